@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the benchmarks need. Idempotent:
+# does nothing when all are present. Needs root (or sudo).
+set -euo pipefail
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config ccache git
+  libsqlite3-dev zlib1g-dev libminizip-dev liblua5.1-0-dev libyajl-dev
+  nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
+  libpango1.0-dev libcairo2-dev fonts-wqy-microhei
+  libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
+  curl unicode-data
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

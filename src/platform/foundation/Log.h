@@ -1,0 +1,30 @@
+#pragma once
+// Diagnostic log with component tags ("KSVSDK", "KSVClick", ...). Every line passes through
+// redaction first: values of passwords, tokens, secrets and signatures never reach the log.
+// Thread-safety: any thread.
+#include <functional>
+#include <string>
+
+namespace orv {
+
+enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
+
+void log(LogLevel level, const std::string& tag, const std::string& message);
+inline void logDebug(const std::string& tag, const std::string& m) { log(LogLevel::Debug, tag, m); }
+inline void logInfo(const std::string& tag, const std::string& m) { log(LogLevel::Info, tag, m); }
+inline void logWarning(const std::string& tag, const std::string& m) { log(LogLevel::Warning, tag, m); }
+inline void logError(const std::string& tag, const std::string& m) { log(LogLevel::Error, tag, m); }
+
+// Replaces the values of secret-looking keys (password, passwd, pwd, token, secret,
+// signature, oauth_signature, ...) in "k=v", "k: v", "\"k\":\"v\"" forms with "***".
+std::string redactSecrets(const std::string& text);
+
+// Lines below this level are dropped (default Info; ORVIANTA_LOG=debug lowers it).
+void setLogLevel(LogLevel level);
+
+// Where lines go (default: standard error). The sink gets the redacted line. Tests install a
+// sink to capture what was logged; passing an empty function restores the default.
+using LogSink = std::function<void(LogLevel, const std::string& tag, const std::string& line)>;
+void setLogSink(LogSink sink);
+
+}  // namespace orv

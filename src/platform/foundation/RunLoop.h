@@ -1,0 +1,96 @@
+#pragma once
+// The main thread's run loop, the wall clock, and the queues. Every hop between threads goes
+// through this header, so that tests can replace real time with a virtual clock.
+//
+// Thread-safety: post(), postDelayed(), cancel*() may be called from any thread; run(),
+// runUntil(), runUntilIdle() and advance() only from the thread that owns the loop (the main
+// thread: the first thread that calls RunLoop::main()).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace orv {
+
+using Task = std::function<void()>;
+
+class RunLoop {
+public:
+    using TimerId = uint64_t;
+
+    // The main run loop. The first call fixes the main thread.
+    static RunLoop& main();
+    static bool isMainThread();
+
+    // Posted work runs in the order posted, on the loop's thread.
+    void post(Task task);
+    // Runs the task once after `seconds` (0 allowed). `target` groups calls for cancelTarget().
+    TimerId postDelayed(double seconds, Task task, const void* target = nullptr);
+    // Runs the task every `interval` seconds until cancelled.
+    TimerId scheduleRepeating(double interval, Task task, const void* target = nullptr);
+    void cancel(TimerId id);
+    // Cancels every pending delayed call and timer made for `target`.
+    void cancelTarget(const void* target);
+
+    // Loop time in seconds: monotonic real time, or virtual time when the clock is virtual.
+    double now() const;
+
+    // Virtual time (tests): timers fire only through advance(), in due order, each seeing
+    // now() equal to its due time; posted (non-delayed) work still runs when the loop spins.
+    void setVirtualClock(bool on);
+    bool isVirtualClock() const;
+    void advance(double seconds);
+
+    // Spins the loop until predicate() holds (true) or `timeout` seconds of real time pass
+    // (false). With a virtual clock, due timers do not fire by themselves.
+    bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds);
+    // Runs posted work (and due timers) until none is left.
+    void runUntilIdle();
+    // Runs until stop().
+    void run();
+    void stop();
+
+    // How many tasks and timers are pending (for tests and diagnostics).
+    size_t pendingCount() const;
+
+    struct Impl;
+    ~RunLoop();
+
+private:
+    RunLoop();
+    std::unique_ptr<Impl> impl_;
+};
+
+// Wall-clock time in seconds since 1970 (double). Tests can pin it; when the main loop's
+// clock is virtual, advance() moves the wall clock by the same amount.
+class Clock {
+public:
+    static double now();
+    static void setNow(double secondsSince1970);  // pins the clock (test)
+    static void advance(double seconds);          // moves a pinned clock
+    static void reset();                          // back to the real clock
+};
+
+// A queue that runs its work one at a time, in order, on the shared worker pool.
+class SerialQueue {
+public:
+    explicit SerialQueue(std::string label);
+    ~SerialQueue();  // waits for queued work to finish
+    void async(Task task);
+    void sync(Task task);  // runs the task on the queue and waits (never call from that queue)
+    const std::string& label() const;
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
+// Work posted to the shared worker pool (concurrent).
+void dispatchGlobal(Task task);
+// Work posted to the main run loop from any thread.
+void dispatchMain(Task task);
+// Runs the task on the main thread: directly when already there, else posted.
+void dispatchMainOrNow(Task task);
+
+}  // namespace orv

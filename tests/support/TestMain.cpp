@@ -1,0 +1,25 @@
+// Every test binary starts here. CTest runs each test case in its own process, so each case
+// gets a fresh, empty home folder (removed afterwards) and reads the bundle from the source tree.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    std::string templ = (fs::temp_directory_path() / "orvianta-test-XXXXXX").string();
+    char* made = mkdtemp(templ.data());
+    if (!made) return 2;
+    fs::path home(made);
+    setenv("ORVIANTA_HOME", home.c_str(), 1);
+    // The keychain file lives outside the home folder; keep tests from sharing one.
+    setenv("ORVIANTA_KEYCHAIN", (home.string() + ".keychain").c_str(), 1);
+    if (!getenv("ORVIANTA_RESOURCES")) setenv("ORVIANTA_RESOURCES", ORV_RESOURCES_DIR, 1);
+    testing::InitGoogleTest(&argc, argv);
+    int rc = RUN_ALL_TESTS();
+    std::error_code ec;
+    fs::remove_all(home, ec);
+    fs::remove(home.string() + ".keychain", ec);
+    return rc;
+}
