@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Random.h"
+#include "platform/foundation/Uuid.h"
+
+TEST(Uuid, VersionFourUpperCaseText) {
+    const std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+    std::set<std::string> seen;
+    for (int i = 0; i < 1000; ++i) {
+        std::string u = orv::uuidString();
+        ASSERT_TRUE(std::regex_match(u, form)) << u;
+        seen.insert(u);
+    }
+    EXPECT_EQ(seen.size(), 1000u);
+
+    std::array<uint8_t, 16> ones;
+    ones.fill(0xff);
+    EXPECT_EQ(orv::uuidFromBytes(ones), "FFFFFFFF-FFFF-4FFF-BFFF-FFFFFFFFFFFF");
+    EXPECT_EQ(orv::uuidFromBytes({}), "00000000-0000-4000-8000-000000000000");
+}
+
+TEST(Uuid, SourceCanBeReplacedAndRestored) {
+    int n = 0;
+    orv::setUuidSource([&n] { return "UUID-" + std::to_string(++n); });
+    EXPECT_EQ(orv::uuidString(), "UUID-1");
+    EXPECT_EQ(orv::uuidString(), "UUID-2");
+    orv::setUuidSource({});
+    EXPECT_EQ(orv::uuidString().size(), 36u);
+}
+
+TEST(Random, SeedRepeatsTheSequenceAndValuesStayInRange) {
+    orv::Random::seed(42);
+    std::vector<int32_t> first;
+    for (int i = 0; i < 20; ++i) first.push_back(orv::Random::next());
+    orv::Random::seed(42);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(orv::Random::next(), first[i]);
+
+    std::vector<int> counts(7);
+    for (int i = 0; i < 7000; ++i) {
+        int32_t r = orv::Random::next();
+        ASSERT_GE(r, 0);
+        uint32_t u = orv::Random::uniform(7);
+        ASSERT_LT(u, 7u);
+        ++counts[u];
+    }
+    for (int c : counts) EXPECT_GT(c, 700);  // every value turns up (expected ~1000)
+    EXPECT_EQ(orv::Random::uniform(0), 0u);
+    EXPECT_EQ(orv::Random::uniform(1), 0u);
+}
+
+TEST(Random, ReplacedSourceGivesKnownChoices) {
+    uint32_t values[] = {0xffffffffu, 10, 3};
+    int i = 0;
+    orv::Random::setSource([&] { return values[i++ % 3]; });
+    EXPECT_EQ(orv::Random::next(), 0x7fffffff);
+    EXPECT_EQ(orv::Random::uniform(4), 2u);
+    EXPECT_EQ(orv::Random::uniform(4), 3u);
+    orv::Random::setSource({});
+    orv::Random::seed(1);
+    int32_t a = orv::Random::next();
+    orv::Random::seed(1);
+    EXPECT_EQ(orv::Random::next(), a);
+}
+
+TEST(SecureRandom, BytesAndIntegersAreNotAffectedByTheTestSource) {
+    orv::Random::setSource([] { return 0u; });
+    auto a = orv::secureRandomBytes(32);
+    auto b = orv::secureRandomBytes(32);
+    ASSERT_EQ(a.size(), 32u);
+    EXPECT_NE(a, b);
+    EXPECT_NE(a, std::vector<uint8_t>(32, 0));
+    EXPECT_NE(orv::secureRandomUInt64(), orv::secureRandomUInt64());
+    for (int i = 0; i < 1000; ++i) ASSERT_LT(orv::secureRandomUniform(3), 3u);
+    EXPECT_EQ(orv::secureRandomUniform(0), 0u);
+    orv::Random::setSource({});
+}
