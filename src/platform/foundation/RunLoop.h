@@ -18,7 +18,9 @@ class RunLoop {
 public:
     using TimerId = uint64_t;
 
-    // The main run loop. The first call fixes the main thread.
+    // The main run loop. The first call fixes the main thread. The library makes that call
+    // while the program starts, so the main thread is the process's initial thread even when
+    // another thread happens to reach the loop first.
     static RunLoop& main();
     static bool isMainThread();
 
@@ -46,12 +48,17 @@ public:
     bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds);
     // Runs posted work (and due timers) until none is left.
     void runUntilIdle();
-    // Runs until stop().
+    // Runs until stop(). A stop() that comes while the loop is not running is kept, and ends
+    // the next run() at once (so a stop from another thread cannot be lost to a race).
     void run();
     void stop();
 
     // How many tasks and timers are pending (for tests and diagnostics).
     size_t pendingCount() const;
+
+    // Tests: drops every pending task and timer, turns the virtual clock off and unpins the
+    // wall clock, so that cases sharing one process start alike.
+    void resetForTesting();
 
     struct Impl;
     ~RunLoop();
@@ -67,7 +74,7 @@ class Clock {
 public:
     static double now();
     static void setNow(double secondsSince1970);  // pins the clock (test)
-    static void advance(double seconds);          // moves a pinned clock
+    static void advance(double seconds);          // moves a pinned clock (pins a real one first)
     static void reset();                          // back to the real clock
 };
 

@@ -1,0 +1,255 @@
+#include "platform/foundation/FileUtils.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+namespace orv {
+
+namespace stdfs = std::filesystem;
+
+namespace {
+
+ErrorPtr fileError(int code, const std::string& path) {
+    return makeError(kFileErrorDomain, code,
+                     Json{{"path", path}, {"message", std::strerror(code)}});
+}
+
+ErrorPtr fileError(const std::error_code& ec, const std::string& path) {
+    return makeError(kFileErrorDomain, ec.value(), Json{{"path", path}, {"message", ec.message()}});
+}
+
+// A rename is durable only once the folder entry itself reaches the disk.
+void syncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The path's parts with "." and ".." applied and empty parts dropped.
+std::vector<std::string> normalParts(const stdfs::path& p) {
+    std::vector<std::string> parts;
+    for (const auto& part : p.lexically_normal()) {
+        std::string s = part.string();
+        if (s.empty() || s == ".") continue;
+        parts.push_back(std::move(s));
+    }
+    return parts;
+}
+
+bool startsWith(const std::vector<std::string>& whole, const std::vector<std::string>& prefix) {
+    return prefix.size() <= whole.size() && std::equal(prefix.begin(), prefix.end(), whole.begin());
+}
+
+}  // namespace
+
+std::optional<std::string> readFile(const std::string& path, ErrorPtr* error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = fileError(errno, path);
+        return std::nullopt;
+    }
+    std::string out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        if (error) *error = fileError(EISDIR, path);
+        return std::nullopt;
+    }
+    if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int code = errno;
+            ::close(fd);
+            if (error) *error = fileError(code, path);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+ErrorPtr writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
+    if (path.empty() || path.back() == '/') return fileError(EINVAL, path);
+    std::string folder = parentDirectory(path);
+    size_t slash = path.find_last_of('/');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp = joinPath(folder, "." + base + ".tmp-XXXXXX");
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return fileError(errno, path);
+    auto fail = [&](int code) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return fileError(code, path);
+    };
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) return fail(errno);
+    if (!writeAll(fd, bytes)) return fail(errno);
+    if (::fsync(fd) != 0) return fail(errno);
+    if (::close(fd) != 0) {
+        int code = errno;
+        ::unlink(temp.c_str());
+        return fileError(code, path);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int code = errno;
+        ::unlink(temp.c_str());
+        return fileError(code, path);
+    }
+    syncFolder(folder);
+    return nullptr;
+}
+
+ErrorPtr makeDirectories(const std::string& path, unsigned mode) {
+    if (path.empty()) return fileError(ENOENT, path);
+    std::string current;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t next = path.find('/', pos);
+        if (next == std::string::npos) next = path.size();
+        current = path.substr(0, next);
+        pos = next + 1;
+        if (current.empty() || current.back() == '/') continue;  // the root, or doubled "/"
+        if (::mkdir(current.c_str(), static_cast<mode_t>(mode)) == 0) continue;
+        int code = errno;
+        if (code == EEXIST && isDirectory(current)) continue;
+        return fileError(code == EEXIST ? ENOTDIR : code, current);
+    }
+    return nullptr;
+}
+
+ErrorPtr moveItem(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return nullptr;
+    int code = errno;
+    if (code != EXDEV) return fileError(code, from);
+    std::error_code ec;
+    stdfs::copy(from, to,
+                stdfs::copy_options::recursive | stdfs::copy_options::overwrite_existing |
+                    stdfs::copy_options::copy_symlinks,
+                ec);
+    if (ec) return fileError(ec, to);
+    stdfs::remove_all(from, ec);
+    if (ec) return fileError(ec, from);
+    return nullptr;
+}
+
+ErrorPtr removeItem(const std::string& path) {
+    std::error_code ec;
+    stdfs::remove_all(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) return fileError(ec, path);
+    return nullptr;
+}
+
+std::optional<std::vector<std::string>> listDirectory(const std::string& path, ErrorPtr* error) {
+    std::error_code ec;
+    std::vector<std::string> names;
+    stdfs::directory_iterator it(path, ec);
+    if (ec) {
+        if (error) *error = fileError(ec, path);
+        return std::nullopt;
+    }
+    for (; it != stdfs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        names.push_back(it->path().filename().string());
+    }
+    if (ec) {
+        if (error) *error = fileError(ec, path);
+        return std::nullopt;
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<uint64_t> fileSize(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string parentDirectory(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (name.empty()) return folder;
+    bool folderSlash = folder.back() == '/';
+    bool nameSlash = name.front() == '/';
+    if (folderSlash && nameSlash) return folder + name.substr(1);
+    if (folderSlash || nameSlash) return folder + name;
+    return folder + "/" + name;
+}
+
+bool isInside(const std::string& folder, const std::string& path) {
+    if (folder.empty() || path.empty()) return false;
+    if (folder.find('\0') != std::string::npos || path.find('\0') != std::string::npos) return false;
+    std::error_code ec;
+    stdfs::path absFolder = stdfs::absolute(folder, ec);
+    if (ec) return false;
+    stdfs::path absPath = stdfs::absolute(path, ec);
+    if (ec) return false;
+    if (!startsWith(normalParts(absPath), normalParts(absFolder))) return false;
+    // The same test once the links are followed: a link inside the folder may point out.
+    stdfs::path realFolder = stdfs::weakly_canonical(absFolder, ec);
+    if (ec) return false;
+    stdfs::path realPath = stdfs::weakly_canonical(absPath, ec);
+    if (ec) return false;
+    return startsWith(normalParts(realPath), normalParts(realFolder));
+}
+
+std::optional<std::string> safeJoin(const std::string& folder, std::string_view component) {
+    if (folder.empty() || component.empty() || component.front() == '/') return std::nullopt;
+    if (component.find('\0') != std::string_view::npos) return std::nullopt;
+    size_t pos = 0;
+    while (pos <= component.size()) {
+        size_t next = component.find('/', pos);
+        if (next == std::string_view::npos) next = component.size();
+        std::string_view part = component.substr(pos, next - pos);
+        if (part.empty() || part == "." || part == "..") return std::nullopt;
+        pos = next + 1;
+    }
+    std::string joined = joinPath(folder, std::string(component));
+    if (!isInside(folder, joined)) return std::nullopt;
+    return joined;
+}
+
+}  // namespace orv

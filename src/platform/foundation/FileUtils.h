@@ -1,0 +1,68 @@
+#pragma once
+// File helpers over POSIX: whole-file reads, atomic writes, folders, and the containment
+// check that every path built from outside input goes through.
+//
+// Thread-safety: any thread (the functions share no state; two writers of the same path
+// still race, the last rename wins whole).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Error.h"
+
+namespace orv {
+
+// Errors of these helpers: domain "orv.file", code the errno value, userInfo
+// {"path": ..., "message": strerror text}.
+inline constexpr const char* kFileErrorDomain = "orv.file";
+
+// Reads the whole file. nullopt (and *error when given) when it cannot be read.
+std::optional<std::string> readFile(const std::string& path, ErrorPtr* error = nullptr);
+
+// Writes `bytes` to a temporary file beside `path`, flushes it to the disk, then renames it
+// over `path`: a reader sees the old content or the new one, never a part. The file gets
+// `mode` (not reduced by the umask). The parent folder must exist. nullptr on success.
+ErrorPtr writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0644);
+
+// mkdir -p. New folders get `mode`; existing ones are left as they are. nullptr on success
+// (also when the folder already exists); an error when a part of the path is a file.
+ErrorPtr makeDirectories(const std::string& path, unsigned mode = 0755);
+
+// Moves a file or folder; replaces an existing file at `to` (not a non-empty folder).
+// Falls back to copy and remove when the two paths are on different file systems.
+ErrorPtr moveItem(const std::string& from, const std::string& to);
+
+// Removes a file or a whole folder tree. A path that does not exist is not an error.
+ErrorPtr removeItem(const std::string& path);
+
+// Names in a folder (no "." or ".."), sorted by byte order so that listings are the same on
+// every file system. nullopt when the folder cannot be read.
+std::optional<std::vector<std::string>> listDirectory(const std::string& path,
+                                                      ErrorPtr* error = nullptr);
+
+// Size of a regular file in bytes; nullopt when missing or not a regular file.
+std::optional<uint64_t> fileSize(const std::string& path);
+
+bool fileExists(const std::string& path);  // anything at the path (symbolic links followed)
+bool isDirectory(const std::string& path);
+
+// The folder part of a path: "a/b" -> "a", "/a" -> "/", "a" -> ".".
+std::string parentDirectory(const std::string& path);
+
+// Joins with exactly one "/" between the parts (no check; for paths we build ourselves).
+std::string joinPath(const std::string& folder, const std::string& name);
+
+// True when `path` names `folder` itself or something below it, both after removing "." and
+// ".." lexically and after resolving the symbolic links of the parts that exist. Relative
+// paths are taken from the current folder.
+bool isInside(const std::string& folder, const std::string& path);
+
+// `folder` + "/" + `component` when `component` is a relative path whose parts are all
+// non-empty and none is "." or ".." (so "a/b.html" passes; "/etc", "../x", "a//b", "a/",
+// "" and names holding a zero byte do not), and the result stays inside `folder` (a
+// symbolic link already in the folder cannot lead out). nullopt otherwise.
+std::optional<std::string> safeJoin(const std::string& folder, std::string_view component);
+
+}  // namespace orv

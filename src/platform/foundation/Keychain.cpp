@@ -1,0 +1,132 @@
+#include "platform/foundation/Keychain.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Sandbox.h"
+
+namespace orv {
+
+namespace {
+
+// File form: {"items": [{"service": s, "account": a, "value": v}, ...]} in order of creation.
+struct Items {
+    Json list = Json::array();
+    ErrorPtr error;
+};
+
+ErrorPtr damaged(const std::string& path, const std::string& why) {
+    return makeError(kKeychainErrorDomain, kKeychainDamaged, Json{{"path", path}, {"message", why}});
+}
+
+Items load(const std::string& path) {
+    Items items;
+    if (!fileExists(path)) return items;
+    ErrorPtr error;
+    auto text = readFile(path, &error);
+    if (!text) {
+        items.error = makeError(kKeychainErrorDomain, error ? error->code : EIO,
+                                error && error->userInfo ? *error->userInfo : Json::object());
+        return items;
+    }
+    Json doc = Json::parse(*text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("items") || !doc["items"].is_array()) {
+        items.error = damaged(path, "not a keychain file");
+        return items;
+    }
+    for (const Json& item : doc["items"]) {
+        if (!item.is_object() || !item.value("service", Json()).is_string() ||
+            !item.value("account", Json()).is_string() || !item.value("value", Json()).is_string()) {
+            items.error = damaged(path, "malformed item");
+            return items;
+        }
+    }
+    items.list = doc["items"];
+    return items;
+}
+
+ErrorPtr save(const std::string& path, const Json& list) {
+    if (ErrorPtr error = makeDirectories(parentDirectory(path), 0700)) return error;
+    Json doc = Json::object();
+    doc["items"] = list;
+    std::string text;
+    try {
+        text = doc.dump(2) + "\n";
+    } catch (const Json::exception&) {
+        // JSON holds UTF-8 text only; such a value cannot be kept (and is not silently altered).
+        return makeError(kKeychainErrorDomain, EINVAL, Json{{"path", path}, {"message", "value is not UTF-8 text"}});
+    }
+    if (ErrorPtr error = writeFileAtomically(path, text, 0600))
+        return makeError(kKeychainErrorDomain, error->code, *error->userInfo);
+    return nullptr;
+}
+
+Json::iterator findItem(Json& list, const std::string& service, const std::string& account) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if ((*it)["service"] == service && (*it)["account"] == account) return it;
+    }
+    return list.end();
+}
+
+}  // namespace
+
+std::string Keychain::defaultPath() {
+    if (const char* path = std::getenv("ORVIANTA_KEYCHAIN"); path && *path) return path;
+    std::string config;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) config = xdg;
+    else config = joinPath(Sandbox::userHomeDirectory(), ".config");
+    return joinPath(joinPath(config, "orvianta"), "keychain");
+}
+
+Keychain& Keychain::defaultKeychain() {
+    static Keychain* keychain = new Keychain(defaultPath());  // never destroyed
+    return *keychain;
+}
+
+Keychain::Keychain(std::string path) : path_(std::move(path)) {}
+
+KeychainReadResult Keychain::read(const std::string& service, const std::string& account) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Items items = load(path_);
+    KeychainReadResult result;
+    if (items.error) {
+        result.error = items.error;
+        return result;
+    }
+    auto it = findItem(items.list, service, account);
+    if (it != items.list.end()) result.value = (*it)["value"].get<std::string>();
+    return result;
+}
+
+ErrorPtr Keychain::write(const std::string& service, const std::string& account, const std::string& value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Items items = load(path_);
+    if (items.error) return items.error;  // never overwrite what we cannot read
+    auto it = findItem(items.list, service, account);
+    if (it != items.list.end()) {
+        (*it)["value"] = value;
+    } else {
+        Json item = Json::object();
+        item["service"] = service;
+        item["account"] = account;
+        item["value"] = value;
+        items.list.push_back(std::move(item));
+    }
+    return save(path_, items.list);
+}
+
+ErrorPtr Keychain::deleteItem(const std::string& service, const std::string& account) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Items items = load(path_);
+    if (items.error) return items.error;
+    auto it = findItem(items.list, service, account);
+    if (it == items.list.end())
+        return makeError(kKeychainErrorDomain, kKeychainItemNotFound,
+                         Json{{"service", service}, {"account", account}});
+    items.list.erase(it);
+    return save(path_, items.list);
+}
+
+}  // namespace orv

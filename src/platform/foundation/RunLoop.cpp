@@ -1,0 +1,597 @@
+#include "platform/foundation/RunLoop.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace orv {
+
+namespace {
+
+// Loop time is kept in whole nanoseconds, so that virtual time adds up exactly: six steps of
+// 0.1 s reach a timer due after two periods of 0.3 s.
+using Nanos = int64_t;
+constexpr double kNanosPerSecond = 1e9;
+// About 30 years: far enough for any delay, small enough that sums never overflow.
+constexpr Nanos kFarFuture = Nanos(1'000'000'000) * 86400 * 365 * 30;
+
+Nanos steadyNanos() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+double toSeconds(Nanos n) { return double(n) / kNanosPerSecond; }
+
+// Negative and NaN delays mean "as soon as possible"; huge ones are capped.
+Nanos toDelay(double seconds) {
+    if (std::isnan(seconds) || seconds <= 0) return 0;
+    if (seconds >= toSeconds(kFarFuture)) return kFarFuture;
+    return Nanos(std::llround(seconds * kNanosPerSecond));
+}
+
+double systemSeconds() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+// The smallest repeat interval: a repeating timer with no interval would fire forever
+// without the loop ever moving on.
+constexpr Nanos kMinimumInterval = 100'000;  // 0.0001 s
+
+// How long an idle runUntil() waits before it asks its predicate again, for predicates that
+// other threads make true without posting to the loop.
+constexpr Nanos kPredicatePoll = 2'000'000;  // 2 ms
+
+// ---- the wall clock -----------------------------------------------------------------------
+
+struct WallClock {
+    std::mutex mutex;
+    std::optional<double> pinned;
+};
+
+WallClock& wallClock() {
+    static WallClock* const clock = new WallClock();
+    return *clock;
+}
+
+// Moves a pinned wall clock with virtual loop time; leaves a real one alone.
+void advancePinnedWallClock(double seconds) {
+    WallClock& c = wallClock();
+    std::lock_guard lock(c.mutex);
+    if (c.pinned) *c.pinned += seconds;
+}
+
+// Pins the wall clock at the real time unless it is pinned already; true when it pinned.
+bool pinWallClockIfReal() {
+    WallClock& c = wallClock();
+    std::lock_guard lock(c.mutex);
+    if (c.pinned) return false;
+    c.pinned = systemSeconds();
+    return true;
+}
+
+// ---- the main thread ----------------------------------------------------------------------
+
+// A function-local static, so that a static initializer of another file that reaches the
+// loop first cannot see it before it is made, nor have it reset afterwards.
+std::atomic<std::thread::id>& mainThreadId() {
+    static std::atomic<std::thread::id> id;
+    return id;
+}
+
+}  // namespace
+
+// ---- the run loop -------------------------------------------------------------------------
+
+struct RunLoop::Impl {
+    struct Timer {
+        Nanos due = 0;
+        Nanos interval = 0;  // 0: once
+        std::shared_ptr<Task> task;
+        const void* target = nullptr;
+        uint64_t order = 0;  // key in `schedule`, together with `due`
+    };
+    using ScheduleKey = std::pair<Nanos, uint64_t>;
+
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Task> posted;
+    std::unordered_map<TimerId, Timer> timers;
+    // Timers in due order; among equal times, in the order they were scheduled.
+    std::map<ScheduleKey, TimerId> schedule;
+    TimerId nextId = 1;
+    uint64_t nextOrder = 1;
+
+    bool virtualClock = false;
+    Nanos virtualNow = 0;
+    // Real loop time is steady time plus this offset, so that leaving virtual time never
+    // makes now() go back.
+    Nanos realOffset = 0;
+    bool pinnedWallForVirtual = false;
+    bool stopRequested = false;
+
+    Nanos nowLocked() const { return virtualClock ? virtualNow : steadyNanos() + realOffset; }
+
+    void scheduleLocked(TimerId id, Timer& t) {
+        t.order = nextOrder++;
+        schedule.emplace(ScheduleKey{t.due, t.order}, id);
+    }
+
+    TimerId addTimer(Nanos delay, Nanos interval, Task task, const void* target) {
+        std::lock_guard lock(mutex);
+        TimerId id = nextId++;
+        Timer t;
+        t.due = nowLocked() + delay;
+        t.interval = interval;
+        t.task = std::make_shared<Task>(std::move(task));
+        t.target = target;
+        scheduleLocked(id, t);
+        timers.emplace(id, std::move(t));
+        wake.notify_all();
+        return id;
+    }
+
+    void eraseTimerLocked(TimerId id) {
+        auto it = timers.find(id);
+        if (it == timers.end()) return;
+        schedule.erase(ScheduleKey{it->second.due, it->second.order});
+        timers.erase(it);
+    }
+
+    bool runOnePosted() {
+        Task task;
+        {
+            std::lock_guard lock(mutex);
+            if (posted.empty()) return false;
+            task = std::move(posted.front());
+            posted.pop_front();
+        }
+        if (task) task();
+        return true;
+    }
+
+    void drainPosted() {
+        while (runOnePosted()) {
+        }
+    }
+
+    // Moves virtual time forward to `to`, and a pinned wall clock with it.
+    void moveVirtualTimeTo(Nanos to) {
+        Nanos step = 0;
+        {
+            std::lock_guard lock(mutex);
+            if (!virtualClock || to <= virtualNow) return;
+            step = to - virtualNow;
+            virtualNow = to;
+        }
+        advancePinnedWallClock(toSeconds(step));
+    }
+
+    // Fires the earliest timer due at or before `limit`, if any. With a virtual clock, loop
+    // time first moves to the timer's due time.
+    bool fireOneDue(Nanos limit) {
+        TimerId id = 0;
+        std::shared_ptr<Task> task;
+        bool repeating = false;
+        Nanos due = 0;
+        {
+            std::lock_guard lock(mutex);
+            if (schedule.empty()) return false;
+            auto first = schedule.begin();
+            if (first->first.first > limit) return false;
+            id = first->second;
+            schedule.erase(first);
+            const Timer& t = timers.at(id);
+            task = t.task;
+            repeating = t.interval > 0;
+            due = t.due;
+            // A repeating timer stays in `timers` while it fires, so that cancel() from its
+            // own callback (or another thread) still reaches it; a one-shot one is gone.
+            if (!repeating) timers.erase(id);
+        }
+        moveVirtualTimeTo(due);
+        (*task)();
+        if (repeating) {
+            std::lock_guard lock(mutex);
+            auto it = timers.find(id);
+            if (it != timers.end()) {
+                Timer& t = it->second;
+                // Fires missed while the loop was busy are skipped, not bunched up.
+                Nanos behind = std::max<Nanos>(0, nowLocked() - t.due);
+                t.due += (behind / t.interval + 1) * t.interval;
+                scheduleLocked(id, t);
+            }
+        }
+        return true;
+    }
+
+    // Time until the next timer, for a loop that has nothing to do now; -1: none that can
+    // fire by itself.
+    Nanos nanosToNextTimerLocked() const {
+        if (virtualClock || schedule.empty()) return -1;
+        return std::max<Nanos>(0, schedule.begin()->first.first - nowLocked());
+    }
+
+    // Does one piece of work if there is any: a posted task, else a due timer (real clock).
+    bool step() {
+        if (runOnePosted()) return true;
+        bool realClock;
+        Nanos now;
+        {
+            std::lock_guard lock(mutex);
+            realClock = !virtualClock;
+            now = nowLocked();
+        }
+        return realClock && fireOneDue(now);
+    }
+};
+
+// The loop is made while the program starts, so that the initial thread is the main thread.
+namespace {
+[[maybe_unused]] const bool mainLoopMadeAtStart = (RunLoop::main(), true);
+}
+
+RunLoop& RunLoop::main() {
+    static RunLoop* const loop = [] {
+        mainThreadId().store(std::this_thread::get_id());
+        return new RunLoop();  // never destroyed: other threads may post until the very end
+    }();
+    return *loop;
+}
+
+bool RunLoop::isMainThread() { return mainThreadId().load() == std::this_thread::get_id(); }
+
+RunLoop::RunLoop() : impl_(std::make_unique<Impl>()) {}
+RunLoop::~RunLoop() = default;
+
+void RunLoop::post(Task task) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->posted.push_back(std::move(task));
+    impl_->wake.notify_all();
+}
+
+RunLoop::TimerId RunLoop::postDelayed(double seconds, Task task, const void* target) {
+    return impl_->addTimer(toDelay(seconds), 0, std::move(task), target);
+}
+
+RunLoop::TimerId RunLoop::scheduleRepeating(double interval, Task task, const void* target) {
+    Nanos i = std::max(kMinimumInterval, toDelay(interval));
+    return impl_->addTimer(i, i, std::move(task), target);
+}
+
+void RunLoop::cancel(TimerId id) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->eraseTimerLocked(id);
+}
+
+void RunLoop::cancelTarget(const void* target) {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<TimerId> ids;
+    for (const auto& [id, t] : impl_->timers)
+        if (t.target == target) ids.push_back(id);
+    for (TimerId id : ids) impl_->eraseTimerLocked(id);
+}
+
+double RunLoop::now() const {
+    std::lock_guard lock(impl_->mutex);
+    return toSeconds(impl_->nowLocked());
+}
+
+void RunLoop::setVirtualClock(bool on) {
+    bool unpinWall = false;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (impl_->virtualClock == on) return;
+        if (on) {
+            impl_->virtualNow = impl_->nowLocked();
+            impl_->virtualClock = true;
+        } else {
+            impl_->realOffset = impl_->virtualNow - steadyNanos();
+            impl_->virtualClock = false;
+            unpinWall = impl_->pinnedWallForVirtual;
+            impl_->pinnedWallForVirtual = false;
+        }
+    }
+    if (on) {
+        // Wall time follows virtual time: a real wall clock is pinned for as long as the loop
+        // is virtual.
+        bool pinned = pinWallClockIfReal();
+        std::lock_guard lock(impl_->mutex);
+        impl_->pinnedWallForVirtual = pinned;
+    } else if (unpinWall) {
+        Clock::reset();
+    }
+}
+
+bool RunLoop::isVirtualClock() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->virtualClock;
+}
+
+void RunLoop::advance(double seconds) {
+    Nanos target;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (!impl_->virtualClock) throw std::logic_error("RunLoop::advance needs the virtual clock");
+        target = impl_->virtualNow + toDelay(seconds);
+    }
+    // Work already posted runs at the current time; work a timer posts runs before the next
+    // timer, as it would on a real loop.
+    impl_->drainPosted();
+    while (impl_->fireOneDue(target)) impl_->drainPosted();
+    impl_->moveVirtualTimeTo(target);
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSeconds) {
+    using std::chrono::nanoseconds;
+    using std::chrono::steady_clock;
+    const auto deadline = steady_clock::now() + nanoseconds(toDelay(timeoutSeconds));
+    for (;;) {
+        if (predicate()) return true;
+        if (impl_->step()) continue;
+        if (steady_clock::now() >= deadline) return predicate();
+        std::unique_lock lock(impl_->mutex);
+        if (!impl_->posted.empty()) continue;
+        Nanos wait = kPredicatePoll;
+        Nanos toTimer = impl_->nanosToNextTimerLocked();
+        if (toTimer >= 0) wait = std::min(wait, toTimer);
+        impl_->wake.wait_until(lock, std::min(deadline, steady_clock::now() + nanoseconds(wait)));
+    }
+}
+
+void RunLoop::runUntilIdle() {
+    while (impl_->step()) {
+    }
+}
+
+void RunLoop::run() {
+    for (;;) {
+        {
+            std::lock_guard lock(impl_->mutex);
+            if (impl_->stopRequested) {
+                impl_->stopRequested = false;
+                return;
+            }
+        }
+        if (impl_->step()) continue;
+        std::unique_lock lock(impl_->mutex);
+        if (!impl_->posted.empty() || impl_->stopRequested) continue;
+        Nanos toTimer = impl_->nanosToNextTimerLocked();
+        if (toTimer < 0) {
+            impl_->wake.wait(lock);
+        } else {
+            impl_->wake.wait_for(lock, std::chrono::nanoseconds(toTimer));
+        }
+    }
+}
+
+void RunLoop::stop() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopRequested = true;
+    impl_->wake.notify_all();
+}
+
+size_t RunLoop::pendingCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->posted.size() + impl_->timers.size();
+}
+
+void RunLoop::resetForTesting() {
+    std::deque<Task> dropped;
+    std::unordered_map<TimerId, Impl::Timer> droppedTimers;
+    {
+        std::lock_guard lock(impl_->mutex);
+        dropped.swap(impl_->posted);
+        droppedTimers.swap(impl_->timers);
+        impl_->schedule.clear();
+        impl_->stopRequested = false;
+    }
+    // Tasks are destroyed outside the lock: their captures may post or cancel.
+    dropped.clear();
+    droppedTimers.clear();
+    setVirtualClock(false);
+    Clock::reset();
+}
+
+// ---- the wall clock -------------------------------------------------------------------------
+
+double Clock::now() {
+    WallClock& c = wallClock();
+    std::lock_guard lock(c.mutex);
+    return c.pinned ? *c.pinned : systemSeconds();
+}
+
+void Clock::setNow(double secondsSince1970) {
+    WallClock& c = wallClock();
+    std::lock_guard lock(c.mutex);
+    c.pinned = secondsSince1970;
+}
+
+void Clock::advance(double seconds) {
+    WallClock& c = wallClock();
+    std::lock_guard lock(c.mutex);
+    if (!c.pinned) c.pinned = systemSeconds();
+    *c.pinned += seconds;
+}
+
+void Clock::reset() {
+    WallClock& c = wallClock();
+    std::lock_guard lock(c.mutex);
+    c.pinned.reset();
+}
+
+// ---- the worker pool ------------------------------------------------------------------------
+
+namespace {
+
+class WorkerPool {
+public:
+    explicit WorkerPool(unsigned threads) {
+        for (unsigned i = 0; i < threads; ++i) std::thread([this] { work(); }).detach();
+    }
+
+    void submit(Task task) {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+        wake_.notify_one();
+    }
+
+private:
+    void work() {
+        for (;;) {
+            Task task;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return !tasks_.empty(); });
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            if (task) task();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Task> tasks_;
+};
+
+WorkerPool& workerPool() {
+    // Made once, thread-safely; never destroyed, since its threads run until the process ends.
+    static WorkerPool* const pool = new WorkerPool(std::max(4u, std::thread::hardware_concurrency()));
+    return *pool;
+}
+
+}  // namespace
+
+// ---- serial queues ----------------------------------------------------------------------------
+
+struct SerialQueue::Impl : std::enable_shared_from_this<SerialQueue::Impl> {
+    std::string label;
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::deque<Task> tasks;
+    bool busy = false;  // a worker (or a sync() caller) is running this queue's work
+
+    // Runs queued work until none is left; one worker at a time, hence one task at a time.
+    void drain();
+    void startLocked() {
+        busy = true;
+        workerPool().submit([self = shared_from_this()] { self->drain(); });
+    }
+};
+
+namespace {
+// The serial queue whose work the current thread is running, to catch waits on oneself.
+thread_local const SerialQueue::Impl* currentSerialQueue = nullptr;
+
+struct CurrentQueueScope {
+    explicit CurrentQueueScope(const SerialQueue::Impl* q) : previous(currentSerialQueue) { currentSerialQueue = q; }
+    ~CurrentQueueScope() { currentSerialQueue = previous; }
+    const SerialQueue::Impl* previous;
+};
+}  // namespace
+
+void SerialQueue::Impl::drain() {
+    CurrentQueueScope scope(this);
+    for (;;) {
+        Task task;
+        {
+            std::lock_guard lock(mutex);
+            if (tasks.empty()) {
+                busy = false;
+                idle.notify_all();
+                return;
+            }
+            task = std::move(tasks.front());
+            tasks.pop_front();
+        }
+        if (task) task();
+    }
+}
+
+SerialQueue::SerialQueue(std::string label) : impl_(std::make_shared<Impl>()) { impl_->label = std::move(label); }
+
+SerialQueue::~SerialQueue() {
+    // Work running on this very queue may drop the queue's owner; waiting there would never
+    // end. The remaining work still runs: the worker keeps the queue's state alive.
+    if (currentSerialQueue == impl_.get()) return;
+    std::unique_lock lock(impl_->mutex);
+    impl_->idle.wait(lock, [this] { return !impl_->busy && impl_->tasks.empty(); });
+}
+
+void SerialQueue::async(Task task) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->tasks.push_back(std::move(task));
+    if (!impl_->busy) impl_->startLocked();
+}
+
+void SerialQueue::sync(Task task) {
+    if (currentSerialQueue == impl_.get())
+        throw std::logic_error("SerialQueue::sync called from its own queue: " + impl_->label);
+    {
+        std::unique_lock lock(impl_->mutex);
+        if (!impl_->busy && impl_->tasks.empty()) {
+            // An idle queue runs the work on the caller's thread, as its turn on the queue: this
+            // keeps a sync() from a worker from waiting for a free worker.
+            impl_->busy = true;
+            lock.unlock();
+            struct Release {
+                Impl& q;
+                ~Release() {
+                    std::lock_guard lock(q.mutex);
+                    if (!q.tasks.empty()) {
+                        q.startLocked();
+                    } else {
+                        q.busy = false;
+                        q.idle.notify_all();
+                    }
+                }
+            } release{*impl_};
+            CurrentQueueScope scope(impl_.get());
+            if (task) task();
+            return;
+        }
+    }
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    async([&] {
+        try {
+            if (task) task();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+    finished.get();
+}
+
+const std::string& SerialQueue::label() const { return impl_->label; }
+
+// ---- hops ---------------------------------------------------------------------------------
+
+void dispatchGlobal(Task task) { workerPool().submit(std::move(task)); }
+
+void dispatchMain(Task task) { RunLoop::main().post(std::move(task)); }
+
+void dispatchMainOrNow(Task task) {
+    if (RunLoop::isMainThread()) {
+        if (task) task();
+    } else {
+        RunLoop::main().post(std::move(task));
+    }
+}
+
+}  // namespace orv

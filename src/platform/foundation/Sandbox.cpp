@@ -1,0 +1,78 @@
+#include "platform/foundation/Sandbox.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/foundation/FileUtils.h"
+
+namespace orv {
+
+namespace {
+
+std::string envOrEmpty(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+std::string resolveHome() {
+    std::string home = envOrEmpty("ORVIANTA_HOME");
+    if (home.empty()) {
+        std::string data = envOrEmpty("XDG_DATA_HOME");
+        if (data.empty()) data = joinPath(Sandbox::userHomeDirectory(), ".local/share");
+        home = joinPath(data, "orvianta");
+    }
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    return home;
+}
+
+const std::string& home() {
+    static const std::string value = resolveHome();  // thread-safe static initialisation
+    return value;
+}
+
+std::string library(const char* sub) { return joinPath(joinPath(home(), "Library"), sub); }
+
+}  // namespace
+
+std::string Sandbox::homeDirectory() { return home(); }
+
+std::string Sandbox::userHomeDirectory() {
+    std::string fromEnvironment = envOrEmpty("HOME");
+    if (!fromEnvironment.empty()) return fromEnvironment;
+    passwd entry {};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return "/tmp";
+}
+
+std::string Sandbox::libraryDirectory() { return joinPath(home(), "Library"); }
+std::string Sandbox::workshopDirectory() { return library("workshop"); }
+std::string Sandbox::downloadCacheDirectory() { return library("DownloadCache"); }
+std::string Sandbox::luaDirectory() { return library(".lua"); }
+std::string Sandbox::managedImageCacheDirectory() { return library("managed_image_cache"); }
+std::string Sandbox::preferencesDirectory() { return library("Preferences"); }
+std::string Sandbox::cachesDirectory() { return library("Caches"); }
+std::string Sandbox::documentsDirectory() { return joinPath(home(), "Documents"); }
+std::string Sandbox::temporaryDirectory() { return joinPath(home(), "tmp"); }
+
+std::vector<std::string> Sandbox::allDirectories() {
+    return {homeDirectory(),          libraryDirectory(),           workshopDirectory(),
+            downloadCacheDirectory(), luaDirectory(),               managedImageCacheDirectory(),
+            preferencesDirectory(),   cachesDirectory(),            documentsDirectory(),
+            temporaryDirectory()};
+}
+
+ErrorPtr Sandbox::prepare() {
+    // What the application keeps (tokens aside, which live in the keychain) is private to
+    // the user, as the phone's sandbox is.
+    for (const std::string& folder : allDirectories()) {
+        if (ErrorPtr error = makeDirectories(folder, 0700)) return error;
+    }
+    return nullptr;
+}
+
+}  // namespace orv

@@ -1,0 +1,45 @@
+#pragma once
+// The application's home folder, laid out as on the phone:
+//   <home>/Library/workshop/             catalog and cache databases, guide packages
+//   <home>/Library/DownloadCache/        download tasks
+//   <home>/Library/.lua/                 script patches
+//   <home>/Library/managed_image_cache/  kept images
+//   <home>/Library/Preferences/          user defaults
+//   <home>/Library/Caches/
+//   <home>/Documents/                    the archived user
+//   <home>/tmp/                          message lists
+// The home is $ORVIANTA_HOME, else $XDG_DATA_HOME/orvianta, else ~/.local/share/orvianta,
+// read once per process. Paths are returned without a trailing "/".
+//
+// Thread-safety: any thread.
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Error.h"
+
+namespace orv {
+
+class Sandbox {
+public:
+    static std::string homeDirectory();
+    // The user's own home ($HOME, else the password database), not the application's.
+    static std::string userHomeDirectory();
+    static std::string libraryDirectory();
+    static std::string workshopDirectory();
+    static std::string downloadCacheDirectory();
+    static std::string luaDirectory();
+    static std::string managedImageCacheDirectory();
+    static std::string preferencesDirectory();
+    static std::string cachesDirectory();
+    static std::string documentsDirectory();
+    static std::string temporaryDirectory();
+
+    // Every folder above, in the order listed (home first).
+    static std::vector<std::string> allDirectories();
+
+    // Creates the home (owner-only) and every folder above that is missing; leaves what
+    // exists alone. nullptr on success.
+    static ErrorPtr prepare();
+};
+
+}  // namespace orv

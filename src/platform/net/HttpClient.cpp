@@ -1,0 +1,453 @@
+#include "platform/net/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+#include <unordered_map>
+
+#include "platform/foundation/RunLoop.h"
+
+namespace orv {
+
+namespace {
+using SteadyClock = std::chrono::steady_clock;
+
+bool isRedirectStatus(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
+                          s.back() == '\n'))
+        s.remove_suffix(1);
+    return s;
+}
+}  // namespace
+
+// One transfer as the network thread sees it. Built on the main thread from the operation's
+// request, then owned by the network thread alone; the operation's request is never read there.
+struct HttpTransfer {
+    std::shared_ptr<HttpOperation> op;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    curl_mime* mime = nullptr;
+    std::string postBody;
+
+    HttpResponse response;
+    bool headDone = false;
+    bool followRedirects = false;
+    int maxRedirects = 0;
+    int redirectsSeen = 0;
+    bool wantsHead = false;
+    bool bufferBody = true;
+    bool sinkRefused = false;
+    std::function<bool(const HttpResponse&, std::string_view)> onData;
+
+    std::chrono::nanoseconds timeout{0};
+    SteadyClock::time_point lastActivity;
+    curl_off_t lastDown = -1, lastUp = -1;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    ~HttpTransfer() {
+        if (easy) curl_easy_cleanup(easy);
+        if (mime) curl_mime_free(mime);
+        if (headerList) curl_slist_free_all(headerList);
+    }
+
+    void touch() { lastActivity = SteadyClock::now(); }
+
+    // Hands the outcome to the operation on the main thread.
+    static void deliver(const std::shared_ptr<HttpOperation>& op,
+                        std::shared_ptr<HttpResponse> response) {
+        if (op->cancelled_) return;
+        dispatchMain([op, response] { op->complete(std::move(*response)); });
+    }
+
+    // ---- callbacks on the network thread ------------------------------------------------
+    static size_t onHeader(char* buffer, size_t size, size_t count, void* userData) {
+        auto* t = static_cast<HttpTransfer*>(userData);
+        size_t n = size * count;
+        if (t->op->cancelled_) return 0;
+        t->touch();
+        std::string_view line(buffer, n);
+        if (line.substr(0, 5) == "HTTP/") {
+            // Each reply of a redirect chain (and each 1xx) starts a new head.
+            t->response.headers.clear();
+            t->response.status = 0;
+            t->headDone = false;
+            auto space = line.find(' ');
+            if (space != std::string_view::npos)
+                t->response.status = std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+            return n;
+        }
+        std::string_view content = trimmed(line);
+        if (content.empty()) {
+            t->headEnded();
+            return n;
+        }
+        if (t->headDone) return n;  // trailers
+        auto colon = content.find(':');
+        if (colon != std::string_view::npos)
+            t->response.headers.add(std::string(trimmed(content.substr(0, colon))),
+                                     std::string(trimmed(content.substr(colon + 1))));
+        return n;
+    }
+
+    void headEnded() {
+        int status = response.status;
+        if (status >= 100 && status < 200) return;
+        if (followRedirects && isRedirectStatus(status) && response.headers.has("Location") &&
+            redirectsSeen < maxRedirects) {
+            ++redirectsSeen;
+            return;
+        }
+        headDone = true;
+        char* effective = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+            response.effectiveUrl = effective;
+        if (wantsHead) {
+            auto head = std::make_shared<HttpResponse>();
+            head->status = response.status;
+            head->headers = response.headers;
+            head->effectiveUrl = response.effectiveUrl;
+            auto operation = op;
+            dispatchMain([operation, head] { operation->deliverHeaders(*head); });
+        }
+    }
+
+    static size_t onBody(char* data, size_t size, size_t count, void* userData) {
+        auto* t = static_cast<HttpTransfer*>(userData);
+        size_t n = size * count;
+        if (t->op->cancelled_) return 0;
+        t->touch();
+        if (t->onData) {
+            std::lock_guard<std::mutex> lock(t->op->sinkMutex_);
+            if (t->op->cancelled_) return 0;
+            if (!t->onData(t->response, std::string_view(data, n))) {
+                t->sinkRefused = true;
+                return 0;
+            }
+        }
+        if (t->bufferBody) t->response.body.append(data, n);
+        return n;
+    }
+
+    static int onProgress(void* userData, curl_off_t downTotal, curl_off_t downNow,
+                          curl_off_t upTotal, curl_off_t upNow) {
+        auto* t = static_cast<HttpTransfer*>(userData);
+        HttpOperation& op = *t->op;
+        if (op.cancelled_) return 1;
+        if (downNow == t->lastDown && upNow == t->lastUp) return 0;
+        t->lastDown = downNow;
+        t->lastUp = upNow;
+        t->touch();
+        op.downloadNow_ = downNow;
+        op.downloadTotal_ = downTotal;
+        op.uploadNow_ = upNow;
+        op.uploadTotal_ = upTotal;
+        // At most one report on its way to the main loop; it reads the latest figures.
+        if (op.progressMode_ == static_cast<int>(HttpProgressMode::Accurate) &&
+            !op.progressPending_.exchange(true)) {
+            auto operation = t->op;
+            dispatchMain([operation] { operation->deliverProgress(); });
+        }
+        return 0;
+    }
+};
+
+namespace {
+
+// Builds the curl handle for a request; "" on success, else why it cannot be sent.
+std::string configure(HttpTransfer& t, const HttpRequest& r) {
+    CURL* easy = t.easy;
+    std::string url = r.url;
+    bool post = r.method == HttpMethod::Post;
+    if (!post && !r.parameters.empty()) {
+        url += url.find('?') == std::string::npos ? '?' : '&';
+        url += formEncode(r.parameters);
+    }
+    if (url.empty()) return "the request has no URL";
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    // Outside input may name a URL: only web transfers, never files or other schemes.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, r.maxRedirects)));
+    if (r.acceptCompressed) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, r.acceptCompressed ? 1L : 0L);
+    long timeoutMs = std::max(1L, static_cast<long>(r.timeoutSeconds * 1000.0));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    t.timeout = std::chrono::milliseconds(timeoutMs);
+
+    bool hasContentType = r.headers.has("Content-Type");
+    if (post) {
+        if (!r.parts.empty()) {
+            t.mime = curl_mime_init(easy);
+            for (const auto& [key, value] : r.parameters) {
+                curl_mimepart* part = curl_mime_addpart(t.mime);
+                curl_mime_name(part, key.c_str());
+                curl_mime_data(part, value.data(), value.size());
+            }
+            for (const auto& p : r.parts) {
+                curl_mimepart* part = curl_mime_addpart(t.mime);
+                curl_mime_name(part, p.name.c_str());
+                if (!p.filePath.empty()) {
+                    if (access(p.filePath.c_str(), R_OK) != 0)
+                        return "cannot read the file of the part \"" + p.name + "\"";
+                    curl_mime_filedata(part, p.filePath.c_str());
+                } else {
+                    curl_mime_data(part, p.data.data(), p.data.size());
+                }
+                if (!p.fileName.empty()) curl_mime_filename(part, p.fileName.c_str());
+                if (!p.contentType.empty()) curl_mime_type(part, p.contentType.c_str());
+            }
+            curl_easy_setopt(easy, CURLOPT_MIMEPOST, t.mime);
+        } else {
+            if (!r.parameters.empty() || r.body.empty()) {
+                t.postBody = formEncode(r.parameters);
+                if (!hasContentType)
+                    t.headerList = curl_slist_append(
+                        t.headerList,
+                        "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+            } else {
+                t.postBody = r.body;
+            }
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(t.postBody.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.postBody.data());
+        }
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+
+    for (const auto& [name, value] : r.headers) {
+        // "Name;" is curl's way to send a header with an empty value.
+        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        t.headerList = curl_slist_append(t.headerList, line.c_str());
+    }
+    // No "Expect: 100-continue" round trip before a body.
+    if (!r.headers.has("Expect")) t.headerList = curl_slist_append(t.headerList, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headerList);
+
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+    return {};
+}
+
+ErrorPtr errorFor(CURLcode code, const HttpTransfer& t) {
+    std::string message = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
+    HttpErrorCode kind = HttpErrorCode::ConnectionFailure;
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: kind = HttpErrorCode::TimedOut; break;
+    case CURLE_TOO_MANY_REDIRECTS: kind = HttpErrorCode::TooManyRedirects; break;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_READ_ERROR:
+    case CURLE_FILE_COULDNT_READ_FILE: kind = HttpErrorCode::InvalidRequest; break;
+    case CURLE_WRITE_ERROR:
+        if (t.sinkRefused) {
+            kind = HttpErrorCode::Aborted;
+            message = "the body sink refused the data";
+        }
+        break;
+    default: break;
+    }
+    return makeHttpError(kind, message);
+}
+
+}  // namespace
+
+struct HttpClient::Impl {
+    struct Command {
+        std::unique_ptr<HttpTransfer> start;  // set: start it; null: abort `op`
+        std::shared_ptr<HttpOperation> op;
+    };
+
+    CURLM* multi = nullptr;
+    std::thread thread;
+    std::mutex mutex;
+    std::vector<Command> commands;
+    bool stopping = false;
+    bool stopped = false;
+    std::atomic<size_t> active{0};
+    // Network thread only.
+    std::unordered_map<HttpOperation*, std::unique_ptr<HttpTransfer>> transfers;
+
+    void push(Command command) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            commands.push_back(std::move(command));
+        }
+        curl_multi_wakeup(multi);
+    }
+
+    void run() {
+        for (;;) {
+            std::vector<Command> todo;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (stopping) break;
+                todo.swap(commands);
+            }
+            for (auto& command : todo) {
+                if (command.start) {
+                    HttpTransfer* t = command.start.get();
+                    t->touch();
+                    transfers[t->op.get()] = std::move(command.start);
+                    curl_multi_add_handle(multi, t->easy);
+                } else {
+                    auto it = transfers.find(command.op.get());
+                    if (it != transfers.end()) drop(it);
+                }
+            }
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+                if (msg->msg != CURLMSG_DONE) continue;
+                HttpTransfer* t = nullptr;
+                curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+                if (t) finish(t, msg->data.result);
+            }
+            checkTimeouts();
+            curl_multi_poll(multi, nullptr, 0, waitMilliseconds(), nullptr);
+        }
+        for (auto it = transfers.begin(); it != transfers.end();) it = drop(it);
+    }
+
+    int waitMilliseconds() const {
+        auto now = SteadyClock::now();
+        auto wait = std::chrono::milliseconds(1000);
+        for (const auto& [_, t] : transfers) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                t->lastActivity + t->timeout - now);
+            wait = std::min(wait, std::max(left + std::chrono::milliseconds(1),
+                                           std::chrono::milliseconds(1)));
+        }
+        return static_cast<int>(wait.count());
+    }
+
+    // Our own time-out: the longest stretch in which no byte moved, like the platform's,
+    // rather than curl's limit on the whole transfer (which would cut long downloads).
+    void checkTimeouts() {
+        auto now = SteadyClock::now();
+        std::vector<HttpTransfer*> late;
+        for (const auto& [_, t] : transfers)
+            if (now - t->lastActivity > t->timeout) late.push_back(t.get());
+        for (HttpTransfer* t : late) {
+            std::snprintf(t->errorBuffer, sizeof t->errorBuffer,
+                          "no data moved for %.3f seconds",
+                          std::chrono::duration<double>(t->timeout).count());
+            finish(t, CURLE_OPERATION_TIMEDOUT);
+        }
+    }
+
+    void finish(HttpTransfer* t, CURLcode code) {
+        long status = 0;
+        if (curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status)
+            t->response.status = static_cast<int>(status);
+        char* effective = nullptr;
+        if (curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+            effective)
+            t->response.effectiveUrl = effective;
+        if (code != CURLE_OK) t->response.error = errorFor(code, *t);
+        auto response = std::make_shared<HttpResponse>(std::move(t->response));
+        auto op = t->op;
+        drop(transfers.find(op.get()));
+        HttpTransfer::deliver(op, std::move(response));
+    }
+
+    using TransferMap = std::unordered_map<HttpOperation*, std::unique_ptr<HttpTransfer>>;
+    TransferMap::iterator drop(TransferMap::iterator it) {
+        curl_multi_remove_handle(multi, it->second->easy);
+        --active;
+        return transfers.erase(it);
+    }
+};
+
+HttpClient& HttpClient::shared() {
+    static HttpClient* client = [] {
+        // The main loop must outlive the network thread, which posts to it: make sure it
+        // exists before the exit handler below is registered, so that it is destroyed after.
+        RunLoop::main();
+        auto* made = new HttpClient();
+        std::atexit([] { HttpClient::shared().shutdown(); });
+        return made;
+    }();
+    return *client;
+}
+
+HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    impl_->multi = curl_multi_init();
+    impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
+}
+
+HttpClient::~HttpClient() { shutdown(); }
+
+void HttpClient::shutdown() {
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        if (impl_->stopped) return;
+        impl_->stopping = true;
+        impl_->stopped = true;
+    }
+    curl_multi_wakeup(impl_->multi);
+    if (impl_->thread.joinable()) impl_->thread.join();
+    curl_multi_cleanup(impl_->multi);
+    impl_->multi = nullptr;
+}
+
+std::shared_ptr<HttpOperation> HttpClient::send(
+    HttpRequest request, std::function<void(const HttpResponse&)> completion) {
+    if (completion) request.completion = std::move(completion);
+    auto op = HttpOperation::create(std::move(request));
+    op->start();
+    return op;
+}
+
+size_t HttpClient::activeTransferCount() const { return impl_->active.load(); }
+
+void HttpClient::start(const std::shared_ptr<HttpOperation>& operation) {
+    auto t = std::make_unique<HttpTransfer>();
+    t->op = operation;
+    const HttpRequest& r = operation->request();
+    t->followRedirects = r.followRedirects;
+    t->maxRedirects = std::max(0, r.maxRedirects);
+    t->wantsHead = static_cast<bool>(r.onResponseHeaders);
+    t->bufferBody = r.bufferBody;
+    t->onData = r.onData;
+    t->easy = curl_easy_init();
+    std::string problem = t->easy ? configure(*t, r) : "cannot make a transfer";
+    if (!problem.empty()) {
+        auto response = std::make_shared<HttpResponse>();
+        response->error = makeHttpError(HttpErrorCode::InvalidRequest, problem);
+        HttpTransfer::deliver(operation, std::move(response));
+        return;
+    }
+    ++impl_->active;
+    impl_->push({std::move(t), nullptr});
+}
+
+void HttpClient::abort(const std::shared_ptr<HttpOperation>& operation) {
+    impl_->push({nullptr, operation});
+}
+
+}  // namespace orv

@@ -1,0 +1,218 @@
+#include "sdk/utils/EnDeCoding.h"
+
+#include <iconv.h>
+#include <openssl/evp.h>
+
+#include <array>
+#include <cerrno>
+
+#include "platform/foundation/Value.h"
+#include "sdk/utils/HexDigits.h"
+
+namespace {
+
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+bool isUnreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::string base64Text(const uint8_t* data, std::size_t size) {
+    std::string out;
+    out.reserve((size + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= size; i += 3) {
+        uint32_t v = (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8) | data[i + 2];
+        out += kBase64Alphabet[(v >> 18) & 63];
+        out += kBase64Alphabet[(v >> 12) & 63];
+        out += kBase64Alphabet[(v >> 6) & 63];
+        out += kBase64Alphabet[v & 63];
+    }
+    if (std::size_t rest = size - i) {
+        uint32_t v = uint32_t(data[i]) << 16;
+        if (rest == 2) v |= uint32_t(data[i + 1]) << 8;
+        out += kBase64Alphabet[(v >> 18) & 63];
+        out += kBase64Alphabet[(v >> 12) & 63];
+        out += rest == 2 ? kBase64Alphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+// Strict decoding: whole quads only, "=" only as the last one or two characters.
+std::optional<std::vector<uint8_t>> base64Bytes(std::string_view text) {
+    static const auto table = [] {
+        std::array<int8_t, 256> t;
+        t.fill(-1);
+        for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<int8_t>(i);
+        return t;
+    }();
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::size_t padding = 0;
+    if (!text.empty() && text.back() == '=') ++padding;
+    if (text.size() >= 2 && text[text.size() - 2] == '=') ++padding;
+    std::vector<uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        bool last = i + 4 == text.size();
+        uint32_t v = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            char c = text[i + k];
+            int d;
+            if (c == '=' && last && k >= 4 - padding)
+                d = 0;
+            else if ((d = table[static_cast<unsigned char>(c)]) < 0)
+                return std::nullopt;
+            v = (v << 6) | static_cast<uint32_t>(d);
+        }
+        out.push_back(static_cast<uint8_t>(v >> 16));
+        if (!last || padding < 2) out.push_back(static_cast<uint8_t>(v >> 8));
+        if (!last || padding < 1) out.push_back(static_cast<uint8_t>(v));
+    }
+    return out;
+}
+
+std::array<unsigned char, 16> md5Digest(const void* data, std::size_t size) {
+    std::array<unsigned char, 16> digest{};
+    unsigned int length = 0;
+    EVP_Digest(data, size, digest.data(), &length, EVP_md5(), nullptr);
+    return digest;
+}
+
+// One converter per thread: iconv handles carry shift state and are not shareable, and
+// opening one per call would cost more than digesting a short text.
+class Gb18030Converter {
+public:
+    Gb18030Converter() : cd_(iconv_open("GB18030", "UTF-8")) {}
+    ~Gb18030Converter() {
+        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+    }
+    Gb18030Converter(const Gb18030Converter&) = delete;
+    Gb18030Converter& operator=(const Gb18030Converter&) = delete;
+
+    std::optional<std::string> convert(std::string_view utf8) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        std::string in(utf8);
+        // No character grows past twice its UTF-8 length (the worst are two-byte ones that
+        // take four GB 18030 bytes), so twice the input always fits.
+        std::string out(in.size() * 2 + 4, '\0');
+        char* inPtr = in.data();
+        std::size_t inLeft = in.size();
+        char* outPtr = out.data();
+        std::size_t outLeft = out.size();
+        if (iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return std::nullopt;
+        if (iconv(cd_, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return std::nullopt;
+        out.resize(out.size() - outLeft);
+        return out;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+// The text's GB 18030 bytes up to its first zero byte; nothing when it is not valid UTF-8.
+std::optional<std::string> gb18030Bytes(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    bool ascii = true;
+    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return std::string(text);
+    if (!orv::isValidUtf8(text)) return std::nullopt;
+    thread_local Gb18030Converter converter;
+    return converter.convert(text);
+}
+
+std::string textMd5(std::string_view text, bool upperCase) {
+    auto bytes = gb18030Bytes(text);
+    if (!bytes) return "";
+    auto digest = md5Digest(bytes->data(), bytes->size());
+    return ksv_detail::hexDigits(digest.data(), digest.size(), upperCase);
+}
+
+}  // namespace
+
+// ---- Texts -----------------------------------------------------------------------------------
+
+std::string urlEncode(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        if (isUnreserved(c)) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::string stringByEscapingForURLArgument(std::string_view text) { return urlEncode(text); }
+
+std::optional<std::string> urlDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    if (!orv::isValidUtf8(out)) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> stringByUnescapingFromURLArgument(std::string_view text) { return urlDecode(text); }
+
+std::string base64Encode(std::string_view text) {
+    return base64Text(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+std::optional<std::string> base64Decode(std::string_view text) {
+    auto bytes = base64Bytes(text);
+    if (!bytes) return std::nullopt;
+    std::string out(bytes->begin(), bytes->end());
+    if (!orv::isValidUtf8(out)) return std::nullopt;
+    return out;
+}
+
+std::string MD5Encode(std::string_view text) { return textMd5(text, true); }
+
+std::string md5Encode(std::string_view text) { return textMd5(text, false); }
+
+// ---- Bytes -----------------------------------------------------------------------------------
+
+std::vector<uint8_t> base64Encode(std::span<const uint8_t> bytes) {
+    std::string text = base64Text(bytes.data(), bytes.size());
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::optional<std::vector<uint8_t>> base64Decode(std::span<const uint8_t> bytes) {
+    return base64Bytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string md5Encode(std::span<const uint8_t> bytes) {
+    auto digest = md5Digest(bytes.data(), bytes.size());
+    return ksv_detail::hexDigits(digest.data(), digest.size(), false);
+}
+
+std::string MD5Encode(std::span<const uint8_t> bytes) {
+    auto digest = md5Digest(bytes.data(), bytes.size());
+    return ksv_detail::hexDigits(digest.data(), digest.size(), true);
+}

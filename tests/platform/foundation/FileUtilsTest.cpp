@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Sandbox.h"
+
+namespace {
+
+// A fresh folder inside the test's own home folder.
+std::string scratch(const std::string& name) {
+    std::string folder = orv::joinPath(orv::Sandbox::homeDirectory(), name);
+    EXPECT_EQ(orv::makeDirectories(folder), nullptr);
+    return folder;
+}
+
+unsigned modeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 0777;
+}
+
+}  // namespace
+
+TEST(FileUtils, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporaryBehind) {
+    std::string folder = scratch("atomic");
+    std::string path = orv::joinPath(folder, "名 #?.bin");
+    std::string bytes("a\0b\xff", 4);
+
+    ASSERT_EQ(orv::writeFileAtomically(path, std::string(100000, 'x')), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(path, bytes, 0600), nullptr);
+    EXPECT_EQ(orv::readFile(path), bytes);
+    EXPECT_EQ(orv::fileSize(path), 4u);
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(orv::listDirectory(folder), std::vector<std::string>{"名 #?.bin"});
+
+    // A write that cannot happen leaves nothing, and says why.
+    orv::ErrorPtr error = orv::writeFileAtomically(orv::joinPath(folder, "missing/x"), "y");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->domain, orv::kFileErrorDomain);
+    EXPECT_EQ(error->code, ENOENT);
+    EXPECT_EQ(orv::listDirectory(folder)->size(), 1u);
+
+    orv::ErrorPtr readError;
+    EXPECT_EQ(orv::readFile(orv::joinPath(folder, "none"), &readError), std::nullopt);
+    ASSERT_NE(readError, nullptr);
+    EXPECT_EQ(readError->code, ENOENT);
+    EXPECT_EQ(orv::readFile(folder), std::nullopt);  // a folder is not a file
+}
+
+TEST(FileUtils, FoldersAreMadeListedMovedAndRemoved) {
+    std::string root = scratch("tree");
+    std::string deep = orv::joinPath(root, "a/b/c");
+    ASSERT_EQ(orv::makeDirectories(deep), nullptr);
+    EXPECT_EQ(orv::makeDirectories(deep), nullptr);  // already there
+    EXPECT_TRUE(orv::isDirectory(deep));
+    ASSERT_EQ(orv::writeFileAtomically(orv::joinPath(deep, "f"), "1"), nullptr);
+    EXPECT_NE(orv::makeDirectories(orv::joinPath(deep, "f/g")), nullptr);  // a file is in the way
+
+    for (const char* name : {"b", "a", "C", "a.txt"})
+        ASSERT_EQ(orv::writeFileAtomically(orv::joinPath(root, std::string("x") + name), ""), nullptr);
+    EXPECT_EQ(orv::listDirectory(root),
+              (std::vector<std::string>{"a", "xC", "xa", "xa.txt", "xb"}));  // byte order
+    EXPECT_EQ(orv::listDirectory(orv::joinPath(root, "none")), std::nullopt);
+
+    std::string moved = orv::joinPath(root, "moved");
+    ASSERT_EQ(orv::moveItem(orv::joinPath(root, "a"), moved), nullptr);
+    EXPECT_EQ(orv::readFile(orv::joinPath(moved, "b/c/f")), "1");
+    EXPECT_FALSE(orv::fileExists(orv::joinPath(root, "a")));
+    EXPECT_NE(orv::moveItem(orv::joinPath(root, "a"), moved), nullptr);
+
+    ASSERT_EQ(orv::removeItem(moved), nullptr);
+    EXPECT_FALSE(orv::fileExists(moved));
+    EXPECT_EQ(orv::removeItem(moved), nullptr);  // gone already: fine
+    EXPECT_EQ(orv::fileSize(root), std::nullopt);
+}
+
+TEST(FileUtils, SafeJoinKeepsOutsideNamesInsideTheFolder) {
+    std::string folder = scratch("pkg");
+    struct Case {
+        std::string component;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"a.html", true},
+        {"pages/a.html", true},
+        {"名 #?.html", true},
+        {"..a", true},  // only a whole ".." part climbs
+        {"", false},
+        {"/etc/passwd", false},
+        {"..", false},
+        {"../x", false},
+        {"a/../../x", false},
+        {"a/../b", false},
+        {"a//b", false},
+        {"a/", false},
+        {".", false},
+        {"./a", false},
+        {std::string("a\0b", 3), false},
+    };
+    for (const Case& c : cases) {
+        auto joined = orv::safeJoin(folder, c.component);
+        EXPECT_EQ(joined.has_value(), c.accepted) << "component: " << c.component;
+        if (joined) {
+            EXPECT_EQ(*joined, folder + "/" + c.component);
+            EXPECT_TRUE(orv::isInside(folder, *joined));
+        }
+    }
+
+    // A link already in the folder cannot be used to reach out of it.
+    std::string outside = scratch("outside");
+    ASSERT_EQ(::symlink(outside.c_str(), orv::joinPath(folder, "link").c_str()), 0);
+    EXPECT_EQ(orv::safeJoin(folder, "link/secret"), std::nullopt);
+    EXPECT_FALSE(orv::isInside(folder, orv::joinPath(folder, "link/secret")));
+
+    EXPECT_TRUE(orv::isInside(folder, folder));
+    EXPECT_TRUE(orv::isInside(folder + "/", folder + "/./x/../y"));
+    EXPECT_FALSE(orv::isInside(folder, folder + "-sibling/x"));  // a shared prefix is not inside
+    EXPECT_FALSE(orv::isInside(folder, folder + "/.."));
+    EXPECT_FALSE(orv::isInside(folder, ""));
+}

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/Sandbox.h"
+
+using orv::Keychain;
+
+TEST(Keychain, ItemsAreWrittenReplacedReadAndDeletedByServiceAndAccount) {
+    Keychain& keychain = Keychain::defaultKeychain();
+
+    auto missing = keychain.read("keychain_token", "realUser");
+    EXPECT_FALSE(missing.found());
+    EXPECT_EQ(missing.error, nullptr) << "a missing item is not an error";
+
+    ASSERT_EQ(keychain.write("keychain_token", "realUser", "1234|&|s|&|t"), nullptr);
+    ASSERT_EQ(keychain.write("keychain_token", "defaultUser", "0|&|ds|&|dt"), nullptr);
+    ASSERT_EQ(keychain.write("lua_signature", "realUser", "sig"), nullptr);
+    ASSERT_EQ(keychain.write("keychain_token", "realUser", "1234|&|s2|&|t2"), nullptr);
+
+    EXPECT_EQ(keychain.read("keychain_token", "realUser").value, "1234|&|s2|&|t2");
+    EXPECT_EQ(keychain.read("keychain_token", "defaultUser").value, "0|&|ds|&|dt");
+    EXPECT_EQ(keychain.read("lua_signature", "realUser").value, "sig");
+
+    ASSERT_EQ(keychain.deleteItem("keychain_token", "realUser"), nullptr);
+    EXPECT_FALSE(keychain.read("keychain_token", "realUser").found());
+    EXPECT_EQ(keychain.read("lua_signature", "realUser").value, "sig");
+    orv::ErrorPtr again = keychain.deleteItem("keychain_token", "realUser");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->code, orv::kKeychainItemNotFound);
+
+    // An empty value is a value.
+    ASSERT_EQ(keychain.write("s", "a", ""), nullptr);
+    EXPECT_EQ(keychain.read("s", "a").value, "");
+}
+
+TEST(Keychain, TheFileIsOwnerOnlyOutsideTheHomeAndOutlivesTheApplicationData) {
+    const std::string path = std::getenv("ORVIANTA_KEYCHAIN");
+    EXPECT_EQ(Keychain::defaultPath(), path);
+    EXPECT_FALSE(orv::isInside(orv::Sandbox::homeDirectory(), path));
+
+    ASSERT_EQ(Keychain::defaultKeychain().write("keychain_token", "defaultUser", "0|&|s|&|t"), nullptr);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    ASSERT_EQ(orv::removeItem(orv::Sandbox::homeDirectory()), nullptr);  // the application removed
+    Keychain reopened(path);
+    EXPECT_EQ(reopened.read("keychain_token", "defaultUser").value, "0|&|s|&|t");
+    EXPECT_EQ(orv::Sandbox::prepare(), nullptr);  // the home back, for tests run after this one
+}
+
+TEST(Keychain, ADamagedFileIsAnErrorAndIsNeverOverwritten) {
+    std::string path = orv::joinPath(orv::Sandbox::homeDirectory(), "sub/keychain");
+    Keychain keychain(path);
+    ASSERT_EQ(keychain.write("s", "a", "v"), nullptr);  // makes the folder
+    EXPECT_TRUE(orv::isDirectory(orv::joinPath(orv::Sandbox::homeDirectory(), "sub")));
+
+    for (const char* damage : {"not json", "{\"items\": 3}", "{\"items\": [{\"service\": 1}]}"}) {
+        SCOPED_TRACE(damage);
+        ASSERT_EQ(orv::writeFileAtomically(path, damage), nullptr);
+        auto read = keychain.read("s", "a");
+        EXPECT_FALSE(read.found());
+        ASSERT_NE(read.error, nullptr) << "damage must not read as a missing item";
+        EXPECT_EQ(read.error->code, orv::kKeychainDamaged);
+        EXPECT_NE(keychain.write("s", "b", "v"), nullptr);
+        EXPECT_NE(keychain.deleteItem("s", "a"), nullptr);
+        EXPECT_EQ(orv::readFile(path), damage);
+    }
+
+    ASSERT_EQ(orv::removeItem(path), nullptr);
+    EXPECT_NE(keychain.write("s", "a", std::string("\xff\xfe")), nullptr) << "not UTF-8: refused, no crash";
+    EXPECT_FALSE(keychain.read("s", "a").found());
+}

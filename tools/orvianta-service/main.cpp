@@ -1,0 +1,83 @@
+// orvianta-service: the local service as a program, for the application and for people.
+// Listens on 127.0.0.1, prints its URL, and serves the sample content until it is stopped
+// (SIGINT or SIGTERM). Requests are checked against the client credentials and the default
+// token of the bundle settings, so the application as configured is accepted.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <pthread.h>
+
+#include "platform/foundation/Bundle.h"
+#include "support/service/LocalService.h"
+
+namespace {
+
+void usage(FILE* out) {
+    std::fprintf(out,
+                 "usage: orvianta-service [--port N] [--no-verify]\n"
+                 "  --port N      listen on 127.0.0.1:N (default: a free port)\n"
+                 "  --no-verify   accept requests without checking their signature\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int port = 0;
+    bool verify = true;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--port" && i + 1 < argc) {
+            char* end = nullptr;
+            long value = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || value < 0 || value > 65535) {
+                usage(stderr);
+                return 2;
+            }
+            port = static_cast<int>(value);
+        } else if (arg == "--no-verify") {
+            verify = false;
+        } else if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        } else {
+            usage(stderr);
+            return 2;
+        }
+    }
+
+    // Block the stop signals before any thread starts, so that only sigwait() sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    orv::test::LocalService service;
+    service.setVerifySignatures(verify);
+    const orv::Bundle& bundle = orv::Bundle::mainBundle();
+    namespace keys = orv::info_keys;
+    std::string consumerKey = bundle.infoString(keys::kConsumerKey);
+    std::string defaultToken = bundle.infoString(keys::kDefaultToken);
+    if (!consumerKey.empty())
+        service.addConsumer(consumerKey, bundle.infoString(keys::kConsumerSecret));
+    if (!defaultToken.empty())
+        service.addToken(defaultToken, bundle.infoString(keys::kDefaultTokenSecret));
+    if (verify && consumerKey.empty())
+        std::fprintf(stderr, "orvianta-service: no client credentials in the bundle settings; "
+                             "every signed request will be refused\n");
+
+    if (!service.start(port)) {
+        std::fprintf(stderr, "orvianta-service: cannot listen on 127.0.0.1:%d\n", port);
+        return 1;
+    }
+    std::printf("%s\n", service.baseUrl().c_str());
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    service.stop();
+    return 0;
+}
