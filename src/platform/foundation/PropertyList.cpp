@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/FileUtils.h"
 
@@ -127,67 +128,9 @@ bool Plist::operator==(const Plist& other) const {
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// Base64 and dates, the two encoded element kinds.
-
-const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64Encode(const std::string& bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        uint32_t n = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
-        out += kBase64Alphabet[(n >> 18) & 63];
-        out += kBase64Alphabet[(n >> 12) & 63];
-        out += kBase64Alphabet[(n >> 6) & 63];
-        out += kBase64Alphabet[n & 63];
-    }
-    size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        uint32_t n = uint8_t(bytes[i]) << 16;
-        if (rest == 2) n |= uint8_t(bytes[i + 1]) << 8;
-        out += kBase64Alphabet[(n >> 18) & 63];
-        out += kBase64Alphabet[(n >> 12) & 63];
-        out += rest == 2 ? kBase64Alphabet[(n >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-int base64Digit(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
+// Dates, the other encoded element kind beside Base64 data.
 
 bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// Blanks anywhere are skipped (writers break lines); padding may only end the text.
-std::optional<std::string> base64Decode(std::string_view text) {
-    std::string out;
-    uint32_t accumulator = 0;
-    int bits = 0;
-    bool padding = false;
-    for (char c : text) {
-        if (isXmlSpace(c)) continue;
-        if (c == '=') {
-            padding = true;
-            continue;
-        }
-        int d = base64Digit(c);
-        if (d < 0 || padding) return std::nullopt;
-        accumulator = (accumulator << 6) | uint32_t(d);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += char((accumulator >> bits) & 0xFF);
-        }
-    }
-    return out;
-}
 
 std::string formatDate(double seconds) {
     // Outside about three million years the calendar arithmetic would overflow; such dates
@@ -513,7 +456,7 @@ private:
             if (!v) return fail("bad date '" + text + "'");
             out = Plist::date(*v);
         } else if (name == "data") {
-            auto v = base64Decode(text);
+            auto v = base64Decode(text, /*lenient=*/true);
             if (!v) return fail("bad Base64 data");
             out = Plist::data(std::move(*v));
         } else {

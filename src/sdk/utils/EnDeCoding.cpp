@@ -6,12 +6,11 @@
 #include <array>
 #include <cerrno>
 
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Value.h"
 #include "sdk/utils/HexDigits.h"
 
 namespace {
-
-constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 bool isUnreserved(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -23,61 +22,6 @@ int hexValue(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
-}
-
-std::string base64Text(const uint8_t* data, std::size_t size) {
-    std::string out;
-    out.reserve((size + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= size; i += 3) {
-        uint32_t v = (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8) | data[i + 2];
-        out += kBase64Alphabet[(v >> 18) & 63];
-        out += kBase64Alphabet[(v >> 12) & 63];
-        out += kBase64Alphabet[(v >> 6) & 63];
-        out += kBase64Alphabet[v & 63];
-    }
-    if (std::size_t rest = size - i) {
-        uint32_t v = uint32_t(data[i]) << 16;
-        if (rest == 2) v |= uint32_t(data[i + 1]) << 8;
-        out += kBase64Alphabet[(v >> 18) & 63];
-        out += kBase64Alphabet[(v >> 12) & 63];
-        out += rest == 2 ? kBase64Alphabet[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-// Strict decoding: whole quads only, "=" only as the last one or two characters.
-std::optional<std::vector<uint8_t>> base64Bytes(std::string_view text) {
-    static const auto table = [] {
-        std::array<int8_t, 256> t;
-        t.fill(-1);
-        for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<int8_t>(i);
-        return t;
-    }();
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::size_t padding = 0;
-    if (!text.empty() && text.back() == '=') ++padding;
-    if (text.size() >= 2 && text[text.size() - 2] == '=') ++padding;
-    std::vector<uint8_t> out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        bool last = i + 4 == text.size();
-        uint32_t v = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            char c = text[i + k];
-            int d;
-            if (c == '=' && last && k >= 4 - padding)
-                d = 0;
-            else if ((d = table[static_cast<unsigned char>(c)]) < 0)
-                return std::nullopt;
-            v = (v << 6) | static_cast<uint32_t>(d);
-        }
-        out.push_back(static_cast<uint8_t>(v >> 16));
-        if (!last || padding < 2) out.push_back(static_cast<uint8_t>(v >> 8));
-        if (!last || padding < 1) out.push_back(static_cast<uint8_t>(v));
-    }
-    return out;
 }
 
 std::array<unsigned char, 16> md5Digest(const void* data, std::size_t size) {
@@ -180,15 +124,11 @@ std::optional<std::string> urlDecode(std::string_view text) {
 
 std::optional<std::string> stringByUnescapingFromURLArgument(std::string_view text) { return urlDecode(text); }
 
-std::string base64Encode(std::string_view text) {
-    return base64Text(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
+std::string base64Encode(std::string_view text) { return orv::base64Encode(text); }
 
 std::optional<std::string> base64Decode(std::string_view text) {
-    auto bytes = base64Bytes(text);
-    if (!bytes) return std::nullopt;
-    std::string out(bytes->begin(), bytes->end());
-    if (!orv::isValidUtf8(out)) return std::nullopt;
+    auto out = orv::base64Decode(text);
+    if (!out || !orv::isValidUtf8(*out)) return std::nullopt;
     return out;
 }
 
@@ -199,12 +139,14 @@ std::string md5Encode(std::string_view text) { return textMd5(text, false); }
 // ---- Bytes -----------------------------------------------------------------------------------
 
 std::vector<uint8_t> base64Encode(std::span<const uint8_t> bytes) {
-    std::string text = base64Text(bytes.data(), bytes.size());
+    std::string text = orv::base64Encode(bytes.data(), bytes.size());
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 std::optional<std::vector<uint8_t>> base64Decode(std::span<const uint8_t> bytes) {
-    return base64Bytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    auto out = orv::base64Decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!out) return std::nullopt;
+    return std::vector<uint8_t>(out->begin(), out->end());
 }
 
 std::string md5Encode(std::span<const uint8_t> bytes) {
