@@ -250,9 +250,12 @@ bool LocalService::start(int port) {
     auto server = std::make_unique<httplib::Server>();
     // Held replies occupy threads; leave room for the transfers that go on meanwhile.
     server->new_task_queue = [] { return new httplib::ThreadPool(32); };
-    // Idle connections give their thread back almost at once, so that stop() never waits
-    // for a client's kept-alive connection.
-    server->set_keep_alive_timeout(0);
+    // One request per connection, answered with "Connection: close": a client never reuses a
+    // connection the service is about to drop (which read as an empty reply on a busy
+    // machine), and stop() never waits for a kept-alive connection. The time-out only bounds
+    // the wait for a connection's first request.
+    server->set_keep_alive_max_count(1);
+    server->set_keep_alive_timeout(5);
     Impl* impl = impl_.get();
     auto handler = [impl](const httplib::Request& req, httplib::Response& res) {
         impl->handle(req, res);

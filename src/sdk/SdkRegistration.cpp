@@ -1,0 +1,36 @@
+#include "sdk/SdkRegistration.h"
+
+#include <mutex>
+
+#include "platform/foundation/ClassRegistry.h"
+#include "sdk/engine/KSVDataCenter.h"
+#include "sdk/engine/KSVDataIdentifier.h"
+#include "sdk/engine/KSVDataModel.h"
+#include "sdk/engine/KSVDataStatus.h"
+#include "sdk/engine/KSVHttpEngine.h"
+#include "sdk/engine/KSVHttpRequest.h"
+#include "sdk/engine/KSVHttpTask.h"
+#include "sdk/engine/KSVTask.h"
+#include "sdk/login/KSVUserInfo.h"
+#include "sdk/login/WZKLoginManager.h"
+#include "sdk/service/KSVSdkEnvironment.h"
+#include "sdk/service/KSVServiceModel.h"
+
+void orv_sdk_registerAll() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        orv::registerClass<KSVDataIdentifier>();
+        orv::registerClass<KSVDataStatus>();
+        // Singletons are reached through their shared accessors, never made by name.
+        orv::registerClass<KSVDataCenter>([] { return KSVDataCenter::sharedInstance(); });
+        orv::registerClass<KSVHttpEngine>([] { return KSVHttpEngine::sharedInstance(); });
+        orv::registerClass<KSVSdkEnvironment>([] { return KSVSdkEnvironment::sharedInstance(); });
+        orv::registerClass<WZKLoginManager>([] { return WZKLoginManager::sharedInstance(); });
+        orv::registerClass<KSVDataModel>();
+        orv::registerClass<KSVServiceModel>();
+        orv::registerClass<KSVTask>();
+        orv::registerClass<KSVHttpTask>();
+        orv::registerClass<KSVHttpRequest>();
+        orv::registerClass<KSVUserInfo>();
+    });
+}

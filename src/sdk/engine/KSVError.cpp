@@ -1,0 +1,16 @@
+#include "sdk/engine/KSVError.h"
+
+#include <nlohmann/json.hpp>
+
+orv::ErrorPtr KSVMakeRequestFailedError(int statusCode) {
+    orv::Json info = orv::Json::object();
+    info[kKSVErrorInfo_Str_Msg] = "Ask Who?";
+    info[kKSVErrorInfo_Int_StatusCode] = statusCode;
+    return orv::makeError(kKSVErrorDomain, KSVErrorCodeRequestFailed, info);
+}
+
+orv::ErrorPtr KSVMakeParseJsonError() {
+    orv::Json info = orv::Json::object();
+    info[kKSVErrorInfo_Str_Msg] = "parse json error";
+    return orv::makeError(kKSVErrorDomain, KSVErrorCodeParseJson, info);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The client configuration: filled once at launch and handed to the SDK start; nothing
+// reads it afterwards. Every text is nothing and both flags are false until set.
+//
+// Thread-safety: a plain value.
+#include <optional>
+#include <string>
+
+struct KSVClientConfig {
+    std::optional<std::string> consumerKey;
+    std::optional<std::string> consumerSecret;
+    std::optional<std::string> defaultToken;
+    std::optional<std::string> defaultTokenSecret;
+    std::optional<std::string> apiHost;
+    std::optional<std::string> appId;
+    std::optional<std::string> channelId;
+    std::optional<std::string> umengKey;
+    std::optional<std::string> talkingDataKey;
+    std::optional<std::string> talkingDataAppCpaKey;
+    bool isDEBUG = false;
+    std::optional<std::string> patchCheckUrl;
+    bool patchingEnabled = false;
+};

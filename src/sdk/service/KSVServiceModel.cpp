@@ -1,0 +1,187 @@
+#include "sdk/service/KSVServiceModel.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "sdk/engine/KSVDataStatus.h"
+#include "sdk/engine/KSVHttpTask.h"
+#include "sdk/utils/KSVJson.h"
+
+namespace {
+constexpr const char* kLogTag = "KSVSDK";
+}
+
+KSVServiceModel::KSVServiceModel() { dataStatusDic_.reserve(7); }
+KSVServiceModel::~KSVServiceModel() = default;
+
+std::shared_ptr<KSVJson> KSVServiceModel::jsonDataForDataId(const std::string& dataId) {
+    std::lock_guard lock(dataLock());
+    auto kept = keptJson(dataId);
+    if (kept && kept->count() > 0) return kept;
+    if (bSupportPersistentCache()) {
+        std::optional<orv::Date> cacheDate;
+        auto cached = _loadCacheDataForDataId(dataId, cacheDate);
+        if (cached && processCacheData(cached, dataId)) {
+            auto status = std::make_shared<KSVDataStatus>();
+            status->setStatusType(KSVDataStatusLoadedFromCache);
+            status->setRefreshDate(cacheDate);
+            dataStatusDic_[dataId] = status;
+            return cached;
+        }
+    }
+    return keepEmptyJson(dataId);
+}
+
+std::shared_ptr<KSVJson> KSVServiceModel::listJsonForDataId(const std::string& dataId) {
+    std::lock_guard lock(dataLock());
+    auto data = jsonDataForDataId(dataId);
+    if (!data->isMutable() && data->jsonObj()) {
+        // Kept data that cannot change (a read-only cached copy) becomes a copy of our own.
+        data = KSVJson::jsonWithObject(orv::Json(*data->jsonObj()));
+        keepJson(dataId, data);
+    }
+    const std::string key = keyOfListData();
+    orv::Json* container = data->mutableJsonObj();
+    if (container && container->is_object() && !container->contains(key))
+        (*container)[key] = orv::Json::array();
+    auto list = data->jsonForKey(key);
+    if (!list || !list->jsonObj() || !list->jsonObj()->is_array()) {
+        // The service sent something else under the list key: a fault of the reply, not of
+        // this program, so it is logged and never fatal.
+        orv::logError(kLogTag, "listJson NOT JSON ARRAY ->" + data->description());
+        return list ? list : std::make_shared<KSVJson>();
+    }
+    return list;
+}
+
+std::shared_ptr<KSVDataStatus> KSVServiceModel::_loadDataSatusWithCacheDataForDataId(
+    const std::string& dataId) {
+    std::lock_guard lock(dataLock());
+    jsonDataForDataId(dataId);
+    auto found = dataStatusDic_.find(dataId);
+    return found == dataStatusDic_.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<KSVDataStatus> KSVServiceModel::dataStatusForDataId(const std::string& dataId) {
+    std::lock_guard lock(dataLock());
+    if (auto found = dataStatusDic_.find(dataId); found != dataStatusDic_.end())
+        return found->second;
+    if (bSupportPersistentCache())
+        if (auto cached = _loadDataSatusWithCacheDataForDataId(dataId)) return cached;
+    auto status = std::make_shared<KSVDataStatus>();
+    dataStatusDic_[dataId] = status;
+    return status;
+}
+
+bool KSVServiceModel::addListItem(const orv::Json& item, const std::string& dataId, bool atFront) {
+    if (!item.is_object() && !item.is_array()) return false;
+    std::lock_guard lock(dataLock());
+    auto list = listJsonForDataId(dataId);
+    orv::Json* array = list->mutableJsonObj();
+    if (!array || !array->is_array()) {
+        orv::logError(kLogTag, "Attempt to add an object to a unmutable collection!");
+        return false;
+    }
+    if (atFront)
+        array->insert(array->begin(), item);
+    else
+        array->push_back(item);
+    return true;
+}
+
+bool KSVServiceModel::appendListItem(const orv::Json& item, const std::string& dataId) {
+    return addListItem(item, dataId, false);
+}
+
+bool KSVServiceModel::insertAheadListOriginItem(const orv::Json& item, const std::string& dataId) {
+    return addListItem(item, dataId, true);
+}
+
+void KSVServiceModel::removeListItemAntIndexSet(const std::set<size_t>& indexes,
+                                                const std::string& dataId) {
+    if (indexes.empty() || dataId.empty()) return;
+    std::lock_guard lock(dataLock());
+    auto list = listJsonForDataId(dataId);
+    orv::Json* array = list->mutableJsonObj();
+    if (!array || !array->is_array()) {
+        orv::logError(kLogTag, "Attempt to delete objects from a unmutable collection!");
+        return;
+    }
+    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it)
+        if (*it < array->size()) array->erase(array->begin() + static_cast<std::ptrdiff_t>(*it));
+}
+
+bool KSVServiceModel::processSuccRawData(const std::string& rawData,
+                                         const std::shared_ptr<KSVJson>& parsedJson,
+                                         const std::shared_ptr<KSVHttpTask>& task) {
+    if (!parsedJson || !task || !task->dataIdentifier()) return false;
+    if (parsedJson->longlongValueForKey("rc", 0) != 0) return false;
+    auto data = parsedJson->jsonForKey("data");
+    std::lock_guard lock(dataLock());
+    if (!processServiceSuccRawData(rawData, data, task)) return false;
+
+    auto status = dataStatusForDataId(task->dataIdentifier()->dataId());
+    if (task->dataRequestType() != KSVDataRequestRefresh) {
+        status->setStatusType(KSVDataStatusGotMore);
+        const std::string key = keyOfListData();
+        if (!key.empty()) {
+            auto list = data ? data->jsonForKey(key) : nullptr;
+            if (!list || list->count() == 0) status->setStatusType(KSVDataStatusNoMoreItems);
+        }
+    } else {
+        status->setRefreshDate(orv::Clock::now());
+        status->setStatusType(KSVDataStatusRefreshed);
+    }
+    if (bSupportPersistentCache()) _processPersistentCacheRawData(rawData, data, task);
+    return true;
+}
+
+void KSVServiceModel::processFailRawData(const std::string& rawData,
+                                         const std::shared_ptr<KSVJson>& parsedJson,
+                                         const std::shared_ptr<KSVHttpTask>& task) {
+    if (!task || !task->dataIdentifier()) return;
+    std::lock_guard lock(dataLock());
+    auto status = dataStatusForDataId(task->dataIdentifier()->dataId());
+    status->setStatusType(task->dataRequestType() == KSVDataRequestRefresh
+                              ? KSVDataStatusRefreshFailed
+                              : KSVDataStatusGetMoreFailed);
+}
+
+bool KSVServiceModel::processServiceSuccRawData(const std::string& rawData,
+                                                const std::shared_ptr<KSVJson>& data,
+                                                const std::shared_ptr<KSVHttpTask>& task) {
+    if (!task || !task->dataIdentifier()) return true;
+    const std::string& dataId = task->dataIdentifier()->dataId();
+    const std::string key = keyOfListData();
+    std::lock_guard lock(dataLock());
+    if (key.empty()) {
+        keepJson(dataId, data);
+        return true;
+    }
+    if (!data || !data->hasValueForKey(key)) return true;
+    if (task->dataRequestType() == KSVDataRequestRefresh) {
+        keepJson(dataId, data);
+    } else if (task->dataRequestType() == KSVDataRequestGetMore) {
+        auto keptList = listJsonForDataId(dataId);
+        orv::Json* target = keptList->mutableJsonObj();
+        const orv::Json* page = data->valueForKey(key);
+        if (target && target->is_array() && page && page->is_array())
+            for (const auto& element : *page) target->push_back(element);
+        // Fields beside the list ("has_more" ...) follow the latest page.
+        orv::Json* keptData = jsonDataForDataId(dataId)->mutableJsonObj();
+        const orv::Json* newData = data->jsonObj();
+        if (keptData && keptData->is_object() && newData && newData->is_object())
+            for (auto it = newData->begin(); it != newData->end(); ++it)
+                if (it.key() != key) (*keptData)[it.key()] = it.value();
+    }
+    return true;
+}
+
+bool KSVServiceModel::processCacheData(const std::shared_ptr<KSVJson>& cachedJson,
+                                       const std::string& dataId) {
+    if (!cachedJson || dataId.empty()) return false;
+    std::lock_guard lock(dataLock());
+    keepJson(dataId, cachedJson);
+    return true;
+}

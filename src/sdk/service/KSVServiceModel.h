@@ -1,0 +1,91 @@
+#pragma once
+// The data model of the service's envelope {"rc", "rm", "data"}: it accepts a reply only when
+// "rc" is 0 (a missing "rc" reads as 0), keeps the reply's "data" per data identifier
+// (replacing it on a refresh, extending its list on a get-more) and keeps a KSVDataStatus per
+// identifier. Subclasses may keep a persistent copy of the data through the cache hooks.
+//
+// Thread-safety: see KSVDataModel. Statuses and data live under the model's lock; a status
+// record's fields may be read on any thread.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Json.h"
+#include "sdk/engine/KSVDataModel.h"
+
+class KSVDataStatus;
+
+class KSVServiceHandler {
+public:
+    virtual ~KSVServiceHandler() = default;
+    // `data` is the envelope's "data" (null unless an object or an array); true when taken.
+    virtual bool processServiceSuccRawData(const std::string& rawData,
+                                           const std::shared_ptr<KSVJson>& data,
+                                           const std::shared_ptr<KSVHttpTask>& task) = 0;
+};
+
+class DataModelInterface {
+public:
+    virtual ~DataModelInterface() = default;
+    virtual bool canGetMoreForDataId(const std::string& dataId) = 0;
+};
+
+class KSVServiceModel : public KSVDataModel, public KSVServiceHandler, public DataModelInterface {
+    KSV_DATA_MODEL_CLASS(KSVServiceModel, KSVDataModel)
+
+public:
+    KSVServiceModel();
+    ~KSVServiceModel() override;
+
+    // Hook: true to get the persistent cache steps.
+    virtual bool bSupportPersistentCache() { return false; }
+    // The kept data when it is not empty; else the persistent copy (status 1, its date) when
+    // the model keeps one and it is accepted; else a new empty object.
+    std::shared_ptr<KSVJson> jsonDataForDataId(const std::string& dataId) override;
+    // Hook: the key of the list inside the data ("list").
+    virtual std::string keyOfListData() { return "list"; }
+    // The list inside the data, made a mutable array when missing. A value that is not an
+    // array is logged ("listJson NOT JSON ARRAY ->...") and handed out as it is.
+    std::shared_ptr<KSVJson> listJsonForDataId(const std::string& dataId);
+    std::shared_ptr<KSVJson> listJson() { return listJsonForDataId("0"); }
+    std::shared_ptr<KSVDataStatus> _loadDataSatusWithCacheDataForDataId(const std::string& dataId);
+    // The identifier's record, made on first use (status 0, or 1 from the persistent copy).
+    std::shared_ptr<KSVDataStatus> dataStatusForDataId(const std::string& dataId);
+
+    // Local list edits; false for anything but an object or an array, and for a list that
+    // cannot be changed.
+    bool appendListItem(const orv::Json& item, const std::string& dataId);
+    bool insertAheadListOriginItem(const orv::Json& item, const std::string& dataId);
+    void removeListItemAntIndexSet(const std::set<size_t>& indexes, const std::string& dataId);
+
+    bool processSuccRawData(const std::string& rawData, const std::shared_ptr<KSVJson>& parsedJson,
+                            const std::shared_ptr<KSVHttpTask>& task) override;
+    // Status 3 for a refresh, 6 for any other request type.
+    void processFailRawData(const std::string& rawData, const std::shared_ptr<KSVJson>& parsedJson,
+                            const std::shared_ptr<KSVHttpTask>& task) override;
+    // Hook: stores the data (refresh replaces, get-more extends the list); true.
+    bool processServiceSuccRawData(const std::string& rawData, const std::shared_ptr<KSVJson>& data,
+                                   const std::shared_ptr<KSVHttpTask>& task) override;
+    // Hook: keeps the cached JSON as the identifier's data; false when either is missing.
+    virtual bool processCacheData(const std::shared_ptr<KSVJson>& cachedJson,
+                                  const std::string& dataId);
+    bool canGetMoreForDataId(const std::string& dataId) override { return true; }
+    // Hook: a subclass writes its persistent copy here (after an accepted reply).
+    virtual void _processPersistentCacheRawData(const std::string& rawData,
+                                                const std::shared_ptr<KSVJson>& data,
+                                                const std::shared_ptr<KSVHttpTask>& task) {}
+    // Hook: a subclass reads its persistent copy here and gives the copy's date.
+    virtual std::shared_ptr<KSVJson> _loadCacheDataForDataId(const std::string& dataId,
+                                                             std::optional<orv::Date>& cacheDate) {
+        return nullptr;
+    }
+
+private:
+    bool addListItem(const orv::Json& item, const std::string& dataId, bool atFront);
+
+    std::unordered_map<std::string, std::shared_ptr<KSVDataStatus>> dataStatusDic_;
+};

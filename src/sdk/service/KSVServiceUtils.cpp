@@ -1,0 +1,15 @@
+#include "sdk/service/KSVServiceUtils.h"
+
+#include <nlohmann/json.hpp>
+
+#include "sdk/engine/KSVError.h"
+#include "sdk/utils/KSVJson.h"
+
+orv::ErrorPtr KSVServiceUtils::parseKSVServiceError(const std::shared_ptr<KSVJson>& json) {
+    if (!json) return nullptr;
+    const int64_t rc = json->longlongValueForKey("rc", 0);
+    if (rc == 0) return nullptr;
+    orv::Json info = orv::Json::object();
+    info[kKSVErrorInfo_Str_Msg] = json->stringValueForKey("rm");
+    return orv::makeError(kKSVErrorDomain, rc, info);
+}
