@@ -34,6 +34,23 @@ struct NotificationCenter::Observer {
     }
 };
 
+namespace {
+// Takes out the observers that `drop` picks, marking them so that a post already walking
+// its snapshot skips them. Called under the center's lock; the caller destroys what it returns
+// after letting the lock go, since a callback's captures may reach the center as they go.
+template <class Observers, class Pred>
+Observers dropObservers(Observers& observers, Pred drop) {
+    Observers dropped;
+    std::erase_if(observers, [&](const auto& o) {
+        if (!drop(*o)) return false;
+        o->removed = true;
+        dropped.push_back(o);
+        return true;
+    });
+    return dropped;
+}
+}  // namespace
+
 NotificationCenter& NotificationCenter::defaultCenter() {
     // Never destroyed: objects going away during exit may still remove themselves.
     static NotificationCenter* const center = new NotificationCenter();
@@ -52,44 +69,34 @@ void NotificationCenter::addObserver(const WeakReference& target, const std::str
     observer->callback = std::move(callback);
     observer->hasSender = sender.originalObjectValue() != nullptr;
     observer->sender = sender;
+    std::vector<std::shared_ptr<Observer>> dropped;
     std::lock_guard lock(mutex_);
     // Drop observers of targets that have gone before adding, so that a new target living
     // where a dead one lived starts clean.
-    std::erase_if(observers_, [](const std::shared_ptr<Observer>& o) {
-        if (o->target.isAlive()) return false;
-        o->removed = true;
-        return true;
-    });
+    dropped = dropObservers(observers_, [](const Observer& o) { return !o.target.isAlive(); });
     observers_.push_back(std::move(observer));
 }
 
 void NotificationCenter::removeObserver(const void* target, const std::string& name) {
+    std::vector<std::shared_ptr<Observer>> dropped;
     std::lock_guard lock(mutex_);
-    std::erase_if(observers_, [&](const std::shared_ptr<Observer>& o) {
-        if (o->target.originalObjectValue() != target || o->name != name) return false;
-        o->removed = true;
-        return true;
+    dropped = dropObservers(observers_, [&](const Observer& o) {
+        return o.target.originalObjectValue() == target && o.name == name;
     });
 }
 
 void NotificationCenter::removeObserver(const void* target) {
+    std::vector<std::shared_ptr<Observer>> dropped;
     std::lock_guard lock(mutex_);
-    std::erase_if(observers_, [&](const std::shared_ptr<Observer>& o) {
-        if (o->target.originalObjectValue() != target) return false;
-        o->removed = true;
-        return true;
-    });
+    dropped = dropObservers(observers_, [&](const Observer& o) { return o.target.originalObjectValue() == target; });
 }
 
 void NotificationCenter::post(const Notification& notification) {
     std::vector<std::shared_ptr<Observer>> snapshot;
+    std::vector<std::shared_ptr<Observer>> dropped;
     {
         std::lock_guard lock(mutex_);
-        std::erase_if(observers_, [](const std::shared_ptr<Observer>& o) {
-            if (o->target.isAlive()) return false;
-            o->removed = true;
-            return true;
-        });
+        dropped = dropObservers(observers_, [](const Observer& o) { return !o.target.isAlive(); });
         for (const auto& o : observers_)
             if (o->matches(notification)) snapshot.push_back(o);
     }

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
-#include <future>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -57,10 +57,14 @@ constexpr Nanos kPredicatePoll = 2'000'000;  // 2 ms
 
 // ---- the wall clock -----------------------------------------------------------------------
 
+// A pinned clock also counts whole nanoseconds (since 1970), so that it follows virtual loop
+// time exactly.
 struct WallClock {
     std::mutex mutex;
-    std::optional<double> pinned;
+    std::optional<Nanos> pinned;
 };
+
+Nanos wallNanos(double secondsSince1970) { return Nanos(std::llround(secondsSince1970 * kNanosPerSecond)); }
 
 WallClock& wallClock() {
     static WallClock* const clock = new WallClock();
@@ -68,10 +72,10 @@ WallClock& wallClock() {
 }
 
 // Moves a pinned wall clock with virtual loop time; leaves a real one alone.
-void advancePinnedWallClock(double seconds) {
+void advancePinnedWallClock(Nanos step) {
     WallClock& c = wallClock();
     std::lock_guard lock(c.mutex);
-    if (c.pinned) *c.pinned += seconds;
+    if (c.pinned) *c.pinned += step;
 }
 
 // Pins the wall clock at the real time unless it is pinned already; true when it pinned.
@@ -79,7 +83,7 @@ bool pinWallClockIfReal() {
     WallClock& c = wallClock();
     std::lock_guard lock(c.mutex);
     if (c.pinned) return false;
-    c.pinned = systemSeconds();
+    c.pinned = wallNanos(systemSeconds());
     return true;
 }
 
@@ -144,11 +148,15 @@ struct RunLoop::Impl {
         return id;
     }
 
-    void eraseTimerLocked(TimerId id) {
+    // Hands back the timer's task so that the caller destroys it after letting the lock go:
+    // what the task captured may post or cancel as it goes.
+    std::shared_ptr<Task> eraseTimerLocked(TimerId id) {
         auto it = timers.find(id);
-        if (it == timers.end()) return;
+        if (it == timers.end()) return nullptr;
+        std::shared_ptr<Task> task = std::move(it->second.task);
         schedule.erase(ScheduleKey{it->second.due, it->second.order});
         timers.erase(it);
+        return task;
     }
 
     bool runOnePosted() {
@@ -177,7 +185,7 @@ struct RunLoop::Impl {
             step = to - virtualNow;
             virtualNow = to;
         }
-        advancePinnedWallClock(toSeconds(step));
+        advancePinnedWallClock(step);
     }
 
     // Fires the earliest timer due at or before `limit`, if any. With a virtual clock, loop
@@ -273,16 +281,18 @@ RunLoop::TimerId RunLoop::scheduleRepeating(double interval, Task task, const vo
 }
 
 void RunLoop::cancel(TimerId id) {
+    std::shared_ptr<Task> dropped;
     std::lock_guard lock(impl_->mutex);
-    impl_->eraseTimerLocked(id);
+    dropped = impl_->eraseTimerLocked(id);
 }
 
 void RunLoop::cancelTarget(const void* target) {
+    std::vector<std::shared_ptr<Task>> dropped;
     std::lock_guard lock(impl_->mutex);
     std::vector<TimerId> ids;
     for (const auto& [id, t] : impl_->timers)
         if (t.target == target) ids.push_back(id);
-    for (TimerId id : ids) impl_->eraseTimerLocked(id);
+    for (TimerId id : ids) dropped.push_back(impl_->eraseTimerLocked(id));
 }
 
 double RunLoop::now() const {
@@ -411,20 +421,20 @@ void RunLoop::resetForTesting() {
 double Clock::now() {
     WallClock& c = wallClock();
     std::lock_guard lock(c.mutex);
-    return c.pinned ? *c.pinned : systemSeconds();
+    return c.pinned ? toSeconds(*c.pinned) : systemSeconds();
 }
 
 void Clock::setNow(double secondsSince1970) {
     WallClock& c = wallClock();
     std::lock_guard lock(c.mutex);
-    c.pinned = secondsSince1970;
+    c.pinned = wallNanos(secondsSince1970);
 }
 
 void Clock::advance(double seconds) {
     WallClock& c = wallClock();
     std::lock_guard lock(c.mutex);
-    if (!c.pinned) c.pinned = systemSeconds();
-    *c.pinned += seconds;
+    if (!c.pinned) c.pinned = wallNanos(systemSeconds());
+    *c.pinned += wallNanos(seconds);
 }
 
 void Clock::reset() {
@@ -478,104 +488,130 @@ WorkerPool& workerPool() {
 
 // ---- serial queues ----------------------------------------------------------------------------
 
-struct SerialQueue::Impl : std::enable_shared_from_this<SerialQueue::Impl> {
-    std::string label;
-    std::mutex mutex;
-    std::condition_variable idle;
-    std::deque<Task> tasks;
-    bool busy = false;  // a worker (or a sync() caller) is running this queue's work
-
-    // Runs queued work until none is left; one worker at a time, hence one task at a time.
-    void drain();
-    void startLocked() {
-        busy = true;
-        workerPool().submit([self = shared_from_this()] { self->drain(); });
-    }
-};
-
 namespace {
 // The serial queue whose work the current thread is running, to catch waits on oneself.
-thread_local const SerialQueue::Impl* currentSerialQueue = nullptr;
+thread_local const void* currentSerialQueue = nullptr;
 
 struct CurrentQueueScope {
-    explicit CurrentQueueScope(const SerialQueue::Impl* q) : previous(currentSerialQueue) { currentSerialQueue = q; }
+    explicit CurrentQueueScope(const void* q) : previous(currentSerialQueue) { currentSerialQueue = q; }
     ~CurrentQueueScope() { currentSerialQueue = previous; }
-    const SerialQueue::Impl* previous;
+    CurrentQueueScope(const CurrentQueueScope&) = delete;
+    CurrentQueueScope& operator=(const CurrentQueueScope&) = delete;
+    const void* previous;
 };
 }  // namespace
 
-void SerialQueue::Impl::drain() {
-    CurrentQueueScope scope(this);
-    for (;;) {
-        Task task;
-        {
-            std::lock_guard lock(mutex);
-            if (tasks.empty()) {
-                busy = false;
-                idle.notify_all();
-                return;
-            }
-            task = std::move(tasks.front());
-            tasks.pop_front();
-        }
-        if (task) task();
+// One thread at a time runs a queue's work: a pool worker, or a thread blocked in sync(). A
+// sync() caller whose queue is waiting for a worker runs the queue itself instead of waiting:
+// when every worker is busy (perhaps each in a sync() of its own), a run left to the pool
+// would never start.
+struct SerialQueue::Impl : std::enable_shared_from_this<SerialQueue::Impl> {
+    enum class State { Idle, Scheduled, Running };
+
+    std::string label;
+    std::mutex mutex;
+    std::condition_variable changed;  // state changes and finished sync() work
+    std::deque<Task> tasks;
+    State state = State::Idle;
+    // Names the one pool submission that may start a run; a run taken over by a sync() caller
+    // makes the earlier submission stale.
+    uint64_t ticket = 0;
+    int syncCallers = 0;  // threads inside sync(); the destructor waits for them too
+
+    void scheduleLocked() {
+        state = State::Scheduled;
+        uint64_t mine = ++ticket;
+        workerPool().submit([self = shared_from_this(), mine] { self->runFromPool(mine); });
     }
-}
+
+    // Runs queued work on this thread until `until()` holds (checked under the lock before each
+    // task) or none is left; then hands the queue back. Called with the state set to Running.
+    template <class Until>
+    void runHere(std::unique_lock<std::mutex>& lock, Until until) {
+        CurrentQueueScope scope(this);
+        struct HandBack {
+            Impl& q;
+            std::unique_lock<std::mutex>& lock;
+            ~HandBack() {
+                if (!lock.owns_lock()) lock.lock();
+                if (q.tasks.empty()) {
+                    q.state = State::Idle;
+                } else {
+                    q.scheduleLocked();
+                }
+                q.changed.notify_all();
+            }
+        } handBack{*this, lock};
+        while (!until() && !tasks.empty()) {
+            Task task = std::move(tasks.front());
+            tasks.pop_front();
+            lock.unlock();
+            if (task) task();
+            task = nullptr;
+            lock.lock();
+        }
+    }
+
+    void runFromPool(uint64_t mine) {
+        std::unique_lock lock(mutex);
+        if (state != State::Scheduled || ticket != mine) return;
+        state = State::Running;
+        runHere(lock, [] { return false; });
+    }
+};
 
 SerialQueue::SerialQueue(std::string label) : impl_(std::make_shared<Impl>()) { impl_->label = std::move(label); }
 
 SerialQueue::~SerialQueue() {
     // Work running on this very queue may drop the queue's owner; waiting there would never
-    // end. The remaining work still runs: the worker keeps the queue's state alive.
+    // end. The remaining work still runs: the running thread keeps the queue's state alive.
     if (currentSerialQueue == impl_.get()) return;
     std::unique_lock lock(impl_->mutex);
-    impl_->idle.wait(lock, [this] { return !impl_->busy && impl_->tasks.empty(); });
+    impl_->changed.wait(lock, [this] {
+        return impl_->state == Impl::State::Idle && impl_->tasks.empty() && impl_->syncCallers == 0;
+    });
 }
 
 void SerialQueue::async(Task task) {
     std::lock_guard lock(impl_->mutex);
     impl_->tasks.push_back(std::move(task));
-    if (!impl_->busy) impl_->startLocked();
+    if (impl_->state == Impl::State::Idle) impl_->scheduleLocked();
 }
 
 void SerialQueue::sync(Task task) {
-    if (currentSerialQueue == impl_.get())
-        throw std::logic_error("SerialQueue::sync called from its own queue: " + impl_->label);
-    {
-        std::unique_lock lock(impl_->mutex);
-        if (!impl_->busy && impl_->tasks.empty()) {
-            // An idle queue runs the work on the caller's thread, as its turn on the queue: this
-            // keeps a sync() from a worker from waiting for a free worker.
-            impl_->busy = true;
-            lock.unlock();
-            struct Release {
-                Impl& q;
-                ~Release() {
-                    std::lock_guard lock(q.mutex);
-                    if (!q.tasks.empty()) {
-                        q.startLocked();
-                    } else {
-                        q.busy = false;
-                        q.idle.notify_all();
-                    }
-                }
-            } release{*impl_};
-            CurrentQueueScope scope(impl_.get());
-            if (task) task();
-            return;
-        }
-    }
-    std::promise<void> done;
-    std::future<void> finished = done.get_future();
-    async([&] {
+    // A copy: the queue may be destroyed the moment our work has run, while we still return.
+    std::shared_ptr<Impl> impl = impl_;
+    if (currentSerialQueue == impl.get())
+        throw std::logic_error("SerialQueue::sync called from its own queue: " + impl->label);
+    std::exception_ptr failure;
+    bool done = false;  // guarded by the queue's mutex
+    std::unique_lock lock(impl->mutex);
+    ++impl->syncCallers;
+    impl->tasks.push_back([&] {
         try {
             if (task) task();
-            done.set_value();
         } catch (...) {
-            done.set_exception(std::current_exception());
+            failure = std::current_exception();
         }
+        std::lock_guard doneLock(impl->mutex);
+        done = true;
+        impl->changed.notify_all();
     });
-    finished.get();
+    for (;;) {
+        if (done) break;
+        if (impl->state != Impl::State::Running) {
+            // Idle, or waiting for a worker: run the queue here up to and including our work.
+            impl->state = Impl::State::Running;
+            ++impl->ticket;
+            impl->runHere(lock, [&] { return done; });
+            continue;
+        }
+        impl->changed.wait(lock);
+    }
+    --impl->syncCallers;
+    impl->changed.notify_all();
+    lock.unlock();
+    if (failure) std::rethrow_exception(failure);
 }
 
 const std::string& SerialQueue::label() const { return impl_->label; }

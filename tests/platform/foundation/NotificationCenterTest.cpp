@@ -119,6 +119,12 @@ TEST(NotificationCenter, RemovesByNameOrAllNamesAlsoFromTheDestructor) {
     EXPECT_EQ(center.observerCount(), 1u);
     leaving.reset();
     EXPECT_EQ(center.observerCount(), 0u);
+
+    // A callback may own an object that reaches the center as it goes.
+    auto owner = std::make_shared<Target>();
+    center.addObserver(owner, "a", [held = std::make_shared<Leaving>(&center)](const Notification&) {});
+    center.removeObserver(owner);
+    EXPECT_EQ(center.observerCount(), 0u);
 }
 
 TEST(NotificationCenter, ObserversMayChangeTheCenterWhileItDelivers) {

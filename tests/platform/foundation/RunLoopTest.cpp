@@ -56,11 +56,11 @@ TEST_F(RunLoopTest, VirtualRepeatingTimerFiresOncePerPeriod) {
 
     loop().advance(3.0);  // ten periods in one step
     ASSERT_EQ(times.size(), 10u);
-    for (size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], t0 + 0.3 * double(i + 1), 1e-9);
+    for (size_t i = 0; i < times.size(); ++i) EXPECT_DOUBLE_EQ(times[i], t0 + 0.3 * double(i + 1));
 
     for (int i = 0; i < 6; ++i) loop().advance(0.1);  // two more periods in small steps
     ASSERT_EQ(times.size(), 12u);
-    EXPECT_NEAR(times[11], t0 + 3.6, 1e-9);
+    EXPECT_DOUBLE_EQ(times[11], t0 + 3.6);
 }
 
 TEST_F(RunLoopTest, TimersCancelByIdByTargetAndFromTheirOwnCallback) {
@@ -181,8 +181,8 @@ TEST_F(RunLoopTest, PostsFromOtherThreadsWakeTheLoopInOrder) {
 
 TEST_F(RunLoopTest, RunReturnsOnStopFromAnotherThread) {
     bool ran = false;
-    std::thread worker([] { orv::dispatchMain([] { RunLoop::main().stop(); }); });
     loop().post([&] { ran = true; });
+    std::thread worker([] { orv::dispatchMain([] { RunLoop::main().stop(); }); });
     loop().run();
     worker.join();
     EXPECT_TRUE(ran);
