@@ -1,0 +1,171 @@
+#pragma once
+// A small RAII layer over SQLite: connections that always carry a busy timeout, prepared
+// statements with bound parameters, rows read by index or by column name, fixed statements,
+// and transactions that roll back unless committed.
+//
+// Every value that comes from outside goes in as a bound parameter; only statements written
+// in our own code (create statements, fixed queries) go through exec().
+//
+// Errors: domain "orv.sqlite", code the SQLite result code, userInfo {"message": ...}.
+//
+// Thread-safety: one SqliteDatabase (and its statements) belongs to one thread at a time; the
+// connection is opened in serialized mode, so a stray use from another thread cannot corrupt
+// it, but statements are not meant to be shared. Open one connection per thread or guard it.
+// Several connections to one file arbitrate through SQLite's file locks and the busy timeout.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Json.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace orv {
+
+inline constexpr const char* kSqliteErrorDomain = "orv.sqlite";
+// How long a connection waits for another connection's lock before a statement fails.
+inline constexpr int kSqliteDefaultBusyTimeoutMs = 5000;
+
+class SqliteDatabase;
+
+// A prepared statement. Parameters are numbered from 1; columns from 0. A statement that
+// failed to prepare is "invalid": binds are ignored, step() answers false and the reads give
+// their zero values, so callers may chain without checking each call.
+class SqliteStatement {
+public:
+    SqliteStatement() = default;
+    SqliteStatement(SqliteStatement&& other) noexcept;
+    SqliteStatement& operator=(SqliteStatement&& other) noexcept;
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+    ~SqliteStatement();
+
+    bool valid() const { return stmt_ != nullptr; }
+
+    SqliteStatement& bindText(int index, std::string_view text);
+    SqliteStatement& bindInt(int index, int64_t value);
+    SqliteStatement& bindReal(int index, double value);
+    SqliteStatement& bindNull(int index);
+    SqliteStatement& bindBlob(int index, std::string_view bytes);
+    // A text, or NULL when nothing is given.
+    SqliteStatement& bindOptionalText(int index, const std::optional<std::string>& text);
+
+    // Moves to the next row: true while a row is there; false at the end or on an error (see
+    // failed() and the database's lastError()).
+    bool step();
+    // Runs the statement to its end (for statements without rows); true when it finished
+    // without an error.
+    bool execute();
+    // Back to before the first row, keeping the bindings; clearBindings() sets them to NULL.
+    void reset();
+    void clearBindings();
+    // True when the last step() ended with an error rather than at the end of the rows.
+    bool failed() const { return failed_; }
+
+    // ---- the current row ----------------------------------------------------------------
+    int columnCount() const;
+    std::string columnName(int column) const;
+    // The column of that name in the result, or -1.
+    int columnIndex(std::string_view name) const;
+    bool isNull(int column) const;
+    // Text of the column (numbers as SQLite writes them); nothing for NULL.
+    std::optional<std::string> text(int column) const;
+    std::optional<std::string> text(std::string_view name) const;
+    int64_t integer(int column) const;
+    int64_t integer(std::string_view name) const;
+    double real(int column) const;
+    double real(std::string_view name) const;
+    std::string blob(int column) const;
+    // The row as a JSON object {column name: value} in column order: integers, reals, texts,
+    // null; blobs as texts of their bytes.
+    Json rowDictionary() const;
+
+private:
+    friend class SqliteDatabase;
+    SqliteStatement(sqlite3_stmt* stmt, SqliteDatabase* db);
+    void finalize();
+    bool bindResult(int rc);
+
+    sqlite3_stmt* stmt_ = nullptr;
+    SqliteDatabase* db_ = nullptr;
+    bool failed_ = false;
+};
+
+class SqliteDatabase {
+public:
+    // Opens (and creates when missing) the file, with the busy timeout set. Null, and *error
+    // when given, when the file cannot be opened.
+    static std::unique_ptr<SqliteDatabase> open(const std::string& path, ErrorPtr* error = nullptr,
+                                                int busyTimeoutMs = kSqliteDefaultBusyTimeoutMs);
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // Runs fixed statements of our own (one or several, separated by ";"). Never give it text
+    // that holds outside input: prepare() and bind instead.
+    bool exec(std::string_view sql);
+    // An invalid statement (and lastError()) when the text does not compile.
+    SqliteStatement prepare(std::string_view sql);
+    // A statement kept by the connection for its text, reset and with its bindings cleared,
+    // so that a loop of the same statements compiles each once. The reference stays valid
+    // until the connection closes; null when the text does not compile.
+    SqliteStatement* prepareCached(std::string_view sql);
+
+    // Rows changed by the last statement; the row id of the last insert.
+    int64_t changes() const;
+    int64_t lastInsertRowId() const;
+
+    // The error of the last failed call on this connection, or nullptr after a success.
+    ErrorPtr lastError() const { return lastError_; }
+
+    // Whether a table of that name exists; whether the table's create statement holds the
+    // column name (a plain substring test, as callers of the catalog rely on). Both answer
+    // false, and log, when the query cannot be prepared.
+    bool tableIsExist(std::string_view table);
+    bool tableAndColNameIsExist(std::string_view table, std::string_view column);
+
+    sqlite3* handle() const { return db_; }
+
+private:
+    friend class SqliteStatement;
+    friend class SqliteTransaction;
+    SqliteDatabase(sqlite3* db, std::string path);
+    void recordResult(int rc);
+    void clearError() { lastError_ = nullptr; }
+
+    sqlite3* db_ = nullptr;
+    std::string path_;
+    ErrorPtr lastError_;
+    std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> cached_;
+};
+
+// One transaction: begins in the constructor (immediate, so that a writer takes the write
+// lock up front and waits through the busy timeout rather than failing half-way), commits in
+// commit(), and rolls back in the destructor when it was not committed (also when an
+// exception passes).
+class SqliteTransaction {
+public:
+    explicit SqliteTransaction(SqliteDatabase& db);
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction&) = delete;
+    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+
+    // False when BEGIN failed (the work then runs without a transaction of its own).
+    bool active() const { return active_; }
+    bool commit();
+    void rollback();
+
+private:
+    SqliteDatabase& db_;
+    bool active_ = false;
+};
+
+}  // namespace orv

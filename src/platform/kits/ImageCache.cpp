@@ -1,0 +1,263 @@
+#include "platform/kits/ImageCache.h"
+
+#include <openssl/evp.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/net/HttpClient.h"
+
+namespace orv {
+
+// ---- Image ----------------------------------------------------------------------------------
+
+namespace {
+
+uint32_t bigEndian(std::string_view d, size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | static_cast<unsigned char>(d[at + i]);
+    return v;
+}
+
+std::optional<Size> pngSize(std::string_view d) {
+    static const char sig[] = "\x89PNG\r\n\x1a\n";
+    if (d.size() < 24 || d.substr(0, 8) != std::string_view(sig, 8)) return std::nullopt;
+    if (d.substr(12, 4) != "IHDR") return std::nullopt;
+    return Size{static_cast<double>(bigEndian(d, 16, 4)), static_cast<double>(bigEndian(d, 20, 4))};
+}
+
+std::optional<Size> jpegSize(std::string_view d) {
+    if (d.size() < 4 || static_cast<unsigned char>(d[0]) != 0xFF ||
+        static_cast<unsigned char>(d[1]) != 0xD8)
+        return std::nullopt;
+    size_t i = 2;
+    while (i + 4 <= d.size()) {
+        if (static_cast<unsigned char>(d[i]) != 0xFF) return std::nullopt;
+        unsigned char marker = static_cast<unsigned char>(d[i + 1]);
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            i += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // no frame header before data
+        uint32_t length = bigEndian(d, i + 2, 2);
+        if (length < 2) return std::nullopt;
+        bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                     marker != 0xCC;
+        if (frame) {
+            if (i + 9 > d.size()) return std::nullopt;
+            return Size{static_cast<double>(bigEndian(d, i + 7, 2)),
+                        static_cast<double>(bigEndian(d, i + 5, 2))};
+        }
+        i += 2 + length;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Size> Image::sizeOfImageData(std::string_view data, Format* format) {
+    if (auto s = pngSize(data)) {
+        if (format) *format = Format::Png;
+        return s;
+    }
+    if (auto s = jpegSize(data)) {
+        if (format) *format = Format::Jpeg;
+        return s;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<const Image> Image::imageWithData(std::string data) {
+    Format format = Format::Png;
+    auto size = sizeOfImageData(data, &format);
+    if (!size) return nullptr;
+    return std::shared_ptr<const Image>(new Image(std::move(data), *size, format));
+}
+
+std::shared_ptr<const Image> Image::imageWithContentsOfFile(const std::string& path) {
+    auto bytes = readFile(path);
+    if (!bytes) return nullptr;
+    return imageWithData(std::move(*bytes));
+}
+
+// ---- ImageCache -----------------------------------------------------------------------------
+
+ImageCache& ImageCache::sharedImageCache() {
+    static ImageCache* cache = new ImageCache(defaultDiskCachePath());
+    return *cache;
+}
+
+std::string ImageCache::defaultDiskCachePath() {
+    return joinPath(Sandbox::cachesDirectory(), "ImageCache");
+}
+
+// The folder is made by the first store, not here: the launch seeds it with the images
+// supplied with the application only once it exists.
+ImageCache::ImageCache(std::string diskCachePath) : diskCachePath_(std::move(diskCachePath)) {}
+
+void ImageCache::addReadOnlyCachePath(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    for (const auto& p : readOnlyPaths_)
+        if (p == path) return;
+    readOnlyPaths_.push_back(path);
+}
+
+std::string ImageCache::cacheKeyForURL(std::string_view url) { return std::string(url); }
+
+std::string ImageCache::cachedFileNameForKey(std::string_view key) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(key.data(), key.size(), digest, &length, EVP_md5(), nullptr);
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+std::string ImageCache::defaultCachePathForKey(std::string_view key) const {
+    return joinPath(diskCachePath_, cachedFileNameForKey(key));
+}
+
+void ImageCache::storeImage(const std::shared_ptr<const Image>& image, const std::string& key,
+                            bool toDisk) {
+    if (!image || key.empty()) return;
+    std::lock_guard lock(mutex_);
+    memory_[key] = image;
+    if (toDisk) {
+        makeDirectories(diskCachePath_);
+        if (auto error = writeFileAtomically(defaultCachePathForKey(key), image->data()))
+            logWarning("ImageCache", "cannot write cache file: " + error->description());
+    }
+}
+
+std::shared_ptr<const Image> ImageCache::imageFromMemoryCache(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    auto it = memory_.find(key);
+    return it == memory_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<const Image> ImageCache::imageFromDiskCache(const std::string& key) {
+    std::vector<std::string> folders;
+    {
+        std::lock_guard lock(mutex_);
+        folders.push_back(diskCachePath_);
+        folders.insert(folders.end(), readOnlyPaths_.begin(), readOnlyPaths_.end());
+    }
+    const std::string name = cachedFileNameForKey(key);
+    for (const auto& folder : folders) {
+        if (auto image = Image::imageWithContentsOfFile(joinPath(folder, name))) {
+            std::lock_guard lock(mutex_);
+            memory_[key] = image;
+            return image;
+        }
+    }
+    return nullptr;
+}
+
+bool ImageCache::diskImageExistsWithKey(const std::string& key) const {
+    return fileExists(defaultCachePathForKey(key));
+}
+
+void ImageCache::removeImageForKey(const std::string& key, bool fromDisk) {
+    std::lock_guard lock(mutex_);
+    memory_.erase(key);
+    if (fromDisk) removeItem(defaultCachePathForKey(key));
+}
+
+void ImageCache::clearMemory() {
+    std::lock_guard lock(mutex_);
+    memory_.clear();
+}
+
+void ImageCache::clearDisk() {
+    std::lock_guard lock(mutex_);
+    removeItem(diskCachePath_);
+    makeDirectories(diskCachePath_);
+}
+
+// ---- WebImageManager ------------------------------------------------------------------------
+
+namespace {
+WebImageCompletion& completedFilter() {
+    static WebImageCompletion* filter = new WebImageCompletion();
+    return *filter;
+}
+}  // namespace
+
+WebImageManager& WebImageManager::sharedManager() {
+    static WebImageManager* manager = new WebImageManager(ImageCache::sharedImageCache());
+    return *manager;
+}
+
+WebImageManager::WebImageManager(ImageCache& cache) : cache_(cache) {}
+
+void WebImageManager::setWebImageCompletedFilter(WebImageCompletion filter) {
+    completedFilter() = std::move(filter);
+}
+
+const WebImageCompletion& WebImageManager::webImageCompletedFilter() { return completedFilter(); }
+
+void WebImageManager::finish(const WebImageCompletion& completion,
+                             const std::shared_ptr<const Image>& image, const std::string& url,
+                             const ErrorPtr& error, ImageCacheType type) {
+    // Copy: the filter may replace itself while it runs.
+    WebImageCompletion filter = completedFilter();
+    if (filter) filter(image, url, error, type, true);
+    if (completion) completion(image, url, error, type, true);
+}
+
+std::shared_ptr<HttpOperation> WebImageManager::loadImage(const std::string& url,
+                                                          WebImageCompletion completion) {
+    if (url.empty()) {
+        finish(completion, nullptr, url, makeError(kWebImageErrorDomain, 3), ImageCacheType::None);
+        return nullptr;
+    }
+    const std::string key = ImageCache::cacheKeyForURL(url);
+    if (auto image = cache_.imageFromMemoryCache(key)) {
+        finish(completion, image, url, nullptr, ImageCacheType::Memory);
+        return nullptr;
+    }
+    if (auto image = cache_.imageFromDiskCache(key)) {
+        finish(completion, image, url, nullptr, ImageCacheType::Disk);
+        return nullptr;
+    }
+    HttpRequest request;
+    request.method = HttpMethod::Get;
+    request.url = url;
+    request.followRedirects = true;
+    request.timeoutSeconds = 30;
+    ImageCache* cache = &cache_;
+    return HttpClient::shared().send(
+        std::move(request), [this, cache, key, url, completion](const HttpResponse& response) {
+            if (response.error) {
+                finish(completion, nullptr, url, response.error, ImageCacheType::None);
+                return;
+            }
+            if (response.status != 200) {
+                finish(completion, nullptr, url,
+                       makeError(kWebImageErrorDomain, 2, Json{{"status", response.status}}),
+                       ImageCacheType::None);
+                return;
+            }
+            auto image = Image::imageWithData(response.body);
+            if (!image) {
+                finish(completion, nullptr, url, makeError(kWebImageErrorDomain, 1),
+                       ImageCacheType::None);
+                return;
+            }
+            cache->storeImage(image, key, true);
+            finish(completion, image, url, nullptr, ImageCacheType::None);
+        });
+}
+
+}  // namespace orv

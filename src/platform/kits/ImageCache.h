@@ -1,0 +1,132 @@
+#pragma once
+// The web-image kit: images held as their encoded bytes, a memory and disk cache under the
+// sandbox with extra read-only folders, and web-image loads (memory, then disk, then the
+// network through the HTTP client) with the one completed-load filter that image views share.
+//
+// Images are never decoded: an Image is the file's bytes with the pixel size read from its
+// header (PNG or JPEG). Bytes of any other kind are not an image.
+//
+// Thread-safety: Image any thread (immutable). ImageCache any thread (one lock per cache).
+// WebImageManager main thread only (it drives the HTTP client and calls back there).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Value.h"
+
+namespace orv {
+
+class HttpOperation;
+
+class Image {
+public:
+    enum class Format { Png, Jpeg };
+    // Null unless the bytes start with a PNG or JPEG header that gives a size.
+    static std::shared_ptr<const Image> imageWithData(std::string data);
+    static std::shared_ptr<const Image> imageWithContentsOfFile(const std::string& path);
+
+    const std::string& data() const { return data_; }
+    Size size() const { return size_; }
+    Format format() const { return format_; }
+
+    // The pixel size of PNG or JPEG bytes, from their header alone.
+    static std::optional<Size> sizeOfImageData(std::string_view data, Format* format = nullptr);
+
+private:
+    Image(std::string data, Size size, Format format)
+        : data_(std::move(data)), size_(size), format_(format) {}
+    std::string data_;
+    Size size_;
+    Format format_;
+};
+
+// Where a loaded image came from. None: downloaded from the network.
+enum class ImageCacheType { None = 0, Disk = 1, Memory = 2 };
+
+class ImageCache {
+public:
+    // The shared cache, whose disk folder is defaultDiskCachePath().
+    static ImageCache& sharedImageCache();
+    // "ImageCache" under Library/Caches of the home folder; made by the first image stored.
+    static std::string defaultDiskCachePath();
+    // A cache over a disk folder of its own (made by the first image stored).
+    explicit ImageCache(std::string diskCachePath);
+
+    const std::string& diskCachePath() const { return diskCachePath_; }
+
+    // Folders searched, after the cache's own, when reading from disk; never written.
+    void addReadOnlyCachePath(const std::string& path);
+
+    // The cache key of an address: its absolute text.
+    static std::string cacheKeyForURL(std::string_view url);
+    // The file name of a key: the lower-case MD5 hex of the key's bytes.
+    static std::string cachedFileNameForKey(std::string_view key);
+    // The cache's own file for a key.
+    std::string defaultCachePathForKey(std::string_view key) const;
+
+    // Keeps the image in memory and, when asked, writes its bytes to the cache's folder.
+    void storeImage(const std::shared_ptr<const Image>& image, const std::string& key,
+                    bool toDisk = true);
+    std::shared_ptr<const Image> imageFromMemoryCache(const std::string& key) const;
+    // From the cache's folder, else from the read-only folders in the order they were added;
+    // an image found is kept in memory too.
+    std::shared_ptr<const Image> imageFromDiskCache(const std::string& key);
+    // Whether the cache's own folder holds a file for the key (read-only folders not counted).
+    bool diskImageExistsWithKey(const std::string& key) const;
+
+    void removeImageForKey(const std::string& key, bool fromDisk = true);
+    void clearMemory();
+    // Empties the cache's own folder (read-only folders are left alone).
+    void clearDisk();
+
+private:
+    std::string diskCachePath_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> readOnlyPaths_;
+    std::unordered_map<std::string, std::shared_ptr<const Image>> memory_;
+};
+
+// Called after every web-image load: (image or null, address, error or null, cache type,
+// finished).
+using WebImageCompletion = std::function<void(const std::shared_ptr<const Image>& image,
+                                              const std::string& url, const ErrorPtr& error,
+                                              ImageCacheType cacheType, bool finished)>;
+
+// Errors of loads: domain "WebImageErrorDomain"; 1 a reply that is not an image, 2 an HTTP
+// status other than 200 (userInfo "status"), 3 an empty address. Transfer failures keep the
+// HTTP client's error.
+inline constexpr const char* kWebImageErrorDomain = "WebImageErrorDomain";
+
+class WebImageManager {
+public:
+    static WebImageManager& sharedManager();
+    // A manager over another cache (tests).
+    explicit WebImageManager(ImageCache& cache);
+
+    ImageCache& imageCache() const { return cache_; }
+
+    // Loads the image of an address: from memory, then disk, then the network (a downloaded
+    // image is stored in the cache). The completed filter runs first, then `completion`, both
+    // on the main thread; cache hits call back before this returns. Answers the transfer when
+    // the network is used.
+    std::shared_ptr<HttpOperation> loadImage(const std::string& url, WebImageCompletion completion);
+
+    // The one completed-load filter that serves every image view (UIImageView's
+    // setWebImageCompletedFilter:); an empty function removes it. Main thread only.
+    static void setWebImageCompletedFilter(WebImageCompletion filter);
+    static const WebImageCompletion& webImageCompletedFilter();
+
+private:
+    void finish(const WebImageCompletion& completion, const std::shared_ptr<const Image>& image,
+                const std::string& url, const ErrorPtr& error, ImageCacheType type);
+    ImageCache& cache_;
+};
+
+}  // namespace orv

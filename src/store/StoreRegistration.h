@@ -1,0 +1,5 @@
+#pragma once
+// Registers the content store's classes (the item classes, by name, with their parents) and
+// installs the JSON getters of every item class. Safe to call more than once, from any
+// thread; call it at launch before any item is built.
+void orv_store_registerAll();

@@ -1,0 +1,136 @@
+#include "store/db/CacheDB.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Sqlite.h"
+#include "sdk/utils/KSVJsonUtils.h"
+#include "store/db/DBHelper.h"
+
+namespace {
+const char* const kHistoryKey = "HistoryKeyword";
+}
+
+// ---- CacheItem ------------------------------------------------------------------------------
+
+std::shared_ptr<CacheItem> CacheItem::initWithDict(const orv::Json& row) {
+    if (!row.is_object() || row.empty()) return nullptr;
+    auto item = std::make_shared<CacheItem>();
+    auto textOf = [&](const char* key) -> std::optional<std::string> {
+        auto it = row.find(key);
+        if (it == row.end() || !it->is_string()) return std::nullopt;
+        return it->get<std::string>();
+    };
+    item->key_ = textOf("c_key").value_or("");
+    item->value_ = textOf("c_value");
+    orv::DateFormatter formatter("yyyy-MM-dd HH:mm:ss", orv::TimeZone::systemTimeZone());
+    if (auto t = textOf("c_utime")) item->utime_ = formatter.dateFromString(*t);
+    if (auto t = textOf("c_ctime")) item->ctime_ = formatter.dateFromString(*t);
+    return item;
+}
+
+// ---- CacheDB: class operations -------------------------------------------------------------------
+
+CacheDB& CacheDB::defaultCacheDB() {
+    // Always a plain CacheDB over cachedb.sqlite, whichever class asks first.
+    static CacheDB* shared = new CacheDB(database());
+    return *shared;
+}
+
+std::string CacheDB::database() {
+    return orv::Sandbox::libraryDirectory() + "/workshop/cachedb.sqlite";
+}
+
+void CacheDB::setValue(const std::optional<std::string>& value, const std::string& key) {
+    defaultCacheDB().setKVCacheValue(value, key);
+}
+
+std::optional<std::string> CacheDB::valueForKey(const std::string& key) {
+    return defaultCacheDB().getKVCacheValueForKey(key);
+}
+
+void CacheDB::setValueArray(const orv::Json& array, const std::string& key) {
+    if (!array.is_array()) return;
+    setValue(array.dump(2, ' ', false, orv::Json::error_handler_t::replace), key);
+}
+
+std::optional<orv::Json> CacheDB::valueArrayForKey(const std::string& key) {
+    auto text = valueForKey(key);
+    if (!text) return std::nullopt;
+    auto parsed = KSVJsonUtils::parseJsonString(*text);
+    if (!parsed || !parsed->is_array()) return std::nullopt;
+    return *parsed;
+}
+
+std::shared_ptr<CacheItem> CacheDB::cacheItemForKey(const std::string& key) {
+    return defaultCacheDB().instanceCacheItemForKey(key);
+}
+
+// ---- CacheDB: instance operations ----------------------------------------------------------------
+
+CacheDB::CacheDB(std::string path) : path_(std::move(path)) { createCacheDB(); }
+
+void CacheDB::createCacheDB() {
+    std::lock_guard lock(mutex_);
+    auto db = orv::SqliteDatabase::open(path_);
+    if (!db) return;
+    if (!db->tableIsExist("t_cache")) DBHelper::executeCacheCreateDatabase(*db);
+}
+
+void CacheDB::setKVCacheValue(const std::optional<std::string>& value, const std::string& key) {
+    if (key.empty()) return;
+    std::lock_guard lock(mutex_);
+    auto db = orv::SqliteDatabase::open(path_);
+    if (!db) return;
+    bool ok = value ? DBHelper::executeCacheSetValue(*value, key, *db)
+                    : DBHelper::executeCacheDeleteForKey(key, *db);
+    if (!ok && db->lastError())
+        orv::logWarning("CacheDB", "write failed: " + db->lastError()->description());
+}
+
+std::optional<std::string> CacheDB::getKVCacheValueForKey(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    auto db = orv::SqliteDatabase::open(path_);
+    if (!db) return std::nullopt;
+    auto rows = DBHelper::executeCacheSelectValueForKey(key, *db);
+    if (!rows.step()) return std::nullopt;
+    return rows.text(0);
+}
+
+std::shared_ptr<CacheItem> CacheDB::instanceCacheItemForKey(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    auto db = orv::SqliteDatabase::open(path_);
+    if (!db) return nullptr;
+    auto rows = DBHelper::executeCacheSelectForKey(key, *db);
+    if (!rows.step()) return nullptr;
+    return CacheItem::initWithDict(rows.rowDictionary());
+}
+
+// ---- VXRUserDefaults ------------------------------------------------------------------------
+
+std::vector<std::string> VXRUserDefaults::listHistoryKeyword() {
+    std::vector<std::string> out;
+    if (auto list = valueArrayForKey(kHistoryKey)) {
+        for (const auto& entry : *list) {
+            if (out.size() == 10) break;
+            if (entry.is_string()) out.push_back(entry.get<std::string>());
+        }
+    }
+    return out;
+}
+
+void VXRUserDefaults::saveHistoryKeyword(const std::string& keyword) {
+    if (keyword.empty()) return;
+    orv::Json list = valueArrayForKey(kHistoryKey).value_or(orv::Json::array());
+    orv::Json updated = orv::Json::array();
+    updated.push_back(keyword);
+    for (const auto& entry : list)
+        if (!(entry.is_string() && entry.get_ref<const std::string&>() == keyword))
+            updated.push_back(entry);
+    if (updated.size() >= 21) updated.erase(updated.size() - 1);
+    setValueArray(updated, kHistoryKey);
+}
+
+void VXRUserDefaults::clearHistoryKeyword() { setValue(std::nullopt, kHistoryKey); }

@@ -1,0 +1,71 @@
+#pragma once
+// The key-value cache (Library/workshop/cachedb.sqlite, table t_cache): whole replies of the
+// models, small lists and marks of the guide layer, and the search history.
+//
+// Thread-safety: any thread. The models' parse threads reach it as well as the main thread,
+// so every operation holds the shared instance's lock for its whole open-use-close of the
+// connection.
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Json.h"
+
+// One row of t_cache.
+class CacheItem {
+public:
+    // Null for a row dictionary that is not an object or is empty. Times are read with
+    // "yyyy-MM-dd HH:mm:ss" in the device's time zone (nothing when they do not parse).
+    static std::shared_ptr<CacheItem> initWithDict(const orv::Json& row);
+
+    const std::string& key() const { return key_; }
+    const std::optional<std::string>& value() const { return value_; }
+    const std::optional<orv::Date>& utime() const { return utime_; }
+    const std::optional<orv::Date>& ctime() const { return ctime_; }
+
+private:
+    std::string key_;
+    std::optional<std::string> value_;
+    std::optional<orv::Date> utime_;
+    std::optional<orv::Date> ctime_;
+};
+
+class CacheDB {
+public:
+    // The shared instance over cachedb.sqlite (made on first use, with the file and table).
+    static CacheDB& defaultCacheDB();
+    // The database file path (made afresh on each call).
+    static std::string database();
+
+    // Stores the text, or deletes the key for nothing. An empty key does nothing.
+    static void setValue(const std::optional<std::string>& value, const std::string& key);
+    static std::optional<std::string> valueForKey(const std::string& key);
+    // Stores the list as pretty-printed JSON text. A value that is not a list is not stored.
+    static void setValueArray(const orv::Json& array, const std::string& key);
+    // The stored list; nothing when the key is absent or its text is not a JSON list.
+    static std::optional<orv::Json> valueArrayForKey(const std::string& key);
+    static std::shared_ptr<CacheItem> cacheItemForKey(const std::string& key);
+
+    // ---- instance operations ---------------------------------------------------------------
+    explicit CacheDB(std::string path);
+    void createCacheDB();
+    void setKVCacheValue(const std::optional<std::string>& value, const std::string& key);
+    std::optional<std::string> getKVCacheValueForKey(const std::string& key);
+    std::shared_ptr<CacheItem> instanceCacheItemForKey(const std::string& key);
+
+private:
+    std::string path_;
+    std::mutex mutex_;
+};
+
+// The search history of the search screen, kept under "HistoryKeyword" of the cache.
+class VXRUserDefaults : public CacheDB {
+public:
+    // The first ten keywords, newest first.
+    static std::vector<std::string> listHistoryKeyword();
+    // Moves (or puts) the keyword to the front and keeps at most 20; empty ones are ignored.
+    static void saveHistoryKeyword(const std::string& keyword);
+    static void clearHistoryKeyword();
+};

@@ -1,0 +1,278 @@
+#include "store/db/CatalogDatabase.h"
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Sqlite.h"
+#include "platform/foundation/Value.h"
+#include "platform/kits/ImageCache.h"
+#include "sdk/utils/KSVJson.h"
+#include "sdk/utils/KSVJsonUtils.h"
+#include "store/db/DBHelper.h"
+#include "store/items/BookItem.h"
+#include "store/items/MddItem.h"
+#include "store/items/PoiItem.h"
+
+namespace {
+const char* const kTag = "Catalog";
+
+std::unique_ptr<orv::SqliteDatabase> openMain() {
+    orv::ErrorPtr error;
+    auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath(), &error);
+    if (!db) orv::logWarning(kTag, "cannot open the catalog: " + error->description());
+    return db;
+}
+}  // namespace
+
+// ---- DataCenter -----------------------------------------------------------------------------
+
+DataCenter& DataCenter::defaultCenter() {
+    static DataCenter* center = new DataCenter();
+    return *center;
+}
+
+std::string DataCenter::workshopPath() { return orv::Sandbox::libraryDirectory() + "/workshop"; }
+
+std::string DataCenter::mainDatabasePath() { return workshopPath() + "/maindb.sqlite"; }
+
+void DataCenter::appLaunched() {
+    initStrorageStruct();
+    initCacheResource();
+}
+
+void DataCenter::initStrorageStruct() {
+    // The sandbox may already have made Library/workshop, so the tree is judged by its
+    // deepest folder; the tables are made at every launch, so that a database file lost while
+    // the folder stayed comes back instead of every read answering nothing.
+    if (!orv::isDirectory(workshopPath() + "/down/book_pkg")) createWorkingFolder();
+    createDatabase();
+}
+
+void DataCenter::createWorkingFolder() {
+    const std::string workshop = workshopPath();
+    orv::makeDirectories(workshop);
+    orv::makeDirectories(workshop + "/down");
+    orv::makeDirectories(workshop + "/down/book_pkg");
+    setDoNotBackup(workshop);
+}
+
+bool DataCenter::createDatabase() {
+    auto db = openMain();
+    return db && DBHelper::executeCreateDatabase(*db);
+}
+
+void DataCenter::initCacheResource() {
+    initCacheResourceFrom(orv::Bundle::mainBundle().resourcePath() + "/ImageCacheSeed",
+                          orv::ImageCache::defaultDiskCachePath());
+}
+
+void DataCenter::initCacheResourceFrom(const std::string& seedFolder,
+                                       const std::string& cacheFolder) {
+    if (!orv::isDirectory(cacheFolder)) return;
+    auto names = orv::listDirectory(seedFolder);
+    if (!names) return;
+    for (const auto& name : *names) {
+        const std::string target = orv::joinPath(cacheFolder, name);
+        if (orv::fileExists(target)) continue;
+        if (auto bytes = orv::readFile(orv::joinPath(seedFolder, name)))
+            orv::writeFileAtomically(target, *bytes);
+    }
+}
+
+std::string setDoNotBackup(const std::string& path) {
+    const char one = 1;
+    if (setxattr(path.c_str(), "user.com.apple.MobileBackup", &one, 1, 0) != 0) {
+        std::string last = path.substr(path.find_last_of('/') + 1);
+        orv::logWarning(kTag, "Error excluding " + last + " from backup " + std::strerror(errno));
+    }
+    return path;
+}
+
+// ---- DBEngine -------------------------------------------------------------------------------
+
+namespace {
+// All writes of the catalog, from every thread, one at a time.
+std::mutex& engineLock() {
+    static std::mutex* m = new std::mutex();
+    return *m;
+}
+}  // namespace
+
+DBEngine& DBEngine::sharedInstance() {
+    static DBEngine* engine = new DBEngine();
+    return *engine;
+}
+
+DBEngine::DBEngine() : mainDBPath_(DataCenter::mainDatabasePath()) {}
+
+void DBEngine::dbInsertOrUpdateTable(const std::string& table, const KSVJson& jsonArray,
+                                     const std::string& idKey,
+                                     const std::vector<std::string>& keyOthers) {
+    const orv::Json* list = jsonArray.jsonObj();
+    if (!list || !list->is_array() || list->empty()) return;
+    write(table, *list, idKey, keyOthers);
+}
+
+void DBEngine::dbInsertOrUpdateTable(const std::string& table, const orv::Json& arrayDict,
+                                     const std::string& idKey,
+                                     const std::vector<std::string>& keyOthers) {
+    if (!arrayDict.is_array() || arrayDict.empty()) return;
+    write(table, arrayDict, idKey, keyOthers);
+}
+
+void DBEngine::write(const std::string& table, const orv::Json& list, const std::string& idKey,
+                     const std::vector<std::string>& keyOthers) {
+    std::lock_guard lock(engineLock());
+    auto db = orv::SqliteDatabase::open(mainDBPath_);
+    if (!db) return;
+    orv::SqliteTransaction transaction(*db);
+    for (const auto& element : list) {
+        if (!element.is_object()) continue;
+        auto json = KSVJsonUtils::stringEncodingJsonObject(element);
+        std::optional<std::string> c_id;
+        if (auto it = element.find(idKey); it != element.end()) c_id = orv::stringReading(*it);
+        if (!c_id) {
+            orv::logDebug(kTag, "c_id is null!");
+            continue;
+        }
+        DBColumnValues columns;
+        for (const auto& key : keyOthers) {
+            auto it = element.find(key);
+            if (it == element.end()) continue;
+            if (auto value = orv::stringReading(*it)) columns.emplace_back(key, *value);
+        }
+        DBHelper::executeInsertOrUpdateTable(table, *c_id, json.value_or(""), columns, *db);
+    }
+    transaction.commit();
+}
+
+bool DBEngine::dbDeleteTable(const std::string& table, const std::vector<std::string>& arrayIds) {
+    std::lock_guard lock(engineLock());
+    auto db = orv::SqliteDatabase::open(mainDBPath_);
+    return db && DBHelper::executeDeleteTable(table, arrayIds, *db);
+}
+
+// ---- CacheCenter ----------------------------------------------------------------------------
+
+namespace {
+
+// Reads keep one connection per thread: opening the file and reading its schema for every
+// read cost more than the read itself. The connection is opened again when the file at the
+// path is another one (a catalog removed and made again at launch).
+orv::SqliteDatabase* readerConnection() {
+    struct Slot {
+        std::unique_ptr<orv::SqliteDatabase> db;
+        std::string path;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    thread_local Slot slot;
+    const std::string path = DataCenter::mainDatabasePath();
+    struct stat info {};
+    bool exists = ::stat(path.c_str(), &info) == 0;
+    if (slot.db && (!exists || slot.path != path || slot.device != info.st_dev ||
+                    slot.inode != info.st_ino))
+        slot.db.reset();
+    if (!slot.db) {
+        slot.db = openMain();
+        if (!slot.db) return nullptr;
+        slot.path = path;
+        if (::stat(path.c_str(), &info) == 0) {
+            slot.device = info.st_dev;
+            slot.inode = info.st_ino;
+        }
+    }
+    return slot.db.get();
+}
+
+template <class T>
+std::optional<std::vector<std::shared_ptr<T>>> readIds(const std::string& table,
+                                                       const std::vector<std::string>& ids) {
+    auto* db = readerConnection();
+    if (!db) return std::vector<std::shared_ptr<T>>{};
+    auto rows = DBHelper::executeSelectTable(table, ids, *db);
+    auto items = arrayOfItemClass<T>(rows);
+    return items ? items : std::vector<std::shared_ptr<T>>{};
+}
+
+std::shared_ptr<BookItem> lastBook(const std::string& table, const std::string& id) {
+    auto items = readIds<BookItem>(table, {id});
+    return items && !items->empty() ? items->back() : nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<BookItem> CacheCenter::getBookItem(const std::string& bookId) {
+    if (bookId.empty()) return nullptr;
+    auto book = lastBook("t_book", bookId);
+    auto simple = lastBook("t_book_simple", bookId);
+    if (book && simple) return orv::intValue(book->ver()) < orv::intValue(simple->ver()) ? simple : book;
+    if (book) return book;
+    if (simple) return simple;
+    orv::logDebug(kTag, "无攻略数据:" + bookId);
+    return nullptr;
+}
+
+std::shared_ptr<MddItem> CacheCenter::getMddItem(const std::optional<std::string>& mddId) {
+    if (!mddId) return nullptr;
+    auto list = getListByMddIds({*mddId});
+    return list && !list->empty() ? list->front() : nullptr;
+}
+
+std::optional<std::vector<std::shared_ptr<MddItem>>> CacheCenter::getListByMddIds(
+    const std::vector<std::string>& ids) {
+    if (ids.empty()) return std::nullopt;
+    return readIds<MddItem>("t_mdd", ids);
+}
+
+std::shared_ptr<PoiItem> CacheCenter::getPoiItem(const std::optional<std::string>& poiId) {
+    if (!poiId) return nullptr;
+    auto list = getListByPoiIds({*poiId});
+    return list && !list->empty() ? list->front() : nullptr;
+}
+
+std::optional<std::vector<std::shared_ptr<PoiItem>>> CacheCenter::getListByPoiIds(
+    const std::vector<std::string>& ids) {
+    return readIds<PoiItem>("t_poi", ids);
+}
+
+void CacheCenter::cacheDeleteByBookIds(const std::vector<std::string>& ids) {
+    DBEngine::sharedInstance().dbDeleteTable("t_book", ids);
+    DBEngine::sharedInstance().dbDeleteTable("t_book_simple", ids);
+}
+
+void CacheCenter::cacheJsonListBook(const KSVJson& list) {
+    const orv::Json* records = list.jsonObj();
+    if (!records || !records->is_array()) return;
+    orv::Json books = orv::Json::array();
+    orv::Json simple = orv::Json::array();
+    for (const auto& record : *records) {
+        if (!record.is_object()) continue;
+        auto it = record.find("data_type");
+        auto type = it == record.end() ? std::nullopt : orv::stringReading(*it);
+        if (type == "0")
+            books.push_back(record);
+        else if (type == "1")
+            simple.push_back(record);
+    }
+    if (!books.empty()) DBEngine::sharedInstance().dbInsertOrUpdateTable("t_book", books, "id", {"title", "ver"});
+    if (!simple.empty())
+        DBEngine::sharedInstance().dbInsertOrUpdateTable("t_book_simple", simple, "id", {"title", "ver"});
+}
+
+void CacheCenter::cacheJsonListPoi(const KSVJson& list) {
+    DBEngine::sharedInstance().dbInsertOrUpdateTable("t_poi", list, "id", {});
+}
+
+void CacheCenter::cacheJsonListMdd(const KSVJson& list) {
+    DBEngine::sharedInstance().dbInsertOrUpdateTable("t_mdd", list, "id", {"name", "type"});
+}

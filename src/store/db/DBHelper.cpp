@@ -1,0 +1,321 @@
+#include "store/db/DBHelper.h"
+
+#include <algorithm>
+#include <array>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Log.h"
+#include "sdk/utils/KSVJsonUtils.h"
+
+namespace {
+
+const char* const kTag = "DBHelper";
+const char* const kNow = "datetime('now','localtime')";
+
+constexpr std::array<std::string_view, 6> kTables = {"t_mdd",       "t_book", "t_book_simple",
+                                                     "t_book_down", "t_poi",  "t_cache"};
+constexpr std::array<std::string_view, 11> kColumns = {
+    "c_id", "c_json", "c_utime", "c_ctime", "type", "name",
+    "title", "ver",   "c_finish", "c_key", "c_value"};
+
+bool checkTable(std::string_view table) {
+    if (DBHelper::isKnownTable(table)) return true;
+    orv::logWarning(kTag, "refused a statement on an unknown table");
+    return false;
+}
+
+bool checkColumns(const DBColumnValues& columns) {
+    for (const auto& [name, value] : columns) {
+        if (!DBHelper::isKnownColumn(name)) {
+            orv::logWarning(kTag, "refused a statement on an unknown column");
+            return false;
+        }
+    }
+    return true;
+}
+
+// " WHERE a = ? and b = ?" for the filters (empty for none).
+std::string wherePart(const DBColumnValues& filter) {
+    if (filter.empty()) return {};
+    std::string out = " WHERE ";
+    bool first = true;
+    for (const auto& [name, value] : filter) {
+        if (!first) out += " and ";
+        first = false;
+        out += name + " = ?";
+    }
+    return out;
+}
+
+void bindValues(orv::SqliteStatement& s, const DBColumnValues& values, int first = 1) {
+    for (const auto& [name, value] : values) s.bindText(first++, value);
+}
+
+// A statement kept by the connection (lists write the same statements row after row).
+orv::SqliteStatement* cached(orv::SqliteDatabase& db, const std::string& sql) {
+    return db.prepareCached(sql);
+}
+
+}  // namespace
+
+const std::vector<std::string>& DBHelper::mainCreateStatements() {
+    static const std::vector<std::string> statements = {
+        "create table if not exists t_mdd(c_id text primary key,c_json text,c_utime TIMESTAMP "
+        "DEFAULT (datetime('now','localtime')),c_ctime TIMESTAMP DEFAULT "
+        "(datetime('now','localtime')),type text,name text);",
+        "create table if not exists t_book(c_id text primary key,c_json text,c_utime TIMESTAMP "
+        "DEFAULT (datetime('now','localtime')),c_ctime TIMESTAMP DEFAULT "
+        "(datetime('now','localtime')),title text,ver text);",
+        "create table if not exists t_book_simple(c_id text primary key,c_json text,c_utime "
+        "TIMESTAMP DEFAULT (datetime('now','localtime')),c_ctime TIMESTAMP DEFAULT "
+        "(datetime('now','localtime')),title text,ver text);",
+        "create table if not exists t_book_down(c_id text primary key,c_json text,c_utime "
+        "TIMESTAMP DEFAULT (datetime('now','localtime')),c_ctime TIMESTAMP DEFAULT "
+        "(datetime('now','localtime')),c_finish tinyint,title text,ver text);",
+        "create table if not exists t_poi(c_id text primary key,c_json text,c_utime "
+        "TIMESTAMP,c_ctime TIMESTAMP DEFAULT (datetime('now','localtime')));",
+    };
+    return statements;
+}
+
+const std::string& DBHelper::cacheCreateStatement() {
+    static const std::string statement =
+        "create table if not exists t_cache(c_key text primary key,c_value text,c_utime "
+        "TIMESTAMP DEFAULT (datetime('now','localtime')),c_ctime TIMESTAMP DEFAULT "
+        "(datetime('now','localtime')))";
+    return statement;
+}
+
+std::string DBHelper::stringWithQuotes(std::string_view text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    return out + "'";
+}
+
+std::string DBHelper::sqlInArray(const std::vector<std::string>& values) {
+    std::string out;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i) out += ",";
+        out += stringWithQuotes(values[i]);
+    }
+    return out;
+}
+
+bool DBHelper::isBaseColumnName(std::string_view name) {
+    return name == "c_id" || name == "c_json" || name == "c_utime" || name == "c_ctime";
+}
+
+bool DBHelper::isKnownTable(std::string_view table) {
+    return std::find(kTables.begin(), kTables.end(), table) != kTables.end();
+}
+
+bool DBHelper::isKnownColumn(std::string_view column) {
+    return std::find(kColumns.begin(), kColumns.end(), column) != kColumns.end();
+}
+
+bool DBHelper::executeCreateDatabase(orv::SqliteDatabase& db) {
+    for (const auto& statement : mainCreateStatements())
+        if (!db.exec(statement)) return false;
+    return true;
+}
+
+orv::SqliteStatement DBHelper::executeSelectTable(std::string_view table,
+                                                  const std::vector<std::string>& c_ids,
+                                                  orv::SqliteDatabase& db) {
+    if (c_ids.empty() || !checkTable(table)) return {};
+    // One IN list rather than one SELECT per identifier joined with UNION: the same rows, each
+    // once, in the same order (by c_id), without SQLite's limit of 500 terms of a compound
+    // SELECT, past which a long list of identifiers read as nothing.
+    std::string sql = " SELECT * FROM " + std::string(table) + " WHERE c_id IN (";
+    for (size_t i = 0; i < c_ids.size(); ++i) sql += i ? ",?" : "?";
+    sql += ")";
+    auto s = db.prepare(sql);
+    for (size_t i = 0; i < c_ids.size(); ++i) s.bindText(static_cast<int>(i + 1), c_ids[i]);
+    return s;
+}
+
+orv::SqliteStatement DBHelper::executeSelectTable(std::string_view table,
+                                                  const std::vector<std::string>& columnNames,
+                                                  const DBColumnValues& filterDict,
+                                                  std::string_view orderBy, bool desc,
+                                                  orv::SqliteDatabase& db) {
+    if (!checkTable(table) || !checkColumns(filterDict)) return {};
+    bool namesKnown = orderBy.empty() || isKnownColumn(orderBy);
+    for (const auto& c : columnNames) namesKnown = namesKnown && isKnownColumn(c);
+    if (!namesKnown) {
+        orv::logWarning(kTag, "refused a statement on an unknown column");
+        return {};
+    }
+    std::string sql = "SELECT ";
+    if (columnNames.empty()) {
+        sql += " * ";
+    } else {
+        for (size_t i = 0; i < columnNames.size(); ++i) {
+            if (i) sql += ",";
+            sql += columnNames[i];
+        }
+    }
+    sql += " FROM " + std::string(table) + " ";
+    sql += wherePart(filterDict);
+    if (!orderBy.empty()) {
+        sql += " ORDER BY " + std::string(orderBy);
+        if (desc) sql += " DESC ";
+    }
+    auto s = db.prepare(sql);
+    bindValues(s, filterDict);
+    return s;
+}
+
+int64_t DBHelper::executeCountTable(std::string_view table, const DBColumnValues& filterDict,
+                                    orv::SqliteDatabase& db) {
+    if (!checkTable(table) || !checkColumns(filterDict)) return 0;
+    auto s = db.prepare("SELECT COUNT(*) FROM " + std::string(table) + " " + wherePart(filterDict));
+    bindValues(s, filterDict);
+    return s.step() ? s.integer(0) : 0;
+}
+
+bool DBHelper::executeDeleteTable(std::string_view table, const DBColumnValues& filterDict,
+                                  orv::SqliteDatabase& db) {
+    if (!checkTable(table) || !checkColumns(filterDict)) return false;
+    auto s = db.prepare("DELETE FROM " + std::string(table) + " " + wherePart(filterDict));
+    bindValues(s, filterDict);
+    return s.execute();
+}
+
+namespace {
+
+DBColumnValues extraColumns(const DBColumnValues& columns) {
+    DBColumnValues out;
+    for (const auto& entry : columns)
+        if (!DBHelper::isBaseColumnName(entry.first)) out.push_back(entry);
+    return out;
+}
+
+}  // namespace
+
+bool DBHelper::executeInsertTable(std::string_view table, std::string_view c_id,
+                                  std::string_view c_json, const DBColumnValues& columns,
+                                  orv::SqliteDatabase& db) {
+    if (c_id.empty() || !checkTable(table) || !checkColumns(columns)) return false;
+    DBColumnValues extra = extraColumns(columns);
+    std::string names = "c_id,c_json,c_utime,c_ctime";
+    std::string values = std::string("?,?,") + kNow + "," + kNow;
+    for (const auto& [name, value] : extra) {
+        names += "," + name;
+        values += ",?";
+    }
+    auto* s = cached(db, "INSERT OR IGNORE INTO " + std::string(table) + " (" + names +
+                             ") VALUES(" + values + ");");
+    if (!s) return false;
+    s->bindText(1, c_id).bindText(2, c_json);
+    bindValues(*s, extra, 3);
+    return s->execute();
+}
+
+bool DBHelper::executeUpdateTable(std::string_view table, std::string_view c_id,
+                                  std::string_view c_json, const DBColumnValues& columns,
+                                  orv::SqliteDatabase& db) {
+    if (c_id.empty() || !checkTable(table) || !checkColumns(columns)) return false;
+    DBColumnValues extra = extraColumns(columns);
+    std::string sets = std::string("c_utime = ") + kNow + ", c_json = ?";
+    for (const auto& [name, value] : extra) sets += ", " + name + " = ?";
+    auto* s = cached(db, "UPDATE " + std::string(table) + " SET " + sets + " WHERE c_id = ?;");
+    if (!s) return false;
+    s->bindText(1, c_json);
+    bindValues(*s, extra, 2);
+    s->bindText(static_cast<int>(extra.size()) + 2, c_id);
+    return s->execute();
+}
+
+bool DBHelper::executeUpdateTable(std::string_view table, std::string_view c_id,
+                                  const DBColumnValues& columns, orv::SqliteDatabase& db) {
+    if (c_id.empty() || columns.empty() || !checkTable(table) || !checkColumns(columns))
+        return false;
+    DBColumnValues extra = extraColumns(columns);
+    std::string sets = std::string("c_utime = ") + kNow;
+    for (const auto& [name, value] : extra) sets += ", " + name + " = ?";
+    auto* s = cached(db, "UPDATE " + std::string(table) + " SET " + sets + " WHERE c_id = ?;");
+    if (!s) return false;
+    bindValues(*s, extra, 1);
+    s->bindText(static_cast<int>(extra.size()) + 1, c_id);
+    return s->execute();
+}
+
+bool DBHelper::executeInsertOrUpdateTable(std::string_view table, std::string_view c_id,
+                                          std::string_view c_json, const DBColumnValues& columns,
+                                          orv::SqliteDatabase& db) {
+    return executeInsertTable(table, c_id, c_json, columns, db) &&
+           executeUpdateTable(table, c_id, c_json, columns, db);
+}
+
+bool DBHelper::executeDeleteTable(std::string_view table, const std::vector<std::string>& c_ids,
+                                  orv::SqliteDatabase& db) {
+    if (c_ids.empty()) return true;
+    if (!checkTable(table)) return false;
+    std::string marks;
+    for (size_t i = 0; i < c_ids.size(); ++i) marks += i ? ",?" : "?";
+    auto s = db.prepare("DELETE FROM " + std::string(table) + " WHERE c_id in (" + marks + ")");
+    for (size_t i = 0; i < c_ids.size(); ++i) s.bindText(static_cast<int>(i + 1), c_ids[i]);
+    return s.execute();
+}
+
+// ---- t_cache --------------------------------------------------------------------------------
+
+bool DBHelper::executeCacheCreateDatabase(orv::SqliteDatabase& db) {
+    return db.exec(cacheCreateStatement());
+}
+
+bool DBHelper::executeCacheDeleteForKey(std::string_view key, orv::SqliteDatabase& db) {
+    auto s = db.prepare(" DELETE FROM t_cache WHERE c_key = ?");
+    s.bindText(1, key);
+    return s.execute();
+}
+
+bool DBHelper::executeCacheSetValue(std::string_view value, std::string_view key,
+                                    orv::SqliteDatabase& db) {
+    auto insert = db.prepare(
+        " INSERT OR IGNORE INTO t_cache(c_key,c_ctime) VALUES (?, datetime('now','localtime'));");
+    insert.bindText(1, key);
+    if (!insert.execute()) return false;
+    auto update = db.prepare(
+        " UPDATE t_cache SET c_value = ?,c_utime =(datetime('now','localtime')) WHERE c_key = ?");
+    update.bindText(1, value).bindText(2, key);
+    return update.execute();
+}
+
+orv::SqliteStatement DBHelper::executeCacheSelectValueForKey(std::string_view key,
+                                                             orv::SqliteDatabase& db) {
+    auto s = db.prepare(" SELECT c_value from t_cache WHERE c_key = ?");
+    s.bindText(1, key);
+    return s;
+}
+
+orv::SqliteStatement DBHelper::executeCacheSelectForKey(std::string_view key,
+                                                        orv::SqliteDatabase& db) {
+    auto s = db.prepare(" SELECT * from t_cache WHERE c_key = ?");
+    s.bindText(1, key);
+    return s;
+}
+
+std::optional<ItemArray> arrayOfItemClass(orv::SqliteStatement& resultSet,
+                                          std::string_view itemClass) {
+    // An unknown class gives nothing, like a class that is no item class.
+    auto probe = BaseItem::itemWithDictionary(itemClass, orv::Json::object());
+    if (!probe) return std::nullopt;
+    ItemArray out;
+    int column = -1;
+    while (resultSet.step()) {
+        if (column < 0) column = resultSet.columnIndex("c_json");
+        auto text = resultSet.text(column);
+        if (!text) continue;
+        auto parsed = KSVJsonUtils::parseJsonString(*text);
+        if (!parsed || !parsed->is_object()) continue;
+        if (auto item = BaseItem::itemWithDictionary(itemClass, *parsed))
+            out.push_back(std::move(item));
+    }
+    return out;
+}

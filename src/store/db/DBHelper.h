@@ -1,0 +1,111 @@
+#pragma once
+// The SQL builder of the catalog (maindb.sqlite) and the key-value cache (cachedb.sqlite).
+//
+// Every value (identifiers, JSON texts, filter values, keys) is a bound parameter. Table and
+// column names cannot be bound, so they must come from the fixed lists of the two databases'
+// tables and columns; a statement naming anything else is refused (logged, and answered as a
+// failure or an empty result). The stored values are those the quoted-text statements stored.
+//
+// Thread-safety: class operations with no state; the database passed belongs to the caller's
+// thread.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Sqlite.h"
+#include "store/items/BaseItem.h"
+
+// Column -> value pairs in their given order (filters and extra columns).
+using DBColumnValues = std::vector<std::pair<std::string, std::string>>;
+
+class DBHelper {
+public:
+    // The five create statements of maindb.sqlite, in their order, and the one of t_cache.
+    static const std::vector<std::string>& mainCreateStatements();
+    static const std::string& cacheCreateStatement();
+
+    // A quoted text: every "'" doubled, the whole enclosed in "'". For display and logs;
+    // statements bind their values instead.
+    static std::string stringWithQuotes(std::string_view text);
+    // Each element quoted, joined with ",".
+    static std::string sqlInArray(const std::vector<std::string>& values);
+    // "c_id", "c_json", "c_utime", "c_ctime".
+    static bool isBaseColumnName(std::string_view name);
+    // Whether a name is one of the tables, or one of the columns, of the two databases.
+    static bool isKnownTable(std::string_view table);
+    static bool isKnownColumn(std::string_view column);
+
+    // Runs the five create statements in order; stops at the first failure.
+    static bool executeCreateDatabase(orv::SqliteDatabase& db);
+
+    // The rows of the given identifiers, each row once, ordered by c_id. An invalid statement
+    // (no rows) for no identifiers or an unknown table.
+    static orv::SqliteStatement executeSelectTable(std::string_view table,
+                                                   const std::vector<std::string>& c_ids,
+                                                   orv::SqliteDatabase& db);
+    // SELECT of the columns (all when none) with "column = value" filters joined by "and",
+    // ordered by a column when one is given (descending when asked).
+    static orv::SqliteStatement executeSelectTable(std::string_view table,
+                                                   const std::vector<std::string>& columnNames,
+                                                   const DBColumnValues& filterDict,
+                                                   std::string_view orderBy, bool desc,
+                                                   orv::SqliteDatabase& db);
+    // COUNT(*) with the same filters; 0 when there is no row or the statement fails.
+    static int64_t executeCountTable(std::string_view table, const DBColumnValues& filterDict,
+                                     orv::SqliteDatabase& db);
+    static bool executeDeleteTable(std::string_view table, const DBColumnValues& filterDict,
+                                   orv::SqliteDatabase& db);
+    // INSERT OR IGNORE of c_id, c_json, c_utime and c_ctime (now, local time) and the extra
+    // columns that are not base columns. False for an empty identifier.
+    static bool executeInsertTable(std::string_view table, std::string_view c_id,
+                                   std::string_view c_json, const DBColumnValues& columns,
+                                   orv::SqliteDatabase& db);
+    // UPDATE of c_utime (now), c_json and the extra columns for the identifier. False for an
+    // empty identifier.
+    static bool executeUpdateTable(std::string_view table, std::string_view c_id,
+                                   std::string_view c_json, const DBColumnValues& columns,
+                                   orv::SqliteDatabase& db);
+    // UPDATE of c_utime (now) and the extra columns. False for an empty identifier or no
+    // columns.
+    static bool executeUpdateTable(std::string_view table, std::string_view c_id,
+                                   const DBColumnValues& columns, orv::SqliteDatabase& db);
+    // The insert and, when it succeeded, the update: a record seen again keeps c_ctime and
+    // gets the new c_json, c_utime and extra columns.
+    static bool executeInsertOrUpdateTable(std::string_view table, std::string_view c_id,
+                                           std::string_view c_json,
+                                           const DBColumnValues& columns,
+                                           orv::SqliteDatabase& db);
+    // DELETE of the identifiers; true without a statement for none.
+    static bool executeDeleteTable(std::string_view table, const std::vector<std::string>& c_ids,
+                                   orv::SqliteDatabase& db);
+
+    // ---- t_cache ---------------------------------------------------------------------------
+    static bool executeCacheCreateDatabase(orv::SqliteDatabase& db);
+    static bool executeCacheDeleteForKey(std::string_view key, orv::SqliteDatabase& db);
+    // INSERT OR IGNORE of the key, then (only when that succeeded) the UPDATE of the value.
+    static bool executeCacheSetValue(std::string_view value, std::string_view key,
+                                     orv::SqliteDatabase& db);
+    static orv::SqliteStatement executeCacheSelectValueForKey(std::string_view key,
+                                                              orv::SqliteDatabase& db);
+    static orv::SqliteStatement executeCacheSelectForKey(std::string_view key,
+                                                         orv::SqliteDatabase& db);
+};
+
+// arrayOfItemClass: on a result set: one item of the class per remaining row whose "c_json"
+// parses as a JSON object; nothing when the class is not an item class.
+std::optional<ItemArray> arrayOfItemClass(orv::SqliteStatement& resultSet,
+                                          std::string_view itemClass);
+template <class T>
+std::optional<std::vector<std::shared_ptr<T>>> arrayOfItemClass(orv::SqliteStatement& resultSet) {
+    auto items = arrayOfItemClass(resultSet, T::staticClassName());
+    if (!items) return std::nullopt;
+    std::vector<std::shared_ptr<T>> out;
+    out.reserve(items->size());
+    for (auto& i : *items) out.push_back(std::static_pointer_cast<T>(i));
+    return out;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Items of the discovery content that the store's lists and destination records hold: sales,
+// recommendations, random travel tips and the modules of a destination page.
+//
+// Thread-safety: as BaseItem.
+#include "store/items/BaseItem.h"
+
+// A travel sale offer; "favorite_status" is a truth value when not empty.
+class SaleItem : public BaseItemWithId {
+    ORV_CLASS(SaleItem, BaseItemWithId)
+
+public:
+    static std::vector<ItemField> itemFields() {
+        return {{"type"}, {"title"}, {"title_prefix"}, {"favorite_status"}};
+    }
+    std::string type() const { return text("type"); }
+    std::string title() const { return text("title"); }
+    std::string title_prefix() const { return text("title_prefix"); }
+    std::string favorite_status() const { return text("favorite_status"); }
+};
+
+// One recommended entry of a discovery group.
+class RecommendItem : public BaseItem {
+    ORV_CLASS(RecommendItem, BaseItem)
+
+public:
+    static std::vector<ItemField> itemFields() {
+        return {{"id"}, {"title"}, {"subtitle"}, {"img"}, {"url"}};
+    }
+    std::string id() const { return text("id"); }
+    std::string title() const { return text("title"); }
+    std::string subtitle() const { return text("subtitle"); }
+    std::string img() const { return text("img"); }
+    std::string url() const { return text("url"); }
+};
+
+// A random travel tip.
+class RandomItem : public BaseItem {
+    ORV_CLASS(RandomItem, BaseItem)
+
+public:
+    static std::vector<ItemField> itemFields() {
+        return {{"title"}, {"description"}, {"img"}, {"url"}};
+    }
+    std::string title() const { return text("title"); }
+    // The tip's text (the record's "description"; hides the item's own description).
+    std::string description() const { return text("description"); }
+    std::string img() const { return text("img"); }
+    std::string url() const { return text("url"); }
+};
+
+// A module of a destination page (hot places, other modules, sub-destinations).
+class MddModuleItem : public BaseItem {
+    ORV_CLASS(MddModuleItem, BaseItem)
+
+public:
+    static std::vector<ItemField> itemFields() {
+        return {{"title"}, {"subtitle_prefix"}, {"subtitle"}, {"url"}, {"img"}};
+    }
+    std::string title() const { return text("title"); }
+    std::string subtitle_prefix() const { return text("subtitle_prefix"); }
+    std::string subtitle() const { return text("subtitle"); }
+    std::string url() const { return text("url"); }
+    std::string img() const { return text("img"); }
+};

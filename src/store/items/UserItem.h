@@ -1,0 +1,21 @@
+#pragma once
+// The author of a comment, photo or travel note.
+//
+// Thread-safety: as BaseItem.
+#include "store/items/BaseItem.h"
+
+class UserItem : public BaseItemWithId {
+    ORV_CLASS(UserItem, BaseItemWithId)
+
+public:
+    std::string name() const { return stringForKey("name").value_or(""); }
+    std::string province() const { return stringForKey("province").value_or(""); }
+    std::string logo() const { return stringForKey("logo").value_or(""); }
+    // True when the item has JSON and a "logo" text: "null object" texts of an item without
+    // JSON read as nothing here.
+    std::optional<std::string> logoOrNull() const { return stringForKey("logo"); }
+
+    // The name of one of the four default avatar images, "default_user_icon_%02d" with
+    // (n / 100) mod 4 + 1, n the identity (address) of the object passed.
+    static std::string randomDefaultLogo(const void* object);
+};

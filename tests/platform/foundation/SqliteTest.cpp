@@ -1,0 +1,161 @@
+#include "platform/foundation/Sqlite.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Sandbox.h"
+
+using orv::SqliteDatabase;
+using orv::SqliteStatement;
+using orv::SqliteTransaction;
+
+namespace {
+
+std::string dbPath(const std::string& name) {
+    // One file per test case, so that a run of the whole binary in one process works too.
+    return orv::Sandbox::homeDirectory() + "/" +
+           testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + name;
+}
+
+std::unique_ptr<SqliteDatabase> openFresh() {
+    orv::Sandbox::prepare();
+    auto db = SqliteDatabase::open(dbPath("t.sqlite"));
+    EXPECT_TRUE(db);
+    EXPECT_TRUE(db->exec("create table t(k text primary key, i integer, r real, b blob)"));
+    return db;
+}
+
+}  // namespace
+
+TEST(SqliteTest, BoundValuesOfEveryKindRoundTripAndRowsReadByName) {
+    auto db = openFresh();
+    const std::string nasty = "it's; DROP TABLE t; --\xE4\xB8\xAD";
+    const std::string bytes("\x00\x01\xFF", 3);
+    auto ins = db->prepare("insert into t(k,i,r,b) values(?,?,?,?)");
+    ASSERT_TRUE(ins.valid());
+    ins.bindText(1, nasty).bindInt(2, -9000000000LL).bindReal(3, 2.5).bindBlob(4, bytes);
+    EXPECT_TRUE(ins.execute());
+    ins.reset();
+    ins.bindText(1, "n").bindNull(2).bindNull(3).bindNull(4);
+    EXPECT_TRUE(ins.execute());
+
+    auto sel = db->prepare("select k, i, r, b from t where k = ?");
+    sel.bindText(1, nasty);
+    ASSERT_TRUE(sel.step());
+    EXPECT_EQ(sel.text("k"), nasty);
+    EXPECT_EQ(sel.integer("i"), -9000000000LL);
+    EXPECT_DOUBLE_EQ(sel.real("r"), 2.5);
+    EXPECT_EQ(sel.blob(3), bytes);
+    EXPECT_EQ(sel.columnIndex("missing"), -1);
+    EXPECT_EQ(sel.text("missing"), std::nullopt);
+    EXPECT_FALSE(sel.step());
+    EXPECT_FALSE(sel.failed());
+
+    auto n = db->prepare("select * from t where k = 'n'");
+    ASSERT_TRUE(n.step());
+    EXPECT_TRUE(n.isNull(1));
+    EXPECT_EQ(n.text(1), std::nullopt);
+    orv::Json row = n.rowDictionary();
+    EXPECT_EQ(row.dump(), R"({"k":"n","i":null,"r":null,"b":null})");
+    EXPECT_TRUE(db->tableIsExist("t"));
+    EXPECT_FALSE(db->tableIsExist("t' or '1'='1"));
+}
+
+TEST(SqliteTest, ErrorsAreValuesAndInvalidStatementsAreHarmless) {
+    auto db = openFresh();
+    auto bad = db->prepare("selec nonsense");
+    EXPECT_FALSE(bad.valid());
+    ASSERT_TRUE(db->lastError());
+    EXPECT_EQ(db->lastError()->domain, orv::kSqliteErrorDomain);
+    EXPECT_FALSE(db->lastError()->infoString("message").empty());
+    bad.bindText(1, "x");
+    EXPECT_FALSE(bad.step());
+    EXPECT_EQ(bad.integer(0), 0);
+
+    auto dup = db->prepare("insert into t(k) values('a')");
+    EXPECT_TRUE(dup.execute());
+    dup.reset();
+    EXPECT_FALSE(dup.execute());
+    EXPECT_TRUE(dup.failed());
+    ASSERT_TRUE(db->lastError());
+    EXPECT_EQ(db->lastError()->code, 19);  // constraint
+
+    EXPECT_FALSE(db->exec("insert into nowhere values(1)"));
+    EXPECT_TRUE(db->lastError());
+    EXPECT_TRUE(db->exec("select 1"));
+    EXPECT_FALSE(db->lastError());
+
+    orv::ErrorPtr error;
+    EXPECT_FALSE(SqliteDatabase::open(dbPath("no/such/folder/x.sqlite"), &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain, orv::kSqliteErrorDomain);
+}
+
+TEST(SqliteTest, TransactionRollsBackUnlessCommitted) {
+    auto db = openFresh();
+    {
+        SqliteTransaction tx(*db);
+        ASSERT_TRUE(tx.active());
+        db->exec("insert into t(k) values('gone')");
+    }
+    {
+        SqliteTransaction tx(*db);
+        db->exec("insert into t(k) values('kept')");
+        EXPECT_TRUE(tx.commit());
+    }
+    auto count = db->prepare("select count(*), max(k) from t");
+    ASSERT_TRUE(count.step());
+    EXPECT_EQ(count.integer(0), 1);
+    EXPECT_EQ(count.text(1), "kept");
+}
+
+TEST(SqliteTest, BusyTimeoutLetsAReaderWaitForAWriter) {
+    auto writer = openFresh();
+    auto reader = SqliteDatabase::open(dbPath("t.sqlite"), nullptr, 2000);
+    ASSERT_TRUE(reader);
+    auto quick = SqliteDatabase::open(dbPath("t.sqlite"), nullptr, 0);
+    ASSERT_TRUE(quick);
+
+    auto tx = std::make_unique<SqliteTransaction>(*writer);
+    writer->exec("insert into t(k) values('w')");
+    writer->exec("create table lockit(x)");
+    // A connection without a timeout fails at once against the write lock...
+    EXPECT_FALSE(quick->exec("insert into t(k) values('q')"));
+    ASSERT_TRUE(quick->lastError());
+    EXPECT_EQ(quick->lastError()->code, 5);  // busy
+    // ...while a connection with one waits until the writer commits on another thread.
+    std::thread committer([&] {
+        std::this_thread::yield();
+        tx->commit();
+    });
+    EXPECT_TRUE(reader->exec("insert into t(k) values('r')"));
+    committer.join();
+    EXPECT_TRUE(reader->tableAndColNameIsExist("t", "r real"));
+    EXPECT_FALSE(reader->tableAndColNameIsExist("t", "zzz"));
+}
+
+TEST(SqliteTest, CachedStatementsComeBackResetWithBindingsCleared) {
+    auto db = openFresh();
+    auto* ins = db->prepareCached("insert into t(k, i) values(?, ?)");
+    ASSERT_TRUE(ins);
+    ins->bindText(1, "a").bindInt(2, 1);
+    EXPECT_TRUE(ins->execute());
+    auto* again = db->prepareCached("insert into t(k, i) values(?, ?)");
+    EXPECT_EQ(again, ins);
+    again->bindText(1, "b");  // i left unbound: NULL, not the previous 1
+    EXPECT_TRUE(again->execute());
+    auto sel = db->prepare("select i from t where k = 'b'");
+    ASSERT_TRUE(sel.step());
+    EXPECT_TRUE(sel.isNull(0));
+    EXPECT_EQ(db->prepareCached("not sql"), nullptr);
+}
+
+TEST(SqliteTest, TableAndColumnChecksUseTheCreateStatementText) {
+    auto db = openFresh();
+    EXPECT_TRUE(db->tableAndColNameIsExist("t", "i integer"));
+    EXPECT_FALSE(db->tableAndColNameIsExist("missing", "k"));
+    EXPECT_FALSE(db->tableIsExist("missing"));
+}

@@ -1,0 +1,164 @@
+#include "platform/kits/ImageCache.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "support/service/LocalService.h"
+
+namespace {
+
+// A PNG header (signature and IHDR) is all the cache reads of an image.
+std::string pngBytes(uint32_t w, uint32_t h) {
+    std::string d("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (uint32_t v : {w, h})
+        for (int s = 24; s >= 0; s -= 8) d += static_cast<char>((v >> s) & 0xFF);
+    d += std::string("\x08\x06\0\0\0", 5);
+    return d;
+}
+
+// SOI, an APP0 segment to skip, then a baseline frame header (SOF0) with height and width.
+std::string jpegBytes(uint16_t w, uint16_t h) {
+    std::string d("\xFF\xD8\xFF\xE0\x00\x06JF\0\0", 10);
+    d += std::string("\xFF\xC0\x00\x11\x08", 5);
+    d += static_cast<char>(h >> 8);
+    d += static_cast<char>(h & 0xFF);
+    d += static_cast<char>(w >> 8);
+    d += static_cast<char>(w & 0xFF);
+    d += std::string(12, '\0');
+    return d;
+}
+
+}  // namespace
+
+TEST(ImageTest, SizeComesFromThePngOrJpegHeaderAndOtherBytesAreNoImage) {
+    auto png = orv::Image::imageWithData(pngBytes(640, 480));
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->format(), orv::Image::Format::Png);
+    EXPECT_EQ(png->size(), (orv::Size{640, 480}));
+
+    auto jpeg = orv::Image::imageWithData(jpegBytes(300, 200));
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(jpeg->format(), orv::Image::Format::Jpeg);
+    EXPECT_EQ(jpeg->size(), (orv::Size{300, 200}));
+
+    for (std::string bad : {std::string(), std::string("GIF89a"), pngBytes(1, 1).substr(0, 20),
+                            std::string("\xFF\xD8\xFF\xDA\x00\x02", 6), std::string("{\"rc\":0}")})
+        EXPECT_FALSE(orv::Image::imageWithData(bad)) << bad.size();
+}
+
+TEST(ImageCacheTest, MemoryDiskAndReadOnlyFolders) {
+    orv::Sandbox::prepare();
+    const std::string home = orv::Sandbox::homeDirectory();
+    orv::ImageCache cache(home + "/cache");
+    EXPECT_FALSE(orv::isDirectory(home + "/cache"));  // made by the first store only
+    const std::string key = orv::ImageCache::cacheKeyForURL("http://h/a b?.png#x");
+    EXPECT_EQ(orv::ImageCache::cachedFileNameForKey(key).size(), 32u);
+    EXPECT_EQ(orv::ImageCache::cachedFileNameForKey("abc"), "900150983cd24fb0d6963f7d28e17f72");
+
+    auto image = orv::Image::imageWithData(pngBytes(2, 3));
+    cache.storeImage(image, key);
+    EXPECT_EQ(cache.imageFromMemoryCache(key), image);
+    EXPECT_TRUE(cache.diskImageExistsWithKey(key));
+    EXPECT_EQ(orv::readFile(cache.defaultCachePathForKey(key)), image->data());
+
+    cache.clearMemory();
+    EXPECT_FALSE(cache.imageFromMemoryCache(key));
+    auto fromDisk = cache.imageFromDiskCache(key);
+    ASSERT_TRUE(fromDisk);
+    EXPECT_EQ(fromDisk->data(), image->data());
+    EXPECT_TRUE(cache.imageFromMemoryCache(key));  // a disk read fills memory
+
+    // A read-only folder answers once the cache's own file is gone, and is never emptied.
+    orv::makeDirectories(home + "/kept");
+    orv::writeFileAtomically(home + "/kept/" + orv::ImageCache::cachedFileNameForKey(key),
+                             image->data());
+    cache.addReadOnlyCachePath(home + "/kept");
+    cache.clearDisk();
+    cache.clearMemory();
+    EXPECT_FALSE(cache.diskImageExistsWithKey(key));
+    EXPECT_TRUE(cache.imageFromDiskCache(key));
+    cache.removeImageForKey(key);
+    EXPECT_TRUE(orv::fileExists(home + "/kept/" + orv::ImageCache::cachedFileNameForKey(key)));
+}
+
+TEST(WebImageManagerTest, LoadsFromNetworkThenMemoryThenDiskAndFilterRunsFirst) {
+    orv::Sandbox::prepare();
+    orv::test::LocalService service;
+    ASSERT_TRUE(service.start());
+    service.setVerifySignatures(false);
+    int served = 0;
+    service.on("GET", "/img/cover.png", [&](const orv::test::ServiceRequest&, orv::test::ServiceReply& r) {
+        ++served;
+        r.body = pngBytes(10, 20);
+        r.contentType = "image/png";
+    });
+    service.on("GET", "/img/missing.png", [](const orv::test::ServiceRequest&, orv::test::ServiceReply& r) {
+        r.status = 404;
+        r.body = "no";
+    });
+    service.on("GET", "/img/text.png", [](const orv::test::ServiceRequest&, orv::test::ServiceReply& r) {
+        r.body = "not an image";
+    });
+
+    orv::ImageCache cache(orv::Sandbox::homeDirectory() + "/webcache");
+    orv::WebImageManager manager(cache);
+    std::vector<std::string> order;
+    orv::WebImageManager::setWebImageCompletedFilter(
+        [&](const std::shared_ptr<const orv::Image>&, const std::string& url, const orv::ErrorPtr&,
+            orv::ImageCacheType type, bool finished) {
+            EXPECT_TRUE(finished);
+            order.push_back("filter " + std::to_string(static_cast<int>(type)));
+        });
+
+    struct Result {
+        bool done = false;
+        std::shared_ptr<const orv::Image> image;
+        orv::ErrorPtr error;
+        orv::ImageCacheType type = orv::ImageCacheType::Memory;
+    };
+    auto load = [&](const std::string& url) {
+        auto r = std::make_shared<Result>();
+        manager.loadImage(url, [&, r](const std::shared_ptr<const orv::Image>& image, const std::string&,
+                                      const orv::ErrorPtr& error, orv::ImageCacheType type, bool) {
+            order.push_back("completion");
+            r->done = true;
+            r->image = image;
+            r->error = error;
+            r->type = type;
+        });
+        EXPECT_TRUE(orv::RunLoop::main().runUntil([&] { return r->done; }, 10));
+        return *r;
+    };
+
+    const std::string url = service.url("/img/cover.png");
+    auto first = load(url);
+    ASSERT_TRUE(first.image);
+    EXPECT_EQ(first.type, orv::ImageCacheType::None);
+    EXPECT_EQ(first.image->size(), (orv::Size{10, 20}));
+    EXPECT_EQ(order, (std::vector<std::string>{"filter 0", "completion"}));
+    EXPECT_TRUE(cache.diskImageExistsWithKey(url));
+
+    EXPECT_EQ(load(url).type, orv::ImageCacheType::Memory);
+    cache.clearMemory();
+    EXPECT_EQ(load(url).type, orv::ImageCacheType::Disk);
+    EXPECT_EQ(served, 1);
+
+    auto missing = load(service.url("/img/missing.png"));
+    EXPECT_FALSE(missing.image);
+    ASSERT_TRUE(missing.error);
+    EXPECT_EQ(missing.error->domain, orv::kWebImageErrorDomain);
+    EXPECT_EQ(missing.error->code, 2);
+    auto text = load(service.url("/img/text.png"));
+    ASSERT_TRUE(text.error);
+    EXPECT_EQ(text.error->code, 1);
+    EXPECT_FALSE(cache.diskImageExistsWithKey(service.url("/img/text.png")));
+
+    orv::WebImageManager::setWebImageCompletedFilter({});
+    order.clear();
+    load(url);
+    EXPECT_EQ(order, std::vector<std::string>{"completion"});
+}

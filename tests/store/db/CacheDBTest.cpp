@@ -1,0 +1,128 @@
+#include "store/db/CacheDB.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Sqlite.h"
+#include "store/db/CatalogDatabase.h"
+#include "store/db/DBHelper.h"
+
+using orv::Json;
+
+namespace {
+
+class CacheDBTest : public testing::Test {
+protected:
+    void SetUp() override { DataCenter::defaultCenter().initStrorageStruct(); }
+};
+
+}  // namespace
+
+TEST_F(CacheDBTest, TheTableIsMadeWithTheDocumentedStatement) {
+    CacheDB::defaultCacheDB();
+    auto db = orv::SqliteDatabase::open(CacheDB::database());
+    auto s = db->prepare("select sql from sqlite_master where name='t_cache'");
+    ASSERT_TRUE(s.step());
+    const std::string prefix = "create table if not exists ";
+    EXPECT_EQ(s.text(0), "CREATE TABLE " + DBHelper::cacheCreateStatement().substr(prefix.size()));
+}
+
+TEST_F(CacheDBTest, ValuesRoundTripAndAMissingValueDeletesTheKey) {
+    const std::string tricky = "it's \"quoted\"; DROP TABLE t_cache; -- 中文";
+    CacheDB::setValue(tricky, "k'1");
+    CacheDB::setValue("other", "k2");
+    EXPECT_EQ(CacheDB::valueForKey("k'1"), tricky);
+    auto item = CacheDB::cacheItemForKey("k'1");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->key(), "k'1");
+    EXPECT_EQ(item->value(), tricky);
+    EXPECT_TRUE(item->ctime());
+    EXPECT_TRUE(item->utime());
+
+    CacheDB::setValue(std::nullopt, "k'1");
+    EXPECT_EQ(CacheDB::valueForKey("k'1"), std::nullopt);
+    EXPECT_FALSE(CacheDB::cacheItemForKey("k'1"));
+    EXPECT_EQ(CacheDB::valueForKey("k2"), "other");
+
+    // An empty key is neither written nor deleted.
+    CacheDB::setValue("x", "");
+    EXPECT_EQ(CacheDB::valueForKey(""), std::nullopt);
+    EXPECT_EQ(CacheDB::valueForKey("missing"), std::nullopt);
+}
+
+TEST_F(CacheDBTest, WritingAKeyAgainKeepsItsCreationTime) {
+    CacheDB::setValue("v1", "key");
+    {
+        auto db = orv::SqliteDatabase::open(CacheDB::database());
+        db->exec("update t_cache set c_ctime='2001-02-03 04:05:06', c_utime='2001-02-03 04:05:06'");
+    }
+    CacheDB::setValue("v2", "key");
+    auto item = CacheDB::cacheItemForKey("key");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->value(), "v2");
+    ASSERT_TRUE(item->ctime());
+    ASSERT_TRUE(item->utime());
+    EXPECT_GT(*item->utime(), *item->ctime() + 3600.0 * 24 * 365);
+    EXPECT_FALSE(CacheItem::initWithDict(Json::object()));
+    auto bad = CacheItem::initWithDict({{"c_key", "k"}, {"c_ctime", "yesterday"}});
+    ASSERT_TRUE(bad);
+    EXPECT_FALSE(bad->ctime());
+}
+
+TEST_F(CacheDBTest, ArraysAreStoredAsJsonListsOnly) {
+    CacheDB::setValueArray(Json::parse(R"(["a", 1, {"b": "c"}])"), "list");
+    EXPECT_EQ(CacheDB::valueArrayForKey("list")->dump(), R"(["a",1,{"b":"c"}])");
+    CacheDB::setValue(R"({"a":1})", "dict");
+    CacheDB::setValue("not json", "text");
+    EXPECT_FALSE(CacheDB::valueArrayForKey("dict"));
+    EXPECT_FALSE(CacheDB::valueArrayForKey("text"));
+    EXPECT_FALSE(CacheDB::valueArrayForKey("none"));
+    CacheDB::setValueArray(Json::object(), "list");  // not a list: nothing changes
+    EXPECT_TRUE(CacheDB::valueArrayForKey("list"));
+}
+
+TEST_F(CacheDBTest, SearchHistoryKeepsTwentyListsTenAndMovesRepeatsToTheFront) {
+    for (int i = 1; i <= 25; ++i) VXRUserDefaults::saveHistoryKeyword("kw" + std::to_string(i));
+    auto stored = CacheDB::valueArrayForKey("HistoryKeyword");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), 20u);
+    EXPECT_EQ(stored->front(), "kw25");
+    EXPECT_EQ(stored->back(), "kw6");
+    auto listed = VXRUserDefaults::listHistoryKeyword();
+    ASSERT_EQ(listed.size(), 10u);
+    EXPECT_EQ(listed.front(), "kw25");
+    EXPECT_EQ(listed.back(), "kw16");
+
+    VXRUserDefaults::saveHistoryKeyword("kw20");
+    VXRUserDefaults::saveHistoryKeyword("");
+    stored = CacheDB::valueArrayForKey("HistoryKeyword");
+    EXPECT_EQ(stored->size(), 20u);
+    EXPECT_EQ((*stored)[0], "kw20");
+    EXPECT_EQ((*stored)[1], "kw25");
+    EXPECT_EQ(std::count(stored->begin(), stored->end(), "kw20"), 1);
+
+    VXRUserDefaults::clearHistoryKeyword();
+    EXPECT_TRUE(VXRUserDefaults::listHistoryKeyword().empty());
+    EXPECT_EQ(CacheDB::valueForKey("HistoryKeyword"), std::nullopt);
+}
+
+TEST_F(CacheDBTest, UseFromSeveralThreadsLosesNothing) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 25; ++i) {
+                const std::string key = "t" + std::to_string(t) + "_" + std::to_string(i);
+                CacheDB::setValue(key, key);
+                EXPECT_EQ(CacheDB::valueForKey(key), key);
+            }
+        });
+    for (auto& t : threads) t.join();
+    auto db = orv::SqliteDatabase::open(CacheDB::database());
+    auto s = db->prepare("select count(*) from t_cache where c_key glob 't[0-3]_*'");
+    ASSERT_TRUE(s.step());
+    EXPECT_EQ(s.integer(0), 100);
+}

@@ -1,0 +1,277 @@
+#include "store/db/CatalogDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Sqlite.h"
+#include "sdk/utils/KSVJson.h"
+#include "store/StoreRegistration.h"
+#include "store/db/DBHelper.h"
+#include "store/items/BookItem.h"
+#include "store/items/MddItem.h"
+#include "store/items/PoiItem.h"
+
+using orv::Json;
+
+namespace {
+
+class CatalogTest : public testing::Test {
+protected:
+    void SetUp() override { orv_store_registerAll(); }
+
+    static std::unique_ptr<orv::SqliteDatabase> open() {
+        auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+        EXPECT_TRUE(db);
+        return db;
+    }
+    // name -> sql of every table in the catalog.
+    static std::vector<std::pair<std::string, std::string>> schema() {
+        auto db = open();
+        auto rows = db->prepare("select name, sql from sqlite_master where type='table' order by rowid");
+        std::vector<std::pair<std::string, std::string>> out;
+        while (rows.step()) out.emplace_back(*rows.text(0), *rows.text(1));
+        return out;
+    }
+    static std::string cell(const std::string& sql, const std::string& id) {
+        auto db = open();
+        auto s = db->prepare(sql);
+        s.bindText(1, id);
+        return s.step() ? s.text(0).value_or("<null>") : "<no row>";
+    }
+    static void launch() { DataCenter::defaultCenter().initStrorageStruct(); }
+};
+
+KSVJson list(const char* json) { return KSVJson(Json::parse(json)); }
+
+}  // namespace
+
+TEST_F(CatalogTest, FirstLaunchMakesTheTreeAndTheTablesWithTheDocumentedStatements) {
+    ASSERT_FALSE(orv::fileExists(DataCenter::workshopPath()));
+    launch();
+    for (const char* folder : {"", "/down", "/down/book_pkg"})
+        EXPECT_TRUE(orv::isDirectory(DataCenter::workshopPath() + folder)) << folder;
+    char mark = 0;
+    ssize_t n = getxattr(DataCenter::workshopPath().c_str(), "user.com.apple.MobileBackup", &mark, 1);
+    if (n >= 0 || errno != ENOTSUP) {  // file systems without user attributes only log
+        EXPECT_EQ(n, 1);
+        EXPECT_EQ(mark, 1);
+    }
+
+    auto tables = schema();
+    const auto& statements = DBHelper::mainCreateStatements();
+    ASSERT_EQ(tables.size(), 5u);
+    const char* names[] = {"t_mdd", "t_book", "t_book_simple", "t_book_down", "t_poi"};
+    const std::string prefix = "create table if not exists ";
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(tables[i].first, names[i]);
+        // SQLite keeps the statement's text after "CREATE TABLE", without the final ";".
+        std::string body = statements[i].substr(prefix.size());
+        body.pop_back();
+        EXPECT_EQ(tables[i].second, "CREATE TABLE " + body);
+    }
+
+    // A second launch changes nothing; a launch that finds the folder without the database
+    // makes the tables again.
+    CacheCenter::cacheJsonListPoi(list(R"([{"id":"p1"}])"));
+    launch();
+    EXPECT_EQ(schema(), tables);
+    EXPECT_TRUE(CacheCenter::getPoiItem("p1"));
+
+    orv::removeItem(DataCenter::mainDatabasePath());
+    launch();
+    EXPECT_EQ(schema(), tables);
+    CacheCenter::cacheJsonListPoi(list(R"([{"id":"p2"}])"));
+    EXPECT_TRUE(CacheCenter::getPoiItem("p2"));
+}
+
+TEST_F(CatalogTest, InitCacheResourceSeedsOnlyAnExistingFolderAndNeverReplaces) {
+    const std::string home = orv::Sandbox::homeDirectory();
+    orv::makeDirectories(home + "/seed");
+    orv::writeFileAtomically(home + "/seed/a.png", "seed a");
+    orv::writeFileAtomically(home + "/seed/b.png", "seed b");
+    DataCenter::defaultCenter().initCacheResourceFrom(home + "/seed", home + "/cache");
+    EXPECT_FALSE(orv::fileExists(home + "/cache"));
+
+    orv::makeDirectories(home + "/cache");
+    orv::writeFileAtomically(home + "/cache/a.png", "mine");
+    DataCenter::defaultCenter().initCacheResourceFrom(home + "/seed", home + "/cache");
+    EXPECT_EQ(orv::readFile(home + "/cache/a.png"), "mine");
+    EXPECT_EQ(orv::readFile(home + "/cache/b.png"), "seed b");
+}
+
+TEST_F(CatalogTest, ARecordWrittenTwiceKeepsItsFirstCreationTimeAndTakesTheNewJson) {
+    launch();
+    CacheCenter::cacheJsonListMdd(list(R"([{"id":"10065","name":"北京","type":"1"}])"));
+    {
+        auto db = open();
+        db->exec("update t_mdd set c_ctime='2000-01-01 00:00:00', c_utime='2000-01-01 00:00:00'");
+    }
+    CacheCenter::cacheJsonListMdd(list(R"([{"id":10065,"name":"北京市","type":2}])"));
+    const std::string row = " from t_mdd where c_id = ?";
+    EXPECT_EQ(cell("select c_ctime" + row, "10065"), "2000-01-01 00:00:00");
+    EXPECT_NE(cell("select c_utime" + row, "10065"), "2000-01-01 00:00:00");
+    EXPECT_EQ(cell("select c_json" + row, "10065"), R"({"id":10065,"name":"北京市","type":2})");
+    EXPECT_EQ(cell("select name" + row, "10065"), "北京市");
+    EXPECT_EQ(cell("select type" + row, "10065"), "2");
+    EXPECT_EQ(cell("select count(*) from t_mdd where c_id <> ?", "x"), "1");
+    EXPECT_EQ(CacheCenter::getMddItem("10065")->name(), "北京市");
+}
+
+TEST_F(CatalogTest, IdentifiersWithQuotesAndSemicolonsAreValuesNotSql) {
+    launch();
+    const std::vector<std::string> ids = {"it's", "a;DROP TABLE t_poi;--", "x' OR '1'='1", "普通"};
+    Json records = Json::array();
+    for (const auto& id : ids) records.push_back({{"id", id}, {"name", "n " + id}});
+    CacheCenter::cacheJsonListPoi(KSVJson(records));
+    CacheCenter::cacheJsonListPoi(list(R"([{"id":"other","name":"untouched"}])"));
+
+    for (const auto& id : ids) {
+        auto poi = CacheCenter::getPoiItem(id);
+        ASSERT_TRUE(poi) << id;
+        EXPECT_EQ(poi->id(), id);
+        EXPECT_EQ(poi->name(), "n " + id);
+    }
+    EXPECT_FALSE(CacheCenter::getPoiItem("x"));
+    // Deleting the quoted ones leaves the other row alone.
+    EXPECT_TRUE(DBEngine::sharedInstance().dbDeleteTable("t_poi", {"x' OR '1'='1", "it's"}));
+    auto rest = CacheCenter::getListByPoiIds({"it's", "other", "x' OR '1'='1", "普通"});
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(rest->size(), 2u);
+    EXPECT_EQ(CacheCenter::getPoiItem("other")->name(), "untouched");
+}
+
+TEST_F(CatalogTest, GetBookItemPrefersTBookUnlessItsVersionIsLower) {
+    launch();
+    CacheCenter::cacheJsonListBook(list(R"([
+        {"id":"b1","data_type":"0","ver":"3","title":"full"},
+        {"id":"b1","data_type":"1","ver":"5","title":"simple"},
+        {"id":"b2","data_type":0,"ver":"4","title":"full"},
+        {"id":"b2","data_type":"1","ver":"4","title":"simple"},
+        {"id":"b3","data_type":"1","ver":"1","title":"only simple"},
+        {"id":"b4","data_type":"2","ver":"1"},
+        {"id":"","data_type":"0"}])"));
+    EXPECT_EQ(CacheCenter::getBookItem("b1")->title(), "simple");
+    EXPECT_EQ(CacheCenter::getBookItem("b2")->title(), "full");
+    EXPECT_EQ(CacheCenter::getBookItem("b3")->title(), "only simple");
+    EXPECT_FALSE(CacheCenter::getBookItem("b4"));  // data_type 2 is stored nowhere
+    EXPECT_FALSE(CacheCenter::getBookItem(""));
+    EXPECT_EQ(cell("select title from t_book where c_id = ?", "b2"), "full");
+    EXPECT_EQ(cell("select count(*) from t_book where c_id <> ?", "-"), "2");
+
+    CacheCenter::cacheDeleteByBookIds({"b1", "b3"});
+    EXPECT_FALSE(CacheCenter::getBookItem("b1"));
+    EXPECT_FALSE(CacheCenter::getBookItem("b3"));
+    EXPECT_TRUE(CacheCenter::getBookItem("b2"));
+}
+
+TEST_F(CatalogTest, ListReadsByIdentifiers) {
+    launch();
+    CacheCenter::cacheJsonListMdd(list(R"([{"id":"1","name":"a"},{"id":"2","name":"b"},{"name":"no id"}])"));
+    auto twice = CacheCenter::getListByMddIds({"2", "1", "2", "missing"});
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->size(), 2u);  // one item per identifier
+    EXPECT_FALSE(CacheCenter::getListByMddIds({}));
+    EXPECT_FALSE(CacheCenter::getMddItem(std::nullopt));
+    EXPECT_EQ(cell("select count(*) from t_mdd where c_id <> ?", "-"), "2");
+
+    // A long list of identifiers (more than a compound SELECT may hold) still reads.
+    Json many = Json::array();
+    std::vector<std::string> ids;
+    for (int i = 0; i < 600; ++i) {
+        ids.push_back("p" + std::to_string(i));
+        many.push_back({{"id", ids.back()}});
+    }
+    CacheCenter::cacheJsonListPoi(KSVJson(many));
+    auto places = CacheCenter::getListByPoiIds(ids);
+    ASSERT_TRUE(places);
+    EXPECT_EQ(places->size(), 600u);
+}
+
+TEST_F(CatalogTest, HelperBindsFilterValuesAndRefusesUnknownNames) {
+    launch();
+    auto db = open();
+    EXPECT_TRUE(DBHelper::executeInsertOrUpdateTable("t_book_down", "d'1", R"({"id":"d'1"})",
+                                                     {{"c_finish", "1"}, {"title", "t'"}, {"c_id", "ignored"}}, *db));
+    EXPECT_TRUE(DBHelper::executeInsertOrUpdateTable("t_book_down", "d2", "{}", {{"c_finish", "0"}}, *db));
+    EXPECT_EQ(DBHelper::executeCountTable("t_book_down", {{"c_finish", "1"}}, *db), 1);
+    EXPECT_EQ(DBHelper::executeCountTable("t_book_down", {{"title", "t'"}}, *db), 1);
+    EXPECT_EQ(DBHelper::executeCountTable("t_book_down", {}, *db), 2);
+    // The tinyint column keeps numbers, as the quoted texts stored them.
+    auto finish = db->prepare("select typeof(c_finish) from t_book_down where c_id='d2'");
+    ASSERT_TRUE(finish.step());
+    EXPECT_EQ(finish.text(0), "integer");
+
+    auto rows = DBHelper::executeSelectTable("t_book_down", {"c_id", "title"}, {}, "c_id", true, *db);
+    ASSERT_TRUE(rows.step());
+    EXPECT_EQ(rows.text("c_id"), "d2");
+    EXPECT_TRUE(DBHelper::executeUpdateTable("t_book_down", "d2", {{"c_finish", "5"}}, *db));
+    EXPECT_FALSE(DBHelper::executeUpdateTable("t_book_down", "d2", {}, *db));
+    EXPECT_FALSE(DBHelper::executeUpdateTable("t_book_down", "", {{"c_finish", "5"}}, *db));
+    EXPECT_EQ(DBHelper::executeCountTable("t_book_down", {{"c_finish", "5"}}, *db), 1);
+
+    // Names that are not the catalog's own never reach the statement text.
+    EXPECT_FALSE(DBHelper::executeDeleteTable("t_book_down; drop table t_poi", DBColumnValues{}, *db));
+    EXPECT_FALSE(DBHelper::executeDeleteTable("t_book_down", DBColumnValues{{"1=1 or c_id", "x"}}, *db));
+    EXPECT_FALSE(DBHelper::executeSelectTable("t_book_down", {"*,sql"}, {}, "", false, *db).valid());
+    EXPECT_FALSE(DBHelper::executeSelectTable("t_book_down", {}, {}, "c_id;", false, *db).valid());
+    EXPECT_FALSE(DBHelper::executeInsertTable("t_x", "1", "{}", {}, *db));
+    EXPECT_TRUE(db->tableIsExist("t_poi"));
+
+    EXPECT_TRUE(DBHelper::executeDeleteTable("t_book_down", std::vector<std::string>{}, *db));
+    EXPECT_EQ(DBHelper::executeCountTable("t_book_down", {}, *db), 2);
+    EXPECT_TRUE(DBHelper::executeDeleteTable("t_book_down", DBColumnValues{{"c_finish", "1"}}, *db));
+    EXPECT_EQ(DBHelper::executeCountTable("t_book_down", {}, *db), 1);
+
+    EXPECT_EQ(DBHelper::stringWithQuotes("it's"), "'it''s'");
+    EXPECT_EQ(DBHelper::sqlInArray({"a", "b'"}), "'a','b'''");
+    EXPECT_EQ(DBHelper::sqlInArray({}), "");
+}
+
+TEST_F(CatalogTest, ArrayOfItemClassSkipsRowsThatAreNotJsonObjects) {
+    launch();
+    auto db = open();
+    db->exec("insert into t_poi(c_id, c_json) values('a', '{\"name\":\"A\"}'), ('b', '[1]'),"
+             "('c', 'not json'), ('d', null), ('e', '{\"name\":\"E\"}')");
+    auto rows = db->prepare("select * from t_poi order by c_id");
+    auto items = arrayOfItemClass<PoiItem>(rows);
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->size(), 2u);
+    EXPECT_EQ((*items)[1]->name(), "E");
+    auto again = db->prepare("select * from t_poi");
+    EXPECT_FALSE(arrayOfItemClass(again, "KSVJson"));
+}
+
+TEST_F(CatalogTest, WritesFromSeveralThreadsWhileReadingAllLand) {
+    launch();
+    constexpr int kThreads = 4, kPerThread = 50;
+    std::atomic<int> failedReads{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            Json records = Json::array();
+            for (int i = 0; i < kPerThread; ++i)
+                records.push_back({{"id", std::to_string(t) + "-" + std::to_string(i)}, {"name", "m"}});
+            for (int i = 0; i < kPerThread; i += 10) {
+                Json slice(records.begin() + i, records.begin() + i + 10);
+                CacheCenter::cacheJsonListMdd(KSVJson(slice));
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        CacheCenter::cacheJsonListMdd(list(R"([{"id":"always","name":"here"}])"));
+        for (int i = 0; i < 100; ++i)
+            if (!CacheCenter::getMddItem("always")) ++failedReads;
+    });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failedReads, 0);
+    EXPECT_EQ(cell("select count(*) from t_mdd where c_id <> ?", "always"),
+              std::to_string(kThreads * kPerThread));
+}
