@@ -1,0 +1,869 @@
+#include "sdk/click/KSVClick.h"
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netpacket/packet.h>
+#include <sys/utsname.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <future>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Base64.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Random.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
+#include "platform/foundation/Uuid.h"
+#include "platform/kits/AnalyticsKits.h"
+#include "platform/net/HttpClient.h"
+#include "sdk/service/KSVSdkEnvironment.h"
+#include "sdk/utils/EnDeCoding.h"
+
+namespace {
+
+using orv::Json;
+
+constexpr const char* kLogTag = "KSVClick";
+constexpr const char* kOpenUdidKey = "OpenUDID";
+constexpr double kUploadTimeout = 30;
+
+std::atomic<bool> gLogEnabled{false};
+
+struct LocationServices {
+    KSVClickLocationAuthorization authorization = KSVClickLocationAuthorization::NotDetermined;
+    bool enabled = false;
+    bool significantChangeAvailable = false;
+};
+std::mutex gLocationMutex;
+LocationServices gLocation;
+
+std::mutex gInstanceMutex;
+std::shared_ptr<KSVClick> gInstance;
+
+void clickLog(const std::string& message) {
+    if (gLogEnabled.load()) orv::logInfo(kLogTag, "[KSVClick]:" + message);
+}
+
+std::string lowerCased(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string secondsText(double seconds) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%f", seconds);
+    return buffer;
+}
+
+std::string compactJson(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string guidOf(const Json& record) {
+    if (!record.is_object()) return {};
+    auto basic = record.find("basic");
+    if (basic == record.end() || !basic->is_object()) return {};
+    auto guid = basic->find("event_guid");
+    return guid != basic->end() && guid->is_string() ? guid->get<std::string>() : std::string();
+}
+
+std::string eventCodeOf(const Json& record) {
+    if (!record.is_object() || !record.contains("basic")) return {};
+    const Json& basic = record["basic"];
+    return basic.is_object() && basic.contains("event_code") && basic["event_code"].is_string()
+               ? basic["event_code"].get<std::string>()
+               : std::string();
+}
+
+// The attributes for the outside kits: texts as they are, other values as their JSON text.
+orv::AnalyticsAttributes kitAttributes(const Json& attributes) {
+    orv::AnalyticsAttributes out;
+    if (!attributes.is_object()) return out;
+    for (auto it = attributes.begin(); it != attributes.end(); ++it)
+        out.emplace_back(it.key(), it->is_string() ? it->get<std::string>() : compactJson(*it));
+    return out;
+}
+
+std::string hexText(std::span<const uint8_t> bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (uint8_t b : bytes) {
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 15]);
+    }
+    return out;
+}
+
+std::string storedText(const char* key) {
+    return orv::UserDefaults::standardUserDefaults().stringForKey(key).value_or("");
+}
+
+struct UnameFacts {
+    std::string machine, release;
+};
+const UnameFacts& unameFacts() {
+    static const UnameFacts facts = [] {
+        UnameFacts f;
+        struct utsname names {};
+        if (uname(&names) == 0) {
+            f.machine = names.machine;
+            f.release = names.release;
+        }
+        return f;
+    }();
+    return facts;
+}
+
+}  // namespace
+
+// ---- class operations ---------------------------------------------------------------------------
+
+void KSVClick::startWithReportPolicy(int32_t reportPolicy,
+                                     const std::optional<std::string>& channelCode,
+                                     const std::optional<std::string>& umengAppKey,
+                                     const std::optional<std::string>& talkingDataAppKey) {
+    const std::string channel = channelCode.value_or("");
+    const std::string umeng = umengAppKey.value_or("");
+    const std::string talkingData = talkingDataAppKey.value_or("");
+    if (!umeng.empty() && (reportPolicy == 0 || reportPolicy == 1))
+        orv::UMengClient::shared()->startWithAppkey(umeng, reportPolicy == 0 ? 6 : 1, channel);
+    if (!talkingData.empty()) orv::TalkingDataClient::shared()->sessionStarted(talkingData, channel);
+
+    std::shared_ptr<KSVClick> click;
+    {
+        std::lock_guard lock(gInstanceMutex);
+        if (!gInstance) {
+            gInstance = std::make_shared<KSVClick>();
+            auto& center = orv::NotificationCenter::defaultCenter();
+            std::weak_ptr<KSVClick> weak = gInstance;
+            center.addObserver(orv::WeakReference(gInstance), kKSVClickWillResignActiveNotification,
+                               [weak](const orv::Notification&) {
+                                   if (auto c = weak.lock()) c->applicationWillResignActive();
+                               });
+            center.addObserver(orv::WeakReference(gInstance), kKSVClickDidBecomeActiveNotification,
+                               [weak](const orv::Notification&) {
+                                   if (auto c = weak.lock()) c->applicationDidBecomeActive();
+                               });
+        }
+        click = gInstance;
+    }
+    click->appKeyUmeng_ = umeng;
+    click->appKeyTalkingData_ = talkingData;
+    click->startWithReportPolicy(reportPolicy, channel);
+}
+
+std::shared_ptr<KSVClick> KSVClick::sharedInstance() {
+    std::lock_guard lock(gInstanceMutex);
+    if (!gInstance) clickLog("未启动事件记录系统");
+    return gInstance;
+}
+
+void KSVClick::event(const std::string& eventCode, const AttributesBlock& publicAttributesBlock,
+                     const AttributesBlock& privateAttributesBlock) {
+    Json publicAttributes = publicAttributesBlock ? publicAttributesBlock() : Json();
+    Json privateAttributes = privateAttributesBlock ? privateAttributesBlock() : Json();
+    auto click = sharedInstance();
+    if (!click) return;
+
+    const bool hasPublic = publicAttributes.is_object() && !publicAttributes.empty();
+    // A kit that is not configured is simply not mirrored: our own collector records the
+    // event whatever the outside services, so that an empty outside key cannot lose events.
+    if (umengEnabled()) {
+        if (hasPublic)
+            orv::UMengClient::shared()->event(eventCode, kitAttributes(publicAttributes));
+        else
+            orv::UMengClient::shared()->event(eventCode);
+    }
+    if (talkingDataEnabled()) {
+        if (hasPublic)
+            orv::TalkingDataClient::shared()->trackEvent(eventCode, std::nullopt,
+                                                         kitAttributes(publicAttributes));
+        else
+            orv::TalkingDataClient::shared()->trackEvent(eventCode);
+    }
+
+    Json attributes = publicAttributes.is_object() ? publicAttributes : Json::object();
+    if (privateAttributes.is_object())
+        for (auto it = privateAttributes.begin(); it != privateAttributes.end(); ++it)
+            attributes[it.key()] = *it;
+    recordEventFromEntryPoint(click, eventCode, attributes);
+}
+
+void KSVClick::recordEventFromEntryPoint(const std::shared_ptr<KSVClick>& click,
+                                         const std::string& eventCode, const Json& attributes) {
+    std::string failure;
+    Json record = click->packEventDictWithEventCode(lowerCased(eventCode), attributes, &failure);
+    if (!record.is_null()) {
+        click->ready2SendEventDict(record);
+        return;
+    }
+    clickLog("获取基本信息异常:" + failure);
+    Json errorAttributes = {{"error_event_code", eventCode}, {"error_details", failure}};
+    Json errorRecord = click->packEventDictWithEventCode("ksvclick_error", errorAttributes);
+    if (!errorRecord.is_null()) click->ready2SendEventDict(errorRecord);
+}
+
+void KSVClick::beginLogPageView(const std::string& pageName) {
+    if (umengEnabled()) orv::UMengClient::shared()->beginLogPageView(pageName);
+    if (talkingDataEnabled()) orv::TalkingDataClient::shared()->trackPageBegin(pageName);
+    if (auto click = sharedInstance()) click->beginLogPageViewOnCollector(pageName);
+}
+
+void KSVClick::endLogPageView(const std::string& pageName) {
+    if (umengEnabled()) orv::UMengClient::shared()->endLogPageView(pageName);
+    if (talkingDataEnabled()) orv::TalkingDataClient::shared()->trackPageEnd(pageName);
+    if (auto click = sharedInstance()) click->endLogPageViewOnCollector(pageName);
+}
+
+void KSVClick::setUserId(const std::optional<std::string>& userId) {
+    if (auto click = sharedInstance()) click->setUserIdOnCollector(userId);
+}
+
+void KSVClick::eventDeviceTokenIfChanged(std::span<const uint8_t> deviceToken) {
+    if (deviceToken.empty()) {
+        clickLog("deviceTokenData为nil，无法发送");
+        return;
+    }
+    const std::string token = hexText(deviceToken);
+    clickLog("deviceToken:" + token);
+    const std::string stored = storedText(kKSVClickDeviceTokenKey);
+    if (umengEnabled() && token != stored)
+        orv::UMengClient::shared()->event("device_token", std::string(stored.empty() ? "首次" : "更新"));
+    if (auto click = sharedInstance()) click->eventDeviceTokenIfChangedOnCollector(deviceToken);
+}
+
+void KSVClick::setLogEnabled(bool on) {
+    gLogEnabled = on;
+    orv::UMengClient::shared()->setLogEnabled(on);
+    orv::TalkingDataClient::shared()->setLogEnabled(on);
+}
+
+bool KSVClick::logEnabled() { return gLogEnabled.load(); }
+
+bool KSVClick::umengEnabled() {
+    std::lock_guard lock(gInstanceMutex);
+    return gInstance && !gInstance->appKeyUmeng_.empty();
+}
+
+bool KSVClick::talkingDataEnabled() {
+    std::lock_guard lock(gInstanceMutex);
+    return gInstance && !gInstance->appKeyTalkingData_.empty();
+}
+
+std::string KSVClick::GetUUID() {
+    std::string text = orv::uuidString();
+    text.erase(std::remove(text.begin(), text.end(), '-'), text.end());
+    return text;
+}
+
+Json KSVClick::parseJsonData(std::string_view bytes) {
+    if (bytes.empty()) return Json();
+    return Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+}
+
+Json KSVClick::parseJsonString(std::string_view text) {
+    Json parsed = parseJsonData(text);
+    return parsed.is_discarded() ? Json() : parsed;
+}
+
+std::optional<std::string> KSVClick::dataEncodingJsonObject(const Json& object) {
+    if (object.is_null()) return std::nullopt;
+    return compactJson(object);
+}
+
+std::optional<std::string> KSVClick::stringEncodingJsonObject(const Json& object) {
+    return dataEncodingJsonObject(object);
+}
+
+std::string KSVClick::encodeData(std::span<const uint8_t> bytes) {
+    return baseEncode(bytes.data(), bytes.size(), nullptr, true);
+}
+
+std::string KSVClick::baseEncode(const void* src, size_t length, const char* charset, bool padded) {
+    static const char* standard = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* alphabet = charset ? charset : standard;
+    const auto* in = static_cast<const uint8_t*>(src);
+    std::string out;
+    if (!in) return out;
+    out.reserve((length + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 3 <= length; i += 3) {
+        uint32_t n = (uint32_t(in[i]) << 16) | (uint32_t(in[i + 1]) << 8) | in[i + 2];
+        for (int shift = 18; shift >= 0; shift -= 6) out.push_back(alphabet[(n >> shift) & 63]);
+    }
+    const size_t rest = length - i;
+    if (rest > 0) {
+        uint32_t n = uint32_t(in[i]) << 16;
+        if (rest == 2) n |= uint32_t(in[i + 1]) << 8;
+        out.push_back(alphabet[(n >> 18) & 63]);
+        out.push_back(alphabet[(n >> 12) & 63]);
+        if (rest == 2) out.push_back(alphabet[(n >> 6) & 63]);
+        if (padded) out.append(rest == 1 ? "==" : "=");
+    }
+    return out;
+}
+
+void KSVClick::setLocationServices(KSVClickLocationAuthorization authorization, bool enabled,
+                                   bool significantChangeMonitoringAvailable) {
+    std::lock_guard lock(gLocationMutex);
+    gLocation = {authorization, enabled, significantChangeMonitoringAvailable};
+}
+
+// ---- instance: start and visits -----------------------------------------------------------------
+
+KSVClick::KSVClick()
+    : sendingQueue_(std::make_unique<orv::SerialQueue>("KSVClick.sending")),
+      arraySendingEventDict_(std::make_unique<Json>(Json::array())) {}
+
+KSVClick::~KSVClick() { orv::NotificationCenter::defaultCenter().removeObserver(this); }
+
+void KSVClick::startWithReportPolicy(int32_t reportPolicy, const std::string& channelCode) {
+    reportPolicy_ = reportPolicy;
+    channel_code_ = channelCode;
+    // The leftovers of the last run go first, in one batch. The snapshot is taken on the
+    // sending queue, so that no upload of this run can be caught half-way in it.
+    auto self = std::static_pointer_cast<KSVClick>(shared_from_this());
+    sendingQueue_->async([self] {
+        Json snapshot = self->localEventDictArray();
+        if (snapshot.empty()) {
+            clickLog("无上次启动遗留事件，无需发送");
+            return;
+        }
+        clickLog("发送上次启动遗留的事件");
+        // A failed batch stays pending for the next start: dropping it would lose every event
+        // recorded while the collector was out of reach.
+        self->sendBatchNow(snapshot, [](bool success, const orv::ErrorPtr&) {
+            clickLog(success ? "上次启动遗留的事件发送成功" : "上次启动遗留的事件发送失败");
+        });
+    });
+    startNewVisit();
+    eventDeviceInfoIfChanged();
+    startUpdatingGPS();
+}
+
+void KSVClick::startNewVisit() {
+    launch_guid_ = GetUUID();
+    launch_time_ = orv::Clock::now();
+}
+
+void KSVClick::applicationWillResignActive() {
+    if (launch_time_) {
+        clickLog("发送本次启动使用时长");
+        const double now = orv::Clock::now();
+        event("launch", Json{{"duration", secondsText(now - *launch_time_)},
+                             {"launch_time", secondsText(*launch_time_)}});
+    }
+    if (!arrayPageViewing_.empty()) {
+        clickLog("发送当前正在记录的页面时长统计");
+        std::vector<std::string> names;
+        for (const auto& view : arrayPageViewing_) names.push_back(view.page_name);
+        for (const auto& name : names) endLogPageViewOnCollector(name);
+        clickLog("记录下来哪些页面，留待切换回应用时，重新开始计时");
+        arrayPageViewNameWillResume_ = std::move(names);
+    }
+    needResetLaunchGuid_ = true;
+}
+
+void KSVClick::applicationDidBecomeActive() {
+    if (needResetLaunchGuid_) {
+        clickLog("重置本次启动时的GUID");
+        startNewVisit();
+    }
+    if (!arrayPageViewNameWillResume_.empty()) {
+        clickLog("恢复页面时长统计");
+        auto names = std::move(arrayPageViewNameWillResume_);
+        arrayPageViewNameWillResume_.clear();
+        for (const auto& name : names) beginLogPageViewOnCollector(name);
+    }
+}
+
+// ---- records ----------------------------------------------------------------------------------------
+
+void KSVClick::event(const std::string& eventCode, const Json& attributes) {
+    std::string failure;
+    Json record = packEventDictWithEventCode(eventCode, attributes, &failure);
+    if (record.is_null()) {
+        clickLog("获取基本信息异常:" + failure);
+        return;
+    }
+    ready2SendEventDict(record);
+}
+
+Json KSVClick::packEventDictWithEventCode(const std::string& eventCode, const Json& attributes,
+                                          std::string* failure) {
+    const std::string timeZone = time_zone(), country = country_code(),
+                      language = language_code(), appCode = app_code(), appVer = app_ver(),
+                      sysVer = sys_ver(), model = machine(), openUdid = open_udid();
+    for (const std::string* fact :
+         {&timeZone, &country, &language, &appCode, &appVer, &sysVer, &model, &openUdid}) {
+        if (fact->empty()) {
+            if (failure) *failure = "未取到或空字符串";
+            return Json();
+        }
+    }
+    // The vendor identifier is required only on a system that offers one; this one does not.
+
+    Json basic = Json::object();
+    basic["device_type"] = "ios";
+    basic["app_code"] = appCode;
+    basic["channel_code"] = channel_code();
+    basic["app_ver"] = appVer;
+    basic["sdk_ver"] = kKSVClickSdkVersion;
+    basic["launch_guid"] = launch_guid_;
+    basic["open_udid"] = openUdid;
+    basic["idfa"] = idfa();
+    basic["idfv"] = idfv();
+    basic["event_code"] = eventCode;
+    basic["event_guid"] = GetUUID();
+    basic["event_time"] = secondsText(orv::Clock::now());
+    const std::string uid = userId();
+    if (!uid.empty()) basic["uid"] = uid;
+    basic["device_token"] = device_token();
+
+    Json attr = Json::object();
+    if (attributes.is_object())
+        for (auto it = attributes.begin(); it != attributes.end(); ++it)
+            attr[lowerCased(it.key())] = *it;
+    if (attr.empty()) attr = Json{{"default", "default"}};
+    return Json{{"basic", std::move(basic)}, {"attr", std::move(attr)}};
+}
+
+void KSVClick::ready2SendEventDict(const Json& eventDict) {
+    const size_t length = compactJson(eventDict).size();
+    if (reportPolicy_ == 0) {
+        clickLog("根据发送策略，立即发送[" + std::to_string(length) + "][4]");
+        sendEventDictArrayInBackground(Json::array({eventDict}), nullptr);
+    } else if (reportPolicy_ == 1) {
+        clickLog("根据发送策略，下次发送[" + std::to_string(length) + "]");
+        auto self = std::static_pointer_cast<KSVClick>(shared_from_this());
+        sendingQueue_->async([self, batch = Json::array({eventDict})] {
+            self->addEventDictArray2Local(batch);
+        });
+    } else {
+        clickLog("未知的发送策略:" + std::to_string(reportPolicy_));
+    }
+}
+
+// ---- upload ---------------------------------------------------------------------------------------
+
+void KSVClick::sendEventDictArrayInBackground(const Json& eventDictArray, SendCompletion completion) {
+    if (!eventDictArray.is_array() || eventDictArray.empty()) return;
+    auto self = std::static_pointer_cast<KSVClick>(shared_from_this());
+    sendingQueue_->async([self, batch = eventDictArray, completion = std::move(completion)] {
+        self->sendBatchNow(batch, completion);
+    });
+}
+
+void KSVClick::sendBatchNow(const Json& batch, const SendCompletion& completion) {
+    // Kept first, so that an upload cut short is not lost.
+    addEventDictArray2Local(batch);
+
+    const orv::Bundle& bundle = orv::Bundle::mainBundle();
+    const std::string data = base64(compactJson(batch));
+    const std::string sign =
+        getSigningWithString(data, bundle.infoString(orv::info_keys::kClickSigningKey));
+    std::string body = "r=" + compactJson(Json{{"data", data}, {"sign", sign}});
+    for (size_t at = body.find('+'); at != std::string::npos; at = body.find('+', at + 3))
+        body.replace(at, 1, "%2B");
+
+    orv::HttpRequest request;
+    request.method = orv::HttpMethod::Post;
+    request.url = bundle.infoString(orv::info_keys::kClickHost) + kKSVClickCollectorPath;
+    request.body = body;
+    request.timeoutSeconds = kUploadTimeout;
+    request.acceptCompressed = false;
+    clickLog("[url:" + request.url + "][post(" + std::to_string(body.size()) + "):" + body + "]");
+
+    // The exchange is synchronous on the sending queue: the client runs on the main loop, so
+    // the queue waits here for its answer (and gives up a little after the transfer's own
+    // time-out, should the main loop never deliver it).
+    auto promise = std::make_shared<std::promise<orv::HttpResponse>>();
+    std::future<orv::HttpResponse> future = promise->get_future();
+    orv::dispatchMain([request, promise]() mutable {
+        orv::HttpClient::shared().send(std::move(request), [promise](const orv::HttpResponse& r) {
+            promise->set_value(r);
+        });
+    });
+    orv::HttpResponse response;
+    if (future.wait_for(std::chrono::duration<double>(kUploadTimeout + 15)) ==
+        std::future_status::ready)
+        response = future.get();
+    else
+        response.error = orv::makeHttpError(orv::HttpErrorCode::TimedOut, "no answer");
+    clickLog("[url:" + request.url + "][return(" + std::to_string(response.body.size()) +
+             "):" + response.body + "]");
+
+    Json reply = response.error ? Json() : parseJsonString(response.body);
+    std::string message;
+    bool success = false;
+    if (reply.is_object() && reply.contains("data") && reply["data"].is_object()) {
+        const Json& replyData = reply["data"];
+        auto ret = replyData.find("ret");
+        success = ret != replyData.end() &&
+                  ((ret->is_number_integer() && ret->get<int64_t>() == 1) ||
+                   (ret->is_number_float() && ret->get<double>() == 1.0));
+        auto m = replyData.find("message");
+        if (m != replyData.end() && m->is_string()) message = m->get<std::string>();
+    }
+
+    if (success) {
+        removeEventDictArrayFromLocal(batch);
+        for (const Json& record : batch) {
+            const std::string code = eventCodeOf(record);
+            if (code == "device" && record["attr"].is_object())
+                saveSentDeviceInfoAttrDict(record["attr"]);
+            else if (code == "device_token" && record["attr"].is_object() &&
+                     record["attr"].contains("device_token") &&
+                     record["attr"]["device_token"].is_string())
+                saveSentDeviceToken(record["attr"]["device_token"].get<std::string>());
+        }
+        clickLog("[success]发送到服务端:" + compactJson(batch));
+        if (completion) completion(true, nullptr);
+        return;
+    }
+    orv::ErrorPtr error = response.error;
+    if (!error)
+        error = message.empty() ? orv::makeError(kKSVClickErrorDomain, 1)
+                                : orv::makeError(kKSVClickErrorDomain, 1, Json{{"message", message}});
+    clickLog("[failed]发送到服务端[" + error->description() + "]:" + compactJson(batch));
+    if (completion) completion(false, error);
+}
+
+// ---- pending list -----------------------------------------------------------------------------
+
+void KSVClick::loadPendingLocked() {
+    if (pendingLoaded_) return;
+    pendingLoaded_ = true;
+    auto stored = orv::UserDefaults::standardUserDefaults().arrayForKey(kKSVClickPendingListKey);
+    *arraySendingEventDict_ = stored ? std::move(*stored) : Json::array();
+}
+
+void KSVClick::storePendingLocked() {
+    auto& defaults = orv::UserDefaults::standardUserDefaults();
+    defaults.setObject(*arraySendingEventDict_, kKSVClickPendingListKey);
+    defaults.synchronize();
+}
+
+Json KSVClick::localEventDictArray() {
+    std::lock_guard lock(pendingMutex_);
+    loadPendingLocked();
+    return *arraySendingEventDict_;
+}
+
+void KSVClick::addEventDictArray2Local(const Json& eventDictArray) {
+    if (!eventDictArray.is_array()) return;
+    std::lock_guard lock(pendingMutex_);
+    loadPendingLocked();
+    Json& pending = *arraySendingEventDict_;
+    std::set<std::string> known;
+    for (const Json& record : pending) known.insert(guidOf(record));
+    bool added = false;
+    for (const Json& record : eventDictArray) {
+        const std::string guid = guidOf(record);
+        if (known.count(guid)) continue;
+        known.insert(guid);
+        pending.push_back(record);
+        added = true;
+    }
+    if (!added) return;
+    if (pending.size() > kKSVClickPendingLimit)
+        pending.erase(pending.begin(),
+                      pending.begin() + static_cast<std::ptrdiff_t>(pending.size() - kKSVClickPendingLimit));
+    storePendingLocked();
+}
+
+void KSVClick::removeEventDictArrayFromLocal(const Json& eventDictArray) {
+    if (!eventDictArray.is_array()) return;
+    std::lock_guard lock(pendingMutex_);
+    loadPendingLocked();
+    std::set<std::string> gone;
+    for (const Json& record : eventDictArray) gone.insert(guidOf(record));
+    Json kept = Json::array();
+    for (const Json& record : *arraySendingEventDict_)
+        if (!gone.count(guidOf(record))) kept.push_back(record);
+    *arraySendingEventDict_ = std::move(kept);
+    storePendingLocked();
+}
+
+void KSVClick::clearLocalEventDictArray() {
+    std::lock_guard lock(pendingMutex_);
+    pendingLoaded_ = true;
+    *arraySendingEventDict_ = Json::array();
+    auto& defaults = orv::UserDefaults::standardUserDefaults();
+    defaults.removeObject(kKSVClickPendingListKey);
+    defaults.synchronize();
+}
+
+void KSVClick::saveSentDeviceInfoAttrDict(const Json& attributes) {
+    auto& defaults = orv::UserDefaults::standardUserDefaults();
+    defaults.setObject(attributes, kKSVClickDeviceInfoKey);
+    defaults.synchronize();
+}
+
+void KSVClick::saveSentDeviceToken(const std::string& deviceToken) {
+    auto& defaults = orv::UserDefaults::standardUserDefaults();
+    defaults.setString(deviceToken, kKSVClickDeviceTokenKey);
+    defaults.synchronize();
+}
+
+// ---- user ---------------------------------------------------------------------------------------
+
+void KSVClick::setUserIdOnCollector(const std::optional<std::string>& userId) {
+    uid_ = userId.value_or("");
+    auto& defaults = orv::UserDefaults::standardUserDefaults();
+    defaults.setString(*uid_, kKSVClickUserIdKey);
+    defaults.synchronize();
+}
+
+std::string KSVClick::userId() {
+    if (uid_) return *uid_;
+    return storedText(kKSVClickUserIdKey);
+}
+
+// ---- page views -----------------------------------------------------------------------------------
+
+void KSVClick::beginLogPageViewOnCollector(const std::string& pageName) {
+    arrayPageViewing_.insert(arrayPageViewing_.begin(), PageView{pageName, orv::Clock::now()});
+}
+
+void KSVClick::endLogPageViewOnCollector(const std::string& pageName) {
+    auto it = std::find_if(arrayPageViewing_.begin(), arrayPageViewing_.end(),
+                           [&](const PageView& view) { return view.page_name == pageName; });
+    if (it == arrayPageViewing_.end()) {
+        clickLog("未找到页面信息[" + pageName + "],请确认在调用endLogPageView前已调用beginLogPageView方法");
+        return;
+    }
+    const double start = it->start_time;
+    arrayPageViewing_.erase(it);
+    const double now = orv::Clock::now();
+    event("page", Json{{"start", secondsText(now)},
+                       {"name", pageName},
+                       {"duration", secondsText(now - start)}});
+}
+
+std::vector<std::string> KSVClick::pageViewingNames() const {
+    std::vector<std::string> names;
+    for (const auto& view : arrayPageViewing_) names.push_back(view.page_name);
+    return names;
+}
+
+// ---- the collector's own events -----------------------------------------------------------------
+
+void KSVClick::eventDeviceInfoIfChanged() {
+    Json facts = Json::object();
+    facts["time_zone"] = time_zone();
+    facts["country_code"] = country_code();
+    facts["language_code"] = language_code();
+    facts["sys_ver"] = sys_ver();
+    facts["device_model"] = device_model();
+    facts["identifier_for_vendor"] = idfv();
+    facts["adid"] = idfa();
+    facts["mac"] = mac();
+
+    auto stored = orv::UserDefaults::standardUserDefaults().dictionaryForKey(kKSVClickDeviceInfoKey);
+    if (!stored) {
+        clickLog("第一次发送设备信息");
+        facts["first"] = "1";
+    } else {
+        bool changed = false;
+        for (auto it = stored->begin(); it != stored->end(); ++it) {
+            if (it.key() == "first") continue;
+            auto now = facts.find(it.key());
+            if (now == facts.end() || *now != *it) {
+                changed = true;
+                break;
+            }
+        }
+        if (!changed) {
+            clickLog("设备信息未发生变化，无需发送");
+            return;
+        }
+        clickLog("设备信息变更，重新发送");
+        facts["first"] = "0";
+    }
+    event("device", facts);
+}
+
+void KSVClick::eventDeviceTokenIfChangedOnCollector(std::span<const uint8_t> deviceToken) {
+    if (deviceToken.empty()) return;
+    const std::string token = hexText(deviceToken);
+    const std::string stored = storedText(kKSVClickDeviceTokenKey);
+    if (token == stored) {
+        clickLog("deviceToken未发生变化，无需再发送");
+        return;
+    }
+    clickLog(stored.empty() ? "deviceToken首次发送" : "deviceToken发生变化");
+    event("device_token", Json{{"device_token", token}, {"first", stored.empty() ? "1" : "0"}});
+}
+
+void KSVClick::eventGPSWithLocation(const orv::AnalyticsLocation& l) {
+    event("gps", Json{{"latitude", secondsText(l.latitude)},
+                      {"longitude", secondsText(l.longitude)},
+                      {"altitude", secondsText(l.altitude)},
+                      {"horizontal_accuracy", secondsText(l.horizontalAccuracy)},
+                      {"vertical_accuracy", secondsText(l.verticalAccuracy)},
+                      {"course", secondsText(l.course)},
+                      {"speed", secondsText(l.speed)}});
+}
+
+void KSVClick::startUpdatingGPS() {
+    LocationServices services;
+    {
+        std::lock_guard lock(gLocationMutex);
+        services = gLocation;
+    }
+    if (!appKeyUmeng_.empty()) {
+        const char* label = nullptr;
+        switch (services.authorization) {
+            case KSVClickLocationAuthorization::Denied: label = "禁止"; break;
+            case KSVClickLocationAuthorization::Restricted: label = "受限"; break;
+            case KSVClickLocationAuthorization::NotDetermined: label = "待定"; break;
+            case KSVClickLocationAuthorization::Authorized: break;
+        }
+        if (label) orv::UMengClient::shared()->event("gps", std::string(label));
+    }
+    if (services.authorization == KSVClickLocationAuthorization::Authorized && services.enabled &&
+        services.significantChangeAvailable)
+        monitoringLocation_ = true;
+}
+
+void KSVClick::locationManagerDidUpdateLocations(const std::vector<orv::AnalyticsLocation>& locations) {
+    if (alreadySentGPS_ || locations.empty()) return;
+    alreadySentGPS_ = true;
+    if (!appKeyUmeng_.empty()) orv::UMengClient::shared()->event("gps", std::string("定位成功"));
+    const orv::AnalyticsLocation& last = locations.back();
+    orv::UMengClient::shared()->setLocation(last);
+    orv::TalkingDataClient::shared()->setLatitude(last.latitude, last.longitude);
+    eventGPSWithLocation(last);
+    monitoringLocation_ = false;
+}
+
+void KSVClick::locationManagerDidFailWithError(const orv::ErrorPtr&) {
+    alreadySentGPS_ = true;
+    if (!appKeyUmeng_.empty()) orv::UMengClient::shared()->event("gps", std::string("定位失败"));
+    monitoringLocation_ = false;
+}
+
+// ---- helpers and device facts ---------------------------------------------------------------------
+
+std::string KSVClick::base64(std::string_view text) const {
+    return orv::base64Encode(text.data(), text.size());
+}
+
+std::string KSVClick::md5Digest(std::string_view text) const {
+    const size_t zero = text.find('\0');
+    if (zero != std::string_view::npos) text = text.substr(0, zero);
+    return md5Encode(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()),
+                                              text.size()));
+}
+
+std::string KSVClick::getSigningWithString(std::string_view text,
+                                           std::string_view serviceAPIKey) const {
+    std::string joined(text);
+    joined.append(serviceAPIKey);
+    return md5Digest(joined);
+}
+
+std::string KSVClick::getUTCFormateDate(double date) const {
+    return orv::DateFormatter("yyyy-MM-dd HH:mm:ss", orv::TimeZone::utc()).stringFromDate(date);
+}
+
+std::string KSVClick::channel_code() const {
+    if (orv::caseInsensitiveEquals(channel_code_, "Apple Store") ||
+        orv::caseInsensitiveEquals(channel_code_, "App Store"))
+        return "";
+    return channel_code_;
+}
+
+std::string KSVClick::time_zone() const {
+    return orv::TimeZone::systemTimeZone().description(orv::Clock::now());
+}
+
+std::string KSVClick::country_code() const { return orv::Locale::currentLocale().countryCode(); }
+
+std::string KSVClick::language_code() const {
+    auto languages = orv::UserDefaults::standardUserDefaults().arrayForKey("AppleLanguages");
+    if (languages && !languages->empty() && (*languages)[0].is_string())
+        return (*languages)[0].get<std::string>();
+    // This platform keeps no global "AppleLanguages": the device's language stands for it.
+    return orv::Locale::currentLocale().languageCode();
+}
+
+std::string KSVClick::app_code() const { return orv::Bundle::mainBundle().bundleIdentifier(); }
+std::string KSVClick::app_ver() const { return orv::Bundle::mainBundle().shortVersionString(); }
+
+std::string KSVClick::sys_ver() const {
+    auto version = KSVSdkEnvironment::sharedInstance()->systemVersion();
+    return version && !version->empty() ? *version : unameFacts().release;
+}
+
+std::string KSVClick::device_model() const { return machine(); }
+std::string KSVClick::idfv() const { return KSVSdkEnvironment::sharedInstance()->idfv(); }
+std::string KSVClick::idfa() const { return KSVSdkEnvironment::sharedInstance()->idfa(); }
+
+std::string KSVClick::open_udid() const {
+    auto shared = KSVSdkEnvironment::sharedInstance()->openUDID();
+    if (shared && !shared->empty()) return *shared;
+    // Until the environment carries the shared device identifier, the collector keeps one of
+    // its own (40 hexadecimal digits, as the shared identifier is written), made once.
+    auto& defaults = orv::UserDefaults::standardUserDefaults();
+    if (auto kept = defaults.stringForKey(kOpenUdidKey); kept && !kept->empty()) return *kept;
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    if (auto kept = defaults.stringForKey(kOpenUdidKey); kept && !kept->empty()) return *kept;
+    const std::vector<uint8_t> bytes = orv::secureRandomBytes(20);
+    std::string made = hexText(bytes);
+    defaults.setString(made, kOpenUdidKey);
+    defaults.synchronize();
+    return made;
+}
+
+std::string KSVClick::device_token() const { return storedText(kKSVClickDeviceTokenKey); }
+
+std::string KSVClick::machine() const {
+    auto model = KSVSdkEnvironment::sharedInstance()->hardwareModel();
+    return model && !model->empty() ? *model : unameFacts().machine;
+}
+
+std::string KSVClick::mac() const {
+    // "en0" is the phone's primary interface; on this platform the first interface with a
+    // link-level address that is not the loopback stands for it.
+    if (if_nametoindex("en0") == 0 && if_nametoindex("lo") == 0) {
+        std::printf("Error: if_nametoindex error\n");
+        return "";
+    }
+    struct ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        std::printf("Error: sysctl, take 1\n");
+        return "";
+    }
+    std::string found, en0;
+    for (struct ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_PACKET) continue;
+        if (a->ifa_flags & IFF_LOOPBACK) continue;
+        const auto* link = reinterpret_cast<const struct sockaddr_ll*>(a->ifa_addr);
+        if (link->sll_halen != 6) continue;
+        char text[18];
+        std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", link->sll_addr[0],
+                      link->sll_addr[1], link->sll_addr[2], link->sll_addr[3], link->sll_addr[4],
+                      link->sll_addr[5]);
+        if (std::string(a->ifa_name) == "en0") en0 = text;
+        if (found.empty()) found = text;
+    }
+    freeifaddrs(list);
+    if (!en0.empty()) return en0;
+    if (found.empty()) std::printf("Error: sysctl, take 2\n");
+    return found;
+}

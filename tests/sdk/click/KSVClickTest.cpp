@@ -1,0 +1,399 @@
+// The usage-event collector against the local service's collector endpoint and the real user
+// defaults file, with the outside kits' recording stand-ins.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <map>
+#include <regex>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/kits/AnalyticsKits.h"
+#include "sdk/click/KSVClick.h"
+#include "sdk/utils/EnDeCoding.h"
+#include "support/service/ClickCollector.h"
+#include "support/service/LocalService.h"
+
+namespace {
+
+using orv::Json;
+
+class KSVClickTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(service.start());
+        auto& bundle = orv::Bundle::mainBundle();
+        signingKey = bundle.infoString(orv::info_keys::kClickSigningKey);
+        ASSERT_EQ(signingKey.size(), 32u);
+        bundle.setInfoValue(orv::info_keys::kClickHost, service.baseUrl());
+        collector = orv::test::ClickCollector::install(service, signingKey);
+        umeng = std::make_shared<orv::RecordingUMengClient>();
+        talkingData = std::make_shared<orv::RecordingTalkingDataClient>();
+        orv::UMengClient::setShared(umeng);
+        orv::TalkingDataClient::setShared(talkingData);
+    }
+    void TearDown() override { service.stop(); }
+
+    void start(int32_t policy, std::optional<std::string> umengKey = std::nullopt,
+               std::optional<std::string> channel = std::string("AppStore")) {
+        auto& bundle = orv::Bundle::mainBundle();
+        KSVClick::startWithReportPolicy(
+            policy, channel, umengKey ? umengKey : bundle.infoString(orv::info_keys::kUmengAppKey),
+            bundle.infoString(orv::info_keys::kTalkingDataAppKey));
+    }
+    bool waitDelivered(const std::string& code, size_t count) {
+        return orv::RunLoop::main().runUntil(
+            [&] { return collector->deliveredRecords(code).size() >= count; }, 10);
+    }
+    // Pending records of the collector, by event code.
+    std::vector<Json> pending(const std::string& code) {
+        std::vector<Json> out;
+        for (const Json& r : KSVClick::sharedInstance()->localEventDictArray())
+            if (r["basic"]["event_code"] == code) out.push_back(r);
+        return out;
+    }
+    bool waitPending(const std::string& code, size_t count) {
+        return orv::RunLoop::main().runUntil([&] { return pending(code).size() >= count; }, 10);
+    }
+
+    orv::test::LocalService service;
+    std::shared_ptr<orv::test::ClickCollector> collector;
+    std::shared_ptr<orv::RecordingUMengClient> umeng;
+    std::shared_ptr<orv::RecordingTalkingDataClient> talkingData;
+    std::string signingKey;
+};
+
+TEST_F(KSVClickTest, PublicAttributesGoOutsidePrivateOnesOnlyToTheCollector) {
+    EXPECT_EQ(KSVClick::sharedInstance(), nullptr);
+    KSVClick::event("Before_Start", nullptr, nullptr);  // no collector yet: nothing anywhere
+    start(0);
+    KSVClick::event("Ab_C", [] { return Json{{"k", "a"}}; },
+                    [] { return Json{{"k", "b"}, {"X", 1}}; });
+    ASSERT_TRUE(waitDelivered("ab_c", 1));
+
+    auto events = umeng->calls("event");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().texts, std::vector<std::string>{"Ab_C"});
+    EXPECT_EQ(events.back().attributes, (orv::AnalyticsAttributes{{"k", "a"}}));
+    auto tracked = talkingData->calls("trackEvent");
+    ASSERT_EQ(tracked.size(), 1u);
+    EXPECT_EQ(tracked[0].texts, std::vector<std::string>{"Ab_C"});
+    EXPECT_EQ(tracked[0].attributes, (orv::AnalyticsAttributes{{"k", "a"}}));
+    EXPECT_EQ(umeng->appKey(), orv::Bundle::mainBundle().infoString(orv::info_keys::kUmengAppKey));
+    EXPECT_EQ(umeng->calls("startWithAppkey")[0].texts[1], "6");
+
+    const Json record = collector->deliveredRecords("ab_c")[0];
+    EXPECT_EQ(record["attr"], (Json{{"k", "b"}, {"x", 1}}));
+    const Json& basic = record["basic"];
+    std::vector<std::string> keys;
+    for (auto it = basic.begin(); it != basic.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"device_type", "app_code", "channel_code", "app_ver",
+                                              "sdk_ver", "launch_guid", "open_udid", "idfa", "idfv",
+                                              "event_code", "event_guid", "event_time",
+                                              "device_token"}));  // no "uid" while signed out
+    EXPECT_EQ(basic["device_type"], "ios");
+    EXPECT_EQ(basic["app_code"], "com.kestrova.orvianta");
+    EXPECT_EQ(basic["channel_code"], "AppStore");
+    EXPECT_EQ(basic["sdk_ver"], "20131209");
+    EXPECT_EQ(basic["device_token"], "");
+    EXPECT_TRUE(std::regex_match(basic["event_guid"].get<std::string>(), std::regex("[0-9A-F]{32}")));
+    EXPECT_TRUE(std::regex_match(basic["event_time"].get<std::string>(), std::regex("[0-9]+\\.[0-9]{6}")));
+    EXPECT_FALSE(basic["open_udid"].get<std::string>().empty());
+    EXPECT_EQ(collector->deliveredRecords("before_start").size(), 0u);
+
+    // A signed-in user is carried from then on; an event without attributes gets the default.
+    KSVClick::setUserId("42");
+    KSVClick::event("plain", nullptr, nullptr);
+    ASSERT_TRUE(waitDelivered("plain", 1));
+    const Json plain = collector->deliveredRecords("plain")[0];
+    EXPECT_EQ(plain["basic"]["uid"], "42");
+    EXPECT_EQ(plain["attr"], (Json{{"default", "default"}}));
+    EXPECT_EQ(orv::UserDefaults::standardUserDefaults().stringForKey(kKSVClickUserIdKey), "42");
+}
+
+TEST_F(KSVClickTest, AnEmptyOutsideKeyStillRecordsTheEventOnlyOnTheCollector) {
+    start(0, std::string(""));
+    EXPECT_FALSE(KSVClick::umengEnabled());
+    KSVClick::event("Shop", [] { return Json{{"k", "a"}}; }, nullptr);
+    ASSERT_TRUE(waitDelivered("shop", 1));
+    EXPECT_TRUE(umeng->calls("event").empty());
+    EXPECT_EQ(talkingData->calls("trackEvent").size(), 1u);  // its key is set
+    EXPECT_TRUE(collector->deliveredRecords("ksvclick_error").empty());
+}
+
+TEST_F(KSVClickTest, TheBodyIsSignedAndOnlyPlusIsEscaped) {
+    start(0);
+    // Runs of "~" put "+" into the Base64 text whatever the alignment.
+    KSVClick::event("tilde", [] { return Json{{"v", "~~~~~~~~~ 中文 a/b&c=d"}}; }, nullptr);
+    ASSERT_TRUE(waitDelivered("tilde", 1));
+    EXPECT_TRUE(collector->rejectedBodies().empty());
+
+    std::string body;
+    for (const auto& b : collector->bodies())
+        if (collector->decode(b).dump().find("tilde") != std::string::npos) body = b;
+    ASSERT_FALSE(body.empty());
+    EXPECT_EQ(body.find('+'), std::string::npos);
+    size_t percents = 0, escapedPlus = 0;
+    for (size_t i = 0; i < body.size(); ++i)
+        if (body[i] == '%') {
+            ++percents;
+            if (body.compare(i, 3, "%2B") == 0) ++escapedPlus;
+        }
+    EXPECT_GT(escapedPlus, 0u);
+    EXPECT_EQ(percents, escapedPlus);
+
+    // The document, rebuilt by hand from the decoded batch, is the body byte for byte.
+    std::string text = body.substr(2);
+    for (size_t at = text.find("%2B"); at != std::string::npos; at = text.find("%2B", at + 1))
+        text.replace(at, 3, "+");
+    const Json document = Json::parse(text);
+    const std::string data = document["data"];
+    const std::string batchText = *base64Decode(data);
+    EXPECT_EQ(Json::parse(batchText).dump(), batchText);  // compact JSON
+    EXPECT_EQ(document["sign"], md5Encode(data + signingKey));
+    EXPECT_EQ(text, "{\"data\":\"" + data + "\",\"sign\":\"" + md5Encode(data + signingKey) + "\"}");
+    EXPECT_EQ(service.lastRequest(orv::test::ClickCollector::kPath).method, "POST");
+}
+
+TEST_F(KSVClickTest, TheReplyDecidesWhetherTheBatchLeavesThePendingList) {
+    start(1);  // nothing goes out by itself
+    auto click = KSVClick::sharedInstance();
+    struct Case {
+        const char* name;
+        int ret;
+        std::optional<std::string> message;
+        std::optional<std::string> raw;
+        bool success;
+        std::string expectedMessage;
+        bool infoEmpty;
+    };
+    const Case cases[] = {
+        {"ret 1", 1, std::nullopt, std::nullopt, true, "", true},
+        {"ret 0 with message", 0, std::string("m"), std::nullopt, false, "m", false},
+        {"not JSON", 1, std::nullopt, std::string("<html>oops</html>"), false, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        collector->setRet(c.ret, c.message);
+        collector->setRawReply(c.raw);
+        Json record = click->packEventDictWithEventCode("case", Json{{"n", c.name}});
+        ASSERT_FALSE(record.is_null());
+        std::atomic<int> outcome{-1};
+        orv::ErrorPtr error;
+        click->sendEventDictArrayInBackground(Json::array({record}),
+                                              [&](bool ok, orv::ErrorPtr e) {
+                                                  error = e;
+                                                  outcome = ok ? 1 : 0;
+                                              });
+        ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return outcome.load() >= 0; }, 10));
+        EXPECT_EQ(outcome.load() == 1, c.success);
+        bool stillPending = false;
+        for (const Json& p : click->localEventDictArray())
+            stillPending |= p["basic"]["event_guid"] == record["basic"]["event_guid"];
+        EXPECT_EQ(stillPending, !c.success);
+        // The user defaults file holds what memory holds.
+        EXPECT_EQ(*orv::UserDefaults::standardUserDefaults().arrayForKey(kKSVClickPendingListKey),
+                  click->localEventDictArray());
+        if (!c.success) {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->domain, kKSVClickErrorDomain);
+            EXPECT_EQ(error->code, 1);
+            EXPECT_EQ(error->infoString("message"), c.expectedMessage);
+            EXPECT_EQ(error->userInfo->empty(), c.infoEmpty);
+        }
+    }
+
+    // Appending records that are already pending stores nothing new.
+    const size_t before = click->localEventDictArray().size();
+    click->addEventDictArray2Local(click->localEventDictArray());
+    EXPECT_EQ(click->localEventDictArray().size(), before);
+}
+
+TEST_F(KSVClickTest, ThePendingListKeepsTheNewestRecordsUpToItsLimit) {
+    start(1);
+    auto click = KSVClick::sharedInstance();
+    ASSERT_TRUE(waitPending("device", 1));
+    Json batch = Json::array();
+    for (size_t i = 0; i < kKSVClickPendingLimit + 5; ++i)
+        batch.push_back(Json{{"basic", {{"event_code", "bulk"}, {"event_guid", "g" + std::to_string(i)}}}});
+    click->addEventDictArray2Local(batch);
+    const Json pendingNow = click->localEventDictArray();
+    ASSERT_EQ(pendingNow.size(), kKSVClickPendingLimit);
+    EXPECT_EQ(pendingNow.front()["basic"]["event_guid"], "g5");
+    EXPECT_EQ(pendingNow.back()["basic"]["event_guid"],
+              "g" + std::to_string(kKSVClickPendingLimit + 4));
+}
+
+TEST_F(KSVClickTest, EventsRecordedWhileTheCollectorIsDownArriveOnceWhenItIsBack) {
+    start(0);
+    ASSERT_TRUE(waitDelivered("device", 1));
+    const int port = service.port();
+    service.stop();  // out of reach: every upload fails in transport
+    KSVClick::event("offline_one", nullptr, nullptr);
+    KSVClick::event("offline_two", nullptr, nullptr);
+    ASSERT_TRUE(waitPending("offline_one", 1));
+    ASSERT_TRUE(waitPending("offline_two", 1));
+
+    // The next start's leftover batch fails too, out of reach and then refused: it is kept,
+    // not dropped. The collector's diagnostics tell when each start's batch is over.
+    std::mutex linesMutex;
+    std::vector<std::string> lines;
+    orv::setLogSink([&](orv::LogLevel, const std::string&, const std::string& line) {
+        std::lock_guard lock(linesMutex);
+        lines.push_back(line);
+    });
+    KSVClick::setLogEnabled(true);
+    auto leftoverFailures = [&] {
+        std::lock_guard lock(linesMutex);
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("上次启动遗留的事件发送失败") != std::string::npos;
+        });
+    };
+    start(0);
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return leftoverFailures() == 1; }, 10));
+    collector->setRet(0, std::string("busy"));
+    ASSERT_TRUE(service.start(port));
+    start(0);
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return leftoverFailures() == 2; }, 10));
+    KSVClick::setLogEnabled(false);
+    orv::setLogSink(nullptr);
+    EXPECT_EQ(pending("offline_one").size() + pending("offline_two").size(), 2u);
+
+    collector->setRet(1);
+    start(0);
+    ASSERT_TRUE(waitDelivered("offline_two", 1));
+    ASSERT_TRUE(orv::RunLoop::main().runUntil(
+        [&] { return KSVClick::sharedInstance()->localEventDictArray().empty(); }, 10));
+    std::map<std::string, int> seen;
+    for (const Json& r : collector->deliveredRecords()) ++seen[r["basic"]["event_guid"]];
+    for (const auto& [guid, times] : seen) EXPECT_EQ(times, 1) << guid;
+    EXPECT_EQ(collector->deliveredRecords("offline_one").size(), 1u);
+}
+
+TEST_F(KSVClickTest, BackgroundEndsTheVisitAndOpenPagesWhichComeBackWithANewVisit) {
+    orv::Clock::setNow(1000);
+    start(1);
+    auto click = KSVClick::sharedInstance();
+    const std::string firstVisit = click->launch_guid();
+    KSVClick::beginLogPageView("A");
+    orv::Clock::advance(2);
+    KSVClick::beginLogPageView("B");
+    KSVClick::endLogPageView("never begun");  // nothing
+    orv::Clock::advance(3);
+    orv::NotificationCenter::defaultCenter().post(kKSVClickWillResignActiveNotification);
+    ASSERT_TRUE(waitPending("page", 2));
+    ASSERT_TRUE(waitPending("launch", 1));
+    EXPECT_EQ(pending("launch")[0]["attr"],
+              (Json{{"duration", "5.000000"}, {"launch_time", "1000.000000"}}));
+    std::map<std::string, std::string> durations;
+    for (const Json& p : pending("page")) {
+        durations[p["attr"]["name"]] = p["attr"]["duration"];
+        EXPECT_EQ(p["attr"]["start"], "1005.000000");  // when the view ended
+    }
+    EXPECT_EQ(durations, (std::map<std::string, std::string>{{"A", "5.000000"}, {"B", "3.000000"}}));
+    EXPECT_TRUE(click->pageViewingNames().empty());
+    EXPECT_EQ(umeng->calls("endLogPageView").size(), 1u);  // the collector ends them unmirrored
+
+    orv::NotificationCenter::defaultCenter().post(kKSVClickDidBecomeActiveNotification);
+    EXPECT_NE(click->launch_guid(), firstVisit);
+    auto reopened = click->pageViewingNames();
+    std::sort(reopened.begin(), reopened.end());
+    EXPECT_EQ(reopened, (std::vector<std::string>{"A", "B"}));
+
+    // The same name begun twice and ended once ends the later one.
+    KSVClick::beginLogPageView("A");
+    orv::Clock::advance(1);
+    KSVClick::endLogPageView("A");
+    ASSERT_TRUE(waitPending("page", 3));
+    EXPECT_EQ(pending("page")[2]["attr"]["duration"], "1.000000");
+    EXPECT_EQ(click->pageViewingNames().size(), 2u);
+}
+
+TEST_F(KSVClickTest, DeviceFactsAndPushTokenAreSentWhenNewOrChanged) {
+    start(0);
+    ASSERT_TRUE(waitDelivered("device", 1));
+    Json device = collector->deliveredRecords("device")[0]["attr"];
+    EXPECT_EQ(device["first"], "1");
+    for (const char* key : {"time_zone", "country_code", "language_code", "sys_ver", "device_model",
+                            "identifier_for_vendor", "adid", "mac"})
+        EXPECT_TRUE(device.contains(key)) << key;
+    auto& defaults = orv::UserDefaults::standardUserDefaults();
+    ASSERT_TRUE(orv::RunLoop::main().runUntil(
+        [&] { return defaults.dictionaryForKey(kKSVClickDeviceInfoKey).has_value(); }, 10));
+
+    auto click = KSVClick::sharedInstance();
+    click->eventDeviceInfoIfChanged();  // unchanged: nothing
+    Json changed = *defaults.dictionaryForKey(kKSVClickDeviceInfoKey);
+    changed["time_zone"] = "Somewhere/Else";
+    defaults.setObject(changed, kKSVClickDeviceInfoKey);
+    click->eventDeviceInfoIfChanged();
+    ASSERT_TRUE(waitDelivered("device", 2));
+    EXPECT_EQ(collector->deliveredRecords("device").size(), 2u);
+    EXPECT_EQ(collector->deliveredRecords("device")[1]["attr"]["first"], "0");
+
+    const uint8_t token[] = {0x0a, 0xbc, 0xff, 0x01};
+    KSVClick::eventDeviceTokenIfChanged(token);
+    ASSERT_TRUE(waitDelivered("device_token", 1));
+    EXPECT_EQ(collector->deliveredRecords("device_token")[0]["attr"],
+              (Json{{"device_token", "0abcff01"}, {"first", "1"}}));
+    auto labels = umeng->calls("event");
+    EXPECT_EQ(labels.back().texts, (std::vector<std::string>{"device_token", "首次"}));
+    ASSERT_TRUE(orv::RunLoop::main().runUntil(
+        [&] { return click->device_token() == "0abcff01"; }, 10));
+    KSVClick::eventDeviceTokenIfChanged(token);  // the same token again: nothing
+    KSVClick::event("after_token", nullptr, nullptr);
+    ASSERT_TRUE(waitDelivered("after_token", 1));
+    EXPECT_EQ(collector->deliveredRecords("after_token")[0]["basic"]["device_token"], "0abcff01");
+    EXPECT_EQ(collector->deliveredRecords("device_token").size(), 1u);
+}
+
+TEST_F(KSVClickTest, OnlyTheFirstLocationFixOfTheRunIsRecorded) {
+    start(1);
+    EXPECT_EQ(umeng->calls("event").back().texts, (std::vector<std::string>{"gps", "待定"}));
+    auto click = KSVClick::sharedInstance();
+    orv::AnalyticsLocation fix;
+    fix.latitude = 39.5;
+    fix.longitude = 116.25;
+    click->locationManagerDidUpdateLocations({fix});
+    click->locationManagerDidUpdateLocations({fix});
+    ASSERT_TRUE(waitPending("gps", 1));
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(pending("gps").size(), 1u);
+    EXPECT_EQ(pending("gps")[0]["attr"]["latitude"], "39.500000");
+    EXPECT_EQ(pending("gps")[0]["attr"]["longitude"], "116.250000");
+    EXPECT_EQ(talkingData->calls("setLatitude").size(), 1u);
+}
+
+TEST(KSVClickChannelTest, AppStoreChannelsAreSentEmpty) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"App Store", ""}, {"apple store", ""}, {"APP STORE", ""}, {"AppStore", "AppStore"},
+        {"91", "91"}};
+    for (const auto& [given, sent] : cases) {
+        KSVClick::startWithReportPolicy(7, std::string(given), "", "");  // 7 records nothing
+        EXPECT_EQ(KSVClick::sharedInstance()->channel_code(), sent) << given;
+    }
+    KSVClick::startWithReportPolicy(7, std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_EQ(KSVClick::sharedInstance()->channel_code(), "");
+}
+
+TEST(KSVClickCodecTest, Base64AndIdentifiers) {
+    const std::string text = "any carnal pleas";
+    EXPECT_EQ(KSVClick::baseEncode(text.data(), 1, nullptr, true), "YQ==");
+    EXPECT_EQ(KSVClick::baseEncode(text.data(), 2, nullptr, false), "YW4");
+    EXPECT_EQ(KSVClick::baseEncode(text.data(), text.size(), nullptr, true),
+              "YW55IGNhcm5hbCBwbGVhcw==");
+    EXPECT_TRUE(std::regex_match(KSVClick::GetUUID(), std::regex("[0-9A-F]{32}")));
+    EXPECT_NE(KSVClick::GetUUID(), KSVClick::GetUUID());
+    KSVClick click;
+    EXPECT_EQ(click.getUTCFormateDate(0), "1970-01-01 00:00:00");
+    EXPECT_EQ(click.getSigningWithString("ab", "c"), md5Encode("abc"));
+}
+
+}  // namespace
