@@ -14,6 +14,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/foundation/Geometry.h"
 #include "platform/foundation/Json.h"
 
 namespace orv {
@@ -101,24 +102,7 @@ std::size_t codePointLength(std::string_view text);
 bool isValidUtf8(std::string_view text);
 
 // ---- Geometry values and their dictionary form -------------------------------------------------
-struct Point {
-    double x = 0;
-    double y = 0;
-    friend bool operator==(const Point&, const Point&) = default;
-};
-struct Size {
-    double width = 0;
-    double height = 0;
-    friend bool operator==(const Size&, const Size&) = default;
-};
-struct Rect {
-    Point origin;
-    Size size;
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
-std::ostream& operator<<(std::ostream& os, const Point& p);
-std::ostream& operator<<(std::ostream& os, const Size& s);
-std::ostream& operator<<(std::ostream& os, const Rect& r);
+// Point, Size and Rect themselves live in Geometry.h.
 
 // The platform's dictionary form: {"X", "Y"}, {"Width", "Height"}, {"X", "Y", "Width",
 // "Height"}, each a JSON number.

@@ -1,0 +1,223 @@
+// Pango behind one door: a private fontconfig configuration that holds the one pinned font,
+// a cairo font map bound to it, and a context with hinting off, so that sizes do not depend on
+// the machine's fonts, its font configuration or its screen resolution.
+#include "platform/ui/TextLayout.h"
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/foundation/RunLoop.h"
+
+namespace orv {
+
+namespace {
+
+// The bold system font: embolden the one regular face, as the system would for a family
+// without a bold face.
+const char* kSyntheticBold = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <match target="font">
+    <test target="pattern" name="weight" compare="more_eq"><const>semibold</const></test>
+    <test target="font" name="weight" compare="less_eq"><const>medium</const></test>
+    <edit name="embolden" mode="assign"><bool>true</bool></edit>
+    <edit name="weight" mode="assign"><const>bold</const></edit>
+  </match>
+</fontconfig>)";
+
+class PinnedText {
+public:
+    static PinnedText& shared() {
+        static PinnedText* instance = new PinnedText();  // kept until exit: Pango objects
+        return *instance;
+    }
+
+    PangoContext* context() const { return context_; }
+
+
+    PangoFontDescription* description(double size, bool bold) {
+        auto key = std::make_pair(size, bold);
+        auto it = descriptions_.find(key);
+        if (it != descriptions_.end()) return it->second;
+        PangoFontDescription* d = pango_font_description_new();
+        pango_font_description_set_family(d, family_.c_str());
+        // Points of the phone are taken as pixels, so no screen resolution enters the sizes.
+        pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
+        pango_font_description_set_weight(d, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        descriptions_.emplace(key, d);
+        return d;
+    }
+
+private:
+    PinnedText() {
+        FcConfig* config = FcConfigCreate();
+        if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(ORV_UI_FONT_FILE)))
+            throw std::runtime_error(std::string("cannot load the pinned font ") + ORV_UI_FONT_FILE);
+        FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kSyntheticBold),
+                                       FcTrue);
+        // The proportional face of the file (its other face is the monospaced one); every
+        // other family resolves to a face of this file anyway, as the configuration holds no
+        // other font.
+        family_ = "WenQuanYi Micro Hei";
+
+        map_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map_), config);
+        FcConfigDestroy(config);  // the font map holds its own reference
+        context_ = pango_font_map_create_context(map_);
+
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        pango_cairo_context_set_font_options(context_, options);
+        cairo_font_options_destroy(options);
+        pango_context_set_round_glyph_positions(context_, FALSE);
+        pango_context_set_language(context_, pango_language_from_string("zh-cn"));
+    }
+
+    PangoContext* context_ = nullptr;
+    PangoFontMap* map_ = nullptr;
+    std::string family_;
+    std::map<std::pair<double, bool>, PangoFontDescription*> descriptions_;
+};
+
+struct Layout {
+    PangoLayout* layout;
+    Layout() : layout(pango_layout_new(PinnedText::shared().context())) {}
+    ~Layout() { g_object_unref(layout); }
+    Layout(const Layout&) = delete;
+    Layout& operator=(const Layout&) = delete;
+};
+
+TextMeasurement measureLayout(PangoLayout* layout, double width, int32_t maxLines,
+                              double maxHeight, NSLineBreakMode mode) {
+    TextMeasurement m;
+    const bool singleLine = maxLines == 1 && mode != NSLineBreakMode::ByWordWrapping &&
+                            mode != NSLineBreakMode::ByCharWrapping;
+    if (width > 0 && !singleLine) {
+        pango_layout_set_width(layout, static_cast<int>(std::lround(width * PANGO_SCALE)));
+        pango_layout_set_wrap(layout, mode == NSLineBreakMode::ByCharWrapping ? PANGO_WRAP_CHAR
+                                                                              : PANGO_WRAP_WORD_CHAR);
+    } else {
+        pango_layout_set_width(layout, -1);
+    }
+    const int total = pango_layout_get_line_count(layout);
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    double bottom = 0, widest = 0;
+    int kept = 0;
+    do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        double lineBottom = static_cast<double>(logical.y + logical.height) / PANGO_SCALE;
+        if (kept > 0 && maxLines > 0 && kept >= maxLines) break;
+        if (kept > 0 && maxHeight > 0 && lineBottom > maxHeight + 1e-9) break;
+        bottom = lineBottom;
+        widest = std::max(widest, static_cast<double>(logical.width) / PANGO_SCALE);
+        ++kept;
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+
+    m.lineCount = kept;
+    m.truncated = kept < total;
+    if (singleLine && width > 0 && widest > width) {
+        widest = width;
+        m.truncated = true;
+    }
+    // The phone reports fractional sizes rounded up to whole points.
+    m.size = Size{std::ceil(widest - 1e-9), std::ceil(bottom - 1e-9)};
+    return m;
+}
+
+bool isEmptyText(const std::string& text) { return text.empty(); }
+
+}  // namespace
+
+// The pinned text set-up lives until the process ends, on purpose. fontconfig keeps the
+// font's patterns and character sets behind encoded offsets that a leak checker cannot
+// follow, so a checked build would report them (and Pango's own start-up loading of the
+// system configuration) as leaks; they are not, and freeing them at exit is unsafe while
+// cairo may still hold fonts.
+extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
+    return "leak:FcConfigAppFontAddFile\nleak:libfontconfig.so\nleak:libexpat.so\n";
+}
+
+const std::string& TextLayout::fontFile() {
+    static const std::string path = ORV_UI_FONT_FILE;
+    return path;
+}
+
+TextMeasurement TextLayout::measure(const std::string& text, const UIFont& font, double width,
+                                    int32_t maxLines, double maxHeight, NSLineBreakMode mode) {
+    if (isEmptyText(text)) return TextMeasurement{};
+    Layout l;
+    pango_layout_set_font_description(l.layout,
+                                      PinnedText::shared().description(font.pointSize, font.bold));
+    pango_layout_set_text(l.layout, text.data(), static_cast<int>(text.size()));
+    return measureLayout(l.layout, width, maxLines, maxHeight, mode);
+}
+
+TextMeasurement TextLayout::measure(const AttributedString& text, const UIFont& font,
+                                    double width, int32_t maxLines, double maxHeight,
+                                    NSLineBreakMode mode) {
+    std::string whole = text.string();
+    if (isEmptyText(whole)) return TextMeasurement{};
+    Layout l;
+    PinnedText& pinned = PinnedText::shared();
+    pango_layout_set_font_description(l.layout, pinned.description(font.pointSize, font.bold));
+    pango_layout_set_text(l.layout, whole.data(), static_cast<int>(whole.size()));
+    PangoAttrList* attrs = pango_attr_list_new();
+    guint start = 0;
+    for (const AttributedRun& run : text.runs()) {
+        guint end = start + static_cast<guint>(run.text.size());
+        if (run.font) {
+            PangoAttribute* a = pango_attr_font_desc_new(
+                pinned.description(run.font->pointSize, run.font->bold));
+            a->start_index = start;
+            a->end_index = end;
+            pango_attr_list_insert(attrs, a);
+        }
+        start = end;
+    }
+    pango_layout_set_attributes(l.layout, attrs);
+    pango_attr_list_unref(attrs);
+    return measureLayout(l.layout, width, maxLines, maxHeight, mode);
+}
+
+Size TextLayout::sizeWithFont(const std::string& text, const UIFont& font, Size constrainedTo,
+                              NSLineBreakMode mode) {
+    return measure(text, font, constrainedTo.width, 0, constrainedTo.height, mode).size;
+}
+
+namespace {
+struct Metrics {
+    double lineHeight;
+    double ascender;
+};
+const Metrics& metricsOf(const UIFont& font) {
+    static std::map<std::pair<double, bool>, Metrics> cache;
+    auto key = std::make_pair(font.pointSize, font.bold);
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    Layout l;
+    pango_layout_set_font_description(l.layout,
+                                      PinnedText::shared().description(font.pointSize, font.bold));
+    pango_layout_set_text(l.layout, "X", 1);
+    PangoRectangle logical;
+    pango_layout_get_extents(l.layout, nullptr, &logical);
+    Metrics m{static_cast<double>(logical.height) / PANGO_SCALE,
+              static_cast<double>(pango_layout_get_baseline(l.layout)) / PANGO_SCALE};
+    return cache.emplace(key, m).first->second;
+}
+}  // namespace
+
+double TextLayout::lineHeight(const UIFont& font) { return metricsOf(font).lineHeight; }
+double TextLayout::ascender(const UIFont& font) { return metricsOf(font).ascender; }
+
+}  // namespace orv

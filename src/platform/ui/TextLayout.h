@@ -1,0 +1,60 @@
+#pragma once
+// Text measurement (and, later, drawing) through Pango with one pinned font: WenQuanYi Micro
+// Hei, loaded from its file through a private fontconfig configuration that knows no other
+// font. Every family name, the system font and the bold system font map onto it, and sizes are
+// taken as pixels, so a measured size is the same on every machine whatever fonts it has.
+//
+// Thread-safety: main thread only (one shared Pango context).
+#include <cstdint>
+#include <string>
+
+#include "platform/foundation/Geometry.h"
+#include "platform/ui/AttributedString.h"
+#include "platform/ui/UIFont.h"
+
+namespace orv {
+
+enum class NSLineBreakMode : int32_t {
+    ByWordWrapping = 0,
+    ByCharWrapping = 1,
+    ByClipping = 2,
+    ByTruncatingHead = 3,
+    ByTruncatingTail = 4,
+    ByTruncatingMiddle = 5,
+};
+
+struct TextMeasurement {
+    Size size;              // rounded up to whole points, as the phone reports it
+    int32_t lineCount = 0;  // lines kept (after the line and height limits)
+    bool truncated = false; // some text did not fit the limits
+};
+
+class TextLayout {
+public:
+    // Measures `text` wrapped at `width` (0 or less: no wrapping), keeping at most `maxLines`
+    // lines (0: any number) and only the lines whose bottom fits `maxHeight` (0 or less: no
+    // limit; at least one line is always kept). Wrapping modes wrap at words (by-word, and the
+    // truncating and clipping modes on multi-line text) or at characters (by-char); with one
+    // line the truncating modes keep the line within the width.
+    static TextMeasurement measure(const std::string& text, const UIFont& font, double width,
+                                   int32_t maxLines = 0, double maxHeight = 0,
+                                   NSLineBreakMode mode = NSLineBreakMode::ByWordWrapping);
+    // The same for runs with their own fonts; `font` is the font of runs without one.
+    static TextMeasurement measure(const AttributedString& text, const UIFont& font, double width,
+                                   int32_t maxLines = 0, double maxHeight = 0,
+                                   NSLineBreakMode mode = NSLineBreakMode::ByWordWrapping);
+
+    // The phone's sizeWithFont:constrainedToSize:lineBreakMode: (height limits whole lines).
+    static Size sizeWithFont(const std::string& text, const UIFont& font,
+                             Size constrainedTo = Size{0, 0},
+                             NSLineBreakMode mode = NSLineBreakMode::ByWordWrapping);
+
+    // Font metrics of the pinned font at this font's size (unrounded points).
+    static double lineHeight(const UIFont& font);
+    static double ascender(const UIFont& font);
+
+    // The path of the pinned font file.
+    static const std::string& fontFile();
+};
+
+}  // namespace orv

@@ -1,0 +1,52 @@
+#pragma once
+// Images: their bytes and their size read from the PNG or JPEG header (nothing is decoded).
+// Named images come from the bundle's resources folder and are kept, so one name gives the
+// same object every time. A name with "@2x" (or one found through its "@2x" file) has scale
+// 2, and its size in points is half its pixel size.
+//
+// Thread-safety: main thread only (the named-image cache); an image itself is immutable.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Geometry.h"
+#include "platform/foundation/Object.h"
+
+namespace orv {
+
+class UIImage : public Object {
+    ORV_CLASS(UIImage, Object)
+public:
+    // "name", "name.png", "name.jpg": the "@2x" file is preferred, then the plain one; a name
+    // without an extension tries ".png", then ".jpg". Null when no such file exists or its
+    // header is not a PNG or JPEG one.
+    static std::shared_ptr<UIImage> imageNamed(const std::string& name);
+    // Null for bytes that are not a PNG or JPEG image.
+    static std::shared_ptr<UIImage> imageWithData(std::string bytes, double scale = 1);
+    static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
+    // Forgets the named images (the platform does so on a memory warning).
+    static void clearNamedImageCache();
+
+    // The pixel size of an image's bytes, read from its header; nothing for other data.
+    static std::optional<Size> pixelSizeOfData(const std::string& bytes);
+
+    UIImage() = default;
+    UIImage(std::string bytes, Size pixelSize, double scale);
+
+    // In points.
+    Size size() const { return Size{pixelSize_.width / scale_, pixelSize_.height / scale_}; }
+    const Size& pixelSize() const { return pixelSize_; }
+    double scale() const { return scale_; }
+    const std::string& data() const { return bytes_; }
+    // The name it was loaded by ("" for images from bytes or files).
+    const std::string& name() const { return name_; }
+
+private:
+    std::string bytes_;
+    Size pixelSize_;
+    double scale_ = 1;
+    std::string name_;
+};
+
+}  // namespace orv

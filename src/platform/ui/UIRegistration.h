@@ -1,0 +1,4 @@
+#pragma once
+// Registers the UI layer's classes with the class registry, so that the screen registry and
+// the tree dump can make and name them. Safe to call more than once, from any thread.
+void orv_ui_registerAll();

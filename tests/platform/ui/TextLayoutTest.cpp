@@ -1,0 +1,119 @@
+// Text is measured with the one pinned font, so the numbers below are the same on every
+// machine; a change in them means the font set-up (or the measuring) changed.
+#include <gtest/gtest.h>
+
+#include "platform/ui/TextLayout.h"
+#include "platform/ui/UILabel.h"
+
+using namespace orv;
+
+namespace {
+// Four lines at 15 points in a 200-point box.
+const std::string kBeijing =
+    "北京是中华人民共和国的首都，也是全国的政治、文化和国际交往中心。故宫、天坛和长城都在这里。";
+}  // namespace
+
+TEST(TextLayoutTest, HeightGrowsWithTheLineLimit) {
+    const UIFont font = UIFont::systemFontOfSize(15);
+    struct Case {
+        int32_t lines;
+        double height;
+        int32_t kept;
+        bool truncated;
+    } cases[] = {{1, 18, 1, true}, {2, 36, 2, true}, {3, 53, 3, true}, {4, 71, 4, false}, {0, 71, 4, false}};
+    double previous = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        TextMeasurement m = TextLayout::measure(kBeijing, font, 200, c.lines);
+        EXPECT_EQ(m.size.height, c.height);
+        EXPECT_EQ(m.lineCount, c.kept);
+        EXPECT_EQ(m.truncated, c.truncated);
+        EXPECT_LE(m.size.width, 200);
+        EXPECT_GE(m.size.height, previous);
+        previous = m.size.height;
+    }
+    EXPECT_NEAR(font.lineHeight(), 17.585, 0.001);
+}
+
+TEST(TextLayoutTest, HeightLimitKeepsWholeLines) {
+    const UIFont font = UIFont::systemFontOfSize(15);
+    // 40 points hold two lines (36) but not three (53).
+    EXPECT_EQ(TextLayout::sizeWithFont(kBeijing, font, Size{200, 40}).height, 36);
+    // A box lower than one line still keeps the first line.
+    EXPECT_EQ(TextLayout::sizeWithFont(kBeijing, font, Size{200, 5}).height, 18);
+    EXPECT_EQ(TextLayout::sizeWithFont(kBeijing, font, Size{200, 0}).height, 71);
+}
+
+TEST(TextLayoutTest, FixedSizesOfShortTexts) {
+    EXPECT_EQ(TextLayout::measure("下拉刷新", UIFont::systemFontOfSize(12), 0).size, (Size{48, 15}));
+    EXPECT_EQ(TextLayout::measure("Hello", UIFont::systemFontOfSize(17), 0).size, (Size{40, 20}));
+    EXPECT_EQ(TextLayout::measure("", UIFont::systemFontOfSize(17), 0).size, (Size{0, 0}));
+    // Any family name maps onto the pinned font.
+    EXPECT_EQ(TextLayout::measure("Hello", UIFont::fontWithName("Georgia", 17), 0).size, (Size{40, 20}));
+    // Explicit line breaks make lines without a width.
+    EXPECT_EQ(TextLayout::measure("a\nb\nc", UIFont::systemFontOfSize(15), 0).lineCount, 3);
+}
+
+TEST(TextLayoutTest, LargerRunsMakeTallerLines) {
+    AttributedString plain("价格 ¥120 起");
+    AttributedString mixed;
+    mixed.append("价格 ").append("¥120", UIFont::boldSystemFontOfSize(24)).append(" 起");
+    const UIFont base = UIFont::systemFontOfSize(12);
+    Size a = TextLayout::measure(plain, base, 0).size;
+    Size b = TextLayout::measure(mixed, base, 0).size;
+    EXPECT_EQ(mixed.string(), plain.string());
+    EXPECT_GT(b.height, a.height);
+    EXPECT_GT(b.width, a.width);
+}
+
+TEST(UILabelTest, SizeThatFitsFollowsNumberOfLines) {
+    UILabel label(makeRect(0, 0, 200, 20));
+    label.setFont(UIFont::systemFontOfSize(15));
+    label.setText(kBeijing);
+    // One line: the whole text on a line, whatever the width offered.
+    Size one = label.sizeThatFits(Size{200, 0});
+    EXPECT_GT(one.width, 600);
+    EXPECT_EQ(one.height, 18);
+    label.setNumberOfLines(0);
+    EXPECT_EQ(label.sizeThatFits(Size{200, 0}).height, 71);
+    label.setNumberOfLines(2);
+    EXPECT_EQ(label.sizeThatFits(Size{200, 0}).height, 36);
+    label.sizeToFit();
+    EXPECT_EQ(label.frame().size.height, 36);
+    EXPECT_EQ(label.frame().origin, (Point{0, 0}));
+
+    label.setText("");
+    EXPECT_EQ(label.sizeThatFits(Size{200, 0}), (Size{0, 0}));
+}
+
+TEST(UILabelTest, ShrinksToFitOneLine) {
+    UILabel label(makeRect(0, 0, 100, 30));
+    label.setFont(UIFont::systemFontOfSize(17));
+    label.setText("Hello World Again");
+    EXPECT_EQ(label.displayedFont().pointSize, 17);  // shrinking is off
+    label.setAdjustsFontSizeToFitWidth(true);
+    label.setMinimumFontSize(8);
+    UIFont shrunk = label.displayedFont();
+    EXPECT_LT(shrunk.pointSize, 17);
+    EXPECT_GE(shrunk.pointSize, 8);
+    EXPECT_LE(TextLayout::measure(label.text(), shrunk, 0).size.width, 100);
+    EXPECT_GT(TextLayout::measure(label.text(), shrunk.fontWithSize(shrunk.pointSize + 0.5), 0).size.width, 100);
+    // Never below the minimum, even when the text still does not fit.
+    label.setMinimumFontSize(16);
+    EXPECT_EQ(label.displayedFont().pointSize, 16);
+    // A short text keeps its font.
+    label.setText("Hi");
+    EXPECT_EQ(label.displayedFont().pointSize, 17);
+}
+
+TEST(UILabelTest, TextRectFollowsAlignment) {
+    UILabel label(makeRect(0, 0, 200, 40));
+    label.setFont(UIFont::systemFontOfSize(17));
+    label.setText("Hello");  // 40 x 20
+    Rect left = label.textRectForBounds(label.bounds(), 1);
+    EXPECT_EQ(left, makeRect(0, 10, 40, 20));
+    label.setTextAlignment(NSTextAlignment::Center);
+    EXPECT_EQ(label.textRectForBounds(label.bounds(), 1).origin.x, 80);
+    label.setTextAlignment(NSTextAlignment::Right);
+    EXPECT_EQ(label.textRectForBounds(label.bounds(), 1).origin.x, 160);
+}
