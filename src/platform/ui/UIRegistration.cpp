@@ -7,6 +7,7 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UIControllerRegistration.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableView.h"
 
@@ -28,4 +29,5 @@ void orv_ui_registerAll() {
         orv::registerClass<orv::CAAnimation>();
         orv::registerClass<orv::CABasicAnimation>();
     });
+    orv_ui_registerControllers();
 }

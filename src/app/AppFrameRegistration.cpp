@@ -1,0 +1,46 @@
+#include "app/AppFrameRegistration.h"
+
+#include <mutex>
+
+#include "app/UIApplicationVXRURL.h"
+#include "app/Utils_EventBus.h"
+#include "app/VXRBaseViewController.h"
+#include "app/VXRControllerManager.h"
+#include "app/VXRMainWindow.h"
+#include "app/VXRNavigationController.h"
+#include "app/VXRTabBarController.h"
+#include "app/VXRTabRootViewController.h"
+#include "app/VXRUrlAdapters.h"
+#include "app/VXRUrlCenter.h"
+#include "app/screens/stubs/VXRStubScreen.h"
+#include "platform/foundation/ClassRegistry.h"
+#include "views/ViewsRegistration.h"
+
+void orv_app_frame_registerAll() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        orv_views_registerAll();
+        orv::registerClass<Utils_EventBus>();
+        orv::registerClass<VXRMainWindow>();
+        orv::registerClass<VXRControllerRegistItem>();
+        orv::registerClass<VXRControllerDataItem>();
+        orv::registerClass<VXRControllerManager>();
+        orv::registerClass<VXRUrlCenterItem>();
+        orv::registerClass<VXRUrlCenter>();
+        orv::registerClass<VXRWebUrlAdapter>();
+        orv::registerClass<VXRControllerUrlAdapter>();
+        orv::registerClass<VXRControllerHoldUrlAdapter>();
+        orv::registerClass<VXRAppStoreUrlAdapter>();
+        orv::registerClass<VXRControllerUrlAdapterItem>();
+        orv::registerClass<UIApplicationURLSchemeItem>();
+        orv::registerClass<VXRTabRootViewController>();
+        orv::registerClass<VXRNavigationController>();
+        orv::registerClass<VXRTabBarController>();
+        VXRRegisterStubScreens();
+
+        VXRControllerManager::shareManager();
+        VXRWebUrlAdapter::load();
+        VXRControllerUrlAdapter::load();
+        VXRControllerHoldUrlAdapter::load();
+    });
+}

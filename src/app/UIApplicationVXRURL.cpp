@@ -1,0 +1,53 @@
+#include "app/UIApplicationVXRURL.h"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+
+#include "platform/foundation/ClassRegistry.h"
+
+namespace {
+
+std::map<std::string, std::shared_ptr<UIApplicationURLSchemeItem>>& schemeTable() {
+    static std::map<std::string, std::shared_ptr<UIApplicationURLSchemeItem>> table;
+    return table;
+}
+
+}  // namespace
+
+void UIApplicationURLSchemeItem::setClass(const std::string& className,
+                                          const std::optional<std::string>& action) {
+    if (!action) defaultClass_ = className;
+    else actionClasses_[*action] = className;
+}
+
+std::string UIApplicationURLSchemeItem::getClassWithAction(const std::string& action) const {
+    if (!action.empty()) {
+        auto it = actionClasses_.find(action);
+        if (it != actionClasses_.end() && !it->second.empty()) return it->second;
+    }
+    return defaultClass_;
+}
+
+void UIApplicationVXRURL::registerClass(const std::string& className, const std::string& scheme,
+                                        const std::vector<std::string>& actions) {
+    auto& entry = schemeTable()[scheme];
+    if (!entry) entry = std::make_shared<UIApplicationURLSchemeItem>();
+    if (actions.empty()) entry->setClass(className, std::nullopt);
+    for (const std::string& action : actions) entry->setClass(className, action);
+}
+
+bool UIApplicationVXRURL::openUrl(const VXRUrl& url) {
+    auto entry = itemForScheme(url.scheme());
+    if (!entry) return false;
+    const std::string className = entry->getClassWithAction(url.action());
+    if (className.empty()) return false;
+    return orv::callClassOperation<VXRHandleUrlOperation>(className, "handleUrl:", url);
+}
+
+std::shared_ptr<UIApplicationURLSchemeItem> UIApplicationVXRURL::itemForScheme(
+    const std::string& scheme) {
+    auto& table = schemeTable();
+    auto it = table.find(scheme);
+    return it == table.end() ? nullptr : it->second;
+}

@@ -1,0 +1,128 @@
+#include "app/screens/stubs/VXRStubScreens.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Value.h"
+
+const VXRStubScreenArguments::Text& VXRStubScreenArguments::argument(size_t index) const {
+    static const Text none;
+    return index < arguments_.size() ? arguments_[index] : none;
+}
+
+void VXRStubScreenArguments::setArguments(const VXRInitArguments& arguments) {
+    arguments_.clear();
+    for (const orv::Json& value : arguments)
+        arguments_.push_back(value.is_null() ? std::nullopt : orv::stringReading(value));
+}
+
+VXRInitArguments VXRStubArguments(std::initializer_list<std::optional<std::string>> texts) {
+    VXRInitArguments args;
+    for (const auto& text : texts) args.push_back(text ? orv::Json(*text) : orv::Json());
+    return args;
+}
+
+std::shared_ptr<VXRCityChapterViewController> VXRCityChapterViewController::initWithBookID(
+    const Text& bookID, const Text& title) {
+    return VXRCallInitialiser(*this, "initWithBookID:title:", VXRStubArguments({bookID, title}));
+}
+
+std::shared_ptr<VXRBookListForMDDViewController> VXRBookListForMDDViewController::initWithMddId(
+    const Text& mddId, const Text& title) {
+    return VXRCallInitialiser(*this, "initWithMddId:title:", VXRStubArguments({mddId, title}));
+}
+
+std::shared_ptr<VXRDestinationViewController> VXRDestinationViewController::initWithId(
+    const Text& mddId, const Text& title) {
+    return VXRCallInitialiser(*this, "initWithId:title:", VXRStubArguments({mddId, title}));
+}
+
+std::shared_ptr<VXRDestinationNotesViewController> VXRDestinationNotesViewController::initWithMddID(
+    const Text& mddID, const Text& mddName) {
+    return VXRCallInitialiser(*this, "initWithMddID:MddName:", VXRStubArguments({mddID, mddName}));
+}
+
+std::shared_ptr<VXRPOIDetailViewController> VXRPOIDetailViewController::initWithPOIID(
+    const Text& poiID, const Text& bookID, const Text& fromPage) {
+    return VXRCallInitialiser(*this, "initWithPOIID:BookID:FromPage:",
+                              VXRStubArguments({poiID, bookID, fromPage}));
+}
+
+std::shared_ptr<VXRDestinationHotPoiViewController> VXRDestinationHotPoiViewController::initWithMddID(
+    const Text& mddID, const Text& poiType, const Text& mddName) {
+    return VXRCallInitialiser(*this, "initWithMddID:poiType:MddName:",
+                              VXRStubArguments({mddID, poiType, mddName}));
+}
+
+std::shared_ptr<VXRBaseBrowserController> VXRBaseBrowserController::initWithUrl(const Text& url) {
+    return VXRCallInitialiser(*this, "initWithUrl:", VXRStubArguments({url}));
+}
+
+std::shared_ptr<VXRTopicDetailViewController> VXRTopicDetailViewController::initWithTopicId(
+    const Text& topicId, const Text& title, const Text& topicImg) {
+    return VXRCallInitialiser(*this, "initWithTopicId:title:topicImg:",
+                              VXRStubArguments({topicId, title, topicImg}));
+}
+
+std::shared_ptr<VXRTravelNoteBrowserController> VXRTravelNoteBrowserController::initWithId(
+    const Text& noteId) {
+    return VXRCallInitialiser(*this, "initWithId:", VXRStubArguments({noteId}));
+}
+
+std::shared_ptr<VXRSaleBrowserController> VXRSaleBrowserController::initWithId(const Text& saleId) {
+    return VXRCallInitialiser(*this, "initWithId:", VXRStubArguments({saleId}));
+}
+
+std::shared_ptr<VXRMessageCenterViewController> VXRMessageCenterViewController::init() {
+    return VXRCallInitialiser(*this, "init", {});
+}
+
+namespace {
+
+// The web page screens describe themselves by their identifier (their first argument).
+template <class T>
+void defineSelfDescribingDataItem() {
+    orv::defineInstanceOperation<T, VXRControllerDataItemOperation>(
+        "controllerDataItem", [](T& self) -> std::shared_ptr<VXRControllerDataItem> {
+            const auto& id = self.argument(0);
+            if (!id || id->empty()) return nullptr;
+            return VXRControllerManager::shareManager()->dataItemWithName(
+                self.className(), std::vector<orv::Json>{orv::Json(*id)});
+        });
+}
+
+}  // namespace
+
+void VXRRegisterStubScreens() {
+    orv::registerClass<VXRCityChapterViewController>();
+    orv::registerClass<VXRBookListForMDDViewController>();
+    orv::registerClass<VXRDestinationViewController>();
+    orv::registerClass<VXRDestinationNotesViewController>();
+    orv::registerClass<VXRDiscoveryViewController>();
+    orv::registerClass<VXRSearchViewController>();
+    orv::registerClass<VXRPOIDetailViewController>();
+    orv::registerClass<VXRDestinationHotPoiViewController>();
+    orv::registerClass<VXRBrowserController>();
+    orv::registerClass<VXRTopicDetailViewController>();
+    orv::registerClass<VXRTravelNoteBrowserController>();
+    orv::registerClass<VXRSaleBrowserController>();
+    orv::registerClass<VXRMessageCenterViewController>();
+    orv::registerClass<VXRMyProfileViewController>();
+    orv::registerClass<VXRSettingViewController>();
+
+    VXRDefineStubInitialiser<VXRCityChapterViewController>("initWithBookID:title:");
+    VXRDefineStubInitialiser<VXRBookListForMDDViewController>("initWithMddId:title:");
+    VXRDefineStubInitialiser<VXRDestinationViewController>("initWithId:title:");
+    VXRDefineStubInitialiser<VXRDestinationNotesViewController>("initWithMddID:MddName:");
+    VXRDefineStubInitialiser<VXRPOIDetailViewController>("initWithPOIID:BookID:FromPage:");
+    VXRDefineStubInitialiser<VXRDestinationHotPoiViewController>("initWithMddID:poiType:MddName:");
+    VXRDefineStubInitialiser<VXRBaseBrowserController>("initWithUrl:");
+    VXRDefineStubInitialiser<VXRTopicDetailViewController>("initWithTopicId:title:topicImg:");
+    VXRDefineStubInitialiser<VXRTravelNoteBrowserController>("initWithId:");
+    VXRDefineStubInitialiser<VXRSaleBrowserController>("initWithId:");
+    orv::defineInstanceOperation<VXRMessageCenterViewController, VXRInitOperation>(
+        "init", [](VXRMessageCenterViewController& self, VXRInitArguments) -> std::shared_ptr<orv::Object> {
+            return self.shared_from_this();
+        });
+    defineSelfDescribingDataItem<VXRTopicDetailViewController>();
+    defineSelfDescribingDataItem<VXRTravelNoteBrowserController>();
+}

@@ -1,0 +1,112 @@
+#pragma once
+// The stub screens, grouped by the subsystem that replaces them (see VXRStubScreen.h).
+#include <memory>
+
+#include "app/VXRTabRootViewController.h"
+#include "app/screens/stubs/VXRStubScreen.h"
+
+// ---- Offline guide books -------------------------------------------------------------------
+class VXRCityChapterViewController : public VXRBaseViewController, public VXRStubScreenArguments {
+    ORV_CLASS(VXRCityChapterViewController, VXRBaseViewController)
+public:
+    // "read": the guide-book reader.
+    std::shared_ptr<VXRCityChapterViewController> initWithBookID(const Text& bookID, const Text& title);
+};
+
+class VXRBookListForMDDViewController : public VXRBaseViewController, public VXRStubScreenArguments {
+    ORV_CLASS(VXRBookListForMDDViewController, VXRBaseViewController)
+public:
+    // "mddbooks": the guide list of a destination.
+    std::shared_ptr<VXRBookListForMDDViewController> initWithMddId(const Text& mddId, const Text& title);
+};
+
+// ---- Destinations and search ---------------------------------------------------------------
+class VXRDestinationViewController : public VXRBaseViewController, public VXRStubScreenArguments {
+    ORV_CLASS(VXRDestinationViewController, VXRBaseViewController)
+public:
+    // "mdd": the destination home screen.
+    std::shared_ptr<VXRDestinationViewController> initWithId(const Text& mddId, const Text& title);
+};
+
+class VXRDestinationNotesViewController : public VXRBaseViewController, public VXRStubScreenArguments {
+    ORV_CLASS(VXRDestinationNotesViewController, VXRBaseViewController)
+public:
+    // "notes": the travel notes of a destination.
+    std::shared_ptr<VXRDestinationNotesViewController> initWithMddID(const Text& mddID, const Text& mddName);
+};
+
+class VXRDiscoveryViewController : public VXRTabRootViewController {
+    ORV_CLASS(VXRDiscoveryViewController, VXRTabRootViewController)
+};
+
+class VXRSearchViewController : public VXRTabRootViewController {
+    ORV_CLASS(VXRSearchViewController, VXRTabRootViewController)
+};
+
+// ---- Places and maps -----------------------------------------------------------------------
+class VXRPOIDetailViewController : public VXRBaseViewController, public VXRStubScreenArguments {
+    ORV_CLASS(VXRPOIDetailViewController, VXRBaseViewController)
+public:
+    // "poi": the place detail screen.
+    std::shared_ptr<VXRPOIDetailViewController> initWithPOIID(const Text& poiID, const Text& bookID,
+                                                              const Text& fromPage);
+};
+
+class VXRDestinationHotPoiViewController : public VXRBaseViewController, public VXRStubScreenArguments {
+    ORV_CLASS(VXRDestinationHotPoiViewController, VXRBaseViewController)
+public:
+    // "pois": the places of a destination of one place type (a decimal text).
+    std::shared_ptr<VXRDestinationHotPoiViewController> initWithMddID(const Text& mddID, const Text& poiType,
+                                                                      const Text& mddName);
+};
+
+// ---- Discovery content and web pages -------------------------------------------------------
+class VXRBaseBrowserController : public VXRBaseViewController, public VXRStubScreenArguments {
+    ORV_CLASS(VXRBaseBrowserController, VXRBaseViewController)
+public:
+    // The in-app web page for an absolute URL.
+    std::shared_ptr<VXRBaseBrowserController> initWithUrl(const Text& url);
+    const Text& url() const { return argument(0); }
+};
+
+class VXRBrowserController : public VXRBaseBrowserController {
+    ORV_CLASS(VXRBrowserController, VXRBaseBrowserController)
+};
+
+class VXRTopicDetailViewController : public VXRBaseBrowserController {
+    ORV_CLASS(VXRTopicDetailViewController, VXRBaseBrowserController)
+public:
+    // "topic": a topic page by identifier.
+    std::shared_ptr<VXRTopicDetailViewController> initWithTopicId(const Text& topicId, const Text& title,
+                                                                  const Text& topicImg);
+};
+
+class VXRTravelNoteBrowserController : public VXRBaseBrowserController {
+    ORV_CLASS(VXRTravelNoteBrowserController, VXRBaseBrowserController)
+public:
+    // "travelnote": a travel note by identifier.
+    std::shared_ptr<VXRTravelNoteBrowserController> initWithId(const Text& noteId);
+};
+
+class VXRSaleBrowserController : public VXRBaseBrowserController {
+    ORV_CLASS(VXRSaleBrowserController, VXRBaseBrowserController)
+public:
+    // "sale": a sale's detail page by identifier.
+    std::shared_ptr<VXRSaleBrowserController> initWithId(const Text& saleId);
+};
+
+// ---- Account, settings and sharing ---------------------------------------------------------
+class VXRMessageCenterViewController : public VXRBaseViewController {
+    ORV_CLASS(VXRMessageCenterViewController, VXRBaseViewController)
+public:
+    // "msgcenter" (no parameters).
+    std::shared_ptr<VXRMessageCenterViewController> init();
+};
+
+class VXRMyProfileViewController : public VXRTabRootViewController {
+    ORV_CLASS(VXRMyProfileViewController, VXRTabRootViewController)
+};
+
+class VXRSettingViewController : public VXRTabRootViewController {
+    ORV_CLASS(VXRSettingViewController, VXRTabRootViewController)
+};

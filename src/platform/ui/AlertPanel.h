@@ -1,0 +1,62 @@
+#pragma once
+// Internal to the UI library: what alerts and action sheets share. Their buttons, the one
+// window (alert level) that shows them while any is up, and the dismissal on the run loop.
+// Thread-safety: main thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+
+namespace orv {
+
+class UIView;
+class UIButton;
+class UILabel;
+
+namespace detail {
+
+// How long an animated alert or sheet takes to go.
+inline constexpr double kPanelDismissDuration = 0.2;
+
+class AlertPanelCore {
+public:
+    ~AlertPanelCore();
+    std::vector<std::string> titles;
+    std::vector<std::shared_ptr<UIButton>> buttons;
+    std::shared_ptr<UILabel> titleLabel, messageLabel;
+    bool visible = false;
+    RunLoop::TimerId dismissTimer = 0;
+
+    int64_t addButton(UIView& panel, const std::string& title, std::function<void(int64_t)> tapped);
+    std::string titleAt(int64_t index) const;
+    // Lays the labels and buttons out in a column `width` wide; answers the height.
+    double layout(double width, bool sideBySide);
+    // Puts the panel into the alert window (made and shown on first use), centred or along
+    // the bottom; takes it out and hides the window once no panel is left.
+    static void showPanel(const std::shared_ptr<UIView>& panel, bool atBottom);
+    static void removePanel(const std::shared_ptr<UIView>& panel);
+    // The panels that show, oldest first.
+    static std::vector<std::shared_ptr<UIView>> shownPanels();
+    // Shows the panel: `will`, into the window, `did`. Nothing when it shows already.
+    void present(const std::shared_ptr<UIView>& panel, bool atBottom, const std::function<void()>& will,
+                 const std::function<void()>& did);
+    // Takes the panel down: `will` at once, then out of the window and `did`, after the
+    // dismissal time when animated. Nothing when it does not show.
+    void dismiss(const std::shared_ptr<UIView>& panel, bool animated, const std::function<void()>& will,
+                 std::function<void()> did);
+
+    // The shown panels of one class that have not begun to go, oldest first.
+    template <class T>
+    static std::vector<std::shared_ptr<T>> visiblePanels() {
+        std::vector<std::shared_ptr<T>> out;
+        for (const auto& p : shownPanels())
+            if (auto t = std::dynamic_pointer_cast<T>(p); t && t->isVisible()) out.push_back(t);
+        return out;
+    }
+};
+
+}  // namespace detail
+}  // namespace orv

@@ -1,0 +1,106 @@
+#include "platform/ui/UIAlertView.h"
+
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
+
+namespace orv {
+
+namespace {
+constexpr double kAlertWidth = 270;
+}
+
+UIAlertView::UIAlertView() : UIView(makeRect(0, 0, kAlertWidth, 100)) {
+    setBackgroundColor(UIColor::whiteColor());
+    layer()->setCornerRadius(7);
+    core_.titleLabel = std::make_shared<UILabel>();
+    core_.titleLabel->setFont(UIFont::boldSystemFontOfSize(17));
+    core_.titleLabel->setTextAlignment(NSTextAlignment::Center);
+    core_.titleLabel->setNumberOfLines(0);
+    core_.messageLabel = std::make_shared<UILabel>();
+    core_.messageLabel->setFont(UIFont::systemFontOfSize(14));
+    core_.messageLabel->setTextAlignment(NSTextAlignment::Center);
+    core_.messageLabel->setNumberOfLines(0);
+    addSubview(core_.titleLabel);
+    addSubview(core_.messageLabel);
+}
+
+UIAlertView::~UIAlertView() = default;
+
+std::shared_ptr<UIAlertView> UIAlertView::initWithTitle(std::string title, std::string message,
+                                                        std::weak_ptr<UIAlertViewDelegate> delegate,
+                                                        std::optional<std::string> cancelButtonTitle,
+                                                        std::vector<std::string> otherButtonTitles) {
+    auto alert = std::make_shared<UIAlertView>();
+    alert->setTitle(std::move(title));
+    alert->setMessage(std::move(message));
+    alert->delegate_ = std::move(delegate);
+    if (cancelButtonTitle) alert->cancelIndex_ = alert->addButtonWithTitle(*cancelButtonTitle);
+    for (const auto& t : otherButtonTitles) alert->addButtonWithTitle(t);
+    return alert;
+}
+
+void UIAlertView::setTitle(std::string title) {
+    title_ = std::move(title);
+    core_.titleLabel->setText(title_);
+    relayout();
+}
+
+void UIAlertView::setMessage(std::string message) {
+    message_ = std::move(message);
+    core_.messageLabel->setText(message_);
+    relayout();
+}
+
+int64_t UIAlertView::addButtonWithTitle(const std::string& title) {
+    UIView* self = this;
+    int64_t index = core_.addButton(*this, title, [self](int64_t i) {
+        static_cast<UIAlertView*>(self)->clickButtonAtIndex(i);
+    });
+    relayout();
+    return index;
+}
+
+int64_t UIAlertView::firstOtherButtonIndex() const {
+    for (int64_t i = 0; i < numberOfButtons(); ++i)
+        if (i != cancelIndex_) return i;
+    return -1;
+}
+
+void UIAlertView::relayout() {
+    const double h = core_.layout(kAlertWidth, true);
+    Rect f = frame();
+    const Point c = center();
+    f.size = Size{kAlertWidth, h};
+    setFrame(f);
+    if (superview()) setCenter(c);
+}
+
+void UIAlertView::layoutSubviews() { core_.layout(kAlertWidth, true); }
+
+void UIAlertView::show() {
+    auto self = std::static_pointer_cast<UIAlertView>(shared_from_this());
+    core_.present(
+        self, false, [self] { if (auto d = self->delegate()) d->willPresentAlertView(*self); },
+        [self] { if (auto d = self->delegate()) d->didPresentAlertView(*self); });
+}
+
+void UIAlertView::clickButtonAtIndex(int64_t index) {
+    if (!core_.visible) return;
+    auto self = std::static_pointer_cast<UIAlertView>(shared_from_this());
+    if (auto d = delegate()) d->alertViewClickedButtonAtIndex(*this, index);
+    if (auto handler = clicked_) handler(*this, index);
+    dismissWithClickedButtonIndex(index, true);
+}
+
+void UIAlertView::dismissWithClickedButtonIndex(int64_t index, bool animated) {
+    auto self = std::static_pointer_cast<UIAlertView>(shared_from_this());
+    core_.dismiss(
+        self, animated, [self, index] { if (auto d = self->delegate()) d->alertViewWillDismissWithButtonIndex(*self, index); },
+        [self, index] { if (auto d = self->delegate()) d->alertViewDidDismissWithButtonIndex(*self, index); });
+}
+
+std::vector<std::shared_ptr<UIAlertView>> UIAlertView::visibleAlertViews() {
+    return detail::AlertPanelCore::visiblePanels<UIAlertView>();
+}
+
+}  // namespace orv

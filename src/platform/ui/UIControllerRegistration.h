@@ -1,0 +1,4 @@
+#pragma once
+// Registers the windowing half of the UI layer (windows, controllers, bars, alerts, gestures,
+// the application object, text fields). Safe to call more than once, from any thread.
+void orv_ui_registerControllers();

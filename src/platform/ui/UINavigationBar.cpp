@@ -1,0 +1,198 @@
+#include "platform/ui/UINavigationBar.h"
+
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+
+namespace orv {
+
+namespace {
+constexpr double kBarHeight = 44;
+constexpr double kStatusBarHeight = 20;
+constexpr double kEdge = 5;
+constexpr double kGap = 8;
+}  // namespace
+
+UINavigationBar::UINavigationBar() : UINavigationBar(Rect{{0, 0}, {320, kBarHeight}}) {}
+
+UINavigationBar::UINavigationBar(const Rect& frame) : UIView(frame) { build(); }
+
+void UINavigationBar::build() {
+    // The background reaches up under the status bar, as the platform's does.
+    background_ = std::make_shared<UIView>(makeRect(0, -kStatusBarHeight, bounds().size.width,
+                                                    bounds().size.height + kStatusBarHeight));
+    background_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    background_->setUserInteractionEnabled(false);
+    backgroundImageView_ = std::make_shared<UIImageView>(background_->bounds());
+    backgroundImageView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    background_->addSubview(backgroundImageView_);
+    hairline_ = std::make_shared<UIImageView>(
+        makeRect(0, background_->bounds().size.height, bounds().size.width, 0.5));
+    hairline_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
+    hairline_->setBackgroundColor(UIColor::colorWithWhite(0, 0.3));
+    background_->addSubview(hairline_);
+    addSubview(background_);
+}
+
+std::shared_ptr<UINavigationItem> UINavigationBar::topItem() const {
+    return items_.empty() ? nullptr : items_.back();
+}
+
+std::shared_ptr<UINavigationItem> UINavigationBar::backItem() const {
+    return items_.size() < 2 ? nullptr : items_[items_.size() - 2];
+}
+
+void UINavigationBar::setItems(std::vector<std::shared_ptr<UINavigationItem>> items, bool) {
+    for (const auto& i : items_) i->setChangeHandler({});
+    std::erase(items, nullptr);
+    items_ = std::move(items);
+    std::weak_ptr<UIView> weak = std::static_pointer_cast<UIView>(shared_from_this());
+    for (const auto& i : items_)
+        i->setChangeHandler([weak] {
+            if (auto bar = std::static_pointer_cast<UINavigationBar>(weak.lock())) bar->rebuildItemViews();
+        });
+    rebuildItemViews();
+}
+
+std::shared_ptr<UIButton> UINavigationBar::backButton() const { return backButton_; }
+
+std::shared_ptr<UILabel> UINavigationBar::titleLabel() const { return titleLabel_; }
+
+std::shared_ptr<UIView> UINavigationBar::viewForItem(const std::shared_ptr<UIBarButtonItem>& item) {
+    if (item->customView()) return item->customView();
+    auto button = std::make_shared<UIButton>();
+    if (item->image()) button->setImage(item->image(), UIControlStateNormal);
+    if (!item->title().empty()) button->setTitle(item->title(), UIControlStateNormal);
+    button->setEnabled(item->isEnabled());
+    button->sizeToFit();
+    if (item->width() > 0) button->setFrame(makeRect(0, 0, item->width(), button->frame().size.height));
+    std::weak_ptr<UIBarButtonItem> weakItem = item;
+    button->addTarget(WeakReference(), [weakItem](const std::shared_ptr<UIControl>&, UIControlEvents) {
+        if (auto i = weakItem.lock()) i->performAction();
+    }, UIControlEventTouchUpInside);
+    return button;
+}
+
+void UINavigationBar::rebuildItemViews() {
+    auto removeAll = [](std::vector<std::shared_ptr<UIView>>& views) {
+        for (const auto& v : views) v->removeFromSuperview();
+        views.clear();
+    };
+    removeAll(leftViews_);
+    removeAll(rightViews_);
+    if (titleView_) titleView_->removeFromSuperview();
+    titleView_.reset();
+    titleLabel_.reset();
+    if (backButton_) backButton_->removeFromSuperview();
+    backButton_.reset();
+
+    auto top = topItem();
+    if (!top) {
+        setNeedsLayout();
+        return;
+    }
+    if (top->titleView()) {
+        titleView_ = top->titleView();
+    } else {
+        titleLabel_ = std::make_shared<UILabel>();
+        titleLabel_->setFont(UIFont::boldSystemFontOfSize(17));
+        titleLabel_->setTextAlignment(NSTextAlignment::Center);
+        titleLabel_->setText(top->title());
+        titleLabel_->sizeToFit();
+        titleView_ = titleLabel_;
+    }
+    addSubview(titleView_);
+
+    for (const auto& item : top->leftBarButtonItems()) {
+        leftViews_.push_back(viewForItem(item));
+        addSubview(leftViews_.back());
+    }
+    for (const auto& item : top->rightBarButtonItems()) {
+        rightViews_.push_back(viewForItem(item));
+        addSubview(rightViews_.back());
+    }
+    auto back = backItem();
+    if (back && leftViews_.empty() && !top->hidesBackButton()) {
+        std::string title = "Back";
+        if (back->backBarButtonItem() && !back->backBarButtonItem()->title().empty())
+            title = back->backBarButtonItem()->title();
+        else if (!back->title().empty())
+            title = back->title();
+        backButton_ = std::make_shared<UIButton>();
+        backButton_->setTitle(title, UIControlStateNormal);
+        backButton_->setAccessibilityLabel("Back");
+        backButton_->sizeToFit();
+        std::weak_ptr<UIView> weak = std::static_pointer_cast<UIView>(shared_from_this());
+        backButton_->addTarget(WeakReference(), [weak](const std::shared_ptr<UIControl>&, UIControlEvents) {
+            auto bar = std::static_pointer_cast<UINavigationBar>(weak.lock());
+            if (bar && bar->backHandler_) {
+                auto handler = bar->backHandler_;
+                handler();
+            }
+        }, UIControlEventTouchUpInside);
+        addSubview(backButton_);
+    }
+    setNeedsLayout();
+}
+
+void UINavigationBar::layoutSubviews() {
+    const Rect b = bounds();
+    const double midY = b.size.height / 2;
+    auto place = [&](const std::shared_ptr<UIView>& v, double x) {
+        Rect f = v->frame();
+        f.origin = Point{x, midY - f.size.height / 2};
+        v->setFrame(f);
+    };
+    double x = kEdge;
+    if (backButton_) {
+        place(backButton_, x);
+        x += backButton_->frame().size.width + kGap;
+    }
+    for (const auto& v : leftViews_) {
+        place(v, x);
+        x += v->frame().size.width + kGap;
+    }
+    double right = b.size.width - kEdge;
+    for (const auto& v : rightViews_) {
+        right -= v->frame().size.width;
+        place(v, right);
+        right -= kGap;
+    }
+    if (titleView_) titleView_->setCenter(Point{b.size.width / 2, midY});
+}
+
+Size UINavigationBar::sizeThatFits(const Size& size) const { return Size{size.width, kBarHeight}; }
+
+std::shared_ptr<UIImage> UINavigationBar::backgroundImageForBarMetrics(UIBarMetrics metrics) const {
+    return backgroundImageForBarPosition(UIBarPosition::Any, metrics);
+}
+
+void UINavigationBar::setBackgroundImage(std::shared_ptr<UIImage> image, UIBarMetrics metrics) {
+    setBackgroundImage(std::move(image), UIBarPosition::Any, metrics);
+}
+
+std::shared_ptr<UIImage> UINavigationBar::backgroundImageForBarPosition(UIBarPosition position,
+                                                                        UIBarMetrics metrics) const {
+    auto it = backgrounds_.find({static_cast<int32_t>(position), static_cast<int32_t>(metrics)});
+    if (it == backgrounds_.end() && position != UIBarPosition::Any)
+        it = backgrounds_.find({static_cast<int32_t>(UIBarPosition::Any), static_cast<int32_t>(metrics)});
+    return it == backgrounds_.end() ? nullptr : it->second;
+}
+
+void UINavigationBar::setBackgroundImage(std::shared_ptr<UIImage> image, UIBarPosition position,
+                                         UIBarMetrics metrics) {
+    const auto key = std::make_pair(static_cast<int32_t>(position), static_cast<int32_t>(metrics));
+    if (image)
+        backgrounds_[key] = image;
+    else
+        backgrounds_.erase(key);
+    backgroundImageView_->setImage(backgroundImageForBarMetrics(UIBarMetrics::Default));
+}
+
+void UINavigationBar::setShadowImage(std::shared_ptr<UIImage> image) {
+    shadowImage_ = std::move(image);
+    hairline_->setImage(shadowImage_);
+}
+
+}  // namespace orv

@@ -1,0 +1,102 @@
+#pragma once
+// The navigation bar: shows the top navigation item (its title view, or its title in a label,
+// its left and right bar button items) and, for a screen that is not the first and has no
+// left item of its own, a back button titled after the item below (its back item's title, its
+// title, or "Back"). Behind them is the bar's background (the background image, when set) with
+// the hairline shadow image view along its bottom edge.
+//
+// Layout, in the bar's space (44 points high): the title view keeps its size and sits at the
+// centre; left items from x 5 rightwards, right items from the right edge minus 5 leftwards,
+// each centred vertically; a title-only item shows as a button sized to fit its title.
+//
+// Thread-safety: main thread only.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UIView.h"
+
+namespace orv {
+
+class UIImage;
+class UIImageView;
+class UILabel;
+class UIButton;
+
+enum class UIBarStyle : int32_t { Default = 0, Black = 1 };
+enum class UIBarMetrics : int32_t { Default = 0, LandscapePhone = 1, DefaultPrompt = 101 };
+enum class UIBarPosition : int32_t { Any = 0, Bottom = 1, Top = 2, TopAttached = 3 };
+
+class UINavigationBar : public UIView {
+    ORV_CLASS(UINavigationBar, UIView)
+public:
+    UINavigationBar();
+    explicit UINavigationBar(const Rect& frame);
+
+    // ---- Items ----------------------------------------------------------------------------------
+    const std::vector<std::shared_ptr<UINavigationItem>>& items() const { return items_; }
+    void setItems(std::vector<std::shared_ptr<UINavigationItem>> items, bool animated = false);
+    std::shared_ptr<UINavigationItem> topItem() const;
+    // The item below the top one.
+    std::shared_ptr<UINavigationItem> backItem() const;
+    // What a tap on the back button does (the navigation controller pops).
+    void setBackHandler(std::function<void()> handler) { backHandler_ = std::move(handler); }
+    // The back button shown now, or null.
+    std::shared_ptr<UIButton> backButton() const;
+    // The title label shown when the top item has no title view (null otherwise).
+    std::shared_ptr<UILabel> titleLabel() const;
+    // The views shown for the top item's left and right items, in item order.
+    std::vector<std::shared_ptr<UIView>> leftItemViews() const { return leftViews_; }
+    std::vector<std::shared_ptr<UIView>> rightItemViews() const { return rightViews_; }
+
+    // ---- Look ----------------------------------------------------------------------------------
+    UIBarStyle barStyle() const { return barStyle_; }
+    void setBarStyle(UIBarStyle style) { barStyle_ = style; }
+    bool isTranslucent() const { return translucent_; }
+    void setTranslucent(bool on) { translucent_ = on; }
+    const std::optional<UIColor>& tintColor() const { return tintColor_; }
+    void setTintColor(std::optional<UIColor> c) { tintColor_ = c; }
+    const std::optional<UIColor>& barTintColor() const { return barTintColor_; }
+    void setBarTintColor(std::optional<UIColor> c) { barTintColor_ = c; }
+    std::shared_ptr<UIImage> backgroundImageForBarMetrics(UIBarMetrics metrics) const;
+    void setBackgroundImage(std::shared_ptr<UIImage> image, UIBarMetrics metrics);
+    std::shared_ptr<UIImage> backgroundImageForBarPosition(UIBarPosition position, UIBarMetrics metrics) const;
+    void setBackgroundImage(std::shared_ptr<UIImage> image, UIBarPosition position, UIBarMetrics metrics);
+    const std::shared_ptr<UIImage>& shadowImage() const { return shadowImage_; }
+    void setShadowImage(std::shared_ptr<UIImage> image);
+    // The view behind the items (it holds the background image view and the hairline).
+    const std::shared_ptr<UIView>& backgroundView() const { return background_; }
+    // The hairline along the bottom edge: an image view, 0.5 points high.
+    const std::shared_ptr<UIImageView>& shadowImageView() const { return hairline_; }
+
+    Size sizeThatFits(const Size& size) const override;
+    void layoutSubviews() override;
+
+private:
+    void build();
+    void rebuildItemViews();
+    std::shared_ptr<UIView> viewForItem(const std::shared_ptr<UIBarButtonItem>& item);
+
+    std::vector<std::shared_ptr<UINavigationItem>> items_;
+    std::function<void()> backHandler_;
+    UIBarStyle barStyle_ = UIBarStyle::Default;
+    bool translucent_ = true;
+    std::optional<UIColor> tintColor_, barTintColor_;
+    std::map<std::pair<int32_t, int32_t>, std::shared_ptr<UIImage>> backgrounds_;
+    std::shared_ptr<UIImage> shadowImage_;
+    std::shared_ptr<UIView> background_;
+    std::shared_ptr<UIImageView> backgroundImageView_;
+    std::shared_ptr<UIImageView> hairline_;
+    std::shared_ptr<UIView> titleView_;  // the item's title view or our label
+    std::shared_ptr<UILabel> titleLabel_;
+    std::shared_ptr<UIButton> backButton_;
+    std::vector<std::shared_ptr<UIView>> leftViews_, rightViews_;
+};
+
+}  // namespace orv

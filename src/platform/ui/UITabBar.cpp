@@ -1,0 +1,104 @@
+#include "platform/ui/UITabBar.h"
+
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+
+namespace orv {
+
+namespace {
+constexpr double kTabBarHeight = 49;
+}
+
+UITabBarButton::UITabBarButton() {
+    imageView_ = std::make_shared<UIImageView>();
+    titleLabel_ = std::make_shared<UILabel>();
+    titleLabel_->setFont(UIFont::systemFontOfSize(10));
+    titleLabel_->setTextAlignment(NSTextAlignment::Center);
+    badgeLabel_ = std::make_shared<UILabel>();
+    badgeLabel_->setFont(UIFont::systemFontOfSize(13));
+    badgeLabel_->setTextAlignment(NSTextAlignment::Center);
+    badgeLabel_->setTextColor(UIColor::whiteColor());
+    badgeLabel_->setBackgroundColor(UIColor::redColor());
+    badgeLabel_->setHidden(true);
+    addSubview(imageView_);
+    addSubview(titleLabel_);
+    addSubview(badgeLabel_);
+}
+
+void UITabBarButton::showItem(const UITabBarItem& item, bool selected) {
+    setSelected(selected);
+    imageView_->setImage(selected && item.selectedImage() ? item.selectedImage() : item.image());
+    titleLabel_->setText(item.title());
+    setAccessibilityLabel(item.title());
+    const auto& badge = item.badgeValue();
+    badgeLabel_->setText(badge.value_or(""));
+    badgeLabel_->setHidden(!badge || badge->empty());
+    setEnabled(item.isEnabled());
+    setNeedsLayout();
+}
+
+void UITabBarButton::layoutSubviews() {
+    const Rect b = bounds();
+    Size image = imageView_->sizeThatFits(b.size);
+    imageView_->setFrame(makeRect((b.size.width - image.width) / 2, 4, image.width, image.height));
+    titleLabel_->setFrame(makeRect(0, b.size.height - 14, b.size.width, 12));
+    if (!badgeLabel_->isHidden()) {
+        Size s = badgeLabel_->sizeThatFits(Size{0, 0});
+        const double w = std::max(18.0, s.width + 10);
+        badgeLabel_->setFrame(makeRect(b.size.width / 2 + 6, 2, w, 18));
+    }
+}
+
+UITabBar::UITabBar() : UITabBar(Rect{{0, 0}, {320, kTabBarHeight}}) {}
+
+UITabBar::UITabBar(const Rect& frame) : UIView(frame) {}
+
+void UITabBar::setItems(std::vector<std::shared_ptr<UITabBarItem>> items, bool) {
+    for (const auto& i : items_) i->setChangeHandler({});
+    std::erase(items, nullptr);
+    items_ = std::move(items);
+    std::weak_ptr<UIView> weak = std::static_pointer_cast<UIView>(shared_from_this());
+    for (const auto& i : items_)
+        i->setChangeHandler([weak] {
+            if (auto bar = std::static_pointer_cast<UITabBar>(weak.lock())) bar->refreshButtons();
+        });
+    for (const auto& b : buttons_) b->removeFromSuperview();
+    buttons_.clear();
+    for (size_t index = 0; index < items_.size(); ++index) {
+        auto button = std::make_shared<UITabBarButton>();
+        button->addTarget(WeakReference(), [weak, index](const std::shared_ptr<UIControl>&, UIControlEvents) {
+            auto bar = std::static_pointer_cast<UITabBar>(weak.lock());
+            if (bar && bar->onSelect_) {
+                auto handler = bar->onSelect_;
+                handler(index);
+            }
+        }, UIControlEventTouchUpInside);
+        buttons_.push_back(button);
+        addSubview(button);
+    }
+    refreshButtons();
+}
+
+void UITabBar::setSelectedItem(const std::shared_ptr<UITabBarItem>& item) {
+    selected_ = item;
+    refreshButtons();
+}
+
+void UITabBar::refreshButtons() {
+    auto selected = selected_.lock();
+    for (size_t i = 0; i < buttons_.size() && i < items_.size(); ++i)
+        buttons_[i]->showItem(*items_[i], items_[i] == selected);
+    setNeedsLayout();
+}
+
+Size UITabBar::sizeThatFits(const Size& size) const { return Size{size.width, kTabBarHeight}; }
+
+void UITabBar::layoutSubviews() {
+    if (buttons_.empty()) return;
+    const Rect b = bounds();
+    const double w = b.size.width / buttons_.size();
+    for (size_t i = 0; i < buttons_.size(); ++i)
+        buttons_[i]->setFrame(makeRect(w * i, 0, w, b.size.height));
+}
+
+}  // namespace orv

@@ -1,0 +1,105 @@
+#include "platform/ui/UITextField.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Value.h"
+
+namespace orv {
+
+namespace {
+std::weak_ptr<UITextField>& editingField() {
+    static std::weak_ptr<UITextField> field;
+    return field;
+}
+}  // namespace
+
+UITextField::~UITextField() = default;
+
+void UITextField::setText(std::string text) {
+    text_ = std::move(text);
+    setNeedsDisplay();
+}
+
+std::shared_ptr<UITextField> UITextField::currentEditingField() { return editingField().lock(); }
+
+bool UITextField::becomeFirstResponder() {
+    if (editing_) return true;
+    if (!isEnabled()) return false;
+    auto self = std::static_pointer_cast<UITextField>(shared_from_this());
+    if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this)) return false;
+    if (auto other = currentEditingField(); other && other != self && !other->resignFirstResponder()) return false;
+    editing_ = true;
+    editingField() = self;
+    if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
+    sendActionsForControlEvents(UIControlEventEditingDidBegin);
+    NotificationCenter::defaultCenter().post(UITextFieldTextDidBeginEditingNotification, self);
+    return true;
+}
+
+bool UITextField::resignFirstResponder() { return resign(false); }
+
+bool UITextField::resign(bool force) {
+    if (!editing_) return true;
+    auto self = std::static_pointer_cast<UITextField>(shared_from_this());
+    if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this) && !force) return false;
+    editing_ = false;
+    if (editingField().lock() == self) editingField().reset();
+    if (auto d = delegate()) d->textFieldDidEndEditing(*this);
+    sendActionsForControlEvents(UIControlEventEditingDidEnd);
+    NotificationCenter::defaultCenter().post(UITextFieldTextDidEndEditingNotification, self);
+    return true;
+}
+
+bool UITextField::replace(NSRange range, const std::string& replacement, size_t byteStart, size_t byteLength) {
+    if (!editing_) return false;
+    auto self = std::static_pointer_cast<UITextField>(shared_from_this());
+    if (auto d = delegate(); d && !d->textFieldShouldChangeCharactersInRange(*this, range, replacement)) return false;
+    text_.replace(byteStart, byteLength, replacement);
+    setNeedsDisplay();
+    sendActionsForControlEvents(UIControlEventEditingChanged);
+    NotificationCenter::defaultCenter().post(UITextFieldTextDidChangeNotification, self);
+    return true;
+}
+
+bool UITextField::insertText(const std::string& text) {
+    return replace(NSRange{utf16Length(text_), 0}, text, text_.size(), 0);
+}
+
+bool UITextField::deleteBackward() {
+    if (!editing_ || text_.empty()) return false;
+    // The last code point: step back over continuation bytes.
+    size_t start = text_.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(text_[start]) & 0xC0) == 0x80) --start;
+    const std::string last = text_.substr(start);
+    const uint64_t units = utf16Length(last);
+    return replace(NSRange{utf16Length(text_) - units, units}, "", start, text_.size() - start);
+}
+
+bool UITextField::clear() {
+    if (!editing_) return false;
+    if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) return false;
+    auto self = std::static_pointer_cast<UITextField>(shared_from_this());
+    text_.clear();
+    sendActionsForControlEvents(UIControlEventEditingChanged);
+    NotificationCenter::defaultCenter().post(UITextFieldTextDidChangeNotification, self);
+    return true;
+}
+
+bool UITextField::returnKey() {
+    if (!editing_) return false;
+    auto keep = shared_from_this();
+    if (auto d = delegate(); d && !d->textFieldShouldReturn(*this)) return false;
+    sendActionsForControlEvents(UIControlEventEditingDidEndOnExit);
+    return true;
+}
+
+void UITextField::endTracking(const Point& point) {
+    if (isTouchInside()) becomeFirstResponder();
+}
+
+bool endEditing(UIView& view, bool force) {
+    auto field = UITextField::currentEditingField();
+    if (!field || !field->isDescendantOfView(&view)) return true;
+    return field->resign(force);
+}
+
+}  // namespace orv

@@ -1,0 +1,127 @@
+#pragma once
+// A minimal text field: its text and placeholder, a delegate that may refuse edits, and the
+// editing events. A field edits while it is the first responder (one field at a time): a tap
+// on it or becomeFirstResponder starts editing, resignFirstResponder ends it. Typing goes
+// through insertText / deleteBackward / returnKey, which ask the delegate first as the
+// keyboard does; setText in code asks nothing and sends nothing.
+// Ranges count UTF-16 units, as on the phone.
+// Thread-safety: main thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/ui/UIControl.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UILabel.h"
+
+namespace orv {
+
+class UITextField;
+
+struct NSRange {
+    uint64_t location = 0;
+    uint64_t length = 0;
+    friend bool operator==(const NSRange&, const NSRange&) = default;
+};
+
+inline constexpr const char* UITextFieldTextDidChangeNotification = "UITextFieldTextDidChangeNotification";
+inline constexpr const char* UITextFieldTextDidBeginEditingNotification = "UITextFieldTextDidBeginEditingNotification";
+inline constexpr const char* UITextFieldTextDidEndEditingNotification = "UITextFieldTextDidEndEditingNotification";
+
+class UITextFieldDelegate {
+public:
+    virtual ~UITextFieldDelegate() = default;
+    virtual bool textFieldShouldBeginEditing(UITextField& field) { return true; }
+    virtual void textFieldDidBeginEditing(UITextField& field) {}
+    virtual bool textFieldShouldEndEditing(UITextField& field) { return true; }
+    virtual void textFieldDidEndEditing(UITextField& field) {}
+    virtual bool textFieldShouldChangeCharactersInRange(UITextField& field, NSRange range,
+                                                        const std::string& replacement) {
+        return true;
+    }
+    virtual bool textFieldShouldClear(UITextField& field) { return true; }
+    virtual bool textFieldShouldReturn(UITextField& field) { return true; }
+};
+
+enum class UIReturnKeyType : int32_t { Default = 0, Go = 1, Google = 2, Join = 3, Next = 4, Route = 5,
+                                       Search = 6, Send = 7, Yahoo = 8, Done = 9, EmergencyCall = 10 };
+enum class UIKeyboardType : int32_t { Default = 0, ASCIICapable = 1, NumbersAndPunctuation = 2, URL = 3,
+                                      NumberPad = 4, PhonePad = 5, NamePhonePad = 6, EmailAddress = 7 };
+enum class UITextFieldViewMode : int32_t { Never = 0, WhileEditing = 1, UnlessEditing = 2, Always = 3 };
+enum class UITextBorderStyle : int32_t { None = 0, Line = 1, Bezel = 2, RoundedRect = 3 };
+
+class UITextField : public UIControl {
+    ORV_CLASS(UITextField, UIControl)
+public:
+    UITextField() = default;
+    explicit UITextField(const Rect& frame) : UIControl(frame) {}
+    ~UITextField() override;
+
+    const std::string& text() const { return text_; }
+    void setText(std::string text);
+    const std::string& placeholder() const { return placeholder_; }
+    void setPlaceholder(std::string p) { placeholder_ = std::move(p); }
+    const UIFont& font() const { return font_; }
+    void setFont(const UIFont& font) { font_ = font; }
+    const UIColor& textColor() const { return textColor_; }
+    void setTextColor(const UIColor& c) { textColor_ = c; }
+    NSTextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(NSTextAlignment a) { alignment_ = a; }
+    bool isSecureTextEntry() const { return secure_; }
+    void setSecureTextEntry(bool on) { secure_ = on; }
+    UIKeyboardType keyboardType() const { return keyboardType_; }
+    void setKeyboardType(UIKeyboardType t) { keyboardType_ = t; }
+    UIReturnKeyType returnKeyType() const { return returnKeyType_; }
+    void setReturnKeyType(UIReturnKeyType t) { returnKeyType_ = t; }
+    UITextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
+    void setClearButtonMode(UITextFieldViewMode m) { clearButtonMode_ = m; }
+    UITextBorderStyle borderStyle() const { return borderStyle_; }
+    void setBorderStyle(UITextBorderStyle s) { borderStyle_ = s; }
+    std::shared_ptr<UITextFieldDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<UITextFieldDelegate> d) { delegate_ = std::move(d); }
+
+    // ---- Editing --------------------------------------------------------------------------------
+    bool isEditing() const { return editing_; }
+    bool isFirstResponder() const { return editing_; }
+    // False when the delegate refuses (or a disabled field).
+    bool becomeFirstResponder();
+    bool resignFirstResponder();
+    // The field that edits now, if any.
+    static std::shared_ptr<UITextField> currentEditingField();
+
+    // ---- The keyboard (only while editing) --------------------------------------------------
+    // Appends at the end; false when not editing or the delegate refused.
+    bool insertText(const std::string& text);
+    // Removes the last character.
+    bool deleteBackward();
+    // The clear button.
+    bool clear();
+    // The return key: asks textFieldShouldReturn, then sends EditingDidEndOnExit.
+    bool returnKey();
+
+    // A tap on the field starts editing.
+    void endTracking(const Point& point) override;
+
+private:
+    friend bool endEditing(UIView& view, bool force);
+    bool resign(bool force);
+    bool replace(NSRange range, const std::string& replacement, size_t byteStart, size_t byteLength);
+    std::string text_;
+    std::string placeholder_;
+    UIFont font_ = UIFont::systemFontOfSize(17);
+    UIColor textColor_ = UIColor::blackColor();
+    NSTextAlignment alignment_ = NSTextAlignment::Left;
+    bool secure_ = false;
+    UIKeyboardType keyboardType_ = UIKeyboardType::Default;
+    UIReturnKeyType returnKeyType_ = UIReturnKeyType::Default;
+    UITextFieldViewMode clearButtonMode_ = UITextFieldViewMode::Never;
+    UITextBorderStyle borderStyle_ = UITextBorderStyle::None;
+    std::weak_ptr<UITextFieldDelegate> delegate_;
+    bool editing_ = false;
+};
+
+// Ends editing of the field that edits inside the view (the view itself included); `force`
+// ends it even when its delegate would refuse. True when no field edits there any more.
+bool endEditing(UIView& view, bool force);
+
+}  // namespace orv

@@ -1,0 +1,79 @@
+#pragma once
+// The frame registered, the usage collector started with a recording analytics kit (so that
+// page views and usage events can be read back in order), and a key window on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppFrameRegistration.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/kits/AnalyticsKits.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIViewController.h"
+#include "platform/ui/UIWindow.h"
+#include "sdk/click/KSVClick.h"
+
+namespace frametest {
+
+class FrameFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orv_app_frame_registerAll();
+        orv::RunLoop::main().setVirtualClock(true);
+        kit = std::make_shared<orv::RecordingUMengClient>();
+        orv::UMengClient::setShared(kit);
+        const auto& bundle = orv::Bundle::mainBundle();
+        KSVClick::startWithReportPolicy(1, std::string(""),
+                                        bundle.infoString(orv::info_keys::kUmengAppKey), std::nullopt);
+        orv::RunLoop::main().runUntilIdle();
+        kit->clearCalls();
+        window = std::make_shared<orv::UIWindow>();
+    }
+    void TearDown() override {
+        window->setRootViewController(nullptr);
+        window->setHidden(true);
+        orv::RunLoop::main().runUntilIdle();
+    }
+
+    void show(const std::shared_ptr<orv::UIViewController>& root) {
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        settle();
+    }
+    // Lets transitions finish on the virtual clock.
+    static void settle() {
+        orv::RunLoop::main().runUntilIdle();
+        orv::RunLoop::main().advance(1);
+        orv::RunLoop::main().runUntilIdle();
+    }
+    // "begin:<page>" / "end:<page>" for each page-view call of the kit, in order.
+    std::vector<std::string> pageViews() const {
+        std::vector<std::string> out;
+        for (const auto& call : kit->calls()) {
+            if (call.name == "beginLogPageView") out.push_back("begin:" + call.texts.at(0));
+            if (call.name == "endLogPageView") out.push_back("end:" + call.texts.at(0));
+        }
+        return out;
+    }
+    // The public attributes of the kit's events with this code.
+    std::vector<std::map<std::string, std::string>> events(const std::string& code) const {
+        std::vector<std::map<std::string, std::string>> out;
+        for (const auto& call : kit->calls("event")) {
+            if (call.texts.at(0) != code) continue;
+            std::map<std::string, std::string> attributes;
+            if (call.attributes)
+                for (const auto& [k, v] : *call.attributes) attributes[k] = v;
+            out.push_back(std::move(attributes));
+        }
+        return out;
+    }
+
+    std::shared_ptr<orv::RecordingUMengClient> kit;
+    std::shared_ptr<orv::UIWindow> window;
+};
+
+}  // namespace frametest

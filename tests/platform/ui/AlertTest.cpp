@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "ControllerTestSupport.h"
+#include "platform/ui/DeviceInput.h"
+#include "platform/ui/UIActionSheet.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIButton.h"
+
+using namespace orv;
+using orv::testing::ControllerTest;
+using orv::testing::Journal;
+
+namespace {
+
+struct AlertJournal : UIAlertViewDelegate, UIActionSheetDelegate {
+    Journal log;
+    void alertViewClickedButtonAtIndex(UIAlertView&, int64_t i) override { log.push_back("clicked " + std::to_string(i)); }
+    void willPresentAlertView(UIAlertView&) override { log.push_back("willPresent"); }
+    void didPresentAlertView(UIAlertView&) override { log.push_back("didPresent"); }
+    void alertViewWillDismissWithButtonIndex(UIAlertView&, int64_t i) override {
+        log.push_back("willDismiss " + std::to_string(i));
+    }
+    void alertViewDidDismissWithButtonIndex(UIAlertView&, int64_t i) override {
+        log.push_back("didDismiss " + std::to_string(i));
+    }
+    void actionSheetClickedButtonAtIndex(UIActionSheet&, int64_t i) override {
+        log.push_back("sheet clicked " + std::to_string(i));
+    }
+    void actionSheetDidDismissWithButtonIndex(UIActionSheet&, int64_t i) override {
+        log.push_back("sheet didDismiss " + std::to_string(i));
+    }
+};
+
+}  // namespace
+
+class AlertTest : public ControllerTest {
+protected:
+    std::shared_ptr<AlertJournal> delegate = std::make_shared<AlertJournal>();
+};
+
+TEST_F(AlertTest, TappedButtonAnswersTheDelegateThenDismissesOnTheClock) {
+    auto alert = UIAlertView::initWithTitle("我的妈妈是谁？", "页面因未设置触发点", delegate, std::string("不告诉你！"),
+                                            {"马上告诉你"});
+    EXPECT_EQ(alert->numberOfButtons(), 2);
+    EXPECT_EQ(alert->cancelButtonIndex(), 0);
+    EXPECT_EQ(alert->firstOtherButtonIndex(), 1);
+    EXPECT_EQ(alert->buttonTitleAtIndex(1), "马上告诉你");
+    EXPECT_EQ(alert->buttonTitleAtIndex(5), "");
+    std::weak_ptr<UIAlertView> weak = alert;
+    alert->show();
+    alert.reset();  // the shown alert keeps itself
+    ASSERT_EQ(UIAlertView::visibleAlertViews().size(), 1u);
+    EXPECT_EQ(UIAlertView::visibleAlertViews()[0]->title(), "我的妈妈是谁？");
+
+    EXPECT_TRUE(DeviceInput::tap("马上告诉你"));
+    EXPECT_EQ(delegate->log, (Journal{"willPresent", "didPresent", "clicked 1", "willDismiss 1"}));
+    EXPECT_TRUE(UIAlertView::visibleAlertViews().empty());
+    advance(0.2);
+    EXPECT_EQ(delegate->log.back(), "didDismiss 1");
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(AlertTest, DismissInCodeSkipsTheClickAndTheBlockFormRuns) {
+    auto alert = UIAlertView::initWithTitle("t", "m", delegate, std::nullopt, {"a", "b"});
+    EXPECT_EQ(alert->cancelButtonIndex(), -1);
+    EXPECT_EQ(alert->firstOtherButtonIndex(), 0);
+    int64_t blockIndex = -1;
+    alert->setClickedHandler([&](UIAlertView&, int64_t i) { blockIndex = i; });
+    alert->show();
+    alert->dismissWithClickedButtonIndex(0, false);
+    EXPECT_EQ(delegate->log, (Journal{"willPresent", "didPresent", "willDismiss 0", "didDismiss 0"}));
+    EXPECT_EQ(blockIndex, -1);
+
+    alert->show();
+    alert->clickButtonAtIndex(1);
+    EXPECT_EQ(blockIndex, 1);
+    advance(1);
+}
+
+TEST_F(AlertTest, AlertsShowAboveTheAppWindowAndTakeTheTaps) {
+    auto below = std::make_shared<UIButton>(makeRect(0, 0, 320, 568));
+    int belowTaps = 0;
+    below->addTarget(WeakReference(), [&](const auto&, auto) { ++belowTaps; }, UIControlEventTouchUpInside);
+    window->addSubview(below);
+    auto alert = UIAlertView::initWithTitle("t", "", delegate, std::string("OK"));
+    alert->show();
+    EXPECT_NE(alert->window(), window);
+    EXPECT_FALSE(DeviceInput::tapView(below));  // the alert window is in front
+    EXPECT_EQ(belowTaps, 0);
+    EXPECT_TRUE(DeviceInput::tap("OK"));
+    advance(0.2);
+    EXPECT_TRUE(DeviceInput::tapView(below));
+    EXPECT_EQ(belowTaps, 1);
+}
+
+TEST_F(AlertTest, ActionSheetNumbersDestructiveFirstAndCancelLast) {
+    auto sheet = UIActionSheet::initWithTitle("分享", delegate, std::string("取消"), std::string("删除"),
+                                              {"微信", "微博"});
+    EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
+    EXPECT_EQ(sheet->firstOtherButtonIndex(), 1);
+    EXPECT_EQ(sheet->cancelButtonIndex(), 3);
+    EXPECT_EQ(sheet->buttonTitleAtIndex(2), "微博");
+    sheet->showInView(window);
+    ASSERT_EQ(UIActionSheet::visibleActionSheets().size(), 1u);
+    EXPECT_TRUE(DeviceInput::tap("微博"));
+    advance(0.2);
+    EXPECT_EQ(delegate->log, (Journal{"sheet clicked 2", "sheet didDismiss 2"}));
+    EXPECT_TRUE(UIActionSheet::visibleActionSheets().empty());
+}
