@@ -11,7 +11,9 @@
 #include "sdk/engine/KSVHttpRequest.h"
 #include "sdk/engine/KSVHttpTask.h"
 #include "sdk/engine/KSVTask.h"
+#include "sdk/login/KSVLoginModel.h"
 #include "sdk/login/KSVUserInfo.h"
+#include "sdk/login/KSVUserLoginManager.h"
 #include "sdk/login/WZKLoginManager.h"
 #include "sdk/service/KSVSdkEnvironment.h"
 #include "sdk/service/KSVServiceModel.h"
@@ -32,5 +34,8 @@ void orv_sdk_registerAll() {
         orv::registerClass<KSVHttpTask>();
         orv::registerClass<KSVHttpRequest>();
         orv::registerClass<KSVUserInfo>();
+        orv::registerClass<KSVLoginModel>();
+        orv::registerClass<KSVUserLoginManager>(
+            [] { return KSVUserLoginManager::sharedInstance(); });
     });
 }

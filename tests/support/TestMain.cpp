@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
     setenv("ORVIANTA_HOME", home.c_str(), 1);
     // The keychain file lives outside the home folder; keep tests from sharing one.
     setenv("ORVIANTA_KEYCHAIN", (home.string() + ".keychain").c_str(), 1);
+    // Tests talk only to services on this machine.
+    setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
     if (!getenv("ORVIANTA_RESOURCES")) setenv("ORVIANTA_RESOURCES", ORV_RESOURCES_DIR, 1);
     testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();

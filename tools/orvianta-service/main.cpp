@@ -11,7 +11,9 @@
 #include <pthread.h>
 
 #include "platform/foundation/Bundle.h"
+#include "support/service/ClickCollector.h"
 #include "support/service/LocalService.h"
+#include "support/service/LoginFixtures.h"
 
 namespace {
 
@@ -65,10 +67,13 @@ int main(int argc, char** argv) {
         service.addConsumer(consumerKey, bundle.infoString(keys::kConsumerSecret));
     if (!defaultToken.empty())
         service.addToken(defaultToken, bundle.infoString(keys::kDefaultTokenSecret));
+    orv::test::installLoginFixtures(service);
     if (verify && consumerKey.empty())
         std::fprintf(stderr, "orvianta-service: no client credentials in the bundle settings; "
                              "every signed request will be refused\n");
 
+    auto clickCollector = orv::test::ClickCollector::install(
+        service, bundle.infoString(keys::kClickSigningKey));
     if (!service.start(port)) {
         std::fprintf(stderr, "orvianta-service: cannot listen on 127.0.0.1:%d\n", port);
         return 1;

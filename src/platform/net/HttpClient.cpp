@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <unordered_map>
 
 #include "platform/foundation/RunLoop.h"
@@ -164,6 +166,45 @@ struct HttpTransfer {
 
 namespace {
 
+// Test runs set ORVIANTA_LOOPBACK_ONLY: every transfer must stay on this machine, so a
+// setting that still names a real host fails at once instead of reaching out.
+bool loopbackOnly() {
+    static const bool on = [] {
+        const char* v = std::getenv("ORVIANTA_LOOPBACK_ONLY");
+        return v && *v && std::string(v) != "0";
+    }();
+    return on;
+}
+
+bool isLoopbackHost(const std::string& url) {
+    CURLU* u = curl_url();
+    bool ok = false;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char* host = nullptr;
+        if (curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
+            std::string h = host;
+            ok = h == "localhost" || h == "[::1]" || h == "::1" || h.rfind("127.", 0) == 0;
+            curl_free(host);
+        }
+    }
+    curl_url_cleanup(u);
+    return ok;
+}
+
+// The same rule for every connection curl opens (redirects included).
+curl_socket_t openLoopbackSocket(void*, curlsocktype, struct curl_sockaddr* address) {
+    bool loopback = false;
+    if (address->family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&address->addr);
+        loopback = (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+    } else if (address->family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&address->addr);
+        loopback = IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr);
+    }
+    if (!loopback) return CURL_SOCKET_BAD;
+    return socket(address->family, address->socktype, address->protocol);
+}
+
 // Builds the curl handle for a request; "" on success, else why it cannot be sent.
 std::string configure(HttpTransfer& t, const HttpRequest& r) {
     CURL* easy = t.easy;
@@ -174,6 +215,10 @@ std::string configure(HttpTransfer& t, const HttpRequest& r) {
         url += formEncode(r.parameters);
     }
     if (url.empty()) return "the request has no URL";
+    if (loopbackOnly()) {
+        if (!isLoopbackHost(url)) return "only loopback addresses may be reached in this run";
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openLoopbackSocket);
+    }
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     // Outside input may name a URL: only web transfers, never files or other schemes.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");

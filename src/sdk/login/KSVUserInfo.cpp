@@ -1,5 +1,97 @@
 #include "sdk/login/KSVUserInfo.h"
 
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "sdk/utils/KSVJson.h"
+
+namespace {
+constexpr const char* kArchiveName = "user.data";
+}  // namespace
+
+std::string KSVUserInfo::cachePathOfMyUserInfo() {
+    return orv::joinPath(orv::Sandbox::documentsDirectory(), kArchiveName);
+}
+
+std::shared_ptr<KSVUserInfo> KSVUserInfo::loadFromDisk() {
+    std::string path = cachePathOfMyUserInfo();
+    if (!orv::fileExists(path)) return nullptr;
+    orv::PlistResult read = orv::PropertyList::readFile(path);
+    if (read.error || !read.value.is(orv::Plist::Type::Dictionary)) return nullptr;
+    auto info = std::make_shared<KSVUserInfo>();
+    if (const orv::Plist* v = read.value.find("uid")) info->uid_ = v->stringValue();
+    if (const orv::Plist* v = read.value.find("nick_name")) info->nickName_ = v->stringValue();
+    if (const orv::Plist* v = read.value.find("logo")) info->logoUrl_ = v->stringValue();
+    if (const orv::Plist* v = read.value.find("level"))
+        info->level_ = static_cast<uint32_t>(static_cast<int32_t>(v->integerValue()));
+    return info;
+}
+
+bool KSVUserInfo::synchronizeToDisk() const {
+    orv::Plist archive;
+    {
+        std::lock_guard lock(mutex_);
+        archive.set("uid", orv::Plist::string(uid_));
+        archive.set("nick_name", orv::Plist::string(nickName_));
+        archive.set("logo", orv::Plist::string(logoUrl_));
+        archive.set("level", orv::Plist::integer(static_cast<int32_t>(level_)));
+    }
+    orv::makeDirectories(orv::Sandbox::documentsDirectory());
+    // Owner-only: the record names the account signed in on this device.
+    if (auto error = orv::PropertyList::writeFile(cachePathOfMyUserInfo(), archive, 0600)) {
+        orv::logWarning("KSVSDK", "user record not written: " + error->description());
+        return false;
+    }
+    return true;
+}
+
+bool KSVUserInfo::clear() {
+    std::string path = cachePathOfMyUserInfo();
+    bool deleted = orv::fileExists(path) && orv::removeItem(path) == nullptr;
+    // The fields go whatever the file did: a sign-out that came before the queued archive
+    // write must not leave the old user in memory.
+    std::lock_guard lock(mutex_);
+    uid_.clear();
+    nickName_.clear();
+    logoUrl_.clear();
+    level_ = 0;
+    return deleted;
+}
+
+bool KSVUserInfo::updateInfoFromUserJsonData(const std::shared_ptr<KSVJson>& json) {
+    if (!json || !json->jsonObj() || !json->jsonObj()->is_object()) return false;
+    if (!json->hasValueForKey("uid")) return false;
+    {
+        std::lock_guard lock(mutex_);
+        uid_ = json->stringValueForKey("uid");
+        nickName_ = json->stringValueForKey("uname");
+        logoUrl_ = json->stringValueForKey("avatar");
+        level_ = static_cast<uint32_t>(json->intValueForKey("level"));
+        gender_ = static_cast<uint32_t>(json->intValueForKey("gender"));
+        extra_ = json->jsonForKey("extra");
+    }
+    queueSynchronizeToDisk();
+    return true;
+}
+
+void KSVUserInfo::queueSynchronizeToDisk() {
+    auto self = std::static_pointer_cast<KSVUserInfo>(shared_from_this());
+    // A record emptied before the write came round (a sign-out) has nobody left to keep.
+    orv::dispatchMain([self] {
+        if (!self->uid().empty()) self->synchronizeToDisk();
+    });
+}
+
+std::string KSVUserInfo::description() const {
+    std::lock_guard lock(mutex_);
+    return "uid:" + uid_ + "\nname:" + nickName_ + "\nlogo:" + logoUrl_ +
+           "\nlevel:" + std::to_string(static_cast<int32_t>(level_)) + "\n";
+}
+
 std::string KSVUserInfo::uid() const {
     std::lock_guard lock(mutex_);
     return uid_;
@@ -16,19 +108,35 @@ void KSVUserInfo::setNickName(std::string nickName) {
     std::lock_guard lock(mutex_);
     nickName_ = std::move(nickName);
 }
-std::string KSVUserInfo::logo() const {
+std::string KSVUserInfo::logoUrl() const {
     std::lock_guard lock(mutex_);
-    return logo_;
+    return logoUrl_;
 }
-void KSVUserInfo::setLogo(std::string logo) {
+void KSVUserInfo::setLogoUrl(std::string logoUrl) {
     std::lock_guard lock(mutex_);
-    logo_ = std::move(logo);
+    logoUrl_ = std::move(logoUrl);
 }
-int32_t KSVUserInfo::level() const {
+uint32_t KSVUserInfo::level() const {
     std::lock_guard lock(mutex_);
     return level_;
 }
-void KSVUserInfo::setLevel(int32_t level) {
+void KSVUserInfo::setLevel(uint32_t level) {
     std::lock_guard lock(mutex_);
     level_ = level;
+}
+uint32_t KSVUserInfo::gender() const {
+    std::lock_guard lock(mutex_);
+    return gender_;
+}
+void KSVUserInfo::setGender(uint32_t gender) {
+    std::lock_guard lock(mutex_);
+    gender_ = gender;
+}
+std::shared_ptr<KSVJson> KSVUserInfo::extra() const {
+    std::lock_guard lock(mutex_);
+    return extra_;
+}
+void KSVUserInfo::setExtra(std::shared_ptr<KSVJson> extra) {
+    std::lock_guard lock(mutex_);
+    extra_ = std::move(extra);
 }

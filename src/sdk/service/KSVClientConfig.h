@@ -1,10 +1,14 @@
 #pragma once
 // The client configuration: filled once at launch and handed to the SDK start; nothing
-// reads it afterwards. Every text is nothing and both flags are false until set.
+// reads it afterwards. Every text is nothing, the share object null and both flags false
+// until set.
 //
 // Thread-safety: a plain value.
+#include <memory>
 #include <optional>
 #include <string>
+
+class IKSVShare;
 
 struct KSVClientConfig {
     std::optional<std::string> consumerKey;
@@ -18,6 +22,8 @@ struct KSVClientConfig {
     std::optional<std::string> talkingDataKey;
     std::optional<std::string> talkingDataAppCpaKey;
     bool isDEBUG = false;
+    // The application's share wrapper: the social sign-in takes accounts and keys from it.
+    std::shared_ptr<IKSVShare> ksvShare;
     std::optional<std::string> patchCheckUrl;
     bool patchingEnabled = false;
 };

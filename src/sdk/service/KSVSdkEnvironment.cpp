@@ -5,8 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "sdk/login/KSVUserInfo.h"
+#include "sdk/login/WZKLoginManager.h"
+#include "sdk/service/IKSVShare.h"
 #include "sdk/service/KSVClientConfig.h"
 #include "sdk/utils/KSVVersionUtils.h"
 
@@ -17,10 +21,21 @@ KSVSdkEnvironment::Text nonEmpty(std::string text) {
     if (text.empty()) return std::nullopt;
     return text;
 }
+
+bool isSet(const KSVSdkEnvironment::Text& text) { return text && !text->empty(); }
 }  // namespace
 
 const std::shared_ptr<KSVSdkEnvironment>& KSVSdkEnvironment::sharedInstance() {
-    return orv::sharedSingleton<KSVSdkEnvironment>();
+    return orv::sharedSingleton<KSVSdkEnvironment>([] {
+        auto env = std::make_shared<KSVSdkEnvironment>();
+        std::weak_ptr<KSVSdkEnvironment> weakEnv = env;
+        orv::NotificationCenter::defaultCenter().addObserver(
+            env, kSDK_Notify_UserWillLogout, [weakEnv](const orv::Notification&) {
+                if (auto self = weakEnv.lock()) self->handleUserLogout();
+            });
+        env->setUpSignIn();
+        return env;
+    });
 }
 
 KSVSdkEnvironment::KSVSdkEnvironment() : userInfo_(std::make_shared<KSVUserInfo>()) {
@@ -35,6 +50,63 @@ KSVSdkEnvironment::KSVSdkEnvironment() : userInfo_(std::make_shared<KSVUserInfo>
     }
 }
 
+void KSVSdkEnvironment::setUpSignIn() {
+    std::shared_ptr<KSVUserInfo> archived = KSVUserInfo::loadFromDisk();
+    if (archived) {
+        userInfo_->setUid(archived->uid());
+        userInfo_->setNickName(archived->nickName());
+        userInfo_->setLogoUrl(archived->logoUrl());
+        userInfo_->setLevel(archived->level());
+    }
+    const std::string uid = userInfo_->uid();
+    if (!uid.empty()) {
+        auto& kit = *WZKLoginManager::sharedInstance();
+        if (kit.hasLogin()) {
+            std::string token, secret;
+            WZKLoginManager::getSignatureToken(token, secret);
+            setAccessToken(token);
+            setTokenSecret(secret);
+        } else {
+            auto& keychain = orv::Keychain::defaultKeychain();
+            orv::KeychainReadResult old = keychain.read(kWZKKeychainService, uid);
+            if (old.value) {
+                Text token, secret;
+                getToken(token, secret, *old.value);
+                setAccessToken(token);
+                setTokenSecret(secret);
+                if (isSet(token) && isSet(secret) &&
+                    kit.updateAccessToken(*token, *secret, uid))
+                    keychain.deleteItem(kWZKKeychainService, uid);
+            }
+        }
+    }
+    if (!isSet(accessToken())) userInfo_->clear();
+}
+
+void KSVSdkEnvironment::handleUserLogout() {
+    setAccessToken(std::nullopt);
+    setTokenSecret(std::nullopt);
+    WZKLoginManager::sharedInstance()->logout();
+    userInfo_->clear();
+    orv::NotificationCenter::defaultCenter().post(kSDK_Notify_UserDidLogout);
+}
+
+std::string KSVSdkEnvironment::tokenSecretSerialStr(const std::string& secret,
+                                                    const std::string& token) const {
+    return orv::Json::array({secret, token}).dump();
+}
+
+void KSVSdkEnvironment::getToken(Text& token, Text& secret, const std::string& record) const {
+    orv::Json parsed = orv::Json::parse(record, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_array() || parsed.size() < 2) return;
+    auto text = [](const orv::Json& v) -> Text {
+        if (v.is_string()) return v.get<std::string>();
+        return std::nullopt;
+    };
+    secret = text(parsed[0]);
+    token = text(parsed[1]);
+}
+
 void KSVSdkEnvironment::fillClientConfig(const KSVClientConfig& config) {
     std::lock_guard lock(mutex_);
     consumerKey_ = config.consumerKey;
@@ -44,13 +116,13 @@ void KSVSdkEnvironment::fillClientConfig(const KSVClientConfig& config) {
     appId_ = config.appId;
     channelId_ = config.channelId;
     isDEBUG_ = config.isDEBUG;
+    ksvShare_ = config.ksvShare;
     patchingEnabled_ = config.patchingEnabled;
 }
 
 bool KSVSdkEnvironment::hasLogin() const {
     std::lock_guard lock(mutex_);
-    auto set = [](const Text& t) { return t && !t->empty(); };
-    return set(accessToken_) && set(tokenSecret_) && !userInfo_->uid().empty();
+    return isSet(accessToken_) && isSet(tokenSecret_) && !userInfo_->uid().empty();
 }
 
 #define KSV_ENV_TEXT(getter, setter, field)               \
@@ -77,6 +149,7 @@ KSV_ENV_TEXT(appCode, setAppCode, appCode_)
 KSV_ENV_TEXT(openUDID, setOpenUDID, openUDID_)
 KSV_ENV_TEXT(systemVersion, setSystemVersion, systemVersion_)
 KSV_ENV_TEXT(hardwareModel, setHardwareModel, hardwareModel_)
+KSV_ENV_TEXT(deviceName, setDeviceName, deviceName_)
 #undef KSV_ENV_TEXT
 
 std::string KSVSdkEnvironment::idfv() const { return ""; }
@@ -100,6 +173,14 @@ void KSVSdkEnvironment::setPushDeviceToken(const std::string& token) {
     defaults.synchronize();
 }
 
+int32_t KSVSdkEnvironment::screenType() const {
+    std::lock_guard lock(mutex_);
+    return screenType_;
+}
+void KSVSdkEnvironment::setScreenType(int32_t value) {
+    std::lock_guard lock(mutex_);
+    screenType_ = value;
+}
 bool KSVSdkEnvironment::isDEBUG() const {
     std::lock_guard lock(mutex_);
     return isDEBUG_;
@@ -108,6 +189,26 @@ void KSVSdkEnvironment::setIsDEBUG(bool value) {
     std::lock_guard lock(mutex_);
     isDEBUG_ = value;
 }
+std::string KSVSdkEnvironment::systemUserAgent() const {
+    std::lock_guard lock(mutex_);
+    return systemUserAgent_.value_or("");
+}
+void KSVSdkEnvironment::setSystemUserAgent(std::string value) {
+    std::lock_guard lock(mutex_);
+    systemUserAgent_ = std::move(value);
+}
+std::string KSVSdkEnvironment::ksvUserAgent() {
+    std::lock_guard lock(mutex_);
+    if (!ksvUserAgent_)
+        ksvUserAgent_ = "ksvappcode/" + appCode_.value_or("") + " ksvappver/" +
+                        appVersion_.value_or("") + " ksvsdk/" + ksvSDKVersion_.value_or("") + " " +
+                        systemUserAgent_.value_or("");
+    return *ksvUserAgent_;
+}
+void KSVSdkEnvironment::setKsvUserAgent(std::string value) {
+    std::lock_guard lock(mutex_);
+    ksvUserAgent_ = std::move(value);
+}
 bool KSVSdkEnvironment::patchingEnabled() const {
     std::lock_guard lock(mutex_);
     return patchingEnabled_;
@@ -115,4 +216,12 @@ bool KSVSdkEnvironment::patchingEnabled() const {
 void KSVSdkEnvironment::setPatchingEnabled(bool value) {
     std::lock_guard lock(mutex_);
     patchingEnabled_ = value;
+}
+std::shared_ptr<IKSVShare> KSVSdkEnvironment::ksvShare() const {
+    std::lock_guard lock(mutex_);
+    return ksvShare_;
+}
+void KSVSdkEnvironment::setKsvShare(std::shared_ptr<IKSVShare> share) {
+    std::lock_guard lock(mutex_);
+    ksvShare_ = std::move(share);
 }

@@ -7,7 +7,16 @@
 // A text that is nothing (std::nullopt) is left out where the environment's values are sent;
 // an empty text is sent empty.
 //
-// Thread-safety: any thread (one lock); getters answer copies.
+// Sign-out: on "kSDK_Notify_UserWillLogout" the environment drops its token pair, signs the
+// login kit out, clears the user record (the archive goes) and posts
+// "kSDK_Notify_UserDidLogout", all inside the poster's call.
+//
+// An older keychain record of the user's pair (service "keychain_token", the uid as account,
+// the JSON text [secret, token]) is handed to the login kit once at creation and deleted.
+//
+// Thread-safety: any thread (one lock); getters answer copies. sharedInstance() is made on the
+// main thread (after the login kit got its credentials).
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,9 +26,14 @@
 
 struct KSVClientConfig;
 class KSVUserInfo;
+class IKSVShare;
 
 // The SDK's version text.
 inline constexpr const char* kKSVSdkVersion = "20131018";
+
+inline constexpr const char* kSDK_Notify_UserDidLogin = "kSDK_Notify_UserDidLogin";
+inline constexpr const char* kSDK_Notify_UserWillLogout = "kSDK_Notify_UserWillLogout";
+inline constexpr const char* kSDK_Notify_UserDidLogout = "kSDK_Notify_UserDidLogout";
 
 class KSVSdkEnvironment : public orv::Object {
     ORV_CLASS(KSVSdkEnvironment, orv::Object)
@@ -28,12 +42,24 @@ public:
     using Text = std::optional<std::string>;
 
     static const std::shared_ptr<KSVSdkEnvironment>& sharedInstance();
-    // Reads the application and device facts; the user record starts empty.
+    // Reads the application and device facts; the user record starts empty. sharedInstance()
+    // then observes the sign-out and restores the sign-in (setUpSignIn()).
     KSVSdkEnvironment();
 
     // Copies consumerKey, consumerSecret, defaultToken, defaultTokenSecret, appId, channelId,
-    // isDEBUG and patchingEnabled.
+    // isDEBUG, ksvShare and patchingEnabled.
     void fillClientConfig(const KSVClientConfig& config);
+
+    // The user record from "user.data" and the token pair from the login kit or the older
+    // keychain record; without a token the record is cleared. Main thread.
+    void setUpSignIn();
+    // The reaction to "kSDK_Notify_UserWillLogout". Main thread.
+    void handleUserLogout();
+
+    // The older record's text: the JSON array [secret, token].
+    std::string tokenSecretSerialStr(const std::string& secret, const std::string& token) const;
+    // Reads [secret, token]; the outputs stay untouched for anything else.
+    void getToken(Text& token, Text& secret, const std::string& record) const;
 
     Text ksvSDKVersion() const;
     void setKsvSDKVersion(Text value);
@@ -63,27 +89,46 @@ public:
     void setAppCode(Text value);
     Text openUDID() const;
     void setOpenUDID(Text value);
-    // Computed on every read: "" while the platform offers no such identifier.
+    // Computed on every read: "" while the platform offers no such identifier. The platform
+    // layer has no advertising identifier, so idfa() is "" (and must stay "" while the user
+    // has turned tracking off, once there is one).
     std::string idfv() const;
     std::string idfa() const;
     Text systemVersion() const;
     void setSystemVersion(Text value);
     Text hardwareModel() const;
     void setHardwareModel(Text value);
+    Text deviceName() const;
+    void setDeviceName(Text value);
     // Backed by the user default "device_token"; "" before a token was registered.
     std::string pushDeviceToken();
     void setPushDeviceToken(const std::string& token);
+    // 2 for a 568-point-high main screen, else 1 (the screen layer sets it).
+    int32_t screenType() const;
+    void setScreenType(int32_t value);
     bool isDEBUG() const;
     void setIsDEBUG(bool value);
+    // The web view's user agent; "" until the web layer has given it.
+    std::string systemUserAgent() const;
+    void setSystemUserAgent(std::string value);
+    // "ksvappcode/<appCode> ksvappver/<appVersion> ksvsdk/<sdk version> <systemUserAgent>",
+    // built on the first read and kept; a value set replaces it.
+    std::string ksvUserAgent();
+    void setKsvUserAgent(std::string value);
     bool patchingEnabled() const;
     void setPatchingEnabled(bool value);
+    std::shared_ptr<IKSVShare> ksvShare() const;
+    void setKsvShare(std::shared_ptr<IKSVShare> share);
 
 private:
     mutable std::mutex mutex_;
     std::shared_ptr<KSVUserInfo> userInfo_;
     Text ksvSDKVersion_, consumerKey_, consumerSecret_, accessToken_, tokenSecret_,
         defaultToken_, defaultTokenSecret_, appId_, channelId_, appVersion_, appCode_, openUDID_,
-        systemVersion_, hardwareModel_, pushDeviceToken_;
+        systemVersion_, hardwareModel_, deviceName_, pushDeviceToken_;
+    std::optional<std::string> systemUserAgent_, ksvUserAgent_;
+    int32_t screenType_ = 1;
     bool isDEBUG_ = false;
     bool patchingEnabled_ = false;
+    std::shared_ptr<IKSVShare> ksvShare_;
 };

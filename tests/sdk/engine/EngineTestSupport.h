@@ -126,6 +126,8 @@ protected:
         service.addToken(kUserToken, kUserTokenSecret);
 
         KSVHttpEngine::setApiHost(service.baseUrl());
+        // The login kit's own requests (the default token) go to the local service too.
+        bundle.setInfoValue(orv::info_keys::kLoginHost, service.baseUrl());
         WZKLoginManager::startWithXAuthConsumerKey(consumerKey, consumerSecret);
         WZKLoginManager::setXAuthDefaultToken(defaultToken, defaultTokenSecret);
         // Cases sharing a process may have left another default pair behind.

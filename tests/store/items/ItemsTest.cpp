@@ -10,6 +10,8 @@
 #include "store/items/MddItem.h"
 #include "store/items/PoiItem.h"
 #include "store/items/TravelNoteItem.h"
+#include "store/items/UserInfoAdditions.h"
+#include "sdk/login/KSVUserInfo.h"
 
 using orv::Json;
 
@@ -215,4 +217,12 @@ TEST_F(ItemsTest, BookCatalogAndChapters) {
     EXPECT_FALSE(without->chapters());
     EXPECT_EQ(made, 1);
     BookItem::setChapterManagerFactory({});
+}
+
+TEST_F(ItemsTest, UserInfoExtraDestination) {
+    KSVUserInfo user;
+    EXPECT_EQ(extra_mddid(user), "");
+    user.setExtra(std::make_shared<KSVJson>(Json::parse(R"({"mddid":10065,"mddname":"北京"})")));
+    EXPECT_EQ(extra_mddid(user), "10065");
+    EXPECT_EQ(extra_mddname(user), "北京");
 }

@@ -1,0 +1,107 @@
+#pragma once
+// The social-sharing kit: our stand-in for the outside kit that authorises social accounts
+// and hands back their profiles and credentials. There are no social services on this
+// platform, so the kit answers from a script: tests (and the demo driver) tell it, per
+// platform type, which profile and credential an authorisation yields, or which failure.
+// Without a script a platform answers with a failure, as an unreachable service would.
+//
+// Platform types are the kit's numbers (1 Sina Weibo, 2 Tencent Weibo, 6 QQ space,
+// 7 Renren, 22/23 WeChat, 24 QQ ...). The kit passes them through unchanged.
+//
+// Thread-safety: any thread (one lock); results are delivered on the main run loop.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Json.h"
+
+namespace orv {
+
+inline constexpr const char* kShareKitErrorDomain = "orv.sharekit";
+
+// The kit's response states; a finished attempt reports Success, Fail or Cancel.
+enum class ShareKitState : int32_t { Begin = 0, Success = 1, Fail = 2, Cancel = 3 };
+
+// A social account's profile as the kit hands it back.
+struct ShareKitUser {
+    std::string uid;
+    int32_t gender = 0;
+    std::string nickname;
+    std::string profileImage;
+    std::string birthday;
+    std::string verifyReason;
+    int32_t verifyType = 0;
+    std::string url;
+    int32_t followerCount = 0;
+    int32_t friendCount = 0;
+    int32_t shareCount = 0;
+    int32_t level = 0;
+    std::shared_ptr<const Json> educations;  // arrays; null when the service gave none
+    std::shared_ptr<const Json> works;
+    std::string aboutMe;
+    std::shared_ptr<const Json> sourceData;  // the service's raw answer
+};
+
+// A social account's stored authorisation.
+struct ShareKitCredential {
+    std::string uid;
+    std::string token;
+    std::string secret;
+    std::optional<Date> expired;
+    std::shared_ptr<const Json> extInfo;
+    bool available = false;
+};
+
+class ShareKit {
+public:
+    // (state Success or Fail, the profile (an empty one on failure), error or null)
+    using UserInfoResult = std::function<void(ShareKitState state,
+                                              const std::shared_ptr<const ShareKitUser>& user,
+                                              const ErrorPtr& error)>;
+
+    static ShareKit& shared();
+
+    void registerApp(const std::string& appKey);
+    std::string registeredAppKey() const;
+    // Makes a platform available with the application's credentials for it (kept as given).
+    void connectPlatform(int32_t type, const Json& credentials);
+    bool isConnected(int32_t type) const;
+
+    // True while a credential of the platform is stored.
+    bool hasAuthorized(int32_t type) const;
+    // Forgets the platform's stored credential; nothing is reported.
+    void cancelAuth(int32_t type);
+    // The stored credential; null when none is stored.
+    std::shared_ptr<const ShareKitCredential> credential(int32_t type) const;
+    // Authorises when no credential is stored (taking the scripted one), then answers the
+    // scripted profile; the result comes later on the main run loop, once.
+    void getUserInfo(int32_t type, UserInfoResult result);
+
+    // ---- the script ---------------------------------------------------------------------
+    // An authorisation of the platform yields this account.
+    void scriptAccount(int32_t type, ShareKitUser user, ShareKitCredential credential);
+    // An authorisation (or profile fetch) of the platform fails with this description.
+    void scriptFailure(int32_t type, std::string description);
+    // Forgets scripts, credentials, connections and the registration.
+    void reset();
+
+private:
+    struct Script {
+        std::optional<ShareKitUser> user;
+        ShareKitCredential credential;
+        std::string failure;
+    };
+    mutable std::mutex mutex_;
+    std::string appKey_;
+    std::map<int32_t, std::shared_ptr<const Json>> connected_;
+    std::map<int32_t, Script> scripts_;
+    std::map<int32_t, std::shared_ptr<const ShareKitCredential>> credentials_;
+};
+
+}  // namespace orv

@@ -1,0 +1,27 @@
+#include "sdk/login/WZKThirdPartInfo.h"
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+std::optional<std::string> WZKThirdPartInfo::thirdPartStrFromType(int32_t type) {
+    switch (type) {
+        case 1: return "wb";
+        case 2: return "qz";
+        case 3: return "Rren";
+        default: return std::nullopt;
+    }
+}
+
+std::optional<std::string> WZKThirdPartInfo::sourceStr() {
+    if (!sourceStr_) sourceStr_ = thirdPartStrFromType(sourceType);
+    return sourceStr_;
+}
+
+orv::Json WZKThirdPartInfo::connectParameters(const std::string& step) {
+    char expires[64] = "";
+    if (expiredDate) std::snprintf(expires, sizeof expires, "%.0f", *expiredDate);
+    return orv::Json{{"t", step},           {"origin", sourceStr().value_or("")},
+                     {"appkey", appKey},    {"appuid", sourceUID},
+                     {"token", token},      {"expires_in", std::string(expires)}};
+}

@@ -1,0 +1,14 @@
+#pragma once
+// A snapshot of the login kit's credential store (WZKLoginManager::xauthInfo()).
+//
+// Thread-safety: a plain value.
+#include <string>
+
+struct WZKXAuthInfo {
+    std::string consumerKey;
+    std::string consumerSecret;
+    std::string defaultXAuthToken;
+    std::string defaultTokenSecret;
+    std::string userXAuthToken;
+    std::string userTokenSecret;
+};

@@ -1,0 +1,86 @@
+#include "sdk/login/WZKXAuthUtils.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Uuid.h"
+#include "sdk/login/WZKAdditions.h"
+#include "sdk/utils/KSVStringUtils.h"
+#include "sdk/utils/QueryAdditions.h"
+
+namespace {
+
+constexpr const char* kOAuthKeys[] = {"oauth_token",     "oauth_consumer_key", "oauth_signature_method",
+                                      "oauth_timestamp", "oauth_nonce",        "oauth_version",
+                                      "oauth_signature"};
+
+bool lessWithoutCase(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) <
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+}  // namespace
+
+std::string WZKXAuthUtils::uuidStr() {
+    std::string text = orv::uuidString();
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string WZKXAuthUtils::hmac_sha1(std::string_view key, std::string_view text) {
+    return KSVStringUtils::hmac_sha1(key, text);
+}
+
+orv::Json& WZKXAuthUtils::signatureAuthParams(orv::Json& params, const std::string& requestURL,
+                                              bool requestIsPostMethod,
+                                              const std::string& consumerKey,
+                                              const std::string& consumerSecret,
+                                              const std::string& accessToken,
+                                              const std::string& tokenSecret) {
+    if (consumerKey.empty()) throw std::logic_error("consmerKey is empty");
+    if (consumerSecret.empty()) throw std::logic_error("consumerSecret is empty");
+    if (requestURL.empty()) throw std::logic_error("request url is nil");
+    if (!params.is_object()) params = orv::Json::object();
+    for (const char* key : kOAuthKeys) params.erase(key);
+
+    if (!accessToken.empty()) params["oauth_token"] = accessToken;
+    char timestamp[32];
+    std::snprintf(timestamp, sizeof timestamp, "%lld",
+                  static_cast<long long>(std::trunc(orv::Clock::now())));
+    std::string nonce = uuidStr();
+    orv::logDebug("WZKLogin", ">>>> noce:" + nonce);
+    params["oauth_consumer_key"] = consumerKey;
+    params["oauth_signature_method"] = "HMAC-SHA1";
+    params["oauth_timestamp"] = timestamp;
+    params["oauth_nonce"] = nonce;
+    params["oauth_version"] = "1.0";
+    params["x_auth_mode"] = "client_auth";
+
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const auto& [key, value] : params.items())
+        pairs.emplace_back(key, stringValueOfObj(value).value_or(""));
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const auto& a, const auto& b) { return lessWithoutCase(a.first, b.first); });
+    std::string parameterText;
+    for (const auto& [key, value] : pairs) {
+        if (!parameterText.empty()) parameterText += '&';
+        parameterText += wzk_urlEncode(key) + "=" + wzk_urlEncode(value);
+    }
+    // The base text carries the password of an account login, so it stays out of the log.
+    std::string baseText = std::string(requestIsPostMethod ? "POST" : "GET") + "&" +
+                           wzk_urlEncode(requestURL) + "&" + wzk_urlEncode(parameterText);
+    std::string signingKey = wzk_urlEncode(consumerSecret) + "&" + wzk_urlEncode(tokenSecret);
+    params["oauth_signature"] = hmac_sha1(signingKey, baseText);
+    return params;
+}

@@ -1,0 +1,386 @@
+// The signed-in user, the SDK's login manager and the environment's sign-in state, against
+// the local service, the keychain file and the home folder.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "LoginTestSupport.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/HttpClient.h"
+#include "sdk/engine/KSVDataIdentifier.h"
+#include "sdk/engine/KSVError.h"
+#include "sdk/engine/KSVHttpRequest.h"
+#include "sdk/engine/KSVHttpTask.h"
+#include "sdk/login/KSVLoginModel.h"
+#include "sdk/login/KSVUserInfo.h"
+#include "sdk/login/KSVUserLoginManager.h"
+#include "sdk/service/KSVClientConfig.h"
+#include "sdk/utils/KSVJson.h"
+
+extern char** environ;
+
+namespace {
+
+using logintest::LoginTest;
+using logintest::NotificationLog;
+using logintest::ScriptedShare;
+namespace fx = orv::test;
+
+KSVSdkEnvironment& env() { return *KSVSdkEnvironment::sharedInstance(); }
+
+struct Result {
+    int calls = 0;
+    bool success = false;
+    std::shared_ptr<KSVUserInfo> user;
+    orv::ErrorPtr error;
+    KSVUserLoginManager::ResultBlock block(std::vector<std::string>* events = nullptr) {
+        return [this, events](bool ok, const std::shared_ptr<KSVUserInfo>& u, const orv::ErrorPtr& e) {
+            ++calls;
+            success = ok;
+            user = u;
+            error = e;
+            if (events) events->push_back("block");
+        };
+    }
+};
+
+orv::Json archiveOnDisk() {
+    return orv::PropertyList::readJsonFile(KSVUserInfo::cachePathOfMyUserInfo());
+}
+
+// Signs the fixture user in through the SDK's manager and lets the archive write run.
+void signIn(LoginTest* test, Result& result) {
+    ASSERT_TRUE(KSVUserLoginManager::sharedInstance()->loginWithKSVUserName(
+        fx::kFixtureAccount, fx::kFixturePassword, result.block()));
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return result.calls > 0; }, 20));
+    orv::RunLoop::main().runUntilIdle();
+}
+
+TEST_F(LoginTest, SignInFillsTheRecordAndArchivesFourKeysAfterTheNotification) {
+    startKitAndSettle();
+    std::vector<std::string> events;
+    auto target = std::make_shared<int>(0);
+    orv::NotificationCenter::defaultCenter().addObserver(
+        target, kSDK_Notify_UserDidLogin, [&](const orv::Notification&) {
+            events.push_back("notice");
+            EXPECT_TRUE(env().hasLogin());  // record and pair are set before anyone is told
+        });
+    Result result;
+    ASSERT_TRUE(KSVUserLoginManager::sharedInstance()->loginWithKSVUserName(
+        fx::kFixtureAccount, fx::kFixturePassword, result.block(&events)));
+    ASSERT_TRUE(spin([&] { return result.calls > 0; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"notice", "block"}));
+    ASSERT_TRUE(result.success);
+    ASSERT_EQ(result.user, env().userInfo());
+    EXPECT_EQ(result.user->uid(), "1234");
+    EXPECT_EQ(result.user->nickName(), fx::kFixtureNickName);
+    EXPECT_EQ(result.user->logoUrl(), fx::kFixtureLogo);
+    EXPECT_EQ(result.user->level(), 3u);
+    EXPECT_EQ(result.user->gender(), 1u);
+    EXPECT_EQ(env().accessToken(), fx::kFixtureToken);
+    EXPECT_EQ(env().tokenSecret(), fx::kFixtureTokenSecret);
+    EXPECT_FALSE(orv::fileExists(KSVUserInfo::cachePathOfMyUserInfo()));  // queued, not yet run
+
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(archiveOnDisk(), (orv::Json{{"uid", "1234"}, {"nick_name", fx::kFixtureNickName},
+                                          {"logo", fx::kFixtureLogo}, {"level", 3}}));
+    orv::NotificationCenter::defaultCenter().removeObserver(target);
+}
+
+TEST_F(LoginTest, FailuresReachTheCallerWithoutASignIn) {
+    startKitAndSettle();
+    NotificationLog notices({kSDK_Notify_UserDidLogin});
+    auto& manager = *KSVUserLoginManager::sharedInstance();
+    Result wrong;
+    ASSERT_TRUE(manager.loginWithKSVUserName(fx::kFixtureAccount, "guess", wrong.block()));
+    ASSERT_TRUE(spin([&] { return wrong.calls > 0; }));
+    EXPECT_FALSE(wrong.success);
+    EXPECT_EQ(wrong.user, nullptr);
+    EXPECT_EQ(wrong.error->infoString("errorMsg"), "用户名或密码错误");
+    EXPECT_TRUE(notices.heard.empty());
+    EXPECT_FALSE(env().hasLogin());
+
+    Result never;
+    EXPECT_FALSE(manager.loginWithKSVUserName("", "pw", never.block()));
+    EXPECT_FALSE(manager.registerWithKSVUserName("a", "", "n", never.block()));
+    // The kit refuses an empty nick name and would never finish: the caller hears NO at once.
+    EXPECT_FALSE(manager.registerWithKSVUserName("a", "pw", "", never.block()));
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(never.calls, 0);
+}
+
+// The second half of the restart case: a new process on the same home and keychain.
+TEST(UserLoginRestart, RestoresTheSignedInUser) {
+    const char* home = std::getenv("ORV_LOGIN_RESTART_HOME");
+    if (!home) GTEST_SKIP() << "run by LoginTest.ARestartRestoresTheUserFromItsArchive";
+    setenv("ORVIANTA_HOME", home, 1);
+    setenv("ORVIANTA_KEYCHAIN", std::getenv("ORV_LOGIN_RESTART_KEYCHAIN"), 1);
+    auto& bundle = orv::Bundle::mainBundle();
+    bundle.setInfoValue(orv::info_keys::kLoginHost, std::getenv("ORV_LOGIN_RESTART_SERVICE"));
+    WZKLoginManager::startWithXAuthConsumerKey(bundle.infoString(orv::info_keys::kConsumerKey),
+                                               bundle.infoString(orv::info_keys::kConsumerSecret));
+    auto user = env().userInfo();
+    EXPECT_EQ(user->uid(), "1234");
+    EXPECT_EQ(user->nickName(), fx::kFixtureNickName);
+    EXPECT_EQ(user->logoUrl(), fx::kFixtureLogo);
+    EXPECT_EQ(user->level(), 3u);
+    EXPECT_EQ(user->gender(), 0u);  // not archived
+    EXPECT_EQ(user->extra(), nullptr);
+    EXPECT_TRUE(env().hasLogin());
+    EXPECT_EQ(env().accessToken(), fx::kFixtureToken);
+    orv::RunLoop::main().runUntil(
+        [] { return !WZKLoginManager::sharedInstance()->defaultTokenRequest(); }, 20);
+}
+
+TEST_F(LoginTest, ARestartRestoresTheUserFromItsArchive) {
+    startKitAndSettle();
+    Result result;
+    signIn(this, result);
+    ASSERT_TRUE(result.success);
+
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=UserLoginRestart.RestoresTheSignedInUser";
+    setenv("ORV_LOGIN_RESTART_HOME", orv::Sandbox::homeDirectory().c_str(), 1);
+    setenv("ORV_LOGIN_RESTART_KEYCHAIN", orv::Keychain::defaultKeychain().path().c_str(), 1);
+    setenv("ORV_LOGIN_RESTART_SERVICE", service.baseUrl().c_str(), 1);
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    unsetenv("ORV_LOGIN_RESTART_HOME");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the restarted process did not find the user";
+}
+
+TEST_F(LoginTest, SignOutPostsWillThenDidOnceAndLeavesNoUser) {
+    // Observing before the environment does, so that the order heard is the order posted.
+    NotificationLog notices({kSDK_Notify_UserWillLogout, kSDK_Notify_UserDidLogout, kWZKUserDidLogout});
+    startKitAndSettle();
+    // Signed out: both notifications all the same.
+    KSVUserLoginManager::sharedInstance()->logout();
+    EXPECT_EQ(notices.heard, (std::vector<std::string>{kSDK_Notify_UserWillLogout,
+                                                       kSDK_Notify_UserDidLogout}));
+    notices.heard.clear();
+    Result result;
+    ASSERT_TRUE(KSVUserLoginManager::sharedInstance()->loginWithKSVUserName(
+        fx::kFixtureAccount, fx::kFixturePassword, result.block()));
+    ASSERT_TRUE(spin([&] { return result.calls > 0; }));
+    // Signed out before the queued archive write came round.
+    KSVUserLoginManager::sharedInstance()->logout();
+    EXPECT_EQ(notices.heard, (std::vector<std::string>{kSDK_Notify_UserWillLogout, kWZKUserDidLogout,
+                                                       kSDK_Notify_UserDidLogout}));
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(env().userInfo()->uid(), "");
+    EXPECT_EQ(env().userInfo()->nickName(), "");
+    EXPECT_FALSE(env().hasLogin());
+    EXPECT_EQ(env().accessToken(), std::nullopt);
+    EXPECT_FALSE(WZKLoginManager::sharedInstance()->hasLogin());
+    EXPECT_FALSE(orv::fileExists(KSVUserInfo::cachePathOfMyUserInfo()));
+    EXPECT_FALSE(orv::Keychain::defaultKeychain().read(kWZKKeychainService, kWZKKeychainRealUser).found());
+}
+
+TEST_F(LoginTest, TheEnvironmentHandsAnOldPerUserRecordToTheKitAndDeletesIt) {
+    orv::makeDirectories(orv::Sandbox::libraryDirectory());
+    orv::writeFileAtomically(orv::joinPath(orv::Sandbox::libraryDirectory(), kWZKFirstInstallMarker), "");
+    KSVUserInfo archived;
+    archived.setUid("1234");
+    archived.setNickName("old");
+    ASSERT_TRUE(archived.synchronizeToDisk());
+    auto& keychain = orv::Keychain::defaultKeychain();
+    ASSERT_EQ(keychain.write(kWZKKeychainService, "1234", R"(["s","t"])"), nullptr);
+
+    startKitAndSettle();
+    EXPECT_EQ(env().accessToken(), "t");
+    EXPECT_EQ(env().tokenSecret(), "s");
+    EXPECT_TRUE(env().hasLogin());
+    EXPECT_EQ(env().userInfo()->nickName(), "old");
+    EXPECT_TRUE(WZKLoginManager::sharedInstance()->hasLogin());
+    EXPECT_FALSE(keychain.read(kWZKKeychainService, "1234").found());
+    EXPECT_EQ(keychain.read(kWZKKeychainService, kWZKKeychainRealUser).value, "1234|&|s|&|t");
+}
+
+TEST_F(LoginTest, AnArchiveWithoutTokensIsCleared) {
+    KSVUserInfo archived;
+    archived.setUid("77");
+    archived.setLevel(4);
+    ASSERT_TRUE(archived.synchronizeToDisk());
+    startKitAndSettle();
+    EXPECT_EQ(env().userInfo()->uid(), "");
+    EXPECT_EQ(env().userInfo()->level(), 0u);
+    EXPECT_FALSE(env().hasLogin());
+    EXPECT_FALSE(orv::fileExists(KSVUserInfo::cachePathOfMyUserInfo()));
+}
+
+TEST_F(LoginTest, UserAgentAndPushTokenOfTheEnvironment) {
+    auto& e = env();
+    EXPECT_EQ(e.pushDeviceToken(), "");
+    e.setPushDeviceToken("a1b2");
+    EXPECT_EQ(orv::UserDefaults::standardUserDefaults().stringForKey("device_token"), "a1b2");
+    e.setAppCode("B");
+    e.setAppVersion("V");
+    e.setSystemUserAgent("W x");
+    EXPECT_EQ(e.ksvUserAgent(), "ksvappcode/B ksvappver/V ksvsdk/20131018 W x");
+    e.setKsvUserAgent("mine");
+    EXPECT_EQ(e.ksvUserAgent(), "mine");
+    EXPECT_EQ(e.idfa(), "");
+}
+
+// ---- the engine-based login ------------------------------------------------------------
+
+// Sends the login model's request for the credentials and hands the reply to the manager's
+// token handler, as the sign-in screen does.
+void engineLogin(const std::string& user, const std::string& password, Result& result,
+                 std::shared_ptr<KSVHttpTask>* taskOut = nullptr) {
+    auto& manager = *KSVUserLoginManager::sharedInstance();
+    manager.setLoginCallback(result.block());
+    auto task = KSVLoginModel::taskWithUserName(nullptr, user, password);
+    if (taskOut) *taskOut = task;
+    auto request = KSVLoginModel::managedModelInstance()->ksvHttpRequestForTask(task);
+    request->setTask(nullptr);
+    request->setRequestCompleteCallback(
+        [&manager](const std::string& raw, const std::shared_ptr<KSVJson>& json, const orv::ErrorPtr& e) {
+            manager.accessTokenFinised(raw, json, e);
+        });
+    ASSERT_TRUE(KSVHttpEngine::sharedInstance()->addRequest(request));
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return result.calls > 0; }, 20));
+}
+
+TEST_F(LoginTest, TheServiceLoginMapsA401ToTheWrongCredentialsMessage) {
+    startKitAndSettle();
+    Result wrong;
+    engineLogin(fx::kFixtureAccount, "guess", wrong);
+    EXPECT_FALSE(wrong.success);
+    ASSERT_NE(wrong.error, nullptr);
+    EXPECT_EQ(wrong.error->domain, kKSVErrorDomain);
+    EXPECT_EQ(wrong.error->code, 10000);
+    EXPECT_EQ(wrong.error->infoInt(kKSVErrorInfo_Int_StatusCode), 401);
+    EXPECT_EQ(wrong.error->infoString(kKSVErrorInfo_Str_Msg), "用户名或密码错误");
+    EXPECT_EQ(KSVUserLoginManager::sharedInstance()->loginCallback(), nullptr);  // cleared
+
+    NotificationLog notices({kSDK_Notify_UserDidLogin});
+    Result right;
+    engineLogin(fx::kFixtureAccount, fx::kFixturePassword, right);
+    EXPECT_TRUE(right.success);
+    EXPECT_EQ(right.user->uid(), "1234");
+    EXPECT_EQ(right.user->logoUrl(), fx::kFixtureLogo);
+    ASSERT_NE(right.user->extra(), nullptr);
+    EXPECT_EQ(right.user->extra()->stringValueForKey("mddname"), "北京");
+    EXPECT_EQ(env().accessToken(), fx::kFixtureToken);
+    ASSERT_EQ(notices.infos.size(), 1u);
+    EXPECT_EQ(notices.infos[0]["uid"], 1234);
+    auto sent = service.lastRequest("/nb/public/xauth_login.php");
+    EXPECT_TRUE(sent.signatureValid) << sent.signatureProblem;
+    EXPECT_FALSE(sent.hasParam("oauth_token"));
+}
+
+// ---- social sign-in --------------------------------------------------------------------
+
+TEST_F(LoginTest, SocialSignInRefusalsAndAFailedProfile) {
+    startKitAndSettle();
+    auto& manager = *KSVUserLoginManager::sharedInstance();
+    Result never;
+    EXPECT_FALSE(manager.loginWithThirdParty(1, nullptr, never.block()));  // no share wrapper
+    auto share = std::make_shared<ScriptedShare>();
+    env().setKsvShare(share);
+    for (int32_t type : {0, 2, 3, 22})
+        EXPECT_FALSE(manager.loginWithThirdParty(type, nullptr, never.block())) << type;
+    EXPECT_TRUE(share->calls.empty());
+
+    share->state = kKSVShareStateFail;
+    Result failed;
+    ASSERT_TRUE(manager.loginWithThirdParty(7, nullptr, failed.block()));
+    ASSERT_TRUE(spin([&] { return failed.calls > 0; }));
+    EXPECT_FALSE(failed.success);
+    EXPECT_EQ(failed.user, nullptr);
+    EXPECT_EQ(failed.error, nullptr);
+    EXPECT_EQ(service.requestCount("/login/connect.php"), 0u);
+
+    // A profile without a usable credential fails instead of stopping the program.
+    share->state = kKSVShareStateSuccess;
+    share->credential->tokenText = "";
+    Result incomplete;
+    ASSERT_TRUE(manager.loginWithThirdParty(1, nullptr, incomplete.block()));
+    ASSERT_TRUE(spin([&] { return incomplete.calls > 0; }));
+    EXPECT_EQ(incomplete.error->infoString("errorMsg"), "Third part authorized info NOT correct!");
+}
+
+TEST_F(LoginTest, AnAcceptedSocialAccountSignsInThroughTheKit) {
+    startKitAndSettle();
+    auto share = std::make_shared<ScriptedShare>();
+    share->credential->uidText = fx::kFixtureSocialBoundUid;
+    share->credential->tokenText = "qq-access";
+    share->credential->expiry = 1765000000.0;
+    share->profile->name = "空间用户";
+    share->profile->image = "http://img.test/q.png";
+    share->appKey = "837619462";
+    KSVClientConfig config;
+    config.ksvShare = share;
+    env().fillClientConfig(config);
+    env().setConsumerKey(consumerKey);
+    env().setConsumerSecret(consumerSecret);
+
+    std::vector<std::string> events;
+    auto target = std::make_shared<int>(0);
+    orv::NotificationCenter::defaultCenter().addObserver(
+        target, kSDK_Notify_UserDidLogin, [&](const orv::Notification&) { events.push_back("notice"); });
+    Result result;
+    ASSERT_TRUE(KSVUserLoginManager::sharedInstance()->loginWithThirdParty(6, nullptr, result.block(&events)));
+    ASSERT_TRUE(spin([&] { return result.calls > 0; }));
+    EXPECT_TRUE(result.success) << (result.error ? result.error->description() : "");
+    EXPECT_EQ(events, (std::vector<std::string>{"notice", "block"}));
+    EXPECT_EQ(share->calls, (std::vector<std::string>{"cancelAuth 6", "getUserInfo 6", "getCredential 6"}));
+    auto sent = service.lastRequest("/login/connect.php");
+    EXPECT_EQ(sent.param("t"), "vCheck");
+    EXPECT_EQ(sent.param("origin"), "qz");
+    EXPECT_EQ(sent.param("appkey"), "837619462");
+    EXPECT_EQ(env().userInfo()->uid(), "1234");
+    orv::NotificationCenter::defaultCenter().removeObserver(target);
+}
+
+// ---- nothing secret is written ----------------------------------------------------------
+
+void collectFiles(const std::filesystem::path& folder, std::string& out) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec))
+        if (entry.is_regular_file()) out += orv::readFile(entry.path().string()).value_or("") + "\n";
+}
+
+TEST_F(LoginTest, NoPasswordTokenSecretOrSignatureIsWrittenOutsideTheKeychain) {
+    startKitAndSettle();
+    Result kit, engine;
+    signIn(this, kit);
+    ASSERT_TRUE(kit.success);
+    std::shared_ptr<KSVHttpTask> task;
+    engineLogin(fx::kFixtureAccount, fx::kFixturePassword, engine, &task);
+    ASSERT_TRUE(engine.success);
+    Result wrong;
+    engineLogin(fx::kFixtureAccount, "wr0ng-pa55", wrong);
+    KSVUserLoginManager::sharedInstance()->logout();
+    orv::RunLoop::main().runUntilIdle();
+
+    std::string written = logged;
+    written += task->dataIdentifier()->description() + "\n";
+    collectFiles(orv::Sandbox::homeDirectory(), written);
+    EXPECT_EQ(task->dataIdentifier()->dataId(), "0");
+
+    std::vector<std::string> secrets = {"p&ss=w0rd", "p%26ss%3Dw0rd", "wr0ng-pa55",
+                                        fx::kFixtureTokenSecret, fx::kFixtureDefaultTokenSecret};
+    for (const auto& request : service.requests())
+        if (request.hasParam("oauth_signature")) secrets.push_back(request.param("oauth_signature"));
+    ASSERT_GT(secrets.size(), 6u);
+    for (const auto& secret : secrets) EXPECT_EQ(written.find(secret), std::string::npos) << secret;
+    EXPECT_NE(logged.find("noce:"), std::string::npos);  // the log was captured at all
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include "support/service/LoginFixtures.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/service/LocalService.h"
+#include "support/service/OAuthCheck.h"
+
+namespace orv::test {
+namespace {
+
+struct FixtureUser {
+    std::string account, password;
+    Json uid;  // a number or a text, as the service sends it
+    std::string nickName, logo;
+    int level = 0, gender = 0;
+    std::string token, tokenSecret;
+};
+
+struct LoginState {
+    std::mutex mutex;
+    std::map<std::string, FixtureUser> users;          // by account
+    std::map<std::string, std::string> socialBindings;  // appuid -> account
+    int nextUid = 9000;
+};
+
+Json kitFailure(const std::string& info) { return Json{{"status", 0}, {"info", info}}; }
+
+Json baseInfoOf(const FixtureUser& user) {
+    return Json{{"oauth_token", user.token},   {"oauth_token_secret", user.tokenSecret},
+                {"uid", user.uid},             {"uname", user.nickName},
+                {"ulogo", user.logo},          {"urank", user.level},
+                {"ugender", user.gender}};
+}
+
+Json kitLogin(const FixtureUser& user, std::optional<int> bang = std::nullopt) {
+    Json ext = Json::object();
+    if (bang) ext["bang"] = *bang;
+    return Json{{"status", 1}, {"info", ""}, {"data", {{"baseinfo", baseInfoOf(user)}, {"extinfo", ext}}}};
+}
+
+void answer(ServiceReply& out, const Json& body) { out.body = body.dump(); }
+
+std::string hex32(int seed) {
+    static const char* digits = "0123456789abcdef";
+    std::string text;
+    unsigned value = static_cast<unsigned>(seed) * 2654435761u;
+    for (int i = 0; i < 32; ++i) {
+        value = value * 1103515245u + 12345u;
+        text.push_back(digits[(value >> 16) & 0xF]);
+    }
+    return text;
+}
+
+}  // namespace
+
+void installLoginFixtures(LocalService& service) {
+    auto state = std::make_shared<LoginState>();
+    state->users[kFixtureAccount] = {kFixtureAccount, kFixturePassword,  Json(1234),
+                                     kFixtureNickName, kFixtureLogo,     kFixtureLevel,
+                                     kFixtureGender,   kFixtureToken,    kFixtureTokenSecret};
+    state->users[kFixtureAccount2] = {kFixtureAccount2, kFixturePassword2, Json(kFixtureUid2),
+                                      "walker",         "",                1,
+                                      0,                kFixtureToken2,    kFixtureTokenSecret2};
+    state->socialBindings[kFixtureSocialBoundUid] = kFixtureAccount;
+    service.addToken(kFixtureToken, kFixtureTokenSecret);
+    service.addToken(kFixtureToken2, kFixtureTokenSecret2);
+    service.addToken(kFixtureDefaultToken, kFixtureDefaultTokenSecret);
+
+    service.on("POST", "/login/login.php", [state](const ServiceRequest& r, ServiceReply& out) {
+        std::string account = r.param("x_auth_username");
+        std::string password = r.param("x_auth_password");
+        if (account.empty() && password.empty()) {
+            FixtureUser anonymous{"", "", Json(0), "", "", 0, 0, kFixtureDefaultToken,
+                                  kFixtureDefaultTokenSecret};
+            return answer(out, kitLogin(anonymous));
+        }
+        std::lock_guard lock(state->mutex);
+        auto user = state->users.find(account);
+        if (user == state->users.end() || user->second.password != password)
+            return answer(out, kitFailure(kFixtureWrongPasswordInfo));
+        answer(out, kitLogin(user->second));
+    });
+
+    service.on("POST", "/login/regist.php",
+               [state, &service](const ServiceRequest& r, ServiceReply& out) {
+                   std::string account = r.param("x_auth_username");
+                   std::string password = r.param("x_auth_password");
+                   std::string name = r.param("name");
+                   FixtureUser user;
+                   {
+                       std::lock_guard lock(state->mutex);
+                       if (account.empty() || password.empty())
+                           return answer(out, kitFailure("account and password are required"));
+                       if (state->users.count(account))
+                           return answer(out, kitFailure("account already registered"));
+                       int uid = state->nextUid++;
+                       user = {account, password, Json(uid), name, "", 0, 0,
+                               std::to_string(uid) + "_" + hex32(uid), hex32(uid + 7)};
+                       state->users[account] = user;
+                   }
+                   service.addToken(user.token, user.tokenSecret);
+                   answer(out, kitLogin(user));
+               });
+
+    service.on("POST", "/login/connect.php", [state](const ServiceRequest& r, ServiceReply& out) {
+        const std::string step = r.param("t");
+        const std::string origin = r.param("origin");
+        const std::string appuid = r.param("appuid");
+        if (origin != "wb" && origin != "qz" && origin != "Rren")
+            return answer(out, kitFailure("unsupported origin"));
+        if (r.param("appkey").empty() || r.param("token").empty() || r.param("expires_in").empty())
+            return answer(out, kitFailure("social credential missing"));
+        std::lock_guard lock(state->mutex);
+        if (step == "vCheck") {
+            if (appuid == kFixtureSocialOddUid)
+                return answer(out, Json{{"status", 1}, {"data", {{"extinfo", {{"bang", 2}}}}}});
+            auto bound = state->socialBindings.find(appuid);
+            if (bound == state->socialBindings.end())
+                return answer(out, Json{{"status", 1}, {"data", {{"extinfo", {{"bang", 0}}}}}});
+            return answer(out, kitLogin(state->users.at(bound->second), 1));
+        }
+        if (step == "vBangCheckMail") {
+            // A known address must prove it is the user's (bang 0); a new one is bound at once.
+            std::string email = r.param("email");
+            if (state->users.count(email))
+                return answer(out, Json{{"status", 1}, {"data", {{"extinfo", {{"bang", 0}}}}}});
+            return answer(out, kitFailure("new accounts are not made by the fixtures"));
+        }
+        if (step == "vCheckMailSend") return answer(out, Json{{"status", 1}});
+        if (step == "vBang") {
+            auto user = state->users.find(r.param("email"));
+            if (user == state->users.end() || user->second.password != r.param("pass"))
+                return answer(out, kitFailure(kFixtureWrongPasswordInfo));
+            state->socialBindings[appuid] = user->first;
+            return answer(out, kitLogin(user->second, 1));
+        }
+        answer(out, kitFailure("unknown step"));
+    });
+
+    service.on("POST", "/nb/public/xauth_login.php",
+               [state](const ServiceRequest& r, ServiceReply& out) {
+                   // The engine sends its parameter values escaped once already.
+                   std::string account = formDecode(r.param("x_auth_username"));
+                   std::string password = formDecode(r.param("x_auth_password"));
+                   std::lock_guard lock(state->mutex);
+                   auto user = state->users.find(account);
+                   if (user == state->users.end() || user->second.password != password) {
+                       out.status = 401;
+                       out.body = Json{{"rc", 401}, {"rm", "unauthorized"}, {"data", nullptr}}.dump();
+                       return;
+                   }
+                   const FixtureUser& u = user->second;
+                   Json data{{"uid", u.uid},       {"uname", u.nickName},
+                             {"avatar", u.logo},   {"level", u.level},
+                             {"gender", u.gender}, {"extra", {{"mddid", "10065"}, {"mddname", "北京"}}},
+                             {"oauth_token", u.token}, {"oauth_token_secret", u.tokenSecret}};
+                   out.body = Json{{"rc", 0}, {"rm", ""}, {"data", data}}.dump();
+               });
+}
+
+}  // namespace orv::test

@@ -1,0 +1,51 @@
+#pragma once
+// The login web interface of the local service, with fixture users: "/login/login.php"
+// (account login, and the anonymous default token for an empty account and password),
+// "/login/regist.php", "/login/connect.php" (steps "vCheck", "vBangCheckMail",
+// "vCheckMailSend", "vBang") and the engine-based "/nb/public/xauth_login.php". Every reply of
+// the kit's paths is the kit's envelope {"status", "info", "data": {"baseinfo", "extinfo"}};
+// xauth_login.php answers the service envelope, or HTTP 401 for a wrong password.
+//
+// Signatures are checked by the service as for every other path: install the fixtures after
+// the client credentials were added (addConsumer); the tokens the fixtures hand out are added
+// here.
+//
+// Thread-safety: installLoginFixtures() any thread; the handlers run on the service's threads.
+#include <string>
+
+namespace orv::test {
+
+class LocalService;
+
+// An account login with this password succeeds; "uid" is sent as the number 1234.
+inline constexpr const char* kFixtureAccount = "traveller@orvianta.test";
+inline constexpr const char* kFixturePassword = "p&ss=w0rd 旅";
+inline constexpr const char* kFixtureUid = "1234";
+inline constexpr const char* kFixtureNickName = "行者";
+inline constexpr const char* kFixtureLogo = "http://img.orvianta.test/u/1234.png";
+inline constexpr int kFixtureLevel = 3;
+inline constexpr int kFixtureGender = 1;
+inline constexpr const char* kFixtureToken = "1234_4f1c2a9be07d38e6c5b1a0f29d7e6c31";
+inline constexpr const char* kFixtureTokenSecret = "d93b0e7a5c14f862be03a7d9c5e1f460";
+// A second account whose "uid" is sent as a text.
+inline constexpr const char* kFixtureAccount2 = "walker";
+inline constexpr const char* kFixturePassword2 = "walk-2-far";
+inline constexpr const char* kFixtureUid2 = "5678";
+inline constexpr const char* kFixtureToken2 = "5678_0b6e3f91c2d74a58e1f09c3b7a6d2e54";
+inline constexpr const char* kFixtureTokenSecret2 = "7a2c9e05d1f348b6c0e9a7d3b5f1c284";
+// The anonymous pair the default-token request gets (uid 0).
+inline constexpr const char* kFixtureDefaultToken = "0_a81f3c6e9d2b4705e1c8f3a6d9b20e47";
+inline constexpr const char* kFixtureDefaultTokenSecret = "3e7b1d9c0a5f2846e1b7c3d9a0f56e28";
+// The message of a wrong password.
+inline constexpr const char* kFixtureWrongPasswordInfo = "用户名或密码错误";
+
+// Social accounts ("origin" and "appuid" of the connect steps): bound to kFixtureAccount, not
+// bound yet, and one whose check reply carries a "bang" of 2.
+inline constexpr const char* kFixtureSocialBoundUid = "wb-1001";
+inline constexpr const char* kFixtureSocialNewUid = "wb-2002";
+inline constexpr const char* kFixtureSocialOddUid = "wb-3003";
+
+// Adds the handlers, the fixture users and their tokens to the service.
+void installLoginFixtures(LocalService& service);
+
+}  // namespace orv::test
