@@ -10,6 +10,9 @@
 #include "store/items/PoiItem.h"
 #include "store/items/TravelNoteItem.h"
 #include "store/items/UserItem.h"
+#include "store/models/ListModels.h"
+#include "store/models/UserFavoriteModels.h"
+#include "store/models/VXRBaseModel.h"
 
 namespace {
 template <class T>
@@ -21,6 +24,10 @@ void registerItem() {
 template <class... T>
 void registerItems() {
     (registerItem<T>(), ...);
+}
+template <class... T>
+void registerModels() {
+    (orv::registerClass<T>(), ...);
 }
 }  // namespace
 
@@ -36,5 +43,14 @@ void orv_store_registerAll() {
                       TagItem, PoiBadgeItem, WeatherItem, ThemeItem, AdsItem, AppWallItem,
                       RecommendGroupItem, RecommendItem, TopListItem, TopListChildItem,
                       TravelNoteItem, SaleItem, RandomItem>();
+        // Models: the data center makes list models by class name, the favourite models are
+        // kept per class name.
+        orv::registerClass<RequestStatus>();
+        registerModels<VXRBaseModel, VXRListModel, ListSaleModel, ListTravelNoteModel,
+                       ListMddModel, ListBookGroupModel, ListThemeModel, ListBookModel,
+                       ListPoiImagesModel, ListPoiCommentsModel, ListAdvertiseModel,
+                       ListAppWallModel, ListRecommendGroupModel, ListPoiModel,
+                       BaseUserFavoriteModel, UserPoiModel, UserTravelNoteModel, UserSaleModel,
+                       UserMddModel>();
     });
 }

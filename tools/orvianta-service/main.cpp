@@ -12,6 +12,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "support/service/ClickCollector.h"
+#include "support/service/ContentFixtures.h"
 #include "support/service/LocalService.h"
 #include "support/service/LoginFixtures.h"
 
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
     if (!defaultToken.empty())
         service.addToken(defaultToken, bundle.infoString(keys::kDefaultTokenSecret));
     orv::test::installLoginFixtures(service);
+    if (!orv::test::installContentFixtures(service))
+        std::fprintf(stderr, "orvianta-service: the sample content cannot be read\n");
     if (verify && consumerKey.empty())
         std::fprintf(stderr, "orvianta-service: no client credentials in the bundle settings; "
                              "every signed request will be refused\n");

@@ -1,0 +1,183 @@
+#include "store/models/UserFavoriteModels.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/ClassRegistry.h"
+#include "sdk/engine/KSVHttpEngine.h"
+#include "sdk/engine/KSVHttpRequest.h"
+#include "sdk/service/KSVServiceUtils.h"
+#include "store/items/MddItem.h"
+#include "store/items/PoiItem.h"
+#include "store/models/ListModels.h"
+
+namespace {
+std::string idOf(const std::shared_ptr<BaseItem>& item) {
+    return item ? item->stringForKey("id").value_or("") : std::string();
+}
+}  // namespace
+
+std::shared_ptr<BaseUserFavoriteModel> BaseUserFavoriteModel::defaultModelOfClass(
+    const std::string& className) {
+    static std::once_flag once;
+    static std::map<std::string, std::shared_ptr<BaseUserFavoriteModel>>* models = nullptr;
+    static std::mutex* mutex = nullptr;
+    std::call_once(once, [] {
+        models = new std::map<std::string, std::shared_ptr<BaseUserFavoriteModel>>();
+        mutex = new std::mutex();
+    });
+    std::lock_guard lock(*mutex);
+    auto& model = (*models)[className];
+    if (!model) model = orv::ClassRegistry::create<BaseUserFavoriteModel>(className);
+    return model;
+}
+
+std::string BaseUserFavoriteModel::requestApi() {
+    throw VXRNotImplemented("[" + className() + "]requestApi:");
+}
+orv::Json BaseUserFavoriteModel::argParamsOfAddIds(const std::vector<std::string>&) {
+    throw VXRNotImplemented("[" + className() + "]argParamsOfAddIds:");
+}
+orv::Json BaseUserFavoriteModel::argParamsOfRemoveIds(const std::vector<std::string>&) {
+    throw VXRNotImplemented("[" + className() + "]argParamsOfRemoveIds:");
+}
+std::shared_ptr<VXRBaseModel> BaseUserFavoriteModel::modelOfUserFavorite() {
+    throw VXRNotImplemented("[" + className() + "]modelOfUserFavorite:");
+}
+std::string BaseUserFavoriteModel::dataIdOfUserFavorite() {
+    throw VXRNotImplemented("[" + className() + "]dataIdOfUserFavorite:");
+}
+
+orv::Json BaseUserFavoriteModel::favoriteParams(const char* type, const char* act,
+                                                const std::vector<std::string>& ids) {
+    return orv::Json{{"type", type}, {"act", act}, {"ids", VXRJoinIds(ids)}};
+}
+
+std::shared_ptr<KSVHttpRequest> BaseUserFavoriteModel::requestAdd(
+    const std::shared_ptr<BaseItemWithId>& item, Completion completion) {
+    return sendFavorite(item, true, std::move(completion));
+}
+
+std::shared_ptr<KSVHttpRequest> BaseUserFavoriteModel::requestRemove(
+    const std::shared_ptr<BaseItemWithId>& item, Completion completion) {
+    return sendFavorite(item, false, std::move(completion));
+}
+
+std::shared_ptr<KSVHttpRequest> BaseUserFavoriteModel::sendFavorite(
+    const std::shared_ptr<BaseItemWithId>& item, bool add, Completion completion) {
+    if (!item) {
+        if (completion) completion(false, VXRArgumentError("参数为空"));
+        return nullptr;
+    }
+    const std::string id = item->id();
+    auto request = KSVHttpRequest::dataRequest();
+    request->setHttpMethod(KSVHttpMethodPost);
+    request->setRequestApi(requestApi());
+    orv::Json params = add ? argParamsOfAddIds({id}) : argParamsOfRemoveIds({id});
+    for (auto it = params.begin(); it != params.end(); ++it)
+        request->requestParams()[it.key()] = it.value();
+    auto self = std::static_pointer_cast<BaseUserFavoriteModel>(shared_from_this());
+    request->setRequestCompleteCallback([self, item, id, add, completion = std::move(completion)](
+                                            const std::string&, const std::shared_ptr<KSVJson>& json,
+                                            const orv::ErrorPtr& transport) {
+        orv::ErrorPtr error = transport ? transport : KSVServiceUtils::parseKSVServiceError(json);
+        if (error) {
+            if (completion) completion(false, error);
+            return;
+        }
+        auto model = self->modelOfUserFavorite();
+        const std::string dataId = self->dataIdOfUserFavorite();
+        if (model) {
+            if (add) {
+                if (!self->isFavorite(id)) model->insertAheadModelItem(item, dataId);
+            } else {
+                model->deleteItemForDataId(dataId, [&](const std::shared_ptr<BaseItem>& favorite,
+                                                       size_t, bool&) {
+                    return idOf(favorite) == id;
+                });
+            }
+        }
+        if (completion) completion(true, nullptr);
+    });
+    if (!KSVHttpEngine::sharedInstance()->addRequest(request)) return nullptr;
+    return request;
+}
+
+bool BaseUserFavoriteModel::isFavorite(const std::string& itemId) {
+    for (const auto& item : listItem())
+        if (idOf(item) == itemId) return true;
+    return false;
+}
+
+ItemArray BaseUserFavoriteModel::listItem() {
+    auto model = modelOfUserFavorite();
+    return model ? model->listModelItemForDataId(dataIdOfUserFavorite()) : ItemArray{};
+}
+
+// ---- the four kinds -------------------------------------------------------------------------
+
+#define VXR_FAVORITE_MODEL_NAMES(Type, Code, ListModel)                                         \
+    std::string Type::requestApi() { return "/nb/orvianta/favorite.php"; }                     \
+    orv::Json Type::argParamsOfAddIds(const std::vector<std::string>& ids) {                   \
+        return favoriteParams(Code, "1", ids);                                                 \
+    }                                                                                          \
+    orv::Json Type::argParamsOfRemoveIds(const std::vector<std::string>& ids) {                \
+        return favoriteParams(Code, "0", ids);                                                 \
+    }                                                                                          \
+    std::shared_ptr<VXRBaseModel> Type::modelOfUserFavorite() {                                \
+        return ListModel::managedModelInstance();                                              \
+    }                                                                                          \
+    std::string Type::dataIdOfUserFavorite() {                                                 \
+        auto model = ListModel::managedModelInstance();                                        \
+        return model ? model->dataIdOfUserFavorite() : std::string();                          \
+    }
+
+VXR_FAVORITE_MODEL_NAMES(UserPoiModel, "3", ListPoiModel)
+VXR_FAVORITE_MODEL_NAMES(UserTravelNoteModel, "7", ListTravelNoteModel)
+VXR_FAVORITE_MODEL_NAMES(UserSaleModel, "9", ListSaleModel)
+VXR_FAVORITE_MODEL_NAMES(UserMddModel, "10", ListMddModel)
+
+// ---- UserPoiModel groupings -------------------------------------------------------------------
+
+std::optional<std::vector<std::shared_ptr<PoiItem>>> UserPoiModel::listPoiItemByMddid(
+    const std::optional<std::string>& mddid) {
+    if (!mddid) return std::nullopt;
+    std::vector<std::shared_ptr<PoiItem>> out;
+    for (const auto& poi : itemsOfClass<PoiItem>(listItem()))
+        if (poi && poi->mddid() == *mddid) out.push_back(poi);
+    return out;
+}
+
+std::vector<std::shared_ptr<MddItem>> UserPoiModel::listMddItem() {
+    std::vector<std::shared_ptr<MddItem>> out;
+    std::vector<std::string> seen;
+    for (const auto& poi : itemsOfClass<PoiItem>(listItem())) {
+        if (!poi) continue;
+        const std::string mddid = poi->mddid();
+        if (std::find(seen.begin(), seen.end(), mddid) != seen.end()) continue;
+        seen.push_back(mddid);
+        out.push_back(BaseItem::withDictionary<MddItem>(
+            orv::Json{{"id", mddid}, {"name", poi->mddname()}}));
+    }
+    return out;
+}
+
+std::vector<std::string> UserPoiModel::listTypeByMddid(const std::optional<std::string>& mddid) {
+    std::vector<std::string> types;
+    for (const auto& poi : listPoiItemByMddid(mddid).value_or(std::vector<std::shared_ptr<PoiItem>>{})) {
+        const std::string type = poi->type_id();
+        if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
+    }
+    return types;
+}
+
+std::vector<std::shared_ptr<PoiItem>> UserPoiModel::listPoiItemByMddid(
+    const std::optional<std::string>& mddid, const std::string& type) {
+    std::vector<std::shared_ptr<PoiItem>> out;
+    for (const auto& poi : listPoiItemByMddid(mddid).value_or(std::vector<std::shared_ptr<PoiItem>>{}))
+        if (poi->type_id() == type) out.push_back(poi);
+    return out;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// Favourite models: send the add and remove requests of "/nb/orvianta/favorite.php" and, once
+// the service accepted one, change the matching favourite list of the list model at once, so
+// that every screen sees the change without a refresh. BaseUserFavoriteModel holds the logic;
+// each subclass names its type code and its list model. UserPoiModel also groups the
+// favourite places by destination and place type.
+//
+// The parameters go out as they are (no URL escaping, unlike list models); the request is
+// signed like every other, with the signed-in user's token when there is one.
+//
+// Thread-safety: main thread only; completions run on the main thread, where they edit the
+// favourite list under its model's lock.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Object.h"
+#include "store/items/BaseItem.h"
+
+class KSVHttpRequest;
+class MddItem;
+class PoiItem;
+class VXRBaseModel;
+
+class BaseUserFavoriteModel : public orv::Object {
+    ORV_CLASS(BaseUserFavoriteModel, orv::Object)
+
+public:
+    // Main thread: (success, error or null).
+    using Completion = std::function<void(bool success, const orv::ErrorPtr& error)>;
+
+    // The one instance of the named class, made on first use and kept for the process.
+    static std::shared_ptr<BaseUserFavoriteModel> defaultModelOfClass(const std::string& className);
+
+    // The naming operations; each throws VXRNotImplemented unless a subclass supplies it.
+    virtual std::string requestApi();
+    virtual orv::Json argParamsOfAddIds(const std::vector<std::string>& ids);
+    virtual orv::Json argParamsOfRemoveIds(const std::vector<std::string>& ids);
+    virtual std::shared_ptr<VXRBaseModel> modelOfUserFavorite();
+    virtual std::string dataIdOfUserFavorite();
+
+    // No item: the completion gets (false, "参数为空" error) and nothing is sent. Otherwise
+    // the request when the engine took it; on success the item goes to the front of the
+    // favourite list unless it is already there.
+    std::shared_ptr<KSVHttpRequest> requestAdd(const std::shared_ptr<BaseItemWithId>& item,
+                                               Completion completion);
+    // The same; on success every favourite with the item's id is removed.
+    std::shared_ptr<KSVHttpRequest> requestRemove(const std::shared_ptr<BaseItemWithId>& item,
+                                                  Completion completion);
+    bool isFavorite(const std::string& itemId);
+    ItemArray listItem();
+
+protected:
+    // {type, act, ids}
+    static orv::Json favoriteParams(const char* type, const char* act,
+                                    const std::vector<std::string>& ids);
+
+private:
+    std::shared_ptr<KSVHttpRequest> sendFavorite(const std::shared_ptr<BaseItemWithId>& item,
+                                                 bool add, Completion completion);
+};
+
+#define VXR_FAVORITE_MODEL(Type)                                                             \
+    ORV_CLASS(Type, BaseUserFavoriteModel)                                                   \
+public:                                                                                      \
+    static std::shared_ptr<Type> defaultModel() {                                            \
+        return std::dynamic_pointer_cast<Type>(defaultModelOfClass(staticClassName()));      \
+    }                                                                                        \
+    std::string requestApi() override;                                                       \
+    orv::Json argParamsOfAddIds(const std::vector<std::string>& ids) override;               \
+    orv::Json argParamsOfRemoveIds(const std::vector<std::string>& ids) override;            \
+    std::shared_ptr<VXRBaseModel> modelOfUserFavorite() override;                            \
+    std::string dataIdOfUserFavorite() override;
+
+// Favourite places: type 3, ListPoiModel.
+class UserPoiModel : public BaseUserFavoriteModel {
+    VXR_FAVORITE_MODEL(UserPoiModel)
+
+public:
+    // The favourite places of the destination, in list order; nothing without an id.
+    std::optional<std::vector<std::shared_ptr<PoiItem>>> listPoiItemByMddid(
+        const std::optional<std::string>& mddid);
+    // One MddItem {id, name} per distinct "mddid", in order of first appearance, named after
+    // the "mddname" of its first place.
+    std::vector<std::shared_ptr<MddItem>> listMddItem();
+    // The distinct "type_id" texts of the destination's places, in order of first appearance.
+    std::vector<std::string> listTypeByMddid(const std::optional<std::string>& mddid);
+    std::vector<std::shared_ptr<PoiItem>> listPoiItemByMddid(const std::optional<std::string>& mddid,
+                                                            const std::string& type);
+};
+
+// Favourite travel notes: type 7, ListTravelNoteModel.
+class UserTravelNoteModel : public BaseUserFavoriteModel {
+    VXR_FAVORITE_MODEL(UserTravelNoteModel)
+};
+
+// Favourite sales: type 9, ListSaleModel.
+class UserSaleModel : public BaseUserFavoriteModel {
+    VXR_FAVORITE_MODEL(UserSaleModel)
+};
+
+// Want-to-go destinations: type 10, ListMddModel.
+class UserMddModel : public BaseUserFavoriteModel {
+    VXR_FAVORITE_MODEL(UserMddModel)
+};

@@ -1,0 +1,239 @@
+#include "store/models/VXRBaseModel.h"
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/RunLoop.h"
+#include "sdk/engine/KSVDataStatus.h"
+#include "sdk/engine/KSVHttpTask.h"
+#include "sdk/utils/KSVJson.h"
+#include "store/db/CacheDB.h"
+#include "store/models/VXRLaunchDateStamp.h"
+
+// ---- RequestStatus ------------------------------------------------------------------------
+
+std::shared_ptr<RequestStatus> RequestStatus::initRequestStatusWithRequestId(std::string requestId,
+                                                                             orv::ErrorPtr error) {
+    auto status = std::make_shared<RequestStatus>();
+    status->requestId_ = std::move(requestId);
+    status->error_ = std::move(error);
+    return status;
+}
+
+std::string RequestStatus::description() const {
+    std::string out = "requestId:" + requestId_;
+    if (success()) return out + "[succeeded]\n";
+    return out + "[failed]\n[" + error_->description() + "]\n";
+}
+
+// ---- VXRBaseModel ---------------------------------------------------------------------------
+
+VXRBaseModel::VXRBaseModel() { parsedModelItemDataDic_.reserve(7); }
+VXRBaseModel::~VXRBaseModel() = default;
+
+std::optional<ItemArray> VXRBaseModel::parseModelItemArrayFromJsonArray(
+    const std::shared_ptr<KSVJson>& json, const std::string& itamClass) {
+    if (!json || !json->jsonObj() || !json->jsonObj()->is_array()) return std::nullopt;
+    if (itamClass.empty()) return std::nullopt;
+    // Items read their fields by position in the tree they wrap; the raw list they came from
+    // is edited locally later (insert at the front, removals), so each page is frozen first.
+    auto frozen = json->copy();
+    const size_t count = frozen->count();
+    ItemArray items;
+    items.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        items.push_back(BaseItem::itemWithJson(itamClass, frozen->jsonAtIndex(i)));
+    return items;
+}
+
+std::shared_ptr<KSVHttpTask> VXRBaseModel::requestRefresh(const orv::Json&) { return nullptr; }
+std::shared_ptr<KSVHttpTask> VXRBaseModel::requestGetMore(const orv::Json&) { return nullptr; }
+
+std::string VXRBaseModel::classOfModelItemForDataId(const std::string&) {
+    return BaseItem::staticClassName();
+}
+
+std::optional<std::string> VXRBaseModel::keyOfPersistentCacheForDataId(const std::string&) {
+    return std::nullopt;
+}
+
+std::shared_ptr<ItemArray> VXRBaseModel::_listModelItemForDataId(const std::string& dataId) {
+    std::lock_guard lock(dataLock());
+    auto found = parsedModelItemDataDic_.find(dataId);
+    if ((found == parsedModelItemDataDic_.end() || found->second->empty()) &&
+        bSupportPersistentCache()) {
+        // With no data held this reads the persistent copy, which fills the parsed list
+        // through processCacheData().
+        jsonDataForDataId(dataId);
+        found = parsedModelItemDataDic_.find(dataId);
+    }
+    if (found != parsedModelItemDataDic_.end() && !found->second->empty()) return found->second;
+    auto empty = std::make_shared<ItemArray>();
+    parsedModelItemDataDic_[dataId] = empty;
+    return empty;
+}
+
+ItemArray VXRBaseModel::listModelItemForDataId(const std::string& dataId) {
+    std::lock_guard lock(dataLock());
+    return *_listModelItemForDataId(dataId);
+}
+
+bool VXRBaseModel::appendModelItem(const std::shared_ptr<BaseItem>& item,
+                                   const std::string& dataId) {
+    if (!item || !item->originDict()) return false;
+    std::lock_guard lock(dataLock());
+    auto list = _listModelItemForDataId(dataId);
+    // The raw list first: when it refuses the item, the parsed list stays in step with it.
+    if (!appendListItem(*item->originDict(), dataId)) return false;
+    list->push_back(item);
+    persistentCurrentDataToCacheForTaskId(dataId);
+    return true;
+}
+
+bool VXRBaseModel::insertAheadModelItem(const std::shared_ptr<BaseItem>& item,
+                                        const std::string& dataId) {
+    if (!item || !item->originDict()) return false;
+    std::lock_guard lock(dataLock());
+    auto list = _listModelItemForDataId(dataId);
+    if (!insertAheadListOriginItem(*item->originDict(), dataId)) return false;
+    list->insert(list->begin(), item);
+    persistentCurrentDataToCacheForTaskId(dataId);
+    return true;
+}
+
+void VXRBaseModel::removeListItemAntIndexSet(const std::set<size_t>& indexes,
+                                             const std::string& dataId) {
+    std::lock_guard lock(dataLock());
+    auto found = parsedModelItemDataDic_.find(dataId);
+    if (found == parsedModelItemDataDic_.end()) return;
+    ItemArray& list = *found->second;
+    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it)
+        if (*it < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(*it));
+    KSVServiceModel::removeListItemAntIndexSet(indexes, dataId);
+    persistentCurrentDataToCacheForTaskId(dataId);
+}
+
+uint32_t VXRBaseModel::deleteItemForDataId(const std::string& dataId, const ItemTest& test) {
+    if (!test) return 0;
+    std::lock_guard lock(dataLock());
+    auto list = _listModelItemForDataId(dataId);
+    std::set<size_t> indexes;
+    bool stop = false;
+    for (size_t i = 0; i < list->size() && !stop; ++i)
+        if (test((*list)[i], i, stop)) indexes.insert(i);
+    if (!indexes.empty()) removeListItemAntIndexSet(indexes, dataId);
+    return static_cast<uint32_t>(indexes.size());
+}
+
+void VXRBaseModel::postCacheWrite(std::optional<std::string> text, const std::string& key) {
+    orv::dispatchMain([text = std::move(text), key] { CacheDB::setValue(text, key); });
+}
+
+void VXRBaseModel::persistentCurrentDataToCacheForTaskId(const std::string& dataId) {
+    if (!bSupportPersistentCache()) return;
+    auto key = keyOfPersistentCacheForDataId(dataId);
+    if (!key) return;
+    std::lock_guard lock(dataLock());
+    postCacheWrite(jsonDataForDataId(dataId)->stringJson(), *key);
+}
+
+uint32_t VXRBaseModel::countOfReceivedListDataForDataId(const std::string& dataId) {
+    std::lock_guard lock(dataLock());
+    auto found = parsedModelItemDataDic_.find(dataId);
+    return found == parsedModelItemDataDic_.end() ? 0
+                                                  : static_cast<uint32_t>(found->second->size());
+}
+
+bool VXRBaseModel::processServiceSuccRawData(const std::string& rawData,
+                                             const std::shared_ptr<KSVJson>& data,
+                                             const std::shared_ptr<KSVHttpTask>& task) {
+    std::lock_guard lock(dataLock());
+    KSVServiceModel::processServiceSuccRawData(rawData, data, task);
+    const std::string key = keyOfListData();
+    if (key.empty() || !data || !data->hasValueForKey(key) || !task || !task->dataIdentifier())
+        return true;
+    const std::string& dataId = task->dataIdentifier()->dataId();
+    auto items = parseModelItemArrayFromJsonArray(data->jsonForKey(key),
+                                                  classOfModelItemForDataId(dataId))
+                     .value_or(ItemArray{});
+    task->setItemArrayData(KSVItemArray(items.begin(), items.end()));
+    if (task->dataRequestType() == KSVDataRequestRefresh) {
+        parsedModelItemDataDic_[dataId] = std::make_shared<ItemArray>(std::move(items));
+    } else if (task->dataRequestType() == KSVDataRequestGetMore) {
+        auto& kept = parsedModelItemDataDic_[dataId];
+        if (!kept) kept = std::make_shared<ItemArray>();
+        kept->insert(kept->end(), items.begin(), items.end());
+    }
+    return true;
+}
+
+std::optional<ItemArray> VXRBaseModel::parseModelItemArrayFromJsonArray(
+    const std::shared_ptr<KSVJson>& json) {
+    return parseModelItemArrayFromJsonArray(json, classOfModelItemForDataId(""));
+}
+
+bool VXRBaseModel::needRefreshForDataId(const std::string& dataId) {
+    auto status = dataStatusForDataId(dataId);
+    switch (status->statusType()) {
+    case KSVDataStatusNeverLoaded:
+        return true;
+    case KSVDataStatusLoadedFromCache: {
+        auto refreshDate = status->refreshDate();
+        if (!refreshDate) return true;  // a copy of unknown age is not trusted
+        auto stamp = VXRLaunchDateStamp::launchDateStamp();
+        if (!stamp) return false;
+        return std::trunc(*refreshDate - *stamp) <= -1;
+    }
+    default:
+        return countOfReceivedListDataForDataId(dataId) == 0;
+    }
+}
+
+std::string VXRBaseModel::optHasMoreKeyForDataId(const std::string&) { return "has_more"; }
+
+bool VXRBaseModel::canGetMoreForDataId(const std::string& dataId) {
+    {
+        std::lock_guard lock(dataLock());
+        auto data = jsonDataForDataId(dataId);
+        const std::string key = optHasMoreKeyForDataId(dataId);
+        if (data && data->hasValueForKey(key)) return data->intValueForKey(key) == 1;
+    }
+    int32_t status = dataStatusForDataId(dataId)->statusType();
+    return status >= KSVDataStatusRefreshed && status < KSVDataStatusNoMoreItems;
+}
+
+void VXRBaseModel::_processPersistentCacheRawData(const std::string&,
+                                                  const std::shared_ptr<KSVJson>& data,
+                                                  const std::shared_ptr<KSVHttpTask>& task) {
+    if (!task || !task->dataIdentifier() || task->dataRequestType() != KSVDataRequestRefresh)
+        return;
+    auto key = keyOfPersistentCacheForDataId(task->dataIdentifier()->dataId());
+    if (!key) return;
+    postCacheWrite(data ? data->stringJson() : std::nullopt, *key);
+}
+
+std::shared_ptr<KSVJson> VXRBaseModel::_loadCacheDataForDataId(
+    const std::string& dataId, std::optional<orv::Date>& cacehDate) {
+    auto key = keyOfPersistentCacheForDataId(dataId);
+    if (!key) return nullptr;
+    auto record = CacheDB::cacheItemForKey(*key);
+    if (!record) return nullptr;
+    if (record->utime()) cacehDate = record->utime();
+    if (!record->value()) return nullptr;
+    return KSVJson::jsonWithString(*record->value());
+}
+
+bool VXRBaseModel::processCacheData(const std::shared_ptr<KSVJson>& cachedJson,
+                                    const std::string& dataId) {
+    std::lock_guard lock(dataLock());
+    bool accepted = KSVServiceModel::processCacheData(cachedJson, dataId);
+    const std::string key = keyOfListData();
+    if (accepted && !key.empty()) {
+        auto items = parseModelItemArrayFromJsonArray(cachedJson->jsonForKey(key),
+                                                      classOfModelItemForDataId(dataId));
+        parsedModelItemDataDic_[dataId] =
+            std::make_shared<ItemArray>(std::move(items).value_or(ItemArray{}));
+    }
+    return accepted;
+}

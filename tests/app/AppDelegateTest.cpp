@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/AppDelegate.h"
+#include "platform/foundation/Bundle.h"
+#include "store/models/VXRLaunchDateStamp.h"
+
+namespace {
+
+TEST(AppDelegateTest, AppstoreIdIsKeptOnceTheBundleHasIt) {
+    auto& bundle = orv::Bundle::mainBundle();
+    bundle.setInfoValue(orv::info_keys::kAppstoreId, nullptr);
+    EXPECT_EQ(AppDelegate::appstoreId(), "");
+    bundle.setInfoValue(orv::info_keys::kAppstoreId, "586123456");
+    EXPECT_EQ(AppDelegate::appstoreId(), "586123456");  // asked again while it was missing
+    bundle.setInfoValue(orv::info_keys::kAppstoreId, "999");
+    EXPECT_EQ(AppDelegate::appstoreId(), "586123456");  // kept from then on
+}
+
+TEST(AppDelegateTest, TheLaunchStampIsWhatTheStoreReadsAndOnlyMovesForward) {
+    auto& app = *AppDelegate::sharedInstance();
+    EXPECT_EQ(&app, AppDelegate::sharedInstance().get());
+    EXPECT_FALSE(app.launchDateStamp());
+    app.setLaunchDateStamp(1000.5);
+    EXPECT_EQ(VXRLaunchDateStamp::launchDateStamp(), 1000.5);
+    app.setLaunchDateStamp(2000);  // became active again
+    app.setLaunchDateStamp(1500);
+    EXPECT_EQ(app.launchDateStamp(), 2000);
+    EXPECT_FALSE(app.window());
+    EXPECT_FALSE(app.tabbarController());
+}
+
+}  // namespace

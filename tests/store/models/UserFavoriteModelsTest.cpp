@@ -1,0 +1,126 @@
+// Favourite models against the local service: the requests they send and the favourite lists
+// they keep in step.
+#include "ModelTestSupport.h"
+#include "store/items/DiscoveryItems.h"
+#include "store/items/MddItem.h"
+#include "store/items/PoiItem.h"
+#include "store/models/UserFavoriteModels.h"
+
+namespace {
+
+using modeltest::ModelFixture;
+using modeltest::idsOf;
+using orv::Json;
+
+struct Outcome {
+    bool called = false;
+    bool success = false;
+    orv::ErrorPtr error;
+    BaseUserFavoriteModel::Completion completion() {
+        return [this](bool ok, const orv::ErrorPtr& e) {
+            called = true;
+            success = ok;
+            error = e;
+        };
+    }
+};
+
+std::shared_ptr<PoiItem> place(const std::string& id, const std::string& mddid,
+                               const std::string& mddname, const std::string& type) {
+    return BaseItem::withDictionary<PoiItem>(
+        Json{{"id", id}, {"name", "地点" + id}, {"mddid", mddid}, {"mddname", mddname}, {"type_id", type}});
+}
+
+TEST_F(ModelFixture, AddingAPlaceAndRemovingADestinationFollowTheService) {
+    auto places = UserPoiModel::defaultModel();
+    ASSERT_EQ(places, UserPoiModel::defaultModel());
+    const std::string path = "/nb/orvianta/favorite.php";
+
+    Outcome added;
+    ASSERT_TRUE(places->requestAdd(place("5024", "10065", "北京", "3"), added.completion()));
+    ASSERT_TRUE(spin([&] { return added.called; }));
+    EXPECT_TRUE(added.success);
+    EXPECT_FALSE(added.error);
+    EXPECT_EQ(sentParams(path), (Json{{"type", "3"}, {"act", "1"}, {"ids", "5024"}}));
+    EXPECT_TRUE(places->isFavorite("5024"));
+    // Adding it again changes nothing, and still succeeds.
+    Outcome again;
+    ASSERT_TRUE(places->requestAdd(place("5024", "10065", "北京", "3"), again.completion()));
+    ASSERT_TRUE(spin([&] { return again.called; }));
+    EXPECT_TRUE(again.success);
+    EXPECT_EQ(idsOf(places->listItem()), std::vector<std::string>{"5024"});
+
+    auto destinations = UserMddModel::defaultModel();
+    auto mdds = ListMddModel::managedModelInstance();
+    auto beijing = BaseItem::withDictionary<MddItem>(Json{{"id", "10065"}, {"name", "北京"}});
+    ASSERT_TRUE(mdds->appendModelItem(beijing, mdds->dataIdOfUserFavorite()));
+    ASSERT_TRUE(mdds->appendModelItem(beijing, mdds->dataIdOfUserFavorite()));
+    ASSERT_TRUE(destinations->isFavorite("10065"));
+    Outcome removed;
+    ASSERT_TRUE(destinations->requestRemove(beijing, removed.completion()));
+    ASSERT_TRUE(spin([&] { return removed.called; }));
+    EXPECT_TRUE(removed.success);
+    EXPECT_EQ(sentParams(path), (Json{{"type", "10", }, {"act", "0"}, {"ids", "10065"}}));
+    EXPECT_FALSE(destinations->isFavorite("10065"));  // every entry with the id is gone
+    EXPECT_TRUE(mdds->listOfUserFavorite().empty());
+}
+
+TEST_F(ModelFixture, ARefusedFavouriteChangesNothing) {
+    service.setRc("/nb/orvianta/favorite.php", 3, "请先登录");
+    auto sales = UserSaleModel::defaultModel();
+    Outcome outcome;
+    ASSERT_TRUE(sales->requestAdd(BaseItem::withDictionary<SaleItem>(Json{{"id", "9001"}}),
+                                  outcome.completion()));
+    ASSERT_TRUE(spin([&] { return outcome.called; }));
+    EXPECT_FALSE(outcome.success);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, 3);
+    EXPECT_EQ(sentParams("/nb/orvianta/favorite.php")["type"], "9");
+    EXPECT_FALSE(sales->isFavorite("9001"));
+
+    // No item: refused at once with "参数为空", nothing sent; without a completion, nothing.
+    Outcome empty;
+    const size_t sent = service.requestCount("/nb/orvianta/favorite.php");
+    EXPECT_EQ(UserTravelNoteModel::defaultModel()->requestRemove(nullptr, empty.completion()), nullptr);
+    ASSERT_TRUE(empty.called);
+    EXPECT_FALSE(empty.success);
+    EXPECT_EQ(empty.error->domain, "参数错误");
+    EXPECT_EQ((*empty.error->userInfo)["msg"], "参数为空");
+    EXPECT_EQ(UserTravelNoteModel::defaultModel()->requestAdd(nullptr, nullptr), nullptr);
+    EXPECT_EQ(service.requestCount("/nb/orvianta/favorite.php"), sent);
+}
+
+TEST_F(ModelFixture, FavouritesOfAnEarlierRunAreReadFromTheCopy) {
+    CacheDB::setValue(R"({"list":[{"id":"30001","title":"故宫雪后"}]})",
+                      "ListTravelNoteModel_{\"type\":\"0\"}");
+    EXPECT_TRUE(UserTravelNoteModel::defaultModel()->isFavorite("30001"));
+    EXPECT_FALSE(UserTravelNoteModel::defaultModel()->isFavorite("30002"));
+}
+
+TEST_F(ModelFixture, FavouritePlacesGroupByDestinationAndType) {
+    auto pois = ListPoiModel::managedModelInstance();
+    const std::string favorites = pois->dataIdOfUserFavorite();
+    for (auto p : {place("1", "A", "北京", "3"), place("2", "B", "上海", "1"),
+                   place("3", "A", "北京市", "1"), place("4", "A", "北京", "3")})
+        ASSERT_TRUE(pois->appendModelItem(p, favorites));
+    auto model = UserPoiModel::defaultModel();
+    auto mdds = model->listMddItem();
+    ASSERT_EQ(mdds.size(), 2u);
+    EXPECT_EQ(mdds[0]->id(), "A");
+    EXPECT_EQ(mdds[0]->name(), "北京");  // named after its first place
+    EXPECT_EQ(mdds[1]->id(), "B");
+    EXPECT_EQ(model->listTypeByMddid(std::string("A")), (std::vector<std::string>{"3", "1"}));
+    EXPECT_EQ(model->listPoiItemByMddid(std::string("A"))->size(), 3u);
+    EXPECT_FALSE(model->listPoiItemByMddid(std::nullopt));
+    auto sights = model->listPoiItemByMddid(std::string("A"), "3");
+    ASSERT_EQ(sights.size(), 2u);
+    EXPECT_EQ(sights[1]->id(), "4");
+}
+
+TEST_F(ModelFixture, TheBaseFavouriteModelNamesNothing) {
+    BaseUserFavoriteModel base;
+    EXPECT_THROW(base.requestApi(), VXRNotImplemented);
+    EXPECT_THROW(base.dataIdOfUserFavorite(), VXRNotImplemented);
+}
+
+}  // namespace

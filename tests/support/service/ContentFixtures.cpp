@@ -1,0 +1,145 @@
+#include "support/service/ContentFixtures.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "support/service/LocalService.h"
+
+namespace orv::test {
+
+namespace {
+
+Json readContent(const std::string& name) {
+#ifdef ORV_SERVICE_DATA_DIR
+    std::ifstream in(std::string(ORV_SERVICE_DATA_DIR) + "/content/" + name);
+    return Json::parse(in, nullptr, false);
+#else
+    (void)name;
+    return Json();
+#endif
+}
+
+// List models escape their values once before the form encoding does, so the service reads
+// them escaped; undo that round. Values sent as they are (favourites) read the same.
+std::string unescaped(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string param(const ServiceRequest& request, const std::string& name) {
+    return unescaped(request.param(name));
+}
+
+Json envelope(Json data) { return Json{{"rc", 0}, {"rm", ""}, {"data", std::move(data)}}; }
+
+std::vector<std::string> splitIds(const std::string& text) {
+    std::vector<std::string> ids;
+    size_t from = 0;
+    while (from <= text.size()) {
+        size_t comma = text.find(',', from);
+        if (comma == std::string::npos) comma = text.size();
+        if (comma > from) ids.push_back(text.substr(from, comma - from));
+        from = comma + 1;
+    }
+    return ids;
+}
+
+std::string idText(const Json& item) {
+    auto it = item.find("id");
+    return it != item.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// Every item of every list of the path whose id is asked for, in the order asked, once.
+Json itemsByIds(const Json& lists, const std::vector<std::string>& ids) {
+    Json out = Json::array();
+    for (const auto& id : ids) {
+        bool found = false;
+        for (auto list = lists.begin(); list != lists.end() && !found; ++list)
+            for (const auto& item : *list)
+                if (idText(item) == id) {
+                    out.push_back(item);
+                    found = true;
+                    break;
+                }
+    }
+    return out;
+}
+
+void answerPage(const Json& listsOfPath, const ServiceRequest& request, ServiceReply& reply) {
+    const Json& lists = listsOfPath["lists"];
+    std::string select = listsOfPath.contains("select") ? param(request, listsOfPath["select"].get<std::string>()) : "*";
+    if (listsOfPath.contains("ids_type") && request.hasParam("ids") &&
+        param(request, "type") == listsOfPath["ids_type"].get<std::string>()) {
+        reply.body = envelope(Json{{"list", itemsByIds(lists, splitIds(param(request, "ids")))}}).dump();
+        return;
+    }
+    Json list = lists.contains(select) ? lists[select]
+                                       : (lists.contains("*") ? lists["*"] : Json::array());
+    if (request.hasParam("ids")) {
+        // Lists narrowed by ids (book groups).
+        auto ids = splitIds(param(request, "ids"));
+        Json narrowed = Json::array();
+        for (const auto& item : list)
+            if (std::find(ids.begin(), ids.end(), idText(item)) != ids.end()) narrowed.push_back(item);
+        list = std::move(narrowed);
+    }
+    const size_t pageSize = listsOfPath.value("page_size", 10);
+    const size_t start = static_cast<size_t>(std::max(0L, std::strtol(param(request, "start").c_str(), nullptr, 10)));
+    Json page = Json::array();
+    for (size_t i = start; i < list.size() && i < start + pageSize; ++i) page.push_back(list[i]);
+    const int hasMore = start + pageSize < list.size() ? 1 : 0;
+    reply.body = envelope(Json{{"has_more", hasMore}, {"list", std::move(page)}}).dump();
+}
+
+}  // namespace
+
+bool installContentFixtures(LocalService& service) {
+    auto lists = std::make_shared<const Json>(readContent("lists.json"));
+    Json replies = readContent("replies.json");
+    Json groups = readContent("poi_groups.json");
+    if (!lists->is_object() || !replies.is_object() || !groups.is_object()) return false;
+
+    for (auto it = lists->begin(); it != lists->end(); ++it) {
+        const std::string path = it.key();
+        service.on("", path, [lists, path](const ServiceRequest& request, ServiceReply& reply) {
+            answerPage((*lists)[path], request, reply);
+        });
+    }
+    for (auto it = replies.begin(); it != replies.end(); ++it) service.setReply(it.key(), it.value());
+
+    // Places by ids: one group per destination of the places asked for, in the order of the
+    // groups' file.
+    auto groupInfo = std::make_shared<const Json>(groups["groups"]);
+    service.on("", "/nb/orvianta/poi_list.php",
+               [lists, groupInfo](const ServiceRequest& request, ServiceReply& reply) {
+                   Json places = itemsByIds((*lists)["/nb/orvianta/poi.php"]["lists"],
+                                            splitIds(param(request, "ids")));
+                   Json out = Json::array();
+                   for (const auto& info : *groupInfo) {
+                       Json group = info;
+                       group["list"] = Json::array();
+                       for (const auto& place : places)
+                           if (place.value("mddid", "") == idText(info)) group["list"].push_back(place);
+                       if (!group["list"].empty()) out.push_back(std::move(group));
+                   }
+                   reply.body = envelope(Json{{"list", std::move(out)}}).dump();
+               });
+    return true;
+}
+
+}  // namespace orv::test

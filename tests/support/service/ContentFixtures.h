@@ -1,0 +1,24 @@
+#pragma once
+// The content paths of the local service with sample content (data/content/): the paged
+// lists (destinations, places, guide books and their groups, travel notes, topics, sales,
+// comments, photos, banners, recommended applications, recommendation groups), paged by
+// "start" with "has_more", picked by "type" and, for the items-by-ids requests, by "ids";
+// places by ids grouped per destination; and the one-shot replies (weather, hotel prices on
+// "/mobile/hotel_price.php", top lists, visit counts, products, random tips, suggestions,
+// votes, favourites, error reports).
+//
+// Thread-safety: installContentFixtures() any thread; the handlers run on the service's
+// threads and only read the loaded content.
+#include <string>
+
+namespace orv::test {
+
+class LocalService;
+
+// The page size of the destination list (its inland list, type "1", holds more than one page).
+inline constexpr int kContentMddPageSize = 10;
+
+// Adds the handlers and replies; false when the content files cannot be read.
+bool installContentFixtures(LocalService& service);
+
+}  // namespace orv::test
