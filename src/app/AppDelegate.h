@@ -18,6 +18,7 @@ namespace orv {
 class UIWindow;
 class UITabBarController;
 }  // namespace orv
+class VXRNavigationController;
 
 class AppDelegate : public orv::Object {
     ORV_CLASS(AppDelegate, orv::Object)
@@ -37,6 +38,11 @@ public:
     void setTabbarController(std::shared_ptr<orv::UITabBarController> controller) {
         tabbarController_ = std::move(controller);
     }
+
+    // The navigation controller of the selected tab, where screens opened from outside (a URL,
+    // a push command) are pushed; nothing before the tab bar exists or when the selected tab
+    // holds another kind of controller.
+    std::shared_ptr<VXRNavigationController> curNavigationController() const;
 
     // Nothing until the launch sequence set it.
     std::optional<orv::Date> launchDateStamp() const;

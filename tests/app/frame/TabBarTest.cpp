@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FrameFixture.h"
+#include "app/AppDelegate.h"
 #include "app/VXRBaseViewController.h"
 #include "app/VXRNavigationController.h"
 #include "app/VXRTabBarController.h"
@@ -101,3 +102,15 @@ TEST_F(TabBar, APushedScreenHidesTheTabBarUntilItIsPopped) {
 }
 
 }  // namespace
+
+TEST_F(TabBar, TheDelegatesNavigationControllerFollowsTheSelectedTab) {
+    auto& app = *AppDelegate::sharedInstance();
+    EXPECT_FALSE(app.curNavigationController());  // no tab bar yet
+    app.setTabbarController(tab);
+    ASSERT_TRUE(app.curNavigationController());
+    EXPECT_EQ(app.curNavigationController(), tab->viewControllers()[1]);
+    tab->tapTabAtIndex(2);
+    settle();
+    EXPECT_EQ(app.curNavigationController(), tab->viewControllers()[2]);
+    app.setTabbarController(nullptr);
+}
