@@ -1,0 +1,327 @@
+#include "guides/download/KSVDownloadManager.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Uuid.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+constexpr const char* kTag = "download";
+constexpr double kPercentInterval = 0.3;
+
+std::string lastPathComponent(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+const std::array<int, 49>& KSVDownloadManager::transitionTable() {
+    static const std::array<int, 49> table = {
+        0,  4,  10, 12, 16, 20, 24,   // new
+        4,  4,  10, 12, 4,  20, 24,   // stop
+        8,  5,  8,  12, 17, 21, 24,   // running
+        12, 4,  10, 12, 12, 20, 24,   // error
+        16, 4,  10, 12, 16, 20, 24,   // pause
+        20, 4,  10, 12, 20, 20, 24,   // waiting
+        24, 24, 24, 24, 24, 24, 24,   // finish
+    };
+    return table;
+}
+
+std::shared_ptr<KSVDownloadManager> KSVDownloadManager::defaultManager() {
+    static std::shared_ptr<KSVDownloadManager> manager = initWithCatalogName({});
+    return manager;
+}
+
+std::shared_ptr<KSVDownloadManager> KSVDownloadManager::managerNamedCatalog(const std::string& name) {
+    if (name.empty()) return defaultManager();
+    static std::map<std::string, std::shared_ptr<KSVDownloadManager>> managers;
+    auto& manager = managers[name];
+    if (!manager) manager = initWithCatalogName(name);
+    return manager;
+}
+
+std::shared_ptr<KSVDownloadManager> KSVDownloadManager::initWithCatalogName(const std::string& name) {
+    auto manager = std::make_shared<KSVDownloadManager>(name);
+    manager->loadTask();
+    return manager;
+}
+
+KSVDownloadManager::KSVDownloadManager(const std::string& name) {
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+    if (lower == "default") orv::logError(kTag, "error 不要重复使用此catalogname");
+    catalogName_ = name.empty() ? "Default" : name;
+    db_ = std::make_unique<KSVDownloadDBHelp>(
+        orv::joinPath(cachePath(), catalogName_ + "_download.sqlite"));
+}
+
+KSVDownloadManager::~KSVDownloadManager() {
+    if (timer_) orv::RunLoop::main().cancel(timer_);
+}
+
+std::string KSVDownloadManager::cachePath() {
+    std::string path = orv::joinPath(orv::Sandbox::libraryDirectory(), "DownloadCache");
+    if (!orv::isDirectory(path)) orv::makeDirectories(path);
+    return path;
+}
+
+void KSVDownloadManager::loadTask() {
+    itemDict_.clear();
+    itemAll_.clear();
+    for (auto& g : itemStateGroups_) g.clear();
+    auto items = db_->getAllItems();
+    if (!items) return;
+    for (auto& item : *items) {
+        if (!KSVDownloadIsSafeID(item->uuid) || itemDict_.count(item->uuid)) continue;
+        if (item->state < 0 || item->state > 6) item->state = KSVDownloadStateStop;
+        if (item->state == KSVDownloadStateRunning || item->state == KSVDownloadStateWaiting)
+            item->state = KSVDownloadStateStop;
+        addTaskWithItem(item);
+    }
+}
+
+KSVDownloadTask* KSVDownloadManager::addTaskWithItem(std::shared_ptr<KSVDownloadItem> item) {
+    auto task = std::make_unique<KSVDownloadTask>(item);
+    task->setDelegate(this);
+    auto* raw = task.get();
+    itemDict_[item->uuid] = raw;
+    itemAll_.push_back(std::move(task));
+    itemStateGroups_[item->state].push_back(raw);
+    setTask(raw, item->state);
+    return raw;
+}
+
+uint64_t KSVDownloadManager::startDownloadFile(const std::string& url, const std::string& localPath,
+                                               const std::string& uuid) {
+    std::string id = uuid.empty() ? orv::uuidString() : uuid;
+    if (!KSVDownloadIsSafeID(id)) {
+        orv::logWarning(kTag, "refused a download id that is no plain name");
+        return kKSVDownloadNoIndex;
+    }
+    auto found = itemDict_.find(id);
+    if (found != itemDict_.end()) {
+        auto* task = found->second;
+        task->item()->url = url;
+        if (localPath != task->item()->localPath) {
+            orv::moveItem(task->item()->localPath, localPath);
+            task->item()->localPath = localPath;
+        }
+        startTask(task);
+        return indexOf(task);
+    }
+    auto item = std::make_shared<KSVDownloadItem>();
+    item->uuid = id;
+    item->url = url;
+    item->localPath = localPath;
+    item->tempPath = orv::joinPath(
+        cachePath(), lastPathComponent(localPath) + "-" + orv::uuidString() + ".download");
+    item->state = KSVDownloadStateNew;
+    addTaskWithItem(item);
+    db_->addItem(*item);
+    uint64_t index = itemAll_.size() - 1;
+    startByIndex(index);
+    return index;
+}
+
+void KSVDownloadManager::startTask(KSVDownloadTask* task) {
+    if (!task || task->item()->state == KSVDownloadStateRunning) return;
+    setTask(task, isMaxConcurrentDownload() ? KSVDownloadStateRunning : KSVDownloadStateWaiting);
+}
+
+void KSVDownloadManager::stopTask(KSVDownloadTask* task) { setTask(task, KSVDownloadStateStop); }
+void KSVDownloadManager::startByIndex(uint64_t index) { startTask(getTaskByIndex(index)); }
+void KSVDownloadManager::stopByIndex(uint64_t index) { stopTask(getTaskByIndex(index)); }
+
+void KSVDownloadManager::startAll() {
+    std::vector<KSVDownloadTask*> all;
+    for (auto& t : itemAll_) all.push_back(t.get());
+    for (auto* t : all) startTask(t);
+}
+
+void KSVDownloadManager::stopAll() {
+    std::vector<KSVDownloadTask*> all;
+    for (auto& t : itemAll_) all.push_back(t.get());
+    for (auto* t : all) stopTask(t);
+}
+
+void KSVDownloadManager::pause() {
+    auto running = group(KSVDownloadStateRunning);
+    for (auto* t : running) setTask(t, KSVDownloadStatePause);
+}
+
+// Resumed tasks queue behind the running limit like any start.
+void KSVDownloadManager::resume() {
+    auto paused = group(KSVDownloadStatePause);
+    for (auto* t : paused) startTask(t);
+}
+
+void KSVDownloadManager::deleteByIndex(uint64_t index, bool ifFinishedDeleteFile) {
+    auto* task = getTaskByIndex(index);
+    if (!task) return;
+    auto item = task->item();
+    bool wasRunning = item->state == KSVDownloadStateRunning;
+    db_->removeByID(item->uuid);
+    task->clear();
+    auto& g = itemStateGroups_[item->state];
+    std::erase(g, task);
+    itemDict_.erase(item->uuid);
+    itemAll_.erase(itemAll_.begin() + static_cast<std::ptrdiff_t>(index));  // destroys the task
+    if (orv::fileExists(item->tempPath)) orv::removeItem(item->tempPath);
+    if (ifFinishedDeleteFile && orv::fileExists(item->localPath)) orv::removeItem(item->localPath);
+    // The freed running slot goes to the first waiting task.
+    if (wasRunning) startWaitingItem();
+    updateTimer();
+}
+
+void KSVDownloadManager::setMaxConcurrentDownloadCount(uint32_t count) {
+    maxConcurrentDownloadCount_ = count;
+    while (group(KSVDownloadStateRunning).size() > count)
+        setTask(group(KSVDownloadStateRunning).back(), KSVDownloadStateWaiting);
+}
+
+void KSVDownloadManager::setTask(KSVDownloadTask* task, int32_t requested) {
+    if (!task || requested < 0 || requested > 6) return;
+    int32_t current = task->item()->state;
+    int entry = transitionTable()[current * 7 + requested];
+    if (entry & 1) task->stop();
+    if (entry & 2) task->start();
+    int32_t next = entry >> 2;
+    if (next != current) {
+        task->item()->state = next;
+        std::erase(itemStateGroups_[current], task);
+        itemStateGroups_[next].push_back(task);
+        if (current != KSVDownloadStateNew) post(kKSVDownloadStateChangeNotify, task);
+        if (current == KSVDownloadStateRunning) startWaitingItem();
+        updateTimer();
+    }
+    db_->updateState(next, task->item()->uuid);
+}
+
+void KSVDownloadManager::startWaitingItem() {
+    const auto& waiting = group(KSVDownloadStateWaiting);
+    if (!waiting.empty() && isMaxConcurrentDownload()) startTask(waiting.front());
+}
+
+void KSVDownloadManager::updateTimer() {
+    auto& loop = orv::RunLoop::main();
+    if (!group(KSVDownloadStateRunning).empty()) {
+        if (timer_) return;
+        std::weak_ptr<KSVDownloadManager> weak = weak_from_this();
+        timer_ = loop.scheduleRepeating(kPercentInterval, [weak] {
+            orv::dispatchMain([weak] {
+                if (auto self = weak.lock()) self->postPercent();
+            });
+        }, this);
+    } else if (timer_) {
+        loop.cancel(timer_);
+        timer_ = 0;
+    }
+}
+
+void KSVDownloadManager::postPercent() {
+    if (group(KSVDownloadStateRunning).empty()) {
+        orv::logError(kTag, "error function postPercent self.itemRunning.count can not be 0 ");
+        updateTimer();
+        return;
+    }
+    for (auto* task : group(KSVDownloadStateRunning)) post(kKSVDownloadPercentChangeNotify, task);
+}
+
+void KSVDownloadManager::post(const char* name, const KSVDownloadTask* task) {
+    orv::Json info = {{kKSVDownloadNotifyIndexKey, indexOf(task)},
+                      {kKSVDownloadNotifyIDKey, task->item()->uuid}};
+    std::shared_ptr<void> self = shared_from_this();
+    std::string notification = name;
+    orv::dispatchMain([self, notification, info] {
+        orv::NotificationCenter::defaultCenter().post(notification, self, info);
+    });
+}
+
+uint64_t KSVDownloadManager::indexOf(const KSVDownloadTask* task) const {
+    for (size_t i = 0; i < itemAll_.size(); ++i)
+        if (itemAll_[i].get() == task) return i;
+    return kKSVDownloadNoIndex;
+}
+
+KSVDownloadTask* KSVDownloadManager::getTaskByIndex(uint64_t index) const {
+    return index < itemAll_.size() ? itemAll_[index].get() : nullptr;
+}
+
+std::vector<std::string> KSVDownloadManager::getAllUUID() const {
+    std::vector<std::string> ids;
+    for (auto& t : itemAll_) ids.push_back(t->item()->uuid);
+    return ids;
+}
+
+int32_t KSVDownloadManager::getStateByIndex(uint64_t index) const {
+    auto* t = getTaskByIndex(index);
+    return t ? t->item()->state : 0;
+}
+
+std::string KSVDownloadManager::getUUIDByIndex(uint64_t index) const {
+    auto* t = getTaskByIndex(index);
+    return t ? t->item()->uuid : std::string();
+}
+
+std::string KSVDownloadManager::getUrlByIndex(uint64_t index) const {
+    auto* t = getTaskByIndex(index);
+    return t ? t->item()->url : std::string();
+}
+
+std::string KSVDownloadManager::getLocalPathByIndex(uint64_t index) const {
+    auto* t = getTaskByIndex(index);
+    return t ? t->item()->localPath : std::string();
+}
+
+std::shared_ptr<orv::Json> KSVDownloadManager::getUserInfoByIndex(uint64_t index) const {
+    auto* t = getTaskByIndex(index);
+    return t ? t->item()->userInfo : nullptr;
+}
+
+uint64_t KSVDownloadManager::getIndexByUUID(const std::string& uuid) const {
+    auto it = itemDict_.find(uuid);
+    return it == itemDict_.end() ? kKSVDownloadNoIndex : indexOf(it->second);
+}
+
+uint64_t KSVDownloadManager::getIndexByUrl(const std::string& url) const {
+    for (size_t i = 0; i < itemAll_.size(); ++i)
+        if (itemAll_[i]->item()->url == url) return i;
+    return kKSVDownloadNoIndex;
+}
+
+std::string KSVDownloadManager::getUUIDByUrl(const std::string& url) const {
+    return getUUIDByIndex(getIndexByUrl(url));
+}
+
+KSVDownloadProgress KSVDownloadManager::getProgressByIndex(uint64_t index) const {
+    KSVDownloadProgress p;
+    auto* t = getTaskByIndex(index);
+    if (!t) return p;
+    p.downloadLength = t->downloadLength();
+    uint64_t total = t->totalLength();
+    if (total != 0 && total != UINT64_MAX) {
+        p.totalLength = total;
+        p.percent = static_cast<float>(static_cast<double>(p.downloadLength) / static_cast<double>(total));
+        if (p.percent > 1.01f) p.percent = 0;
+    }
+    return p;
+}
+
+void KSVDownloadManager::KSVDownloadTaskFinished(KSVDownloadTask* task) {
+    setTask(task, KSVDownloadStateFinish);
+}
+
+void KSVDownloadManager::KSVDownloadTaskFailed(KSVDownloadTask* task) {
+    setTask(task, KSVDownloadStateError);
+}

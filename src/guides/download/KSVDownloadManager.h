@@ -1,0 +1,114 @@
+#pragma once
+// A queue of resumable downloads kept per named catalog. Tasks move between seven states only
+// through one transition table; at most three run at once and the rest wait. Every task and
+// state goes to the catalog's task store, so tasks come back (as stopped) after a restart.
+//
+// Notifications (default centre, the manager as object, delivered on a later turn of the main
+// loop): "ksv_download_state_change_notify" after every change of a task's state except one
+// out of "new", and "ksv_download_percent_change_notify" every 0.3 s for each running task.
+// Their user info holds the task's index and, because an index goes stale after a delete,
+// also the task's id; receivers should resolve by the id.
+//
+// Thread-safety: main thread only (make the shared managers on the main thread).
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "guides/download/KSVDownloadDBHelp.h"
+#include "guides/download/KSVDownloadItem.h"
+#include "guides/download/KSVDownloadTask.h"
+#include "platform/foundation/Json.h"
+
+inline constexpr const char* kKSVDownloadStateChangeNotify = "ksv_download_state_change_notify";
+inline constexpr const char* kKSVDownloadPercentChangeNotify = "ksv_download_percent_change_notify";
+inline constexpr const char* kKSVDownloadNotifyIndexKey = "ksv_download_notify_index_key";
+inline constexpr const char* kKSVDownloadNotifyIDKey = "ksv_download_notify_id_key";
+// The index that names no task.
+inline constexpr uint64_t kKSVDownloadNoIndex = UINT64_MAX;
+
+struct KSVDownloadProgress {
+    uint64_t totalLength = 0;
+    uint64_t downloadLength = 0;
+    float percent = 0;
+};
+
+class KSVDownloadManager : public KSVDownloadTaskDelegate,
+                           public std::enable_shared_from_this<KSVDownloadManager> {
+public:
+    static std::shared_ptr<KSVDownloadManager> defaultManager();
+    static std::shared_ptr<KSVDownloadManager> managerNamedCatalog(const std::string& name);
+    // A manager of its own over the catalog's store (the shared ones come from above).
+    static std::shared_ptr<KSVDownloadManager> initWithCatalogName(const std::string& name);
+
+    // Entry (current state * 7 + requested): bit 0 stop the task, bit 1 start it, the rest
+    // shifted right by 2 is the new state.
+    static const std::array<int, 49>& transitionTable();
+
+    ~KSVDownloadManager() override;
+
+    static std::string cachePath();
+    const std::string& catalogName() const { return catalogName_; }
+
+    // Registers (or restarts) a download; the index of its task, or kKSVDownloadNoIndex
+    // when `uuid` is not a safe file name.
+    uint64_t startDownloadFile(const std::string& url, const std::string& localPath,
+                               const std::string& uuid = {});
+    void startTask(KSVDownloadTask* task);
+    void stopTask(KSVDownloadTask* task);
+    void startByIndex(uint64_t index);
+    void stopByIndex(uint64_t index);
+    void startAll();
+    void stopAll();
+    void pause();
+    void resume();
+    void deleteByIndex(uint64_t index, bool ifFinishedDeleteFile);
+    void setMaxConcurrentDownloadCount(uint32_t count);
+    uint32_t MaxConcurrentDownloadCount() const { return maxConcurrentDownloadCount_; }
+    void setTask(KSVDownloadTask* task, int32_t state);
+
+    uint64_t getCount() const { return itemAll_.size(); }
+    KSVDownloadTask* getTaskByIndex(uint64_t index) const;
+    std::vector<std::string> getAllUUID() const;
+    int32_t getStateByIndex(uint64_t index) const;
+    std::string getUUIDByIndex(uint64_t index) const;
+    std::string getUrlByIndex(uint64_t index) const;
+    std::string getLocalPathByIndex(uint64_t index) const;
+    std::shared_ptr<orv::Json> getUserInfoByIndex(uint64_t index) const;
+    uint64_t getIndexByUUID(const std::string& uuid) const;
+    uint64_t getIndexByUrl(const std::string& url) const;
+    std::string getUUIDByUrl(const std::string& url) const;
+    KSVDownloadProgress getProgressByIndex(uint64_t index) const;
+
+    const std::vector<KSVDownloadTask*>& group(int32_t state) const { return itemStateGroups_[state]; }
+    size_t curConcurrentDownloadCount() const { return group(KSVDownloadStateRunning).size(); }
+    bool isMaxConcurrentDownload() const {
+        return curConcurrentDownloadCount() < maxConcurrentDownloadCount_;
+    }
+    bool hasPercentTimer() const { return timer_ != 0; }
+
+    // KSVDownloadTaskDelegate
+    void KSVDownloadTaskFinished(KSVDownloadTask* task) override;
+    void KSVDownloadTaskFailed(KSVDownloadTask* task) override;
+
+    explicit KSVDownloadManager(const std::string& name);  // use initWithCatalogName()
+
+private:
+    void loadTask();
+    KSVDownloadTask* addTaskWithItem(std::shared_ptr<KSVDownloadItem> item);
+    uint64_t indexOf(const KSVDownloadTask* task) const;
+    void startWaitingItem();
+    void post(const char* name, const KSVDownloadTask* task);
+    void postPercent();
+    void updateTimer();
+
+    uint32_t maxConcurrentDownloadCount_ = 3;
+    std::string catalogName_;
+    std::unordered_map<std::string, KSVDownloadTask*> itemDict_;
+    std::vector<std::unique_ptr<KSVDownloadTask>> itemAll_;
+    std::array<std::vector<KSVDownloadTask*>, 7> itemStateGroups_;
+    uint64_t timer_ = 0;
+    std::unique_ptr<KSVDownloadDBHelp> db_;
+};

@@ -1,0 +1,684 @@
+#include "guides/download/KSVDownloadTask.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpOperation.h"
+
+namespace {
+
+constexpr const char* kTag = "download";
+constexpr double kProbeTimeout = 40;
+constexpr float kSplitThreshold = 1228800.0f;  // four times the fresh buffer
+
+bool readNumber(const std::string& text, size_t& pos, int64_t& out) {
+    size_t start = pos;
+    int64_t value = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        value = value * 10 + (text[pos] - '0');
+        ++pos;
+    }
+    if (pos == start) return false;
+    out = value;
+    return true;
+}
+
+void skipBlanks(const std::string& text, size_t& pos) {
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+}
+
+bool skipText(const std::string& text, size_t& pos, std::string_view word) {
+    skipBlanks(text, pos);
+    if (text.compare(pos, word.size(), word) != 0) return false;
+    pos += word.size();
+    skipBlanks(text, pos);
+    return true;
+}
+
+std::string rangeHeader(uint64_t first, uint64_t last) {
+    char text[64];
+    std::snprintf(text, sizeof text, "bytes=%" PRIu64 "-%" PRIu64, first, last);
+    return text;
+}
+
+bool writeAll(int fd, const char* data, size_t size, uint64_t offset) {
+    while (size > 0) {
+        ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+        offset += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+// Streams a gzip (or zlib) file into another; false on any read, format or write error.
+bool inflateFile(const std::string& from, const std::string& to) {
+    gzFile in = gzopen(from.c_str(), "rb");
+    if (!in) return false;
+    std::string partial = to + ".inflating";
+    FILE* out = std::fopen(partial.c_str(), "wb");
+    if (!out) {
+        gzclose(in);
+        return false;
+    }
+    std::vector<char> buffer(256 * 1024);
+    bool ok = true;
+    for (;;) {
+        int n = gzread(in, buffer.data(), static_cast<unsigned>(buffer.size()));
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        if (std::fwrite(buffer.data(), 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
+            ok = false;
+            break;
+        }
+    }
+    int closeIn = gzclose(in);
+    ok = ok && closeIn == Z_OK && std::fclose(out) == 0;
+    if (!ok) {
+        orv::removeItem(partial);
+        return false;
+    }
+    return !orv::moveItem(partial, to);
+}
+
+}  // namespace
+
+// ---- ranges -------------------------------------------------------------------------------
+
+std::vector<KSVDownloadRange> KSVDownloadMergeRanges(std::vector<KSVDownloadRange> ranges) {
+    std::erase_if(ranges, [](const KSVDownloadRange& r) { return r.length == 0; });
+    std::sort(ranges.begin(), ranges.end(),
+              [](const auto& a, const auto& b) { return a.begin < b.begin; });
+    std::vector<KSVDownloadRange> merged;
+    for (const auto& r : ranges) {
+        if (!merged.empty() && r.begin <= merged.back().begin + merged.back().length) {
+            auto& last = merged.back();
+            uint64_t end = std::max(last.begin + last.length, r.begin + r.length);
+            last.length = end - last.begin;
+        } else {
+            merged.push_back(r);
+        }
+    }
+    return merged;
+}
+
+// ---- head checker --------------------------------------------------------------------------
+
+KSVDownloadHeadChecker KSVDownloadHeadChecker::checkWithHeadDict(const orv::HttpHeaders& headers) {
+    KSVDownloadHeadChecker c;
+    std::string range = headers.value("Content-Range");
+    size_t pos = 0;
+    int64_t n = 0;
+    if (skipText(range, pos, "bytes") && readNumber(range, pos, n)) {
+        c.beginOffset = n;
+        if (skipText(range, pos, "-") && readNumber(range, pos, n)) {
+            c.endOffset = n;
+            if (skipText(range, pos, "/") && readNumber(range, pos, n)) c.fileLength = n;
+        }
+    }
+    if (c.beginOffset >= 0 && c.endOffset >= 0) c.curLength = c.endOffset + 1 - c.beginOffset;
+    c.eTag = headers.value("ETag");
+    c.lastUpdateTime = headers.value("Last-Modified");
+    c.redirectUrl = headers.value("Location");
+    return c;
+}
+
+bool KSVDownloadHeadChecker::checkNewestByETag(const std::string& E, const std::string& L) const {
+    const std::string& e = eTag;
+    const std::string& l = lastUpdateTime;
+    if (e.empty() != E.empty()) return false;
+    if (l.empty() != L.empty()) return false;
+    if (!e.empty() && e != E) return false;
+    if (l.empty() || L.empty()) return true;
+    return l == L;
+}
+
+// ---- range request -------------------------------------------------------------------------
+
+// What the network thread and the main thread share about one range.
+struct KSVDownloadTaskRequest::Sink {
+    std::mutex mutex;
+    int fd = -1;
+    uint64_t begin = 0;
+    uint64_t length = 0;  // bytes not yet written; unused for a whole body
+    uint32_t bufferSize = KSVDownloadTaskRequest::kResumedBufferSize;
+    bool whole = false;
+    std::string data;
+    int32_t retryCount = 0;
+    // Per transfer:
+    bool checked = false;
+    bool complete = false;
+    std::string failure;
+    std::function<void()> wrote;  // posts to the main thread
+
+    // Caller holds the mutex.
+    bool flush() {
+        if (data.empty()) return true;
+        if (!writeAll(fd, data.data(), data.size(), begin)) {
+            failure = "write failed";
+            return false;
+        }
+        begin += data.size();
+        length = (whole || length <= data.size()) ? 0 : length - data.size();
+        data.clear();
+        if (wrote) wrote();
+        return true;
+    }
+
+    // A reply is taken only when it is exactly the range that was asked for; anything
+    // else (an error page, the whole file, another range) must not reach the file.
+    bool accept(const orv::HttpResponse& head) {
+        if (whole) {
+            if (head.status == 200) return true;
+            auto c = KSVDownloadHeadChecker::checkWithHeadDict(head.headers);
+            if (head.status == 206 && c.beginOffset == 0) return true;
+        } else if (head.status == 206) {
+            auto c = KSVDownloadHeadChecker::checkWithHeadDict(head.headers);
+            if (c.beginOffset == static_cast<int64_t>(begin) &&
+                c.curLength >= static_cast<int64_t>(length))
+                return true;
+        }
+        char text[128];
+        std::snprintf(text, sizeof text, "预期开始:%lld 长度:%lld ", static_cast<long long>(begin),
+                      static_cast<long long>(length));
+        failure = text;
+        return false;
+    }
+
+    bool take(const orv::HttpResponse& head, std::string_view chunk) {
+        std::lock_guard lock(mutex);
+        if (!checked) {
+            checked = true;
+            if (!accept(head)) return false;
+        }
+        if (!failure.empty() || complete) return false;
+        retryCount = 0;
+        if (whole) {
+            data.append(chunk);
+            if (data.size() > bufferSize) return flush();
+            return true;
+        }
+        uint64_t room = length - data.size();
+        data.append(chunk.substr(0, static_cast<size_t>(std::min<uint64_t>(room, chunk.size()))));
+        if (data.size() >= length) {
+            // Everything asked for is here: close the connection even if more would come.
+            if (!flush()) return false;
+            complete = true;
+            return false;
+        }
+        if (data.size() > bufferSize) return flush();
+        return true;
+    }
+};
+
+KSVDownloadTaskRequest::KSVDownloadTaskRequest(std::string url,
+                                               KSVDownloadTaskRequestDelegate* delegate, int fd,
+                                               uint64_t beginOffset, uint64_t length,
+                                               uint32_t bufferSize, bool wholeBody)
+    : url_(std::move(url)), delegate_(delegate), wholeBody_(wholeBody),
+      sink_(std::make_shared<Sink>()) {
+    sink_->fd = fd;
+    sink_->begin = beginOffset;
+    sink_->length = length;
+    sink_->bufferSize = bufferSize;
+    sink_->whole = wholeBody;
+}
+
+KSVDownloadTaskRequest::~KSVDownloadTaskRequest() { clear(); }
+
+void KSVDownloadTaskRequest::start() { start(url_); }
+
+void KSVDownloadTaskRequest::start(const std::string& url) {
+    if (request_) request_->cancel(false);
+    request_.reset();
+    uint64_t generation = ++generation_;
+    {
+        std::lock_guard lock(sink_->mutex);
+        ++sink_->retryCount;
+        sink_->data.clear();
+        sink_->checked = false;
+        sink_->complete = false;
+        sink_->failure.clear();
+        std::weak_ptr<KSVDownloadTaskRequest> weak = weak_from_this();
+        sink_->wrote = [weak, generation] {
+            orv::dispatchMain([weak, generation] {
+                auto self = weak.lock();
+                if (self && self->generation_ == generation && self->delegate_)
+                    self->delegate_->taskRequestWrote(self.get());
+            });
+        };
+    }
+    orv::HttpRequest r;
+    r.url = url;
+    r.acceptCompressed = false;
+    r.followRedirects = true;
+    r.maxRedirects = KSVDownloadTask::kMaxRedirects;
+    r.bufferBody = false;
+    if (!wholeBody_) {
+        std::lock_guard lock(sink_->mutex);
+        r.headers.set("Range", rangeHeader(sink_->begin, sink_->begin + sink_->length - 1));
+    }
+    auto sink = sink_;
+    r.onData = [sink](const orv::HttpResponse& head, std::string_view chunk) {
+        return sink->take(head, chunk);
+    };
+    std::weak_ptr<KSVDownloadTaskRequest> weak = weak_from_this();
+    request_ = orv::HttpClient::shared().send(std::move(r), [weak, generation](const orv::HttpResponse& response) {
+        if (auto self = weak.lock()) self->completed(generation, response);
+    });
+}
+
+void KSVDownloadTaskRequest::completed(uint64_t generation, const orv::HttpResponse& response) {
+    if (generation != generation_ || !request_) return;
+    std::string failure;
+    bool finished = false;
+    bool endedEarly = false;
+    {
+        std::lock_guard lock(sink_->mutex);
+        if (!sink_->failure.empty()) {
+            failure = sink_->failure;
+        } else if (sink_->complete) {
+            finished = true;
+        } else if (response.error) {
+            // What did arrive is sound: keep it so the range resumes from its first missing byte.
+            sink_->flush();
+            failure = response.error->description();
+        } else if (!sink_->checked && !sink_->accept(response)) {
+            failure = sink_->failure;  // an empty reply of the wrong kind
+        } else if (!sink_->flush()) {
+            failure = sink_->failure;
+        } else if (sink_->whole || sink_->length == 0) {
+            finished = true;
+        } else {
+            endedEarly = true;
+        }
+    }
+    request_.reset();
+    if (finished) {
+        if (delegate_) delegate_->taskRequestFinished(this);
+    } else if (endedEarly && retryCount() < 3) {
+        start();  // the server ended early: ask again from the first unwritten byte
+    } else {
+        if (endedEarly) failure = "ended early";
+        orv::logWarning(kTag, "range failed: " + failure);
+        if (delegate_) delegate_->taskRequestFailed(this, failure);
+    }
+}
+
+void KSVDownloadTaskRequest::stop() {
+    if (request_) request_->cancel(false);
+    request_.reset();
+    ++generation_;
+    std::lock_guard lock(sink_->mutex);
+    sink_->wrote = nullptr;
+    sink_->flush();
+}
+
+void KSVDownloadTaskRequest::clear() {
+    if (request_) request_->cancel(false);
+    request_.reset();
+    ++generation_;
+    std::lock_guard lock(sink_->mutex);
+    sink_->wrote = nullptr;
+    sink_->data.clear();
+}
+
+bool KSVDownloadTaskRequest::isRunning() const { return request_ != nullptr; }
+
+uint64_t KSVDownloadTaskRequest::beginOffset() const {
+    std::lock_guard lock(sink_->mutex);
+    return sink_->begin;
+}
+
+uint64_t KSVDownloadTaskRequest::length() const {
+    std::lock_guard lock(sink_->mutex);
+    return sink_->length;
+}
+
+uint64_t KSVDownloadTaskRequest::unDownloadSize() const {
+    std::lock_guard lock(sink_->mutex);
+    return sink_->length >= sink_->data.size() ? sink_->length - sink_->data.size() : 0;
+}
+
+int32_t KSVDownloadTaskRequest::retryCount() const {
+    std::lock_guard lock(sink_->mutex);
+    return sink_->retryCount;
+}
+
+uint32_t KSVDownloadTaskRequest::bufferSize() const { return sink_->bufferSize; }
+
+void KSVDownloadTaskRequest::shrinkBy(uint64_t bytes) {
+    std::lock_guard lock(sink_->mutex);
+    sink_->length -= std::min(bytes, sink_->length);
+}
+
+// ---- task ----------------------------------------------------------------------------------
+
+KSVDownloadTask::KSVDownloadTask(std::shared_ptr<KSVDownloadItem> item)
+    : item_(std::move(item)), configFile_(item_->tempPath + ".plist") {
+    loadConfigFromFile();
+}
+
+KSVDownloadTask::~KSVDownloadTask() {
+    for (auto& r : requests_) r->clear();
+    requests_.clear();
+    if (headRequest_) headRequest_->cancel(false);
+    closeFile();
+}
+
+void KSVDownloadTask::start() { start(item_->url); }
+
+void KSVDownloadTask::start(const std::string& url) {
+    if (headRequest_ || !requests_.empty()) return;
+    uint64_t generation = ++probeGeneration_;
+    orv::HttpRequest r;
+    r.url = url;
+    r.acceptCompressed = false;
+    r.followRedirects = true;
+    r.maxRedirects = kMaxRedirects;
+    r.timeoutSeconds = kProbeTimeout;
+    r.bufferBody = false;
+    r.headers.set("Range", rangeHeader(1, 1));
+    r.onResponseHeaders = [this, generation](const orv::HttpResponse& head) {
+        probeHeaders(generation, head);
+    };
+    // The probe's body is never needed (a server ignoring ranges would send the whole file).
+    r.onData = [](const orv::HttpResponse&, std::string_view) { return false; };
+    headRequest_ = orv::HttpClient::shared().send(std::move(r), [this, generation](const orv::HttpResponse& response) {
+        probeCompleted(generation, response);
+    });
+}
+
+void KSVDownloadTask::probeCompleted(uint64_t generation, const orv::HttpResponse& response) {
+    if (generation != probeGeneration_ || !headRequest_) return;
+    // No usable headers arrived: the connection failed.
+    if (retryCount_ > 2) {
+        orv::logWarning(kTag, "probe failed: " + (response.error ? response.error->description()
+                                                             : std::string("no reply")));
+        headRequest_.reset();
+        taskRequestFailed(nullptr, "probe failed");
+        return;
+    }
+    ++retryCount_;
+    stop();
+    start();
+}
+
+void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse& head) {
+    if (generation != probeGeneration_ || !headRequest_) return;
+    headRequest_->cancel(false);
+    ++probeGeneration_;  // the probe is done; its completion is not awaited
+    auto checker = KSVDownloadHeadChecker::checkWithHeadDict(head.headers);
+
+    // 206 "bytes 1-1/N": ranges; 200 (or a 206 without a total): one plain request; any other
+    // status is no file at all and must not be saved as one.
+    bool useRanges = head.status == 206 && checker.fileLength > 0 && checker.beginOffset == 1 &&
+                     checker.endOffset == 1;
+    if (!useRanges && head.status != 200 && head.status != 206) {
+        orv::logWarning(kTag, "probe answered " + std::to_string(head.status));
+        headRequest_.reset();
+        taskRequestFailed(nullptr, "status " + std::to_string(head.status));
+        return;
+    }
+    if (!useRanges) {
+        maxThreadNumber_ = 1;
+        orv::logInfo(kTag, "max thread = 1");
+    }
+    compressed_ = !head.headers.value("Content-Encoding").empty() &&
+                  head.headers.value("Content-Encoding") != "identity";
+
+    // Stored bytes count only for the same file: same validators and the same length.
+    bool valid = checker.checkNewestByETag(eTag_, lastUpdateString_) &&
+                 fileLength_ == static_cast<uint64_t>(checker.fileLength);
+    bool reuse = useRanges && valid && orv::fileExists(item_->tempPath) &&
+                 orv::fileExists(configFile_) && !undownloadingRanges_.empty();
+    if (!reuse) {
+        closeFile();
+        orv::removeItem(item_->tempPath);
+        removeConfig();
+        undownloadingRanges_.clear();
+    }
+    eTag_ = checker.eTag;
+    lastUpdateString_ = checker.lastUpdateTime;
+    fileLength_ = useRanges ? static_cast<uint64_t>(checker.fileLength) : 0;
+    if (!openFile()) {
+        headRequest_.reset();
+        taskRequestFailed(nullptr, "cannot open the temporary file");
+        return;
+    }
+    requests_.clear();
+    if (!useRanges) {
+        requests_.push_back(std::make_shared<KSVDownloadTaskRequest>(
+            item_->url, this, fd_, 0, 0, KSVDownloadTaskRequest::kFreshBufferSize, true));
+    } else if (!undownloadingRanges_.empty()) {
+        for (const auto& range : KSVDownloadMergeRanges(undownloadingRanges_))
+            requests_.push_back(std::make_shared<KSVDownloadTaskRequest>(
+                item_->url, this, fd_, range.begin, range.length,
+                KSVDownloadTaskRequest::kResumedBufferSize));
+        undownloadingRanges_.clear();
+    } else {
+        int64_t chunk = static_cast<int64_t>(fileLength_) / maxThreadNumber_;
+        uint64_t given = 0;
+        for (int i = 0; i < maxThreadNumber_; ++i) {
+            uint64_t length = i + 1 == maxThreadNumber_ ? fileLength_ - given : chunk;
+            requests_.push_back(std::make_shared<KSVDownloadTaskRequest>(
+                item_->url, this, fd_, given, length, KSVDownloadTaskRequest::kFreshBufferSize));
+            given += length;
+        }
+    }
+    auto started = requests_;
+    for (auto& r : started) r->start();
+}
+
+bool KSVDownloadTask::openFile() {
+    if (fd_ >= 0) return true;
+    fd_ = ::open(item_->tempPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    return fd_ >= 0;
+}
+
+void KSVDownloadTask::closeFile() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+void KSVDownloadTask::taskRequestWrote(KSVDownloadTaskRequest*) {
+    saveConfigToFile();
+    for (auto& r : std::vector(requests_))
+        if (!r->isRunning() && (r->wholeBody() || r->unDownloadSize() > 0) && r->retryCount() < 3)
+            r->start();
+}
+
+void KSVDownloadTask::taskRequestFinished(KSVDownloadTaskRequest* request) {
+    auto keep = request->shared_from_this();
+    std::erase_if(requests_, [request](const auto& r) { return r.get() == request; });
+    if (fileLength_ != 0) {
+        std::optional<KSVDownloadRange> next;
+        if (!undownloadingRanges_.empty()) {
+            next = undownloadingRanges_.front();
+            undownloadingRanges_.erase(undownloadingRanges_.begin());
+        } else {
+            for (auto& r : requests_) {
+                float left = static_cast<float>(r->unDownloadSize());
+                if (left > kSplitThreshold) {
+                    auto half = static_cast<uint64_t>(left * 0.5f);
+                    r->shrinkBy(half);
+                    next = KSVDownloadRange{r->beginOffset() + r->length(), half};
+                    break;
+                }
+            }
+        }
+        if (next && next->length != 0) {
+            auto r = std::make_shared<KSVDownloadTaskRequest>(
+                item_->url, this, fd_, next->begin, next->length,
+                KSVDownloadTaskRequest::kFreshBufferSize);
+            requests_.push_back(r);
+            r->start();
+        }
+    }
+    if (requests_.empty()) {
+        complete();
+        return;
+    }
+    if (!reviveIdleRequests()) {
+        stop();
+        failTask();
+    }
+}
+
+void KSVDownloadTask::complete() {
+    closeFile();
+    bool ok;
+    if (compressed_) {
+        ok = inflateFile(item_->tempPath, item_->localPath);
+        if (ok) orv::removeItem(item_->tempPath);
+    } else {
+        orv::removeItem(item_->localPath);
+        ok = !orv::moveItem(item_->tempPath, item_->localPath);
+    }
+    if (!ok) {
+        // Keep the temporary file: the bytes are good, only the last step failed.
+        orv::logWarning(kTag, "cannot put the download in place: " + item_->localPath);
+        failTask();
+        return;
+    }
+    removeConfig();
+    if (delegate_) delegate_->KSVDownloadTaskFinished(this);
+}
+
+void KSVDownloadTask::taskRequestFailed(KSVDownloadTaskRequest* request, const std::string&) {
+    if (fileLength_ == 0) {
+        clear();
+        failTask();
+        return;
+    }
+    saveConfigToFile();
+    if (request && requests_.size() == 1 && request->retryCount() < 3) {
+        request->start();
+        return;
+    }
+    for (auto& r : requests_)
+        if (r->isRunning()) return;  // a sibling's next write starts the failed one again
+    if (!reviveIdleRequests()) {
+        stop();
+        failTask();
+    }
+}
+
+bool KSVDownloadTask::reviveIdleRequests() {
+    bool running = false;
+    for (auto& r : std::vector(requests_)) {
+        if (!r->isRunning() && r->unDownloadSize() > 0 && r->retryCount() < 3) r->start();
+        running = running || r->isRunning();
+    }
+    return running;
+}
+
+void KSVDownloadTask::failTask() {
+    if (delegate_) delegate_->KSVDownloadTaskFailed(this);
+}
+
+std::vector<KSVDownloadRange> KSVDownloadTask::missingRanges() const {
+    std::vector<KSVDownloadRange> ranges;
+    for (const auto& r : requests_)
+        if (!r->wholeBody()) ranges.push_back({r->beginOffset(), r->length()});
+    ranges.insert(ranges.end(), undownloadingRanges_.begin(), undownloadingRanges_.end());
+    return KSVDownloadMergeRanges(std::move(ranges));
+}
+
+void KSVDownloadTask::stop() {
+    if (headRequest_) headRequest_->cancel(false);
+    headRequest_.reset();
+    ++probeGeneration_;
+    if (fileLength_ == 0) {
+        clear();
+        return;
+    }
+    for (auto& r : requests_) r->stop();
+    undownloadingRanges_ = missingRanges();
+    requests_.clear();
+    saveConfigToFile();
+    closeFile();
+}
+
+void KSVDownloadTask::clear() {
+    for (auto& r : requests_) r->clear();
+    requests_.clear();
+    undownloadingRanges_.clear();
+    if (headRequest_) headRequest_->cancel(false);
+    headRequest_.reset();
+    ++probeGeneration_;
+    closeFile();
+    eTag_.clear();
+    lastUpdateString_.clear();
+    fileLength_ = 0;
+    orv::removeItem(item_->tempPath);
+    removeConfig();
+}
+
+uint64_t KSVDownloadTask::downloadLength() const {
+    if (fileLength_ == 0) return 0;
+    uint64_t missing = 0;
+    for (const auto& r : requests_) missing += r->unDownloadSize();
+    for (const auto& r : undownloadingRanges_) missing += r.length;
+    return missing > fileLength_ ? 0 : fileLength_ - missing;
+}
+
+void KSVDownloadTask::saveConfigToFile() {
+    auto ranges = missingRanges();
+    if (ranges.empty() || fileLength_ == 0) return;
+    orv::Plist dict;
+    if (!lastUpdateString_.empty()) dict.set("lastUpdate", orv::Plist::string(lastUpdateString_));
+    if (!eTag_.empty()) dict.set("etag", orv::Plist::string(eTag_));
+    dict.set("fileLength", orv::Plist::integer(static_cast<int64_t>(fileLength_)));
+    orv::Plist list = orv::Plist::array();
+    for (const auto& r : ranges) {
+        list.append(orv::Plist::integer(static_cast<int64_t>(r.begin)));
+        list.append(orv::Plist::integer(static_cast<int64_t>(r.length)));
+    }
+    dict.set("ranges", std::move(list));
+    orv::PropertyList::writeFile(configFile_, dict);
+}
+
+void KSVDownloadTask::loadConfigFromFile() {
+    eTag_.clear();
+    lastUpdateString_.clear();
+    fileLength_ = 0;
+    undownloadingRanges_.clear();
+    if (!orv::fileExists(configFile_)) return;
+    auto read = orv::PropertyList::readFile(configFile_);
+    if (read.error) return;
+    const auto& dict = read.value;
+    if (auto* v = dict.find("lastUpdate")) lastUpdateString_ = v->stringValue();
+    if (auto* v = dict.find("etag")) eTag_ = v->stringValue();
+    if (auto* v = dict.find("fileLength")) fileLength_ = static_cast<uint64_t>(v->integerValue());
+    if (auto* v = dict.find("ranges")) {
+        const auto& list = v->arrayValue();
+        for (size_t i = 0; i + 1 < list.size(); i += 2)
+            undownloadingRanges_.push_back({static_cast<uint64_t>(list[i].integerValue()),
+                                            static_cast<uint64_t>(list[i + 1].integerValue())});
+    }
+}
+
+void KSVDownloadTask::removeConfig() { orv::removeItem(configFile_); }
+
+uint64_t KSVDownloadTask::fileSizeAtPath(const std::string& path) {
+    return orv::fileSize(path).value_or(0);
+}

@@ -1,0 +1,177 @@
+#pragma once
+// One resumable file download: a one-byte probe learns the length, the validators and
+// whether the server honours ranges; then up to three byte ranges (or one plain request)
+// write into a temporary file at their offsets, a resume record beside it says what is
+// still missing, and at the end the temporary file becomes the destination (inflated when
+// the server compressed it).
+//
+// Thread-safety: main thread only. The bytes of a range are written on the HTTP client's
+// network thread straight into the temporary file (so memory stays at one buffer per
+// range); everything else, callbacks included, runs on the main thread.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "guides/download/KSVDownloadItem.h"
+#include "platform/net/HttpRequest.h"
+
+namespace orv {
+class HttpOperation;
+}
+
+// A byte range {begin, length}.
+struct KSVDownloadRange {
+    uint64_t begin = 0;
+    uint64_t length = 0;
+    bool operator==(const KSVDownloadRange&) const = default;
+};
+
+// Sorted, with overlapping and touching ranges joined and empty ones dropped, so that no
+// byte is fetched twice and the progress never counts a byte twice.
+std::vector<KSVDownloadRange> KSVDownloadMergeRanges(std::vector<KSVDownloadRange> ranges);
+
+// Reads one response's "Content-Range", "ETag", "Last-Modified" and "Location".
+class KSVDownloadHeadChecker {
+public:
+    static KSVDownloadHeadChecker checkWithHeadDict(const orv::HttpHeaders& headers);
+
+    int64_t beginOffset = -1;
+    int64_t endOffset = -1;
+    int64_t fileLength = 0;
+    int64_t curLength = 0;
+    std::string eTag;
+    std::string lastUpdateTime;
+    std::string redirectUrl;
+
+    // Whether bytes stored for (eTag, lastUpdate) belong to the file this response describes.
+    bool checkNewestByETag(const std::string& storedETag, const std::string& storedLastUpdate) const;
+};
+
+class KSVDownloadTaskRequest;
+
+// Told by a range request; main thread.
+class KSVDownloadTaskRequestDelegate {
+public:
+    virtual ~KSVDownloadTaskRequestDelegate() = default;
+    // A block of bytes of the range reached the file.
+    virtual void taskRequestWrote(KSVDownloadTaskRequest* request) = 0;
+    virtual void taskRequestFinished(KSVDownloadTaskRequest* request) = 0;
+    virtual void taskRequestFailed(KSVDownloadTaskRequest* request, const std::string& message) = 0;
+};
+
+// One byte range of a task, written at its offset into the task's open file.
+class KSVDownloadTaskRequest : public std::enable_shared_from_this<KSVDownloadTaskRequest> {
+public:
+    static constexpr uint32_t kFreshBufferSize = 307200;
+    static constexpr uint32_t kResumedBufferSize = 102400;
+
+    // `wholeBody`: one plain request with no "Range" header, taking the body as it comes.
+    KSVDownloadTaskRequest(std::string url, KSVDownloadTaskRequestDelegate* delegate, int fd,
+                           uint64_t beginOffset, uint64_t length, uint32_t bufferSize,
+                           bool wholeBody = false);
+    ~KSVDownloadTaskRequest();
+
+    void start();
+    void start(const std::string& url);
+    // Writes the buffered bytes, then ends the transfer.
+    void stop();
+    // Ends the transfer and drops the buffered bytes.
+    void clear();
+
+    bool isRunning() const;
+    uint64_t beginOffset() const;
+    uint64_t length() const;
+    uint64_t unDownloadSize() const;
+    int32_t retryCount() const;
+    uint32_t bufferSize() const;
+    bool wholeBody() const { return wholeBody_; }
+    // Gives up the last `bytes` of the range (split off for another request).
+    void shrinkBy(uint64_t bytes);
+
+    struct Sink;
+
+private:
+    void completed(uint64_t generation, const orv::HttpResponse& response);
+
+    std::string url_;
+    KSVDownloadTaskRequestDelegate* delegate_;
+    bool wholeBody_;
+    std::shared_ptr<Sink> sink_;
+    std::shared_ptr<orv::HttpOperation> request_;
+    uint64_t generation_ = 0;
+};
+
+class KSVDownloadTask;
+
+// Implemented by the download manager; main thread.
+class KSVDownloadTaskDelegate {
+public:
+    virtual ~KSVDownloadTaskDelegate() = default;
+    virtual void KSVDownloadTaskFinished(KSVDownloadTask* task) = 0;
+    virtual void KSVDownloadTaskFailed(KSVDownloadTask* task) = 0;
+};
+
+class KSVDownloadTask : public KSVDownloadTaskRequestDelegate {
+public:
+    static constexpr int kMaxRedirects = 5;
+
+    // Reads the resume record beside the item's temporary file.
+    explicit KSVDownloadTask(std::shared_ptr<KSVDownloadItem> item);
+    ~KSVDownloadTask() override;
+
+    void setDelegate(KSVDownloadTaskDelegate* delegate) { delegate_ = delegate; }
+    const std::shared_ptr<KSVDownloadItem>& item() const { return item_; }
+
+    void start();
+    void start(const std::string& url);
+    // Ends the run and keeps what a later start needs to resume.
+    void stop();
+    // Ends the run and throws the bytes, the record and the validators away.
+    void clear();
+
+    void saveConfigToFile();
+    void loadConfigFromFile();
+    void removeConfig();
+    static uint64_t fileSizeAtPath(const std::string& path);
+
+    uint64_t totalLength() const { return fileLength_; }
+    uint64_t downloadLength() const;
+    const std::string& configFile() const { return configFile_; }
+    // Ranges of the current run (running or waiting to run again).
+    size_t requestCount() const { return requests_.size(); }
+    const std::vector<KSVDownloadRange>& undownloadingRanges() const { return undownloadingRanges_; }
+    bool isIdle() const { return !headRequest_ && requests_.empty(); }
+
+    // KSVDownloadTaskRequestDelegate
+    void taskRequestWrote(KSVDownloadTaskRequest* request) override;
+    void taskRequestFinished(KSVDownloadTaskRequest* request) override;
+    void taskRequestFailed(KSVDownloadTaskRequest* request, const std::string& message) override;
+
+private:
+    void probeHeaders(uint64_t generation, const orv::HttpResponse& head);
+    void probeCompleted(uint64_t generation, const orv::HttpResponse& response);
+    void failTask();
+    void complete();
+    // Starts ranges that stopped with bytes still missing; false when none runs afterwards.
+    bool reviveIdleRequests();
+    void closeFile();
+    bool openFile();
+    std::vector<KSVDownloadRange> missingRanges() const;
+
+    std::shared_ptr<KSVDownloadItem> item_;
+    KSVDownloadTaskDelegate* delegate_ = nullptr;
+    std::shared_ptr<orv::HttpOperation> headRequest_;
+    uint64_t probeGeneration_ = 0;
+    bool compressed_ = false;
+    std::vector<std::shared_ptr<KSVDownloadTaskRequest>> requests_;
+    int32_t maxThreadNumber_ = 3;
+    std::string lastUpdateString_;
+    std::string eTag_;
+    uint64_t fileLength_ = 0;
+    std::string configFile_;
+    int fd_ = -1;
+    uint32_t retryCount_ = 0;
+    std::vector<KSVDownloadRange> undownloadingRanges_;
+};

@@ -1,0 +1,150 @@
+// The manager's queue: the transition table, the running limit, the store and notifications.
+#include "guides/download/DownloadFixture.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Sqlite.h"
+#include "platform/foundation/WeakReference.h"
+
+#include <nlohmann/json.hpp>
+
+TEST(KSVDownloadManagerTable, TransitionTable) {
+    // Next state per (current, requested), and which cells stop or start the task.
+    const int next[7][7] = {
+        {0, 1, 2, 3, 4, 5, 6}, {1, 1, 2, 3, 1, 5, 6}, {2, 1, 2, 3, 4, 5, 6},
+        {3, 1, 2, 3, 3, 5, 6}, {4, 1, 2, 3, 4, 5, 6}, {5, 1, 2, 3, 5, 5, 6},
+        {6, 6, 6, 6, 6, 6, 6},
+    };
+    const auto& table = KSVDownloadManager::transitionTable();
+    for (int c = 0; c < 7; ++c)
+        for (int r = 0; r < 7; ++r) {
+            int e = table[c * 7 + r];
+            EXPECT_EQ(e >> 2, next[c][r]) << c << "->" << r;
+            bool stops = c == 2 && (r == 1 || r == 4 || r == 5);
+            bool starts = c != 2 && c != 6 && r == 2;
+            EXPECT_EQ((e & 1) != 0, stops) << c << "->" << r;
+            EXPECT_EQ((e & 2) != 0, starts) << c << "->" << r;
+        }
+}
+
+class DownloadManagerTest : public DownloadFixture {
+protected:
+    void SetUp() override {
+        DownloadFixture::SetUp();
+        files.stall(1);  // nothing finishes by itself
+        for (int i = 0; i < 5; ++i) files.put("f" + std::to_string(i), std::string(100000, 'a' + i));
+    }
+    std::vector<int32_t> states(const std::shared_ptr<KSVDownloadManager>& m) const {
+        std::vector<int32_t> out;
+        for (uint64_t i = 0; i < m->getCount(); ++i) out.push_back(m->getStateByIndex(i));
+        return out;
+    }
+    void startFive(const std::shared_ptr<KSVDownloadManager>& m) {
+        for (int i = 0; i < 5; ++i)
+            m->startDownloadFile(files.url("f" + std::to_string(i)), dest("f" + std::to_string(i)),
+                                 "id_" + std::to_string(i));
+    }
+};
+
+TEST_F(DownloadManagerTest, FiveStartsThreeRunTwoWaitAndFinishStartsFirstWaiting) {
+    auto m = KSVDownloadManager::initWithCatalogName("queue");
+    startFive(m);
+    EXPECT_EQ(states(m), (std::vector<int32_t>{2, 2, 2, 5, 5}));
+    EXPECT_TRUE(m->hasPercentTimer());
+    m->KSVDownloadTaskFinished(m->getTaskByIndex(1));
+    EXPECT_EQ(states(m), (std::vector<int32_t>{2, 6, 2, 2, 5}));
+    m->pause();
+    m->resume();  // never more than the limit
+    EXPECT_EQ(m->curConcurrentDownloadCount(), 3u);
+    // Deleting a running task hands its slot on.
+    m->deleteByIndex(m->getIndexByUUID(m->group(KSVDownloadStateRunning).front()->item()->uuid), true);
+    EXPECT_EQ(m->curConcurrentDownloadCount(), 3u);
+    EXPECT_EQ(m->group(KSVDownloadStateWaiting).size(), 0u);
+    // Finished stays finished whatever is asked.
+    m->startByIndex(m->getIndexByUUID("id_1"));
+    EXPECT_EQ(m->getStateByIndex(m->getIndexByUUID("id_1")), KSVDownloadStateFinish);
+    m->stopAll();
+    EXPECT_FALSE(m->hasPercentTimer());
+}
+
+TEST_F(DownloadManagerTest, NewManagerBringsRunningAndWaitingBackStopped) {
+    {
+        auto m = KSVDownloadManager::initWithCatalogName("restart");
+        startFive(m);
+        m->KSVDownloadTaskFailed(m->getTaskByIndex(0));
+        m->setTask(m->getTaskByIndex(1), KSVDownloadStatePause);
+        m->KSVDownloadTaskFinished(m->getTaskByIndex(2));
+        EXPECT_EQ(states(m), (std::vector<int32_t>{3, 4, 6, 2, 2}));
+        m->stopAll();
+        startFive(m);  // running and waiting again when the process ends
+    }
+    auto m = KSVDownloadManager::initWithCatalogName("restart");
+    EXPECT_EQ(m->getAllUUID(), (std::vector<std::string>{"id_0", "id_1", "id_2", "id_3", "id_4"}));
+    for (uint64_t i = 0; i < m->getCount(); ++i) {
+        auto s = m->getStateByIndex(i);
+        EXPECT_TRUE(s == KSVDownloadStateStop || s == KSVDownloadStateFinish) << i << " " << s;
+    }
+    EXPECT_EQ(m->getStateByIndex(2), KSVDownloadStateFinish);
+    EXPECT_EQ(m->getUrlByIndex(4), files.url("f4"));
+}
+
+TEST_F(DownloadManagerTest, NotificationsCarryIndexAndIdOnALaterTurn) {
+    auto m = KSVDownloadManager::initWithCatalogName("notify");
+    auto observer = std::make_shared<int>(0);
+    std::vector<orv::Json> seen;
+    orv::NotificationCenter::defaultCenter().addObserver(
+        orv::WeakReference(observer), kKSVDownloadStateChangeNotify,
+        [&](const orv::Notification& n) { seen.push_back(n.userInfo()); }, orv::WeakReference(m));
+    auto other = KSVDownloadManager::initWithCatalogName("notify_other");
+    other->startDownloadFile(files.url("f4"), dest("f4"), "other");
+    other->stopByIndex(0);
+
+    auto index = m->startDownloadFile(files.url("f0"), dest("f0"), "id_0");
+    EXPECT_EQ(m->getStateByIndex(index), KSVDownloadStateRunning);
+    m->stopByIndex(index);
+    EXPECT_TRUE(seen.empty());  // delivered later, not while posting
+    orv::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(seen.size(), 1u);  // 0 -> 2 is silent, the other manager is not heard
+    EXPECT_EQ(seen[0][kKSVDownloadNotifyIndexKey], 0);
+    EXPECT_EQ(seen[0][kKSVDownloadNotifyIDKey], "id_0");
+}
+
+TEST_F(DownloadManagerTest, PercentTicksWhileRunningAndStopWithIt) {
+    auto m = KSVDownloadManager::initWithCatalogName("percent");
+    auto observer = std::make_shared<int>(0);
+    std::vector<std::string> ids;
+    orv::NotificationCenter::defaultCenter().addObserver(
+        orv::WeakReference(observer), kKSVDownloadPercentChangeNotify,
+        [&](const orv::Notification& n) { ids.push_back(n.userInfo()[kKSVDownloadNotifyIDKey]); },
+        orv::WeakReference(m));
+    startFive(m);
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return ids.size() >= 3; }, 10));
+    EXPECT_EQ(std::vector<std::string>(ids.begin(), ids.begin() + 3),
+              (std::vector<std::string>{"id_0", "id_1", "id_2"}));
+    m->pause();
+    m->stopAll();
+    EXPECT_FALSE(m->hasPercentTimer());
+}
+
+TEST_F(DownloadManagerTest, StoreBindsValuesAndRefusesUnsafeIds) {
+    auto m = KSVDownloadManager::initWithCatalogName("store");
+    EXPECT_EQ(m->startDownloadFile(files.url("f0"), dest("f0"), "../escape"), kKSVDownloadNoIndex);
+    EXPECT_EQ(m->startDownloadFile(files.url("f0"), dest("f0"), "a b"), kKSVDownloadNoIndex);
+    std::string quoted = dest("it's.zip");
+    auto index = m->startDownloadFile(files.url("f0"), quoted, "ok_id-1");
+    m->stopByIndex(index);
+    {
+        auto db = orv::SqliteDatabase::open(orv::joinPath(KSVDownloadManager::cachePath(),
+                                                          "store_download.sqlite"));
+        ASSERT_TRUE(db);
+        auto st = db->prepare("select LocalPath, State from DownloadTasks where ID='ok_id-1'");
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.text(0).value_or(""), quoted);
+        EXPECT_EQ(st.integer(1), KSVDownloadStateStop);
+        db->exec("insert into UserInfo values('ok_id-1','name','泰国 guide','7')");
+    }
+    auto again = KSVDownloadManager::initWithCatalogName("store");
+    auto info = again->getUserInfoByIndex(0);
+    ASSERT_TRUE(info);
+    EXPECT_EQ((*info)["name"], "泰国 guide");
+    again->deleteByIndex(0, true);
+    EXPECT_EQ(KSVDownloadManager::initWithCatalogName("store")->getCount(), 0u);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Files over loopback HTTP for download tests: "/files/<name>" answers byte ranges
+// ("bytes=first-last") with "Content-Range", "ETag" and "Last-Modified", and can be told to
+// ignore ranges, to redirect, to gzip a body, to cut a transfer after N bytes, to stall, or
+// to answer another status. Replacing a file gives it new validators.
+//
+// Thread-safety: every member may be called from any thread; requests are answered on the
+// server's own threads.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orv::test {
+
+class RangeFiles {
+public:
+    struct Hit {
+        std::string path;
+        std::string range;  // the "Range" header, "" when none
+        int status = 0;
+    };
+
+    RangeFiles();
+    ~RangeFiles();
+
+    bool start();  // 127.0.0.1, a free port
+    void stop();   // lets stalled replies go
+    int port() const;
+    std::string url(const std::string& name) const;  // http://127.0.0.1:<port>/files/<name>
+
+    // Sets (or replaces, with new validators) a file.
+    void put(const std::string& name, std::string bytes);
+    // Gzips the file on the wire ("Content-Encoding: gzip"; ranges count compressed bytes).
+    void setGzip(const std::string& name, bool on);
+    // Full body with 200 and no length in advance, whatever "Range" says.
+    void setIgnoreRanges(bool on);
+    // Answers `from` with 302 and a relative "Location" to `to`.
+    void setRedirect(const std::string& from, const std::string& to);
+    // Answers every request of the file with this status (0: normal again).
+    void setStatus(const std::string& name, int status);
+    // The same for every request but the one-byte probe "bytes=1-1".
+    void setRangeStatus(const std::string& name, int status);
+    // The next `times` ranged replies (a one-byte probe "bytes=1-1" aside) close after
+    // `bytes` body bytes.
+    void setCutAfter(uint64_t bytes, int times);
+    // Replies with a body wait after the first `bytes` until release() (or stop()).
+    void stall(uint64_t bytes);
+    void release();
+    // Leaves out "ETag" and "Last-Modified".
+    void setValidators(bool on);
+
+    std::vector<Hit> hits() const;
+    size_t hitCount() const;
+    void clearHits();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// Gzip of `bytes` (test data).
+std::string gzipBytes(const std::string& bytes);
+
+}  // namespace orv::test
