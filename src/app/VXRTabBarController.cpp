@@ -12,6 +12,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UITabBar.h"
+#include "sdk/message/KSVMessageCenter.h"
 #include "views/VXRTabBarItemView.h"
 
 namespace {
@@ -147,7 +148,8 @@ void VXRTabBarController::countDidChange() {
         std::lock_guard lock(gCountMutex);
         source = countSource();
     }
-    const int32_t count = source ? source() : 0;
+    const int32_t count =
+        source ? source() : KSVMessageCenter::sharedInstance()->getUnreadMessageCountInMessageCenter();
     if (buttons_.empty()) return;
     buttons_.front()->setBadgeString(count >= 1 ? std::optional<std::string>(std::to_string(count))
                                                 : std::nullopt);

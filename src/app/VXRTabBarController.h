@@ -25,8 +25,8 @@ class VXRTabBarController : public orv::UITabBarController,
                             public orv::UITabBarControllerDelegate {
     ORV_CLASS(VXRTabBarController, orv::UITabBarController)
 public:
-    // The unread count of the message center. The message center is not part of the SDK yet;
-    // until it is, the launch (and tests) install the reading here. Without one the count is 0.
+    // Another reading of the unread count (tests); without one the badge shows the message
+    // center's getUnreadMessageCountInMessageCenter().
     using UnreadMessageCount = std::function<int32_t()>;
     static void setUnreadMessageCountSource(UnreadMessageCount source);
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/ui/UIApplication.h"
 #include "sdk/engine/KSVDataCenter.h"
 #include "sdk/engine/KSVDataIdentifier.h"
 #include "sdk/engine/KSVDataModel.h"
@@ -15,6 +16,9 @@
 #include "sdk/login/KSVUserInfo.h"
 #include "sdk/login/KSVUserLoginManager.h"
 #include "sdk/login/WZKLoginManager.h"
+#include "sdk/message/KSVMessageCenter.h"
+#include "sdk/message/MSMessage.h"
+#include "sdk/patch/KSVLuaPatcher.h"
 #include "sdk/service/KSVSdkEnvironment.h"
 #include "sdk/service/KSVServiceModel.h"
 
@@ -37,5 +41,14 @@ void orv_sdk_registerAll() {
         orv::registerClass<KSVLoginModel>();
         orv::registerClass<KSVUserLoginManager>(
             [] { return KSVUserLoginManager::sharedInstance(); });
+        orv::registerClass<MSMessage>();
+        orv::registerClass<MSMessageFeedback>();
+        orv::registerClass<MSMessageSystem>();
+        orv::registerClass<KSVMessageCenter>([] { return KSVMessageCenter::sharedInstance(); });
+        // Script patches reach these two by name (orv.new) and call what they export.
+        orv::registerClass<KSVLuaPatcher>([] { return KSVLuaPatcher::sharedInstance(); });
+        orv::registerClass<orv::UIApplication>(
+            [] { return orv::UIApplication::sharedApplication(); });
+        KSVLuaPatcher::exportScriptOperations();
     });
 }

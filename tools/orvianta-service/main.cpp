@@ -15,6 +15,8 @@
 #include "support/service/ContentFixtures.h"
 #include "support/service/LocalService.h"
 #include "support/service/LoginFixtures.h"
+#include "support/service/MessageFixtures.h"
+#include "support/service/PatchFixtures.h"
 
 namespace {
 
@@ -75,6 +77,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvianta-service: no client credentials in the bundle settings; "
                              "every signed request will be refused\n");
 
+    auto messageFixtures = orv::test::MessageFixtures::install(service);
+    // The patch check answers "no patch" until someone offers an archive.
+    auto patchFixtures = orv::test::PatchFixtures::install(
+        service, bundle.infoString(keys::kPatchSigningKey), bundle.infoString(keys::kShortVersion));
     auto clickCollector = orv::test::ClickCollector::install(
         service, bundle.infoString(keys::kClickSigningKey));
     if (!service.start(port)) {

@@ -79,8 +79,17 @@ TEST_F(DownloadFixture, KilledProcessResumesFromRecord) {
         auto m = KSVDownloadManager::initWithCatalogName("killed");
         auto index = m->startDownloadFile(files.url("pkg.zip"), dest(), "guide_3");
         std::string config = m->getTaskByIndex(index)->configFile();
+        // Killed once the record on disk shows progress in every range (the record trails the
+        // bytes received by up to one buffer per range).
+        auto recordShowsProgress = [&] {
+            auto read = orv::PropertyList::readFile(config);
+            if (read.error) return false;
+            const auto* list = read.value.find("ranges");
+            if (!list || list->arrayValue().empty()) return false;
+            return list->arrayValue()[0].integerValue() > 0;
+        };
         orv::RunLoop::main().runUntil(
-            [&] { return m->getProgressByIndex(index).percent >= 0.3f && orv::fileExists(config); },
+            [&] { return m->getProgressByIndex(index).percent >= 0.3f && recordShowsProgress(); },
             60);
         raise(SIGKILL);
         _exit(1);

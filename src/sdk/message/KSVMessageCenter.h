@@ -1,0 +1,122 @@
+#pragma once
+// The message center: the user's service messages (system messages, feedback written by the user
+// and the service's replies), pulled from "/nb/notify/get.php" newest-last, kept in
+// tmp/MSAllMessageList.plist with their read flags (also kept per type in
+// tmp/MSMessageListCache.plist, so a message the service sends again comes back read), the unread
+// count and its change notification, feedback, push-token registration, and push payloads: an alert
+// while the application is active, usage events of push clicks, and the payload's commands handed
+// to the blocks the application installs at launch.
+//
+// The application's side of the push alert and of opening URLs goes through KSVApplicationPlatform.
+//
+// Thread-safety: main thread only; completion blocks come on the main thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Object.h"
+
+class KSVHttpRequest;
+class MSMessage;
+
+// Posted on the main thread (no object, no user info) whenever the unread count may change.
+inline constexpr const char* kKSVMessageCenterUnreadMessageCountInMessageCenterDidChange =
+    "KSVMessageCenterUnreadMessageCountInMessageCenterDidChange";
+inline constexpr const char* kMSErrorDomain = "msErrorDomain";
+inline constexpr int64_t kMSErrorListNotArray = 210;
+
+class KSVMessageCenter : public orv::Object {
+    ORV_CLASS(KSVMessageCenter, orv::Object)
+
+public:
+    using MessageList = std::vector<std::shared_ptr<MSMessage>>;
+    // YES when the application opened the URL itself.
+    using UrlBlock = std::function<bool(const std::string& url)>;
+    using JumpBlock = std::function<bool(const std::string& type, const orv::Json& params)>;
+    using JumpValuesBlock =
+        std::function<bool(const std::string& first, const std::vector<std::string>& others)>;
+    using ListCompletion =
+        std::function<void(bool success, const MessageList& messages, const orv::ErrorPtr& error)>;
+    using FeedbackCompletion = std::function<void(bool success, const orv::ErrorPtr& error)>;
+
+    static const std::shared_ptr<KSVMessageCenter>& sharedInstance();
+
+    KSVMessageCenter();
+    ~KSVMessageCenter() override;
+
+    // ---- Stored messages ---------------------------------------------------------------------
+    void saveArrayMessage();
+    // Oldest first; loaded from the list file on first use.
+    MessageList& arrayMessage();
+    // MSMessageFeedback for "feedback", MSMessageSystem for "system", else MSMessage; nothing for a
+    // missing or empty dictionary.
+    std::shared_ptr<MSMessage> messageWithDictionary(const orv::Json& dictionary);
+    MessageList loadArrayMessage();
+    void setMessage(const std::shared_ptr<MSMessage>& message, bool isRead);
+    void sendFeedBackMessage(const std::string& text, FeedbackCompletion completion);
+    // Pulls the messages newer than the newest stored one; the queued request (cancellable).
+    std::shared_ptr<KSVHttpRequest> requestMessageMoreListCompletion(ListCompletion completion);
+    // The same, handing the block only the new messages of `type` (nothing on failure).
+    std::shared_ptr<KSVHttpRequest> requestMessageMoreListByMessageType(const std::string& type,
+                                                                        ListCompletion completion);
+    // Stored order, without the feedback the user wrote.
+    MessageList getMessageListInMessageCenter();
+    int32_t getUnreadMessageCountInMessageCenter();
+    MessageList getMessageListByMsgType(const std::string& type);
+    MessageList getMessageListByMsgType(const std::string& type, bool isRead);
+    // Message type -> array of read ids; loaded on first use.
+    orv::Json& isReadMessages();
+    void updateMessageIsRead(const std::shared_ptr<MSMessage>& message);
+
+    // ---- Push ----------------------------------------------------------------------------------
+    // `info` is not read.
+    void registerDeviceToken(std::span<const uint8_t> token, const orv::Json& info);
+    void processRemoteNotificationWithCommand(const orv::Json& payload, bool fromLaunch);
+    // Outside the application; "http://" in front when the URL has no scheme. Only web addresses
+    // and the application's own schemes are handed on: a payload must not be able to start
+    // arbitrary handlers on the device.
+    void openUrl(const orv::Json& url);
+    void processMessageWithCommandInside(const orv::Json& payload);
+    // The push alert's answer (alertView:didDismissWithButtonIndex:).
+    void alertView(int64_t buttonIndex);
+    void eventPushClick(const std::string& click, const orv::Json& payload);
+    std::string getAlertFromPushUserInfo(const orv::Json& payload);
+
+    // ---- Fields ----------------------------------------------------------------------------
+    const UrlBlock& blockCanHandlePushNotificationUrl() const { return urlBlock_; }
+    void setBlockCanHandlePushNotificationUrl(UrlBlock block) { urlBlock_ = std::move(block); }
+    const JumpBlock& blockCanHandlePushNotificationJump() const { return jumpBlock_; }
+    void setBlockCanHandlePushNotificationJump(JumpBlock block) { jumpBlock_ = std::move(block); }
+    const JumpValuesBlock& blockCanHandlePushNotificationJumpValues() const { return valuesBlock_; }
+    void setBlockCanHandlePushNotificationJumpValues(JumpValuesBlock block) {
+        valuesBlock_ = std::move(block);
+    }
+    bool remoteMessageWaitForAlertView() const { return waitForAlert_; }
+    void setRemoteMessageWaitForAlertView(bool on) { waitForAlert_ = on; }
+    const orv::Json& remoteMessage() const { return *remoteMessage_; }
+    void setRemoteMessage(const orv::Json& payload);
+    const std::string& urlNeedPush() const { return urlNeedPush_; }
+    void setUrlNeedPush(std::string url) { urlNeedPush_ = std::move(url); }
+
+    static std::string messageListPath();  // tmp/MSAllMessageList.plist
+    static std::string readFlagsPath();    // tmp/MSMessageListCache.plist
+
+private:
+    void handlePulledList(const orv::Json* list, const ListCompletion& completion);
+    void saveIsReadMessages();
+    void postUnreadCountChanged();
+
+    UrlBlock urlBlock_;
+    JumpBlock jumpBlock_;
+    JumpValuesBlock valuesBlock_;
+    std::unique_ptr<MessageList> arrayMessage_;
+    std::unique_ptr<orv::Json> isReadMessages_;
+    bool waitForAlert_ = false;
+    std::unique_ptr<orv::Json> remoteMessage_;
+    std::string urlNeedPush_;
+};

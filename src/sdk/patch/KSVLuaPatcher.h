@@ -1,0 +1,100 @@
+#pragma once
+// KSVLuaPatcher: runs the last accepted script patch at launch, asks the service for a newer
+// one, downloads it, accepts it only when its signature matches, keeps it and restarts the
+// scripts with it.
+//
+// Files (under Library/.lua): "patch_cache/<md5 of the archive URL>" the accepted archive,
+// ".tmp" the unpacked scripts of the running patch. The accepted archive's signature is the
+// keychain item (service "lua_signature", account "kestrova_lua").
+//
+// The SDK start calls startCheckAndPatch() (after setCheckApiUrl() with the configuration's
+// patch check URL) when the configuration enables patches.
+//
+// Signature of archive bytes A: md5Encode(appVersion + md5(A) + constant) with the constant
+// from the setting "KSVPatchSigningKey" (32 hexadecimal characters; anything else accepts no
+// archive). A patch is therefore valid only for the version it was signed for.
+//
+// Unsigned scripts ("test_patch" and Documents/src) run only when the SDK environment's debug
+// flag is on.
+//
+// Thread-safety: main thread only.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Object.h"
+
+class KSVJson;
+namespace orv {
+struct HttpResponse;
+}
+
+inline constexpr const char* kKSVLuaPatchKeychainService = "lua_signature";
+inline constexpr const char* kKSVLuaPatchKeychainAccount = "kestrova_lua";
+
+class KSVLuaPatcher : public orv::Object {
+    ORV_CLASS(KSVLuaPatcher, orv::Object)
+
+public:
+    using DownloadHandler = std::function<void(const orv::HttpResponse& response)>;
+
+    static const std::shared_ptr<KSVLuaPatcher>& sharedInstance();
+    // The shared instance's startCheck().
+    static void startCheckAndPatch();
+    // Stops the scripting bridge.
+    static void end();
+    // Runs "main" from Library/test_patch without a signature (debug builds of the
+    // configuration only).
+    static void testReStart();
+
+    // Runs the kept patch, then asks the service for a new one. Nothing while a check is
+    // outstanding.
+    void startCheck();
+    // Runs the kept archive when it is valid against the keychain signature; true when it ran.
+    bool patchLocalZip();
+    // Runs "main" from Documents/src when that folder exists (debug flag only).
+    bool _patchLocalDebugLuas();
+
+    void onCheckResult(const std::shared_ptr<KSVJson>& data, const orv::ErrorPtr& error);
+    void downloadAndPatch();
+    // False for an empty URL; otherwise starts a plain GET whose handler hears the reply on
+    // the main thread, and answers true.
+    bool asynchronousDowloadPatch(const std::string& url, DownloadHandler completionHandler);
+    // Validates the bytes against the last reply's "sign", keeps them at `targetPath`, stores
+    // the signature and runs the patch. False when the archive was not accepted.
+    bool onSuccDownloadPathZip(const std::string& bytes, const std::string& targetPath);
+
+    std::string cachePathForUrl(const std::string& url) const;
+    bool validateZipFile(const std::string& path) const;
+    static bool validateZipFile(std::string_view bytes, const std::string& secret,
+                                const std::string& expectCode);
+    void saveSignatureToKeychain(const std::string& signature);
+    std::string signatureInKeychain() const;
+
+    bool isChecking() const { return isChecking_; }
+    const std::string& checkApiUrl() const { return checkApiUrl_; }
+    void setCheckApiUrl(std::string url) { checkApiUrl_ = std::move(url); }
+    const std::shared_ptr<KSVJson>& patchInfoJson() const { return patchInfoJson_; }
+    void setPatchInfoJson(std::shared_ptr<KSVJson> json) { patchInfoJson_ = std::move(json); }
+
+    // Folders of the patches (Library/.lua/patch_cache, Library/.lua/.tmp).
+    static std::string patchCacheDirectory();
+    static std::string scriptsDirectory();
+    // The signing constant from the settings; "" when missing or not 32 hexadecimal digits.
+    static std::string signingConstant();
+    // The scripts' operations (logging, user defaults, opening a URL); called by the SDK's
+    // registration.
+    static void exportScriptOperations();
+
+private:
+    // Unpacks the archive into the scripts folder and starts "main" from it; runs nothing
+    // unless the whole archive unpacked.
+    bool runArchive(const std::string& archivePath);
+    static bool runScriptsIn(const std::string& folder);
+
+    bool isChecking_ = false;
+    std::string checkApiUrl_;
+    std::shared_ptr<KSVJson> patchInfoJson_;
+};

@@ -1,0 +1,107 @@
+// The SDK start: its steps in their order, the conditional ones, and a start without any
+// configuration.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "../engine/EngineTestSupport.h"
+#include "../message/RecordingApplicationPlatform.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/kits/AnalyticsKits.h"
+#include "sdk/KSVSdk.h"
+
+namespace {
+
+using Steps = std::vector<std::string>;
+
+using RecordingPlatform = messagetest::RecordingApplicationPlatform;
+
+class SdkStartTest : public enginetest::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        platform = std::make_shared<RecordingPlatform>();
+        KSVApplicationPlatform::setShared(platform);
+        umeng = std::make_shared<orv::RecordingUMengClient>();
+        orv::UMengClient::setShared(umeng);
+        tracker = std::make_shared<orv::RecordingInstallTracker>();
+        orv::InstallTracker::setShared(tracker);
+        orv::Bundle::mainBundle().setInfoValue(orv::info_keys::kClickHost, service.baseUrl());
+    }
+    void TearDown() override {
+        KSVApplicationPlatform::setShared(nullptr);
+        orv::UMengClient::setShared(nullptr);
+        orv::InstallTracker::setShared(nullptr);
+        EngineFixture::TearDown();
+    }
+
+    KSVClientConfig fullConfig() {
+        KSVClientConfig config;
+        config.consumerKey = consumerKey;
+        config.consumerSecret = consumerSecret;
+        config.defaultToken = defaultToken;
+        config.defaultTokenSecret = defaultTokenSecret;
+        config.apiHost = service.baseUrl();
+        config.channelId = "test-channel";
+        config.umengKey = "umeng-key";
+        config.talkingDataKey = "td-key";
+        config.talkingDataAppCpaKey = "cpa-key";
+        config.patchingEnabled = true;
+        config.patchCheckUrl = service.url(kPatchPath);
+        return config;
+    }
+
+    static constexpr const char* kPatchPath = "/nb/public/patch_check.php";
+    std::shared_ptr<RecordingPlatform> platform;
+    std::shared_ptr<orv::RecordingUMengClient> umeng;
+    std::shared_ptr<orv::RecordingInstallTracker> tracker;
+};
+
+TEST_F(SdkStartTest, RunsEveryStepInItsOrder) {
+    KSVSdk::appDidLaunched(orv::Json::object(), fullConfig());
+    EXPECT_EQ(KSVSdk::startSteps(),
+              (Steps{"loginKit", "environment", "apiHost", "userAgent", "patch", "click",
+                     "onlineConfig", "checkUpdate", "remoteNotifications", "badge", "activation"}));
+    EXPECT_EQ(KSVHttpEngine::apiHost(), service.baseUrl());
+    auto agent = orv::UserDefaults::standardUserDefaults().stringForKey("UserAgent");
+    ASSERT_TRUE(agent);
+    EXPECT_EQ(*agent, KSVSdkEnvironment::sharedInstance()->ksvUserAgent());
+    EXPECT_EQ(platform->remoteTypes, 7u);
+    EXPECT_EQ(platform->badge, 0);
+    EXPECT_EQ(umeng->calls("updateOnlineConfig").size(), 1u);
+    ASSERT_EQ(umeng->calls("checkUpdate").size(), 1u);
+    EXPECT_EQ(umeng->calls("checkUpdate")[0].texts, (Steps{"发现新版本", "稍后再说", "立即更新"}));
+    EXPECT_EQ(tracker->appKey(), "cpa-key");
+    EXPECT_TRUE(spin([&] { return service.requestCount(kPatchPath) > 0; }));
+}
+
+TEST_F(SdkStartTest, ConditionalStepsFollowTheirKeys) {
+    auto config = fullConfig();
+    config.umengKey = "";
+    config.talkingDataAppCpaKey.reset();
+    config.patchingEnabled = false;
+    KSVSdk::appDidLaunched(orv::Json::object(), config);
+    EXPECT_EQ(KSVSdk::startSteps(),
+              (Steps{"loginKit", "environment", "apiHost", "userAgent", "click", "checkUpdate",
+                     "remoteNotifications", "badge"}));
+    EXPECT_TRUE(umeng->calls("updateOnlineConfig").empty());
+    EXPECT_EQ(umeng->calls("checkUpdate").size(), 1u) << "the version check runs whatever the key";
+    EXPECT_TRUE(tracker->calls("onActivate").empty());
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(service.requestCount(kPatchPath), 0u);
+}
+
+TEST_F(SdkStartTest, AStartWithoutConfigurationSkipsTheNetworkStepsAndGoesOn) {
+    KSVSdk::appDidLaunched(orv::Json::object());
+    EXPECT_EQ(KSVSdk::startSteps(), (Steps{"environment", "apiHost", "userAgent", "click",
+                                           "checkUpdate", "remoteNotifications", "badge"}));
+    EXPECT_EQ(platform->badge, 0);
+}
+
+TEST_F(SdkStartTest, FacadeFacts) {
+    EXPECT_EQ(KSVSdk::sdkVersion(), "20131018");
+    auto mac = KSVSdk::macString();
+    if (mac) EXPECT_EQ(mac->size(), 17u);
+}
+
+}  // namespace
