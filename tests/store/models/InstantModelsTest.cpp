@@ -181,7 +181,10 @@ TEST_F(ModelFixture, RandomTipsComeFromAFreshKeptArray) {
     EXPECT_EQ(CacheDB::valueArrayForKey("RandomList")->size(), 1u);
     EXPECT_EQ(service.requestCount("/nb/orvianta/random.php"), 0u);
 
-    // Older than the stamp: no tip.
+    // Older than the stamp: no tip. (Popping rewrote the array, so its time may have moved on
+    // to the next second.)
+    kept = CacheDB::cacheItemForKey("RandomList")->utime();
+    ASSERT_TRUE(kept);
     VXRLaunchDateStamp::setLaunchDateStamp(*kept + 1);
     EXPECT_FALSE(InstantRandomModel::popRandom());
     // Used up: a new array is fetched, and one of its tips is handed on.

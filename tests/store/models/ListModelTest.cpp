@@ -137,11 +137,11 @@ TEST_F(ModelFixture, AnEqualRefreshWhileQueuedIsMerged) {
     auto first = model->requestRefresh(model->argParams());
     ASSERT_TRUE(first);
     EXPECT_EQ(model->requestRefresh(model->argParams()), nullptr);
-    EXPECT_EQ(sentParams("/nb/public/ads.php").size(), 0u);  // nothing arrived yet
     service.release("/nb/public/ads.php");
     ASSERT_TRUE(spin([&] { return model->countOfReceivedListDataForDataId(model->dataId()) == 3; }));
     EXPECT_EQ(sentParams("/nb/public/ads.php"),
               (orv::Json{{"size_type", "1"}, {"width", "608"}, {"height", "242"}, {"start", "0"}}));
+    EXPECT_EQ(service.requestCount("/nb/public/ads.php"), 1u);  // the equal refresh rode along
     auto items = relativeListModelItemForDataId(*first);
     ASSERT_TRUE(items);
     EXPECT_EQ(items->size(), 3u);
