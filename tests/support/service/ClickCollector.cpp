@@ -1,30 +1,18 @@
 #include "support/service/ClickCollector.h"
 
-#include <openssl/evp.h>
 
 #include <mutex>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Base64.h"
+#include "support/service/Digest.h"
 #include "support/service/LocalService.h"
 
 namespace orv::test {
 
 namespace {
 
-std::string md5Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < size; ++i) {
-        out.push_back(hex[digest[i] >> 4]);
-        out.push_back(hex[digest[i] & 15]);
-    }
-    return out;
-}
 
 std::string codeOf(const Json& record) {
     if (!record.is_object() || !record.contains("basic") || !record["basic"].is_object())
