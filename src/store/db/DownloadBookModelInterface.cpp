@@ -39,7 +39,46 @@ std::shared_ptr<BookItem> DownloadBookModelStandIn::getBookItem(const std::strin
     return items && !items->empty() ? items->back() : nullptr;
 }
 
+namespace {
+// c_finish of the guide's row, 0 without a row.
+int64_t finishStatus(const std::string& bookId) {
+    if (bookId.empty()) return 0;
+    auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+    if (!db) return 0;
+    auto rows = DBHelper::executeSelectTable("t_book_down", {"c_finish"}, {{"c_id", bookId}}, "", false, *db);
+    int64_t finish = 0;
+    while (rows.step()) finish = orv::intValue(rows.text(0).value_or(""));
+    return finish;
+}
+}  // namespace
+
+int32_t DownloadBookModelStandIn::bookStatus(const std::string& bookId) {
+    switch (finishStatus(bookId)) {
+        case 1: return 5;
+        case 2: return 2;  // no downloader here: queued without a task
+        case 3: return 6;
+        case 4: return 7;
+        default: return 0;
+    }
+}
+
+std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::getListDownload() {
+    auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+    if (!db) return {};
+    auto rows = DBHelper::executeSelectTable("t_book_down", {}, {}, "c_ctime", true, *db);
+    auto items = arrayOfItemClass<BookItem>(rows);
+    return items ? *items : std::vector<std::shared_ptr<BookItem>>{};
+}
+
+std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::bookDownloadCheckUpdateLocal() {
+    std::vector<std::shared_ptr<BookItem>> out;
+    for (auto& item : getListDownload())
+        if (bookDownloadNeedUpdate(item->id())) out.push_back(item);
+    return out;
+}
+
 bool DownloadBookModelStandIn::bookDownloadNeedUpdate(const std::string& bookId) {
+    if (bookStatus(bookId) == 6) return true;
     auto catalog = CacheCenter::getBookItem(bookId);
     auto downloaded = getBookItem(bookId);
     if (!catalog || !downloaded) return false;

@@ -1,15 +1,24 @@
 #pragma once
-// What the store asks of the guide download list, which lives in a higher layer (guides):
-// the book stored in the download list for an identifier, and whether a downloaded guide needs
-// an update. The guide layer installs its model with setDefaultModel() at launch; until then
-// a stand-in answers from the download table of the catalog (t_book_down) alone.
+// What the lower layers (the content store, the app frame's launch, life-cycle handlers and
+// usage events) ask of the guide download list, which lives in a higher layer (guides).
+// The guide layer installs its model with setDefaultModel() at start-up; until then a
+// stand-in answers from the download table of the catalog (t_book_down) alone: no downloader
+// stands behind it, so a guide in the download pipeline reads as waiting and starting or
+// pausing changes nothing.
 //
 // Thread-safety: defaultModel() and setDefaultModel() any thread; the model's own calls are
 // main thread only, as the guide download list is.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class BookItem;
+
+// Posted on the main thread when a guide that was not listed is queued; the user info holds
+// the guide id under kNotifyInfoBookIdKey.
+inline constexpr const char* kNotifyBookDidAddToDownloadQueue = "kNotify_BookDidAddToDownloadQueue";
+inline constexpr const char* kNotifyInfoBookIdKey = "kNotifiyInfo_Str_Bookid";
 
 class DownloadBookModelInterface {
 public:
@@ -17,8 +26,23 @@ public:
     // getBookItem: the BookItem of the download list for the identifier (the last matching
     // row), null for an empty identifier or a guide that is not listed.
     virtual std::shared_ptr<BookItem> getBookItem(const std::string& bookId) = 0;
+    // bookStatus: 0 not listed, 1 downloading, 2 waiting, 3 paused, 4 downloaded (being
+    // installed), 5 installed, 6 must be updated, 7 failed.
+    virtual int32_t bookStatus(const std::string& bookId) = 0;
+    // getListDownload: every listed guide, newest first; empty when none is.
+    virtual std::vector<std::shared_ptr<BookItem>> getListDownload() = 0;
+    // bookDownloadCheckUpdateLocal: the listed guides that need an update, by local data.
+    virtual std::vector<std::shared_ptr<BookItem>> bookDownloadCheckUpdateLocal() = 0;
     // bookDownloadNeedUpdate:
     virtual bool bookDownloadNeedUpdate(const std::string& bookId) = 0;
+    // refreshAllDownloadListItem: reloads the listed guides from the service, at most once
+    // per calendar day.
+    virtual void refreshAllDownloadListItem() = 0;
+    // bookDownloadStart: (re)starts a listed guide's package download; a paused guide goes
+    // on, a downloaded one is installed.
+    virtual bool bookDownloadStart(const std::string& bookId) = 0;
+    // bookDownloadPause: stops the guide's download.
+    virtual bool bookDownloadPause(const std::string& bookId) = 0;
 
     // The installed model, else the stand-in.
     static std::shared_ptr<DownloadBookModelInterface> defaultModel();
@@ -26,11 +50,17 @@ public:
     static void setDefaultModel(std::shared_ptr<DownloadBookModelInterface> model);
 };
 
-// The stand-in: reads t_book_down; a guide needs an update when the catalog's "ver" minus the
-// downloaded "ver" exceeds the catalog's "num_skip_version" (the download states are not known
-// here, so "must be updated" is never answered from a state).
+// The stand-in: reads t_book_down; a guide needs an update when its row says it must be
+// updated or the catalog's "ver" minus the listed "ver" exceeds the catalog's
+// "num_skip_version".
 class DownloadBookModelStandIn : public DownloadBookModelInterface {
 public:
     std::shared_ptr<BookItem> getBookItem(const std::string& bookId) override;
+    int32_t bookStatus(const std::string& bookId) override;
+    std::vector<std::shared_ptr<BookItem>> getListDownload() override;
+    std::vector<std::shared_ptr<BookItem>> bookDownloadCheckUpdateLocal() override;
     bool bookDownloadNeedUpdate(const std::string& bookId) override;
+    void refreshAllDownloadListItem() override {}
+    bool bookDownloadStart(const std::string&) override { return true; }
+    bool bookDownloadPause(const std::string&) override { return true; }
 };

@@ -180,8 +180,7 @@ TEST_F(ImagePersistenceTest, TheStandInAnswersFromTheDownloadTable) {
     CacheCenter::cacheJsonListBook(KSVJson(Json::parse(R"([{"id":"g1","data_type":"0","ver":"5","num_skip_version":""}])")));
     EXPECT_TRUE(book->needUpdate());
 
-    struct Fixed : DownloadBookModelInterface {
-        std::shared_ptr<BookItem> getBookItem(const std::string&) override { return nullptr; }
+    struct Fixed : DownloadBookModelStandIn {
         bool bookDownloadNeedUpdate(const std::string& id) override { return id == "g1"; }
     };
     DownloadBookModelInterface::setDefaultModel(std::make_shared<Fixed>());
