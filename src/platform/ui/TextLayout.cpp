@@ -7,6 +7,7 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -96,11 +97,16 @@ struct Layout {
     Layout& operator=(const Layout&) = delete;
 };
 
+// One line in a truncating or clipping mode is laid out unwrapped and cut to the width.
+bool isSingleLine(int32_t maxLines, NSLineBreakMode mode) {
+    return maxLines == 1 && mode != NSLineBreakMode::ByWordWrapping &&
+           mode != NSLineBreakMode::ByCharWrapping;
+}
+
 TextMeasurement measureLayout(PangoLayout* layout, double width, int32_t maxLines,
                               double maxHeight, NSLineBreakMode mode) {
     TextMeasurement m;
-    const bool singleLine = maxLines == 1 && mode != NSLineBreakMode::ByWordWrapping &&
-                            mode != NSLineBreakMode::ByCharWrapping;
+    const bool singleLine = isSingleLine(maxLines, mode);
     if (width > 0 && !singleLine) {
         pango_layout_set_width(layout, static_cast<int>(std::lround(width * PANGO_SCALE)));
         pango_layout_set_wrap(layout, mode == NSLineBreakMode::ByCharWrapping ? PANGO_WRAP_CHAR
@@ -137,6 +143,69 @@ TextMeasurement measureLayout(PangoLayout* layout, double width, int32_t maxLine
 
 bool isEmptyText(const std::string& text) { return text.empty(); }
 
+// The one place a layout gets its text and fonts, for measuring and drawing alike; colours
+// (drawing only) change no size.
+void fillLayout(PangoLayout* layout, const std::string& whole, const AttributedString* runs,
+                const UIFont& font, bool colors) {
+    PinnedText& pinned = PinnedText::shared();
+    pango_layout_set_font_description(layout, pinned.description(font.pointSize, font.bold));
+    pango_layout_set_text(layout, whole.data(), static_cast<int>(whole.size()));
+    if (!runs) return;
+    PangoAttrList* attrs = pango_attr_list_new();
+    guint start = 0;
+    auto insert = [&](PangoAttribute* a, guint from, guint to) {
+        a->start_index = from;
+        a->end_index = to;
+        pango_attr_list_insert(attrs, a);
+    };
+    for (const AttributedRun& run : runs->runs()) {
+        guint end = start + static_cast<guint>(run.text.size());
+        if (run.font)
+            insert(pango_attr_font_desc_new(pinned.description(run.font->pointSize, run.font->bold)),
+                   start, end);
+        if (colors && run.color) {
+            auto channel = [](double v) {
+                return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535));
+            };
+            insert(pango_attr_foreground_new(channel(run.color->red), channel(run.color->green),
+                                             channel(run.color->blue)),
+                   start, end);
+            insert(pango_attr_foreground_alpha_new(channel(run.color->alpha)), start, end);
+        }
+        start = end;
+    }
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+}
+
+bool isTruncating(NSLineBreakMode mode) {
+    return mode == NSLineBreakMode::ByTruncatingHead || mode == NSLineBreakMode::ByTruncatingTail ||
+           mode == NSLineBreakMode::ByTruncatingMiddle;
+}
+
+PangoEllipsizeMode ellipsizeModeOf(NSLineBreakMode mode) {
+    switch (mode) {
+        case NSLineBreakMode::ByTruncatingHead: return PANGO_ELLIPSIZE_START;
+        case NSLineBreakMode::ByTruncatingMiddle: return PANGO_ELLIPSIZE_MIDDLE;
+        case NSLineBreakMode::ByTruncatingTail: return PANGO_ELLIPSIZE_END;
+        default: return PANGO_ELLIPSIZE_NONE;
+    }
+}
+
+// The bottom of the first `lines` lines, in Pango units.
+int bottomOfLines(PangoLayout* layout, int lines) {
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    int bottom = 0, index = 0;
+    do {
+        if (index++ >= lines) break;
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        bottom = logical.y + logical.height;
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    return bottom;
+}
+
 }  // namespace
 
 // The pinned text set-up lives until the process ends, on purpose. fontconfig keeps the
@@ -157,9 +226,7 @@ TextMeasurement TextLayout::measure(const std::string& text, const UIFont& font,
                                     int32_t maxLines, double maxHeight, NSLineBreakMode mode) {
     if (isEmptyText(text)) return TextMeasurement{};
     Layout l;
-    pango_layout_set_font_description(l.layout,
-                                      PinnedText::shared().description(font.pointSize, font.bold));
-    pango_layout_set_text(l.layout, text.data(), static_cast<int>(text.size()));
+    fillLayout(l.layout, text, nullptr, font, false);
     return measureLayout(l.layout, width, maxLines, maxHeight, mode);
 }
 
@@ -169,25 +236,62 @@ TextMeasurement TextLayout::measure(const AttributedString& text, const UIFont& 
     std::string whole = text.string();
     if (isEmptyText(whole)) return TextMeasurement{};
     Layout l;
-    PinnedText& pinned = PinnedText::shared();
-    pango_layout_set_font_description(l.layout, pinned.description(font.pointSize, font.bold));
-    pango_layout_set_text(l.layout, whole.data(), static_cast<int>(whole.size()));
-    PangoAttrList* attrs = pango_attr_list_new();
-    guint start = 0;
-    for (const AttributedRun& run : text.runs()) {
-        guint end = start + static_cast<guint>(run.text.size());
-        if (run.font) {
-            PangoAttribute* a = pango_attr_font_desc_new(
-                pinned.description(run.font->pointSize, run.font->bold));
-            a->start_index = start;
-            a->end_index = end;
-            pango_attr_list_insert(attrs, a);
-        }
-        start = end;
-    }
-    pango_layout_set_attributes(l.layout, attrs);
-    pango_attr_list_unref(attrs);
+    fillLayout(l.layout, whole, &text, font, false);
     return measureLayout(l.layout, width, maxLines, maxHeight, mode);
+}
+
+TextMeasurement TextLayout::draw(_cairo* context, const std::string& text,
+                                 const AttributedString* runs, const UIFont& font, const Rect& box,
+                                 const TextDrawStyle& style) {
+    cairo_t* cr = context;
+    const std::string whole = runs ? runs->string() : text;
+    if (!cr || isEmptyText(whole)) return TextMeasurement{};
+    Layout l;
+    fillLayout(l.layout, whole, runs, font, style.runColors);
+    const double width = box.size.width, height = box.size.height;
+    // Laid out exactly as measured: the same wrapping and the same kept lines.
+    const TextMeasurement m = measureLayout(l.layout, width, style.maxLines, height, style.mode);
+    const bool singleLine = isSingleLine(style.maxLines, style.mode);
+    if (m.truncated && width > 0 && isTruncating(style.mode)) {
+        if (singleLine) {
+            pango_layout_set_width(l.layout, static_cast<int>(std::lround(width * PANGO_SCALE)));
+        } else {
+            // A height that holds exactly the kept lines makes the last of them carry the
+            // ellipsis (and the rest of the text).
+            pango_layout_set_height(l.layout, bottomOfLines(l.layout, m.lineCount));
+        }
+        pango_layout_set_ellipsize(l.layout, ellipsizeModeOf(style.mode));
+    }
+    if (style.alignment == 3 && width > 0 && !singleLine) pango_layout_set_justify(l.layout, TRUE);
+
+    const double textHeight = height > 0 ? std::min(m.size.height, height) : m.size.height;
+    const double top = box.origin.y + (height > 0 ? (height - textHeight) / 2 : 0);
+    cairo_save(cr);
+    if (width > 0 && height > 0) {
+        cairo_rectangle(cr, box.origin.x, box.origin.y, width, height);
+        cairo_clip(cr);
+    }
+    cairo_set_source_rgba(cr, style.color.red, style.color.green, style.color.blue,
+                          style.color.alpha);
+    PangoLayoutIter* iter = pango_layout_get_iter(l.layout);
+    int index = 0;
+    do {
+        if (index++ >= m.lineCount) break;
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+        PangoRectangle logical;
+        pango_layout_line_get_extents(line, nullptr, &logical);
+        const double lineWidth = static_cast<double>(logical.width) / PANGO_SCALE;
+        const double spare = width > 0 ? std::max(0.0, width - lineWidth) : 0;
+        double x = box.origin.x - static_cast<double>(logical.x) / PANGO_SCALE;
+        if (style.alignment == 1) x += spare / 2;
+        else if (style.alignment == 2) x += spare;
+        const double baseline = static_cast<double>(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
+        cairo_move_to(cr, x, top + baseline);
+        pango_cairo_show_layout_line(cr, line);
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    cairo_restore(cr);
+    return m;
 }
 
 Size TextLayout::sizeWithFont(const std::string& text, const UIFont& font, Size constrainedTo,

@@ -1,5 +1,5 @@
 #pragma once
-// Text measurement (and, later, drawing) through Pango with one pinned font: WenQuanYi Micro
+// Text measurement and drawing through Pango with one pinned font: WenQuanYi Micro
 // Hei, loaded from its file through a private fontconfig configuration that knows no other
 // font. Every family name, the system font and the bold system font map onto it, and sizes are
 // taken as pixels, so a measured size is the same on every machine whatever fonts it has.
@@ -12,6 +12,9 @@
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/UIFont.h"
 
+// cairo's drawing context (cairo_t), declared here so that this header needs no cairo header.
+struct _cairo;
+
 namespace orv {
 
 enum class NSLineBreakMode : int32_t {
@@ -21,6 +24,17 @@ enum class NSLineBreakMode : int32_t {
     ByTruncatingHead = 3,
     ByTruncatingTail = 4,
     ByTruncatingMiddle = 5,
+};
+
+// How drawn text looks; the wrapping and limits are the measuring ones.
+struct TextDrawStyle {
+    UIColor color = UIColor::blackColor();
+    // Across the box: 0 left, 1 centre, 2 right, 3 justified (NSTextAlignment's values).
+    int32_t alignment = 0;
+    int32_t maxLines = 0;
+    NSLineBreakMode mode = NSLineBreakMode::ByWordWrapping;
+    // Off: runs are drawn in `color` whatever their own colours (a text's shadow).
+    bool runColors = true;
 };
 
 struct TextMeasurement {
@@ -48,6 +62,13 @@ public:
     static Size sizeWithFont(const std::string& text, const UIFont& font,
                              Size constrainedTo = Size{0, 0},
                              NSLineBreakMode mode = NSLineBreakMode::ByWordWrapping);
+
+    // Draws the text as measure(text, font, box width, style.maxLines, box height, style.mode)
+    // lays it out: the kept lines, centred vertically in the box (as a label places its text)
+    // and aligned across it, clipped to the box; a truncating mode puts an ellipsis where the
+    // text was cut. `runs`, when given, is drawn instead of `text`. Answers the measurement.
+    static TextMeasurement draw(_cairo* context, const std::string& text, const AttributedString* runs,
+                                const UIFont& font, const Rect& box, const TextDrawStyle& style);
 
     // Font metrics of the pinned font at this font's size (unrounded points).
     static double lineHeight(const UIFont& font);

@@ -1,0 +1,64 @@
+#pragma once
+// Draws view trees into pixels and PNG files: what the screen would show for the state the
+// views hold (colours, borders, corner radii, images, texts). Texts go through the same
+// Pango layout that measures them (TextLayout.h), so a label draws the lines it measured.
+//
+// A screenshot draws every visible window, back to front, over a white screen the size of
+// the main screen (the key window's screen), at the given scale: 320 points at 2x give an
+// image 640 pixels wide.
+//
+// Thread-safety: main thread only (views and the shared text context are main-thread objects).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orv {
+
+class UIView;
+
+// Pixels of a drawn image, top row first; each pixel is 0xAARRGGBB with the colour already
+// multiplied by its alpha (as cairo keeps it), so an opaque pixel reads as its colour.
+struct RenderedImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;  // width * height
+
+    // 0 (transparent) outside the image.
+    uint32_t pixel(int32_t x, int32_t y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
+    static uint8_t alphaOf(uint32_t p) { return uint8_t(p >> 24); }
+    static uint8_t redOf(uint32_t p) { return uint8_t(p >> 16); }
+    static uint8_t greenOf(uint32_t p) { return uint8_t(p >> 8); }
+    static uint8_t blueOf(uint32_t p) { return uint8_t(p); }
+    // 0xRRGGBB of the pixel (premultiplied, i.e. as it shows over black).
+    uint32_t rgbAt(int32_t x, int32_t y) const { return pixel(x, y) & 0xFFFFFFu; }
+
+    // Writes the image as a PNG file (atomically: a reader never sees half a file).
+    bool writePNG(const std::string& path, std::string* error = nullptr) const;
+};
+
+// Draws `root` and its subtree as they are laid out now (a tree outside a window gets no
+// layout pass by itself: call layoutIfNeeded first), in the root's own space (its bounds
+// origin at the top left; the root's own transform and position are not applied), on a
+// transparent background. Images that do not decode draw nothing. Null (with the reason in
+// `error`) when the size is empty or too large to draw.
+std::optional<RenderedImage> renderView(const UIView& root, double scale = 2.0,
+                                        std::string* error = nullptr);
+
+// renderView written to a PNG file.
+bool renderViewToPNG(const UIView& root, const std::string& path, double scale = 2.0,
+                     std::string* error = nullptr);
+
+// Every visible window of the application, back to front, on a white screen of the main
+// screen's size, after the windows' pending layout (as the next frame would show them).
+// Null when there is no key window.
+std::optional<RenderedImage> renderKeyWindowScreen(double scale = 2.0, std::string* error = nullptr);
+
+// renderKeyWindowScreen written to a PNG file.
+bool saveKeyWindowScreenshot(const std::string& path, double scale = 2.0,
+                             std::string* error = nullptr);
+
+}  // namespace orv

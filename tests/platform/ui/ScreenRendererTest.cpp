@@ -1,0 +1,355 @@
+// The renderer is checked by its pixels: colours where the view tree puts them, images
+// decoded and placed by their content mode, and texts drawn with the pinned font where the
+// measuring puts them.
+#include "platform/ui/ScreenRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/foundation/FileUtils.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/ui/UiTestSupport.h"
+
+using namespace orv;
+
+namespace {
+
+constexpr uint32_t kClear = 0x00000000;
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kBlue = 0xFF0000FF;
+constexpr uint32_t kGreen = 0xFF00FF00;
+
+// Channel by channel within `tolerance` (JPEG and scaled images are not exact).
+bool near(uint32_t actual, uint32_t expected, int tolerance = 2) {
+    for (int shift : {24, 16, 8, 0})
+        if (std::abs(int((actual >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+std::string hex(uint32_t p) {
+    std::ostringstream out;
+    out << std::hex << p;
+    return out.str();
+}
+
+#define EXPECT_PIXEL(image, x, y, expected, tolerance)                                            \
+    EXPECT_TRUE(near((image).pixel(x, y), expected, tolerance))                                   \
+        << "pixel (" << (x) << ", " << (y) << ") is " << hex((image).pixel(x, y)) << ", expected " \
+        << hex(expected)
+
+RenderedImage draw(const UIView& view, double scale = 1) {
+    std::string error;
+    auto image = renderView(view, scale, &error);
+    EXPECT_TRUE(image) << error;
+    return image ? *image : RenderedImage{};
+}
+
+// The smallest pixel rectangle holding every pixel that is not `background`; empty: none.
+struct Ink {
+    int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;  // right/bottom inclusive
+    int count = 0;
+    bool empty() const { return count == 0; }
+};
+Ink inkOf(const RenderedImage& image, uint32_t background = kClear) {
+    Ink ink;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.pixel(x, y) != background) {
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+                ++ink.count;
+            }
+    return ink;
+}
+
+std::shared_ptr<UIView> coloured(const Rect& frame, const UIColor& colour) {
+    auto v = std::make_shared<UIView>(frame);
+    v->setBackgroundColor(colour);
+    return v;
+}
+
+std::string tempPath(const std::string& name) {
+    return (std::filesystem::path(std::getenv("ORVIANTA_HOME")) / name).string();
+}
+
+// A 4 x 2 point PNG at scale 1: red left half, blue right half (made by the renderer itself).
+std::shared_ptr<UIImage> redBluePng() {
+    auto v = std::make_shared<UIView>(makeRect(0, 0, 4, 2));
+    v->addSubview(coloured(makeRect(0, 0, 2, 2), UIColor::redColor()));
+    v->addSubview(coloured(makeRect(2, 0, 2, 2), UIColor::blueColor()));
+    const std::string path = tempPath("red blue #1.png");
+    std::string error;
+    EXPECT_TRUE(renderViewToPNG(*v, path, 1, &error)) << error;
+    return UIImage::imageWithContentsOfFile(path);
+}
+
+const std::string kDataDir = (std::filesystem::path(__FILE__).parent_path() / "data").string();
+
+class ScreenRendererTest : public orv::testing::UiTest {};
+
+}  // namespace
+
+TEST_F(ScreenRendererTest, ColoursCornersBordersAlphaAndPlacement) {
+    auto root = coloured(makeRect(0, 0, 100, 100), UIColor::whiteColor());
+    root->addSubview(coloured(makeRect(0, 0, 20, 20), UIColor::redColor()));
+
+    // A rounded clipping view: its subview fills it, yet the corners stay the root's white.
+    auto rounded = coloured(makeRect(40, 0, 40, 40), UIColor::blueColor());
+    rounded->layer()->setCornerRadius(20);
+    rounded->setClipsToBounds(true);
+    rounded->addSubview(coloured(makeRect(0, 0, 40, 40), UIColor::greenColor()));
+    root->addSubview(rounded);
+
+    auto bordered = coloured(makeRect(0, 50, 40, 40), UIColor::redColor());
+    bordered->layer()->setBorderWidth(4);
+    bordered->layer()->setBorderColor(UIColor::blueColor());
+    root->addSubview(bordered);
+
+    auto hidden = coloured(makeRect(0, 0, 100, 100), UIColor::blackColor());
+    hidden->setHidden(true);
+    root->addSubview(hidden);
+
+    auto faded = coloured(makeRect(50, 50, 10, 10), UIColor::redColor());
+    faded->setAlpha(0.5);
+    root->addSubview(faded);
+
+    // Moved 20 points right by its transform.
+    auto moved = coloured(makeRect(50, 70, 10, 10), UIColor::greenColor());
+    moved->setTransform(AffineTransform::makeTranslation(20, 0));
+    root->addSubview(moved);
+
+    // Scrolled: the bounds origin shifts what the view shows.
+    auto scrolled = std::make_shared<UIView>(makeRect(85, 50, 15, 50));
+    scrolled->setClipsToBounds(true);
+    scrolled->setBounds(makeRect(0, 30, 15, 50));
+    scrolled->addSubview(coloured(makeRect(0, 30, 15, 10), UIColor::blueColor()));
+    root->addSubview(scrolled);
+
+    // A drawing-only layer of the root.
+    auto sublayer = CALayer::layer();
+    sublayer->setFrame(makeRect(22, 22, 8, 8));
+    sublayer->setBackgroundColor(UIColor::greenColor());
+    root->layer()->addSublayer(sublayer);
+
+    const RenderedImage image = draw(*root, 2);
+    ASSERT_EQ(image.width, 200);
+    ASSERT_EQ(image.height, 200);
+    struct Probe {
+        const char* what;
+        int x, y;  // pixels
+        uint32_t colour;
+        int tolerance;
+    } probes[] = {
+        {"red view", 20, 20, kRed, 0},
+        {"next to the red view", 45, 20, kWhite, 0},
+        {"rounded view's middle", 120, 40, kGreen, 0},
+        {"rounded view's corner", 81, 1, kWhite, 0},
+        {"rounded view's edge middle", 81, 40, kGreen, 40},
+        {"border", 2, 140, kBlue, 0},
+        {"inside the border", 20, 140, kRed, 0},
+        {"faded red over white", 110, 110, 0xFFFF8080, 2},
+        {"moved view's old place", 110, 150, kWhite, 0},
+        {"moved view's new place", 150, 150, kGreen, 0},
+        {"scrolled content", 180, 110, kBlue, 0},
+        {"sublayer", 52, 52, kGreen, 0},
+        {"below scrolled content", 180, 130, kWhite, 0},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        EXPECT_PIXEL(image, p.x, p.y, p.colour, p.tolerance);
+    }
+
+    // The root itself hidden: nothing drawn.
+    root->setHidden(true);
+    EXPECT_TRUE(inkOf(draw(*root)).empty());
+}
+
+TEST_F(ScreenRendererTest, PngImagesFollowTheContentMode) {
+    auto png = redBluePng();
+    ASSERT_TRUE(png);
+    ASSERT_EQ(png->pixelSize().width, 4);
+    struct Probe {
+        int x, y;
+        uint32_t colour;
+    };
+    struct Case {
+        const char* what;
+        UIViewContentMode mode;
+        Size size;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"fill", UIViewContentMode::ScaleToFill, {40, 20}, {{5, 5, kRed}, {35, 15, kBlue}}},
+        // 40 x 20 centred in 40 x 40.
+        {"aspect fit", UIViewContentMode::ScaleAspectFit, {40, 40},
+         {{5, 5, kClear}, {5, 15, kRed}, {35, 25, kBlue}, {35, 35, kClear}}},
+        // 80 x 40 centred: only the middle 40 points show, half red, half blue.
+        {"aspect fill", UIViewContentMode::ScaleAspectFill, {40, 40}, {{5, 2, kRed}, {35, 38, kBlue}}},
+        // Natural size (4 x 2) in the middle.
+        {"centre", UIViewContentMode::Center, {40, 40},
+         {{19, 20, kRed}, {20, 20, kBlue}, {17, 20, kClear}, {22, 20, kClear}, {19, 22, kClear}}},
+        {"top left", UIViewContentMode::TopLeft, {40, 40}, {{0, 0, kRed}, {3, 1, kBlue}, {5, 5, kClear}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto view = std::make_shared<UIImageView>(makeRect(0, 0, c.size.width, c.size.height));
+        view->setImage(png);
+        view->setContentMode(c.mode);
+        view->setClipsToBounds(true);
+        const RenderedImage image = draw(*view);
+        for (const Probe& p : c.probes) EXPECT_PIXEL(image, p.x, p.y, p.colour, 0);
+    }
+}
+
+TEST_F(ScreenRendererTest, JpegImagesDecodeAndBrokenOnesDrawNothing) {
+    auto jpeg = UIImage::imageWithContentsOfFile(kDataDir + "/red left, blue right.jpg");
+    ASSERT_TRUE(jpeg);
+    auto view = std::make_shared<UIImageView>(jpeg);
+    ASSERT_EQ(view->bounds().size.width, 32);
+    const RenderedImage image = draw(*view);
+    EXPECT_PIXEL(image, 4, 8, kRed, 12);
+    EXPECT_PIXEL(image, 28, 8, kBlue, 12);
+
+    // A header that promises a 32 x 16 image and then ends: libjpeg gives up, nothing shows.
+    const std::string broken("\xFF\xD8\xFF\xC0\x00\x11\x08\x00\x10\x00\x20\x03\x01\x11\x00", 15);
+    auto bad = UIImage::imageWithData(broken);
+    ASSERT_TRUE(bad);
+    view->setImage(bad);
+    EXPECT_TRUE(inkOf(draw(*view)).empty());
+    // As does a PNG header over garbage.
+    std::string png = redBluePng()->data();
+    png.resize(40);
+    view->setImage(UIImage::imageWithData(png));
+    ASSERT_TRUE(view->image());
+    EXPECT_TRUE(inkOf(draw(*view)).empty());
+}
+
+TEST_F(ScreenRendererTest, ChineseTextDrawsGlyphsWhereItIsMeasured) {
+    auto glyph = [](const std::string& text) {
+        auto label = std::make_shared<UILabel>(makeRect(0, 0, 40, 40));
+        label->setFont(UIFont::systemFontOfSize(30));
+        label->setText(text);
+        return draw(*label, 2);
+    };
+    // "一" is one horizontal stroke: its ink is wide and flat, which no missing-glyph box is.
+    const Ink one = inkOf(glyph("一"));
+    ASSERT_FALSE(one.empty());
+    EXPECT_GT(one.right - one.left, 40);
+    EXPECT_LT(one.bottom - one.top, 12);
+    // Two characters draw two different shapes, both tall.
+    const RenderedImage north = glyph("北"), capital = glyph("京");
+    EXPECT_NE(north.pixels, capital.pixels);
+    EXPECT_GT(inkOf(north).bottom - inkOf(north).top, 30);
+
+    // A wrapped label draws its kept lines inside its measured text rectangle, top to bottom.
+    auto label = std::make_shared<UILabel>(makeRect(0, 0, 200, 100));
+    label->setFont(UIFont::systemFontOfSize(15));
+    label->setNumberOfLines(2);
+    label->setText("北京是中华人民共和国的首都，也是全国的政治、文化和国际交往中心。故宫、天坛和长城都在这里。");
+    const Rect rect = label->textRectForBounds(label->bounds(), 2);
+    ASSERT_EQ(rect.size.height, 36);
+    const Ink lines = inkOf(draw(*label));
+    EXPECT_GE(lines.top, rect.origin.y - 1);
+    EXPECT_LE(lines.bottom, rectGetMaxY(rect) + 1);
+    EXPECT_GT(lines.bottom - lines.top, 25);  // two lines, not one
+}
+
+TEST_F(ScreenRendererTest, TextTakesAlignmentAndColours) {
+    auto label = std::make_shared<UILabel>(makeRect(0, 0, 100, 20));
+    label->setText("中文");
+    label->setTextColor(UIColor::redColor());
+    Ink left = inkOf(draw(*label));
+    label->setTextAlignment(NSTextAlignment::Right);
+    Ink right = inkOf(draw(*label));
+    EXPECT_LT(left.left, 3);
+    EXPECT_GT(right.right, 96);
+    EXPECT_GT(right.left, 50);
+
+    // Runs in their own colours: red then blue, left to right.
+    label->setTextAlignment(NSTextAlignment::Left);
+    label->setAttributedText(AttributedString().append("红红", std::nullopt, UIColor::redColor())
+                                 .append("蓝蓝", std::nullopt, UIColor::blueColor()));
+    const RenderedImage runs = draw(*label);
+    int redLeftmost = INT32_MAX, blueLeftmost = INT32_MAX;
+    for (int y = 0; y < runs.height; ++y)
+        for (int x = 0; x < runs.width; ++x) {
+            uint32_t p = runs.pixel(x, y);
+            if (RenderedImage::alphaOf(p) < 200) continue;
+            if (RenderedImage::redOf(p) > 200 && RenderedImage::blueOf(p) < 50) redLeftmost = std::min(redLeftmost, x);
+            if (RenderedImage::blueOf(p) > 200 && RenderedImage::redOf(p) < 50) blueLeftmost = std::min(blueLeftmost, x);
+        }
+    EXPECT_LT(redLeftmost, 5);
+    EXPECT_GT(blueLeftmost, 30);
+    EXPECT_LT(blueLeftmost, 50);
+
+    // A field shows its placeholder until it has text.
+    auto field = std::make_shared<UITextField>(makeRect(0, 0, 100, 30));
+    EXPECT_TRUE(inkOf(draw(*field)).empty());
+    field->setPlaceholder("搜索目的地");
+    const Ink placeholder = inkOf(draw(*field));
+    EXPECT_FALSE(placeholder.empty());
+}
+
+TEST_F(ScreenRendererTest, ButtonsDrawBackgroundImageAndTitle) {
+    auto button = std::make_shared<UIButton>(makeRect(0, 0, 80, 30));
+    button->setBackgroundImage(redBluePng(), UIControlStateNormal);
+    button->setTitle("确定", UIControlStateNormal);
+    button->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
+    button->layoutIfNeeded();
+    const RenderedImage image = draw(*button, 2);
+    EXPECT_PIXEL(image, 4, 4, kRed, 0);
+    EXPECT_PIXEL(image, 156, 56, kBlue, 0);
+    // The title's strokes, white over the image, in the middle of the button.
+    Ink title;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (near(image.pixel(x, y), kWhite, 40)) {
+                title.left = std::min(title.left, x);
+                title.right = std::max(title.right, x);
+                ++title.count;
+            }
+    EXPECT_GT(title.count, 50);
+    EXPECT_NEAR((title.left + title.right) / 2.0, 80, 4);
+}
+
+TEST_F(ScreenRendererTest, ScreenshotIsTheKeyWindowAtTwiceThePoints) {
+    std::string error;
+    EXPECT_FALSE(saveKeyWindowScreenshot(tempPath("none.png"), 2, &error));
+    EXPECT_EQ(error, "no key window");
+
+    auto window = std::make_shared<UIWindow>();
+    window->addSubview(coloured(makeRect(0, 0, 320, 64), UIColor::redColor()));
+    window->makeKeyAndVisible();
+    // A smaller window shown above it.
+    auto alert = std::make_shared<UIWindow>(makeRect(60, 200, 200, 100));
+    alert->setWindowLevel(UIWindowLevelAlert);
+    alert->setBackgroundColor(UIColor::blueColor());
+    alert->setHidden(false);
+
+    const std::string path = tempPath("screen 屏幕.png");
+    ASSERT_TRUE(saveKeyWindowScreenshot(path, 2, &error)) << error;
+    auto written = UIImage::imageWithContentsOfFile(path);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->pixelSize().width, 640);
+    EXPECT_EQ(written->pixelSize().height, 1136);
+
+    // Read back through the decoder: the file holds what was drawn.
+    auto view = std::make_shared<UIImageView>(written);
+    const RenderedImage back = draw(*view);
+    EXPECT_PIXEL(back, 10, 10, kRed, 0);
+    EXPECT_PIXEL(back, 10, 300, kWhite, 0);
+    EXPECT_PIXEL(back, 320, 500, kBlue, 0);
+    alert->setHidden(true);
+}
