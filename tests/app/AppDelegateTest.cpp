@@ -3,7 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AppDelegate.h"
+#include "app/AppFrameRegistration.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/UIApplication.h"
+#include "sdk/message/KSVMessageCenter.h"
 #include "store/models/VXRLaunchDateStamp.h"
 
 namespace {
@@ -29,6 +32,18 @@ TEST(AppDelegateTest, TheLaunchStampIsWhatTheStoreReadsAndOnlyMovesForward) {
     EXPECT_EQ(app.launchDateStamp(), 2000);
     EXPECT_FALSE(app.window());
     EXPECT_FALSE(app.tabbarController());
+}
+
+TEST(AppDelegateTest, ScreensFromOutsideBeforeTheTabBarExistsAreRefused) {
+    orv_app_frame_registerAll();
+    auto& delegate = *AppDelegate::sharedInstance();
+    delegate.regMessCenterPushController();
+    auto center = KSVMessageCenter::sharedInstance();
+    EXPECT_FALSE(center->blockCanHandlePushNotificationJump()("read", orv::Json{{"id", "12"}}));
+    EXPECT_FALSE(center->blockCanHandlePushNotificationJumpValues()("read", {"12"}));
+    EXPECT_FALSE(center->blockCanHandlePushNotificationUrl()("orvianta://msgcenter"));
+    auto app = orv::UIApplication::sharedApplication();
+    EXPECT_FALSE(delegate.applicationOpenURL(*app, "orvianta://msgcenter", "com.other.app", nullptr));
 }
 
 }  // namespace

@@ -11,32 +11,58 @@ const std::shared_ptr<KSVShare>& KSVShare::sharedInstance() {
     return *instance;
 }
 
-void KSVShare::registerAppWithKeyOfShareSDK(const std::string& appKey) {
-    KSVShareManager::sharedInstance().registerAppWithKeyOfShareSDK(appKey);
+namespace {
+KSVShareManager& manager() { return KSVShareManager::sharedInstance(); }
+}  // namespace
+
+void KSVShare::registerAppWithKeyOfSharingKit(const std::string& appKey) {
+    manager().registerAppWithKeyOfSharingKit(appKey);
+}
+void KSVShare::connectWeChatWithAppId(const std::string& appId) {
+    manager().connectWeChatWithAppId(appId);
 }
 void KSVShare::connectSinaWeiboWithAppKey(const std::string& appKey, const std::string& appSecret,
                                           const std::string& redirectUri) {
-    KSVShareManager::sharedInstance().connectSinaWeiboWithAppKey(appKey, appSecret, redirectUri);
+    manager().connectSinaWeiboWithAppKey(appKey, appSecret, redirectUri);
+}
+void KSVShare::connectQQWithQZoneAppKey(const std::string& appKey) {
+    manager().connectQQWithQZoneAppKey(appKey);
 }
 void KSVShare::connectQZoneWithAppKey(const std::string& appKey, const std::string& appSecret) {
-    KSVShareManager::sharedInstance().connectQZoneWithAppKey(appKey, appSecret);
+    manager().connectQZoneWithAppKey(appKey, appSecret);
+}
+void KSVShare::connectMail() { manager().connectMail(); }
+void KSVShare::connectSMS() { manager().connectSMS(); }
+void KSVShare::connectTencentWeiboWithAppKey(const std::string& appKey, const std::string& appSecret,
+                                             const std::string& redirectUri) {
+    manager().connectTencentWeiboWithAppKey(appKey, appSecret, redirectUri);
 }
 void KSVShare::connectRenRenWithAppId(const std::string& appId, const std::string& appKey,
                                       const std::string& appSecret) {
-    KSVShareManager::sharedInstance().connectRenRenWithAppId(appId, appKey, appSecret);
+    manager().connectRenRenWithAppId(appId, appKey, appSecret);
 }
-bool KSVShare::hasAuthorizedWithType(int32_t type) {
-    return KSVShareManager::sharedInstance().hasAuthorizedWithType(type);
+void KSVShare::connectEvernoteCNWithConsumerKey(const std::string& consumerKey,
+                                                const std::string& consumerSecret) {
+    manager().connectEvernoteCNWithConsumerKey(consumerKey, consumerSecret);
 }
-void KSVShare::cancelAuthWithType(int32_t type) {
-    KSVShareManager::sharedInstance().cancelAuthWithType(type);
+void KSVShare::setBlockViewControllerWillShow(ViewControllerWillShowBlock block) {
+    manager().setBlockViewControllerWillShow(std::move(block));
 }
+bool KSVShare::handleOpenURL(const std::string& url, const std::string& sourceApplication,
+                             const orv::Json& annotation,
+                             const std::shared_ptr<orv::Object>& wxDelegate) {
+    return manager().handleOpenURL(url, sourceApplication, annotation, wxDelegate);
+}
+std::shared_ptr<IKSVShare> KSVShare::ksvShare() { return shared_from_this(); }
+
+bool KSVShare::hasAuthorizedWithType(int32_t type) { return manager().hasAuthorizedWithType(type); }
+void KSVShare::cancelAuthWithType(int32_t type) { manager().cancelAuthWithType(type); }
 void KSVShare::getUserInfoWithType(int32_t type, UserInfoResult result) {
-    KSVShareManager::sharedInstance().getUserInfoWithType(type, std::move(result));
+    manager().getUserInfoWithType(type, std::move(result));
 }
 std::shared_ptr<IKSVShareCredentialInfo> KSVShare::getCredentialInfo(int32_t type) {
-    return KSVShareManager::sharedInstance().getCredentialInfo(type);
+    return manager().getCredentialInfo(type);
 }
 std::optional<std::string> KSVShare::getAppKeyWithType(int32_t type) {
-    return KSVShareManager::sharedInstance().getAppKeyWithType(type);
+    return manager().getAppKeyWithType(type);
 }

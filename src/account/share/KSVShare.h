@@ -1,7 +1,11 @@
 #pragma once
-// The application's share wrapper: one shared instance that the launch fills and hands to the
-// service SDK as its share object (KSVClientConfig::ksvShare). Every operation forwards to
+// The application's share wrapper: one shared instance that the launch fills (registration,
+// one connect call per sharing service, the styling block of the kit's screens) and hands to
+// the service SDK as its share object (KSVClientConfig::ksvShare). Every operation forwards to
 // KSVShareManager and answers its result unchanged.
+//
+// It is the app frame's share services (ShareServicesInterface) once orv_account_registerAll()
+// has installed it.
 //
 // Thread-safety: main thread only.
 #include <cstdint>
@@ -9,18 +13,34 @@
 #include <optional>
 #include <string>
 
+#include "app/neighbours/ShareServicesInterface.h"
 #include "sdk/service/IKSVShare.h"
 
-class KSVShare : public IKSVShare {
+class KSVShare : public IKSVShare,
+                 public ShareServicesInterface,
+                 public std::enable_shared_from_this<KSVShare> {
 public:
     static const std::shared_ptr<KSVShare>& sharedInstance();
 
-    void registerAppWithKeyOfShareSDK(const std::string& appKey);
+    void registerAppWithKeyOfSharingKit(const std::string& appKey) override;
+    void connectWeChatWithAppId(const std::string& appId) override;
     void connectSinaWeiboWithAppKey(const std::string& appKey, const std::string& appSecret,
-                                    const std::string& redirectUri);
-    void connectQZoneWithAppKey(const std::string& appKey, const std::string& appSecret);
+                                    const std::string& redirectUri) override;
+    void connectQQWithQZoneAppKey(const std::string& appKey) override;
+    void connectQZoneWithAppKey(const std::string& appKey, const std::string& appSecret) override;
+    void connectMail() override;
+    void connectSMS() override;
+    void connectTencentWeiboWithAppKey(const std::string& appKey, const std::string& appSecret,
+                                       const std::string& redirectUri) override;
     void connectRenRenWithAppId(const std::string& appId, const std::string& appKey,
-                                const std::string& appSecret);
+                                const std::string& appSecret) override;
+    void connectEvernoteCNWithConsumerKey(const std::string& consumerKey,
+                                          const std::string& consumerSecret) override;
+    void setBlockViewControllerWillShow(ViewControllerWillShowBlock block) override;
+    bool handleOpenURL(const std::string& url, const std::string& sourceApplication,
+                       const orv::Json& annotation,
+                       const std::shared_ptr<orv::Object>& wxDelegate) override;
+    std::shared_ptr<IKSVShare> ksvShare() override;
 
     bool hasAuthorizedWithType(int32_t type);
     void cancelAuthWithType(int32_t type) override;

@@ -1,14 +1,21 @@
 #include "account/share/KSVShareManager.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include <nlohmann/json.hpp>
 
 #include "account/share/KSVShareCredentialInfo.h"
 #include "account/share/ZQVShareUserInfo.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/kits/ShareKit.h"
 
 namespace {
+
+std::string lowercase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
 
 std::optional<std::string> lookup(const std::map<int32_t, std::string>& table, int32_t type) {
     auto found = table.find(type);
@@ -23,7 +30,7 @@ KSVShareManager& KSVShareManager::sharedInstance() {
     return *manager;
 }
 
-void KSVShareManager::registerAppWithKeyOfShareSDK(const std::string& appKey) {
+void KSVShareManager::registerAppWithKeyOfSharingKit(const std::string& appKey) {
     orv::ShareKit::shared().registerApp(appKey);
 }
 
@@ -35,34 +42,94 @@ bool KSVShareManager::hasSet(int32_t type) const {
     return std::find(arrayShareType_.begin(), arrayShareType_.end(), type) != arrayShareType_.end();
 }
 
+void KSVShareManager::connect(int32_t type, const orv::Json& credentials,
+                              const std::optional<std::string>& appId,
+                              const std::optional<std::string>& appKey,
+                              const std::optional<std::string>& appSecret) {
+    orv::ShareKit::shared().connectPlatform(type, credentials);
+    addShareType(type);
+    if (appId) dictAppId_[type] = *appId;
+    if (appKey) dictAppKey_[type] = *appKey;
+    if (appSecret) dictAppSecret_[type] = *appSecret;
+}
+
+void KSVShareManager::connectWeChatWithAppId(const std::string& appId) {
+    for (int32_t type : {kShareTypeWeChatSession, kShareTypeWeChatTimeline})
+        connect(type, orv::Json{{"appId", appId}}, appId, appId, std::nullopt);
+}
+
 void KSVShareManager::connectSinaWeiboWithAppKey(const std::string& appKey,
                                                  const std::string& appSecret,
                                                  const std::string& redirectUri) {
-    orv::ShareKit::shared().connectPlatform(
-        1, orv::Json{{"appKey", appKey}, {"appSecret", appSecret}, {"redirectUri", redirectUri}});
-    addShareType(1);
-    dictAppKey_[1] = appKey;
-    dictAppSecret_[1] = appSecret;
+    connect(kShareTypeSinaWeibo,
+            orv::Json{{"appKey", appKey}, {"appSecret", appSecret}, {"redirectUri", redirectUri}},
+            std::nullopt, appKey, appSecret);
     ssSinaAppKey_ = appKey;
 }
 
+void KSVShareManager::connectQQWithQZoneAppKey(const std::string& appKey) {
+    connect(kShareTypeQQ, orv::Json{{"qzoneAppKey", appKey}}, std::nullopt, appKey, std::nullopt);
+}
+
 void KSVShareManager::connectQZoneWithAppKey(const std::string& appKey, const std::string& appSecret) {
-    orv::ShareKit::shared().connectPlatform(6, orv::Json{{"appKey", appKey}, {"appSecret", appSecret}});
-    addShareType(6);
-    dictAppKey_[6] = appKey;
-    dictAppSecret_[6] = appSecret;
+    connect(kShareTypeQQSpace, orv::Json{{"appKey", appKey}, {"appSecret", appSecret}},
+            std::nullopt, appKey, appSecret);
     ssQQSpaceAppKey_ = appKey;
+}
+
+void KSVShareManager::connectMail() {
+    connect(kShareTypeMail, orv::Json::object(), std::nullopt, std::nullopt, std::nullopt);
+}
+
+void KSVShareManager::connectSMS() {
+    connect(kShareTypeSMS, orv::Json::object(), std::nullopt, std::nullopt, std::nullopt);
+}
+
+void KSVShareManager::connectTencentWeiboWithAppKey(const std::string& appKey,
+                                                    const std::string& appSecret,
+                                                    const std::string& redirectUri) {
+    connect(kShareTypeTencentWeibo,
+            orv::Json{{"appKey", appKey}, {"appSecret", appSecret}, {"redirectUri", redirectUri}},
+            std::nullopt, appKey, appSecret);
 }
 
 void KSVShareManager::connectRenRenWithAppId(const std::string& appId, const std::string& appKey,
                                              const std::string& appSecret) {
-    orv::ShareKit::shared().connectPlatform(
-        7, orv::Json{{"appId", appId}, {"appKey", appKey}, {"appSecret", appSecret}});
-    addShareType(7);
-    dictAppId_[7] = appId;
-    dictAppKey_[7] = appKey;
-    dictAppSecret_[7] = appSecret;
+    connect(kShareTypeRenren,
+            orv::Json{{"appId", appId}, {"appKey", appKey}, {"appSecret", appSecret}}, appId,
+            appKey, appSecret);
     ssRenrenAppId_ = appId;
+}
+
+void KSVShareManager::connectEvernoteCNWithConsumerKey(const std::string& consumerKey,
+                                                       const std::string& consumerSecret) {
+    connect(kShareTypeEvernote,
+            orv::Json{{"consumerKey", consumerKey}, {"consumerSecret", consumerSecret}},
+            std::nullopt, consumerKey, consumerSecret);
+}
+
+std::vector<std::string> KSVShareManager::callbackSchemes() const {
+    std::vector<std::string> schemes;
+    auto add = [&schemes](const std::string& scheme) { schemes.push_back(lowercase(scheme)); };
+    if (auto key = getAppKeyWithType(kShareTypeSinaWeibo); key && !key->empty()) {
+        add("sinaweibosso." + *key);
+        add("wb" + *key);
+    }
+    if (auto id = getAppIdWithType(kShareTypeWeChatSession); id && !id->empty()) add(*id);
+    for (int32_t type : {kShareTypeQQ, kShareTypeQQSpace})
+        if (auto key = getAppKeyWithType(type); key && !key->empty()) add("tencent" + *key);
+    if (auto id = getAppIdWithType(kShareTypeRenren); id && !id->empty())
+        add("rm" + *id + orv::Bundle::mainBundle().bundleIdentifier());
+    return schemes;
+}
+
+bool KSVShareManager::handleOpenURL(const std::string& url, const std::string&, const orv::Json&,
+                                    const std::shared_ptr<orv::Object>&) {
+    const auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    const std::string scheme = lowercase(url.substr(0, colon));
+    const auto schemes = callbackSchemes();
+    return std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
 }
 
 std::optional<std::string> KSVShareManager::getAppIdWithType(int32_t type) const {
@@ -106,4 +173,5 @@ void KSVShareManager::resetForTesting() {
     ssSinaAppKey_.clear();
     ssQQSpaceAppKey_.clear();
     ssRenrenAppId_.clear();
+    blockViewControllerWillShow_ = nullptr;
 }

@@ -1,12 +1,15 @@
 #pragma once
 // The worker behind the share wrapper: registers the application with the sharing kit,
-// connects services with the application's credentials (keeping them per share type), and
+// connects services with the application's credentials (keeping them per share type), keeps
+// the styling block of the kit's screens, recognises the services' call-back URLs, and
 // reaches the kit for social accounts. Share types are the kit's own numbers, passed through
 // unchanged both ways.
 //
-// This holds what sign-in needs: registration, the connect operations of the platforms whose
-// accounts can sign in (Sina Weibo 1, QQ space 6, Renren 7), the key tables and the account
-// operations.
+// Call-back URLs: a service that finished an authorisation or a share in its own application
+// opens ours with a scheme made from our credentials there (Sina Weibo "sinaweibosso.<key>"
+// or "wb<key>", WeChat the application id, QQ and QQ space "tencent<id>", Renren
+// "rm<id><bundle identifier>"). Such a URL of a connected service is the kit's business and
+// is answered as handled; every other URL is left to the application.
 //
 // Thread-safety: main thread only.
 #include <cstdint>
@@ -16,18 +19,51 @@
 #include <string>
 #include <vector>
 
+#include "app/neighbours/ShareServicesInterface.h"
 #include "sdk/service/IKSVShare.h"
+
+// The sharing kit's type numbers of the services the application connects.
+inline constexpr int32_t kShareTypeSinaWeibo = 1;
+inline constexpr int32_t kShareTypeTencentWeibo = 2;
+inline constexpr int32_t kShareTypeQQSpace = 6;
+inline constexpr int32_t kShareTypeRenren = 7;
+inline constexpr int32_t kShareTypeEvernote = 12;
+inline constexpr int32_t kShareTypeMail = 18;
+inline constexpr int32_t kShareTypeSMS = 19;
+inline constexpr int32_t kShareTypeWeChatSession = 22;
+inline constexpr int32_t kShareTypeWeChatTimeline = 23;
+inline constexpr int32_t kShareTypeQQ = 24;
 
 class KSVShareManager {
 public:
     static KSVShareManager& sharedInstance();
 
-    void registerAppWithKeyOfShareSDK(const std::string& appKey);
+    void registerAppWithKeyOfSharingKit(const std::string& appKey);
+    // WeChat serves two targets (session and timeline) with one application id.
+    void connectWeChatWithAppId(const std::string& appId);
     void connectSinaWeiboWithAppKey(const std::string& appKey, const std::string& appSecret,
                                     const std::string& redirectUri);
+    void connectQQWithQZoneAppKey(const std::string& appKey);
     void connectQZoneWithAppKey(const std::string& appKey, const std::string& appSecret);
+    void connectMail();
+    void connectSMS();
+    void connectTencentWeiboWithAppKey(const std::string& appKey, const std::string& appSecret,
+                                       const std::string& redirectUri);
     void connectRenRenWithAppId(const std::string& appId, const std::string& appKey,
                                 const std::string& appSecret);
+    void connectEvernoteCNWithConsumerKey(const std::string& consumerKey,
+                                          const std::string& consumerSecret);
+
+    void setBlockViewControllerWillShow(ShareServicesInterface::ViewControllerWillShowBlock block) {
+        blockViewControllerWillShow_ = std::move(block);
+    }
+    // The kit calls it with each of its screens before the screen shows.
+    const ShareServicesInterface::ViewControllerWillShowBlock& blockViewControllerWillShow() const {
+        return blockViewControllerWillShow_;
+    }
+    // True for a call-back URL of a connected service (see above).
+    bool handleOpenURL(const std::string& url, const std::string& sourceApplication,
+                       const orv::Json& annotation, const std::shared_ptr<orv::Object>& wxDelegate);
 
     // The connected types in the order they were connected, without repeats.
     std::vector<int32_t> getConnectedShareTypeArray() const { return arrayShareType_; }
@@ -41,13 +77,19 @@ public:
     void getUserInfoWithType(int32_t type, IKSVShare::UserInfoResult result);
     std::shared_ptr<IKSVShareCredentialInfo> getCredentialInfo(int32_t type);
 
-    // Forgets connections and keys (tests).
+    // Forgets connections, keys and the styling block (tests).
     void resetForTesting();
 
 private:
     void addShareType(int32_t type);
+    // Connects the type with the kit and keeps what was given.
+    void connect(int32_t type, const orv::Json& credentials, const std::optional<std::string>& appId,
+                 const std::optional<std::string>& appKey, const std::optional<std::string>& appSecret);
+    // The call-back schemes of the connected services, lower case.
+    std::vector<std::string> callbackSchemes() const;
 
     std::vector<int32_t> arrayShareType_;
     std::map<int32_t, std::string> dictAppId_, dictAppKey_, dictAppSecret_;
     std::string ssSinaAppKey_, ssQQSpaceAppKey_, ssRenrenAppId_;
+    ShareServicesInterface::ViewControllerWillShowBlock blockViewControllerWillShow_;
 };

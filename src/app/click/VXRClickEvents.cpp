@@ -11,6 +11,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Value.h"
 #include "sdk/click/KSVClick.h"
+#include "store/db/DownloadBookModelInterface.h"
 #include "store/items/BookItem.h"
 #include "store/items/ContentItems.h"
 #include "store/items/DiscoveryItems.h"
@@ -60,8 +61,7 @@ std::string chapterMdd(const BookItem& book, const Text& chapter) {
 }
 
 int32_t guideStatus(const BookItem& book) {
-    auto model = VXRClickHelper::downloadBookModel();
-    return model ? model->bookStatus(book.id()) : 0;
+    return DownloadBookModelInterface::defaultModel()->bookStatus(book.id());
 }
 
 Json bookPrivate(const BookItem& b) {
@@ -243,9 +243,7 @@ void VXRClickHelper::event_open_book_phone_at_trigger(const Trigger& trigger,
 }
 
 void VXRClickHelper::event_book_update_all_batch_at_trigger(const Trigger& trigger) {
-    auto model = downloadBookModel();
-    if (!model) return;
-    for (const auto& book : model->bookDownloadCheckUpdateLocal())
+    for (const auto& book : DownloadBookModelInterface::defaultModel()->bookDownloadCheckUpdateLocal())
         event_global_book_download_at_trigger(trigger, book, std::string("0"), true);
 }
 
@@ -878,8 +876,8 @@ void VXRClickHelper::eventRegStatus(const Text& status, const Text& uid, const T
 }
 
 void VXRClickHelper::event_global_book_stat() {
-    auto model = downloadBookModel();
-    const std::string total = d(model ? static_cast<int64_t>(model->getListDownload().size()) : 0);
+    const auto listed = DownloadBookModelInterface::defaultModel()->getListDownload();
+    const std::string total = d(static_cast<int64_t>(listed.size()));
     direct("global_book_stat", Json{{"total", total}, {"total_srbook", total}, {"total_pdf", "0"}},
            Json());
 }

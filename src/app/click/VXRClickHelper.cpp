@@ -3,7 +3,6 @@
 #include "app/click/VXRClickHelper.h"
 
 #include <map>
-#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -17,25 +16,12 @@ namespace {
 
 std::unique_ptr<std::map<std::string, std::string>> gPageNames;
 
-std::mutex gDownloadModelMutex;
-std::shared_ptr<VXRClickDownloadBookModel> gDownloadModel;
-
 void mergeInto(orv::Json& into, const orv::Json& from) {
     if (!from.is_object()) return;
     for (auto it = from.begin(); it != from.end(); ++it) into[it.key()] = *it;
 }
 
 }  // namespace
-
-void VXRClickHelper::setDownloadBookModel(std::shared_ptr<VXRClickDownloadBookModel> model) {
-    std::lock_guard lock(gDownloadModelMutex);
-    gDownloadModel = std::move(model);
-}
-
-std::shared_ptr<VXRClickDownloadBookModel> VXRClickHelper::downloadBookModel() {
-    std::lock_guard lock(gDownloadModelMutex);
-    return gDownloadModel;
-}
 
 void VXRClickHelper::loadConfigDic() {
     gPageNames = std::make_unique<std::map<std::string, std::string>>(

@@ -38,21 +38,6 @@ class ThemeItem;
 class RecommendGroupItem;
 class RecommendItem;
 
-// What the usage events read of the guide download list. The list model lives in the guide
-// layer, above the app frame; it installs itself here at launch (VXRClickHelper::
-// setDownloadBookModel). Until then no guide is listed.
-class VXRClickDownloadBookModel {
-public:
-    virtual ~VXRClickDownloadBookModel() = default;
-    // 0 not listed, 1 downloading, 2 waiting, 3 paused, 4 downloaded, 5 installed, 6 must be
-    // updated, 7 failed.
-    virtual int32_t bookStatus(const std::string& bookId) = 0;
-    // Every guide of the download list, newest first.
-    virtual std::vector<std::shared_ptr<BookItem>> getListDownload() = 0;
-    // The listed guides that need an update, by local data alone.
-    virtual std::vector<std::shared_ptr<BookItem>> bookDownloadCheckUpdateLocal() = 0;
-};
-
 class VXRClickHelper {
 public:
     using Text = std::optional<std::string>;
@@ -61,9 +46,6 @@ public:
     using AttributesBlock = std::function<orv::Json()>;
 
     VXRClickHelper() = delete;
-
-    static void setDownloadBookModel(std::shared_ptr<VXRClickDownloadBookModel> model);
-    static std::shared_ptr<VXRClickDownloadBookModel> downloadBookModel();
 
     // ---- the catalogue's frame ---------------------------------------------------------------
     // Builds the page-name table anew.

@@ -16,6 +16,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/AnalyticsKits.h"
 #include "sdk/click/KSVClick.h"
+#include "store/db/DownloadBookModelInterface.h"
 #include "store/StoreRegistration.h"
 #include "store/items/BookItem.h"
 
@@ -27,8 +28,14 @@ struct FiredEvent {
     orv::Json attr;              // the collector's record: public and private, keys lower-cased
 };
 
-class StubDownloads : public VXRClickDownloadBookModel {
+// The guide download list as the test tells it; starts, pauses and refreshes are recorded.
+class StubDownloads : public DownloadBookModelInterface {
 public:
+    std::shared_ptr<BookItem> getBookItem(const std::string& bookId) override {
+        for (const auto& book : listed)
+            if (book && book->id() == bookId) return book;
+        return nullptr;
+    }
     int32_t bookStatus(const std::string& bookId) override {
         auto it = statuses.find(bookId);
         return it == statuses.end() ? 0 : it->second;
@@ -37,8 +44,27 @@ public:
     std::vector<std::shared_ptr<BookItem>> bookDownloadCheckUpdateLocal() override {
         return needingUpdate;
     }
+    bool bookDownloadNeedUpdate(const std::string&) override { return false; }
+    void refreshAllDownloadListItem() override { ++refreshes; }
+    bool bookDownloadStart(const std::string& bookId) override {
+        started.push_back(bookId);
+        return true;
+    }
+    bool bookDownloadPause(const std::string& bookId) override {
+        paused.push_back(bookId);
+        return true;
+    }
+
+    // Lists a guide with the status.
+    void add(const std::string& bookId, int32_t status) {
+        listed.push_back(BaseItem::withDictionary<BookItem>(orv::Json{{"id", bookId}}));
+        statuses[bookId] = status;
+    }
+
     std::map<std::string, int32_t> statuses;
     std::vector<std::shared_ptr<BookItem>> listed, needingUpdate;
+    std::vector<std::string> started, paused;
+    int refreshes = 0;
 };
 
 class ClickEventsFixture : public ::testing::Test {
@@ -54,9 +80,9 @@ protected:
                                         bundle.infoString(orv::info_keys::kTalkingDataAppKey));
         ASSERT_TRUE(orv::RunLoop::main().runUntil([] { return pendingCount() >= 1; }, 10));
         downloads = std::make_shared<StubDownloads>();
-        VXRClickHelper::setDownloadBookModel(downloads);
+        DownloadBookModelInterface::setDefaultModel(downloads);
     }
-    void TearDown() override { VXRClickHelper::setDownloadBookModel(nullptr); }
+    void TearDown() override { DownloadBookModelInterface::setDefaultModel(nullptr); }
 
     static size_t pendingCount() {
         return KSVClick::sharedInstance()->localEventDictArray().size();

@@ -1,0 +1,11 @@
+#include "account/AccountRegistration.h"
+
+#include <mutex>
+
+#include "account/share/KSVShare.h"
+#include "app/neighbours/ShareServicesInterface.h"
+
+void orv_account_registerAll() {
+    static std::once_flag once;
+    std::call_once(once, [] { ShareServicesInterface::setSharedServices(KSVShare::sharedInstance()); });
+}

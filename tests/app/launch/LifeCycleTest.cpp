@@ -1,0 +1,174 @@
+// The life-cycle handlers after the launch: the automatic resume of guide downloads one second
+// after each activation (silent on Wi-Fi, asked on cellular data), the cellular prompt on a
+// network change, the foreground refresh, the badge and stamp, and the collector's user.
+#include <nlohmann/json.hpp>
+
+#include "app/launch/LaunchFixture.h"
+#include "platform/foundation/UserDefaults.h"
+#include "sdk/KSVSdk.h"
+#include "sdk/click/KSVClick.h"
+
+namespace {
+
+using launchtest::Json;
+using launchtest::LaunchFixture;
+using Ids = std::vector<std::string>;
+
+const char kTitle[] = "下载流量提醒";
+const char kResumeMessage[] = "当前为2G/3G网络，是否继续未完成的下载？";
+const char kPauseMessage[] = "当前为2G/3G网络，是否暂停所有正在进行的下载？";
+
+class LifeCycleTest : public LaunchFixture {
+protected:
+    void SetUp() override {
+        LaunchFixture::SetUp();
+        launch();
+        // The launch's own activation check (none was scheduled: no activation yet) is not
+        // in the way; start each case from a clean record.
+        downloads->started.clear();
+    }
+    // The network changes and its notification is delivered.
+    static void network(NetworkStatus status) {
+        Reachability::setDeviceNetworkStatus(status);
+        orv::RunLoop::main().runUntilIdle();
+    }
+};
+
+TEST_F(LifeCycleTest, APausedGuideOnWifiResumesOneSecondAfterActivation) {
+    downloads->add("b1", 3);
+    downloads->add("b2", 5);
+    app->setApplicationIconBadgeNumber(4);
+    const int refreshesBefore = downloads->refreshes;
+    reactivate();
+    EXPECT_EQ(downloads->refreshes, refreshesBefore + 1) << "the foreground refreshes the list";
+    EXPECT_EQ(app->applicationIconBadgeNumber(), 0);
+    ASSERT_TRUE(delegate().launchDateStamp());
+    EXPECT_EQ(*delegate().launchDateStamp(), orv::Clock::now());
+
+    orv::RunLoop::main().advance(0.9);
+    EXPECT_TRUE(downloads->started.empty());
+    orv::RunLoop::main().advance(0.1);
+    EXPECT_EQ(downloads->started, Ids{"b1"});
+    EXPECT_TRUE(alerts().empty());
+}
+
+TEST_F(LifeCycleTest, OnCellularTheAlertAsksFirstAndOnlyContinueResumes) {
+    downloads->add("b1", 3);
+    downloads->add("b2", 3);
+    network(ReachableViaWWAN);
+    ASSERT_TRUE(alerts().empty()) << "nothing is downloading: no pause prompt";
+
+    for (const bool resume : {false, true}) {
+        SCOPED_TRACE(resume ? "continue" : "pause all");
+        reactivate();
+        settle(1.0);
+        EXPECT_TRUE(downloads->started.empty()) << "nothing before the answer";
+        auto shown = alerts();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0]->title(), kTitle);
+        EXPECT_EQ(shown[0]->message(), kResumeMessage);
+        EXPECT_EQ(buttonTitles(*shown[0]), (Ids{"全部暂停", "没事，继续"}));
+        EXPECT_EQ(shown[0]->cancelButtonIndex(), 0);
+        tap(shown[0], resume ? 1 : 0);
+        EXPECT_EQ(downloads->started, resume ? (Ids{"b1", "b2"}) : Ids{});
+        EXPECT_TRUE(alerts().empty());
+    }
+}
+
+TEST_F(LifeCycleTest, ABusyQueueBlocksTheResumeButADownloadedGuideIsInstalled) {
+    for (const int busy : {1, 2}) {
+        SCOPED_TRACE(busy == 1 ? "downloading" : "waiting");
+        downloads->listed.clear();
+        downloads->started.clear();
+        downloads->add("paused", 3);
+        downloads->add("busy", busy);
+        downloads->add("downloaded", 4);
+        for (const NetworkStatus status : {ReachableViaWiFi, ReachableViaWWAN}) {
+            network(status);
+            for (const auto& alert : alerts()) tap(alert, alert->cancelButtonIndex());  // the pause prompt
+            downloads->started.clear();
+            reactivate();
+            settle(1.0);
+            EXPECT_EQ(downloads->started, Ids{"downloaded"});
+            EXPECT_TRUE(alerts().empty());
+        }
+    }
+}
+
+TEST_F(LifeCycleTest, WithoutANetworkNothingHappens) {
+    downloads->add("b1", 3);
+    network(NotReachable);
+    reactivate();
+    settle(1.0);
+    EXPECT_TRUE(downloads->started.empty());
+    EXPECT_TRUE(alerts().empty());
+}
+
+TEST_F(LifeCycleTest, EachActivationChecksOnItsOwn) {
+    downloads->add("b1", 3);
+    reactivate();
+    orv::RunLoop::main().advance(0.5);
+    reactivate();
+    settle(1.0);
+    EXPECT_EQ(downloads->started, (Ids{"b1", "b1"}));
+}
+
+TEST_F(LifeCycleTest, AChangeToCellularOffersToPauseTheRunningDownloads) {
+    downloads->add("b1", 1);
+    downloads->add("b2", 3);
+    downloads->add("b3", 1);
+    network(ReachableViaWWAN);
+    auto shown = alerts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->title(), kTitle);
+    EXPECT_EQ(shown[0]->message(), kPauseMessage);
+    EXPECT_EQ(buttonTitles(*shown[0]), (Ids{"忽略", "暂停"}));
+    tap(shown[0], 1);
+    EXPECT_EQ(downloads->paused, (Ids{"b1", "b3"}));
+
+    // "忽略" leaves them running; Wi-Fi and no network ask nothing.
+    downloads->paused.clear();
+    for (const NetworkStatus status : {ReachableViaWiFi, NotReachable}) {
+        network(status);
+        EXPECT_TRUE(alerts().empty());
+    }
+    network(ReachableViaWWAN);
+    ASSERT_EQ(alerts().size(), 1u);
+    tap(alerts()[0], 0);
+    EXPECT_TRUE(downloads->paused.empty());
+
+    // The setting that silences the prompt is only read.
+    orv::UserDefaults::standardUserDefaults().setBool(true, kUserDefaults_Check_Network_Changed2WWAN);
+    network(ReachableViaWiFi);
+    network(ReachableViaWWAN);
+    EXPECT_TRUE(alerts().empty());
+}
+
+TEST_F(LifeCycleTest, RemoteNotificationsAndTheTokenReachTheSdk) {
+    // A payload without a command changes nothing on screen; what matters is that no handler
+    // is missing between the platform and the SDK.
+    app->delegate()->applicationDidReceiveRemoteNotification(*app, Json{{"aps", {{"alert", "hi"}}}});
+    app->delegate()->applicationDidRegisterForRemoteNotificationsWithDeviceToken(
+        *app, std::string("\x01\x02\xab\xcd", 4));
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(delegate().curNavigationController()->viewControllers().size(), 1u);
+}
+
+TEST_F(LifeCycleTest, SigningInThenOutSetsThenClearsTheCollectorsUser) {
+    bool finished = false, succeeded = false;
+    ASSERT_TRUE(KSVSdk::accountLoginWithAccount(
+        orv::test::kFixtureAccount, orv::test::kFixturePassword,
+        [&](bool success, const std::shared_ptr<KSVUserInfo>&, const orv::ErrorPtr&) {
+            finished = true;
+            succeeded = success;
+        }));
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return finished; }, 20));
+    ASSERT_TRUE(succeeded);
+    EXPECT_EQ(KSVClick::sharedInstance()->userId(), orv::test::kFixtureUid);
+
+    KSVSdk::accountLogout();
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(KSVClick::sharedInstance()->userId(), "");
+}
+
+}  // namespace
