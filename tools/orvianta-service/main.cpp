@@ -11,12 +11,7 @@
 #include <pthread.h>
 
 #include "platform/foundation/Bundle.h"
-#include "support/service/ClickCollector.h"
-#include "support/service/ContentFixtures.h"
-#include "support/service/LocalService.h"
-#include "support/service/LoginFixtures.h"
-#include "support/service/MessageFixtures.h"
-#include "support/service/PatchFixtures.h"
+#include "support/service/SampleService.h"
 
 namespace {
 
@@ -60,29 +55,15 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    orv::test::LocalService service;
-    service.setVerifySignatures(verify);
+    orv::test::SampleService sample;
+    sample.service.setVerifySignatures(verify);
     const orv::Bundle& bundle = orv::Bundle::mainBundle();
-    namespace keys = orv::info_keys;
-    std::string consumerKey = bundle.infoString(keys::kConsumerKey);
-    std::string defaultToken = bundle.infoString(keys::kDefaultToken);
-    if (!consumerKey.empty())
-        service.addConsumer(consumerKey, bundle.infoString(keys::kConsumerSecret));
-    if (!defaultToken.empty())
-        service.addToken(defaultToken, bundle.infoString(keys::kDefaultTokenSecret));
-    orv::test::installLoginFixtures(service);
-    if (!orv::test::installContentFixtures(service))
+    if (!sample.install(bundle))
         std::fprintf(stderr, "orvianta-service: the sample content cannot be read\n");
-    if (verify && consumerKey.empty())
+    if (verify && bundle.infoString(orv::info_keys::kConsumerKey).empty())
         std::fprintf(stderr, "orvianta-service: no client credentials in the bundle settings; "
                              "every signed request will be refused\n");
-
-    auto messageFixtures = orv::test::MessageFixtures::install(service);
-    // The patch check answers "no patch" until someone offers an archive.
-    auto patchFixtures = orv::test::PatchFixtures::install(
-        service, bundle.infoString(keys::kPatchSigningKey), bundle.infoString(keys::kShortVersion));
-    auto clickCollector = orv::test::ClickCollector::install(
-        service, bundle.infoString(keys::kClickSigningKey));
+    orv::test::LocalService& service = sample.service;
     if (!service.start(port)) {
         std::fprintf(stderr, "orvianta-service: cannot listen on 127.0.0.1:%d\n", port);
         return 1;

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/service/GuidePackages.h"
 #include "support/service/LocalService.h"
 
 namespace orv::test {
@@ -80,12 +81,15 @@ Json itemsByIds(const Json& lists, const std::vector<std::string>& ids) {
     return out;
 }
 
-void answerPage(const Json& listsOfPath, const ServiceRequest& request, ServiceReply& reply) {
+void answerPage(const Json& listsOfPath, const ServiceRequest& request, ServiceReply& reply,
+                const LocalService& service) {
     const Json& lists = listsOfPath["lists"];
     std::string select = listsOfPath.contains("select") ? param(request, listsOfPath["select"].get<std::string>()) : "*";
     if (listsOfPath.contains("ids_type") && request.hasParam("ids") &&
         param(request, "type") == listsOfPath["ids_type"].get<std::string>()) {
-        reply.body = envelope(Json{{"list", itemsByIds(lists, splitIds(param(request, "ids")))}}).dump();
+        Json found = itemsByIds(lists, splitIds(param(request, "ids")));
+        GuidePackages::applyFileUrls(service, found);
+        reply.body = envelope(Json{{"list", std::move(found)}}).dump();
         return;
     }
     Json list = lists.contains(select) ? lists[select]
@@ -103,6 +107,8 @@ void answerPage(const Json& listsOfPath, const ServiceRequest& request, ServiceR
     Json page = Json::array();
     for (size_t i = start; i < list.size() && i < start + pageSize; ++i) page.push_back(list[i]);
     const int hasMore = start + pageSize < list.size() ? 1 : 0;
+    // Guide books point at the real packages when the service serves them.
+    GuidePackages::applyFileUrls(service, page);
     reply.body = envelope(Json{{"has_more", hasMore}, {"list", std::move(page)}}).dump();
 }
 
@@ -116,8 +122,8 @@ bool installContentFixtures(LocalService& service) {
 
     for (auto it = lists->begin(); it != lists->end(); ++it) {
         const std::string path = it.key();
-        service.on("", path, [lists, path](const ServiceRequest& request, ServiceReply& reply) {
-            answerPage((*lists)[path], request, reply);
+        service.on("", path, [lists, path, &service](const ServiceRequest& request, ServiceReply& reply) {
+            answerPage((*lists)[path], request, reply, service);
         });
     }
     for (auto it = replies.begin(); it != replies.end(); ++it) service.setReply(it.key(), it.value());

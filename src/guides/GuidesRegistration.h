@@ -1,0 +1,8 @@
+#pragma once
+// Registers the guide layer's classes by name and installs the guide download list as the
+// model the lower layers reach through DownloadBookModelInterface. Call once at launch, after
+// the lower layers' registrations and once the home folder is prepared (the model opens the
+// download manager's store). Safe to call more than once.
+//
+// Thread-safety: main thread (the download list and its manager belong to it).
+void orv_guides_registerAll();

@@ -1,0 +1,481 @@
+#include "guides/book/DownloadBookModel.h"
+
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "app/NetStatusManager.h"
+#include "guides/download/KSVDownloadManager.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Sqlite.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Uuid.h"
+#include "platform/foundation/Value.h"
+#include "sdk/patch/ZipUnpacker.h"
+#include "store/db/CacheDB.h"
+#include "store/db/CatalogDatabase.h"
+#include "store/db/DBHelper.h"
+#include "store/items/BookItem.h"
+#include "store/models/ListModels.h"
+
+namespace {
+
+constexpr const char* kTag = "DownloadBookModel";
+constexpr const char* kTable = "t_book_down";
+constexpr size_t kVisitedLimit = 10;
+
+std::unique_ptr<orv::SqliteDatabase> openMainDatabase() {
+    return orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+}
+
+// The package URL the catalog cache gives for a guide; "" when it has none.
+std::string catalogPackageUrl(const std::string& bookId) {
+    auto item = CacheCenter::getBookItem(bookId);
+    return item ? item->file() : std::string();
+}
+
+std::string packageZipPath(const std::string& folder) { return orv::joinPath(folder, "pkg.zip"); }
+std::string packageFolderPath(const std::string& folder) { return orv::joinPath(folder, "pkg"); }
+
+std::vector<std::string> idsOf(const std::vector<std::shared_ptr<BookItem>>& items) {
+    std::vector<std::string> ids;
+    for (const auto& item : items) ids.push_back(item->id());
+    return ids;
+}
+
+}  // namespace
+
+// ---- shared instance -------------------------------------------------------------------------
+
+std::shared_ptr<DownloadBookModel> DownloadBookModel::defaultModel() {
+    // One instance per class name, as the registry of models elsewhere keeps them.
+    static std::mutex lock;
+    static auto* models = new std::map<std::string, std::shared_ptr<DownloadBookModel>>();
+    std::lock_guard guard(lock);
+    auto& model = (*models)[staticClassName()];
+    if (!model) {
+        model = std::make_shared<DownloadBookModel>();
+        model->init();
+    }
+    return model;
+}
+
+DownloadBookModel::DownloadBookModel() = default;
+
+DownloadBookModel::~DownloadBookModel() { orv::NotificationCenter::defaultCenter().removeObserver(this); }
+
+std::shared_ptr<void> DownloadBookModel::self() {
+    return std::static_pointer_cast<DownloadBookModel>(shared_from_this());
+}
+
+void DownloadBookModel::init() {
+    auto manager = KSVDownloadManager::defaultManager();
+    manager->resume();
+    auto& center = orv::NotificationCenter::defaultCenter();
+    std::weak_ptr<DownloadBookModel> weak = std::static_pointer_cast<DownloadBookModel>(shared_from_this());
+    orv::WeakReference target(weak.lock());
+    center.addObserver(target, kKSVDownloadStateChangeNotify, [weak](const orv::Notification& n) {
+        if (auto model = weak.lock()) model->handlerNotificationDownloadChanged(n);
+    });
+    center.addObserver(target, kKSVDownloadPercentChangeNotify, [weak](const orv::Notification& n) {
+        if (auto model = weak.lock()) model->handlerNotificationPercentChanged(n);
+    });
+}
+
+bool DownloadBookModel::isValidBookId(const std::string& bookId) { return KSVDownloadIsSafeID(bookId); }
+
+// ---- queue operations ------------------------------------------------------------------------
+
+bool DownloadBookModel::bookDownloadAdd(const std::string& bookId) {
+    if (!isValidBookId(bookId)) return false;
+    if (bookFinishStatus(bookId) != 0) return true;
+    auto item = CacheCenter::getBookItem(bookId);
+    // Without a package URL the download could only fail; keep the guide off the list.
+    if (!item || item->file().empty() || !item->originDict()) return false;
+    std::string json = item->originDict()->dump(2, ' ', false, orv::Json::error_handler_t::replace);
+    auto db = openMainDatabase();
+    if (!db) return false;
+    bool written = DBHelper::executeInsertOrUpdateTable(
+        kTable, bookId, json, {{"title", item->title()}, {"ver", item->ver()}, {"c_finish", "2"}}, *db);
+    db.reset();
+    if (!written) return false;
+    bookDownloadStart(bookId);
+    orv::NotificationCenter::defaultCenter().post(kNotifyBookDidAddToDownloadQueue, nullptr,
+                                                  orv::Json{{kNotifyInfoBookIdKey, bookId}});
+    postStatusChanged(bookId);
+    return true;
+}
+
+bool DownloadBookModel::bookDownloadStart(const std::string& bookId) {
+    auto folder = bookDownloadPath(bookId);
+    if (!folder) return false;
+    // A task without a URL would only fail; the caller hears NO instead.
+    std::string url = catalogPackageUrl(bookId);
+    if (url.empty()) return false;
+    orv::makeDirectories(*folder);
+    std::string zip = packageZipPath(*folder);
+    auto manager = KSVDownloadManager::defaultManager();
+    uint64_t index = manager->getIndexByUrl(url);
+    if (index != kKSVDownloadNoIndex && manager->getStateByIndex(index) == KSVDownloadStateFinish) {
+        if (orv::fileExists(zip))
+            startInstallBook(bookId);
+        else
+            manager->deleteByIndex(index, true);
+    }
+    return manager->startDownloadFile(url, zip, bookId) != kKSVDownloadNoIndex;
+}
+
+bool DownloadBookModel::bookDownloadPause(const std::string& bookId) {
+    if (!isValidBookId(bookId)) return false;
+    auto manager = KSVDownloadManager::defaultManager();
+    manager->stopByIndex(manager->getIndexByUUID(bookId));
+    return true;
+}
+
+bool DownloadBookModel::bookDownloadRemove(const std::string& bookId) {
+    auto folder = bookDownloadPath(bookId);
+    if (!folder) return false;
+    bool deleted = false;
+    if (auto db = openMainDatabase()) deleted = DBHelper::executeDeleteTable(kTable, DBColumnValues{{"c_id", bookId}}, *db);
+    auto manager = KSVDownloadManager::defaultManager();
+    manager->deleteByIndex(manager->getIndexByUUID(bookId), false);
+    // An unzip still running for the guide must not bring the folder back.
+    installs_.erase(bookId);
+    bool folderRemoved = true;
+    if (orv::fileExists(*folder)) folderRemoved = orv::removeItem(*folder) == nullptr;
+    return deleted && folderRemoved;
+}
+
+bool DownloadBookModel::bookDownloadUpdate(const std::string& bookId) {
+    // Only a guide that can be added again is removed: otherwise the update would leave the
+    // user with nothing.
+    if (!isValidBookId(bookId) || catalogPackageUrl(bookId).empty()) return false;
+    if (!bookDownloadRemove(bookId)) return false;
+    return bookDownloadAdd(bookId);
+}
+
+int64_t DownloadBookModel::bookDownloadUpdateAll() {
+    int64_t updated = 0;
+    for (const auto& item : bookDownloadCheckUpdateLocal())
+        if (bookDownloadUpdate(item->id())) ++updated;
+    return updated;
+}
+
+// ---- queries ---------------------------------------------------------------------------------
+
+int32_t DownloadBookModel::bookStatus(const std::string& bookId) {
+    switch (bookFinishStatus(bookId)) {
+        case 1: return BookStatusInstalled;
+        case 3: return BookStatusMustUpdate;
+        case 4: return BookStatusFailed;
+        case 2:
+            switch (bookDownloadStatus(bookId)) {
+                case BookDownloadStatusFinish: return BookStatusInstalling;
+                case BookDownloadStatusRunning: return BookStatusDownloading;
+                case BookDownloadStatusStopped: return BookStatusPaused;
+                case BookDownloadStatusError: return BookStatusFailed;
+                default: return BookStatusWaiting;  // waiting, or queued without a task
+            }
+        default: return BookStatusNone;
+    }
+}
+
+int32_t DownloadBookModel::bookFinishStatus(const std::string& bookId) {
+    if (!isValidBookId(bookId)) return 0;
+    auto db = openMainDatabase();
+    if (!db) return 0;
+    auto rows = DBHelper::executeSelectTable(kTable, {"c_finish"}, {{"c_id", bookId}}, "", false, *db);
+    int32_t finish = 0;
+    while (rows.step()) finish = orv::intValue(rows.text(0).value_or(""));
+    return finish;
+}
+
+int32_t DownloadBookModel::bookDownloadStatus(const std::string& bookId) {
+    auto manager = KSVDownloadManager::defaultManager();
+    uint64_t index = manager->getIndexByUUID(bookId);
+    if (index == kKSVDownloadNoIndex) return BookDownloadStatusNoTask;
+    switch (manager->getStateByIndex(index)) {
+        case KSVDownloadStateRunning: return BookDownloadStatusRunning;
+        case KSVDownloadStateError: return BookDownloadStatusError;
+        case KSVDownloadStateWaiting: return BookDownloadStatusWaiting;
+        case KSVDownloadStateFinish: return BookDownloadStatusFinish;
+        default: return BookDownloadStatusStopped;  // new, stop, pause
+    }
+}
+
+bool DownloadBookModel::bookDownloadNeedUpdate(const std::string& bookId) {
+    if (bookStatus(bookId) == BookStatusMustUpdate) return true;
+    auto catalog = CacheCenter::getBookItem(bookId);
+    auto listed = getBookItem(bookId);
+    auto ver = [](const std::shared_ptr<BookItem>& item) {
+        return item ? static_cast<int64_t>(orv::intValue(item->ver())) : 0;
+    };
+    int64_t skip = catalog ? orv::intValue(catalog->num_skip_version()) : 0;
+    return ver(catalog) - ver(listed) > skip;
+}
+
+float DownloadBookModel::bookDownloadPercent(const std::string& bookId) {
+    auto manager = KSVDownloadManager::defaultManager();
+    return manager->getProgressByIndex(manager->getIndexByUUID(bookId)).percent;
+}
+
+std::optional<std::string> DownloadBookModel::bookDownloadPath(const std::string& bookId) {
+    if (!isValidBookId(bookId)) return std::nullopt;
+    return orv::joinPath(orv::joinPath(DataCenter::workshopPath(), "down/book_pkg"), bookId);
+}
+
+int64_t DownloadBookModel::bookDownloadCountTotal() {
+    auto db = openMainDatabase();
+    return db ? DBHelper::executeCountTable(kTable, {}, *db) : 0;
+}
+
+std::vector<std::shared_ptr<BookItem>> DownloadBookModel::getListDownload() {
+    auto db = openMainDatabase();
+    if (!db) return {};
+    auto rows = DBHelper::executeSelectTable(kTable, {}, {}, "c_ctime", true, *db);
+    return arrayOfItemClass<BookItem>(rows).value_or(std::vector<std::shared_ptr<BookItem>>{});
+}
+
+std::vector<std::shared_ptr<BookItem>> DownloadBookModel::getListDownloadByKeyword(const std::string& keyword) {
+    auto all = getListDownload();
+    if (keyword.empty()) return all;
+    std::vector<std::shared_ptr<BookItem>> out;
+    for (const auto& item : all) {
+        std::string title = item->title();
+        if (title.empty() || title.find(keyword) != std::string::npos) out.push_back(item);
+    }
+    return out;
+}
+
+std::shared_ptr<BookItem> DownloadBookModel::getBookItem(const std::string& bookId) {
+    if (bookId.empty()) return nullptr;
+    auto db = openMainDatabase();
+    if (!db) return nullptr;
+    auto rows = DBHelper::executeSelectTable(kTable, {}, {{"c_id", bookId}}, "", false, *db);
+    auto items = arrayOfItemClass<BookItem>(rows);
+    return items && !items->empty() ? items->back() : nullptr;
+}
+
+std::vector<std::shared_ptr<BookItem>> DownloadBookModel::bookDownloadCheckUpdateLocal() {
+    std::vector<std::shared_ptr<BookItem>> out;
+    for (const auto& item : getListDownload())
+        if (bookDownloadNeedUpdate(item->id())) out.push_back(item);
+    return out;
+}
+
+void DownloadBookModel::bookDownloadCheckUpdateOnlineCompletion(
+    std::function<void(const std::vector<std::shared_ptr<BookItem>>&)> completion) {
+    auto ids = idsOf(bookDownloadCheckUpdateLocal());
+    std::weak_ptr<DownloadBookModel> weak = std::static_pointer_cast<DownloadBookModel>(shared_from_this());
+    auto finished = [weak, completion](const std::shared_ptr<KSVJson>&, const std::optional<ItemArray>&,
+                                       const orv::ErrorPtr&) {
+        auto model = weak.lock();
+        if (model && completion) completion(model->bookDownloadCheckUpdateLocal());
+    };
+    auto books = ListBookModel::managedModelInstance();
+    if (books)
+        books->requestListByIds(ids, finished);
+    else
+        finished(nullptr, std::nullopt, nullptr);
+}
+
+// ---- visited list ----------------------------------------------------------------------------
+
+void DownloadBookModel::visitBookId(const std::string& bookId) {
+    if (bookId.empty()) return;
+    orv::Json visited = CacheDB::valueArrayForKey(kListBookIdVisitedKey).value_or(orv::Json::array());
+    orv::Json updated = orv::Json::array({bookId});
+    for (const auto& id : visited)
+        if (!(id.is_string() && id.get<std::string>() == bookId) && updated.size() < kVisitedLimit)
+            updated.push_back(id);
+    CacheDB::setValueArray(updated, kListBookIdVisitedKey);
+}
+
+std::optional<std::vector<std::shared_ptr<BookItem>>> DownloadBookModel::getListVisited() {
+    auto visited = CacheDB::valueArrayForKey(kListBookIdVisitedKey);
+    if (!visited || visited->empty()) return std::nullopt;
+    std::vector<std::shared_ptr<BookItem>> out;
+    for (const auto& id : *visited) {
+        if (!id.is_string()) continue;
+        if (auto item = CacheCenter::getBookItem(id.get<std::string>())) out.push_back(item);
+    }
+    return out;
+}
+
+// ---- daily refresh ---------------------------------------------------------------------------
+
+void DownloadBookModel::refreshAllDownloadListItem() {
+    std::string today = orv::DateFormatter("yyyyMMdd").stringFromDate(orv::Clock::now());
+    auto& defaults = orv::UserDefaults::standardUserDefaults();
+    if (defaults.stringForKey(kUserBookModelLastUpdateKey) == today) return;
+    defaults.setString(today, kUserBookModelLastUpdateKey);
+    defaults.synchronize();
+    auto ids = idsOf(getListDownload());
+    if (ids.empty()) return;
+    if (auto books = ListBookModel::managedModelInstance()) books->requestListByIds(ids, nullptr);
+}
+
+// ---- network reaction ------------------------------------------------------------------------
+
+void DownloadBookModel::startListenNetWorkAndAutoRun() {
+    stopListenNetWorkAndAutoRun();
+    std::weak_ptr<DownloadBookModel> weak = std::static_pointer_cast<DownloadBookModel>(shared_from_this());
+    orv::NotificationCenter::defaultCenter().addObserver(
+        orv::WeakReference(weak.lock()), kReachabilityChangedNotification,
+        [weak](const orv::Notification& n) {
+            if (auto model = weak.lock()) model->networkStateChange(n);
+        });
+}
+
+void DownloadBookModel::stopListenNetWorkAndAutoRun() {
+    orv::NotificationCenter::defaultCenter().removeObserver(this, kReachabilityChangedNotification);
+}
+
+void DownloadBookModel::networkStateChange(const orv::Notification&) {
+    auto manager = KSVDownloadManager::defaultManager();
+    switch (Reachability::deviceNetworkStatus()) {
+        case NotReachable: manager->pause(); break;
+        case ReachableViaWiFi: manager->resume(); break;
+        default: break;  // cellular only: the user decides
+    }
+}
+
+// ---- policy ----------------------------------------------------------------------------------
+
+int64_t DownloadBookModel::bookDownloadPolicy() {
+    auto& defaults = orv::UserDefaults::standardUserDefaults();
+    if (defaults.objectForKey(kBookDownloadPolicyKey).is_null()) return 2;
+    return defaults.integerForKey(kBookDownloadPolicyKey);
+}
+
+void DownloadBookModel::setBookDownloadPolicy(int64_t policy) {
+    auto& defaults = orv::UserDefaults::standardUserDefaults();
+    defaults.setInteger(policy, kBookDownloadPolicyKey);
+    defaults.synchronize();
+}
+
+// ---- install and status plumbing -------------------------------------------------------------
+
+bool DownloadBookModel::updateDBWithBookId(const std::string& bookId, int32_t finishStatus) {
+    auto db = openMainDatabase();
+    if (!db) return false;
+    return DBHelper::executeUpdateTable(kTable, bookId, DBColumnValues{{"c_finish", std::to_string(finishStatus)}}, *db);
+}
+
+void DownloadBookModel::updateBook(const std::string& bookId, int32_t finishStatus) {
+    updateDBWithBookId(bookId, finishStatus);
+    postStatusChanged(bookId);
+}
+
+void DownloadBookModel::postStatusChanged(const std::string& bookId) {
+    orv::NotificationCenter::defaultCenter().post(kNotificationBookStatusChanged, self(),
+                                                  orv::Json{{kNotificationBookIdKey, bookId}});
+}
+
+void DownloadBookModel::startInstallBook(const std::string& bookId) {
+    auto folder = bookDownloadPath(bookId);
+    if (!folder) return;
+    std::weak_ptr<DownloadBookModel> weak = std::static_pointer_cast<DownloadBookModel>(shared_from_this());
+    std::string zip = packageZipPath(*folder);
+    unZipBook(bookId, [weak, bookId, zip](bool success, const orv::ErrorPtr& error) {
+        auto model = weak.lock();
+        if (!model) return;
+        if (!success) orv::logError(kTag, "install of guide " + bookId + " failed: " + error->description());
+        model->updateBook(bookId, success ? 1 : 4);
+        orv::removeItem(zip);
+    });
+    updateBook(bookId, 2);
+}
+
+void DownloadBookModel::unZipBook(const std::string& bookId,
+                                  std::function<void(bool, const orv::ErrorPtr&)> completion) {
+    auto folder = bookDownloadPath(bookId);
+    if (!folder) return;
+    uint64_t token = ++installSerial_;
+    installs_[bookId] = token;
+    std::string zip = packageZipPath(*folder);
+    std::string target = packageFolderPath(*folder);
+    // Unpacked outside the guide's folder, so that a removal meanwhile finds nothing of it
+    // there and the folder is not made again behind its back.
+    std::string staging = orv::joinPath(orv::joinPath(orv::Sandbox::temporaryDirectory(), "book_unzip"),
+                                        bookId + "-" + orv::uuidString());
+    std::weak_ptr<DownloadBookModel> weak = std::static_pointer_cast<DownloadBookModel>(shared_from_this());
+    orv::dispatchGlobal([weak, bookId, token, zip, target, staging, completion] {
+        orv::ErrorPtr error;
+        std::string unpacked = orv::joinPath(staging, "pkg");
+        if (!std::ifstream(zip, std::ios::binary).good()) {
+            error = orv::makeError(kUserModelErrorDomain, 1, orv::Json{{"path", zip}});
+        } else {
+            orv::makeDirectories(staging);
+            if (!orv::unpackZipArchive(zip, unpacked))
+                error = orv::makeError(kUserModelErrorDomain, 2, orv::Json{{"path", zip}});
+        }
+        orv::dispatchMain([weak, bookId, token, target, staging, unpacked, error, completion] {
+            auto model = weak.lock();
+            bool current = false;
+            if (model) {
+                auto wanted = model->installs_.find(bookId);
+                current = wanted != model->installs_.end() && wanted->second == token &&
+                          model->bookFinishStatus(bookId) != 0;
+                if (current) model->installs_.erase(wanted);
+            }
+            if (!current) {
+                orv::removeItem(staging);
+                return;
+            }
+            orv::ErrorPtr failure = error;
+            if (!failure) {
+                orv::removeItem(target);
+                if (orv::moveItem(unpacked, target))
+                    failure = orv::makeError(kUserModelErrorDomain, 2, orv::Json{{"path", target}});
+            }
+            orv::removeItem(staging);
+            if (completion) completion(!failure, failure);
+        });
+    });
+}
+
+// ---- the download manager's notifications ----------------------------------------------------
+
+std::optional<std::string> DownloadBookModel::bookIdOfNotification(const orv::Notification& notification) {
+    auto manager = KSVDownloadManager::defaultManager();
+    if (notification.object().get() != static_cast<void*>(manager.get())) return std::nullopt;
+    // The index may name another task by now (a delete moves later tasks up): go by the id.
+    const auto& info = notification.userInfo();
+    auto id = info.find(kKSVDownloadNotifyIDKey);
+    if (id == info.end() || !id->is_string()) return std::nullopt;
+    std::string bookId = id->get<std::string>();
+    if (manager->getIndexByUUID(bookId) == kKSVDownloadNoIndex) return std::nullopt;
+    // A guide taken off the list meanwhile gets no more status writes.
+    if (bookFinishStatus(bookId) == 0) return std::nullopt;
+    return bookId;
+}
+
+void DownloadBookModel::handlerNotificationDownloadChanged(const orv::Notification& notification) {
+    auto bookId = bookIdOfNotification(notification);
+    if (!bookId) return;
+    auto manager = KSVDownloadManager::defaultManager();
+    uint64_t index = manager->getIndexByUUID(*bookId);
+    switch (manager->getStateByIndex(index)) {
+        case KSVDownloadStateError:
+            // A failed download shows as paused and waits to be started again.
+            manager->stopByIndex(index);
+            break;
+        case KSVDownloadStateFinish: startInstallBook(*bookId); break;
+        default: updateBook(*bookId, 2); break;
+    }
+}
+
+void DownloadBookModel::handlerNotificationPercentChanged(const orv::Notification& notification) {
+    auto bookId = bookIdOfNotification(notification);
+    if (!bookId) return;
+    orv::NotificationCenter::defaultCenter().post(kNotificationBookPrecentChanged, self(),
+                                                  orv::Json{{kNotificationBookIdKey, *bookId}});
+}

@@ -1,0 +1,170 @@
+#pragma once
+// The user's list of offline guides: the rows of t_book_down in the main catalog database,
+// one package per guide fetched by the default download manager (task id = guide id) into
+// "<home>/Library/workshop/down/book_pkg/<id>/pkg.zip" and unzipped into ".../<id>/pkg".
+// From the row and the task it derives the status code every guide row draws, and re-posts
+// the manager's notifications per guide.
+//
+// Guide ids come from URLs, pushes and service replies and become folder names, so only ids
+// of ASCII letters, digits, "_" and "-" are taken: any other id is refused before a path is
+// built (NO, no path, status 0).
+//
+// Notifications, default centre, main thread:
+//   "kNotification_BookStatus_Changed"  object the model, {"BookId": id}: after each c_finish
+//                                       write and after a guide was added
+//   "kNotification_BookPrecent_Changed" object the model, {"BookId": id}: for each percent
+//                                       notification of the guide's task
+//   "kNotify_BookDidAddToDownloadQueue" no object, {"kNotifiyInfo_Str_Bookid": id}: a guide
+//                                       that was not listed has been queued
+//
+// Thread-safety: main thread only. The unzip runs on a global queue and hands its end back
+// to the main thread.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Object.h"
+#include "store/db/DownloadBookModelInterface.h"
+
+namespace orv {
+class Notification;
+}
+
+inline constexpr const char* kNotificationBookStatusChanged = "kNotification_BookStatus_Changed";
+inline constexpr const char* kNotificationBookPrecentChanged = "kNotification_BookPrecent_Changed";
+inline constexpr const char* kNotificationBookIdKey = "BookId";
+inline constexpr const char* kUserBookModelLastUpdateKey = "USER_BOOK_MODEL_LAST_UPDATE_KEY";
+inline constexpr const char* kBookDownloadPolicyKey = "BookDownloadPolicyKey";
+inline constexpr const char* kListBookIdVisitedKey = "ListBookId_Visited";
+// The error domain of a failed install: code 1 the package cannot be opened, 2 it did not
+// unpack.
+inline constexpr const char* kUserModelErrorDomain = "UserModel";
+
+// bookStatus codes.
+enum BookStatus : int32_t {
+    BookStatusNone = 0,
+    BookStatusDownloading = 1,
+    BookStatusWaiting = 2,
+    BookStatusPaused = 3,
+    BookStatusInstalling = 4,
+    BookStatusInstalled = 5,
+    BookStatusMustUpdate = 6,
+    BookStatusFailed = 7,
+};
+
+// bookDownloadStatus codes.
+enum BookDownloadStatus : int32_t {
+    BookDownloadStatusNoTask = 100,
+    BookDownloadStatusFinish = 101,
+    BookDownloadStatusRunning = 102,
+    BookDownloadStatusWaiting = 103,
+    BookDownloadStatusStopped = 104,
+    BookDownloadStatusError = 105,
+};
+
+class BookItem;
+
+// Orv::Object comes first, so that the model's address is the same through either base.
+class DownloadBookModel : public orv::Object, public DownloadBookModelInterface {
+    ORV_CLASS(DownloadBookModel, orv::Object)
+
+public:
+    // The shared model, made on first use (which asks the default download manager to resume
+    // and starts listening to it).
+    static std::shared_ptr<DownloadBookModel> defaultModel();
+
+    // Whether an id may name a guide (and so a folder).
+    static bool isValidBookId(const std::string& bookId);
+
+    // ---- queue operations ------------------------------------------------------------------
+    // Lists the guide and starts its download. YES also for a guide already listed (nothing
+    // else is done then); NO for a guide the catalog cache lacks or has no package URL for.
+    bool bookDownloadAdd(const std::string& bookId);
+    // (Re)starts the package download of a listed guide; a finished download whose package is
+    // still there is installed. NO when the catalog gives no package URL (no task is made).
+    bool bookDownloadStart(const std::string& bookId) override;
+    bool bookDownloadPause(const std::string& bookId) override;
+    // Takes the guide off the list and the device: row, task (with its temporary file) and
+    // folder. Posts nothing.
+    bool bookDownloadRemove(const std::string& bookId);
+    // A fresh download of the catalog's current version: NO, with the guide left as it is,
+    // when it could not be added again.
+    bool bookDownloadUpdate(const std::string& bookId);
+    // Updates every guide of bookDownloadCheckUpdateLocal; the number that succeeded.
+    int64_t bookDownloadUpdateAll();
+
+    // ---- queries ---------------------------------------------------------------------------
+    int32_t bookStatus(const std::string& bookId) override;
+    // c_finish of the row; 0 without one.
+    int32_t bookFinishStatus(const std::string& bookId);
+    int32_t bookDownloadStatus(const std::string& bookId);
+    bool bookDownloadNeedUpdate(const std::string& bookId) override;
+    float bookDownloadPercent(const std::string& bookId);
+    // The guide's package folder; nothing for an empty or refused id.
+    std::optional<std::string> bookDownloadPath(const std::string& bookId);
+    int64_t bookDownloadCountTotal();
+    std::vector<std::shared_ptr<BookItem>> getListDownload() override;
+    // The whole list for an empty keyword, else the guides whose title holds it
+    // (case-sensitive) and those without a title.
+    std::vector<std::shared_ptr<BookItem>> getListDownloadByKeyword(const std::string& keyword);
+    std::shared_ptr<BookItem> getBookItem(const std::string& bookId) override;
+    std::vector<std::shared_ptr<BookItem>> bookDownloadCheckUpdateLocal() override;
+    // Reloads the guides that need an update from the service, then answers the local check.
+    void bookDownloadCheckUpdateOnlineCompletion(
+        std::function<void(const std::vector<std::shared_ptr<BookItem>>&)> completion);
+
+    // ---- visited list ("ListBookId_Visited", newest first, at most 10) --------------------
+    void visitBookId(const std::string& bookId);
+    // The catalog copies of the visited guides it holds; nothing when the list is empty.
+    std::optional<std::vector<std::shared_ptr<BookItem>>> getListVisited();
+
+    // Reloads the listed guides into the catalog cache, at most once per calendar day.
+    void refreshAllDownloadListItem() override;
+
+    // ---- network reaction -----------------------------------------------------------------
+    void startListenNetWorkAndAutoRun();
+    void stopListenNetWorkAndAutoRun();
+    // No network: every running download pauses; Wi-Fi: paused ones run again.
+    void networkStateChange(const orv::Notification& notification);
+
+    // ---- policy (stored only) -------------------------------------------------------------
+    int64_t bookDownloadPolicy();
+    void setBookDownloadPolicy(int64_t policy);
+
+    // ---- install and status plumbing ------------------------------------------------------
+    bool updateDBWithBookId(const std::string& bookId, int32_t finishStatus);
+    // The write, then "kNotification_BookStatus_Changed".
+    void updateBook(const std::string& bookId, int32_t finishStatus);
+    void startInstallBook(const std::string& bookId);
+    // Unzips the guide's package on a global queue into a staging folder; on the main thread
+    // the staging folder then replaces the guide's "pkg" folder and `completion` runs. That
+    // happens only while the unzip is still wanted: when the guide was removed (or its
+    // install started again) meanwhile, the end is dropped, nothing is moved and
+    // `completion` is not called.
+    void unZipBook(const std::string& bookId,
+                   std::function<void(bool, const orv::ErrorPtr&)> completion);
+
+    void handlerNotificationDownloadChanged(const orv::Notification& notification);
+    void handlerNotificationPercentChanged(const orv::Notification& notification);
+
+    DownloadBookModel();  // use defaultModel()
+    ~DownloadBookModel() override;
+
+private:
+    void init();
+    // The guide id a notification of the default manager names, or nothing (another
+    // manager's, or a task that is gone).
+    std::optional<std::string> bookIdOfNotification(const orv::Notification& notification);
+    void postStatusChanged(const std::string& bookId);
+    std::shared_ptr<void> self();
+
+    // The running install of each guide; a removal or a newer install makes an older end
+    // unwanted.
+    std::map<std::string, uint64_t> installs_;
+    uint64_t installSerial_ = 0;
+};

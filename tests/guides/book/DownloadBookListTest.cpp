@@ -1,0 +1,188 @@
+// What the guide download list answers from its table, the catalog cache and the key-value
+// cache: the need of an update, the daily refresh, the visited list and the list queries.
+#include "app/NetStatusManager.h"
+#include "guides/book/BookFixture.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/UserDefaults.h"
+#include "store/db/CacheDB.h"
+
+using booktest::BookFixture;
+
+namespace {
+
+std::vector<std::string> idsOf(const std::vector<std::shared_ptr<BookItem>>& items) {
+    std::vector<std::string> ids;
+    for (const auto& item : items) ids.push_back(item->id());
+    return ids;
+}
+
+}  // namespace
+
+TEST_F(BookFixture, NeedOfUpdateTable) {
+    struct Case {
+        const char* catalogVer;
+        const char* listedVer;
+        const char* skip;
+        const char* finish;
+        bool need;
+    };
+    const Case cases[] = {
+        {"12", "10", "2", "1", false},
+        {"13", "10", "2", "1", true},
+        {"10", "10", "0", "3", true},  // must be updated, whatever the versions say
+        {"", "10", "", "3", true},
+        {"11", "10", "", "1", true},   // a missing skip counts 0
+        {"", "", "", "1", false},      // missing versions count 0
+        {"9", "10", "-2", "1", true},  // signed: -1 > -2
+        {"3.9", "3.2", "0", "1", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        std::string id = "n" + std::to_string(n++);
+        SCOPED_TRACE(id);
+        cacheBook(id, c.catalogVer, c.skip);
+        listRow(id, c.listedVer, c.finish);
+        EXPECT_EQ(model->bookDownloadNeedUpdate(id), c.need);
+        EXPECT_EQ(BookItem::withDictionary<BookItem>(orv::Json{{"id", id}})->needUpdate(), c.need);
+    }
+    auto local = idsOf(model->bookDownloadCheckUpdateLocal());
+    std::sort(local.begin(), local.end());
+    EXPECT_EQ(local, (std::vector<std::string>{"n1", "n2", "n3", "n4", "n6"}));
+}
+
+TEST_F(BookFixture, OnlineCheckReloadsTheCatalogFirst) {
+    // A stale catalog copy says 101 needs an update; the service's current one says it does not.
+    cacheBook("101", "9", "0");
+    listRow("101", "3.2", "1");
+    listRow("102", "2.8", "1");
+    ASSERT_EQ(idsOf(model->bookDownloadCheckUpdateLocal()), (std::vector<std::string>{"101"}));
+    bool called = false;
+    std::vector<std::string> answered = {"?"};
+    model->bookDownloadCheckUpdateOnlineCompletion([&](const std::vector<std::shared_ptr<BookItem>>& items) {
+        called = true;
+        answered = idsOf(items);
+    });
+    ASSERT_TRUE(spin([&] { return called; }));
+    EXPECT_TRUE(answered.empty());
+    // Only the guides that seemed to need an update were asked for.
+    EXPECT_EQ(service.lastRequest("/nb/orvianta/book.php").param("ids"), "101");
+    EXPECT_EQ(CacheCenter::getBookItem("101")->ver(), "3.2");
+}
+
+TEST_F(BookFixture, StatusFromRowAndTask) {
+    const std::pair<const char*, int32_t> rows[] = {{"1", BookStatusInstalled}, {"2", BookStatusWaiting},
+                                                    {"3", BookStatusMustUpdate}, {"4", BookStatusFailed},
+                                                    {"9", BookStatusNone}, {"0", BookStatusNone}};
+    int n = 0;
+    for (const auto& [finish, status] : rows) {
+        std::string id = "s" + std::to_string(n++);
+        listRow(id, "1", finish);
+        EXPECT_EQ(model->bookStatus(id), status) << finish;
+        EXPECT_EQ(model->bookDownloadStatus(id), BookDownloadStatusNoTask);
+    }
+    EXPECT_EQ(model->bookStatus("unlisted"), BookStatusNone);
+    EXPECT_EQ(model->bookFinishStatus("unlisted"), 0);
+}
+
+TEST_F(BookFixture, DailyRefreshAsksOncePerCalendarDay) {
+    orv::TimeZone::setDefaultTimeZone(orv::TimeZone::forSecondsFromGMT(8 * 3600));
+    orv::RunLoop::main().setVirtualClock(true);
+    // 2026-03-14 23:58:00 in UTC+8.
+    orv::Clock::setNow(orv::civil::daysFromCivil(2026, 3, 14) * 86400.0 + 23 * 3600 + 58 * 60 - 8 * 3600);
+    const std::string path = "/nb/orvianta/book.php";
+
+    // An empty list asks nothing, but the day counts as done.
+    model->refreshAllDownloadListItem();
+    settle();
+    EXPECT_EQ(service.requestCount(path), 0u);
+    orv::UserDefaults::standardUserDefaults().removeObject(kUserBookModelLastUpdateKey);
+
+    listRow("101", "3.2", "1");
+    listRow("102", "2.8", "1");
+    model->refreshAllDownloadListItem();
+    model->refreshAllDownloadListItem();
+    settle();
+    EXPECT_EQ(service.requestCount(path), 1u);
+    EXPECT_EQ(orv::UserDefaults::standardUserDefaults().stringForKey(kUserBookModelLastUpdateKey), "20260314");
+    auto asked = service.lastRequest(path);
+    EXPECT_EQ(asked.param("type"), "1");
+    EXPECT_NE(asked.param("ids").find("101"), std::string::npos);
+    EXPECT_NE(asked.param("ids").find("102"), std::string::npos);
+
+    orv::RunLoop::main().advance(3 * 60);  // past midnight
+    model->refreshAllDownloadListItem();
+    model->refreshAllDownloadListItem();
+    settle();
+    EXPECT_EQ(service.requestCount(path), 2u);
+    EXPECT_EQ(orv::UserDefaults::standardUserDefaults().stringForKey(kUserBookModelLastUpdateKey), "20260315");
+    // The reply reloaded the catalog copies.
+    EXPECT_NE(CacheCenter::getBookItem("101"), nullptr);
+    orv::RunLoop::main().setVirtualClock(false);
+    orv::Clock::reset();
+}
+
+TEST_F(BookFixture, VisitedListKeepsTheTenNewest) {
+    EXPECT_FALSE(model->getListVisited().has_value());
+    model->visitBookId("");
+    EXPECT_FALSE(CacheDB::valueArrayForKey(kListBookIdVisitedKey).has_value());
+
+    for (const char* id : {"101", "x9", "103"}) model->visitBookId(id);
+    model->visitBookId("101");  // third in the list: to the front
+    EXPECT_EQ(*CacheDB::valueArrayForKey(kListBookIdVisitedKey), (orv::Json{"101", "103", "x9"}));
+
+    // Only guides the catalog cache holds come back, in list order.
+    loadCatalog({"101", "103"});
+    EXPECT_EQ(idsOf(*model->getListVisited()), (std::vector<std::string>{"101", "103"}));
+
+    for (int i = 1; i <= 11; ++i) model->visitBookId("v" + std::to_string(i));
+    auto visited = *CacheDB::valueArrayForKey(kListBookIdVisitedKey);
+    ASSERT_EQ(visited.size(), 10u);
+    EXPECT_EQ(visited.front(), "v11");
+    EXPECT_EQ(visited.back(), "v2");  // the eleventh pushed out the oldest
+}
+
+TEST_F(BookFixture, ListQueriesNewestFirstAndByKeyword) {
+    listRow("k1", "1", "1");
+    listRow("k2", "1", "1");
+    // Rows made in the same second: set their creation times apart.
+    auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+    ASSERT_TRUE(db->exec("update t_book_down set c_ctime = '2020-01-01 00:00:00' where c_id = 'k1'"));
+    ASSERT_TRUE(db->exec("update t_book_down set c_ctime = '2021-01-01 00:00:00', "
+                         "c_json = '{\"id\":\"k2\"}' where c_id = 'k2'"));
+    ASSERT_TRUE(db->exec("insert into t_book_down(c_id, c_json, c_finish) values ('k3', '[1]', '1')"));
+    EXPECT_EQ(idsOf(model->getListDownload()), (std::vector<std::string>{"k2", "k1"}));
+    EXPECT_EQ(model->bookDownloadCountTotal(), 3);
+    // "书k1" holds the keyword; k2 has no title and always matches.
+    EXPECT_EQ(idsOf(model->getListDownloadByKeyword("k1")), (std::vector<std::string>{"k2", "k1"}));
+    EXPECT_EQ(idsOf(model->getListDownloadByKeyword("K1")), (std::vector<std::string>{"k2"}));
+    EXPECT_EQ(idsOf(model->getListDownloadByKeyword("")).size(), 2u);
+    EXPECT_EQ(model->getBookItem(""), nullptr);
+    EXPECT_EQ(model->getBookItem("nope"), nullptr);
+}
+
+TEST_F(BookFixture, PolicyAndNetworkReaction) {
+    EXPECT_EQ(model->bookDownloadPolicy(), 2);
+    model->setBookDownloadPolicy(0);
+    EXPECT_EQ(model->bookDownloadPolicy(), 0);
+
+    loadCatalog();
+    packages->files().stall(100);
+    ASSERT_TRUE(model->bookDownloadAdd("101"));
+    ASSERT_TRUE(waitStatus("101", BookStatusDownloading));
+    model->startListenNetWorkAndAutoRun();
+    auto watcher = Reachability::reachabilityWithHostName("127.0.0.1");
+    watcher->startNotifier();
+    Reachability::setDeviceNetworkStatus(NotReachable);
+    EXPECT_TRUE(waitStatus("101", BookStatusPaused, 10));
+    Reachability::setDeviceNetworkStatus(ReachableViaWWAN);
+    settle();
+    EXPECT_EQ(model->bookStatus("101"), BookStatusPaused);
+    Reachability::setDeviceNetworkStatus(ReachableViaWiFi);
+    EXPECT_TRUE(waitStatus("101", BookStatusDownloading, 10));
+    model->stopListenNetWorkAndAutoRun();
+    Reachability::setDeviceNetworkStatus(NotReachable);
+    settle();
+    EXPECT_EQ(model->bookStatus("101"), BookStatusDownloading);
+    watcher->stopNotifier();
+    Reachability::setDeviceNetworkStatus(ReachableViaWiFi);
+}

@@ -1,0 +1,214 @@
+// The guide download list over loopback HTTP, real SQLite and real zip packages: adding,
+// installing, failing, removing, updating, and the ids it refuses.
+#include <algorithm>
+
+#include "guides/book/BookFixture.h"
+#include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/Uuid.h"
+
+using booktest::BookFixture;
+
+TEST_F(BookFixture, AddingDownloadsAndInstallsThePackage) {
+    loadCatalog();
+    ASSERT_TRUE(model->bookDownloadAdd("101"));
+    ASSERT_TRUE(waitStatus("101", BookStatusInstalled));
+
+    // The queue notice first, then the status changes: waiting or downloading, then being
+    // installed, then installed.
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front().name, kNotifyBookDidAddToDownloadQueue);
+    EXPECT_EQ(heard.front().bookId, "101");
+    auto statuses = heardOf(kNotificationBookStatusChanged);
+    ASSERT_GE(statuses.size(), 3u);
+    EXPECT_TRUE(statuses.front().status == BookStatusWaiting || statuses.front().status == BookStatusDownloading);
+    EXPECT_EQ(statuses.back().status, BookStatusInstalled);
+    auto installing = std::find_if(statuses.begin(), statuses.end(),
+                                   [](const booktest::Heard& h) { return h.status == BookStatusInstalling; });
+    ASSERT_NE(installing, statuses.end());
+    for (auto it = statuses.begin(); it != installing; ++it)
+        EXPECT_TRUE(it->status == BookStatusWaiting || it->status == BookStatusDownloading) << it->status;
+    for (const auto& h : statuses) EXPECT_EQ(h.bookId, "101");
+
+    // The package is unpacked whole, names with blanks, "#" and "?" included, and gone.
+    std::string pkg = orv::joinPath(folder("101"), "pkg");
+    const auto* package = packages->package("101");
+    for (const auto& entry : package->entries)
+        EXPECT_EQ(orv::readFile(orv::joinPath(pkg, entry.name)).value_or("?"), entry.content) << entry.name;
+    EXPECT_FALSE(orv::fileExists(orv::joinPath(folder("101"), "pkg.zip")));
+    EXPECT_EQ(finishText("101"), "1");
+    EXPECT_EQ(model->bookDownloadStatus("101"), BookDownloadStatusFinish);
+    EXPECT_EQ(model->getBookItem("101")->ver(), "3.2");
+    EXPECT_EQ(model->bookDownloadCountTotal(), 1);
+
+    // A listed guide is not added twice, and nothing is posted for it.
+    heard.clear();
+    EXPECT_TRUE(model->bookDownloadAdd("101"));
+    settle();
+    EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(BookFixture, CorruptPackageFailsTheInstall) {
+    loadCatalog();
+    const auto* package = packages->package("102");
+    packages->files().put(package->fileName, package->bytes.substr(0, package->bytes.size() / 2));
+    ASSERT_TRUE(model->bookDownloadAdd("102"));
+    ASSERT_TRUE(waitStatus("102", BookStatusFailed));
+    EXPECT_EQ(finishText("102"), "4");
+    EXPECT_FALSE(orv::fileExists(orv::joinPath(folder("102"), "pkg")));
+    // The package is dropped, so a new start fetches it again.
+    EXPECT_FALSE(orv::fileExists(orv::joinPath(folder("102"), "pkg.zip")));
+}
+
+TEST_F(BookFixture, EntryLeavingThePackageWritesNothingOutside) {
+    loadCatalog();
+    const auto* package = packages->package("103");
+    packages->files().put(package->fileName,
+                          orv::test::zipArchive({{"info.json", "{}"}, {"../escaped.txt", "x"}, {"../../escaped.txt", "x"}}));
+    ASSERT_TRUE(model->bookDownloadAdd("103"));
+    ASSERT_TRUE(waitStatus("103", BookStatusFailed));
+    EXPECT_FALSE(orv::fileExists(orv::joinPath(folder("103"), "escaped.txt")));
+    EXPECT_FALSE(orv::fileExists(orv::joinPath(orv::parentDirectory(folder("103")), "escaped.txt")));
+    EXPECT_FALSE(orv::fileExists(orv::joinPath(folder("103"), "pkg")));
+}
+
+TEST_F(BookFixture, DownloadFailureEndsPaused) {
+    loadCatalog();
+    packages->files().setStatus(packages->package("101")->fileName, 500);
+    ASSERT_TRUE(model->bookDownloadAdd("101"));
+    ASSERT_TRUE(waitStatus("101", BookStatusPaused));
+    settle();
+    EXPECT_EQ(model->bookStatus("101"), BookStatusPaused);
+    EXPECT_EQ(model->bookDownloadStatus("101"), BookDownloadStatusStopped);
+    EXPECT_EQ(finishText("101"), "2");
+
+    // Started again once the server answers, it installs.
+    packages->files().setStatus(packages->package("101")->fileName, 0);
+    EXPECT_TRUE(model->bookDownloadStart("101"));
+    EXPECT_TRUE(waitStatus("101", BookStatusInstalled));
+}
+
+TEST_F(BookFixture, RemovingADownloadingGuideLeavesNothing) {
+    loadCatalog();
+    packages->files().stall(100);
+    ASSERT_TRUE(model->bookDownloadAdd("102"));
+    ASSERT_TRUE(waitStatus("102", BookStatusDownloading));
+    auto manager = KSVDownloadManager::defaultManager();
+    std::string temp = manager->getTaskByIndex(manager->getIndexByUUID("102"))->item()->tempPath;
+    ASSERT_TRUE(spin([&] { return orv::fileExists(temp); }));
+    ASSERT_TRUE(orv::isDirectory(folder("102")));
+    // While it runs, the list passes the downloader's progress on for the guide.
+    ASSERT_TRUE(spin([&] { return !heardOf(kNotificationBookPrecentChanged).empty(); }));
+    EXPECT_EQ(heardOf(kNotificationBookPrecentChanged).front().bookId, "102");
+
+    heard.clear();
+    EXPECT_TRUE(model->bookDownloadRemove("102"));
+    packages->files().release();
+    settle();
+    EXPECT_EQ(finishText("102"), "");
+    EXPECT_EQ(model->bookStatus("102"), BookStatusNone);
+    EXPECT_EQ(manager->getIndexByUUID("102"), kKSVDownloadNoIndex);
+    EXPECT_FALSE(orv::fileExists(temp));
+    EXPECT_FALSE(orv::fileExists(folder("102")));
+    EXPECT_TRUE(heardOf(kNotificationBookStatusChanged).empty());
+}
+
+TEST_F(BookFixture, RemovalDuringTheUnzipKeepsTheGuideGone) {
+    listRow("104", "4.0", "2");
+    orv::makeDirectories(folder("104"));
+    ASSERT_FALSE(orv::writeFileAtomically(orv::joinPath(folder("104"), "pkg.zip"),
+                                          orv::test::GuidePackages::buildPackage("104", "东京", "4.0").bytes));
+    std::string staging = orv::joinPath(orv::Sandbox::temporaryDirectory(), "book_unzip");
+    orv::removeItem(staging);
+
+    model->startInstallBook("104");
+    EXPECT_TRUE(model->bookDownloadRemove("104"));
+    heard.clear();
+    // The unzip ends on the main loop: its staging folder comes and goes.
+    ASSERT_TRUE(spin([&] {
+        auto names = orv::listDirectory(staging);
+        return names && names->empty();
+    }));
+    settle();
+    EXPECT_FALSE(orv::fileExists(folder("104")));
+    EXPECT_EQ(finishText("104"), "");
+    EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(BookFixture, StartingWithoutACatalogPackageMakesNoTask) {
+    listRow("998", "1", "3");
+    EXPECT_FALSE(model->bookDownloadStart("998"));
+    EXPECT_FALSE(model->bookDownloadAdd("999"));
+    auto manager = KSVDownloadManager::defaultManager();
+    EXPECT_EQ(manager->getIndexByUUID("998"), kKSVDownloadNoIndex);
+    EXPECT_EQ(manager->getIndexByUUID("999"), kKSVDownloadNoIndex);
+    EXPECT_EQ(model->bookStatus("999"), BookStatusNone);
+    // A catalog copy without a package URL is no better.
+    cacheBook("997", "1", "0");
+    EXPECT_FALSE(model->bookDownloadAdd("997"));
+    EXPECT_EQ(finishText("997"), "");
+}
+
+TEST_F(BookFixture, UpdateKeepsAGuideThatCannotBeAddedAgain) {
+    listRow("998", "1", "3");
+    orv::makeDirectories(orv::joinPath(folder("998"), "pkg"));
+    EXPECT_FALSE(model->bookDownloadUpdate("998"));
+    EXPECT_EQ(finishText("998"), "3");
+    EXPECT_TRUE(orv::isDirectory(orv::joinPath(folder("998"), "pkg")));
+    EXPECT_EQ(model->bookDownloadUpdateAll(), 0);
+    EXPECT_EQ(finishText("998"), "3");
+}
+
+TEST_F(BookFixture, UpdateReplacesAnInstalledGuideByTheCatalogVersion) {
+    loadCatalog();
+    listRow("101", "1.0", "1");
+    orv::makeDirectories(orv::joinPath(folder("101"), "pkg"));
+    ASSERT_FALSE(orv::writeFileAtomically(orv::joinPath(folder("101"), "pkg/old.html"), "old"));
+    ASSERT_TRUE(model->bookDownloadNeedUpdate("101"));
+    EXPECT_EQ(model->bookDownloadUpdateAll(), 1);
+    ASSERT_TRUE(waitStatus("101", BookStatusInstalled));
+    EXPECT_EQ(model->getBookItem("101")->ver(), "3.2");
+    EXPECT_FALSE(orv::fileExists(orv::joinPath(folder("101"), "pkg/old.html")));
+    EXPECT_TRUE(orv::fileExists(orv::joinPath(folder("101"), "pkg/info.json")));
+    EXPECT_FALSE(model->bookDownloadNeedUpdate("101"));
+}
+
+TEST_F(BookFixture, IdsThatAreNoFolderNamesAreRefused) {
+    // A folder a crafted id would reach.
+    std::string victim = orv::joinPath(orv::parentDirectory(folder("101")), "victim");
+    orv::makeDirectories(victim);
+    cacheBook("../victim", "1", "0", packages->url("101"));
+    listRow("../victim", "1", "1");
+    for (std::string id : {"", "../victim", "..", "a/b", "a b", "x.y", "101\n", "书"}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(model->bookDownloadPath(id).has_value());
+        EXPECT_FALSE(model->bookDownloadAdd(id));
+        EXPECT_FALSE(model->bookDownloadStart(id));
+        EXPECT_FALSE(model->bookDownloadRemove(id));
+        EXPECT_FALSE(model->bookDownloadUpdate(id));
+        EXPECT_EQ(model->bookStatus(id), BookStatusNone);
+    }
+    EXPECT_TRUE(orv::isDirectory(victim));
+    EXPECT_EQ(KSVDownloadManager::defaultManager()->getCount(), 0u);
+    EXPECT_TRUE(model->bookDownloadPath("Ab_9-z").has_value());
+}
+
+TEST_F(BookFixture, OtherManagersAndGoneTasksAreNotHeard) {
+    listRow("105", "3.5", "2");
+    auto other = KSVDownloadManager::initWithCatalogName("other");
+    orv::NotificationCenter::defaultCenter().post(
+        kKSVDownloadStateChangeNotify, std::static_pointer_cast<void>(other),
+        orv::Json{{kKSVDownloadNotifyIndexKey, 0}, {kKSVDownloadNotifyIDKey, "105"}});
+    // The default manager's word for a task it no longer has.
+    orv::NotificationCenter::defaultCenter().post(
+        kKSVDownloadStateChangeNotify, std::static_pointer_cast<void>(KSVDownloadManager::defaultManager()),
+        orv::Json{{kKSVDownloadNotifyIndexKey, 0}, {kKSVDownloadNotifyIDKey, "105"}});
+    EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(BookFixture, RegistrationInstallsTheListForTheLowerLayers) {
+    EXPECT_EQ(DownloadBookModelInterface::defaultModel().get(),
+              static_cast<DownloadBookModelInterface*>(model.get()));
+    EXPECT_EQ(orv::ClassRegistry::create<DownloadBookModel>("DownloadBookModel"), model);
+    orv_guides_registerAll();
+    EXPECT_EQ(DownloadBookModel::defaultModel(), model);
+}

@@ -1,0 +1,267 @@
+#include "support/service/GuidePackages.h"
+
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/FileUtils.h"
+#include "support/service/LocalService.h"
+
+namespace orv::test {
+
+namespace {
+
+// ---- zip writing ---------------------------------------------------------------------------
+
+void put16(std::string& out, uint32_t v) {
+    out += static_cast<char>(v & 0xff);
+    out += static_cast<char>((v >> 8) & 0xff);
+}
+void put32(std::string& out, uint32_t v) {
+    put16(out, v & 0xffff);
+    put16(out, v >> 16);
+}
+
+std::string rawDeflate(const std::string& bytes) {
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, bytes.size()) + 16, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+uint32_t crcOf(const std::string& bytes) {
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+// ---- pictures --------------------------------------------------------------------------------
+
+void pngChunk(std::string& out, const char* type, const std::string& data) {
+    std::string body = std::string(type, 4) + data;
+    uint32_t n = static_cast<uint32_t>(data.size());
+    out += static_cast<char>(n >> 24);
+    out += static_cast<char>(n >> 16);
+    out += static_cast<char>(n >> 8);
+    out += static_cast<char>(n);
+    out += body;
+    uint32_t crc = crcOf(body);
+    out += static_cast<char>(crc >> 24);
+    out += static_cast<char>(crc >> 16);
+    out += static_cast<char>(crc >> 8);
+    out += static_cast<char>(crc);
+}
+
+// A small RGB picture in the accent orange with a darker diagonal.
+std::string pngImage(int size) {
+    std::string ihdr;
+    for (int v : {size, size}) {
+        ihdr += static_cast<char>(v >> 24);
+        ihdr += static_cast<char>(v >> 16);
+        ihdr += static_cast<char>(v >> 8);
+        ihdr += static_cast<char>(v);
+    }
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB
+    std::string raw;
+    for (int y = 0; y < size; ++y) {
+        raw += '\0';  // no filter
+        for (int x = 0; x < size; ++x) raw += x == y ? std::string("\x80\x40\x00", 3) : std::string("\xF3\x9C\x11", 3);
+    }
+    uLongf length = compressBound(raw.size());
+    std::string idat(length, '\0');
+    compress2(reinterpret_cast<Bytef*>(idat.data()), &length, reinterpret_cast<const Bytef*>(raw.data()),
+              raw.size(), Z_BEST_COMPRESSION);
+    idat.resize(length);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    pngChunk(png, "IHDR", ihdr);
+    pngChunk(png, "IDAT", idat);
+    pngChunk(png, "IEND", "");
+    return png;
+}
+
+// A one-pixel grey baseline JPEG: one quantisation table, one-code DC and AC tables, and a
+// scan of a zero DC difference followed by end-of-block.
+std::string jpegImage() {
+    std::string j("\xFF\xD8", 2);
+    j += std::string("\xFF\xDB\x00\x43\x00", 5) + std::string(64, '\x01');
+    j += std::string("\xFF\xC0\x00\x0B\x08\x00\x01\x00\x01\x01\x01\x11\x00", 13);
+    for (char tableClass : {'\x00', '\x10'}) {
+        j += std::string("\xFF\xC4\x00\x14", 4);
+        j += tableClass;
+        j += '\x01';
+        j += std::string(15, '\0');
+        j += '\0';
+    }
+    j += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10);
+    j += '\x3F';
+    j += std::string("\xFF\xD9", 2);
+    return j;
+}
+
+// ---- the sample guides -----------------------------------------------------------------------
+
+struct SampleGuide {
+    const char* id;
+    const char* title;
+    const char* ver;
+};
+
+// The guide books of the sample content (data/content/lists.json).
+const std::vector<SampleGuide>& sampleGuides() {
+    static const std::vector<SampleGuide> guides = {
+        {"101", "北京", "3.2"}, {"102", "上海", "2.8"}, {"103", "西安", "2.1"},
+        {"104", "东京", "4.0"}, {"105", "曼谷", "3.5"}, {"106", "丽江", "1.9"}};
+    return guides;
+}
+
+std::string page(const std::string& title, const std::string& heading, const std::string& body,
+                 const std::string& image) {
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + " · " + heading +
+           "</title></head>\n<body>\n<h1>" + heading + "</h1>\n<p>" + body + "</p>\n" +
+           (image.empty() ? "" : "<img src=\"" + image + "\" alt=\"" + heading + "\">\n") +
+           "<p><a href=\"ksvsrb://page?file=index\">返回目录</a></p>\n</body></html>\n";
+}
+
+}  // namespace
+
+std::string zipArchive(const std::vector<ZipFileEntry>& entries) {
+    constexpr uint32_t kUtf8Names = 0x0800;
+    constexpr uint32_t kDosDate = ((2024 - 1980) << 9) | (1 << 5) | 1;
+    std::string out, central;
+    for (const auto& entry : entries) {
+        const bool stored = entry.symlink;
+        std::string data = stored ? entry.content : rawDeflate(entry.content);
+        uint32_t crc = crcOf(entry.content);
+        uint32_t offset = static_cast<uint32_t>(out.size());
+        uint32_t method = stored ? 0 : 8;
+        put32(out, 0x04034b50);
+        put16(out, 20);
+        put16(out, kUtf8Names);
+        put16(out, method);
+        put16(out, 0);
+        put16(out, kDosDate);
+        put32(out, crc);
+        put32(out, static_cast<uint32_t>(data.size()));
+        put32(out, static_cast<uint32_t>(entry.content.size()));
+        put16(out, static_cast<uint32_t>(entry.name.size()));
+        put16(out, 0);
+        out += entry.name;
+        out += data;
+
+        uint32_t mode = entry.symlink ? (S_IFLNK | 0777) : (S_IFREG | 0644);
+        put32(central, 0x02014b50);
+        put16(central, (3 << 8) | 20);  // made on Unix, so readers honour the mode bits
+        put16(central, 20);
+        put16(central, kUtf8Names);
+        put16(central, method);
+        put16(central, 0);
+        put16(central, kDosDate);
+        put32(central, crc);
+        put32(central, static_cast<uint32_t>(data.size()));
+        put32(central, static_cast<uint32_t>(entry.content.size()));
+        put16(central, static_cast<uint32_t>(entry.name.size()));
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put32(central, mode << 16);
+        put32(central, offset);
+        central += entry.name;
+    }
+    uint32_t centralOffset = static_cast<uint32_t>(out.size());
+    out += central;
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, static_cast<uint32_t>(entries.size()));
+    put16(out, static_cast<uint32_t>(entries.size()));
+    put32(out, static_cast<uint32_t>(central.size()));
+    put32(out, centralOffset);
+    put16(out, 0);
+    return out;
+}
+
+GuidePackage GuidePackages::buildPackage(const std::string& bookId, const std::string& title,
+                                         const std::string& ver) {
+    GuidePackage package{bookId, title, ver, bookId + "_" + ver + ".zip", {}, {}};
+    // Page and picture names with blanks, "#" and "?", as the maker's packages have them; the
+    // links escape them, the catalog names them as they are.
+    const std::string overview = "概览 overview.html";
+    const std::string food = "美食#小吃.html";
+    const std::string transport = "交通?问答.html";
+    Json catalog = Json::array({
+        Json{{"title", "概览"}, {"pages", Json::array({Json{{"title", " "}, {"file", overview}}})}},
+        Json{{"title", "美食 #小吃"}, {"pages", Json::array({Json{{"title", " "}, {"file", food}}})}},
+        Json{{"title", "交通？常见问题"}, {"pages", Json::array({Json{{"title", " "}, {"file", transport}}})}},
+    });
+    Json info = {{"id", bookId}, {"title", title}, {"ver", ver}, {"iPhoneHtmlCatalogFile", "html/catalog.json"}};
+    package.entries = {
+        {"info.json", info.dump(2)},
+        {"html/catalog.json", catalog.dump(2)},
+        {"html/" + overview,
+         page(title, "概览", title + "攻略 " + ver + " 版：城市概况、最佳旅行时间与行前准备。", "images/cover%201.png")},
+        {"html/" + food, page(title, "美食 #小吃", "街头小吃、老字号餐馆和夜市推荐。", "images/map%232.jpg")},
+        {"html/" + transport, page(title, "交通？常见问题", "机场到市区怎么走？地铁、公交和出租车的票价与线路。", "")},
+        {"html/images/cover 1.png", pngImage(8)},
+        {"html/images/map#2.jpg", jpegImage()},
+    };
+    package.bytes = zipArchive(package.entries);
+    return package;
+}
+
+GuidePackages::GuidePackages() = default;
+
+GuidePackages::~GuidePackages() {
+    {
+        std::lock_guard guard(ties().lock);
+        ties().byService.erase(service_);
+    }
+    files_.stop();
+    if (!folder_.empty()) removeItem(folder_);
+}
+
+std::shared_ptr<GuidePackages> GuidePackages::install(LocalService& service) {
+    auto packages = std::make_shared<GuidePackages>();
+    if (!packages->files_.start()) return nullptr;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvianta-guides-XXXXXX";
+    if (mkdtemp(pattern.data())) packages->folder_ = pattern;
+    Served served;
+    for (const auto& guide : sampleGuides()) {
+        auto package = buildPackage(guide.id, guide.title, guide.ver);
+        if (!packages->folder_.empty())
+            writeFileAtomically(joinPath(packages->folder_, package.fileName), package.bytes);
+        packages->files_.put(package.fileName, package.bytes);
+        served[package.fileName] = {packages->files_.url(package.fileName), package.bytes.size()};
+        packages->packages_.push_back(std::move(package));
+    }
+    packages->service_ = &service;
+    std::lock_guard guard(ties().lock);
+    ties().byService[&service] = std::move(served);
+    return packages;
+}
+
+const GuidePackage* GuidePackages::package(const std::string& bookId) const {
+    for (const auto& p : packages_)
+        if (p.bookId == bookId) return &p;
+    return nullptr;
+}
+
+std::string GuidePackages::url(const std::string& bookId) const {
+    auto* p = package(bookId);
+    return p ? files_.url(p->fileName) : std::string();
+}
+
+}  // namespace orv::test

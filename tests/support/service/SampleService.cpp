@@ -1,0 +1,33 @@
+#include "support/service/SampleService.h"
+
+#include "support/service/ClickCollector.h"
+#include "support/service/ContentFixtures.h"
+#include "support/service/GuidePackages.h"
+#include "support/service/LoginFixtures.h"
+#include "support/service/MessageFixtures.h"
+#include "support/service/PatchFixtures.h"
+
+namespace orv::test {
+
+bool SampleService::install(const Bundle& bundle) {
+    namespace keys = info_keys;
+    const std::string consumerKey = bundle.infoString(keys::kConsumerKey);
+    const std::string defaultToken = bundle.infoString(keys::kDefaultToken);
+    if (!consumerKey.empty()) service.addConsumer(consumerKey, bundle.infoString(keys::kConsumerSecret));
+    if (!defaultToken.empty()) service.addToken(defaultToken, bundle.infoString(keys::kDefaultTokenSecret));
+    installLoginFixtures(service);
+    if (!installContentFixtures(service)) return false;
+    guidePackages = GuidePackages::install(service);
+    messages = MessageFixtures::install(service);
+    // The patch check answers "no patch" until someone offers an archive.
+    patches = PatchFixtures::install(service, bundle.infoString(keys::kPatchSigningKey),
+                                     bundle.infoString(keys::kShortVersion));
+    clicks = ClickCollector::install(service, bundle.infoString(keys::kClickSigningKey));
+    return true;
+}
+
+bool SampleService::start(const Bundle& bundle, int port) {
+    return install(bundle) && service.start(port);
+}
+
+}  // namespace orv::test
