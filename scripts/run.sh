@@ -1,10 +1,52 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the application and runs it.
+# Sets up the machine, builds the application and the local service (Release), starts the
+# service with its sample content on a free loopback port, and runs the application against
+# it with the demo script (scripts/demo.orv): it opens a destination link and a share-jump
+# link, prints the screens as text and saves screenshots. Then, when standard input is a
+# terminal, the prompt takes more commands ("help" lists them, "quit" ends); otherwise the run
+# ends with the script. The service stops when the application ends.
+#
+# The application's home folder is made fresh for every run (build/release/demo/home, or
+# $ORVIANTA_HOME when set), so that every run starts as on a new device. The application runs
+# in build/release/demo/, so screenshots (the demo's and any you take) land there, under
+# screenshots/. Extra arguments go to orvianta (see: build/release/tools/orvianta/orvianta --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 BUILD=${ORV_APP_BUILD:-build/release}
+case $BUILD in /*) ;; *) BUILD=$PWD/$BUILD ;; esac
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j "$(nproc)" --target orvianta
+cmake --build "$BUILD" -j "$(nproc)" --target orvianta orvianta-service
 export ORVIANTA_RESOURCES=${ORVIANTA_RESOURCES:-$PWD/resources}
-exec "$BUILD/tools/orvianta/orvianta" "$@"
+# The demo talks to the local service only (the sample content names no reachable host).
+export ORVIANTA_LOOPBACK_ONLY=${ORVIANTA_LOOPBACK_ONLY:-1}
+
+DEMO=$BUILD/demo
+if [ -z "${ORVIANTA_HOME:-}" ]; then
+  rm -rf "$DEMO/home" "$DEMO/keychain"
+  export ORVIANTA_HOME=$DEMO/home
+  export ORVIANTA_KEYCHAIN=${ORVIANTA_KEYCHAIN:-$DEMO/keychain}
+fi
+rm -rf "$DEMO/screenshots"
+mkdir -p "$DEMO/screenshots"
+
+# The service prints its base URL on its first line once it listens.
+rm -f "$DEMO/service.url"
+mkfifo "$DEMO/service.url"
+"$BUILD/tools/orvianta-service/orvianta-service" >"$DEMO/service.url" 2>"$DEMO/service.log" &
+SERVICE_PID=$!
+trap 'kill "$SERVICE_PID" 2>/dev/null || true; wait "$SERVICE_PID" 2>/dev/null || true; rm -f "$DEMO/service.url"' EXIT
+exec 3<"$DEMO/service.url"  # held open for the service's lifetime
+if ! read -r -t 30 SERVICE_URL <&3; then
+  echo "run.sh: orvianta-service did not start (see $DEMO/service.log)" >&2
+  exit 1
+fi
+
+echo "Local service: $SERVICE_URL (log: $DEMO/service.log)"
+echo "Home folder:   $ORVIANTA_HOME"
+echo "Screenshots:   $DEMO/screenshots/"
+echo
+SCRIPT=$PWD/scripts/demo.orv
+status=0
+(cd "$DEMO" && "$BUILD/tools/orvianta/orvianta" --service "$SERVICE_URL" --script "$SCRIPT" "$@" 3<&-) || status=$?
+exit $status

@@ -1,26 +1,70 @@
-// orvianta: the application on the headless platform. For now it prepares its home folder and
-// shows what it runs with: version, bundle settings (secrets masked) and its folders.
+// orvianta: the application on the headless platform. It launches the application (with the
+// launch options of the command line), then runs the main run loop while it takes device
+// input, one command a line, from a script file and then from standard input.
+//
+// Standard input is read on a thread of its own, one line at a time and only when the main
+// loop asks for the next command, so the loop never blocks on input and the prompt appears
+// after the previous command's answer. Commands run one at a time as main-loop work; the loop
+// gets a turn between two commands, so the work a command started runs before the next one.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <thread>
 
+#include "DeviceDriver.h"
+#include "OrviantaApp.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/UIApplication.h"
 
 namespace {
 
+using orv::app::DeviceDriver;
+
 const char kUsage[] =
-    "usage: orvianta [--help] [--version]\n"
+    "usage: orvianta [options]\n"
     "\n"
-    "Prepares the application's home folder and prints the version, the bundle settings\n"
-    "(secret values shown as ***) and the folders.\n"
+    "Launches the application and drives it with device commands, one a line, read from the\n"
+    "script (when given) and then from standard input; a script run ends with the script\n"
+    "unless standard input is a terminal.\n"
+    "\n"
+    "Options:\n"
+    "  --help               this text\n"
+    "  --version            the version, then exit\n"
+    "  --service URL        use the service at URL (http://host:port) for every service host\n"
+    "  --url URL            launch as if another application opened URL\n"
+    "  --source-app ID      the identifier of that other application\n"
+    "  --push JSON          launch from a remote notification with this payload (an object)\n"
+    "  --script FILE        read commands from FILE first\n"
+    "  --virtual-clock      run on a virtual clock that only `clock +N` moves (test runs)\n"
     "\n"
     "Environment:\n"
-    "  ORVIANTA_HOME       home folder (default $XDG_DATA_HOME/orvianta or ~/.local/share/orvianta)\n"
-    "  ORVIANTA_RESOURCES  resources folder holding Info.plist\n"
-    "  ORVIANTA_SETTINGS   a settings file whose keys replace those of Info.plist\n"
-    "  ORVIANTA_KEYCHAIN   keychain file (default $XDG_CONFIG_HOME/orvianta/keychain)\n";
+    "  ORVIANTA_HOME        home folder (default $XDG_DATA_HOME/orvianta or ~/.local/share/orvianta)\n"
+    "  ORVIANTA_RESOURCES   resources folder holding Info.plist\n"
+    "  ORVIANTA_SETTINGS    a settings file whose keys replace those of Info.plist\n"
+    "  ORVIANTA_KEYCHAIN    keychain file (default $XDG_CONFIG_HOME/orvianta/keychain)\n"
+    "\n";
+
+struct Options {
+    std::string service;
+    orv::app::LaunchRequest launch;
+    std::string script;
+    bool virtualClock = false;
+};
 
 std::string versionLine(const orv::Bundle& bundle) {
     std::string name = bundle.infoString(orv::info_keys::kDisplayName);
@@ -28,43 +72,267 @@ std::string versionLine(const orv::Bundle& bundle) {
     return name + " " + bundle.shortVersionString() + " (" + bundle.bundleVersion() + ")";
 }
 
-std::string text(const orv::Json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    return value.dump(-1, ' ', false, orv::Json::error_handler_t::replace);
+void print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Lines of standard input, read on request by a thread of its own.
+class InputReader {
+public:
+    explicit InputReader(bool prompt) : prompt_(prompt) {}
+    ~InputReader() { stop(); }
+
+    void start(std::function<void()> lineReady) {
+        lineReady_ = std::move(lineReady);
+        thread_ = std::thread([this] { loop(); });
+    }
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    // Asks for one more line (once the earlier ones were taken).
+    void request() {
+        {
+            std::lock_guard lock(mutex_);
+            wanted_ = true;
+        }
+        wake_.notify_all();
+    }
+    // The next line read, if any.
+    std::optional<std::string> take() {
+        std::lock_guard lock(mutex_);
+        if (lines_.empty()) return std::nullopt;
+        std::string line = std::move(lines_.front());
+        lines_.pop_front();
+        return line;
+    }
+    bool ended() const {
+        std::lock_guard lock(mutex_);
+        return ended_ && lines_.empty();
+    }
+
+private:
+    void loop() {
+        std::string pending;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stopping_ || wanted_; });
+                if (stopping_) return;
+            }
+            if (prompt_) print("orvianta> ");
+            std::optional<std::string> line = readLine(pending);
+            {
+                std::lock_guard lock(mutex_);
+                wanted_ = false;
+                if (line)
+                    lines_.push_back(std::move(*line));
+                else
+                    ended_ = true;
+                if (stopping_) return;
+            }
+            lineReady_();
+            if (!line) return;
+        }
+    }
+
+    // One line of standard input; nothing at its end or when stopping. Polls so that a stop
+    // is seen while the terminal waits for a person.
+    std::optional<std::string> readLine(std::string& pending) {
+        for (;;) {
+            size_t newline = pending.find('\n');
+            if (newline != std::string::npos) {
+                std::string line = pending.substr(0, newline);
+                pending.erase(0, newline + 1);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                return line;
+            }
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_) return std::nullopt;
+            }
+            pollfd fd{STDIN_FILENO, POLLIN, 0};
+            int ready = ::poll(&fd, 1, 200);
+            if (ready < 0 && errno != EINTR) return std::nullopt;
+            if (ready <= 0) continue;
+            char buffer[4096];
+            ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) {
+                if (pending.empty()) return std::nullopt;
+                std::string line = std::move(pending);
+                pending.clear();
+                return line;
+            }
+            pending.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
+    const bool prompt_;
+    std::function<void()> lineReady_;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::string> lines_;
+    bool wanted_ = false;
+    bool ended_ = false;
+    bool stopping_ = false;
+};
+
+// Feeds the driver from the script, then from standard input, one command per loop turn.
+class Session {
+public:
+    Session(std::deque<std::string> script, InputReader* input, bool echoInput)
+        : script_(std::move(script)), input_(input), echoInput_(echoInput) {}
+
+    void pump() {
+        if (busy_) return;  // a command that spins the loop must not start the next one
+        busy_ = true;
+        step();
+        busy_ = false;
+    }
+
+private:
+    void step() {
+        auto& loop = orv::RunLoop::main();
+        if (driver_.quitRequested()) return loop.stop();
+        std::optional<std::string> line;
+        bool echo = true;
+        if (!script_.empty()) {
+            line = std::move(script_.front());
+            script_.pop_front();
+        } else if (input_) {
+            line = input_->take();
+            echo = echoInput_;
+            if (!line) {
+                if (input_->ended()) return loop.stop();
+                return input_->request();
+            }
+        } else {
+            return loop.stop();
+        }
+        if (!DeviceDriver::isSilent(*line)) {
+            if (echo) print("> " + *line + "\n");
+            print(driver_.execute(*line).text());
+        }
+        orv::RunLoop::main().post([this] { pump(); });
+    }
+
+    DeviceDriver driver_;
+    std::deque<std::string> script_;
+    InputReader* input_;
+    bool echoInput_;
+    bool busy_ = false;
+};
+
+bool readScript(const std::string& path, std::deque<std::string>& lines) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return true;
+}
+
+int usageError(const std::string& why) {
+    std::fprintf(stderr, "orvianta: %s (orvianta --help lists the options)\n", why.c_str());
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    Options options;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
+        std::string arg = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) return false;
+            into = argv[++i];
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            print(kUsage);
+            print(DeviceDriver::commandsHelp());
             return 0;
         }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("%s\n", versionLine(orv::Bundle::mainBundle()).c_str());
+        if (arg == "--version") {
+            print(versionLine(orv::Bundle::mainBundle()) + "\n");
             return 0;
         }
-        std::fprintf(stderr, "orvianta: unknown option %s\n\n%s", argv[i], kUsage);
-        return 2;
+        if (arg == "--virtual-clock") {
+            options.virtualClock = true;
+            continue;
+        }
+        static const char* const kValueOptions[] = {"--service", "--url", "--source-app", "--push", "--script"};
+        if (std::find(std::begin(kValueOptions), std::end(kValueOptions), arg) == std::end(kValueOptions))
+            return usageError("unknown argument " + arg);
+        std::string text;
+        if (!value(text)) return usageError(arg + " needs a value");
+        if (arg == "--service") {
+            options.service = text;
+        } else if (arg == "--url") {
+            options.launch.url = text;
+        } else if (arg == "--source-app") {
+            options.launch.sourceApplication = text;
+        } else if (arg == "--push") {
+            orv::Json payload = orv::Json::parse(text, nullptr, false);
+            if (payload.is_discarded() || !payload.is_object()) return usageError("--push needs a JSON object");
+            options.launch.remoteNotification = std::make_shared<const orv::Json>(std::move(payload));
+        } else {
+            options.script = text;
+        }
     }
 
-    const orv::Bundle& bundle = orv::Bundle::mainBundle();
-    std::printf("%s\n", versionLine(bundle).c_str());
-    if (orv::ErrorPtr error = bundle.loadError())
-        std::fprintf(stderr, "orvianta: settings: %s\n", error->description().c_str());
-
-    if (orv::ErrorPtr error = orv::Sandbox::prepare()) {
-        std::fprintf(stderr, "orvianta: cannot prepare the home folder: %s\n", error->description().c_str());
+    std::deque<std::string> script;
+    if (!options.script.empty() && !readScript(options.script, script)) {
+        std::fprintf(stderr, "orvianta: cannot read the script %s\n", options.script.c_str());
         return 1;
     }
 
-    std::printf("\nBundle %s\n", bundle.resourcePath().c_str());
-    const orv::Json settings = bundle.maskedInfoDictionary();
-    for (const auto& [key, value] : settings.items())
-        std::printf("  %s = %s\n", key.c_str(), text(value).c_str());
+    orv::RunLoop& loop = orv::RunLoop::main();
+    if (options.virtualClock) loop.setVirtualClock(true);
+    orv::Bundle& bundle = orv::Bundle::mainBundle();
+    if (orv::ErrorPtr error = bundle.loadError())
+        std::fprintf(stderr, "orvianta: settings: %s\n", error->description().c_str());
+    if (!options.service.empty()) {
+        std::string why;
+        if (!orv::app::pointBundleAtService(options.service, &why)) return usageError(why);
+    }
 
-    std::printf("\nFolders\n");
-    for (const std::string& folder : orv::Sandbox::allDirectories()) std::printf("  %s\n", folder.c_str());
-    return 0;
+    print(versionLine(bundle) + "\n");
+    print("home " + orv::Sandbox::homeDirectory() + "\n");
+    print("service " + bundle.infoString(orv::info_keys::kApiHost) + "\n");
+
+    std::string why;
+    if (!orv::app::launchApplication(orv::app::launchOptionsFor(options.launch), &why)) {
+        std::fprintf(stderr, "orvianta: %s\n", why.c_str());
+        std::fflush(nullptr);
+        std::_Exit(1);  // the launch may have started queues (see the end of main)
+    }
+
+    // Standard input follows a script only when a person is there to type.
+    const bool terminal = ::isatty(STDIN_FILENO) == 1;
+    std::unique_ptr<InputReader> input;
+    if (options.script.empty() || terminal) input = std::make_unique<InputReader>(terminal);
+    Session session(std::move(script), input.get(), /*echoInput=*/!terminal);
+    if (input) input->start([&session] { orv::dispatchMain([&session] { session.pump(); }); });
+    loop.post([&session] { session.pump(); });
+    loop.run();
+
+    if (input) input->stop();
+    orv::UIApplication::sharedApplication()->terminate();
+    orv::UserDefaults::standardUserDefaults().synchronize();
+    if (terminal) print("\n");
+    std::fflush(nullptr);
+    // The process ends here, as the device ends an application: worker queues and the network
+    // thread may still be busy, and the library teardown of a normal return (OpenSSL's and
+    // curl's exit handlers, static destructors) would pull their state out from under them.
+    std::_Exit(0);
 }

@@ -1,0 +1,215 @@
+// The application launched as `orvianta` launches it, against the local service with its sample
+// content, and driven through the device driver's command lines.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "DeviceDriver.h"
+#include "OrviantaApp.h"
+#include "app/AppDelegate.h"
+#include "app/NetStatusManager.h"
+#include "app/VXRNavigationController.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UITabBarController.h"
+#include "support/service/SampleService.h"
+
+namespace {
+
+using orv::app::DeviceDriver;
+
+class OrviantaSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sample_.start());
+        std::string why;
+        ASSERT_TRUE(orv::app::pointBundleAtService(sample_.baseUrl() + "/", &why)) << why;
+    }
+
+    void launch(const orv::app::LaunchRequest& request = {}) {
+        std::string why;
+        ASSERT_TRUE(orv::app::launchApplication(orv::app::launchOptionsFor(request), &why)) << why;
+        orv::RunLoop::main().runUntilIdle();
+    }
+
+    DeviceDriver::Result run(const std::string& line) {
+        DeviceDriver::Result result = driver_.execute(line);
+        orv::RunLoop::main().runUntilIdle();
+        return result;
+    }
+
+    // Transitions lock touches until their animation ends, on the real clock.
+    static void settle() {
+        const auto& application = orv::UIApplication::sharedApplication();
+        EXPECT_TRUE(orv::RunLoop::main().runUntil([&] { return !application->isIgnoringInteractionEvents(); }, 10));
+        orv::RunLoop::main().runUntilIdle();
+    }
+
+    // The class of the top screen of the selected tab.
+    static std::string topScreen() {
+        auto navigation = AppDelegate::sharedInstance()->curNavigationController();
+        if (!navigation || !navigation->topViewController()) return "";
+        return navigation->topViewController()->className();
+    }
+
+    orv::test::SampleService sample_;
+    DeviceDriver driver_;
+};
+
+TEST_F(OrviantaSession, PointsEveryServiceHostAtTheServiceAndRefusesOtherTexts) {
+    const orv::Bundle& bundle = orv::Bundle::mainBundle();
+    for (const char* key : {orv::info_keys::kApiHost, orv::info_keys::kLoginHost, orv::info_keys::kClickHost})
+        EXPECT_EQ(bundle.infoString(key), sample_.baseUrl()) << key;  // the trailing "/" dropped
+    for (const char* bad : {"", "127.0.0.1:80", "ftp://127.0.0.1", "http://", "http://127.0.0.1/api",
+                            "http://127.0.0.1?x=1", "http://a b"}) {
+        std::string why;
+        EXPECT_FALSE(orv::app::pointBundleAtService(bad, &why)) << bad;
+        EXPECT_FALSE(why.empty()) << bad;
+    }
+    EXPECT_EQ(bundle.infoString(orv::info_keys::kApiHost), sample_.baseUrl());
+}
+
+TEST_F(OrviantaSession, LaunchShowsTheTabBarWithItsFourRootScreensAndMakesTheApplicationActive) {
+    launch();
+    const auto& application = orv::UIApplication::sharedApplication();
+    EXPECT_EQ(application->applicationState(), orv::UIApplicationState::Active);
+    EXPECT_EQ(application->delegate(), AppDelegate::sharedInstance());
+    auto tabs = AppDelegate::sharedInstance()->tabbarController();
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->viewControllers().size(), 4u);
+    EXPECT_TRUE(std::filesystem::is_directory(orv::Sandbox::documentsDirectory()));
+
+    DeviceDriver::Result dump = run("dump");
+    ASSERT_TRUE(dump.ok) << dump.error;
+    const std::string screen = "screen " + topScreen() + ", tab " + std::to_string(tabs->selectedIndex() + 1) +
+                               " of 4, 1 deep\nVXRMainWindow (0, 0, 320, 568)\n";
+    EXPECT_EQ(dump.output.rfind(screen, 0), 0u) << dump.output;
+    EXPECT_NE(dump.output.find("UITabBar"), std::string::npos) << dump.output;
+    EXPECT_EQ(dump.text().substr(dump.text().size() - 3), "ok\n");
+}
+
+TEST_F(OrviantaSession, ScriptedSessionOpensAnApplicationUrlAndAShareJumpLink) {
+    launch();
+    // The application's own scheme, in capitals as some senders write it.
+    DeviceDriver::Result opened = run("url ORVIANTA://mdd?Id=10065&title=北京 com.example.notes");
+    ASSERT_TRUE(opened.ok) << opened.error;
+    EXPECT_EQ(topScreen(), "VXRDestinationViewController");
+    settle();
+    ASSERT_TRUE(run("back").ok);
+    settle();
+    EXPECT_EQ(run("back").text(), "error: already on the first screen\n");
+
+    // A share-jump link comes as a push command; while the application is active the push
+    // asks first, and its button opens the place.
+    orv::Json push = {{"title", "故宫"},
+                      {"aps", {{"alert", "雪后的故宫"}}},
+                      {"command", "url:http://www.orvianta.com/mobile/public/sharejump.php?type=poi&POIID=5024"}};
+    ASSERT_TRUE(run("push " + push.dump()).ok);
+    DeviceDriver::Result tapped = run("tap 确定");
+    ASSERT_TRUE(tapped.ok) << tapped.error << "\n" << run("dump").output;
+    // The alert answers once it has gone (animated).
+    orv::RunLoop::main().runUntil([] { return topScreen() == "VXRPOIDetailViewController"; }, 10);
+    EXPECT_EQ(topScreen(), "VXRPOIDetailViewController");
+
+    // Links of other schemes are left to the sharing services, which take none of these.
+    EXPECT_FALSE(run("url http://www.orvianta.com/mobile/public/sharejump.php?type=mdd&Id=1").ok);
+}
+
+TEST_F(OrviantaSession, LaunchUrlFromTheCommandLineOpensItsScreen) {
+    orv::app::LaunchRequest request;
+    request.url = "orvianta://mdd?Id=10065&title=北京";
+    request.sourceApplication = "com.example.notes";
+    launch(request);
+    EXPECT_EQ(topScreen(), "VXRDestinationViewController");
+}
+
+TEST_F(OrviantaSession, LaunchPushFromTheCommandLineRunsItsCommand) {
+    // The person opened the application from the notification: no alert, the link opens.
+    orv::app::LaunchRequest request;
+    request.remoteNotification = std::make_shared<const orv::Json>(orv::Json{
+        {"aps", {{"alert", "雪后的故宫"}}},
+        {"command", "url:http://www.orvianta.com/mobile/public/sharejump.php?type=poi&POIID=5024"}});
+    launch(request);
+    orv::RunLoop::main().runUntil([] { return topScreen() == "VXRPOIDetailViewController"; }, 10);
+    EXPECT_EQ(topScreen(), "VXRPOIDetailViewController");
+}
+
+TEST_F(OrviantaSession, ScreenshotWritesAPngOfTheScreenAtTwiceItsSize) {
+    launch();
+    const std::string path = orv::Sandbox::documentsDirectory() + "/shots #1/tabs.png";
+    DeviceDriver::Result shot = run("screenshot " + path);
+    ASSERT_TRUE(shot.ok) << shot.error;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> head(24);
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(head.data()), head.size()));
+    const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    EXPECT_TRUE(std::equal(signature, signature + 8, head.begin()));
+    auto be32 = [&](size_t at) { return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3]; };
+    EXPECT_EQ(be32(16), 640);  // IHDR width: 320 points at 2x
+}
+
+TEST_F(OrviantaSession, BadCommandsAnswerAnErrorAndTheSessionGoesOn) {
+    launch();
+    struct Case {
+        const char* line;
+        const char* error;  // a part of the reason
+    };
+    const Case cases[] = {
+        {"fly to 北京", "unknown command \"fly\""},
+        {"tap", "tap needs"},
+        {"tap 没有这个按钮", "no view matches"},
+        {"tapat 10", "two numbers"},
+        {"drag 0 10", "drag needs"},
+        {"swipe 0 sideways", "swipe needs"},
+        {"url", "url needs"},
+        {"push [1,2]", "JSON object"},
+        {"push {", "JSON object"},
+        {"net 5g", "none, wifi or cellular"},
+        {"clock +5", "the clock is real"},
+        {"wait -1", "wait needs"},
+        {"wait forever", "wait needs"},
+        {"dump everything", "takes no arguments"},
+        {"screenshot", "file name"},
+        {"type 你好", "no field is being edited"},
+    };
+    for (const Case& c : cases) {
+        DeviceDriver::Result result = run(c.line);
+        EXPECT_FALSE(result.ok) << c.line;
+        EXPECT_NE(result.error.find(c.error), std::string::npos) << c.line << " -> " << result.error;
+        EXPECT_EQ(result.text(), "error: " + result.error + "\n");
+    }
+    EXPECT_FALSE(driver_.quitRequested());
+    EXPECT_TRUE(run("# a comment").ok);
+    EXPECT_TRUE(DeviceDriver::isSilent("   "));
+    EXPECT_TRUE(run("wait 0").ok);
+    EXPECT_TRUE(run("quit").ok);
+    EXPECT_TRUE(driver_.quitRequested());
+}
+
+TEST_F(OrviantaSession, LifeCycleNetworkAndClockCommandsReachTheDevice) {
+    orv::RunLoop::main().setVirtualClock(true);
+    launch();
+    const auto& application = orv::UIApplication::sharedApplication();
+    ASSERT_TRUE(run("background").ok);
+    EXPECT_EQ(application->applicationState(), orv::UIApplicationState::Background);
+    ASSERT_TRUE(run("foreground").ok);
+    EXPECT_EQ(application->applicationState(), orv::UIApplicationState::Active);
+
+    ASSERT_TRUE(run("net cellular").ok);
+    EXPECT_EQ(Reachability::deviceNetworkStatus(), ReachableViaWWAN);
+    ASSERT_TRUE(run("net none").ok);
+    EXPECT_EQ(Reachability::deviceNetworkStatus(), NotReachable);
+
+    const double before = orv::RunLoop::main().now();
+    ASSERT_TRUE(run("clock +2.5").ok);
+    EXPECT_DOUBLE_EQ(orv::RunLoop::main().now() - before, 2.5);
+    EXPECT_NE(run("wait 1").error.find("the clock is virtual"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The orvianta program end to end: orvianta-service with its sample content on a free port,
+# orvianta driven by a script against it (standard input not a terminal, so the run ends with
+# the script), then commands from a pipe. Usage: program_test.sh <orvianta> <orvianta-service>
+set -euo pipefail
+app=$(realpath "$1")
+service=$(realpath "$2")
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvianta-program-XXXXXX")
+service_pid=
+cleanup() {
+  if [ -n "$service_pid" ]; then kill "$service_pid" 2>/dev/null || true; wait "$service_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export ORVIANTA_HOME=$work/home ORVIANTA_KEYCHAIN=$work/keychain
+
+fail() { echo "FAIL: $*"; echo "---- output"; cat "$work/out" 2>/dev/null || true; exit 1; }
+
+mkfifo "$work/url"
+"$service" >"$work/url" 2>"$work/service.log" &
+service_pid=$!
+exec 3<"$work/url"  # held open while the service runs
+read -r -t 20 base <&3 || fail "orvianta-service printed no URL"
+[[ $base == http://127.0.0.1:* ]] || fail "unexpected service URL: $base"
+
+cat >"$work/session.orv" <<'SCRIPT'
+# a session
+dump
+fly away
+url orvianta://mdd?Id=10065&title=北京
+dump
+screenshot shots/mdd.png
+quit
+dump
+SCRIPT
+(cd "$work" && "$app" --service "$base" --script "$work/session.orv" </dev/null >"$work/out" 2>"$work/err") \
+  || fail "orvianta exited with $?"
+
+grep -q '^> fly away$' "$work/out" || fail "the script lines are not echoed"
+grep -A1 '^> fly away$' "$work/out" | grep -q '^error: unknown command "fly"' || fail "no error for an unknown command"
+grep -A1 '^> url orvianta://mdd' "$work/out" | grep -q '^ok$' || fail "the application URL was not opened"
+grep -q 'UITabBar' "$work/out" || fail "the tab bar is not in the dump"
+grep -q '^screen VXRDestinationViewController, tab [0-9] of 4, 2 deep$' "$work/out" || fail "the destination screen does not show"
+[ "$(grep -c '^> dump$' "$work/out")" = 2 ] || fail "the session did not end at quit"
+if grep -A1 '^> screenshot' "$work/out" | grep -q '^ok$'; then
+  head -c 8 "$work/shots/mdd.png" | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a' || fail "the screenshot is not a PNG"
+fi
+
+# Commands from a pipe, without a script: the run ends with the input.
+printf 'help\nidle\n' | "$app" --service "$base" >"$work/out" 2>"$work/err" || fail "piped run exited with $?"
+grep -q '^> help$' "$work/out" && grep -q 'screenshot FILE.png' "$work/out" || fail "help was not printed"
+[ "$(grep -c '^ok$' "$work/out")" = 2 ] || fail "not one result line per command"
+echo "orvianta program: ok"

@@ -1,0 +1,308 @@
+#include "DeviceDriver.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/NetStatusManager.h"
+#include "app/VXRNavigationController.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/DeviceInput.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIScrollView.h"
+#include "platform/ui/UITabBarController.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/ui/ViewTreeDump.h"
+#include "platform/ui/ScreenRenderer.h"
+
+namespace orv::app {
+
+namespace {
+
+using Result = DeviceDriver::Result;
+
+Result ok(std::string output = {}) { return Result{true, std::move(output), {}}; }
+Result fail(std::string why) { return Result{false, {}, std::move(why)}; }
+
+std::string trim(const std::string& text) {
+    size_t begin = 0, end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    return text.substr(begin, end - begin);
+}
+
+// The first word and the rest of the line (trimmed).
+std::pair<std::string, std::string> splitFirst(const std::string& text) {
+    std::string line = trim(text);
+    size_t space = 0;
+    while (space < line.size() && !std::isspace(static_cast<unsigned char>(line[space]))) ++space;
+    return {line.substr(0, space), trim(line.substr(space))};
+}
+
+// The rest of the line without its last word, and that word.
+std::pair<std::string, std::string> splitLast(const std::string& text) {
+    std::string line = trim(text);
+    size_t space = line.size();
+    while (space > 0 && !std::isspace(static_cast<unsigned char>(line[space - 1]))) --space;
+    return {trim(line.substr(0, space)), line.substr(space)};
+}
+
+bool parseNumber(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end && *end == '\0' && std::isfinite(value);
+}
+
+std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+
+std::shared_ptr<UIApplicationDelegate> applicationDelegate() {
+    return UIApplication::sharedApplication()->delegate();
+}
+
+Result tap(const std::string& query) {
+    if (query.empty()) return fail("tap needs a label, a text or a view path");
+    auto view = DeviceInput::findView(query);
+    if (!view) return fail("no view matches " + inQuotes(query));
+    if (UIApplication::sharedApplication()->isIgnoringInteractionEvents())
+        return fail("touches are ignored while a transition runs (wait, then tap again)");
+    if (!DeviceInput::tapView(view)) return fail("the tap on " + inQuotes(query) + " was not taken (covered or hidden)");
+    return ok();
+}
+
+Result tapAt(const std::string& args) {
+    auto [xText, yText] = splitFirst(args);
+    double x = 0, y = 0;
+    if (!parseNumber(xText, x) || !parseNumber(yText, y)) return fail("tapat needs two numbers: X Y");
+    if (!DeviceInput::tapAt(Point{x, y})) return fail("nothing took the tap at that point");
+    return ok();
+}
+
+Result drag(const std::string& args) {
+    auto [head, dyText] = splitLast(args);
+    auto [query, dxText] = splitLast(head);
+    double dx = 0, dy = 0;
+    if (query.empty() || !parseNumber(dxText, dx) || !parseNumber(dyText, dy))
+        return fail("drag needs a view and two numbers: drag <query> DX DY");
+    auto view = DeviceInput::findView(query);
+    if (!view) return fail("no view matches " + inQuotes(query));
+    if (auto scrollView = std::dynamic_pointer_cast<UIScrollView>(view)) {
+        DeviceInput::dragScrollView(*scrollView, Point{dx, dy});
+        return ok();
+    }
+    if (!DeviceInput::swipeView(view, Point{dx, dy})) return fail("the drag on " + inQuotes(query) + " was not taken");
+    return ok();
+}
+
+Result swipe(const std::string& args) {
+    auto [query, direction] = splitLast(args);
+    constexpr double kDistance = 100;
+    Point delta;
+    if (direction == "left")
+        delta = Point{-kDistance, 0};
+    else if (direction == "right")
+        delta = Point{kDistance, 0};
+    else if (direction == "up")
+        delta = Point{0, -kDistance};
+    else if (direction == "down")
+        delta = Point{0, kDistance};
+    else
+        return fail("swipe needs a view and a direction: swipe <query> left|right|up|down");
+    if (query.empty()) return fail("swipe needs a view and a direction: swipe <query> left|right|up|down");
+    auto view = DeviceInput::findView(query);
+    if (!view) return fail("no view matches " + inQuotes(query));
+    if (!DeviceInput::swipeView(view, delta)) return fail("the swipe on " + inQuotes(query) + " was not taken");
+    return ok();
+}
+
+Result openUrl(const std::string& args) {
+    auto [url, source] = splitFirst(args);
+    if (url.empty()) return fail("url needs a URL: url <URL> [source-app]");
+    if (source.find_first_of(" \t") != std::string::npos) return fail("url takes one URL and one source application");
+    auto delegate = applicationDelegate();
+    if (!delegate) return fail("the application has not launched");
+    auto& application = *UIApplication::sharedApplication();
+    if (!delegate->applicationOpenURL(application, url, source, Json()))
+        return fail("the application did not open " + url);
+    return ok();
+}
+
+Result push(const std::string& args) {
+    Json payload = Json::parse(args, nullptr, false);
+    if (payload.is_discarded() || !payload.is_object()) return fail("push needs a JSON object: push {\"aps\": ...}");
+    auto delegate = applicationDelegate();
+    if (!delegate) return fail("the application has not launched");
+    delegate->applicationDidReceiveRemoteNotification(*UIApplication::sharedApplication(), payload);
+    return ok();
+}
+
+Result net(const std::string& args) {
+    if (args == "none")
+        Reachability::setDeviceNetworkStatus(NotReachable);
+    else if (args == "wifi")
+        Reachability::setDeviceNetworkStatus(ReachableViaWiFi);
+    else if (args == "cellular")
+        Reachability::setDeviceNetworkStatus(ReachableViaWWAN);
+    else
+        return fail("net needs none, wifi or cellular");
+    return ok();
+}
+
+Result clock(const std::string& args) {
+    RunLoop& loop = RunLoop::main();
+    if (!loop.isVirtualClock()) return fail("the clock is real: start with --virtual-clock, or use wait");
+    std::string text = args;
+    if (!text.empty() && text[0] == '+') text.erase(0, 1);
+    double seconds = 0;
+    if (!parseNumber(text, seconds) || seconds < 0) return fail("clock needs a time to move on: clock +SECONDS");
+    loop.advance(seconds);
+    return ok();
+}
+
+Result wait(const std::string& args) {
+    RunLoop& loop = RunLoop::main();
+    if (loop.isVirtualClock()) return fail("the clock is virtual: use clock +SECONDS");
+    double seconds = 0;
+    constexpr double kLongestWait = 3600;
+    if (!parseNumber(args, seconds) || seconds < 0 || seconds > kLongestWait)
+        return fail("wait needs a number of seconds (at most an hour)");
+    loop.runUntil([] { return false; }, seconds);
+    return ok();
+}
+
+// What the screen dump cannot name: the screen on top of the selected tab's stack.
+std::string screenLine() {
+    const auto& delegate = AppDelegate::sharedInstance();
+    auto tabs = delegate->tabbarController();
+    auto navigation = delegate->curNavigationController();
+    if (!tabs || !navigation || !navigation->topViewController()) return {};
+    return "screen " + navigation->topViewController()->className() + ", tab " +
+           std::to_string(tabs->selectedIndex() + 1) + " of " + std::to_string(tabs->viewControllers().size()) +
+           ", " + std::to_string(navigation->viewControllers().size()) + " deep\n";
+}
+
+Result dump() {
+    std::string text = screenLine();
+    for (const auto& window : UIApplication::sharedApplication()->windows()) {
+        if (!window) continue;
+        text += dumpViewTree(*window);
+        if (!text.empty() && text.back() != '\n') text += '\n';
+    }
+    if (text.empty()) return fail("no window shows");
+    return ok(std::move(text));
+}
+
+Result screenshot(const std::string& path) {
+    if (path.empty()) return fail("screenshot needs a file name: screenshot FILE.png");
+    std::error_code ec;
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    std::string why;
+    if (!saveKeyWindowScreenshot(path, 2.0, &why)) return fail(why.empty() ? "the screen could not be drawn" : why);
+    return ok();
+}
+
+Result back() {
+    auto navigation = AppDelegate::sharedInstance()->curNavigationController();
+    if (!navigation) return fail("no navigation stack shows");
+    if (navigation->viewControllers().size() < 2) return fail("already on the first screen");
+    navigation->popViewControllerAnimated(true);
+    return ok();
+}
+
+}  // namespace
+
+std::string DeviceDriver::Result::text() const {
+    return output + (ok ? std::string("ok\n") : "error: " + error + "\n");
+}
+
+const char* DeviceDriver::commandsHelp() {
+    return "Commands (one a line; each answers \"ok\" or \"error: <why>\"):\n"
+           "  tap <label|text|path>       tap the view with that accessibility label, text or\n"
+           "                              subview path (\"0/2/1\" from the key window)\n"
+           "  tapat X Y                   tap at a point of the frontmost window\n"
+           "  drag <query> DX DY          drag a scroll view's content (other views: a swipe)\n"
+           "  swipe <query> left|right|up|down   swipe 100 points across the view\n"
+           "  type <text>                 type into the field being edited\n"
+           "  return                      press the keyboard's return key\n"
+           "  url <URL> [source-app]      open a URL handed over by another application\n"
+           "  push <JSON>                 deliver a remote notification\n"
+           "  net none|wifi|cellular      change the device's network\n"
+           "  background | foreground     leave the screen / come back\n"
+           "  clock +SECONDS              move the virtual clock on (--virtual-clock runs)\n"
+           "  wait SECONDS                run the application that long (real clock)\n"
+           "  idle                        run until no work is left\n"
+           "  dump                        print the current screen and the visible windows as text\n"
+           "  screenshot FILE.png         save the screen as a PNG image (640 pixels wide)\n"
+           "  back                        go back one screen in the current tab\n"
+           "  help                        this list\n"
+           "  quit                        end the program\n"
+           "Blank lines and lines starting with # are skipped.\n";
+}
+
+bool DeviceDriver::isSilent(const std::string& line) {
+    std::string text = trim(line);
+    return text.empty() || text[0] == '#';
+}
+
+DeviceDriver::Result DeviceDriver::execute(const std::string& line) {
+    if (isSilent(line)) return ok();
+    auto [command, args] = splitFirst(line);
+    auto noArguments = [&args = args, &command = command](auto run) -> Result {
+        if (!args.empty()) return fail(command + " takes no arguments");
+        return run();
+    };
+
+    if (command == "tap") return tap(args);
+    if (command == "tapat") return tapAt(args);
+    if (command == "drag") return drag(args);
+    if (command == "swipe") return swipe(args);
+    if (command == "type") {
+        // Everything after "type " is the text, blanks included.
+        std::string text = trim(line).substr(4);
+        if (!text.empty() && std::isspace(static_cast<unsigned char>(text[0]))) text.erase(0, 1);
+        if (text.empty()) return fail("type needs a text");
+        if (!DeviceInput::typeText(text)) return fail("no field is being edited, or it refused the text");
+        return ok();
+    }
+    if (command == "return")
+        return noArguments([] { return DeviceInput::pressReturn() ? ok() : fail("no field is being edited"); });
+    if (command == "url") return openUrl(args);
+    if (command == "push") return push(args);
+    if (command == "net") return net(args);
+    if (command == "background")
+        return noArguments([] {
+            UIApplication::sharedApplication()->setApplicationState(UIApplicationState::Background);
+            return ok();
+        });
+    if (command == "foreground")
+        return noArguments([] {
+            UIApplication::sharedApplication()->setApplicationState(UIApplicationState::Active);
+            return ok();
+        });
+    if (command == "clock") return clock(args);
+    if (command == "wait") return wait(args);
+    if (command == "idle")
+        return noArguments([] {
+            RunLoop::main().runUntilIdle();
+            return ok();
+        });
+    if (command == "dump") return noArguments([] { return dump(); });
+    if (command == "screenshot") return screenshot(args);
+    if (command == "back") return noArguments([] { return back(); });
+    if (command == "help") return ok(commandsHelp());
+    if (command == "quit")
+        return noArguments([this] {
+            quit_ = true;
+            return ok();
+        });
+    return fail("unknown command " + inQuotes(command) + " (try help)");
+}
+
+}  // namespace orv::app

@@ -1,0 +1,57 @@
+#pragma once
+// The device driver of `orvianta`: one command line in, what the device would do with it, and
+// the lines to print. Every command ends with one result line, "ok" or "error: <why>", so that
+// scripts and tests can follow a session; `dump` and `help` print their text before it.
+// An unknown or malformed command is an error line like any other and changes nothing.
+//
+//     tap <label|text|path>      a finger tap on the view found (DeviceInput::findView)
+//     tapat X Y                  a tap at a point of the frontmost window
+//     drag <query> DX DY         a scroll view's content dragged by (DX, DY); other views: a swipe
+//     swipe <query> left|right|up|down   a finger swipe of 100 points across the view
+//     type <text>                typed into the field that edits
+//     return                     the return key of the keyboard
+//     url <URL> [source-app]     a URL handed over by another application
+//     push <JSON>                a remote notification arriving
+//     net none|wifi|cellular     the device's network
+//     background | foreground    the application leaves the screen / comes back
+//     clock +SECONDS             the virtual clock moved on (virtual-clock runs only)
+//     wait SECONDS               the run loop run that long (real clock)
+//     idle                       the run loop run until no work is left
+//     dump                       the screen on top of the selected tab, then the visible
+//                                windows as text (ViewTreeDump.h)
+//     screenshot FILE.png        the screen saved as a PNG image
+//     back                       the top screen of the current navigation stack popped
+//     help | quit
+//
+// Thread-safety: main thread only.
+#include <string>
+
+namespace orv::app {
+
+class DeviceDriver {
+public:
+    struct Result {
+        bool ok = true;
+        std::string output;  // lines before the result line ("" or ending in "\n")
+        std::string error;   // the reason when !ok
+
+        // `output` followed by "ok\n" or "error: <why>\n".
+        std::string text() const;
+    };
+
+    // The list of commands, as `help` and `orvianta --help` print it.
+    static const char* commandsHelp();
+
+    // Runs one command line. Blank lines and lines starting with "#" do nothing and answer
+    // an empty "ok" (isSilent tells them apart).
+    Result execute(const std::string& line);
+    static bool isSilent(const std::string& line);
+
+    // True once `quit` ran.
+    bool quitRequested() const { return quit_; }
+
+private:
+    bool quit_ = false;
+};
+
+}  // namespace orv::app

@@ -1,0 +1,111 @@
+#include "OrviantaApp.h"
+
+#include <nlohmann/json.hpp>
+
+#include "account/AccountRegistration.h"
+#include "app/AppDelegate.h"
+#include "app/AppFrameRegistration.h"
+#include "app/UIApplicationLaunchOptions.h"
+#include "guides/GuidesRegistration.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIRegistration.h"
+#include "sdk/SdkRegistration.h"
+#include "sdk/message/KSVApplicationPlatformUI.h"
+#include "store/StoreRegistration.h"
+#include "views/ViewsRegistration.h"
+
+namespace orv::app {
+
+Json launchOptionsFor(const LaunchRequest& request) {
+    Json options = Json::object();
+    if (!request.url.empty()) options[UIApplicationLaunchOptionsURLKey] = request.url;
+    if (!request.sourceApplication.empty())
+        options[UIApplicationLaunchOptionsSourceApplicationKey] = request.sourceApplication;
+    if (request.remoteNotification)
+        options[UIApplicationLaunchOptionsRemoteNotificationKey] = *request.remoteNotification;
+    return options;
+}
+
+namespace {
+
+// "http(s)://host[:port]" and nothing after it but an optional "/".
+bool normaliseBaseUrl(std::string url, std::string& out, std::string& why) {
+    if (!url.empty() && url.back() == '/') url.pop_back();
+    std::string rest;
+    if (url.rfind("http://", 0) == 0)
+        rest = url.substr(7);
+    else if (url.rfind("https://", 0) == 0)
+        rest = url.substr(8);
+    else {
+        why = "the service URL must start with http:// or https://";
+        return false;
+    }
+    if (rest.empty()) {
+        why = "the service URL has no host";
+        return false;
+    }
+    for (unsigned char c : rest) {
+        if (c <= ' ' || c == '/' || c == '?' || c == '#' || c == '@' || c == '\\' || c >= 0x7f) {
+            why = "the service URL must be scheme://host[:port] without a path";
+            return false;
+        }
+    }
+    out = std::move(url);
+    return true;
+}
+
+}  // namespace
+
+bool pointBundleAtService(const std::string& baseUrl, std::string* error) {
+    std::string url, why;
+    if (!normaliseBaseUrl(baseUrl, url, why)) {
+        if (error) *error = why;
+        return false;
+    }
+    Bundle& bundle = Bundle::mainBundle();
+    for (const char* key : {info_keys::kApiHost, info_keys::kLoginHost, info_keys::kClickHost})
+        bundle.setInfoValue(key, url);
+    return true;
+}
+
+void registerAllLayers() {
+    // Lowest layer first: the upper layers' registrations name classes of the lower ones.
+    orv_ui_registerAll();
+    orv_sdk_registerAll();
+    orv_store_registerAll();
+    orv_views_registerAll();
+    orv_app_frame_registerAll();
+    orv_guides_registerAll();
+    orv_account_registerAll();
+}
+
+bool launchApplication(const Json& launchOptions, std::string* error) {
+    if (ErrorPtr failed = Sandbox::prepare()) {
+        if (error) *error = "cannot prepare the home folder: " + failed->description();
+        return false;
+    }
+    registerAllLayers();
+    // The service SDK sits beside the UI layer; it reaches the application object (state, key
+    // window, push alerts, URLs for the system) through this bridge, which the launch's push
+    // handling already needs.
+    KSVApplicationPlatform::setShared(std::make_shared<KSVApplicationPlatformUI>());
+
+    const auto& application = UIApplication::sharedApplication();
+    // The device launches an application in the inactive state and makes it active once the
+    // launch handler has returned; moving there before the delegate is set calls nobody.
+    if (application->applicationState() == UIApplicationState::Active)
+        application->setApplicationState(UIApplicationState::Inactive);
+    application->setDelegate(AppDelegate::sharedInstance());
+    const bool launched = AppDelegate::sharedInstance()->applicationDidFinishLaunchingWithOptions(
+        *application, launchOptions.is_object() ? launchOptions : Json::object());
+    application->setApplicationState(UIApplicationState::Active);
+    if (!launched) {
+        if (error) *error = "the application refused to launch";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace orv::app

@@ -1,0 +1,41 @@
+#pragma once
+// Starting the application on the headless platform, as the device would: the bundle pointed
+// at a service, the home folder prepared, every layer's classes registered, the delegate
+// installed on the shared application object, the launch run with its launch options, and the
+// application made active. The program `orvianta`, its tests and the launch benchmark all
+// start the application through here, so that they run the same sequence.
+//
+// Thread-safety: main thread only.
+#include <memory>
+#include <string>
+
+#include "platform/foundation/Json.h"
+
+namespace orv::app {
+
+// What the command line asks the launch to carry; empty fields are left out.
+struct LaunchRequest {
+    std::string url;
+    std::string sourceApplication;
+    std::shared_ptr<const Json> remoteNotification;  // a JSON object; null for none
+};
+
+// The launch options dictionary of a request, with the platform's keys (an empty object when
+// it carries nothing).
+Json launchOptionsFor(const LaunchRequest& request);
+
+// Points every service host of the bundle (API, login kit, usage-event collector; the patch
+// check lives on the API host) at `baseUrl`. False, with the reason, when the text is not an
+// http(s) base URL ("scheme://host[:port]", a trailing "/" is dropped).
+bool pointBundleAtService(const std::string& baseUrl, std::string* error = nullptr);
+
+// Registers the classes of every layer with the class registry. Safe to call more than once.
+void registerAllLayers();
+
+// Prepares the home folder, registers the layers, connects the service SDK to the application
+// object, installs the delegate and runs the launch with `launchOptions`, then makes the
+// application active. False, with the reason, when the
+// home folder cannot be prepared or the launch answers NO.
+bool launchApplication(const Json& launchOptions, std::string* error = nullptr);
+
+}  // namespace orv::app
