@@ -12,6 +12,8 @@ constexpr double kBarHeight = 44;
 constexpr double kStatusBarHeight = 20;
 constexpr double kEdge = 5;
 constexpr double kGap = 8;
+// The platform's own bar look, for bars whose application gives them no image.
+constexpr uint32_t kDefaultBarRGB = 0xF7F7F7;
 }  // namespace
 
 UINavigationBar::UINavigationBar() : UINavigationBar(Rect{{0, 0}, {320, kBarHeight}}) {}
@@ -33,6 +35,18 @@ void UINavigationBar::build() {
     hairline_->setBackgroundColor(UIColor::colorWithWhite(0, 0.3));
     background_->addSubview(hairline_);
     addSubview(background_);
+    showBackground();
+}
+
+void UINavigationBar::showBackground() {
+    auto image = backgroundImageForBarMetrics(UIBarMetrics::Default);
+    backgroundImageView_->setImage(image);
+    // An image of the application's own replaces the default colour entirely (it may have
+    // transparent parts that are meant to show what lies behind the bar).
+    if (image)
+        background_->setBackgroundColor(std::nullopt);
+    else
+        background_->setBackgroundColor(UIColor::colorWithRGB(kDefaultBarRGB));
 }
 
 std::shared_ptr<UINavigationItem> UINavigationBar::topItem() const {
@@ -97,6 +111,7 @@ void UINavigationBar::rebuildItemViews() {
     } else {
         titleLabel_ = std::make_shared<UILabel>();
         titleLabel_->setFont(UIFont::boldSystemFontOfSize(17));
+        titleLabel_->setTextColor(UIColor::blackColor());
         titleLabel_->setTextAlignment(NSTextAlignment::Center);
         titleLabel_->setText(top->title());
         titleLabel_->sizeToFit();
@@ -187,7 +202,7 @@ void UINavigationBar::setBackgroundImage(std::shared_ptr<UIImage> image, UIBarPo
         backgrounds_[key] = image;
     else
         backgrounds_.erase(key);
-    backgroundImageView_->setImage(backgroundImageForBarMetrics(UIBarMetrics::Default));
+    showBackground();
 }
 
 void UINavigationBar::setShadowImage(std::shared_ptr<UIImage> image) {

@@ -3,7 +3,9 @@
 // its left and right bar button items) and, for a screen that is not the first and has no
 // left item of its own, a back button titled after the item below (its back item's title, its
 // title, or "Back"). Behind them is the bar's background (the background image, when set) with
-// the hairline shadow image view along its bottom edge.
+// the hairline shadow image view along its bottom edge. While no background image is set, the
+// background view shows the platform's own light bar colour (#F7F7F7, opaque), so a bar the
+// application leaves alone is still visible; the title label is dark, bold 17 points, centred.
 //
 // Layout, in the bar's space (44 points high): the title view keeps its size and sits at the
 // centre; left items from x 5 rightwards, right items from the right edge minus 5 leftwards,
@@ -70,7 +72,8 @@ public:
     void setBackgroundImage(std::shared_ptr<UIImage> image, UIBarPosition position, UIBarMetrics metrics);
     const std::shared_ptr<UIImage>& shadowImage() const { return shadowImage_; }
     void setShadowImage(std::shared_ptr<UIImage> image);
-    // The view behind the items (it holds the background image view and the hairline).
+    // The view behind the items (it holds the background image view and the hairline); it has
+    // the default bar colour while no background image is set, and no colour once one is.
     const std::shared_ptr<UIView>& backgroundView() const { return background_; }
     // The hairline along the bottom edge: an image view, 0.5 points high.
     const std::shared_ptr<UIImageView>& shadowImageView() const { return hairline_; }
@@ -80,6 +83,7 @@ public:
 
 private:
     void build();
+    void showBackground();
     void rebuildItemViews();
     std::shared_ptr<UIView> viewForItem(const std::shared_ptr<UIBarButtonItem>& item);
 

@@ -1,5 +1,6 @@
 #include "platform/ui/UITabBar.h"
 
+#include "platform/ui/CALayer.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 
@@ -7,6 +8,8 @@ namespace orv {
 
 namespace {
 constexpr double kTabBarHeight = 49;
+constexpr uint32_t kDefaultBarRGB = 0xF7F7F7;
+constexpr double kHairline = 0.5;
 }
 
 UITabBarButton::UITabBarButton() {
@@ -51,7 +54,41 @@ void UITabBarButton::layoutSubviews() {
 
 UITabBar::UITabBar() : UITabBar(Rect{{0, 0}, {320, kTabBarHeight}}) {}
 
-UITabBar::UITabBar(const Rect& frame) : UIView(frame) {}
+UITabBar::UITabBar(const Rect& frame) : UIView(frame) {
+    defaultBackground_ = CALayer::layer();
+    defaultBackground_->setBackgroundColor(UIColor::colorWithRGB(kDefaultBarRGB));
+    defaultHairline_ = CALayer::layer();
+    defaultHairline_->setBackgroundColor(UIColor::colorWithWhite(0, 0.3));
+    showBackground();
+}
+
+void UITabBar::setBackgroundImage(std::shared_ptr<UIImage> image) {
+    backgroundImage_ = std::move(image);
+    showBackground();
+}
+
+void UITabBar::showBackground() {
+    if (backgroundImage_) {
+        defaultBackground_->removeFromSuperlayer();
+        defaultHairline_->removeFromSuperlayer();
+        if (!backgroundImageView_) {
+            backgroundImageView_ = std::make_shared<UIImageView>(bounds());
+            backgroundImageView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
+                                                      UIViewAutoresizingFlexibleHeight);
+            backgroundImageView_->setUserInteractionEnabled(false);
+        }
+        backgroundImageView_->setImage(backgroundImage_);
+        if (backgroundImageView_->superview().get() != this) insertSubview(backgroundImageView_, 0);
+        return;
+    }
+    if (backgroundImageView_) backgroundImageView_->removeFromSuperview();
+    backgroundImageView_.reset();
+    if (!defaultBackground_->superlayer()) {
+        layer()->addSublayer(defaultBackground_);
+        layer()->addSublayer(defaultHairline_);
+    }
+    setNeedsLayout();
+}
 
 void UITabBar::setItems(std::vector<std::shared_ptr<UITabBarItem>> items, bool) {
     for (const auto& i : items_) i->setChangeHandler({});
@@ -94,8 +131,10 @@ void UITabBar::refreshButtons() {
 Size UITabBar::sizeThatFits(const Size& size) const { return Size{size.width, kTabBarHeight}; }
 
 void UITabBar::layoutSubviews() {
-    if (buttons_.empty()) return;
     const Rect b = bounds();
+    defaultBackground_->setFrame(b);
+    defaultHairline_->setFrame(makeRect(b.origin.x, b.origin.y, b.size.width, kHairline));
+    if (buttons_.empty()) return;
     const double w = b.size.width / buttons_.size();
     for (size_t i = 0; i < buttons_.size(); ++i)
         buttons_[i]->setFrame(makeRect(w * i, 0, w, b.size.height));

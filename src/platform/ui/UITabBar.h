@@ -3,6 +3,12 @@
 // each showing its item's image (the selected image for the selected item), title and badge.
 // A tap on a button asks the select handler (the tab bar controller); the bar itself changes
 // its selection only through setSelectedItem.
+//
+// Look: while no background image is set, the bar draws the platform's own light bar colour
+// (#F7F7F7, opaque) with a grey hairline 0.5 points high along its top edge. Both are
+// drawing-only layers, not subviews, so an application that clears the bar's subviews to draw
+// buttons of its own keeps them. A background image, once set, is shown instead, behind the
+// buttons.
 // Thread-safety: main thread only.
 #include <functional>
 #include <memory>
@@ -15,6 +21,7 @@
 
 namespace orv {
 
+class CALayer;
 class UIImage;
 class UIImageView;
 class UILabel;
@@ -59,7 +66,7 @@ public:
     const std::optional<UIColor>& barTintColor() const { return barTintColor_; }
     void setBarTintColor(std::optional<UIColor> c) { barTintColor_ = c; }
     const std::shared_ptr<UIImage>& backgroundImage() const { return backgroundImage_; }
-    void setBackgroundImage(std::shared_ptr<UIImage> image) { backgroundImage_ = std::move(image); }
+    void setBackgroundImage(std::shared_ptr<UIImage> image);
     const std::shared_ptr<UIImage>& selectionIndicatorImage() const { return selectionImage_; }
     void setSelectionIndicatorImage(std::shared_ptr<UIImage> image) { selectionImage_ = std::move(image); }
     const std::shared_ptr<UIImage>& shadowImage() const { return shadowImage_; }
@@ -71,6 +78,8 @@ public:
     void layoutSubviews() override;
 
 private:
+    void showBackground();
+
     std::vector<std::shared_ptr<UITabBarItem>> items_;
     std::weak_ptr<UITabBarItem> selected_;
     std::vector<std::shared_ptr<UITabBarButton>> buttons_;
@@ -78,6 +87,10 @@ private:
     bool translucent_ = true;
     std::optional<UIColor> tintColor_, barTintColor_;
     std::shared_ptr<UIImage> backgroundImage_, selectionImage_, shadowImage_;
+    // The default look: a layer of bar colour and the hairline on top of it.
+    std::shared_ptr<CALayer> defaultBackground_, defaultHairline_;
+    // Made when a background image is set.
+    std::shared_ptr<UIImageView> backgroundImageView_;
 };
 
 }  // namespace orv

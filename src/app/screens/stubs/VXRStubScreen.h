@@ -5,6 +5,10 @@
 // each subsystem replaces its stubs with its real screens (same names, same initialisers) and
 // deletes them from here.
 //
+// So that a person driving the application sees where a link led, each stub shows, once its
+// view is loaded, a grey label in its middle naming its class and the arguments it was made
+// with, and takes its title argument (where its initialiser has one) as its navigation title.
+//
 // Thread-safety: main thread only.
 #include <optional>
 #include <string>
@@ -24,6 +28,17 @@ public:
 private:
     std::vector<Text> arguments_;
 };
+
+// What a stub screen shows in its view: the class name, then on a second line the arguments
+// that are present, separated by blanks ("VXRDestinationViewController\n10065 北京").
+std::string VXRStubScreenDescription(const std::string& className,
+                                     const std::vector<VXRStubScreenArguments::Text>& arguments);
+
+// Called from a stub's viewDidLoad: sets the screen's title from argument `titleArgument` when
+// that argument is present and not empty, and adds the centred description label.
+void VXRShowStubScreen(VXRBaseViewController& screen,
+                       const std::vector<VXRStubScreenArguments::Text>& arguments,
+                       std::optional<size_t> titleArgument = std::nullopt);
 
 // Turns texts into initialiser arguments (nothing -> null).
 VXRInitArguments VXRStubArguments(std::initializer_list<std::optional<std::string>> texts);

@@ -3,6 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Value.h"
+#include "platform/ui/UILabel.h"
+
+namespace {
+constexpr uint32_t kStubTextRGB = 0x8A8A8A;
+constexpr double kStubMargin = 20;
+}  // namespace
 
 const VXRStubScreenArguments::Text& VXRStubScreenArguments::argument(size_t index) const {
     static const Text none;
@@ -20,6 +26,66 @@ VXRInitArguments VXRStubArguments(std::initializer_list<std::optional<std::strin
     for (const auto& text : texts) args.push_back(text ? orv::Json(*text) : orv::Json());
     return args;
 }
+
+std::string VXRStubScreenDescription(const std::string& className,
+                                     const std::vector<VXRStubScreenArguments::Text>& arguments) {
+    std::string shown;
+    for (const auto& argument : arguments) {
+        if (!argument || argument->empty()) continue;
+        if (!shown.empty()) shown += ' ';
+        shown += *argument;
+    }
+    return shown.empty() ? className : className + "\n" + shown;
+}
+
+void VXRShowStubScreen(VXRBaseViewController& screen,
+                       const std::vector<VXRStubScreenArguments::Text>& arguments,
+                       std::optional<size_t> titleArgument) {
+    if (titleArgument && *titleArgument < arguments.size()) {
+        const auto& title = arguments[*titleArgument];
+        if (title && !title->empty()) screen.setTitle(*title);
+    }
+    const auto& view = screen.view();
+    if (!view) return;
+    auto label = std::make_shared<orv::UILabel>(
+        orv::rectInset(view->bounds(), kStubMargin, kStubMargin));
+    label->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
+    label->setNumberOfLines(0);
+    label->setTextAlignment(orv::NSTextAlignment::Center);
+    label->setFont(orv::UIFont::systemFontOfSize(14));
+    label->setTextColor(orv::UIColor::colorWithRGB(kStubTextRGB));
+    label->setText(VXRStubScreenDescription(screen.className(), arguments));
+    view->addSubview(label);
+}
+
+// The argument each stub takes its title from, where its initialiser has one.
+#define VXR_STUB_VIEW_DID_LOAD(Class, ...)                                  \
+    void Class::viewDidLoad() {                                            \
+        VXRBaseViewController::viewDidLoad();                              \
+        VXRShowStubScreen(*this, arguments() __VA_OPT__(, ) __VA_ARGS__);  \
+    }
+VXR_STUB_VIEW_DID_LOAD(VXRCityChapterViewController, 1)
+VXR_STUB_VIEW_DID_LOAD(VXRBookListForMDDViewController, 1)
+VXR_STUB_VIEW_DID_LOAD(VXRDestinationViewController, 1)
+VXR_STUB_VIEW_DID_LOAD(VXRDestinationNotesViewController, 1)
+VXR_STUB_VIEW_DID_LOAD(VXRPOIDetailViewController)
+VXR_STUB_VIEW_DID_LOAD(VXRDestinationHotPoiViewController, 2)
+VXR_STUB_VIEW_DID_LOAD(VXRBaseBrowserController)
+VXR_STUB_VIEW_DID_LOAD(VXRTopicDetailViewController, 1)
+#undef VXR_STUB_VIEW_DID_LOAD
+
+// The tab roots and the message center have no arguments: they show their class name.
+#define VXR_BARE_STUB_VIEW_DID_LOAD(Class)      \
+    void Class::viewDidLoad() {                 \
+        VXRBaseViewController::viewDidLoad();   \
+        VXRShowStubScreen(*this, {});           \
+    }
+VXR_BARE_STUB_VIEW_DID_LOAD(VXRDiscoveryViewController)
+VXR_BARE_STUB_VIEW_DID_LOAD(VXRSearchViewController)
+VXR_BARE_STUB_VIEW_DID_LOAD(VXRMessageCenterViewController)
+VXR_BARE_STUB_VIEW_DID_LOAD(VXRMyProfileViewController)
+VXR_BARE_STUB_VIEW_DID_LOAD(VXRSettingViewController)
+#undef VXR_BARE_STUB_VIEW_DID_LOAD
 
 std::shared_ptr<VXRCityChapterViewController> VXRCityChapterViewController::initWithBookID(
     const Text& bookID, const Text& title) {

@@ -9,6 +9,7 @@
 class VXRCityChapterViewController : public VXRBaseViewController, public VXRStubScreenArguments {
     ORV_CLASS(VXRCityChapterViewController, VXRBaseViewController)
 public:
+    void viewDidLoad() override;
     // "read": the guide-book reader.
     std::shared_ptr<VXRCityChapterViewController> initWithBookID(const Text& bookID, const Text& title);
 };
@@ -16,6 +17,7 @@ public:
 class VXRBookListForMDDViewController : public VXRBaseViewController, public VXRStubScreenArguments {
     ORV_CLASS(VXRBookListForMDDViewController, VXRBaseViewController)
 public:
+    void viewDidLoad() override;
     // "mddbooks": the guide list of a destination.
     std::shared_ptr<VXRBookListForMDDViewController> initWithMddId(const Text& mddId, const Text& title);
 };
@@ -24,6 +26,7 @@ public:
 class VXRDestinationViewController : public VXRBaseViewController, public VXRStubScreenArguments {
     ORV_CLASS(VXRDestinationViewController, VXRBaseViewController)
 public:
+    void viewDidLoad() override;
     // "mdd": the destination home screen.
     std::shared_ptr<VXRDestinationViewController> initWithId(const Text& mddId, const Text& title);
 };
@@ -31,22 +34,28 @@ public:
 class VXRDestinationNotesViewController : public VXRBaseViewController, public VXRStubScreenArguments {
     ORV_CLASS(VXRDestinationNotesViewController, VXRBaseViewController)
 public:
+    void viewDidLoad() override;
     // "notes": the travel notes of a destination.
     std::shared_ptr<VXRDestinationNotesViewController> initWithMddID(const Text& mddID, const Text& mddName);
 };
 
 class VXRDiscoveryViewController : public VXRTabRootViewController {
     ORV_CLASS(VXRDiscoveryViewController, VXRTabRootViewController)
+public:
+    void viewDidLoad() override;
 };
 
 class VXRSearchViewController : public VXRTabRootViewController {
     ORV_CLASS(VXRSearchViewController, VXRTabRootViewController)
+public:
+    void viewDidLoad() override;
 };
 
 // ---- Places and maps -----------------------------------------------------------------------
 class VXRPOIDetailViewController : public VXRBaseViewController, public VXRStubScreenArguments {
     ORV_CLASS(VXRPOIDetailViewController, VXRBaseViewController)
 public:
+    void viewDidLoad() override;
     // "poi": the place detail screen.
     std::shared_ptr<VXRPOIDetailViewController> initWithPOIID(const Text& poiID, const Text& bookID,
                                                               const Text& fromPage);
@@ -55,6 +64,7 @@ public:
 class VXRDestinationHotPoiViewController : public VXRBaseViewController, public VXRStubScreenArguments {
     ORV_CLASS(VXRDestinationHotPoiViewController, VXRBaseViewController)
 public:
+    void viewDidLoad() override;
     // "pois": the places of a destination of one place type (a decimal text).
     std::shared_ptr<VXRDestinationHotPoiViewController> initWithMddID(const Text& mddID, const Text& poiType,
                                                                       const Text& mddName);
@@ -64,6 +74,7 @@ public:
 class VXRBaseBrowserController : public VXRBaseViewController, public VXRStubScreenArguments {
     ORV_CLASS(VXRBaseBrowserController, VXRBaseViewController)
 public:
+    void viewDidLoad() override;
     // The in-app web page for an absolute URL.
     std::shared_ptr<VXRBaseBrowserController> initWithUrl(const Text& url);
     const Text& url() const { return argument(0); }
@@ -76,6 +87,7 @@ class VXRBrowserController : public VXRBaseBrowserController {
 class VXRTopicDetailViewController : public VXRBaseBrowserController {
     ORV_CLASS(VXRTopicDetailViewController, VXRBaseBrowserController)
 public:
+    void viewDidLoad() override;
     // "topic": a topic page by identifier.
     std::shared_ptr<VXRTopicDetailViewController> initWithTopicId(const Text& topicId, const Text& title,
                                                                   const Text& topicImg);
@@ -99,14 +111,19 @@ public:
 class VXRMessageCenterViewController : public VXRBaseViewController {
     ORV_CLASS(VXRMessageCenterViewController, VXRBaseViewController)
 public:
+    void viewDidLoad() override;
     // "msgcenter" (no parameters).
     std::shared_ptr<VXRMessageCenterViewController> init();
 };
 
 class VXRMyProfileViewController : public VXRTabRootViewController {
     ORV_CLASS(VXRMyProfileViewController, VXRTabRootViewController)
+public:
+    void viewDidLoad() override;
 };
 
 class VXRSettingViewController : public VXRTabRootViewController {
     ORV_CLASS(VXRSettingViewController, VXRTabRootViewController)
+public:
+    void viewDidLoad() override;
 };

@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""Draws the tab bar's icons and writes them into resources/ as 2x PNG files.
+
+The icons are plain geometric glyphs (a person, a star, a magnifier, three dots), drawn 25
+points square at scale 2 (50 x 50 pixels), grey for a tab at rest and the accent colour for the
+selected tab. The output is deterministic, so running the script again changes no file unless
+the drawing here changes.
+
+    python3 tools/icons/make_icons.py [output folder]   (default: the repository's resources/)
+
+Pure Python 3 with zlib; no imaging library is needed.
+"""
+import math
+import os
+import struct
+import sys
+import zlib
+
+SIZE = 50            # pixels: 25 points at 2x
+SAMPLES = 4          # samples per pixel side, for smooth edges
+NORMAL = (0x8A, 0x8A, 0x8A)
+SELECTED = (0x1F, 0xA8, 0x5E)
+
+
+# ---- Shapes: each answers whether a point (in pixels, y down) is inside. ------------------
+
+def circle(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def ring(cx, cy, outer, inner):
+    return lambda x, y: inner * inner <= (x - cx) ** 2 + (y - cy) ** 2 <= outer * outer
+
+
+def ellipse(cx, cy, rx, ry):
+    return lambda x, y: ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1
+
+
+def above(limit, shape):
+    return lambda x, y: y <= limit and shape(x, y)
+
+
+def segment(x0, y0, x1, y1, half_width):
+    """A thick line with round ends."""
+    dx, dy = x1 - x0, y1 - y0
+    length2 = dx * dx + dy * dy
+
+    def inside(x, y):
+        t = max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / length2))
+        px, py = x0 + t * dx, y0 + t * dy
+        return (x - px) ** 2 + (y - py) ** 2 <= half_width * half_width
+    return inside
+
+
+def polygon(points):
+    def inside(x, y):
+        hit = False
+        j = len(points) - 1
+        for i, (xi, yi) in enumerate(points):
+            xj, yj = points[j]
+            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+                hit = not hit
+            j = i
+        return hit
+    return inside
+
+
+def union(*shapes):
+    return lambda x, y: any(s(x, y) for s in shapes)
+
+
+def star(cx, cy, outer, inner, points=5):
+    corners = []
+    for k in range(points * 2):
+        r = outer if k % 2 == 0 else inner
+        a = -math.pi / 2 + k * math.pi / points
+        corners.append((cx + r * math.cos(a), cy + r * math.sin(a)))
+    return polygon(corners)
+
+
+GLYPHS = {
+    # A person: head and shoulders.
+    "mine": union(circle(25, 16, 8), above(42, ellipse(25, 44, 16, 15))),
+    # A star (the discovery tab's top picks).
+    "top": star(25, 26.5, 21, 8.5),
+    # A magnifier: the lens ring and its handle.
+    "search": union(ring(21, 21, 14, 10), segment(31, 31, 41, 41, 3)),
+    # Three dots.
+    "more": union(circle(11, 25, 4.5), circle(25, 25, 4.5), circle(39, 25, 4.5)),
+}
+
+
+# ---- Rendering and PNG writing ------------------------------------------------------------
+
+def coverage(shape):
+    rows = []
+    step = 1.0 / SAMPLES
+    for py in range(SIZE):
+        row = []
+        for px in range(SIZE):
+            hits = 0
+            for sy in range(SAMPLES):
+                for sx in range(SAMPLES):
+                    if shape(px + (sx + 0.5) * step, py + (sy + 0.5) * step):
+                        hits += 1
+            row.append(hits / (SAMPLES * SAMPLES))
+        rows.append(row)
+    return rows
+
+
+def png(rows, colour):
+    raw = bytearray()
+    for row in rows:
+        raw.append(0)  # filter: none
+        for c in row:
+            raw.extend(colour)
+            raw.append(round(c * 255))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "resources")
+    os.makedirs(out, exist_ok=True)
+    for name, shape in GLYPHS.items():
+        rows = coverage(shape)
+        for suffix, colour in (("", NORMAL), ("_visited", SELECTED)):
+            path = os.path.join(out, "nav_icon_%s%s@2x.png" % (name, suffix))
+            with open(path, "wb") as f:
+                f.write(png(rows, colour))
+            print(os.path.normpath(path))
+
+
+if __name__ == "__main__":
+    main()
