@@ -9,10 +9,14 @@
 #include <cstdio>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
+#include "app/click/VXRClickHelper.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpOperation.h"
 
@@ -64,6 +68,25 @@ bool writeAll(int fd, const char* data, size_t size, uint64_t offset) {
         offset += static_cast<uint64_t>(n);
     }
     return true;
+}
+
+// Header fields as one JSON object for the usage events. Credentials never leave the device:
+// the values of "Cookie", "Set-Cookie" and "Authorization" are emptied (the keys stay, so a
+// reader still sees that they were sent). Repeated fields are joined by ", ".
+std::string headersJson(const orv::HttpHeaders& headers) {
+    orv::Json out = orv::Json::object();
+    for (const auto& [name, value] : headers) {
+        bool secret = orv::caseInsensitiveEquals(name, "Cookie") ||
+                      orv::caseInsensitiveEquals(name, "Set-Cookie") ||
+                      orv::caseInsensitiveEquals(name, "Authorization");
+        std::string shown = secret ? std::string() : value;
+        if (out.contains(name)) {
+            if (!secret) out[name] = out[name].get<std::string>() + ", " + shown;
+        } else {
+            out[name] = shown;
+        }
+    }
+    return out.dump();
 }
 
 // Streams a gzip (or zlib) file into another; false on any read, format or write error.
@@ -167,6 +190,7 @@ struct KSVDownloadTaskRequest::Sink {
     bool checked = false;
     bool complete = false;
     std::string failure;
+    orv::HttpHeaders head;  // of the reply that was checked
     std::function<void()> wrote;  // posts to the main thread
 
     // Caller holds the mutex.
@@ -207,6 +231,7 @@ struct KSVDownloadTaskRequest::Sink {
         std::lock_guard lock(mutex);
         if (!checked) {
             checked = true;
+            this->head = head.headers;
             if (!accept(head)) return false;
         }
         if (!failure.empty() || complete) return false;
@@ -216,7 +241,7 @@ struct KSVDownloadTaskRequest::Sink {
             if (data.size() > bufferSize) return flush();
             return true;
         }
-        uint64_t room = length - data.size();
+        uint64_t room = length > data.size() ? length - data.size() : 0;
         data.append(chunk.substr(0, static_cast<size_t>(std::min<uint64_t>(room, chunk.size()))));
         if (data.size() >= length) {
             // Everything asked for is here: close the connection even if more would come.
@@ -257,6 +282,7 @@ void KSVDownloadTaskRequest::start(const std::string& url) {
         sink_->checked = false;
         sink_->complete = false;
         sink_->failure.clear();
+        sink_->head.clear();
         std::weak_ptr<KSVDownloadTaskRequest> weak = weak_from_this();
         sink_->wrote = [weak, generation] {
             orv::dispatchMain([weak, generation] {
@@ -272,9 +298,11 @@ void KSVDownloadTaskRequest::start(const std::string& url) {
     r.followRedirects = true;
     r.maxRedirects = KSVDownloadTask::kMaxRedirects;
     r.bufferBody = false;
+    rangeHeader_.clear();
     if (!wholeBody_) {
         std::lock_guard lock(sink_->mutex);
-        r.headers.set("Range", rangeHeader(sink_->begin, sink_->begin + sink_->length - 1));
+        rangeHeader_ = rangeHeader(sink_->begin, sink_->begin + sink_->length - 1);
+        r.headers.set("Range", rangeHeader_);
     }
     auto sink = sink_;
     r.onData = [sink](const orv::HttpResponse& head, std::string_view chunk) {
@@ -319,8 +347,23 @@ void KSVDownloadTaskRequest::completed(uint64_t generation, const orv::HttpRespo
     } else {
         if (endedEarly) failure = "ended early";
         orv::logWarning(kTag, "range failed: " + failure);
+        reportFailure(failure, response);
         if (delegate_) delegate_->taskRequestFailed(this, failure);
     }
+}
+
+void KSVDownloadTaskRequest::reportFailure(const std::string& message,
+                                           const orv::HttpResponse& response) {
+    orv::HttpHeaders sent;
+    if (!rangeHeader_.empty()) sent.set("Range", rangeHeader_);
+    orv::HttpHeaders received = response.headers;
+    if (received.empty()) {
+        std::lock_guard lock(sink_->mutex);
+        received = sink_->head;
+    }
+    VXRClickHelper::eventDownloadTaskRequestError(
+        message, response.effectiveUrl.empty() ? url_ : response.effectiveUrl, headersJson(sent),
+        headersJson(received));
 }
 
 void KSVDownloadTaskRequest::stop() {
@@ -365,9 +408,25 @@ int32_t KSVDownloadTaskRequest::retryCount() const {
 
 uint32_t KSVDownloadTaskRequest::bufferSize() const { return sink_->bufferSize; }
 
+KSVDownloadRange KSVDownloadTaskRequest::remaining() const {
+    std::lock_guard lock(sink_->mutex);
+    return {sink_->begin, sink_->length};
+}
+
 void KSVDownloadTaskRequest::shrinkBy(uint64_t bytes) {
     std::lock_guard lock(sink_->mutex);
     sink_->length -= std::min(bytes, sink_->length);
+}
+
+std::optional<KSVDownloadRange> KSVDownloadTaskRequest::splitBackHalf(float threshold) {
+    std::lock_guard lock(sink_->mutex);
+    if (sink_->whole || sink_->length <= sink_->data.size()) return std::nullopt;
+    float left = static_cast<float>(sink_->length - sink_->data.size());
+    if (left <= threshold) return std::nullopt;
+    // Never more than what is neither written nor buffered, whatever the float rounded to.
+    auto half = std::min(static_cast<uint64_t>(left * 0.5f), sink_->length - sink_->data.size());
+    sink_->length -= half;
+    return KSVDownloadRange{sink_->begin + sink_->length, half};
 }
 
 // ---- task ----------------------------------------------------------------------------------
@@ -378,6 +437,7 @@ KSVDownloadTask::KSVDownloadTask(std::shared_ptr<KSVDownloadItem> item)
 }
 
 KSVDownloadTask::~KSVDownloadTask() {
+    cancelRecordTimer();
     for (auto& r : requests_) r->clear();
     requests_.clear();
     if (headRequest_) headRequest_->cancel(false);
@@ -389,6 +449,7 @@ void KSVDownloadTask::start() { start(item_->url); }
 void KSVDownloadTask::start(const std::string& url) {
     if (headRequest_ || !requests_.empty()) return;
     uint64_t generation = ++probeGeneration_;
+    probeUrl_ = url;
     orv::HttpRequest r;
     r.url = url;
     r.acceptCompressed = false;
@@ -411,8 +472,13 @@ void KSVDownloadTask::probeCompleted(uint64_t generation, const orv::HttpRespons
     if (generation != probeGeneration_ || !headRequest_) return;
     // No usable headers arrived: the connection failed.
     if (retryCount_ > 2) {
-        orv::logWarning(kTag, "probe failed: " + (response.error ? response.error->description()
-                                                             : std::string("no reply")));
+        std::string error = response.error ? response.error->description() : std::string("no reply");
+        orv::logWarning(kTag, "probe failed: " + error);
+        orv::HttpHeaders sent;
+        sent.set("Range", rangeHeader(1, 1));
+        VXRClickHelper::eventDownloadTaskError(
+            error, "itemurl:" + item_->url + " requesturl:" + probeUrl_, headersJson(sent),
+            headersJson(response.headers));
         headRequest_.reset();
         taskRequestFailed(nullptr, "probe failed");
         return;
@@ -465,6 +531,7 @@ void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse&
         return;
     }
     requests_.clear();
+    missingAtRecord_ = UINT64_MAX;  // the first block of a run is recorded at once
     if (!useRanges) {
         requests_.push_back(std::make_shared<KSVDownloadTaskRequest>(
             item_->url, this, fd_, 0, 0, KSVDownloadTaskRequest::kFreshBufferSize, true));
@@ -499,8 +566,34 @@ void KSVDownloadTask::closeFile() {
     fd_ = -1;
 }
 
+void KSVDownloadTask::recordProgress() {
+    if (recordTimer_) return;  // a record is already due
+    uint64_t missing = 0;
+    for (const auto& r : missingRanges()) missing += r.length;
+    if (missingAtRecord_ == UINT64_MAX) {
+        saveConfigToFile();
+        return;
+    }
+    if (missingAtRecord_ >= missing && missingAtRecord_ - missing < kRecordStep) return;
+    double wait = recordedAt_ + kRecordInterval - orv::RunLoop::main().now();
+    if (wait <= 0) {
+        saveConfigToFile();
+        return;
+    }
+    // Also when no further block comes (a stalled server): the bytes are recorded all the same.
+    recordTimer_ = orv::RunLoop::main().postDelayed(wait, [this] {
+        recordTimer_ = 0;
+        if (!requests_.empty()) saveConfigToFile();
+    }, this);
+}
+
+void KSVDownloadTask::cancelRecordTimer() {
+    if (recordTimer_) orv::RunLoop::main().cancel(recordTimer_);
+    recordTimer_ = 0;
+}
+
 void KSVDownloadTask::taskRequestWrote(KSVDownloadTaskRequest*) {
-    saveConfigToFile();
+    recordProgress();
     for (auto& r : std::vector(requests_))
         if (!r->isRunning() && (r->wholeBody() || r->unDownloadSize() > 0) && r->retryCount() < 3)
             r->start();
@@ -515,15 +608,8 @@ void KSVDownloadTask::taskRequestFinished(KSVDownloadTaskRequest* request) {
             next = undownloadingRanges_.front();
             undownloadingRanges_.erase(undownloadingRanges_.begin());
         } else {
-            for (auto& r : requests_) {
-                float left = static_cast<float>(r->unDownloadSize());
-                if (left > kSplitThreshold) {
-                    auto half = static_cast<uint64_t>(left * 0.5f);
-                    r->shrinkBy(half);
-                    next = KSVDownloadRange{r->beginOffset() + r->length(), half};
-                    break;
-                }
-            }
+            for (auto& r : requests_)
+                if ((next = r->splitBackHalf(kSplitThreshold))) break;
         }
         if (next && next->length != 0) {
             auto r = std::make_shared<KSVDownloadTaskRequest>(
@@ -544,6 +630,7 @@ void KSVDownloadTask::taskRequestFinished(KSVDownloadTaskRequest* request) {
 }
 
 void KSVDownloadTask::complete() {
+    cancelRecordTimer();
     closeFile();
     bool ok;
     if (compressed_) {
@@ -598,12 +685,13 @@ void KSVDownloadTask::failTask() {
 std::vector<KSVDownloadRange> KSVDownloadTask::missingRanges() const {
     std::vector<KSVDownloadRange> ranges;
     for (const auto& r : requests_)
-        if (!r->wholeBody()) ranges.push_back({r->beginOffset(), r->length()});
+        if (!r->wholeBody()) ranges.push_back(r->remaining());
     ranges.insert(ranges.end(), undownloadingRanges_.begin(), undownloadingRanges_.end());
     return KSVDownloadMergeRanges(std::move(ranges));
 }
 
 void KSVDownloadTask::stop() {
+    cancelRecordTimer();
     if (headRequest_) headRequest_->cancel(false);
     headRequest_.reset();
     ++probeGeneration_;
@@ -619,6 +707,7 @@ void KSVDownloadTask::stop() {
 }
 
 void KSVDownloadTask::clear() {
+    cancelRecordTimer();
     for (auto& r : requests_) r->clear();
     requests_.clear();
     undownloadingRanges_.clear();
@@ -642,8 +731,16 @@ uint64_t KSVDownloadTask::downloadLength() const {
 }
 
 void KSVDownloadTask::saveConfigToFile() {
+    // The snapshot comes first: every byte it counts as written was handed to pwrite() before
+    // the sync below began, so the sync makes all of it durable before the record says so.
     auto ranges = missingRanges();
     if (ranges.empty() || fileLength_ == 0) return;
+    if (fd_ >= 0 && ::fdatasync(fd_) != 0) {
+        orv::logWarning(kTag, "cannot sync the temporary file; the record stays as it was");
+        return;
+    }
+    uint64_t missing = 0;
+    for (const auto& r : ranges) missing += r.length;
     orv::Plist dict;
     if (!lastUpdateString_.empty()) dict.set("lastUpdate", orv::Plist::string(lastUpdateString_));
     if (!eTag_.empty()) dict.set("etag", orv::Plist::string(eTag_));
@@ -654,7 +751,10 @@ void KSVDownloadTask::saveConfigToFile() {
         list.append(orv::Plist::integer(static_cast<int64_t>(r.length)));
     }
     dict.set("ranges", std::move(list));
-    orv::PropertyList::writeFile(configFile_, dict);
+    if (!orv::PropertyList::writeFile(configFile_, dict)) {
+        missingAtRecord_ = missing;
+        recordedAt_ = orv::RunLoop::main().now();
+    }
 }
 
 void KSVDownloadTask::loadConfigFromFile() {

@@ -8,6 +8,11 @@
 // Thread-safety: main thread only. The bytes of a range are written on the HTTP client's
 // network thread straight into the temporary file (so memory stays at one buffer per
 // range); everything else, callbacks included, runs on the main thread.
+//
+// The resume record never claims a byte that is not on the disk: it is built from a snapshot
+// of the offsets that pwrite() has already returned for, the temporary file is synced after
+// the snapshot, and only then is the record replaced (atomically). A process killed at any
+// moment therefore resumes from a record that trails the file, never one that runs ahead.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -87,15 +92,23 @@ public:
     int32_t retryCount() const;
     uint32_t bufferSize() const;
     bool wholeBody() const { return wholeBody_; }
+    // {beginOffset, length} read together, so that a block written meanwhile on the network
+    // thread cannot make the pair describe less than what is still missing.
+    KSVDownloadRange remaining() const;
     // Gives up the last `bytes` of the range (split off for another request).
     void shrinkBy(uint64_t bytes);
+    // When more than `threshold` bytes are neither written nor buffered, gives up the back
+    // half of them (in one step with the network thread) and answers that range.
+    std::optional<KSVDownloadRange> splitBackHalf(float threshold);
 
     struct Sink;
 
 private:
     void completed(uint64_t generation, const orv::HttpResponse& response);
+    void reportFailure(const std::string& message, const orv::HttpResponse& response);
 
     std::string url_;
+    std::string rangeHeader_;  // as sent by the current transfer, "" in one-request mode
     KSVDownloadTaskRequestDelegate* delegate_;
     bool wholeBody_;
     std::shared_ptr<Sink> sink_;
@@ -116,6 +129,13 @@ public:
 class KSVDownloadTask : public KSVDownloadTaskRequestDelegate {
 public:
     static constexpr int kMaxRedirects = 5;
+    // While bytes arrive the record is rewritten once at least kRecordStep more bytes are in
+    // the file and at least kRecordInterval seconds (loop time) have passed since the last one.
+    // Each record costs a sync of the temporary file, which on a busy disk stalls every write
+    // of the file system; a record that trails costs at most those bytes fetched again after a
+    // crash.
+    static constexpr uint64_t kRecordStep = 2 * 1024 * 1024;
+    static constexpr double kRecordInterval = 0.5;
 
     // Reads the resume record beside the item's temporary file.
     explicit KSVDownloadTask(std::shared_ptr<KSVDownloadItem> item);
@@ -131,6 +151,7 @@ public:
     // Ends the run and throws the bytes, the record and the validators away.
     void clear();
 
+    // Syncs the temporary file and writes the record of what it durably holds.
     void saveConfigToFile();
     void loadConfigFromFile();
     void removeConfig();
@@ -156,6 +177,9 @@ private:
     void complete();
     // Starts ranges that stopped with bytes still missing; false when none runs afterwards.
     bool reviveIdleRequests();
+    // Writes the record now, or once the interval is over, when enough bytes were written.
+    void recordProgress();
+    void cancelRecordTimer();
     void closeFile();
     bool openFile();
     std::vector<KSVDownloadRange> missingRanges() const;
@@ -164,6 +188,7 @@ private:
     KSVDownloadTaskDelegate* delegate_ = nullptr;
     std::shared_ptr<orv::HttpOperation> headRequest_;
     uint64_t probeGeneration_ = 0;
+    std::string probeUrl_;
     bool compressed_ = false;
     std::vector<std::shared_ptr<KSVDownloadTaskRequest>> requests_;
     int32_t maxThreadNumber_ = 3;
@@ -174,4 +199,8 @@ private:
     int fd_ = -1;
     uint32_t retryCount_ = 0;
     std::vector<KSVDownloadRange> undownloadingRanges_;
+    // Bytes still missing when the record was last written (or the run began).
+    uint64_t missingAtRecord_ = UINT64_MAX;
+    double recordedAt_ = 0;
+    uint64_t recordTimer_ = 0;
 };

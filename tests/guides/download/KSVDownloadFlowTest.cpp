@@ -1,4 +1,5 @@
 // Whole downloads over loopback HTTP into real files: ranges, resume, validators, failures.
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,11 +11,32 @@ namespace {
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
+// The ranges a record lists as missing, as {begin, length}; empty when it cannot be read.
+std::vector<std::pair<uint64_t, uint64_t>> recordedRanges(const std::string& config) {
+    std::vector<std::pair<uint64_t, uint64_t>> out;
+    auto read = orv::PropertyList::readFile(config);
+    if (read.error) return out;
+    const auto* list = read.value.find("ranges");
+    if (!list) return out;
+    const auto& numbers = list->arrayValue();
+    for (size_t i = 0; i + 1 < numbers.size(); i += 2)
+        out.emplace_back(numbers[i].integerValue(), numbers[i + 1].integerValue());
+    return out;
+}
+
 }  // namespace
 
 TEST_F(DownloadFixture, ThreeRangesAfterOneProbeByteIdentical) {
+    // Held until no range has more than 1228800 bytes left, so that a range finishing first
+    // (as one may on a busy machine) finds nothing worth splitting.
+    constexpr uint64_t kHeldAt = 3000001 - 1228800;
+    files.stall(kHeldAt);
     auto m = KSVDownloadManager::initWithCatalogName("flow");
     auto index = m->startDownloadFile(files.url("pkg.zip"), dest(), "guide_1");
+    ASSERT_TRUE(orv::RunLoop::main().runUntil(
+        [&] { return m->getProgressByIndex(index).downloadLength >= 3 * kHeldAt; }, 60))
+        << m->getProgressByIndex(index).downloadLength << " of " << 3 * kHeldAt;
+    files.release();
     ASSERT_TRUE(waitState(m, index, KSVDownloadStateFinish));
     std::vector<std::string> expected = {"bytes=1-1", "bytes=0-2999999", "bytes=3000000-5999999",
                                          "bytes=6000000-9000000"};
@@ -69,47 +91,73 @@ TEST_F(DownloadFixture, StoppedDownloadResumesInNewManagerWithOnlyMissingRanges)
     EXPECT_FALSE(orv::fileExists(config));
 }
 
-// The child must be forked before this process has used the HTTP client (CTest runs each test
-// in a process of its own), so that it starts its own network thread.
-// Disabled: under heavy load the resumed file has once come out different from the served one
-// (the record seems to get ahead of the bytes on disk when the process dies); to be mended
-// with the guide download list before this runs again.
-TEST_F(DownloadFixture, DISABLED_KilledProcessResumesFromRecord) {
-    files.stall(1200000);
+// A child process downloads until its record on disk shows at least 40% of the file, says so
+// through a pipe and keeps transferring; the parent kills it right then. The child must be
+// forked before this process has used the HTTP client (CTest runs each test in a process of
+// its own), so that it starts its own network thread.
+TEST_F(DownloadFixture, KilledProcessResumesFromRecord) {
+    files.stall(2000000);  // the child never completes a range: each waits at two thirds
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        close(fds[0]);
         auto m = KSVDownloadManager::initWithCatalogName("killed");
         auto index = m->startDownloadFile(files.url("pkg.zip"), dest(), "guide_3");
         std::string config = m->getTaskByIndex(index)->configFile();
-        // Killed once the record on disk shows progress in every range (the record trails the
-        // bytes received by up to one buffer per range).
-        auto recordShowsProgress = [&] {
-            auto read = orv::PropertyList::readFile(config);
-            if (read.error) return false;
-            const auto* list = read.value.find("ranges");
-            if (!list || list->arrayValue().empty()) return false;
-            return list->arrayValue()[0].integerValue() > 0;
-        };
-        orv::RunLoop::main().runUntil(
-            [&] { return m->getProgressByIndex(index).percent >= 0.3f && recordShowsProgress(); },
-            60);
-        raise(SIGKILL);
-        _exit(1);
+        bool reached = orv::RunLoop::main().runUntil(
+            [&] {
+                auto ranges = recordedRanges(config);
+                uint64_t missing = 0;
+                for (const auto& r : ranges) missing += r.second;
+                return !ranges.empty() && missing <= kSize * 6 / 10;
+            },
+            120);
+        char said = reached ? 'y' : 'n';
+        if (write(fds[1], &said, 1) != 1) _exit(3);
+        orv::RunLoop::main().runUntil([] { return false; }, 120);  // until killed
+        _exit(2);
     }
+    close(fds[1]);
+    char said = 0;
+    pollfd ready{fds[0], POLLIN, 0};
+    bool heard = poll(&ready, 1, 180000) == 1 && read(fds[0], &said, 1) == 1;
+    kill(child, SIGKILL);
+    close(fds[0]);
     int status = 0;
     waitpid(child, &status, 0);
+    ASSERT_TRUE(heard && said == 'y') << "the child's record never reached 40%";
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    files.release();
-    files.clearHits();
 
     auto m = KSVDownloadManager::initWithCatalogName("killed");
     auto index = m->getIndexByUUID("guide_3");
     ASSERT_EQ(m->getStateByIndex(index), KSVDownloadStateStop);  // was running
     EXPECT_GT(m->getProgressByIndex(index).downloadLength, 0u);
+    auto* task = m->getTaskByIndex(index);
+    auto ranges = recordedRanges(task->configFile());
+    ASSERT_FALSE(ranges.empty());
+
+    // Every byte the record does not list as missing is already the served byte.
+    std::string partial = orv::readFile(task->item()->tempPath).value_or("");
+    std::vector<bool> missing(kSize, false);
+    for (const auto& [begin, length] : ranges)
+        for (uint64_t i = begin; i < begin + length && i < kSize; ++i) missing[i] = true;
+    size_t wrong = 0;
+    for (size_t i = 0; i < kSize; ++i)
+        if (!missing[i] && (i >= partial.size() || partial[i] != content[i])) ++wrong;
+    EXPECT_EQ(wrong, 0u) << "bytes claimed by the record but not on disk";
+
+    files.release();
+    files.clearHits();
     m->startByIndex(index);
     ASSERT_TRUE(waitState(m, index, KSVDownloadStateFinish));
-    for (const auto& r : rangesAsked()) EXPECT_FALSE(startsWith(r, "bytes=0-")) << r;
+    auto asked = rangesAsked();
+    for (const auto& [begin, length] : ranges) {
+        std::string expected = "bytes=" + std::to_string(begin) + "-" + std::to_string(begin + length - 1);
+        EXPECT_NE(std::find(asked.begin(), asked.end(), expected), asked.end()) << expected;
+    }
+    for (const auto& r : asked) EXPECT_FALSE(startsWith(r, "bytes=0-")) << r;
     EXPECT_EQ(orv::readFile(dest()).value_or(""), content);
 }
 

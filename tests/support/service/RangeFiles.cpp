@@ -1,6 +1,9 @@
 #include "support/service/RangeFiles.h"
 
+#include <fcntl.h>
 #include <httplib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <condition_variable>
@@ -28,6 +31,8 @@ struct RangeFiles::Impl {
     struct File {
         std::shared_ptr<const std::string> bytes;
         std::shared_ptr<const std::string> gz;
+        std::string path;  // served from the disk when set
+        uint64_t size = 0;
         int version = 0;
         int status = 0;
         int rangeStatus = 0;
@@ -43,6 +48,7 @@ struct RangeFiles::Impl {
     std::vector<Hit> hits;
     bool ignoreRanges = false;
     bool validators = true;
+    std::map<std::string, std::string> replyHeaders;
     uint64_t cutAfter = 0;
     int cutTimes = 0;
     uint64_t stallAfter = 0;
@@ -58,6 +64,7 @@ struct RangeFiles::Impl {
         std::string name = req.matches[1];
         std::string range = req.get_header_value("Range");
         std::unique_lock lock(mutex);
+        for (const auto& [field, value] : replyHeaders) res.set_header(field, value);
         if (auto r = redirects.find(name); r != redirects.end()) {
             res.status = 302;
             res.set_header("Location", "/files/" + r->second);
@@ -77,13 +84,33 @@ struct RangeFiles::Impl {
             return;
         }
         const File& f = it->second;
-        auto body = f.gzip ? f.gz : f.bytes;
+        std::shared_ptr<const std::string> body;
+        std::shared_ptr<int> fd;
+        uint64_t size = 0;
+        if (!f.path.empty()) {
+            int opened = ::open(f.path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (opened < 0) {
+                res.status = 500;
+                lock.unlock();
+                record(req.path, range, 500);
+                return;
+            }
+            fd = std::shared_ptr<int>(new int(opened), [](int* p) {
+                ::close(*p);
+                delete p;
+            });
+            size = f.size;
+        } else {
+            body = f.gzip ? f.gz : f.bytes;
+            size = body->size();
+        }
+        bool gzipped = f.gzip && f.path.empty();
         if (validators) {
             res.set_header("ETag", "\"" + name + "-v" + std::to_string(f.version) + "\"");
             res.set_header("Last-Modified",
                            "Sat, 0" + std::to_string(1 + f.version % 9) + " Aug 2026 10:00:00 GMT");
         }
-        if (f.gzip) res.set_header("Content-Encoding", "gzip");
+        if (gzipped) res.set_header("Content-Encoding", "gzip");
         bool ranged = !range.empty() && !ignoreRanges;
         uint64_t cut = 0;
         if (ranged && cutTimes > 0 && range != "bytes=1-1") {
@@ -95,8 +122,14 @@ struct RangeFiles::Impl {
         lock.unlock();
         record(req.path, range, ranged ? 206 : 200);
 
-        auto provider = [this, body, cut, stallAt, stalls](size_t offset, size_t length,
-                                                            httplib::DataSink& sink) {
+        auto emit = [body, fd](size_t offset, size_t n, httplib::DataSink& sink) {
+            if (body) return sink.write(body->data() + offset, n);
+            char block[64 * 1024];
+            ssize_t got = ::pread(*fd, block, n, static_cast<off_t>(offset));
+            return got == static_cast<ssize_t>(n) && sink.write(block, n);
+        };
+        auto provider = [this, emit, cut, stallAt, stalls](size_t offset, size_t length,
+                                                            httplib::DataSink& sink) mutable {
             size_t sent = 0;
             while (sent < length) {
                 size_t n = std::min<size_t>(length - sent, 64 * 1024);
@@ -107,9 +140,10 @@ struct RangeFiles::Impl {
                     std::unique_lock wait(mutex);
                     released.wait(wait, [this] { return !stalling || stopping; });
                     if (stopping) return false;
+                    stalls = false;  // released: the rest of this reply goes out
                     continue;
                 }
-                if (!sink.write(body->data() + offset + sent, n)) return false;
+                if (!emit(offset + sent, n, sink)) return false;
                 sent += n;
             }
             return true;
@@ -117,22 +151,25 @@ struct RangeFiles::Impl {
         if (ignoreRanges) {
             // No length in advance, so the server's own range support stays out of it.
             res.set_chunked_content_provider("application/octet-stream",
-                                             [provider, body](size_t offset, httplib::DataSink& sink) {
-                                                 if (offset >= body->size()) {
+                                             [provider, size](size_t offset, httplib::DataSink& sink) mutable {
+                                                 if (offset >= size) {
                                                      sink.done();
                                                      return true;
                                                  }
-                                                 bool ok = provider(0, body->size(), sink);
+                                                 bool ok = provider(0, size, sink);
                                                  if (ok) sink.done();
                                                  return ok;
                                              });
             return;
         }
-        res.set_content_provider(body->size(), "application/octet-stream", provider);
+        res.set_content_provider(size, "application/octet-stream", provider);
     }
 };
 
 RangeFiles::RangeFiles() : impl_(std::make_unique<Impl>()) {
+    // Every range of several downloads at once gets a thread of its own (the default pool
+    // is about the number of cores, which would queue the ninth connection behind the rest).
+    impl_->server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     impl_->server.Get(R"(/files/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
         impl_->handle(req, res);
     });
@@ -166,8 +203,21 @@ std::string RangeFiles::url(const std::string& name) const {
 void RangeFiles::put(const std::string& name, std::string bytes) {
     std::lock_guard lock(impl_->mutex);
     auto& f = impl_->files[name];
+    f.path.clear();
     f.bytes = std::make_shared<const std::string>(std::move(bytes));
     f.gz = std::make_shared<const std::string>(gzipBytes(*f.bytes));
+    ++f.version;
+}
+
+void RangeFiles::putFile(const std::string& name, const std::string& path) {
+    struct stat st {};
+    uint64_t size = ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    std::lock_guard lock(impl_->mutex);
+    auto& f = impl_->files[name];
+    f.bytes.reset();
+    f.gz.reset();
+    f.path = path;
+    f.size = size;
     ++f.version;
 }
 
@@ -219,6 +269,14 @@ void RangeFiles::release() {
 void RangeFiles::setValidators(bool on) {
     std::lock_guard lock(impl_->mutex);
     impl_->validators = on;
+}
+
+void RangeFiles::setReplyHeader(const std::string& name, const std::string& value) {
+    std::lock_guard lock(impl_->mutex);
+    if (value.empty())
+        impl_->replyHeaders.erase(name);
+    else
+        impl_->replyHeaders[name] = value;
 }
 
 std::vector<RangeFiles::Hit> RangeFiles::hits() const {

@@ -31,6 +31,9 @@ public:
 
     // Sets (or replaces, with new validators) a file.
     void put(const std::string& name, std::string bytes);
+    // Serves the file at `path` from the disk, read in blocks as it is sent (for files too
+    // large to hold twice in memory). No gzip for such a file.
+    void putFile(const std::string& name, const std::string& path);
     // Gzips the file on the wire ("Content-Encoding: gzip"; ranges count compressed bytes).
     void setGzip(const std::string& name, bool on);
     // Full body with 200 and no length in advance, whatever "Range" says.
@@ -49,6 +52,8 @@ public:
     void release();
     // Leaves out "ETag" and "Last-Modified".
     void setValidators(bool on);
+    // Adds this header field to every reply ("" as value removes it again).
+    void setReplyHeader(const std::string& name, const std::string& value);
 
     std::vector<Hit> hits() const;
     size_t hitCount() const;
