@@ -290,6 +290,9 @@ std::string configure(HttpTransfer& t, const HttpRequest& r) {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    // Streamed bodies are large downloads: bigger reads mean fewer socket calls and fewer
+    // sink calls on the one network thread that serves every transfer.
+    if (t.onData) curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);

@@ -1,5 +1,7 @@
 #include "support/service/LocalService.h"
 
+#include "support/service/ListenBacklog.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -265,6 +267,7 @@ bool LocalService::start(int port) {
     int bound = port == 0 ? server->bind_to_any_port("127.0.0.1")
                           : (server->bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0) return false;
+    raiseListenBacklog(bound);
     impl_->port = bound;
     httplib::Server* raw = server.get();
     impl_->server = std::move(server);

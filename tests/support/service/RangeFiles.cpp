@@ -1,5 +1,7 @@
 #include "support/service/RangeFiles.h"
 
+#include "support/service/ListenBacklog.h"
+
 #include <fcntl.h>
 #include <httplib.h>
 #include <sys/stat.h>
@@ -180,6 +182,7 @@ RangeFiles::~RangeFiles() { stop(); }
 bool RangeFiles::start() {
     impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
     if (impl_->port <= 0) return false;
+    raiseListenBacklog(impl_->port);
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
     return true;
 }
