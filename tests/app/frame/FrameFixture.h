@@ -11,6 +11,7 @@
 #include "app/AppFrameRegistration.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "app/RecordedEvents.h"
 #include "platform/kits/AnalyticsKits.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIViewController.h"
@@ -61,15 +62,7 @@ protected:
     }
     // The public attributes of the kit's events with this code.
     std::vector<std::map<std::string, std::string>> events(const std::string& code) const {
-        std::vector<std::map<std::string, std::string>> out;
-        for (const auto& call : kit->calls("event")) {
-            if (call.texts.at(0) != code) continue;
-            std::map<std::string, std::string> attributes;
-            if (call.attributes)
-                for (const auto& [k, v] : *call.attributes) attributes[k] = v;
-            out.push_back(std::move(attributes));
-        }
-        return out;
+        return apptest::recordedEvents(*kit, code);
     }
 
     std::shared_ptr<orv::RecordingUMengClient> kit;

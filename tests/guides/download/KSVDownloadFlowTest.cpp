@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "platform/foundation/PropertyList.h"
 #include "guides/download/DownloadFixture.h"
 
@@ -78,11 +81,24 @@ TEST_F(DownloadFixture, StoppedDownloadResumesInNewManagerWithOnlyMissingRanges)
     ASSERT_EQ(m->getStateByIndex(index), KSVDownloadStateStop);
     m->startByIndex(index);
     ASSERT_TRUE(waitState(m, index, KSVDownloadStateFinish));
+    // The probe and the three recorded ranges; a range that ends early may split the back
+    // half of a sibling into one more request, which must stay inside the missing bytes.
     auto asked = rangesAsked();
-    ASSERT_EQ(asked.size(), 4u);
-    for (size_t i = 1; i < 4; ++i) {
-        auto begin = ranges[2 * (i - 1)].integerValue();
-        auto last = begin + ranges[2 * (i - 1) + 1].integerValue() - 1;
+    ASSERT_GE(asked.size(), 4u);
+    EXPECT_EQ(asked[0], "bytes=1-1");
+    auto insideMissing = [&](const std::string& range) {
+        long long first = -1, last = -1;
+        if (std::sscanf(range.c_str(), "bytes=%lld-%lld", &first, &last) != 2) return false;
+        for (size_t i = 0; i < ranges.size(); i += 2) {
+            auto begin = ranges[i].integerValue();
+            if (first >= begin && last < begin + ranges[i + 1].integerValue()) return true;
+        }
+        return false;
+    };
+    for (size_t i = 1; i < asked.size(); ++i) EXPECT_TRUE(insideMissing(asked[i])) << asked[i];
+    for (size_t i = 0; i < ranges.size(); i += 2) {
+        auto begin = ranges[i].integerValue();
+        auto last = begin + ranges[i + 1].integerValue() - 1;
         EXPECT_NE(std::find(asked.begin(), asked.end(),
                             "bytes=" + std::to_string(begin) + "-" + std::to_string(last)),
                   asked.end());

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/FileUtils.h"
+#include "support/service/Deflate.h"
 #include "support/service/LocalService.h"
 
 namespace orv::test {
@@ -26,20 +27,6 @@ void put16(std::string& out, uint32_t v) {
 void put32(std::string& out, uint32_t v) {
     put16(out, v & 0xffff);
     put16(out, v >> 16);
-}
-
-std::string rawDeflate(const std::string& bytes) {
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, bytes.size()) + 16, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
 }
 
 uint32_t crcOf(const std::string& bytes) {

@@ -1,12 +1,12 @@
 #include "support/service/RangeFiles.h"
 
+#include "support/service/Deflate.h"
 #include "support/service/ListenBacklog.h"
 
 #include <fcntl.h>
 #include <httplib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <condition_variable>
 #include <map>
@@ -14,20 +14,6 @@
 #include <thread>
 
 namespace orv::test {
-
-std::string gzipBytes(const std::string& bytes) {
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, bytes.size()) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 struct RangeFiles::Impl {
     struct File {
