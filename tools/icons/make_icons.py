@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the tab bar's icons and writes them into resources/ as 2x PNG files.
+"""Draws the tab bar's icons and the navigation bar's back and finished icons, and writes them
+into resources/ as 2x PNG files.
 
-The icons are plain geometric glyphs (a person, a star, a magnifier, three dots), drawn 25
-points square at scale 2 (50 x 50 pixels), grey for a tab at rest and the accent colour for the
-selected tab. The output is deterministic, so running the script again changes no file unless
+The icons are plain geometric glyphs (a person, a star, a magnifier, three dots; a chevron and a
+check mark), drawn 25 points square at scale 2 (50 x 50 pixels): the tab icons grey for a tab
+at rest and the accent colour for the selected tab, the bar icons in the bar's grey. The output is deterministic, so running the script again changes no file unless
 the drawing here changes.
 
     python3 tools/icons/make_icons.py [output folder]   (default: the repository's resources/)
@@ -90,6 +91,14 @@ GLYPHS = {
 }
 
 
+# Navigation bar buttons: back (a chevron) and finished (a check mark), in the bar's grey.
+BAR_COLOUR = (0x60, 0x60, 0x60)
+BAR_GLYPHS = {
+    "icon_back": union(segment(31, 11, 18, 25, 2.5), segment(18, 25, 31, 39, 2.5)),
+    "icon_finished": union(segment(12, 26, 21, 35, 2.5), segment(21, 35, 38, 15, 2.5)),
+}
+
+
 # ---- Rendering and PNG writing ------------------------------------------------------------
 
 def coverage(shape):
@@ -136,6 +145,11 @@ def main():
             with open(path, "wb") as f:
                 f.write(png(rows, colour))
             print(os.path.normpath(path))
+    for name, shape in BAR_GLYPHS.items():
+        path = os.path.join(out, "%s@2x.png" % name)
+        with open(path, "wb") as f:
+            f.write(png(coverage(shape), BAR_COLOUR))
+        print(os.path.normpath(path))
 
 
 if __name__ == "__main__":
