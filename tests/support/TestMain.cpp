@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/foundation/RunLoop.h"
+
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     std::string templ = (fs::temp_directory_path() / "orvianta-test-XXXXXX").string();
@@ -20,6 +22,8 @@ int main(int argc, char** argv) {
     if (!getenv("ORVIANTA_RESOURCES")) setenv("ORVIANTA_RESOURCES", ORV_RESOURCES_DIR, 1);
     testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
+    // Library clean-up at exit must not run under a task still busy on a worker.
+    orv::waitForBackgroundWork(10);
     std::error_code ec;
     fs::remove_all(home, ec);
     fs::remove(home.string() + ".keychain", ec);

@@ -459,6 +459,12 @@ public:
         wake_.notify_one();
     }
 
+    // True when no task waits or runs before the deadline.
+    bool waitIdle(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(mutex_);
+        return idle_.wait_until(lock, deadline, [this] { return tasks_.empty() && running_ == 0; });
+    }
+
 private:
     void work() {
         for (;;) {
@@ -468,14 +474,20 @@ private:
                 wake_.wait(lock, [this] { return !tasks_.empty(); });
                 task = std::move(tasks_.front());
                 tasks_.pop_front();
+                ++running_;
             }
             if (task) task();
+            task = nullptr;  // what the task held goes before it counts as done
+            std::lock_guard lock(mutex_);
+            if (--running_ == 0 && tasks_.empty()) idle_.notify_all();
         }
     }
 
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
     std::deque<Task> tasks_;
+    int running_ = 0;
 };
 
 WorkerPool& workerPool() {
@@ -619,6 +631,13 @@ const std::string& SerialQueue::label() const { return impl_->label; }
 // ---- hops ---------------------------------------------------------------------------------
 
 void dispatchGlobal(Task task) { workerPool().submit(std::move(task)); }
+
+bool waitForBackgroundWork(double seconds) {
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(std::max(0.0, seconds)));
+    return workerPool().waitIdle(deadline);
+}
 
 void dispatchMain(Task task) { RunLoop::main().post(std::move(task)); }
 

@@ -95,6 +95,11 @@ private:
 
 // Work posted to the shared worker pool (concurrent).
 void dispatchGlobal(Task task);
+// Waits (at most `seconds`) until the worker pool, which also runs the serial queues, has no
+// task waiting or running; true when it got there. For the end of a program: library clean-up
+// at exit must not pull state from under a task still running on a worker. Any thread but a
+// worker's.
+bool waitForBackgroundWork(double seconds);
 // Work posted to the main run loop from any thread.
 void dispatchMain(Task task);
 // Runs the task on the main thread: directly when already there, else posted.

@@ -248,4 +248,21 @@ TEST_F(RunLoopTest, SyncFromWorkersDoesNotNeedAFreeWorker) {
     ASSERT_TRUE(loop().runUntil([&] { return done == n; }, 30));
 }
 
+TEST_F(RunLoopTest, WaitForBackgroundWorkCoversRunningAndQueuedTasks) {
+    // A running task and a serial-queue task behind it hold the pool busy until released.
+    std::atomic<bool> release{false}, queuedRan{false};
+    std::latch started(1);
+    orv::SerialQueue queue("test.drain");
+    queue.async([&] {
+        started.count_down();
+        while (!release) std::this_thread::yield();
+    });
+    queue.async([&] { queuedRan = true; });
+    started.wait();
+    EXPECT_FALSE(orv::waitForBackgroundWork(0.05));
+    release = true;
+    EXPECT_TRUE(orv::waitForBackgroundWork(30));
+    EXPECT_TRUE(queuedRan);
+}
+
 }  // namespace
