@@ -188,13 +188,7 @@ int32_t DownloadBookModel::bookStatus(const std::string& bookId) {
 }
 
 int32_t DownloadBookModel::bookFinishStatus(const std::string& bookId) {
-    if (!isValidBookId(bookId)) return 0;
-    auto db = openMainDatabase();
-    if (!db) return 0;
-    auto rows = DBHelper::executeSelectTable(kTable, {"c_finish"}, {{"c_id", bookId}}, "", false, *db);
-    int32_t finish = 0;
-    while (rows.step()) finish = orv::intValue(rows.text(0).value_or(""));
-    return finish;
+    return isValidBookId(bookId) ? DownloadBookModelStandIn::bookFinishStatus(bookId) : 0;
 }
 
 int32_t DownloadBookModel::bookDownloadStatus(const std::string& bookId) {
@@ -208,17 +202,6 @@ int32_t DownloadBookModel::bookDownloadStatus(const std::string& bookId) {
         case KSVDownloadStateFinish: return BookDownloadStatusFinish;
         default: return BookDownloadStatusStopped;  // new, stop, pause
     }
-}
-
-bool DownloadBookModel::bookDownloadNeedUpdate(const std::string& bookId) {
-    if (bookStatus(bookId) == BookStatusMustUpdate) return true;
-    auto catalog = CacheCenter::getBookItem(bookId);
-    auto listed = getBookItem(bookId);
-    auto ver = [](const std::shared_ptr<BookItem>& item) {
-        return item ? static_cast<int64_t>(orv::intValue(item->ver())) : 0;
-    };
-    int64_t skip = catalog ? orv::intValue(catalog->num_skip_version()) : 0;
-    return ver(catalog) - ver(listed) > skip;
 }
 
 float DownloadBookModel::bookDownloadPercent(const std::string& bookId) {
@@ -236,13 +219,6 @@ int64_t DownloadBookModel::bookDownloadCountTotal() {
     return db ? DBHelper::executeCountTable(kTable, {}, *db) : 0;
 }
 
-std::vector<std::shared_ptr<BookItem>> DownloadBookModel::getListDownload() {
-    auto db = openMainDatabase();
-    if (!db) return {};
-    auto rows = DBHelper::executeSelectTable(kTable, {}, {}, "c_ctime", true, *db);
-    return arrayOfItemClass<BookItem>(rows).value_or(std::vector<std::shared_ptr<BookItem>>{});
-}
-
 std::vector<std::shared_ptr<BookItem>> DownloadBookModel::getListDownloadByKeyword(const std::string& keyword) {
     auto all = getListDownload();
     if (keyword.empty()) return all;
@@ -251,22 +227,6 @@ std::vector<std::shared_ptr<BookItem>> DownloadBookModel::getListDownloadByKeywo
         std::string title = item->title();
         if (title.empty() || title.find(keyword) != std::string::npos) out.push_back(item);
     }
-    return out;
-}
-
-std::shared_ptr<BookItem> DownloadBookModel::getBookItem(const std::string& bookId) {
-    if (bookId.empty()) return nullptr;
-    auto db = openMainDatabase();
-    if (!db) return nullptr;
-    auto rows = DBHelper::executeSelectTable(kTable, {}, {{"c_id", bookId}}, "", false, *db);
-    auto items = arrayOfItemClass<BookItem>(rows);
-    return items && !items->empty() ? items->back() : nullptr;
-}
-
-std::vector<std::shared_ptr<BookItem>> DownloadBookModel::bookDownloadCheckUpdateLocal() {
-    std::vector<std::shared_ptr<BookItem>> out;
-    for (const auto& item : getListDownload())
-        if (bookDownloadNeedUpdate(item->id())) out.push_back(item);
     return out;
 }
 

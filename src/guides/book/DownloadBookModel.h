@@ -70,7 +70,7 @@ enum BookDownloadStatus : int32_t {
 class BookItem;
 
 // Orv::Object comes first, so that the model's address is the same through either base.
-class DownloadBookModel : public orv::Object, public DownloadBookModelInterface {
+class DownloadBookModel : public orv::Object, public DownloadBookModelStandIn {
     ORV_CLASS(DownloadBookModel, orv::Object)
 
 public:
@@ -99,21 +99,19 @@ public:
     int64_t bookDownloadUpdateAll();
 
     // ---- queries ---------------------------------------------------------------------------
+    // getBookItem, getListDownload, bookDownloadNeedUpdate and bookDownloadCheckUpdateLocal
+    // read the download table as the stand-in does, with this model's statuses.
     int32_t bookStatus(const std::string& bookId) override;
-    // c_finish of the row; 0 without one.
-    int32_t bookFinishStatus(const std::string& bookId);
+    // c_finish of the row; 0 without one or for a refused id.
+    int32_t bookFinishStatus(const std::string& bookId) override;
     int32_t bookDownloadStatus(const std::string& bookId);
-    bool bookDownloadNeedUpdate(const std::string& bookId) override;
     float bookDownloadPercent(const std::string& bookId);
     // The guide's package folder; nothing for an empty or refused id.
     std::optional<std::string> bookDownloadPath(const std::string& bookId);
     int64_t bookDownloadCountTotal();
-    std::vector<std::shared_ptr<BookItem>> getListDownload() override;
     // The whole list for an empty keyword, else the guides whose title holds it
     // (case-sensitive) and those without a title.
     std::vector<std::shared_ptr<BookItem>> getListDownloadByKeyword(const std::string& keyword);
-    std::shared_ptr<BookItem> getBookItem(const std::string& bookId) override;
-    std::vector<std::shared_ptr<BookItem>> bookDownloadCheckUpdateLocal() override;
     // Reloads the guides that need an update from the service, then answers the local check.
     void bookDownloadCheckUpdateOnlineCompletion(
         std::function<void(const std::vector<std::shared_ptr<BookItem>>&)> completion);

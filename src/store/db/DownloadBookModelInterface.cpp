@@ -39,21 +39,18 @@ std::shared_ptr<BookItem> DownloadBookModelStandIn::getBookItem(const std::strin
     return items && !items->empty() ? items->back() : nullptr;
 }
 
-namespace {
-// c_finish of the guide's row, 0 without a row.
-int64_t finishStatus(const std::string& bookId) {
+int32_t DownloadBookModelStandIn::bookFinishStatus(const std::string& bookId) {
     if (bookId.empty()) return 0;
     auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
     if (!db) return 0;
     auto rows = DBHelper::executeSelectTable("t_book_down", {"c_finish"}, {{"c_id", bookId}}, "", false, *db);
-    int64_t finish = 0;
+    int32_t finish = 0;
     while (rows.step()) finish = orv::intValue(rows.text(0).value_or(""));
     return finish;
 }
-}  // namespace
 
 int32_t DownloadBookModelStandIn::bookStatus(const std::string& bookId) {
-    switch (finishStatus(bookId)) {
+    switch (bookFinishStatus(bookId)) {
         case 1: return 5;
         case 2: return 2;  // no downloader here: queued without a task
         case 3: return 6;
@@ -80,8 +77,10 @@ std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::bookDownloadChe
 bool DownloadBookModelStandIn::bookDownloadNeedUpdate(const std::string& bookId) {
     if (bookStatus(bookId) == 6) return true;
     auto catalog = CacheCenter::getBookItem(bookId);
-    auto downloaded = getBookItem(bookId);
-    if (!catalog || !downloaded) return false;
-    return orv::intValue(catalog->ver()) - orv::intValue(downloaded->ver()) >
-           orv::intValue(catalog->num_skip_version());
+    auto listed = getBookItem(bookId);
+    auto ver = [](const std::shared_ptr<BookItem>& item) {
+        return item ? static_cast<int64_t>(orv::intValue(item->ver())) : 0;
+    };
+    int64_t skip = catalog ? orv::intValue(catalog->num_skip_version()) : 0;
+    return ver(catalog) - ver(listed) > skip;
 }

@@ -52,7 +52,8 @@ public:
 
 // The stand-in: reads t_book_down; a guide needs an update when its row says it must be
 // updated or the catalog's "ver" minus the listed "ver" exceeds the catalog's
-// "num_skip_version".
+// "num_skip_version" (missing values count as 0). The guide layer's model builds on it for
+// these reads of the download table and adds the downloader behind them.
 class DownloadBookModelStandIn : public DownloadBookModelInterface {
 public:
     std::shared_ptr<BookItem> getBookItem(const std::string& bookId) override;
@@ -63,4 +64,6 @@ public:
     void refreshAllDownloadListItem() override {}
     bool bookDownloadStart(const std::string&) override { return true; }
     bool bookDownloadPause(const std::string&) override { return true; }
+    // bookFinishStatus: c_finish of the guide's row; 0 without one.
+    virtual int32_t bookFinishStatus(const std::string& bookId);
 };
