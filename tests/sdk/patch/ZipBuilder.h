@@ -1,44 +1,15 @@
 #pragma once
-// Builds zip archives in memory for the patch tests (minizip's writer over a scratch file).
-#include <sys/stat.h>
-
+// Zip archives for the patch tests: the test support's in-memory writer.
 #include <string>
 #include <vector>
 
-#include <zip.h>
-
-#include "platform/foundation/FileUtils.h"
-#include "platform/foundation/Sandbox.h"
+#include "support/service/ZipArchive.h"
 
 namespace patchtest {
 
-struct ZipEntry {
-    std::string name;
-    std::string content;
-    bool symlink = false;  // stored as a Unix symbolic link whose target is `content`
-};
+using ZipEntry = orv::test::ZipFileEntry;
 
-inline std::string buildZip(const std::vector<ZipEntry>& entries) {
-    std::string path = orv::joinPath(orv::Sandbox::temporaryDirectory(), "build.zip");
-    orv::makeDirectories(orv::Sandbox::temporaryDirectory());
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    if (!zip) return {};
-    for (const auto& entry : entries) {
-        zip_fileinfo info{};
-        unsigned mode = entry.symlink ? (S_IFLNK | 0777) : (S_IFREG | 0644);
-        info.external_fa = static_cast<uLong>(mode) << 16;
-        // Made on Unix (3), so that readers honour the mode bits.
-        zipOpenNewFileInZip4(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                             Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                             Z_DEFAULT_STRATEGY, nullptr, 0, (3 << 8) | 20, 0);
-        zipWriteInFileInZip(zip, entry.content.data(), static_cast<unsigned>(entry.content.size()));
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
-    auto bytes = orv::readFile(path);
-    orv::removeItem(path);
-    return bytes.value_or("");
-}
+inline std::string buildZip(const std::vector<ZipEntry>& entries) { return orv::test::zipArchive(entries); }
 
 // A patch whose main module records `tag` in the user defaults through the patcher's
 // exported operations and counts its runs.

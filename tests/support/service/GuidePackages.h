@@ -20,19 +20,11 @@
 
 #include "platform/foundation/Json.h"
 #include "support/service/RangeFiles.h"
+#include "support/service/ZipArchive.h"
 
 namespace orv::test {
 
 class LocalService;
-
-struct ZipFileEntry {
-    std::string name;
-    std::string content;
-    bool symlink = false;  // a Unix symbolic link whose target is `content`
-};
-
-// A zip archive of the entries, in order: deflated, names flagged as UTF-8, made on Unix.
-std::string zipArchive(const std::vector<ZipFileEntry>& entries);
 
 struct GuidePackage {
     std::string bookId;
