@@ -159,7 +159,11 @@ TEST_F(ScriptBridgeTest, ScriptsPastTheirBudgetAreStoppedAndTheNextRunStartsClea
         {"allocation that catches its failure",
          "local t = {} while true do pcall(function() t[#t + 1] = string.rep('x', 65536) .. #t end) end"},
         {"one huge text", "local s = string.rep('x', 1024 * 1024 * 1024)"},
-        {"huge text in a bridge call", "local s = json.encode({string.rep('x', 5 * 1024 * 1024)})"},
+        // Two texts of 4.5 MB each (not the same: equal texts are one object) from a small
+        // table: the second passes the cap inside the bridge call, right before the end.
+        {"texts made in bridge calls",
+         "local t = {} for i = 1, 50000 do t[i] = string.rep('x', 88) end\n"
+         "local a = json.encode(t) t[1] = 'y' local b = json.encode(t)"},
     };
     for (const auto& c : cases) {
         std::string folder = scriptFolder({{"main.lua", c.main}});
