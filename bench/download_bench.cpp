@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "PeakMemory.h"
 #include "guides/download/KSVDownloadManager.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/RunLoop.h"
@@ -106,21 +107,6 @@ void stopServer() {
     if (gServer > 0) waitpid(gServer, nullptr, 0);
 }
 
-// kB figures of /proc/self/status.
-uint64_t statusKB(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0) return std::strtoull(line.c_str() + n + 1, nullptr, 10);
-    return 0;
-}
-
-void resetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
-
 // CPU seconds (user and system) of this process, or of its reaped children.
 double cpuSeconds(int who) {
     rusage u{};
@@ -140,8 +126,8 @@ double fetchWithManager(const std::vector<std::string>& names, uint64_t& peakKB)
     auto manager = KSVDownloadManager::initWithCatalogName("bench");
     std::string out = orv::joinPath(gHome, "ours");
     orv::makeDirectories(out);
-    uint64_t before = statusKB("VmRSS:");
-    resetPeak();
+    uint64_t before = bench::statusKB("VmRSS:");
+    bench::resetPeak();
     double cpu = cpuSeconds(RUSAGE_SELF);
     auto begun = std::chrono::steady_clock::now();
     std::vector<uint64_t> indexes;
@@ -158,7 +144,7 @@ double fetchWithManager(const std::vector<std::string>& names, uint64_t& peakKB)
 
     double took = seconds(begun);
     gOursCpu += cpuSeconds(RUSAGE_SELF) - cpu;
-    uint64_t peak = statusKB("VmHWM:");
+    uint64_t peak = bench::statusKB("VmHWM:");
     peakKB = peak > before ? peak - before : 0;
     for (size_t i = indexes.size(); i-- > 0;) manager->deleteByIndex(indexes[i], true);
     return done ? took : -1;
@@ -216,7 +202,7 @@ void runPair(benchmark::State& state, const std::vector<std::string>& names, uin
     state.counters["curl_MBps"] = bytes / theirs / kMB;
     state.counters["ratio_to_curl"] = theirs / ours;
     state.counters["peak_MB"] = static_cast<double>(peakKB) / 1024.0;
-    state.counters["proc_peak_MB"] = static_cast<double>(statusKB("VmHWM:")) / 1024.0;
+    state.counters["proc_peak_MB"] = static_cast<double>(bench::statusKB("VmHWM:")) / 1024.0;
     // CPU seconds per GB moved: a single network thread against one curl process per file.
     state.counters["ours_cpu_s_per_GB"] = gOursCpu / (bytes / (1024.0 * kMB));
     state.counters["curl_cpu_s_per_GB"] = gCurlCpu / (bytes / (1024.0 * kMB));

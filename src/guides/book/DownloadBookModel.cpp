@@ -1,6 +1,5 @@
 #include "guides/book/DownloadBookModel.h"
 
-#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -8,6 +7,7 @@
 
 #include "app/NetStatusManager.h"
 #include "guides/download/KSVDownloadManager.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
@@ -366,16 +366,21 @@ void DownloadBookModel::unZipBook(const std::string& bookId,
     // there and the folder is not made again behind its back.
     std::string staging = orv::joinPath(orv::joinPath(orv::Sandbox::temporaryDirectory(), "book_unzip"),
                                         bookId + "-" + orv::uuidString());
+    // A package may not unpack to more than the setting allows (nor to more than the disk
+    // holds): a small package of one huge entry is refused before anything is written.
+    orv::UnpackLimits limits{static_cast<uint64_t>(orv::Bundle::mainBundle().positiveInteger(
+        orv::info_keys::kBookPackageMaxUnpackedBytes, int64_t{1} << 30))};
     std::weak_ptr<DownloadBookModel> weak = std::static_pointer_cast<DownloadBookModel>(shared_from_this());
-    orv::dispatchGlobal([weak, bookId, token, zip, target, staging, completion] {
+    orv::dispatchGlobal([weak, bookId, token, zip, target, staging, limits, completion] {
         orv::ErrorPtr error;
         std::string unpacked = orv::joinPath(staging, "pkg");
-        if (!std::ifstream(zip, std::ios::binary).good()) {
-            error = orv::makeError(kUserModelErrorDomain, 1, orv::Json{{"path", zip}});
-        } else {
-            orv::makeDirectories(staging);
-            if (!orv::unpackZipArchive(zip, unpacked))
-                error = orv::makeError(kUserModelErrorDomain, 2, orv::Json{{"path", zip}});
+        orv::makeDirectories(staging);
+        auto result = orv::unpackZipArchive(zip, unpacked, limits);
+        if (!result) {
+            bool unopened = result.failure == orv::UnpackFailure::Unreadable ||
+                            result.failure == orv::UnpackFailure::NotZip;
+            error = orv::makeError(kUserModelErrorDomain, unopened ? 1 : 2,
+                                   orv::Json{{"path", zip}, {"reason", result.reason}});
         }
         orv::dispatchMain([weak, bookId, token, target, staging, unpacked, error, completion] {
             auto model = weak.lock();

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Value.h"
 
 #ifndef ORV_RESOURCES_DIR
 #define ORV_RESOURCES_DIR "resources"
@@ -105,6 +106,11 @@ std::optional<std::string> Bundle::stringForInfoDictionaryKey(const std::string&
 
 std::string Bundle::infoString(const std::string& key) const {
     return stringForInfoDictionaryKey(key).value_or("");
+}
+
+int64_t Bundle::positiveInteger(const std::string& key, int64_t fallback) const {
+    auto value = longLongReading(objectForInfoDictionaryKey(key));
+    return value && *value > 0 ? *value : fallback;
 }
 
 std::string Bundle::bundleIdentifier() const { return infoString(info_keys::kIdentifier); }

@@ -11,6 +11,7 @@
 // Secret values (isSecretKey) are never logged or printed; print maskedInfoDictionary().
 //
 // Thread-safety: any thread.
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,14 @@ inline constexpr const char* kLoginHost = "KSVLoginHost";            // login ki
 inline constexpr const char* kClickHost = "KSVClickHost";            // usage-event collector
 inline constexpr const char* kClickSigningKey = "KSVClickSigningKey";
 inline constexpr const char* kPatchSigningKey = "KSVPatchSigningKey";
+// Script patches: the most bytes a patch archive may have (as it arrives, decoded) and unpack
+// to, and the budget of one script run (interpreter instructions, bytes held).
+inline constexpr const char* kPatchArchiveMaxBytes = "KSVPatchArchiveMaxBytes";
+inline constexpr const char* kPatchUnpackedMaxBytes = "KSVPatchUnpackedMaxBytes";
+inline constexpr const char* kPatchScriptMaxInstructions = "KSVPatchScriptMaxInstructions";
+inline constexpr const char* kPatchScriptMaxMemoryBytes = "KSVPatchScriptMaxMemoryBytes";
+// Guide books: the most bytes one guide package may unpack to.
+inline constexpr const char* kBookPackageMaxUnpackedBytes = "BookPackageMaxUnpackedBytes";
 // Analytics.
 inline constexpr const char* kUmengAppKey = "UMengAppKey";
 inline constexpr const char* kTalkingDataAppKey = "TalkingDataAppKey";
@@ -92,6 +101,9 @@ public:
     std::optional<std::string> stringForInfoDictionaryKey(const std::string& key) const;
     // The text of the key, "" when missing (for settings that are always present).
     std::string infoString(const std::string& key) const;
+    // The positive whole number of the key (a number, or a text that reads as one);
+    // `fallback` when missing, unreadable or not above 0 (for limits and sizes).
+    int64_t positiveInteger(const std::string& key, int64_t fallback) const;
 
     std::string bundleIdentifier() const;
     std::string shortVersionString() const;

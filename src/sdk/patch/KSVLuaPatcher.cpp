@@ -1,7 +1,6 @@
 #include "sdk/patch/KSVLuaPatcher.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <span>
 #include <stdexcept>
 
@@ -18,6 +17,7 @@
 #include "sdk/engine/KSVError.h"
 #include "sdk/engine/KSVHttpEngine.h"
 #include "sdk/engine/KSVHttpRequest.h"
+#include "sdk/patch/PatchArchive.h"
 #include "sdk/patch/ScriptBridge.h"
 #include "sdk/patch/ZipUnpacker.h"
 #include "sdk/service/KSVSdkEnvironment.h"
@@ -45,6 +45,27 @@ bool isArchiveName(const std::string& name) {
     return true;
 }
 
+// The settings' limits, with the shipped values when a setting is missing.
+uint64_t archiveLimit() {
+    return static_cast<uint64_t>(orv::Bundle::mainBundle().positiveInteger(
+        orv::info_keys::kPatchArchiveMaxBytes, 16 << 20));
+}
+
+orv::UnpackLimits unpackLimits() {
+    return {static_cast<uint64_t>(orv::Bundle::mainBundle().positiveInteger(
+        orv::info_keys::kPatchUnpackedMaxBytes, 64 << 20))};
+}
+
+orv::ScriptLimits scriptLimits() {
+    const auto& bundle = orv::Bundle::mainBundle();
+    return {static_cast<uint64_t>(
+                bundle.positiveInteger(orv::info_keys::kPatchScriptMaxInstructions, 20000000)),
+            static_cast<size_t>(
+                bundle.positiveInteger(orv::info_keys::kPatchScriptMaxMemoryBytes, 32 << 20))};
+}
+
+std::string setAsidePath(const std::string& keptPath) { return keptPath + ".aside"; }
+
 bool debugScriptsAllowed() {
     if (KSVSdkEnvironment::sharedInstance()->isDEBUG()) return true;
     orv::logWarning(kTag, "unsigned scripts run only with the debug configuration");
@@ -70,7 +91,7 @@ void KSVLuaPatcher::testReStart() {
 bool KSVLuaPatcher::_patchLocalDebugLuas() {
     std::string folder = orv::joinPath(orv::Sandbox::documentsDirectory(), "src");
     if (!orv::isDirectory(folder) || !debugScriptsAllowed()) return false;
-    return runScriptsIn(folder);
+    return runScriptsIn(folder) == orv::ScriptStart::Running;
 }
 
 std::string KSVLuaPatcher::patchCacheDirectory() {
@@ -86,21 +107,29 @@ std::string KSVLuaPatcher::signingConstant() {
     return isHexDigest(constant) ? constant : std::string();
 }
 
-bool KSVLuaPatcher::runScriptsIn(const std::string& folder) {
-    std::string path = folder + "/?.lua;" + folder + "/?/init.lua;";
-    setenv("LUA_PATH", path.c_str(), 1);
-    return orv::ScriptBridge::start("main");
+orv::ScriptStart KSVLuaPatcher::runScriptsIn(const std::string& folder) {
+    // The search path goes to the interpreter itself: the environment is the whole process's,
+    // and the network thread reads it while we would be writing it.
+    return orv::ScriptBridge::start("main", folder, scriptLimits());
 }
 
-bool KSVLuaPatcher::runArchive(const std::string& archivePath) {
+bool KSVLuaPatcher::runArchive(orv::PatchArchive& archive, const std::string& keptPath) {
     orv::ScriptBridge::stop();
-    // Unpacking replaces the scripts folder only when the whole archive came out; a refused
-    // or damaged archive runs nothing (not even what the folder held before).
-    if (!orv::unpackZipArchive(archivePath, scriptsDirectory())) {
+    // Unpacked from the archive that was checked, never from a path that may have changed
+    // since. Unpacking replaces the scripts folder only when the whole archive came out; a
+    // refused or damaged archive runs nothing (not even what the folder held before).
+    if (!orv::unpackZipArchive(archive.fd(), scriptsDirectory(), unpackLimits())) {
         orv::logWarning(kTag, "patch archive not unpacked; no scripts run");
         return false;
     }
-    return runScriptsIn(scriptsDirectory());
+    orv::ScriptStart started = runScriptsIn(scriptsDirectory());
+    if (started == orv::ScriptStart::OverBudget) {
+        // Left in place it would stall every launch before the check could replace it.
+        orv::logError(kTag, "patch set aside: its scripts passed their budget");
+        if (auto error = orv::moveItem(keptPath, setAsidePath(keptPath)))
+            orv::logError(kTag, "cannot set the patch aside: " + error->description());
+    }
+    return started == orv::ScriptStart::Running;
 }
 
 void KSVLuaPatcher::startCheck() {
@@ -139,11 +168,12 @@ bool KSVLuaPatcher::patchLocalZip() {
         if (isArchiveName(name)) archive = name;
     if (archive.empty()) return false;
     std::string path = orv::joinPath(patchCacheDirectory(), archive);
-    if (!validateZipFile(path)) {
+    auto copy = orv::PatchArchive::copyOf(path, archiveLimit());
+    if (!copy || !validateZipFile(*copy, signingConstant(), signatureInKeychain())) {
         orv::logInfo(kTag, "kept patch is not valid for this version; not run");
         return false;
     }
-    return runArchive(path);
+    return runArchive(*copy, path);
 }
 
 void KSVLuaPatcher::onCheckResult(const std::shared_ptr<KSVJson>& data, const orv::ErrorPtr&) {
@@ -160,35 +190,63 @@ void KSVLuaPatcher::downloadAndPatch() {
     // A kept archive of the same URL has already run; one that no longer validates (signed
     // for an earlier version) is fetched again rather than blocking that URL for good.
     if (orv::fileExists(target) && validateZipFile(target)) return;
+    if (offersSetAsidePatch(target)) {
+        orv::logInfo(kTag, "the patch on offer was set aside for passing its budget; not fetched");
+        return;
+    }
     std::weak_ptr<KSVLuaPatcher> weak = std::static_pointer_cast<KSVLuaPatcher>(shared_from_this());
-    asynchronousDowloadPatch(url, [weak, target](const orv::HttpResponse& response) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (response.error || response.status != 200 || response.body.empty()) {
-            orv::logInfo(kTag, "patch download failed");
-            return;
-        }
-        self->onSuccDownloadPathZip(response.body, target);
-    });
+    bool started = asynchronousDowloadPatch(
+        url, [weak, target](const orv::HttpResponse& response,
+                            const std::shared_ptr<orv::PatchArchive>& archive) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (archive->overLimit()) {
+                orv::logWarning(kTag, "patch archive larger than " +
+                                          std::to_string(archive->limit()) + " bytes; dropped");
+                return;
+            }
+            if (response.error || response.status != 200 || archive->size() == 0) {
+                orv::logInfo(kTag, "patch download failed");
+                return;
+            }
+            self->onSuccDownloadPathZip(*archive, target);
+        });
+    if (!started) orv::logInfo(kTag, "patch download failed");
+}
+
+bool KSVLuaPatcher::offersSetAsidePatch(const std::string& targetPath) {
+    std::string aside = setAsidePath(targetPath);
+    if (!orv::fileExists(aside) || !patchInfoJson_) return false;
+    auto copy = orv::PatchArchive::copyOf(aside, archiveLimit());
+    return copy && validateZipFile(*copy, signingConstant(), patchInfoJson_->stringValueForKey("sign"));
 }
 
 bool KSVLuaPatcher::asynchronousDowloadPatch(const std::string& url,
                                              DownloadHandler completionHandler) {
     if (url.empty()) return false;
+    std::shared_ptr<orv::PatchArchive> archive = orv::PatchArchive::create(archiveLimit());
+    if (!archive) return false;
     orv::HttpRequest request;
     request.method = orv::HttpMethod::Get;
     request.url = url;
-    orv::HttpClient::shared().send(std::move(request),
-                                   [handler = std::move(completionHandler)](
-                                       const orv::HttpResponse& response) {
-                                       if (handler) handler(response);
-                                   });
+    // The body goes to the archive as it arrives, hashed on the way; past the limit the
+    // transfer stops.
+    request.bufferBody = false;
+    request.onData = [archive](const orv::HttpResponse& head, std::string_view chunk) {
+        return head.status == 200 && archive->append(chunk);
+    };
+    orv::HttpClient::shared().send(
+        std::move(request), [archive, handler = std::move(completionHandler)](
+                                const orv::HttpResponse& response) {
+            if (handler) handler(response, archive);
+        });
     return true;
 }
 
-bool KSVLuaPatcher::onSuccDownloadPathZip(const std::string& bytes, const std::string& targetPath) {
+bool KSVLuaPatcher::onSuccDownloadPathZip(orv::PatchArchive& archive,
+                                          const std::string& targetPath) {
     std::string expected = patchInfoJson_ ? patchInfoJson_->stringValueForKey("sign") : "";
-    if (!validateZipFile(bytes, signingConstant(), expected)) {
+    if (!validateZipFile(archive, signingConstant(), expected)) {
         orv::logWarning(kTag, "patch signature does not match; archive dropped");
         return false;
     }
@@ -196,7 +254,7 @@ bool KSVLuaPatcher::onSuccDownloadPathZip(const std::string& bytes, const std::s
     if (orv::makeDirectories(folder)) return false;
     // The new archive is written beside the old one and only then replaces it, so a failed
     // write keeps the old patch and its signature together.
-    if (auto error = orv::writeFileAtomically(targetPath, bytes)) {
+    if (auto error = archive.copyTo(targetPath)) {
         orv::logWarning(kTag, "cannot keep the patch archive");
         return false;
     }
@@ -205,25 +263,40 @@ bool KSVLuaPatcher::onSuccDownloadPathZip(const std::string& bytes, const std::s
         for (const auto& name : *names)
             if (name != kept) orv::removeItem(orv::joinPath(folder, name));
     saveSignatureToKeychain(expected);
-    return runArchive(targetPath);
+    return runArchive(archive, targetPath);
 }
 
 std::string KSVLuaPatcher::cachePathForUrl(const std::string& url) const {
     return orv::joinPath(patchCacheDirectory(), md5Encode(url));
 }
 
+namespace {
+
+// The signature rule, on the lower-case hex MD5 of the archive's bytes.
+bool signatureMatches(const std::string& bytesMd5, const std::string& secret,
+                      const std::string& expectCode) {
+    if (bytesMd5.empty() || secret.empty() || expectCode.empty()) return false;
+    return md5Encode(KSVVersionUtils::appVersion() + bytesMd5 + secret) == expectCode;
+}
+
+}  // namespace
+
 bool KSVLuaPatcher::validateZipFile(const std::string& path) const {
-    auto bytes = orv::readFile(path);
-    if (!bytes) return false;
-    return validateZipFile(*bytes, signingConstant(), signatureInKeychain());
+    auto copy = orv::PatchArchive::copyOf(path, archiveLimit());
+    return copy && validateZipFile(*copy, signingConstant(), signatureInKeychain());
 }
 
 bool KSVLuaPatcher::validateZipFile(std::string_view bytes, const std::string& secret,
                                     const std::string& expectCode) {
-    if (bytes.empty() || secret.empty() || expectCode.empty()) return false;
+    if (bytes.empty()) return false;
     std::span<const uint8_t> raw(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    std::string text = KSVVersionUtils::appVersion() + md5Encode(raw) + secret;
-    return md5Encode(text) == expectCode;
+    return signatureMatches(md5Encode(raw), secret, expectCode);
+}
+
+bool KSVLuaPatcher::validateZipFile(orv::PatchArchive& archive, const std::string& secret,
+                                    const std::string& expectCode) {
+    if (archive.size() == 0) return false;
+    return signatureMatches(archive.md5(), secret, expectCode);
 }
 
 void KSVLuaPatcher::saveSignatureToKeychain(const std::string& signature) {

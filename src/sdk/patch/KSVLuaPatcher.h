@@ -14,6 +14,16 @@
 // from the setting "KSVPatchSigningKey" (32 hexadecimal characters; anything else accepts no
 // archive). A patch is therefore valid only for the version it was signed for.
 //
+// The archive's bytes are checked and used through one private copy (PatchArchive): a download
+// streams into it (at most the setting "KSVPatchArchiveMaxBytes", compressed bodies counted
+// decoded), and at every launch the kept archive is copied into one again; the digest of the
+// copy is what the signature is checked against, and the copy is what is unpacked and kept.
+//
+// Every script run has the budget of the settings "KSVPatchScriptMaxInstructions" and
+// "KSVPatchScriptMaxMemoryBytes". A kept patch whose scripts pass it is set aside (renamed
+// "<name>.aside" in the cache folder): it no longer runs at launch, the check can replace it,
+// and the same signed archive offered again is not fetched again.
+//
 // Unsigned scripts ("test_patch" and Documents/src) run only when the SDK environment's debug
 // flag is on.
 //
@@ -29,6 +39,8 @@
 class KSVJson;
 namespace orv {
 struct HttpResponse;
+class PatchArchive;
+enum class ScriptStart;
 }
 
 inline constexpr const char* kKSVLuaPatchKeychainService = "lua_signature";
@@ -38,7 +50,10 @@ class KSVLuaPatcher : public orv::Object {
     ORV_CLASS(KSVLuaPatcher, orv::Object)
 
 public:
-    using DownloadHandler = std::function<void(const orv::HttpResponse& response)>;
+    // The reply (its body is in the archive, not in the response) and the archive the body
+    // was streamed into.
+    using DownloadHandler = std::function<void(const orv::HttpResponse& response,
+                                               const std::shared_ptr<orv::PatchArchive>& archive)>;
 
     static const std::shared_ptr<KSVLuaPatcher>& sharedInstance();
     // The shared instance's startCheck().
@@ -59,16 +74,22 @@ public:
 
     void onCheckResult(const std::shared_ptr<KSVJson>& data, const orv::ErrorPtr& error);
     void downloadAndPatch();
-    // False for an empty URL; otherwise starts a plain GET whose handler hears the reply on
-    // the main thread, and answers true.
+    // False for an empty URL (or when no archive file can be made); otherwise starts a plain
+    // GET that streams the body into a new archive, whose handler hears the reply on the main
+    // thread, and answers true. A body past the size limit stops the transfer.
     bool asynchronousDowloadPatch(const std::string& url, DownloadHandler completionHandler);
-    // Validates the bytes against the last reply's "sign", keeps them at `targetPath`, stores
-    // the signature and runs the patch. False when the archive was not accepted.
-    bool onSuccDownloadPathZip(const std::string& bytes, const std::string& targetPath);
+    // Validates the archive against the last reply's "sign", keeps a copy at `targetPath`,
+    // stores the signature and runs the patch from the archive itself. False when the archive
+    // was not accepted.
+    bool onSuccDownloadPathZip(orv::PatchArchive& archive, const std::string& targetPath);
 
     std::string cachePathForUrl(const std::string& url) const;
+    // The file's bytes (through a private copy) against the keychain signature.
     bool validateZipFile(const std::string& path) const;
+    // The signature rule for bytes, and for an archive by the digest of its bytes.
     static bool validateZipFile(std::string_view bytes, const std::string& secret,
+                                const std::string& expectCode);
+    static bool validateZipFile(orv::PatchArchive& archive, const std::string& secret,
                                 const std::string& expectCode);
     void saveSignatureToKeychain(const std::string& signature);
     std::string signatureInKeychain() const;
@@ -90,9 +111,12 @@ public:
 
 private:
     // Unpacks the archive into the scripts folder and starts "main" from it; runs nothing
-    // unless the whole archive unpacked.
-    bool runArchive(const std::string& archivePath);
-    static bool runScriptsIn(const std::string& folder);
+    // unless the whole archive unpacked. Scripts that pass their budget set the kept copy at
+    // `keptPath` aside.
+    bool runArchive(orv::PatchArchive& archive, const std::string& keptPath);
+    static orv::ScriptStart runScriptsIn(const std::string& folder);
+    // True when an archive set aside under `targetPath` is the one the last reply offers.
+    bool offersSetAsidePatch(const std::string& targetPath);
 
     bool isChecking_ = false;
     std::string checkApiUrl_;

@@ -1,7 +1,8 @@
 #pragma once
 // The scripting bridge: the Lua 5.1 interpreter with its standard libraries, started with
-// the name of an initial module and stopped again. Modules are found through "LUA_PATH" as
-// it is when start() runs, so set it first.
+// the name of an initial module and the folder modules are found in, and stopped again. The
+// folder goes to that interpreter's own search path ("package.path"); the process environment
+// is neither read for it nor changed.
 //
 // What scripts see besides the standard libraries:
 //   orv.new("ClassName")       an object made by the class registry's factory (nil when the
@@ -10,10 +11,23 @@
 //                              scripts; arguments and results cross as JSON values
 //   orv.className(object)      the object's registered class name
 //   orv.log(text)              a line in the application's log
-//   json.encode(value), json.decode(text)   (also through require "json")
-// Only operations exported here are reachable: a script cannot call arbitrary code.
+//   json.encode(value), json.decode(text)   (also through require "json"); values nested
+//                              deeper than 512 levels are refused in both directions
+// Only operations exported here are reachable: a script cannot call arbitrary code. So the
+// standard functions that start programs or load native code are left out (os.execute,
+// io.popen, package.loadlib and require's loaders of C modules), and so are the three that
+// would let a script slip its budget: debug.sethook (it removes the count), newproxy and
+// debug.setmetatable (finalizers they install run with the count off). The rest of the
+// standard libraries is there.
+//
+// Every run has a budget (ScriptLimits): a number of interpreter instructions and a number of
+// bytes the interpreter may hold. A script that passes either is stopped on the spot (not
+// even its own pcall can carry on) and start() answers OverBudget, so a patch that never
+// returns or never stops allocating costs the caller a bounded moment.
 //
 // Thread-safety: main thread only.
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -27,6 +41,17 @@ class Object;
 // none). Throwing std::exception becomes a script error.
 using ScriptOperation = std::function<Json(Object& self, const Json& arguments)>;
 
+struct ScriptLimits {
+    uint64_t instructions = 0;  // interpreter instructions of one run; 0 for no limit
+    size_t memoryBytes = 0;     // bytes the interpreter may hold at once; 0 for no limit
+};
+
+enum class ScriptStart {
+    Running,     // the module ran to its end; the interpreter stays until stop()
+    Failed,      // the module was not found or raised an error
+    OverBudget,  // the module passed its budget and was stopped
+};
+
 class ScriptBridge {
 public:
     // Makes `operation` callable from scripts on objects of `className` and its subclasses.
@@ -35,9 +60,11 @@ public:
                                 ScriptOperation implementation);
     static bool exportsOperation(const std::string& className, const std::string& operation);
 
-    // Stops a running interpreter, makes a new one and runs require(moduleName). False (and
-    // no interpreter left running) when the module cannot be found or fails.
-    static bool start(const std::string& moduleName);
+    // Stops a running interpreter, makes a new one whose modules are found as
+    // "<scriptFolder>/<name>.lua" or "<scriptFolder>/<name>/init.lua", and runs
+    // require(moduleName) within `limits`. Anything but Running leaves no interpreter.
+    static ScriptStart start(const std::string& moduleName, const std::string& scriptFolder,
+                             const ScriptLimits& limits);
     // Closes the interpreter; nothing when none runs.
     static void stop();
     static bool isRunning();

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "guides/book/BookFixture.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Uuid.h"
+#include "sdk/patch/ZipBuilder.h"
 
 using booktest::BookFixture;
 
@@ -69,6 +72,44 @@ TEST_F(BookFixture, EntryLeavingThePackageWritesNothingOutside) {
     EXPECT_FALSE(orv::fileExists(orv::joinPath(folder("103"), "escaped.txt")));
     EXPECT_FALSE(orv::fileExists(orv::joinPath(orv::parentDirectory(folder("103")), "escaped.txt")));
     EXPECT_FALSE(orv::fileExists(orv::joinPath(folder("103"), "pkg")));
+}
+
+TEST_F(BookFixture, APackageThatWouldUnpackTooLargeFailsAndInstallsNothing) {
+    auto& bundle = orv::Bundle::mainBundle();
+    const char* key = orv::info_keys::kBookPackageMaxUnpackedBytes;
+    orv::Json kept = bundle.objectForInfoDictionaryKey(key);
+    std::vector<std::string> logged;
+    orv::setLogSink([&](orv::LogLevel, const std::string&, const std::string& line) { logged.push_back(line); });
+    std::vector<orv::test::ZipFileEntry> empties;
+    for (int i = 0; i < 4096; ++i) empties.push_back({"page" + std::to_string(i) + ".html", ""});
+    struct Case {
+        const char* id;
+        std::string zip;
+        int64_t limit;
+        const char* reason;
+    } cases[] = {
+        // 4 MiB of zeros in a few kilobytes, past a setting of 1 MiB.
+        {"101", orv::test::zipArchive({{"info.json", "{}"}, {"big.bin", std::string(4 << 20, '\0')}}), 1 << 20,
+         "more than the limit of 1048576"},
+        // Entries that claim almost 4 GiB each, 16 TiB in all: past the disk.
+        {"102", patchtest::declaringSize(orv::test::zipArchive(empties), 0xFFFFFFF0u), int64_t{1} << 62,
+         "free on the disk"},
+    };
+    loadCatalog();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        bundle.setInfoValue(key, c.limit);
+        packages->files().put(packages->package(c.id)->fileName, c.zip);
+        ASSERT_TRUE(model->bookDownloadAdd(c.id));
+        ASSERT_TRUE(waitStatus(c.id, BookStatusFailed));
+        EXPECT_EQ(finishText(c.id), "4");
+        EXPECT_FALSE(orv::fileExists(orv::joinPath(folder(c.id), "pkg")));
+        EXPECT_FALSE(orv::fileExists(orv::joinPath(folder(c.id), "pkg.zip")));
+        EXPECT_TRUE(std::any_of(logged.begin(), logged.end(),
+                                [&](const std::string& line) { return line.find(c.reason) != std::string::npos; }));
+    }
+    orv::setLogSink({});
+    bundle.setInfoValue(key, kept);
 }
 
 TEST_F(BookFixture, DownloadFailureEndsPaused) {

@@ -2,6 +2,8 @@
 // checked, kept and run by the real Lua interpreter.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/foundation/Bundle.h"
@@ -12,6 +14,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "sdk/engine/EngineTestSupport.h"
 #include "sdk/patch/KSVLuaPatcher.h"
+#include "sdk/patch/PatchArchive.h"
 #include "sdk/patch/ScriptBridge.h"
 #include "sdk/patch/ZipBuilder.h"
 #include "sdk/utils/EnDeCoding.h"
@@ -34,6 +37,31 @@ std::vector<std::string> cacheListing() {
     return orv::listDirectory(KSVLuaPatcher::patchCacheDirectory()).value_or(std::vector<std::string>{});
 }
 
+// An application object a patch can keep. When the running patch is stopped (its interpreter
+// closes, as it does right before another archive is unpacked) it moves `from` to `to`,
+// provided `to` exists: a swap of a checked archive in the window between its check and its
+// unpacking.
+class PatchSwapper : public orv::Object {
+    ORV_CLASS(PatchSwapper, orv::Object)
+
+public:
+    static std::string& from() {
+        static std::string path;
+        return path;
+    }
+    static std::string& to() {
+        static std::string path;
+        return path;
+    }
+    ~PatchSwapper() override {
+        if (!from().empty() && orv::fileExists(to())) std::rename(from().c_str(), to().c_str());
+    }
+};
+
+// The settings a case may change, put back after it.
+const char* const kLimitSettings[] = {orv::info_keys::kPatchArchiveMaxBytes,
+                                      orv::info_keys::kPatchScriptMaxInstructions};
+
 }  // namespace
 
 class KSVLuaPatcherTest : public EngineFixture {
@@ -55,9 +83,13 @@ protected:
         patches = PatchFixtures::install(service, signingKey, version);
         patcher = KSVLuaPatcher::sharedInstance();
         patcher->setCheckApiUrl(service.url(PatchFixtures::kCheckPath));
+        for (const char* key : kLimitSettings)
+            settings.emplace_back(key, orv::Bundle::mainBundle().objectForInfoDictionaryKey(key));
     }
     void TearDown() override {
+        PatchSwapper::from().clear();
         KSVLuaPatcher::end();
+        for (const auto& [key, value] : settings) orv::Bundle::mainBundle().setInfoValue(key, value);
         orv::Bundle::mainBundle().setInfoValue(orv::info_keys::kShortVersion, version);
         KSVSdkEnvironment::sharedInstance()->setIsDEBUG(false);
         EngineFixture::TearDown();
@@ -86,6 +118,14 @@ protected:
         return url;
     }
 
+    // Runs the kept patch and the check without stopping the running scripts first, and
+    // waits for the check.
+    void launchWhileRunning() {
+        patcher->startCheck();
+        ASSERT_TRUE(spin([&] { return !patcher->isChecking(); }));
+    }
+
+    std::vector<std::pair<std::string, orv::Json>> settings;
     std::shared_ptr<PatchFixtures> patches;
     std::shared_ptr<KSVLuaPatcher> patcher;
     std::string version, signingKey;
@@ -295,9 +335,111 @@ TEST_F(KSVLuaPatcherTest, AFailedWriteKeepsTheOldArchiveAndItsSignature) {
     ASSERT_EQ(orv::makeDirectories(orv::joinPath(target, "busy")), nullptr);
 
     clearTag();
-    EXPECT_FALSE(patcher->onSuccDownloadPathZip(bytes, target));
+    auto archive = orv::PatchArchive::create(1 << 20);
+    ASSERT_TRUE(archive && archive->append(bytes));
+    EXPECT_FALSE(patcher->onSuccDownloadPathZip(*archive, target));
     EXPECT_FALSE(tag().has_value());
     EXPECT_TRUE(orv::fileExists(patcher->cachePathForUrl(oldUrl)));
     EXPECT_EQ(patcher->signatureInKeychain(), signature);
     EXPECT_TRUE(patcher->validateZipFile(patcher->cachePathForUrl(oldUrl)));
+}
+
+TEST_F(KSVLuaPatcherTest, ADownloadedPatchRunsFromTheBytesThatWereCheckedNotFromItsPath) {
+    orv::registerClass<PatchSwapper>();
+    patches->offer("/patches/v1.zip", markingPatch("v1", "swapper = orv.new(\"PatchSwapper\")\n"));
+    launch();
+    ASSERT_TRUE(spin([&] { return tag() == "v1"; }));
+
+    // While v1 runs, v2 is offered; once v2 is checked and kept, stopping v1 puts an unsigned
+    // archive where v2 is kept, right before v2 is unpacked.
+    std::string unsignedPath = orv::joinPath(orv::Sandbox::temporaryDirectory(), "unsigned.zip");
+    ASSERT_EQ(orv::writeFileAtomically(unsignedPath, markingPatch("unsigned")), nullptr);
+    std::string v2 = service.url("/patches/v2.zip");
+    PatchSwapper::from() = unsignedPath;
+    PatchSwapper::to() = patcher->cachePathForUrl(v2);
+    patches->offer("/patches/v2.zip", markingPatch("v2"));
+    launchWhileRunning();  // the kept v1 runs again first
+    ASSERT_TRUE(spin([&] { return tag() != "v1"; }));
+    EXPECT_EQ(tag(), "v2");
+    EXPECT_EQ(orv::readFile(patcher->cachePathForUrl(v2)), markingPatch("unsigned"));  // swapped
+
+    // The swapped file is checked again at the next launch, and fails.
+    PatchSwapper::from().clear();
+    patches->offerNothing();
+    clearTag();
+    launch();
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(tag().has_value());
+}
+
+TEST_F(KSVLuaPatcherTest, TheKeptPatchRunsFromTheBytesThatWereCheckedAtLaunch) {
+    orv::registerClass<PatchSwapper>();
+    std::string url = patches->offer("/patches/v1.zip",
+                                     markingPatch("v1", "swapper = orv.new(\"PatchSwapper\")\n"));
+    launch();
+    ASSERT_TRUE(spin([&] { return tag() == "v1"; }));
+
+    // Stopping the running v1 (as the launch runs the kept archive again) puts an unsigned
+    // archive at the kept path: after the check, before the unpacking.
+    std::string unsignedPath = orv::joinPath(orv::Sandbox::temporaryDirectory(), "unsigned.zip");
+    ASSERT_EQ(orv::writeFileAtomically(unsignedPath, markingPatch("unsigned")), nullptr);
+    PatchSwapper::from() = unsignedPath;
+    PatchSwapper::to() = patcher->cachePathForUrl(url);
+    patches->offerNothing();
+    clearTag();
+    launchWhileRunning();
+    EXPECT_EQ(tag(), "v1");
+    EXPECT_EQ(orv::readFile(patcher->cachePathForUrl(url)), markingPatch("unsigned"));
+}
+
+TEST_F(KSVLuaPatcherTest, AnArchivePastTheSizeLimitIsDroppedAsItArrives) {
+    std::string url = accept("/patches/v1.zip", "v1");
+    std::string signature = patcher->signatureInKeychain();
+    orv::Bundle::mainBundle().setInfoValue(orv::info_keys::kPatchArchiveMaxBytes, 1 << 20);
+    // 8 MiB of zeros before a working archive (zip readers allow leading bytes), signed,
+    // and a few kilobytes on the wire as gzip.
+    std::string big = std::string(8 << 20, '\0') + markingPatch("big");
+    patches->offerCompressed("/patches/big.zip", big);
+    clearTag();
+    launch();
+    ASSERT_TRUE(spin([&] { return logged("patch archive larger than 1048576 bytes"); }));
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(tag(), "v1");
+    EXPECT_EQ(cacheListing(), std::vector<std::string>{md5Encode(url)});
+    EXPECT_EQ(patcher->signatureInKeychain(), signature);
+
+    // Within the limit the same archive is taken.
+    orv::Bundle::mainBundle().setInfoValue(orv::info_keys::kPatchArchiveMaxBytes, 16 << 20);
+    launch();
+    EXPECT_TRUE(spin([&] { return tag() == "big"; }));
+}
+
+TEST_F(KSVLuaPatcherTest, AStallingPatchIsStoppedSetAsideAndReplacedByTheNextCheck) {
+    orv::Bundle::mainBundle().setInfoValue(orv::info_keys::kPatchScriptMaxInstructions, 2000000);
+    std::string stalling = markingPatch("stalling", "while true do end\n");
+    std::string url = patches->offer("/patches/stall.zip", stalling);
+    launch();
+    ASSERT_TRUE(spin([&] { return logged("patch set aside"); }));
+    EXPECT_EQ(tag(), "stalling");  // it ran up to its loop
+    EXPECT_FALSE(orv::ScriptBridge::isRunning());
+    EXPECT_EQ(cacheListing(), std::vector<std::string>{md5Encode(url) + ".aside"});
+
+    // The next launch runs nothing before the check, and the same patch is not fetched again.
+    clearTag();
+    launch();
+    ASSERT_TRUE(spin([&] { return logged("set aside for passing its budget; not fetched"); }));
+    EXPECT_FALSE(tag().has_value());
+    EXPECT_EQ(service.requestCount("/patches/stall.zip"), 1u);
+
+    // A mended patch replaces it.
+    std::string mended = accept("/patches/mended.zip", "mended");
+    EXPECT_EQ(cacheListing(), std::vector<std::string>{md5Encode(mended)});
+    EXPECT_TRUE(orv::ScriptBridge::isRunning());
+}
+
+TEST_F(KSVLuaPatcherTest, RunningAPatchLeavesTheProcessEnvironmentAlone) {
+    setenv("LUA_PATH", "/nowhere/?.lua;", 1);
+    accept("/patches/v1.zip", "v1");
+    EXPECT_STREQ(getenv("LUA_PATH"), "/nowhere/?.lua;");
+    unsetenv("LUA_PATH");
 }

@@ -1,6 +1,10 @@
 // The scripting bridge on the real Lua interpreter, and the archive unpacker on real zips.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/foundation/FileUtils.h"
@@ -13,25 +17,35 @@
 #include "sdk/patch/ZipUnpacker.h"
 
 using namespace patchtest;
+using orv::ScriptStart;
 
 namespace {
 
-// Writes the modules into a fresh folder and points LUA_PATH at it.
-std::string scriptFolder(const std::vector<std::pair<std::string, std::string>>& modules) {
-    std::string folder = orv::joinPath(orv::Sandbox::temporaryDirectory(), "scripts");
+// Writes the modules into a fresh folder of that name and answers the folder.
+std::string scriptFolder(const std::vector<std::pair<std::string, std::string>>& modules,
+                         const std::string& name = "scripts") {
+    std::string folder = orv::joinPath(orv::Sandbox::temporaryDirectory(), name);
     orv::removeItem(folder);
-    for (const auto& [name, text] : modules) {
-        orv::makeDirectories(orv::parentDirectory(orv::joinPath(folder, name)));
-        orv::writeFileAtomically(orv::joinPath(folder, name), text);
+    for (const auto& [file, text] : modules) {
+        orv::makeDirectories(orv::parentDirectory(orv::joinPath(folder, file)));
+        orv::writeFileAtomically(orv::joinPath(folder, file), text);
     }
-    std::string path = folder + "/?.lua;" + folder + "/?/init.lua;";
-    setenv("LUA_PATH", path.c_str(), 1);
     return folder;
+}
+
+ScriptStart runMain(const std::string& folder, orv::ScriptLimits limits = {}) {
+    return orv::ScriptBridge::start("main", folder, limits);
 }
 
 std::string defaultText(const std::string& key) {
     return orv::UserDefaults::standardUserDefaults().stringForKey(key).value_or("<missing>");
 }
+
+// A module that records values through the patcher's exported operations.
+constexpr const char* kRememberModule = R"LUA(
+local patcher = orv.new("KSVLuaPatcher")
+return { remember = function(k, v) patcher:setUserDefault(k, tostring(v)) end }
+)LUA";
 
 }  // namespace
 
@@ -42,33 +56,32 @@ protected:
 };
 
 TEST_F(ScriptBridgeTest, ScriptsCreateRegisteredObjectsCallTheirExportsAndUseJson) {
-    scriptFolder({
+    std::string folder = scriptFolder({
         {"main.lua", R"LUA(
 local helper = require "lib"
-local t = json.decode('{"a":[1,2,{"b":true}],"s":"\\u4e2d\\u6587"}')
+local t = json.decode('{"a":[1,2,{"b":true}],"s":"\\u4e2d\\u6587","n":null,"f":-2.5e1}')
 local app = orv.new("UIApplication")
-helper.remember("opened", tostring(app:openURL("http://example.com/?a=" .. t.a[2] .. t.s)))
+helper.remember("opened", app:openURL("http://example.com/?a=" .. t.a[2] .. t.s))
+helper.remember("decoded", tostring(t.a[3].b) .. " " .. t.f .. " " .. tostring(t.n))
 helper.remember("encoded", json.encode({x = {1, 2.5, "y"}}))
 helper.remember("class", orv.className(app))
-helper.remember("unknown_class", tostring(orv.new("NoSuchClass")))
+helper.remember("unknown_class", orv.new("NoSuchClass"))
 local ok, err = pcall(function() return app:noSuchOperation() end)
-helper.remember("unknown_operation", tostring(not ok and err:find("noSuchOperation") ~= nil))
+helper.remember("unknown_operation", not ok and err:find("noSuchOperation") ~= nil)
 local bad, why = json.decode("{")
-helper.remember("bad_json", tostring(bad == nil and why ~= nil))
+helper.remember("bad_json", bad == nil and why ~= nil)
 local ok2 = pcall(function() return orv.new("KSVLuaPatcher"):setUserDefault(42) end)
-helper.remember("bad_argument", tostring(not ok2))
+helper.remember("bad_argument", not ok2)
 )LUA"},
-        {"lib/init.lua", R"LUA(
-local patcher = orv.new("KSVLuaPatcher")
-return { remember = function(k, v) patcher:setUserDefault(k, v) end }
-)LUA"},
+        {"lib/init.lua", kRememberModule},
     });
-    ASSERT_TRUE(orv::ScriptBridge::start("main"));
+    ASSERT_EQ(runMain(folder), ScriptStart::Running);
     EXPECT_TRUE(orv::ScriptBridge::isRunning());
     EXPECT_EQ(defaultText("opened"), "true");
     ASSERT_FALSE(orv::UIApplication::sharedApplication()->openedURLs().empty());
     EXPECT_EQ(orv::UIApplication::sharedApplication()->openedURLs().back(),
               "http://example.com/?a=2中文");
+    EXPECT_EQ(defaultText("decoded"), "true -25 nil");
     EXPECT_EQ(defaultText("encoded"), R"({"x":[1,2.5,"y"]})");
     EXPECT_EQ(defaultText("class"), "UIApplication");
     EXPECT_EQ(defaultText("unknown_class"), "nil");
@@ -78,30 +91,165 @@ return { remember = function(k, v) patcher:setUserDefault(k, v) end }
 }
 
 TEST_F(ScriptBridgeTest, AMissingOrFailingModuleLeavesNoInterpreter) {
-    scriptFolder({{"main.lua", "orv.log('first')"}, {"broken.lua", "error('boom')"}});
-    ASSERT_TRUE(orv::ScriptBridge::start("main"));
+    std::string folder = scriptFolder({{"main.lua", "orv.log('first')"}, {"broken.lua", "error('boom')"}});
+    ASSERT_EQ(runMain(folder), ScriptStart::Running);
     for (const char* module : {"absent", "broken"}) {
-        EXPECT_FALSE(orv::ScriptBridge::start(module)) << module;
+        EXPECT_EQ(orv::ScriptBridge::start(module, folder, {}), ScriptStart::Failed) << module;
         EXPECT_FALSE(orv::ScriptBridge::isRunning()) << module;
     }
     orv::ScriptBridge::stop();  // stopping nothing is harmless
 }
 
-TEST(ZipUnpacker, UnpacksWholeArchivesOnly) {
-    std::string work = orv::joinPath(orv::Sandbox::temporaryDirectory(), "unzip");
-    orv::removeItem(work);
-    std::string target = orv::joinPath(work, "inside/target");
-    auto reset = [&] {
+TEST_F(ScriptBridgeTest, ModulesComeFromTheGivenFolderAndTheEnvironmentStaysAsItWas) {
+    std::string decoy = scriptFolder({{"main.lua", "orv.new('KSVLuaPatcher'):setUserDefault('which', 'decoy')"}},
+                                     "decoy");
+    std::string real = scriptFolder({{"main.lua", "require('lib').remember('which', 'real')\n"
+                                                  "require('lib').remember('path', package.path)"},
+                                     {"lib/init.lua", kRememberModule}});
+    std::string environment = decoy + "/?.lua;";
+    setenv("LUA_PATH", environment.c_str(), 1);
+    ASSERT_EQ(runMain(real), ScriptStart::Running);
+    EXPECT_EQ(defaultText("which"), "real");
+    EXPECT_EQ(defaultText("path"), real + "/?.lua;" + real + "/?/init.lua;");
+    EXPECT_STREQ(getenv("LUA_PATH"), environment.c_str());
+    unsetenv("LUA_PATH");
+}
+
+TEST_F(ScriptBridgeTest, ProgramsAndNativeCodeAreOutOfReachAndTheOtherLibrariesStay) {
+    std::string folder = scriptFolder({
+        {"main.lua", R"LUA(
+local remember = require("lib").remember
+local absent = {}
+for _, name in ipairs({"os.execute", "io.popen", "package.loadlib", "debug.sethook",
+                       "debug.setmetatable", "newproxy"}) do
+  local value = _G
+  for part in name:gmatch("[^.]+") do value = value and value[part] end
+  if value ~= nil then absent[#absent + 1] = name end
+end
+remember("still_there", table.concat(absent, ","))
+remember("c_loaders", #package.loaders .. " " .. package.cpath)
+package.cpath = "/usr/lib/x86_64-linux-gnu/lua/5.1/?.so;/usr/local/lib/lua/5.1/?.so"
+remember("c_module", (pcall(require, "socket.core")))
+local f = io.open("/dev/null", "r")
+remember("kept", tostring(f ~= nil) .. " " .. type(os.time()) .. " " .. type(os.getenv) ..
+         " " .. string.format("%03d", 7) ..
+         " " .. math.floor(2.5) .. " " .. type(coroutine.create(function() end)) ..
+         " " .. type(debug.traceback()) .. " " .. type(loadstring("return 1")))
+if f then f:close() end
+)LUA"},
+        {"lib/init.lua", kRememberModule},
+    });
+    ASSERT_EQ(runMain(folder), ScriptStart::Running);
+    EXPECT_EQ(defaultText("still_there"), "");
+    EXPECT_EQ(defaultText("c_loaders"), "2 ");
+    EXPECT_EQ(defaultText("c_module"), "false");
+    EXPECT_EQ(defaultText("kept"), "true number function 007 2 thread string function");
+}
+
+TEST_F(ScriptBridgeTest, ScriptsPastTheirBudgetAreStoppedAndTheNextRunStartsClean) {
+    const orv::ScriptLimits limits{5'000'000, 8 << 20};
+    struct Case {
+        const char* what;
+        const char* main;
+    } cases[] = {
+        {"endless loop", "while true do end"},
+        {"loop that catches its stop", "while true do pcall(function() while true do end end) end"},
+        {"loop in a coroutine", "coroutine.wrap(function() while true do end end)()"},
+        {"endless allocation", "local t, i = {}, 0 while true do i = i + 1 t[i] = {i} end"},
+        {"allocation that catches its failure",
+         "local t = {} while true do pcall(function() t[#t + 1] = string.rep('x', 65536) .. #t end) end"},
+        {"one huge text", "local s = string.rep('x', 1024 * 1024 * 1024)"},
+        // Two texts of 4.5 MB each (not the same: equal texts are one object) from a small
+        // table: the second passes the cap inside the bridge call, right before the end.
+        {"texts made in bridge calls",
+         "local t = {} for i = 1, 50000 do t[i] = string.rep('x', 88) end\n"
+         "local a = json.encode(t) t[1] = 'y' local b = json.encode(t)"},
+    };
+    for (const auto& c : cases) {
+        std::string folder = scriptFolder({{"main.lua", c.main}});
+        EXPECT_EQ(runMain(folder, limits), ScriptStart::OverBudget) << c.what;
+        EXPECT_FALSE(orv::ScriptBridge::isRunning()) << c.what;
+    }
+    // Within the same budget a script of real work runs to its end.
+    std::string folder = scriptFolder({{"main.lua", R"LUA(
+local t = {}
+for i = 1, 20000 do t[i] = {i, tostring(i)} end
+require("lib").remember("worked", #json.encode(t) > 0)
+)LUA"},
+                                       {"lib/init.lua", kRememberModule}});
+    EXPECT_EQ(runMain(folder, limits), ScriptStart::Running);
+    EXPECT_EQ(defaultText("worked"), "true");
+}
+
+TEST_F(ScriptBridgeTest, JsonIsNestedAtMost512LevelsBothWays) {
+    std::string folder = scriptFolder({
+        {"main.lua", R"LUA(
+local remember = require("lib").remember
+local function nested(n, open, inner, close)
+  return string.rep(open, n) .. inner .. string.rep(close, n)
+end
+local v, why = json.decode(nested(100000, "[", "", "]"))
+remember("decode_deep", tostring(v) .. " " .. tostring(why))
+remember("decode_513", tostring(json.decode(nested(513, "[", "1", "]"))))
+local text = nested(512, "[", "1", "]")
+local v512 = json.decode(text)
+remember("round_512", json.encode(v512) == text)
+local objects = nested(512, '{"a":', '"x"', "}")
+remember("objects_512", json.encode(json.decode(objects)) == objects)
+local top = {}
+local t = top
+for i = 1, 100000 do t[1] = {} t = t[1] end
+local e, ewhy = json.encode(top)
+remember("encode_deep", tostring(e) .. " " .. tostring(ewhy))
+local loop = {}
+loop.self = loop
+remember("encode_loop", json.encode(loop) == nil)
+)LUA"},
+        {"lib/init.lua", kRememberModule},
+    });
+    ASSERT_EQ(runMain(folder), ScriptStart::Running);
+    EXPECT_EQ(defaultText("decode_deep"), "nil JSON nested deeper than 512 levels");
+    EXPECT_EQ(defaultText("decode_513"), "nil");
+    EXPECT_EQ(defaultText("round_512"), "true");
+    EXPECT_EQ(defaultText("objects_512"), "true");
+    EXPECT_EQ(defaultText("encode_deep"), "nil value nested deeper than 512 levels");
+    EXPECT_EQ(defaultText("encode_loop"), "true");
+}
+
+// ---- the unpacker ------------------------------------------------------------------------------
+
+class ZipUnpackerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        work = orv::joinPath(orv::Sandbox::temporaryDirectory(), "unzip");
+        orv::removeItem(work);
+        target = orv::joinPath(work, "inside/target");
+        reset();
+    }
+    void reset() {
         orv::removeItem(target);
         orv::makeDirectories(target);
         orv::writeFileAtomically(orv::joinPath(target, "old.lua"), "old");
-    };
-    auto unpack = [&](const std::string& bytes) {
-        std::string archive = orv::joinPath(work, "a b#?.zip");
-        orv::writeFileAtomically(archive, bytes);
-        return orv::unpackZipArchive(archive, target);
-    };
+    }
+    std::string archive(const std::string& bytes) {
+        std::string path = orv::joinPath(work, "a b#?.zip");
+        orv::writeFileAtomically(path, bytes);
+        return path;
+    }
+    orv::UnpackResult unpack(const std::string& bytes, orv::UnpackLimits limits = {}) {
+        return orv::unpackZipArchive(archive(bytes), target, limits);
+    }
+    // The target as it was, and nothing left beside it.
+    void expectUntouched(const std::string& what) {
+        EXPECT_EQ(orv::listDirectory(target), std::vector<std::string>{"old.lua"}) << what;
+        EXPECT_FALSE(orv::fileExists(orv::joinPath(work, "inside/escape.lua"))) << what;
+        EXPECT_FALSE(orv::fileExists(target + ".unpacking")) << what;
+    }
 
+    std::string work, target;
+};
+
+TEST_F(ZipUnpackerTest, UnpacksWholeArchivesOnly) {
     struct Case {
         const char* what;
         std::vector<ZipEntry> entries;
@@ -114,17 +262,67 @@ TEST(ZipUnpacker, UnpacksWholeArchivesOnly) {
     };
     for (const auto& c : refused) {
         reset();
-        EXPECT_FALSE(unpack(buildZip(c.entries))) << c.what;
-        EXPECT_EQ(orv::listDirectory(target), std::vector<std::string>{"old.lua"}) << c.what;
-        EXPECT_FALSE(orv::fileExists(orv::joinPath(work, "inside/escape.lua"))) << c.what;
-        EXPECT_FALSE(orv::fileExists(target + ".unpacking")) << c.what;
+        auto result = unpack(buildZip(c.entries));
+        EXPECT_EQ(result.failure, orv::UnpackFailure::UnsafeEntry) << c.what;
+        expectUntouched(c.what);
     }
     reset();
-    EXPECT_FALSE(unpack("not a zip"));
-    EXPECT_EQ(orv::listDirectory(target), std::vector<std::string>{"old.lua"});
+    EXPECT_EQ(unpack("not a zip").failure, orv::UnpackFailure::NotZip);
+    expectUntouched("not a zip");
+    EXPECT_EQ(orv::unpackZipArchive(orv::joinPath(work, "absent.zip"), target).failure,
+              orv::UnpackFailure::Unreadable);
 
+    std::string big(300 * 1024, 'b');  // several chunks of the copy
     EXPECT_TRUE(unpack(buildZip({{"lib/", ""}, {"lib/util.lua", "u"}, {"main.lua", "m"},
-                                 {"名 #1.lua", "n"}})));
-    EXPECT_EQ(orv::listDirectory(target), (std::vector<std::string>{"lib", "main.lua", "名 #1.lua"}));
+                                 {"名 #1.lua", "n"}, {"big.bin", big}})));
+    EXPECT_EQ(orv::listDirectory(target),
+              (std::vector<std::string>{"big.bin", "lib", "main.lua", "名 #1.lua"}));
     EXPECT_EQ(orv::readFile(orv::joinPath(target, "lib/util.lua")), "u");
+    EXPECT_EQ(orv::readFile(orv::joinPath(target, "big.bin")), big);
+}
+
+TEST_F(ZipUnpackerTest, RefusesWhatWouldPassTheLimitOrTheDiskBeforeWritingAnything) {
+    std::vector<ZipEntry> emptyEntries;
+    for (int i = 0; i < 4096; ++i) emptyEntries.push_back({"f" + std::to_string(i), ""});
+    struct Case {
+        const char* what;
+        std::string zip;
+        uint64_t limit;
+        orv::UnpackFailure failure;
+    } cases[] = {
+        // 600 KB of zeros in a few KB: more than a limit of 512 KB.
+        {"more than the limit", buildZip({{"a.bin", std::string(300 * 1024, '\0')},
+                                          {"b.bin", std::string(300 * 1024, '\0')}}),
+         512 * 1024, orv::UnpackFailure::OverLimit},
+        // 4096 entries that each claim almost 4 GiB: 16 TiB, more than any disk here.
+        {"more than the disk", declaringSize(buildZip(emptyEntries), 0xFFFFFFF0u), 0,
+         orv::UnpackFailure::NoSpace},
+        // A 10-byte entry whose data inflates to 1 MiB.
+        {"entry past its declared size",
+         declaringSize(buildZip({{"main.lua", std::string(1 << 20, 'a')}}), 10), 0,
+         orv::UnpackFailure::DamagedEntry},
+    };
+    for (const auto& c : cases) {
+        reset();
+        auto result = unpack(c.zip, {c.limit});
+        EXPECT_EQ(result.failure, c.failure) << c.what << ": " << result.reason;
+        EXPECT_FALSE(result.reason.empty()) << c.what;
+        expectUntouched(c.what);
+    }
+    reset();
+    EXPECT_TRUE(unpack(buildZip({{"a.bin", std::string(300 * 1024, '\0')}}), {300 * 1024}));
+}
+
+TEST_F(ZipUnpackerTest, UnpacksTheBytesBehindTheDescriptorWhateverHappensToThePath) {
+    std::string path = archive(buildZip({{"main.lua", "checked"}}));
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::string other = orv::joinPath(work, "other.zip");
+    orv::writeFileAtomically(other, buildZip({{"main.lua", "swapped"}}));
+    ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+
+    EXPECT_TRUE(orv::unpackZipArchive(fd, target));
+    EXPECT_EQ(orv::readFile(orv::joinPath(target, "main.lua")), "checked");
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0);
+    ::close(fd);
 }

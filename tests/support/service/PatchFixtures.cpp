@@ -1,15 +1,14 @@
 #include "support/service/PatchFixtures.h"
 
-
 #include <mutex>
 
 #include <nlohmann/json.hpp>
 
+#include "support/service/Deflate.h"
 #include "support/service/Digest.h"
 #include "support/service/LocalService.h"
 
 namespace orv::test {
-
 
 struct PatchFixtures::Impl {
     LocalService& service;
@@ -57,11 +56,27 @@ std::string PatchFixtures::offer(const std::string& path, const std::string& byt
 
 std::string PatchFixtures::offer(const std::string& path, const std::string& bytes,
                                  const std::string& signature) {
+    return serve(path, bytes, false, signature);
+}
+
+std::string PatchFixtures::offerCompressed(const std::string& path, const std::string& bytes) {
+    std::string signature;
+    {
+        std::lock_guard lock(impl_->mutex);
+        signature = sign(bytes, impl_->appVersion, impl_->signingKey);
+    }
+    return serve(path, gzipBytes(bytes), true, signature);
+}
+
+std::string PatchFixtures::serve(const std::string& path, std::string body, bool gzipped,
+                                 const std::string& signature) {
     // Archives are fetched with a plain GET, as from any file server.
     impl_->service.setVerifySignature(path, false);
-    impl_->service.on("GET", path, [bytes](const ServiceRequest&, ServiceReply& reply) {
-        reply.body = bytes;
+    auto shared = std::make_shared<const std::string>(std::move(body));
+    impl_->service.on("GET", path, [shared, gzipped](const ServiceRequest&, ServiceReply& reply) {
+        reply.body = *shared;
         reply.contentType = "application/zip";
+        if (gzipped) reply.headers.emplace_back("Content-Encoding", "gzip");
     });
     std::string url = impl_->service.url(path);
     std::lock_guard lock(impl_->mutex);

@@ -34,6 +34,9 @@ public:
     std::string offer(const std::string& path, const std::string& bytes);
     // The same with the given signature text (right or wrong).
     std::string offer(const std::string& path, const std::string& bytes, const std::string& sign);
+    // Serves `bytes` gzip-compressed ("Content-Encoding: gzip") at `path`, signed by the rule
+    // over the bytes as they decode, and makes the check name it. Answers the archive's URL.
+    std::string offerCompressed(const std::string& path, const std::string& bytes);
     // The check answers an empty "data" object.
     void offerNothing();
     void setAppVersion(std::string appVersion);
@@ -41,6 +44,9 @@ public:
     struct Impl;
 
 private:
+    std::string serve(const std::string& path, std::string body, bool gzipped,
+                      const std::string& signature);
+
     std::shared_ptr<Impl> impl_;
 };
 
