@@ -186,9 +186,13 @@ struct KSVDownloadTaskRequest::Sink {
     bool whole = false;
     std::string data;
     int32_t retryCount = 0;
+    // The version of the file the bytes belong to (the probe's).
+    std::string eTag;
+    std::string lastUpdate;
     // Per transfer:
     bool checked = false;
     bool complete = false;
+    bool changed = false;  // the reply is of another version of the file
     std::string failure;
     orv::HttpHeaders head;  // of the reply that was checked
     std::function<void()> wrote;  // posts to the main thread
@@ -210,12 +214,19 @@ struct KSVDownloadTaskRequest::Sink {
     // A reply is taken only when it is exactly the range that was asked for; anything
     // else (an error page, the whole file, another range) must not reach the file.
     bool accept(const orv::HttpResponse& head) {
+        auto c = KSVDownloadHeadChecker::checkWithHeadDict(head.headers);
         if (whole) {
             if (head.status == 200) return true;
-            auto c = KSVDownloadHeadChecker::checkWithHeadDict(head.headers);
             if (head.status == 206 && c.beginOffset == 0) return true;
+        } else if ((head.status == 200 || head.status == 206) &&
+                   !c.checkNewestByETag(eTag, lastUpdate)) {
+            // Bytes of two versions must never meet in one file. A server that honours
+            // "If-Range" answers 200 with the whole new file; one that ignores it, 206 with
+            // the new validators.
+            changed = true;
+            failure = "the file changed on the server";
+            return false;
         } else if (head.status == 206) {
-            auto c = KSVDownloadHeadChecker::checkWithHeadDict(head.headers);
             if (c.beginOffset == static_cast<int64_t>(begin) &&
                 c.curLength >= static_cast<int64_t>(length))
                 return true;
@@ -269,6 +280,12 @@ KSVDownloadTaskRequest::KSVDownloadTaskRequest(std::string url,
 
 KSVDownloadTaskRequest::~KSVDownloadTaskRequest() { clear(); }
 
+void KSVDownloadTaskRequest::setValidators(const std::string& eTag, const std::string& lastUpdate) {
+    std::lock_guard lock(sink_->mutex);
+    sink_->eTag = eTag;
+    sink_->lastUpdate = lastUpdate;
+}
+
 void KSVDownloadTaskRequest::start() { start(url_); }
 
 void KSVDownloadTaskRequest::start(const std::string& url) {
@@ -281,6 +298,7 @@ void KSVDownloadTaskRequest::start(const std::string& url) {
         sink_->data.clear();
         sink_->checked = false;
         sink_->complete = false;
+        sink_->changed = false;
         sink_->failure.clear();
         sink_->head.clear();
         std::weak_ptr<KSVDownloadTaskRequest> weak = weak_from_this();
@@ -303,6 +321,10 @@ void KSVDownloadTaskRequest::start(const std::string& url) {
         std::lock_guard lock(sink_->mutex);
         rangeHeader_ = rangeHeader(sink_->begin, sink_->begin + sink_->length - 1);
         r.headers.set("Range", rangeHeader_);
+        // A weak entity tag may not stand in "If-Range"; the date then does.
+        bool weak = sink_->eTag.rfind("W/", 0) == 0;
+        ifRange_ = !sink_->eTag.empty() && !weak ? sink_->eTag : sink_->lastUpdate;
+        if (!ifRange_.empty()) r.headers.set("If-Range", ifRange_);
     }
     auto sink = sink_;
     r.onData = [sink](const orv::HttpResponse& head, std::string_view chunk) {
@@ -319,6 +341,7 @@ void KSVDownloadTaskRequest::completed(uint64_t generation, const orv::HttpRespo
     std::string failure;
     bool finished = false;
     bool endedEarly = false;
+    bool changed = false;
     {
         std::lock_guard lock(sink_->mutex);
         if (!sink_->failure.empty()) {
@@ -338,9 +361,13 @@ void KSVDownloadTaskRequest::completed(uint64_t generation, const orv::HttpRespo
         } else {
             endedEarly = true;
         }
+        changed = sink_->changed;
     }
     request_.reset();
-    if (finished) {
+    if (changed) {
+        orv::logWarning(kTag, "the file changed on the server: " + url_);
+        if (delegate_) delegate_->taskRequestFileChanged(this);
+    } else if (finished) {
         if (delegate_) delegate_->taskRequestFinished(this);
     } else if (endedEarly && retryCount() < 3) {
         start();  // the server ended early: ask again from the first unwritten byte
@@ -356,6 +383,7 @@ void KSVDownloadTaskRequest::reportFailure(const std::string& message,
                                            const orv::HttpResponse& response) {
     orv::HttpHeaders sent;
     if (!rangeHeader_.empty()) sent.set("Range", rangeHeader_);
+    if (!rangeHeader_.empty() && !ifRange_.empty()) sent.set("If-Range", ifRange_);
     orv::HttpHeaders received = response.headers;
     if (received.empty()) {
         std::lock_guard lock(sink_->mutex);
@@ -494,11 +522,12 @@ void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse&
     ++probeGeneration_;  // the probe is done; its completion is not awaited
     auto checker = KSVDownloadHeadChecker::checkWithHeadDict(head.headers);
 
-    // 206 "bytes 1-1/N": ranges; 200 (or a 206 without a total): one plain request; any other
-    // status is no file at all and must not be saved as one.
+    // 206 "bytes 1-1/N": ranges; 200, a 206 without a total, or 416 (a file too short for the
+    // probe's byte, 0 or 1 bytes): one plain request; any other status is no file at all and
+    // must not be saved as one.
     bool useRanges = head.status == 206 && checker.fileLength > 0 && checker.beginOffset == 1 &&
                      checker.endOffset == 1;
-    if (!useRanges && head.status != 200 && head.status != 206) {
+    if (!useRanges && head.status != 200 && head.status != 206 && head.status != 416) {
         orv::logWarning(kTag, "probe answered " + std::to_string(head.status));
         headRequest_.reset();
         taskRequestFailed(nullptr, "status " + std::to_string(head.status));
@@ -533,26 +562,34 @@ void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse&
     requests_.clear();
     missingAtRecord_ = UINT64_MAX;  // the first block of a run is recorded at once
     if (!useRanges) {
-        requests_.push_back(std::make_shared<KSVDownloadTaskRequest>(
-            item_->url, this, fd_, 0, 0, KSVDownloadTaskRequest::kFreshBufferSize, true));
+        requests_.push_back(makeRequest(0, 0, KSVDownloadTaskRequest::kFreshBufferSize, true));
     } else if (!undownloadingRanges_.empty()) {
         for (const auto& range : KSVDownloadMergeRanges(undownloadingRanges_))
-            requests_.push_back(std::make_shared<KSVDownloadTaskRequest>(
-                item_->url, this, fd_, range.begin, range.length,
-                KSVDownloadTaskRequest::kResumedBufferSize));
+            requests_.push_back(
+                makeRequest(range.begin, range.length, KSVDownloadTaskRequest::kResumedBufferSize));
         undownloadingRanges_.clear();
     } else {
-        int64_t chunk = static_cast<int64_t>(fileLength_) / maxThreadNumber_;
+        // Never more ranges than bytes: a range of none would ask for "bytes=0-(2^64-1)".
+        int64_t count = std::min<int64_t>(maxThreadNumber_, static_cast<int64_t>(fileLength_));
+        int64_t chunk = static_cast<int64_t>(fileLength_) / count;
         uint64_t given = 0;
-        for (int i = 0; i < maxThreadNumber_; ++i) {
-            uint64_t length = i + 1 == maxThreadNumber_ ? fileLength_ - given : chunk;
-            requests_.push_back(std::make_shared<KSVDownloadTaskRequest>(
-                item_->url, this, fd_, given, length, KSVDownloadTaskRequest::kFreshBufferSize));
+        for (int64_t i = 0; i < count; ++i) {
+            uint64_t length = i + 1 == count ? fileLength_ - given : static_cast<uint64_t>(chunk);
+            requests_.push_back(makeRequest(given, length, KSVDownloadTaskRequest::kFreshBufferSize));
             given += length;
         }
     }
     auto started = requests_;
     for (auto& r : started) r->start();
+}
+
+std::shared_ptr<KSVDownloadTaskRequest> KSVDownloadTask::makeRequest(uint64_t begin, uint64_t length,
+                                                                      uint32_t bufferSize,
+                                                                      bool wholeBody) {
+    auto r = std::make_shared<KSVDownloadTaskRequest>(item_->url, this, fd_, begin, length,
+                                                      bufferSize, wholeBody);
+    r->setValidators(eTag_, lastUpdateString_);
+    return r;
 }
 
 bool KSVDownloadTask::openFile() {
@@ -612,9 +649,7 @@ void KSVDownloadTask::taskRequestFinished(KSVDownloadTaskRequest* request) {
                 if ((next = r->splitBackHalf(kSplitThreshold))) break;
         }
         if (next && next->length != 0) {
-            auto r = std::make_shared<KSVDownloadTaskRequest>(
-                item_->url, this, fd_, next->begin, next->length,
-                KSVDownloadTaskRequest::kFreshBufferSize);
+            auto r = makeRequest(next->begin, next->length, KSVDownloadTaskRequest::kFreshBufferSize);
             requests_.push_back(r);
             r->start();
         }
@@ -631,6 +666,7 @@ void KSVDownloadTask::taskRequestFinished(KSVDownloadTaskRequest* request) {
 
 void KSVDownloadTask::complete() {
     cancelRecordTimer();
+    changeRestarts_ = 0;
     closeFile();
     bool ok;
     if (compressed_) {
@@ -669,6 +705,18 @@ void KSVDownloadTask::taskRequestFailed(KSVDownloadTaskRequest* request, const s
     }
 }
 
+void KSVDownloadTask::taskRequestFileChanged(KSVDownloadTaskRequest*) {
+    // What was written belongs to the old version: throw it all away and probe again.
+    clear();
+    if (++changeRestarts_ > kMaxChangeRestarts) {
+        orv::logWarning(kTag, "the file keeps changing on the server: " + item_->url);
+        failTask();
+        return;
+    }
+    maxThreadNumber_ = 3;
+    start();
+}
+
 bool KSVDownloadTask::reviveIdleRequests() {
     bool running = false;
     for (auto& r : std::vector(requests_)) {
@@ -692,6 +740,7 @@ std::vector<KSVDownloadRange> KSVDownloadTask::missingRanges() const {
 
 void KSVDownloadTask::stop() {
     cancelRecordTimer();
+    changeRestarts_ = 0;
     if (headRequest_) headRequest_->cancel(false);
     headRequest_.reset();
     ++probeGeneration_;

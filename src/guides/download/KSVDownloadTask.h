@@ -5,6 +5,11 @@
 // still missing, and at the end the temporary file becomes the destination (inflated when
 // the server compressed it).
 //
+// Every range asks with "If-Range" and the probe's validator, and a reply of another version
+// of the file (200 with the whole new file, or 206 with other validators) is never written:
+// the task throws its bytes away and starts over from a new probe, so one saved file never
+// mixes two versions. A file too short for the one-byte probe (416) comes in one request.
+//
 // Thread-safety: main thread only. The bytes of a range are written on the HTTP client's
 // network thread straight into the temporary file (so memory stays at one buffer per
 // range); everything else, callbacks included, runs on the main thread.
@@ -64,6 +69,9 @@ public:
     virtual void taskRequestWrote(KSVDownloadTaskRequest* request) = 0;
     virtual void taskRequestFinished(KSVDownloadTaskRequest* request) = 0;
     virtual void taskRequestFailed(KSVDownloadTaskRequest* request, const std::string& message) = 0;
+    // The reply belongs to another version of the file than the probe's: nothing of it was
+    // written.
+    virtual void taskRequestFileChanged(KSVDownloadTaskRequest* request) = 0;
 };
 
 // One byte range of a task, written at its offset into the task's open file.
@@ -77,6 +85,10 @@ public:
                            uint64_t beginOffset, uint64_t length, uint32_t bufferSize,
                            bool wholeBody = false);
     ~KSVDownloadTaskRequest();
+
+    // The validators of the file version the range belongs to (main thread, before start()):
+    // each request carries one in "If-Range", and a reply with others is not taken.
+    void setValidators(const std::string& eTag, const std::string& lastUpdate);
 
     void start();
     void start(const std::string& url);
@@ -109,6 +121,7 @@ private:
 
     std::string url_;
     std::string rangeHeader_;  // as sent by the current transfer, "" in one-request mode
+    std::string ifRange_;      // likewise
     KSVDownloadTaskRequestDelegate* delegate_;
     bool wholeBody_;
     std::shared_ptr<Sink> sink_;
@@ -129,6 +142,9 @@ public:
 class KSVDownloadTask : public KSVDownloadTaskRequestDelegate {
 public:
     static constexpr int kMaxRedirects = 5;
+    // Starts from zero after the file changed on the server, in a row, before the task fails
+    // (a server whose validators change with every reply would otherwise loop for ever).
+    static constexpr int kMaxChangeRestarts = 3;
     // While bytes arrive the record is rewritten once at least kRecordStep more bytes are in
     // the file and at least kRecordInterval seconds (loop time) have passed since the last one.
     // Each record costs a sync of the temporary file, which on a busy disk stalls every write
@@ -169,8 +185,11 @@ public:
     void taskRequestWrote(KSVDownloadTaskRequest* request) override;
     void taskRequestFinished(KSVDownloadTaskRequest* request) override;
     void taskRequestFailed(KSVDownloadTaskRequest* request, const std::string& message) override;
+    void taskRequestFileChanged(KSVDownloadTaskRequest* request) override;
 
 private:
+    std::shared_ptr<KSVDownloadTaskRequest> makeRequest(uint64_t begin, uint64_t length,
+                                                        uint32_t bufferSize, bool wholeBody = false);
     void probeHeaders(uint64_t generation, const orv::HttpResponse& head);
     void probeCompleted(uint64_t generation, const orv::HttpResponse& response);
     void failTask();
@@ -198,6 +217,7 @@ private:
     std::string configFile_;
     int fd_ = -1;
     uint32_t retryCount_ = 0;
+    int changeRestarts_ = 0;
     std::vector<KSVDownloadRange> undownloadingRanges_;
     // Bytes still missing when the record was last written (or the run began).
     uint64_t missingAtRecord_ = UINT64_MAX;
