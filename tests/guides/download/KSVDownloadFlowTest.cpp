@@ -282,12 +282,7 @@ TEST_F(DownloadFixture, PackageReplacedDuringTheDownloadStartsOverWithTheNewFile
         std::string id = ignoresIfRange ? "guide_c2" : "guide_c1";
         auto m = KSVDownloadManager::initWithCatalogName("changed_" + id);
         auto index = m->startDownloadFile(files.url("pkg.zip"), dest(id), id);
-        ASSERT_TRUE(orv::RunLoop::main().runUntil(
-            [&] {
-                auto state = m->getStateByIndex(index);
-                return state == KSVDownloadStateFinish || state == KSVDownloadStateError;
-            },
-            60));
+        ASSERT_TRUE(waitEnded(m, index));
         ASSERT_EQ(m->getStateByIndex(index), KSVDownloadStateFinish);
         std::string saved = orv::readFile(dest(id)).value_or("");
         EXPECT_EQ(saved.size(), kSize);
@@ -315,12 +310,7 @@ TEST_F(DownloadFixture, FilesOfZeroOneAndTwoBytesDownload) {
         std::string id = "guide_tiny" + std::to_string(size);
         auto m = KSVDownloadManager::initWithCatalogName("tiny" + std::to_string(size));
         auto index = m->startDownloadFile(files.url(name), dest(name), id);
-        ASSERT_TRUE(orv::RunLoop::main().runUntil(
-            [&] {
-                auto state = m->getStateByIndex(index);
-                return state == KSVDownloadStateFinish || state == KSVDownloadStateError;
-            },
-            60));
+        ASSERT_TRUE(waitEnded(m, index));
         EXPECT_EQ(m->getStateByIndex(index), KSVDownloadStateFinish);
         EXPECT_EQ(orv::readFile(dest(name)).value_or("-"), bytes);
         auto asked = rangesAsked();
