@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -76,6 +77,7 @@ struct RangeFiles::Impl {
     std::map<std::string, File> files;
     std::map<std::string, std::string> redirects;
     std::vector<Hit> hits;
+    std::atomic<uint64_t> bodyBytesSent{0};
     bool ignoreRanges = false;
     bool ignoreIfRange = false;
     bool validators = true;
@@ -192,13 +194,19 @@ struct RangeFiles::Impl {
 
         // Every read stays inside the file: what the provider is asked for is checked against
         // the reply's length, which lies within the file's size.
-        auto emit = [body, fd, first, length](size_t offset, size_t n, httplib::DataSink& sink) {
+        auto emit = [this, body, fd, first, length](size_t offset, size_t n, httplib::DataSink& sink) {
             if (offset > length || n > length - offset) return false;
             uint64_t at = first + offset;
-            if (body) return sink.write(body->data() + at, n);
-            char block[64 * 1024];
-            ssize_t got = ::pread(*fd, block, n, static_cast<off_t>(at));
-            return got == static_cast<ssize_t>(n) && sink.write(block, n);
+            bool ok;
+            if (body) {
+                ok = sink.write(body->data() + at, n);
+            } else {
+                char block[64 * 1024];
+                ssize_t got = ::pread(*fd, block, n, static_cast<off_t>(at));
+                ok = got == static_cast<ssize_t>(n) && sink.write(block, n);
+            }
+            if (ok) bodyBytesSent += n;
+            return ok;
         };
         auto provider = [this, emit, cut, stallAt, stalls](size_t offset, size_t count,
                                                             httplib::DataSink& sink) mutable {
@@ -374,6 +382,8 @@ void RangeFiles::setReplyHeader(const std::string& name, const std::string& valu
     else
         impl_->replyHeaders[name] = value;
 }
+
+uint64_t RangeFiles::takeBodyBytesSent() { return impl_->bodyBytesSent.exchange(0); }
 
 std::vector<RangeFiles::Hit> RangeFiles::hits() const {
     std::lock_guard lock(impl_->mutex);

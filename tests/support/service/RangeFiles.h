@@ -67,6 +67,10 @@ public:
     // Adds this header field to every reply ("" as value removes it again).
     void setReplyHeader(const std::string& name, const std::string& value);
 
+    // Body bytes handed to the connections since the last call (a benchmark's bytes on the
+    // wire, cut transfers included).
+    uint64_t takeBodyBytesSent();
+
     std::vector<Hit> hits() const;
     size_t hitCount() const;
     void clearHits();
