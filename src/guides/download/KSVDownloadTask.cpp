@@ -143,6 +143,13 @@ std::vector<KSVDownloadRange> KSVDownloadMergeRanges(std::vector<KSVDownloadRang
     return merged;
 }
 
+uint64_t KSVDownloadPieceLength(uint64_t remaining) {
+    constexpr uint64_t kMin = KSVDownloadTaskRequest::kMinPiece;
+    constexpr uint64_t kMax = KSVDownloadTaskRequest::kMaxPiece;
+    uint64_t half = remaining / 2 + remaining % 2;
+    return std::min(remaining, std::clamp(half, kMin, kMax));
+}
+
 // ---- head checker --------------------------------------------------------------------------
 
 KSVDownloadHeadChecker KSVDownloadHeadChecker::checkWithHeadDict(const orv::HttpHeaders& headers) {
@@ -190,8 +197,10 @@ struct KSVDownloadTaskRequest::Sink {
     std::string eTag;
     std::string lastUpdate;
     // Per transfer:
+    uint64_t pieceEnd = 0;  // the file offset after the last byte this transfer asked for
     bool checked = false;
-    bool complete = false;
+    bool exact = false;     // the reply ends where the piece does
+    bool complete = false;  // every byte of the piece is here
     bool changed = false;  // the reply is of another version of the file
     std::string failure;
     orv::HttpHeaders head;  // of the reply that was checked
@@ -227,9 +236,11 @@ struct KSVDownloadTaskRequest::Sink {
             failure = "the file changed on the server";
             return false;
         } else if (head.status == 206) {
-            if (c.beginOffset == static_cast<int64_t>(begin) &&
-                c.curLength >= static_cast<int64_t>(length))
+            auto piece = static_cast<int64_t>(pieceEnd - begin);
+            if (c.beginOffset == static_cast<int64_t>(begin) && c.curLength >= piece) {
+                exact = c.curLength == piece;
                 return true;
+            }
         }
         char text[128];
         std::snprintf(text, sizeof text, "预期开始:%lld 长度:%lld ", static_cast<long long>(begin),
@@ -252,13 +263,15 @@ struct KSVDownloadTaskRequest::Sink {
             if (data.size() > bufferSize) return flush();
             return true;
         }
-        uint64_t room = length > data.size() ? length - data.size() : 0;
+        uint64_t want = std::min(length, pieceEnd - begin);
+        uint64_t room = want > data.size() ? want - data.size() : 0;
         data.append(chunk.substr(0, static_cast<size_t>(std::min<uint64_t>(room, chunk.size()))));
-        if (data.size() >= length) {
-            // Everything asked for is here: close the connection even if more would come.
+        if (data.size() >= want) {
+            // The piece is here. A reply that ends with it leaves its connection open for the
+            // next piece; one that would send more is closed at once.
             if (!flush()) return false;
             complete = true;
-            return false;
+            return exact;
         }
         if (data.size() > bufferSize) return flush();
         return true;
@@ -297,6 +310,7 @@ void KSVDownloadTaskRequest::start(const std::string& url) {
         ++sink_->retryCount;
         sink_->data.clear();
         sink_->checked = false;
+        sink_->exact = false;
         sink_->complete = false;
         sink_->changed = false;
         sink_->failure.clear();
@@ -319,7 +333,8 @@ void KSVDownloadTaskRequest::start(const std::string& url) {
     rangeHeader_.clear();
     if (!wholeBody_) {
         std::lock_guard lock(sink_->mutex);
-        rangeHeader_ = rangeHeader(sink_->begin, sink_->begin + sink_->length - 1);
+        sink_->pieceEnd = sink_->begin + KSVDownloadPieceLength(sink_->length);
+        rangeHeader_ = rangeHeader(sink_->begin, sink_->pieceEnd - 1);
         r.headers.set("Range", rangeHeader_);
         // A weak entity tag may not stand in "If-Range"; the date then does.
         bool weak = sink_->eTag.rfind("W/", 0) == 0;
@@ -341,13 +356,15 @@ void KSVDownloadTaskRequest::completed(uint64_t generation, const orv::HttpRespo
     std::string failure;
     bool finished = false;
     bool endedEarly = false;
+    bool nextPiece = false;
     bool changed = false;
     {
         std::lock_guard lock(sink_->mutex);
         if (!sink_->failure.empty()) {
             failure = sink_->failure;
         } else if (sink_->complete) {
-            finished = true;
+            finished = sink_->length == 0;
+            nextPiece = !finished;
         } else if (response.error) {
             // What did arrive is sound: keep it so the range resumes from its first missing byte.
             sink_->flush();
@@ -369,6 +386,8 @@ void KSVDownloadTaskRequest::completed(uint64_t generation, const orv::HttpRespo
         if (delegate_) delegate_->taskRequestFileChanged(this);
     } else if (finished) {
         if (delegate_) delegate_->taskRequestFinished(this);
+    } else if (nextPiece) {
+        start();
     } else if (endedEarly && retryCount() < 3) {
         start();  // the server ended early: ask again from the first unwritten byte
     } else {
@@ -453,8 +472,14 @@ std::optional<KSVDownloadRange> KSVDownloadTaskRequest::splitBackHalf(float thre
     if (left <= threshold) return std::nullopt;
     // Never more than what is neither written nor buffered, whatever the float rounded to.
     auto half = std::min(static_cast<uint64_t>(left * 0.5f), sink_->length - sink_->data.size());
+    // Nor any byte the transfer under way asked for: the server sends it all the same, and a
+    // connection closed before it would throw away what is on its way.
+    uint64_t end = sink_->begin + sink_->length;
+    uint64_t asked = request_ ? std::max(sink_->pieceEnd, sink_->begin) : sink_->begin;
+    half = std::min(half, end > asked ? end - asked : 0);
+    if (half < kFreshBufferSize) return std::nullopt;
     sink_->length -= half;
-    return KSVDownloadRange{sink_->begin + sink_->length, half};
+    return KSVDownloadRange{end - half, half};
 }
 
 // ---- task ----------------------------------------------------------------------------------

@@ -42,6 +42,12 @@ struct KSVDownloadRange {
 // byte is fetched twice and the progress never counts a byte twice.
 std::vector<KSVDownloadRange> KSVDownloadMergeRanges(std::vector<KSVDownloadRange> ranges);
 
+// How many bytes one request of a range asks for, of `remaining`: all of a short range, else
+// half of it (within limits). Each request ends where the server's reply does, so the
+// connection carries the next piece; and the half not yet asked for is what a finished
+// sibling can take over without a byte fetched twice.
+uint64_t KSVDownloadPieceLength(uint64_t remaining);
+
 // Reads one response's "Content-Range", "ETag", "Last-Modified" and "Location".
 class KSVDownloadHeadChecker {
 public:
@@ -79,6 +85,8 @@ class KSVDownloadTaskRequest : public std::enable_shared_from_this<KSVDownloadTa
 public:
     static constexpr uint32_t kFreshBufferSize = 307200;
     static constexpr uint32_t kResumedBufferSize = 102400;
+    static constexpr uint64_t kMinPiece = 4 * 1024 * 1024;
+    static constexpr uint64_t kMaxPiece = 32 * 1024 * 1024;
 
     // `wholeBody`: one plain request with no "Range" header, taking the body as it comes.
     KSVDownloadTaskRequest(std::string url, KSVDownloadTaskRequestDelegate* delegate, int fd,
@@ -110,7 +118,8 @@ public:
     // Gives up the last `bytes` of the range (split off for another request).
     void shrinkBy(uint64_t bytes);
     // When more than `threshold` bytes are neither written nor buffered, gives up the back
-    // half of them (in one step with the network thread) and answers that range.
+    // half of them (in one step with the network thread) and answers that range; never a byte
+    // that the transfer under way asked for, and nothing when less than a buffer would go.
     std::optional<KSVDownloadRange> splitBackHalf(float threshold);
 
     struct Sink;

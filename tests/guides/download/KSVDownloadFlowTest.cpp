@@ -328,3 +328,20 @@ TEST_F(DownloadFixture, FilesOfZeroOneAndTwoBytesDownload) {
         }
     }
 }
+
+// A range asks for its bytes in pieces, and a finished range takes over only bytes that no
+// transfer has asked for yet: the server sends each byte of the file once (and the probe's).
+TEST_F(DownloadFixture, SplitRangesFetchNoByteTwice) {
+    std::string big = downloadTestBytes(40 * 1024 * 1024 + 7, 12);
+    files.put("big.zip", big);
+    files.clearHits();
+    files.takeBodyBytesSent();
+    auto m = KSVDownloadManager::initWithCatalogName("once");
+    auto index = m->startDownloadFile(files.url("big.zip"), dest("big.zip"), "guide_once");
+    ASSERT_TRUE(waitEnded(m, index));
+    ASSERT_EQ(m->getStateByIndex(index), KSVDownloadStateFinish);
+    EXPECT_TRUE(orv::readFile(dest("big.zip")).value_or("") == big);
+    // The connections that carried the last pieces are done sending by now: every reply
+    // ended where its piece did.
+    EXPECT_EQ(files.takeBodyBytesSent(), big.size() + 1) << ::testing::PrintToString(rangesAsked());
+}
