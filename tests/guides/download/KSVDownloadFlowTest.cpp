@@ -345,3 +345,16 @@ TEST_F(DownloadFixture, SplitRangesFetchNoByteTwice) {
     // ended where its piece did.
     EXPECT_EQ(files.takeBodyBytesSent(), big.size() + 1) << ::testing::PrintToString(rangesAsked());
 }
+
+// A file whose validators change with every reply can never be saved whole: the task starts
+// over a few times, then fails instead of fetching for ever.
+TEST_F(DownloadFixture, FileChangingWithEveryReplyFailsAfterAFewStarts) {
+    files.setNewVersionEachRequest(true);
+    auto m = KSVDownloadManager::initWithCatalogName("restless");
+    auto index = m->startDownloadFile(files.url("pkg.zip"), dest(), "guide_restless");
+    ASSERT_TRUE(waitEnded(m, index));
+    EXPECT_EQ(m->getStateByIndex(index), KSVDownloadStateError);
+    EXPECT_FALSE(orv::fileExists(dest()));
+    auto asked = rangesAsked();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "bytes=1-1"), KSVDownloadTask::kMaxChangeRestarts + 1);
+}

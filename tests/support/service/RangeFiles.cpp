@@ -80,6 +80,7 @@ struct RangeFiles::Impl {
     std::atomic<uint64_t> bodyBytesSent{0};
     bool ignoreRanges = false;
     bool ignoreIfRange = false;
+    bool newVersionEachRequest = false;
     bool validators = true;
     std::map<std::string, std::string> replyHeaders;
     uint64_t cutAfter = 0;
@@ -127,6 +128,7 @@ struct RangeFiles::Impl {
         auto it = files.find(name);
         if (it != files.end() && it->second.nextAt > 0 && --it->second.nextAt == 0)
             replace(it->second, std::move(it->second.next));
+        if (it != files.end() && newVersionEachRequest) ++it->second.version;
         int other = it == files.end() ? 404 : it->second.status;
         if (!other && it->second.rangeStatus && range != "bytes=1-1") other = it->second.rangeStatus;
         if (other) {
@@ -363,6 +365,11 @@ void RangeFiles::release() {
         impl_->stalling = false;
     }
     impl_->released.notify_all();
+}
+
+void RangeFiles::setNewVersionEachRequest(bool on) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->newVersionEachRequest = on;
 }
 
 void RangeFiles::setIgnoreIfRange(bool on) {

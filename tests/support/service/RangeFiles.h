@@ -60,6 +60,9 @@ public:
     // Replies with a body wait after the first `bytes` until release() (or stop()).
     void stall(uint64_t bytes);
     void release();
+    // Every request finds the file in a new version (new validators, the same bytes), as from
+    // servers behind one name whose validators differ.
+    void setNewVersionEachRequest(bool on);
     // Serves the range whatever "If-Range" says, as servers without support for it do.
     void setIgnoreIfRange(bool on);
     // Leaves out "ETag" and "Last-Modified".
