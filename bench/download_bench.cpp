@@ -1,22 +1,34 @@
-// Guide packages fetched from the ranged file server over loopback, by the download manager
-// (three ranges per file, real temporary files, the resume record) and, in the same
-// iteration, by the curl program; one 256 MB package, one 64 MB package, and three 64 MB
-// packages at once.
+// Guide packages fetched over loopback by the download manager (three ranges per file, real
+// temporary files, the resume record) and, in the same iteration, by the curl program, from
+// two servers: the local service's ranged file server and nginx (sendfile on, its own
+// configuration on a free port; skipped when nginx is not installed). One 256 MB package, one
+// 64 MB package, and three 64 MB packages at once.
 //
-// The file server runs in a process of its own, so that neither its memory nor its threads
+// Each side's time runs from the moment it is asked to fetch until its files are complete,
+// its own start-up included: the manager is made inside the timed part, as the curl process
+// is started inside it.
+//
+// Both servers run in processes of their own, so that neither their memory nor their threads
 // count against the downloader. The reported time is the manager's; the counters give both
-// throughputs, their ratio (ours / curl's), the manager's peak memory above what the process
-// held before the download (VmHWM after resetting it through /proc/self/clear_refs), and
-// curl's peak resident size (getrusage of the reaped children), the whole process's peak, and
-// the CPU seconds per GB of both sides.
+// throughputs, their ratio (ours / curl's), the body bytes each side made the server send
+// beyond the files' size (in percent: a split range whose connection streams on past its new
+// end shows here), the manager's peak memory above what the process held before the download
+// (VmHWM after resetting it through /proc/self/clear_refs), curl's peak resident size
+// (getrusage of the reaped children), the whole process's peak, and the CPU seconds per GB of
+// both sides.
 //
 // Packages and downloads live under TMPDIR. On a disk shared with busy neighbours the figures
 // swing widely (every fsync of the file system waits for its journal, and the manager syncs
 // its temporary file before each resume record); TMPDIR=/dev/shm compares the transfer paths
 // alone.
 #include <benchmark/benchmark.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +38,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PeakMemory.h"
@@ -40,17 +54,24 @@ namespace {
 
 constexpr uint64_t kMB = 1024 * 1024;
 
-std::string gHome;     // this process's sandbox, removed at the end
-std::string gFiles;    // the served packages
-int gPort = 0;
-int gServerPipe = -1;  // closing it stops the server process
-pid_t gServer = -1;
+std::string gHome;   // this process's sandbox, removed at the end
+std::string gFiles;  // the served packages
 int gRun = 0;
 
-std::string url(const std::string& name) {
+// One file server in a child process: its port, and the body bytes it sent since last asked.
+struct Server {
+    std::string name;
+    int port = 0;
+    pid_t pid = -1;
+    std::function<uint64_t()> takeBytesSent;
+    std::function<void()> stop;
+};
+Server gLocal, gNginx;
+
+std::string url(const Server& server, const std::string& name) {
     std::string path;
     for (char c : name) path += c == ' ' ? std::string("%20") : std::string(1, c);
-    return "http://127.0.0.1:" + std::to_string(gPort) + "/files/" + path;
+    return "http://127.0.0.1:" + std::to_string(server.port) + "/files/" + path;
 }
 
 // Pseudorandom bytes (so nothing on the way can shrink them), written in 1 MB blocks.
@@ -75,36 +96,168 @@ bool writePackage(const std::string& path, uint64_t size, uint64_t seed) {
     return std::fclose(out) == 0;
 }
 
-// Forks the file server; it answers until the pipe closes.
-bool startServer(const std::vector<std::string>& names) {
-    int portPipe[2], stopPipe[2];
-    if (pipe(portPipe) != 0 || pipe(stopPipe) != 0) return false;
-    gServer = fork();
-    if (gServer < 0) return false;
-    if (gServer == 0) {
+// Reads its figure until two readings a little apart agree: a connection that the client
+// closed may still be draining into the socket for a moment.
+uint64_t settledBytes(const std::function<uint64_t()>& read) {
+    uint64_t total = read();
+    for (int quiet = 0, i = 0; quiet < 3 && i < 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        uint64_t more = read();
+        quiet = more ? 0 : quiet + 1;
+        total += more;
+    }
+    return total;
+}
+
+// Forks the local service's file server; it answers until its command pipe closes, and
+// answers "b" with the body bytes it sent since the last "b".
+bool startLocalServer(const std::vector<std::string>& names) {
+    int portPipe[2], commandPipe[2], replyPipe[2];
+    if (pipe(portPipe) != 0 || pipe(commandPipe) != 0 || pipe(replyPipe) != 0) return false;
+    pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
         close(portPipe[0]);
-        close(stopPipe[1]);
+        close(commandPipe[1]);
+        close(replyPipe[0]);
         orv::test::RangeFiles files;
         for (const auto& name : names) files.putFile(name, orv::joinPath(gFiles, name));
         int port = files.start() ? files.port() : 0;
         if (write(portPipe[1], &port, sizeof port) != sizeof port) _exit(1);
         char c;
-        while (read(stopPipe[0], &c, 1) > 0) {
+        while (read(commandPipe[0], &c, 1) > 0) {
+            uint64_t sent = files.takeBodyBytesSent();
+            if (write(replyPipe[1], &sent, sizeof sent) != sizeof sent) break;
         }
         files.stop();
         _exit(0);
     }
     close(portPipe[1]);
-    close(stopPipe[0]);
-    gServerPipe = stopPipe[1];
-    bool ok = read(portPipe[0], &gPort, sizeof gPort) == sizeof gPort && gPort > 0;
+    close(commandPipe[0]);
+    close(replyPipe[1]);
+    int command = commandPipe[1], reply = replyPipe[0];
+    gLocal.name = "local";
+    gLocal.pid = pid;
+    gLocal.takeBytesSent = [command, reply] {
+        uint64_t sent = 0;
+        char c = 'b';
+        if (write(command, &c, 1) != 1 || read(reply, &sent, sizeof sent) != sizeof sent) return uint64_t{0};
+        return sent;
+    };
+    gLocal.stop = [command, reply, pid] {
+        close(command);
+        close(reply);
+        waitpid(pid, nullptr, 0);
+    };
+    bool ok = read(portPipe[0], &gLocal.port, sizeof gLocal.port) == sizeof gLocal.port && gLocal.port > 0;
     close(portPipe[0]);
     return ok;
 }
 
-void stopServer() {
-    if (gServerPipe >= 0) close(gServerPipe);
-    if (gServer > 0) waitpid(gServer, nullptr, 0);
+// A loopback port that was free a moment ago.
+int freePort() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    int port = 0;
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+        port = ntohs(a.sin_port);
+    close(s);
+    return port;
+}
+
+bool accepts(int port) {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(s);
+    return ok;
+}
+
+std::string findNginx() {
+    for (const char* path : {"/usr/sbin/nginx", "/usr/local/sbin/nginx", "/usr/bin/nginx"})
+        if (access(path, X_OK) == 0) return path;
+    return {};
+}
+
+// Body bytes of the access-log lines written since the last call.
+uint64_t readAccessLog(const std::string& path, std::streamoff& offset) {
+    std::ifstream in(path);
+    in.seekg(offset);
+    uint64_t sent = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (in.eof()) break;  // a line still being written
+        sent += std::strtoull(line.c_str(), nullptr, 10);
+        offset = in.tellg();
+    }
+    return sent;
+}
+
+// Starts nginx in the foreground (a child of this process) with a configuration of its own:
+// sendfile on, the packages under /files/, an access log of the body bytes sent.
+bool startNginx() {
+    std::string nginx = findNginx();
+    if (nginx.empty()) return false;
+    std::string dir = orv::joinPath(gFiles, "nginx");
+    orv::makeDirectories(dir);
+    chmod(gFiles.c_str(), 0755);  // its workers may run as another user
+    std::string log = orv::joinPath(dir, "access.log");
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        int port = freePort();
+        std::ofstream conf(orv::joinPath(dir, "nginx.conf"));
+        conf << "daemon off;\nworker_processes 2;\npid " << dir << "/nginx.pid;\n"
+             << "error_log " << dir << "/error.log;\n"
+             << "events { worker_connections 256; }\n"
+             << "http {\n  default_type application/octet-stream;\n"
+             << "  sendfile on;\n  tcp_nopush on;\n"
+             << "  log_format bench '$body_bytes_sent $status \"$http_range\"';\n"
+             << "  access_log " << log << " bench;\n"
+             << "  client_body_temp_path " << dir << "/body;\n  proxy_temp_path " << dir << "/proxy;\n"
+             << "  fastcgi_temp_path " << dir << "/fastcgi;\n  uwsgi_temp_path " << dir << "/uwsgi;\n"
+             << "  scgi_temp_path " << dir << "/scgi;\n"
+             << "  server {\n    listen 127.0.0.1:" << port << ";\n"
+             << "    location /files/ { alias " << gFiles << "/; }\n  }\n}\n";
+        conf.close();
+        pid_t pid = fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(nginx.c_str(), "nginx", "-p", dir.c_str(), "-c", (dir + "/nginx.conf").c_str(),
+                  (char*)nullptr);
+            _exit(127);
+        }
+        bool up = false;
+        for (int i = 0; i < 200 && !up; ++i) {
+            if (waitpid(pid, nullptr, WNOHANG) == pid) break;  // it could not start (port taken?)
+            up = accepts(port);
+            if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        if (!up) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            continue;
+        }
+        auto offset = std::make_shared<std::streamoff>(0);
+        gNginx.name = "nginx";
+        gNginx.port = port;
+        gNginx.pid = pid;
+        gNginx.takeBytesSent = [log, offset] { return readAccessLog(log, *offset); };
+        gNginx.stop = [pid] {
+            kill(pid, SIGQUIT);  // graceful: the workers finish, then the master ends
+            waitpid(pid, nullptr, 0);
+        };
+        return true;
+    }
+    return false;
 }
 
 // CPU seconds (user and system) of this process, or of its reaped children.
@@ -115,25 +268,32 @@ double cpuSeconds(int who) {
     return s(u.ru_utime) + s(u.ru_stime);
 }
 
-double gOursCpu = 0, gCurlCpu = 0;
-
 double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The manager fetches every package at once; the seconds it took, or a negative on failure.
-double fetchWithManager(const std::vector<std::string>& names, uint64_t& peakKB) {
-    auto manager = KSVDownloadManager::initWithCatalogName("bench");
+struct Fetch {
+    double seconds = -1;  // negative on failure
+    uint64_t bytesSent = 0;
+    double cpu = 0;
+    uint64_t peakKB = 0;
+};
+
+// The manager fetches every package at once.
+Fetch fetchWithManager(const Server& server, const std::vector<std::string>& names) {
+    Fetch f;
     std::string out = orv::joinPath(gHome, "ours");
     orv::makeDirectories(out);
+    server.takeBytesSent();
     uint64_t before = bench::statusKB("VmRSS:");
     bench::resetPeak();
     double cpu = cpuSeconds(RUSAGE_SELF);
     auto begun = std::chrono::steady_clock::now();
+    auto manager = KSVDownloadManager::initWithCatalogName("bench" + std::to_string(++gRun));
     std::vector<uint64_t> indexes;
     for (const auto& name : names)
         indexes.push_back(manager->startDownloadFile(
-            url(name), orv::joinPath(out, name), "bench_" + std::to_string(++gRun)));
+            url(server, name), orv::joinPath(out, name), "bench_" + std::to_string(++gRun)));
     bool done = orv::RunLoop::main().runUntil(
         [&] {
             for (auto i : indexes)
@@ -141,25 +301,28 @@ double fetchWithManager(const std::vector<std::string>& names, uint64_t& peakKB)
             return true;
         },
         600);
-
     double took = seconds(begun);
-    gOursCpu += cpuSeconds(RUSAGE_SELF) - cpu;
+    f.cpu = cpuSeconds(RUSAGE_SELF) - cpu;
     uint64_t peak = bench::statusKB("VmHWM:");
-    peakKB = peak > before ? peak - before : 0;
+    f.peakKB = peak > before ? peak - before : 0;
+    f.bytesSent = settledBytes(server.takeBytesSent);
     for (size_t i = indexes.size(); i-- > 0;) manager->deleteByIndex(indexes[i], true);
-    return done ? took : -1;
+    f.seconds = done ? took : -1;
+    return f;
 }
 
 // The curl program fetches every package at once, one process each.
-double fetchWithCurl(const std::vector<std::string>& names) {
+Fetch fetchWithCurl(const Server& server, const std::vector<std::string>& names) {
+    Fetch f;
     std::string out = orv::joinPath(gHome, "curl");
     orv::makeDirectories(out);
+    server.takeBytesSent();
     double cpu = cpuSeconds(RUSAGE_CHILDREN);
     auto begun = std::chrono::steady_clock::now();
     std::vector<pid_t> children;
     for (const auto& name : names) {
         std::string target = orv::joinPath(out, name);
-        std::string source = url(name);
+        std::string source = url(server, name);
         pid_t child = fork();
         if (child == 0) {
             execlp("curl", "curl", "-s", "-o", target.c_str(), source.c_str(), (char*)nullptr);
@@ -173,27 +336,32 @@ double fetchWithCurl(const std::vector<std::string>& names) {
         ok = waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
     }
     double took = seconds(begun);
-    gCurlCpu += cpuSeconds(RUSAGE_CHILDREN) - cpu;
+    f.cpu = cpuSeconds(RUSAGE_CHILDREN) - cpu;
+    f.bytesSent = settledBytes(server.takeBytesSent);
     for (const auto& name : names) orv::removeItem(orv::joinPath(out, name));
-    return ok ? took : -1;
+    f.seconds = ok ? took : -1;
+    return f;
 }
 
-void runPair(benchmark::State& state, const std::vector<std::string>& names, uint64_t size) {
-    double ours = 0, theirs = 0;
-    uint64_t peakKB = 0;
-    gOursCpu = gCurlCpu = 0;
+void runPair(benchmark::State& state, const Server& server, const std::vector<std::string>& names,
+             uint64_t size) {
+    double ours = 0, theirs = 0, oursCpu = 0, curlCpu = 0;
+    uint64_t oursSent = 0, curlSent = 0, peakKB = 0;
     for (auto _ : state) {
-        uint64_t peak = 0;
-        double a = fetchWithManager(names, peak);
-        double b = fetchWithCurl(names);
-        if (a <= 0 || b <= 0) {
-            state.SkipWithError(a <= 0 ? "the manager's download failed" : "curl failed");
+        Fetch a = fetchWithManager(server, names);
+        Fetch b = fetchWithCurl(server, names);
+        if (a.seconds <= 0 || b.seconds <= 0) {
+            state.SkipWithError(a.seconds <= 0 ? "the manager's download failed" : "curl failed");
             return;
         }
-        state.SetIterationTime(a);
-        ours += a;
-        theirs += b;
-        peakKB = std::max(peakKB, peak);
+        state.SetIterationTime(a.seconds);
+        ours += a.seconds;
+        theirs += b.seconds;
+        oursCpu += a.cpu;
+        curlCpu += b.cpu;
+        oursSent += a.bytesSent;
+        curlSent += b.bytesSent;
+        peakKB = std::max(peakKB, a.peakKB);
     }
     double bytes = static_cast<double>(size) * static_cast<double>(names.size()) *
                    static_cast<double>(state.iterations());
@@ -201,28 +369,41 @@ void runPair(benchmark::State& state, const std::vector<std::string>& names, uin
     state.counters["ours_MBps"] = bytes / ours / kMB;
     state.counters["curl_MBps"] = bytes / theirs / kMB;
     state.counters["ratio_to_curl"] = theirs / ours;
+    state.counters["ours_extra_pct"] = (static_cast<double>(oursSent) / bytes - 1) * 100;
+    state.counters["curl_extra_pct"] = (static_cast<double>(curlSent) / bytes - 1) * 100;
     state.counters["peak_MB"] = static_cast<double>(peakKB) / 1024.0;
     state.counters["proc_peak_MB"] = static_cast<double>(bench::statusKB("VmHWM:")) / 1024.0;
     // CPU seconds per GB moved: a single network thread against one curl process per file.
-    state.counters["ours_cpu_s_per_GB"] = gOursCpu / (bytes / (1024.0 * kMB));
-    state.counters["curl_cpu_s_per_GB"] = gCurlCpu / (bytes / (1024.0 * kMB));
+    state.counters["ours_cpu_s_per_GB"] = oursCpu / (bytes / (1024.0 * kMB));
+    state.counters["curl_cpu_s_per_GB"] = curlCpu / (bytes / (1024.0 * kMB));
     rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);  // the largest child so far: a curl (the server is still up)
+    getrusage(RUSAGE_CHILDREN, &usage);  // the largest child so far: a curl (the servers are still up)
     state.counters["curl_peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void BM_OnePackage256MB(benchmark::State& state) { runPair(state, {"pkg256.zip"}, 256 * kMB); }
-// The same road with a quarter of the bytes: peak memory must not follow the size.
-void BM_OnePackage64MB(benchmark::State& state) { runPair(state, {"a 64.zip"}, 64 * kMB); }
-void BM_ThreePackages64MB(benchmark::State& state) {
-    runPair(state, {"a 64.zip", "b 64.zip", "c 64.zip"}, 64 * kMB);
+// The 64 MB road with a quarter of the bytes of the 256 MB one: peak memory must not follow
+// the size.
+void registerFor(const Server& server) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        uint64_t size;
+    };
+    for (const auto& c : {Case{"OnePackage256MB", {"pkg256.zip"}, 256 * kMB},
+                          Case{"OnePackage64MB", {"a 64.zip"}, 64 * kMB},
+                          Case{"ThreePackages64MB", {"a 64.zip", "b 64.zip", "c 64.zip"}, 64 * kMB}}) {
+        const Server* s = &server;
+        auto files = c.files;
+        uint64_t size = c.size;
+        benchmark::RegisterBenchmark(("BM_" + server.name + "/" + c.name).c_str(),
+                                     [s, files, size](benchmark::State& state) { runPair(state, *s, files, size); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
 }
 
 }  // namespace
-
-BENCHMARK(BM_OnePackage256MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OnePackage64MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ThreePackages64MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
@@ -238,10 +419,14 @@ int main(int argc, char** argv) {
     bool ok = writePackage(orv::joinPath(gFiles, names[0]), 256 * kMB, 1);
     for (size_t i = 1; i < names.size() && ok; ++i)
         ok = writePackage(orv::joinPath(gFiles, names[i]), 64 * kMB, i + 1);
-    ok = ok && startServer(names);
+    ok = ok && startLocalServer(names);
+    bool nginx = ok && startNginx();
     int rc = 1;
     if (ok) {
+        if (!nginx) std::fprintf(stderr, "nginx is not installed or did not start: its runs are left out\n");
         orv::Sandbox::prepare();
+        registerFor(gLocal);
+        if (nginx) registerFor(gNginx);
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
@@ -249,7 +434,8 @@ int main(int argc, char** argv) {
     } else {
         std::fprintf(stderr, "cannot prepare the packages or the file server\n");
     }
-    stopServer();
+    if (gNginx.stop) gNginx.stop();
+    if (gLocal.stop) gLocal.stop();
     std::error_code ec;
     fs::remove_all(templ, ec);
     return rc;

@@ -2,7 +2,8 @@
 # Builds the benchmarks optimised and runs them all (or those named).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+# nginx is the common static server that download_bench compares against.
+bash scripts/setup.sh nginx
 BUILD=${ORV_BENCH_BUILD:-build/bench}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_TESTS=OFF -DORV_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"

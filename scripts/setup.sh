@@ -10,6 +10,8 @@ PACKAGES=(
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   curl unicode-data
 )
+# Further packages a caller needs (the benchmarks: nginx).
+PACKAGES+=("$@")
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -1,8 +1,12 @@
 #include "guides/download/KSVDownloadDBHelp.h"
 
+#include <functional>
 #include <map>
+#include <set>
 
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sqlite.h"
 
 #include <nlohmann/json.hpp>
@@ -17,49 +21,104 @@ bool KSVDownloadIsSafeID(const std::string& uuid) {
     return true;
 }
 
+namespace {
+
+orv::SerialQueue& storeQueue() {
+    static orv::SerialQueue queue("download.store");
+    return queue;
+}
+
+// Files this process has queued work for (main thread only): a file that is neither on the
+// disk nor among them holds no task, and reading it need not wait for the queue.
+std::set<std::string>& queuedPaths() {
+    static std::set<std::string> paths;
+    return paths;
+}
+
+// Runs one write on the store queue: opens the file, runs `write`, closes it; a failure is
+// logged with the file's name (the caller has long gone on).
+void queueWrite(const std::string& path, const char* what,
+                std::function<bool(orv::SqliteDatabase&)> write) {
+    queuedPaths().insert(path);
+    storeQueue().async([path, what, write = std::move(write)] {
+        auto db = orv::SqliteDatabase::open(path);
+        if (!db || !write(*db))
+            orv::logWarning("download", std::string("task store ") + what + " failed: " + path);
+    });
+}
+
+bool createTables(orv::SqliteDatabase& db) {
+    // Both tables in one commit: one wait for the disk instead of two.
+    return db.exec("BEGIN") &&
+           db.exec("CREATE TABLE DownloadTasks(ID text,URL text,LocalPath text,TempPath text,"
+                   "State smallint,PRIMARY KEY (ID))") &&
+           db.exec("CREATE TABLE UserInfo(ID text,KeyName text,strValue text,intValue text)") &&
+           db.exec("COMMIT");
+}
+
+}  // namespace
+
+// Whether the file exists is asked on the queue too, behind a creation still queued there.
 KSVDownloadDBHelp::KSVDownloadDBHelp(std::string path) : path_(std::move(path)) {
-    if (!orv::fileExists(path_)) createDB();
+    fresh_ = !orv::fileExists(path_) && !queuedPaths().count(path_);
+    queuedPaths().insert(path_);
+    storeQueue().async([path = path_] {
+        if (orv::fileExists(path)) return;
+        auto db = orv::SqliteDatabase::open(path);
+        if (!db || !createTables(*db)) orv::logWarning("download", "task store creation failed: " + path);
+    });
+}
+
+void KSVDownloadDBHelp::waitForWrites() {
+    storeQueue().sync([] {});
 }
 
 void KSVDownloadDBHelp::createDB() {
-    auto db = orv::SqliteDatabase::open(path_);
-    if (!db) return;
-    db->exec("CREATE TABLE DownloadTasks(ID text,URL text,LocalPath text,TempPath text,State "
-             "smallint,PRIMARY KEY (ID))");
-    db->exec("CREATE TABLE UserInfo(ID text,KeyName text,strValue text,intValue text)");
+    fresh_ = false;
+    queueWrite(path_, "creation", createTables);
 }
 
 // Values are bound, never placed into the statement text: ids and paths come from URLs.
 void KSVDownloadDBHelp::addItem(const KSVDownloadItem& item) {
-    if (auto db = orv::SqliteDatabase::open(path_)) {
-        auto st = db->prepare(
+    fresh_ = false;
+    queueWrite(path_, "insert", [item](orv::SqliteDatabase& db) {
+        auto st = db.prepare(
             "insert into DownloadTasks(ID,URL,LocalPath,TempPath,State) values(?,?,?,?,?)");
         st.bindText(1, item.uuid).bindText(2, item.url).bindText(3, item.localPath)
             .bindText(4, item.tempPath).bindInt(5, item.state);
-        st.execute();
-    }
+        return st.execute();
+    });
     printAll();
 }
 
 void KSVDownloadDBHelp::updateState(int32_t state, const std::string& uuid) {
-    if (auto db = orv::SqliteDatabase::open(path_)) {
-        auto st = db->prepare("update DownloadTasks set state=? where ID=?");
+    fresh_ = false;
+    queueWrite(path_, "update", [state, uuid](orv::SqliteDatabase& db) {
+        auto st = db.prepare("update DownloadTasks set state=? where ID=?");
         st.bindInt(1, state).bindText(2, uuid);
-        st.execute();
-    }
+        return st.execute();
+    });
     printAll();
 }
 
 void KSVDownloadDBHelp::removeByID(const std::string& uuid) {
-    if (auto db = orv::SqliteDatabase::open(path_)) {
-        auto st = db->prepare("delete from DownloadTasks where ID=?");
+    fresh_ = false;
+    queueWrite(path_, "delete", [uuid](orv::SqliteDatabase& db) {
+        auto st = db.prepare("delete from DownloadTasks where ID=?");
         st.bindText(1, uuid);
-        st.execute();
-    }
+        return st.execute();
+    });
     printAll();
 }
 
 std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> KSVDownloadDBHelp::getAllItems() {
+    if (fresh_) return std::make_unique<std::vector<std::shared_ptr<KSVDownloadItem>>>();
+    std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> items;
+    storeQueue().sync([&] { items = readAllItems(); });
+    return items;
+}
+
+std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> KSVDownloadDBHelp::readAllItems() {
     auto db = orv::SqliteDatabase::open(path_);
     if (!db) return nullptr;
     auto items = std::make_unique<std::vector<std::shared_ptr<KSVDownloadItem>>>();

@@ -2,6 +2,12 @@
 // The task store of one download catalog: a SQLite file listing every task with its URL,
 // paths and state. The database is opened for each operation and closed after it.
 //
+// Each commit waits for the disk (tens of milliseconds on a busy one), and the main thread must
+// not wait with it while downloads start and change state: the writes of every task store of
+// the process run in the order they were asked for on one background queue, and a read waits
+// for the writes asked for before it. A write still queued when the process is killed is lost
+// (the file itself stays sound).
+//
 // Thread-safety: main thread only.
 #include <memory>
 #include <string>
@@ -20,10 +26,16 @@ public:
     void removeByID(const std::string& uuid);
     // Store order; nullopt-like empty pointer when the file cannot be opened.
     std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> getAllItems();
+    // Returns once every write asked for so far is in the file.
+    static void waitForWrites();
     void printAll() {}
 
     const std::string& path() const { return path_; }
 
 private:
+    std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> readAllItems();
+
     std::string path_;
+    // Neither on the disk nor queued when this helper was made, and nothing queued since.
+    bool fresh_ = false;
 };

@@ -143,6 +143,13 @@ std::vector<KSVDownloadRange> KSVDownloadMergeRanges(std::vector<KSVDownloadRang
     return merged;
 }
 
+uint64_t KSVDownloadPieceLength(uint64_t remaining) {
+    constexpr uint64_t kMin = KSVDownloadTaskRequest::kMinPiece;
+    constexpr uint64_t kMax = KSVDownloadTaskRequest::kMaxPiece;
+    uint64_t half = remaining / 2 + remaining % 2;
+    return std::min(remaining, std::clamp(half, kMin, kMax));
+}
+
 // ---- head checker --------------------------------------------------------------------------
 
 KSVDownloadHeadChecker KSVDownloadHeadChecker::checkWithHeadDict(const orv::HttpHeaders& headers) {
@@ -186,9 +193,15 @@ struct KSVDownloadTaskRequest::Sink {
     bool whole = false;
     std::string data;
     int32_t retryCount = 0;
+    // The version of the file the bytes belong to (the probe's).
+    std::string eTag;
+    std::string lastUpdate;
     // Per transfer:
+    uint64_t pieceEnd = 0;  // the file offset after the last byte this transfer asked for
     bool checked = false;
-    bool complete = false;
+    bool exact = false;     // the reply ends where the piece does
+    bool complete = false;  // every byte of the piece is here
+    bool changed = false;  // the reply is of another version of the file
     std::string failure;
     orv::HttpHeaders head;  // of the reply that was checked
     std::function<void()> wrote;  // posts to the main thread
@@ -210,15 +223,24 @@ struct KSVDownloadTaskRequest::Sink {
     // A reply is taken only when it is exactly the range that was asked for; anything
     // else (an error page, the whole file, another range) must not reach the file.
     bool accept(const orv::HttpResponse& head) {
+        auto c = KSVDownloadHeadChecker::checkWithHeadDict(head.headers);
         if (whole) {
             if (head.status == 200) return true;
-            auto c = KSVDownloadHeadChecker::checkWithHeadDict(head.headers);
             if (head.status == 206 && c.beginOffset == 0) return true;
+        } else if ((head.status == 200 || head.status == 206) &&
+                   !c.checkNewestByETag(eTag, lastUpdate)) {
+            // Bytes of two versions must never meet in one file. A server that honours
+            // "If-Range" answers 200 with the whole new file; one that ignores it, 206 with
+            // the new validators.
+            changed = true;
+            failure = "the file changed on the server";
+            return false;
         } else if (head.status == 206) {
-            auto c = KSVDownloadHeadChecker::checkWithHeadDict(head.headers);
-            if (c.beginOffset == static_cast<int64_t>(begin) &&
-                c.curLength >= static_cast<int64_t>(length))
+            auto piece = static_cast<int64_t>(pieceEnd - begin);
+            if (c.beginOffset == static_cast<int64_t>(begin) && c.curLength >= piece) {
+                exact = c.curLength == piece;
                 return true;
+            }
         }
         char text[128];
         std::snprintf(text, sizeof text, "预期开始:%lld 长度:%lld ", static_cast<long long>(begin),
@@ -241,13 +263,15 @@ struct KSVDownloadTaskRequest::Sink {
             if (data.size() > bufferSize) return flush();
             return true;
         }
-        uint64_t room = length > data.size() ? length - data.size() : 0;
+        uint64_t want = std::min(length, pieceEnd - begin);
+        uint64_t room = want > data.size() ? want - data.size() : 0;
         data.append(chunk.substr(0, static_cast<size_t>(std::min<uint64_t>(room, chunk.size()))));
-        if (data.size() >= length) {
-            // Everything asked for is here: close the connection even if more would come.
+        if (data.size() >= want) {
+            // The piece is here. A reply that ends with it leaves its connection open for the
+            // next piece; one that would send more is closed at once.
             if (!flush()) return false;
             complete = true;
-            return false;
+            return exact;
         }
         if (data.size() > bufferSize) return flush();
         return true;
@@ -269,6 +293,12 @@ KSVDownloadTaskRequest::KSVDownloadTaskRequest(std::string url,
 
 KSVDownloadTaskRequest::~KSVDownloadTaskRequest() { clear(); }
 
+void KSVDownloadTaskRequest::setValidators(const std::string& eTag, const std::string& lastUpdate) {
+    std::lock_guard lock(sink_->mutex);
+    sink_->eTag = eTag;
+    sink_->lastUpdate = lastUpdate;
+}
+
 void KSVDownloadTaskRequest::start() { start(url_); }
 
 void KSVDownloadTaskRequest::start(const std::string& url) {
@@ -280,7 +310,9 @@ void KSVDownloadTaskRequest::start(const std::string& url) {
         ++sink_->retryCount;
         sink_->data.clear();
         sink_->checked = false;
+        sink_->exact = false;
         sink_->complete = false;
+        sink_->changed = false;
         sink_->failure.clear();
         sink_->head.clear();
         std::weak_ptr<KSVDownloadTaskRequest> weak = weak_from_this();
@@ -301,8 +333,13 @@ void KSVDownloadTaskRequest::start(const std::string& url) {
     rangeHeader_.clear();
     if (!wholeBody_) {
         std::lock_guard lock(sink_->mutex);
-        rangeHeader_ = rangeHeader(sink_->begin, sink_->begin + sink_->length - 1);
+        sink_->pieceEnd = sink_->begin + KSVDownloadPieceLength(sink_->length);
+        rangeHeader_ = rangeHeader(sink_->begin, sink_->pieceEnd - 1);
         r.headers.set("Range", rangeHeader_);
+        // A weak entity tag may not stand in "If-Range"; the date then does.
+        bool weak = sink_->eTag.rfind("W/", 0) == 0;
+        ifRange_ = !sink_->eTag.empty() && !weak ? sink_->eTag : sink_->lastUpdate;
+        if (!ifRange_.empty()) r.headers.set("If-Range", ifRange_);
     }
     auto sink = sink_;
     r.onData = [sink](const orv::HttpResponse& head, std::string_view chunk) {
@@ -319,12 +356,15 @@ void KSVDownloadTaskRequest::completed(uint64_t generation, const orv::HttpRespo
     std::string failure;
     bool finished = false;
     bool endedEarly = false;
+    bool nextPiece = false;
+    bool changed = false;
     {
         std::lock_guard lock(sink_->mutex);
         if (!sink_->failure.empty()) {
             failure = sink_->failure;
         } else if (sink_->complete) {
-            finished = true;
+            finished = sink_->length == 0;
+            nextPiece = !finished;
         } else if (response.error) {
             // What did arrive is sound: keep it so the range resumes from its first missing byte.
             sink_->flush();
@@ -338,10 +378,16 @@ void KSVDownloadTaskRequest::completed(uint64_t generation, const orv::HttpRespo
         } else {
             endedEarly = true;
         }
+        changed = sink_->changed;
     }
     request_.reset();
-    if (finished) {
+    if (changed) {
+        orv::logWarning(kTag, "the file changed on the server: " + url_);
+        if (delegate_) delegate_->taskRequestFileChanged(this);
+    } else if (finished) {
         if (delegate_) delegate_->taskRequestFinished(this);
+    } else if (nextPiece) {
+        start();
     } else if (endedEarly && retryCount() < 3) {
         start();  // the server ended early: ask again from the first unwritten byte
     } else {
@@ -356,6 +402,7 @@ void KSVDownloadTaskRequest::reportFailure(const std::string& message,
                                            const orv::HttpResponse& response) {
     orv::HttpHeaders sent;
     if (!rangeHeader_.empty()) sent.set("Range", rangeHeader_);
+    if (!rangeHeader_.empty() && !ifRange_.empty()) sent.set("If-Range", ifRange_);
     orv::HttpHeaders received = response.headers;
     if (received.empty()) {
         std::lock_guard lock(sink_->mutex);
@@ -425,8 +472,14 @@ std::optional<KSVDownloadRange> KSVDownloadTaskRequest::splitBackHalf(float thre
     if (left <= threshold) return std::nullopt;
     // Never more than what is neither written nor buffered, whatever the float rounded to.
     auto half = std::min(static_cast<uint64_t>(left * 0.5f), sink_->length - sink_->data.size());
+    // Nor any byte the transfer under way asked for: the server sends it all the same, and a
+    // connection closed before it would throw away what is on its way.
+    uint64_t end = sink_->begin + sink_->length;
+    uint64_t asked = request_ ? std::max(sink_->pieceEnd, sink_->begin) : sink_->begin;
+    half = std::min(half, end > asked ? end - asked : 0);
+    if (half < kFreshBufferSize) return std::nullopt;
     sink_->length -= half;
-    return KSVDownloadRange{sink_->begin + sink_->length, half};
+    return KSVDownloadRange{end - half, half};
 }
 
 // ---- task ----------------------------------------------------------------------------------
@@ -494,11 +547,12 @@ void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse&
     ++probeGeneration_;  // the probe is done; its completion is not awaited
     auto checker = KSVDownloadHeadChecker::checkWithHeadDict(head.headers);
 
-    // 206 "bytes 1-1/N": ranges; 200 (or a 206 without a total): one plain request; any other
-    // status is no file at all and must not be saved as one.
+    // 206 "bytes 1-1/N": ranges; 200, a 206 without a total, or 416 (a file too short for the
+    // probe's byte, 0 or 1 bytes): one plain request; any other status is no file at all and
+    // must not be saved as one.
     bool useRanges = head.status == 206 && checker.fileLength > 0 && checker.beginOffset == 1 &&
                      checker.endOffset == 1;
-    if (!useRanges && head.status != 200 && head.status != 206) {
+    if (!useRanges && head.status != 200 && head.status != 206 && head.status != 416) {
         orv::logWarning(kTag, "probe answered " + std::to_string(head.status));
         headRequest_.reset();
         taskRequestFailed(nullptr, "status " + std::to_string(head.status));
@@ -533,26 +587,34 @@ void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse&
     requests_.clear();
     missingAtRecord_ = UINT64_MAX;  // the first block of a run is recorded at once
     if (!useRanges) {
-        requests_.push_back(std::make_shared<KSVDownloadTaskRequest>(
-            item_->url, this, fd_, 0, 0, KSVDownloadTaskRequest::kFreshBufferSize, true));
+        requests_.push_back(makeRequest(0, 0, KSVDownloadTaskRequest::kFreshBufferSize, true));
     } else if (!undownloadingRanges_.empty()) {
         for (const auto& range : KSVDownloadMergeRanges(undownloadingRanges_))
-            requests_.push_back(std::make_shared<KSVDownloadTaskRequest>(
-                item_->url, this, fd_, range.begin, range.length,
-                KSVDownloadTaskRequest::kResumedBufferSize));
+            requests_.push_back(
+                makeRequest(range.begin, range.length, KSVDownloadTaskRequest::kResumedBufferSize));
         undownloadingRanges_.clear();
     } else {
-        int64_t chunk = static_cast<int64_t>(fileLength_) / maxThreadNumber_;
+        // Never more ranges than bytes: a range of none would ask for "bytes=0-(2^64-1)".
+        int64_t count = std::min<int64_t>(maxThreadNumber_, static_cast<int64_t>(fileLength_));
+        int64_t chunk = static_cast<int64_t>(fileLength_) / count;
         uint64_t given = 0;
-        for (int i = 0; i < maxThreadNumber_; ++i) {
-            uint64_t length = i + 1 == maxThreadNumber_ ? fileLength_ - given : chunk;
-            requests_.push_back(std::make_shared<KSVDownloadTaskRequest>(
-                item_->url, this, fd_, given, length, KSVDownloadTaskRequest::kFreshBufferSize));
+        for (int64_t i = 0; i < count; ++i) {
+            uint64_t length = i + 1 == count ? fileLength_ - given : static_cast<uint64_t>(chunk);
+            requests_.push_back(makeRequest(given, length, KSVDownloadTaskRequest::kFreshBufferSize));
             given += length;
         }
     }
     auto started = requests_;
     for (auto& r : started) r->start();
+}
+
+std::shared_ptr<KSVDownloadTaskRequest> KSVDownloadTask::makeRequest(uint64_t begin, uint64_t length,
+                                                                      uint32_t bufferSize,
+                                                                      bool wholeBody) {
+    auto r = std::make_shared<KSVDownloadTaskRequest>(item_->url, this, fd_, begin, length,
+                                                      bufferSize, wholeBody);
+    r->setValidators(eTag_, lastUpdateString_);
+    return r;
 }
 
 bool KSVDownloadTask::openFile() {
@@ -612,9 +674,7 @@ void KSVDownloadTask::taskRequestFinished(KSVDownloadTaskRequest* request) {
                 if ((next = r->splitBackHalf(kSplitThreshold))) break;
         }
         if (next && next->length != 0) {
-            auto r = std::make_shared<KSVDownloadTaskRequest>(
-                item_->url, this, fd_, next->begin, next->length,
-                KSVDownloadTaskRequest::kFreshBufferSize);
+            auto r = makeRequest(next->begin, next->length, KSVDownloadTaskRequest::kFreshBufferSize);
             requests_.push_back(r);
             r->start();
         }
@@ -631,6 +691,7 @@ void KSVDownloadTask::taskRequestFinished(KSVDownloadTaskRequest* request) {
 
 void KSVDownloadTask::complete() {
     cancelRecordTimer();
+    changeRestarts_ = 0;
     closeFile();
     bool ok;
     if (compressed_) {
@@ -669,6 +730,18 @@ void KSVDownloadTask::taskRequestFailed(KSVDownloadTaskRequest* request, const s
     }
 }
 
+void KSVDownloadTask::taskRequestFileChanged(KSVDownloadTaskRequest*) {
+    // What was written belongs to the old version: throw it all away and probe again.
+    clear();
+    if (++changeRestarts_ > kMaxChangeRestarts) {
+        orv::logWarning(kTag, "the file keeps changing on the server: " + item_->url);
+        failTask();
+        return;
+    }
+    maxThreadNumber_ = 3;
+    start();
+}
+
 bool KSVDownloadTask::reviveIdleRequests() {
     bool running = false;
     for (auto& r : std::vector(requests_)) {
@@ -692,6 +765,7 @@ std::vector<KSVDownloadRange> KSVDownloadTask::missingRanges() const {
 
 void KSVDownloadTask::stop() {
     cancelRecordTimer();
+    changeRestarts_ = 0;
     if (headRequest_) headRequest_->cancel(false);
     headRequest_.reset();
     ++probeGeneration_;

@@ -5,6 +5,11 @@
 // still missing, and at the end the temporary file becomes the destination (inflated when
 // the server compressed it).
 //
+// Every range asks with "If-Range" and the probe's validator, and a reply of another version
+// of the file (200 with the whole new file, or 206 with other validators) is never written:
+// the task throws its bytes away and starts over from a new probe, so one saved file never
+// mixes two versions. A file too short for the one-byte probe (416) comes in one request.
+//
 // Thread-safety: main thread only. The bytes of a range are written on the HTTP client's
 // network thread straight into the temporary file (so memory stays at one buffer per
 // range); everything else, callbacks included, runs on the main thread.
@@ -37,6 +42,12 @@ struct KSVDownloadRange {
 // byte is fetched twice and the progress never counts a byte twice.
 std::vector<KSVDownloadRange> KSVDownloadMergeRanges(std::vector<KSVDownloadRange> ranges);
 
+// How many bytes one request of a range asks for, of `remaining`: all of a short range, else
+// half of it (within limits). Each request ends where the server's reply does, so the
+// connection carries the next piece; and the half not yet asked for is what a finished
+// sibling can take over without a byte fetched twice.
+uint64_t KSVDownloadPieceLength(uint64_t remaining);
+
 // Reads one response's "Content-Range", "ETag", "Last-Modified" and "Location".
 class KSVDownloadHeadChecker {
 public:
@@ -64,6 +75,9 @@ public:
     virtual void taskRequestWrote(KSVDownloadTaskRequest* request) = 0;
     virtual void taskRequestFinished(KSVDownloadTaskRequest* request) = 0;
     virtual void taskRequestFailed(KSVDownloadTaskRequest* request, const std::string& message) = 0;
+    // The reply belongs to another version of the file than the probe's: nothing of it was
+    // written.
+    virtual void taskRequestFileChanged(KSVDownloadTaskRequest* request) = 0;
 };
 
 // One byte range of a task, written at its offset into the task's open file.
@@ -71,12 +85,18 @@ class KSVDownloadTaskRequest : public std::enable_shared_from_this<KSVDownloadTa
 public:
     static constexpr uint32_t kFreshBufferSize = 307200;
     static constexpr uint32_t kResumedBufferSize = 102400;
+    static constexpr uint64_t kMinPiece = 4 * 1024 * 1024;
+    static constexpr uint64_t kMaxPiece = 32 * 1024 * 1024;
 
     // `wholeBody`: one plain request with no "Range" header, taking the body as it comes.
     KSVDownloadTaskRequest(std::string url, KSVDownloadTaskRequestDelegate* delegate, int fd,
                            uint64_t beginOffset, uint64_t length, uint32_t bufferSize,
                            bool wholeBody = false);
     ~KSVDownloadTaskRequest();
+
+    // The validators of the file version the range belongs to (main thread, before start()):
+    // each request carries one in "If-Range", and a reply with others is not taken.
+    void setValidators(const std::string& eTag, const std::string& lastUpdate);
 
     void start();
     void start(const std::string& url);
@@ -98,7 +118,8 @@ public:
     // Gives up the last `bytes` of the range (split off for another request).
     void shrinkBy(uint64_t bytes);
     // When more than `threshold` bytes are neither written nor buffered, gives up the back
-    // half of them (in one step with the network thread) and answers that range.
+    // half of them (in one step with the network thread) and answers that range; never a byte
+    // that the transfer under way asked for, and nothing when less than a buffer would go.
     std::optional<KSVDownloadRange> splitBackHalf(float threshold);
 
     struct Sink;
@@ -109,6 +130,7 @@ private:
 
     std::string url_;
     std::string rangeHeader_;  // as sent by the current transfer, "" in one-request mode
+    std::string ifRange_;      // likewise
     KSVDownloadTaskRequestDelegate* delegate_;
     bool wholeBody_;
     std::shared_ptr<Sink> sink_;
@@ -129,6 +151,9 @@ public:
 class KSVDownloadTask : public KSVDownloadTaskRequestDelegate {
 public:
     static constexpr int kMaxRedirects = 5;
+    // Starts from zero after the file changed on the server, in a row, before the task fails
+    // (a server whose validators change with every reply would otherwise loop for ever).
+    static constexpr int kMaxChangeRestarts = 3;
     // While bytes arrive the record is rewritten once at least kRecordStep more bytes are in
     // the file and at least kRecordInterval seconds (loop time) have passed since the last one.
     // Each record costs a sync of the temporary file, which on a busy disk stalls every write
@@ -169,8 +194,11 @@ public:
     void taskRequestWrote(KSVDownloadTaskRequest* request) override;
     void taskRequestFinished(KSVDownloadTaskRequest* request) override;
     void taskRequestFailed(KSVDownloadTaskRequest* request, const std::string& message) override;
+    void taskRequestFileChanged(KSVDownloadTaskRequest* request) override;
 
 private:
+    std::shared_ptr<KSVDownloadTaskRequest> makeRequest(uint64_t begin, uint64_t length,
+                                                        uint32_t bufferSize, bool wholeBody = false);
     void probeHeaders(uint64_t generation, const orv::HttpResponse& head);
     void probeCompleted(uint64_t generation, const orv::HttpResponse& response);
     void failTask();
@@ -198,6 +226,7 @@ private:
     std::string configFile_;
     int fd_ = -1;
     uint32_t retryCount_ = 0;
+    int changeRestarts_ = 0;
     std::vector<KSVDownloadRange> undownloadingRanges_;
     // Bytes still missing when the record was last written (or the run began).
     uint64_t missingAtRecord_ = UINT64_MAX;

@@ -1,11 +1,14 @@
 // The guide download list over loopback HTTP, real SQLite and real zip packages: adding,
 // installing, failing, removing, updating, and the ids it refuses.
 #include <algorithm>
+#include <future>
+#include <thread>
 
 #include "guides/book/BookFixture.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Uuid.h"
 #include "sdk/patch/ZipBuilder.h"
 
@@ -153,26 +156,43 @@ TEST_F(BookFixture, RemovingADownloadingGuideLeavesNothing) {
     EXPECT_TRUE(heardOf(kNotificationBookStatusChanged).empty());
 }
 
+// The guide is removed at two moments of its unzip: before a worker has picked the unzip up
+// (the package is gone by then, so no staging folder is ever made) and after the worker has
+// unpacked into its staging folder but before the main thread took the result. Either way
+// the guide stays gone and nothing is left in the staging area. The moments are fixed by
+// holding the worker pool, not by timing.
 TEST_F(BookFixture, RemovalDuringTheUnzipKeepsTheGuideGone) {
-    listRow("104", "4.0", "2");
-    orv::makeDirectories(folder("104"));
-    ASSERT_FALSE(orv::writeFileAtomically(orv::joinPath(folder("104"), "pkg.zip"),
-                                          orv::test::GuidePackages::buildPackage("104", "东京", "4.0").bytes));
     std::string staging = orv::joinPath(orv::Sandbox::temporaryDirectory(), "book_unzip");
-    orv::removeItem(staging);
-
-    model->startInstallBook("104");
-    EXPECT_TRUE(model->bookDownloadRemove("104"));
-    heard.clear();
-    // The unzip ends on the main loop: its staging folder comes and goes.
-    ASSERT_TRUE(spin([&] {
-        auto names = orv::listDirectory(staging);
-        return names && names->empty();
-    }));
-    settle();
-    EXPECT_FALSE(orv::fileExists(folder("104")));
-    EXPECT_EQ(finishText("104"), "");
-    EXPECT_TRUE(heard.empty());
+    auto stagingEntries = [&] { return orv::listDirectory(staging).value_or(std::vector<std::string>{}); };
+    for (bool unpacked : {false, true}) {
+        SCOPED_TRACE(unpacked ? "removed after the unpack" : "removed before the unzip began");
+        listRow("104", "4.0", "2");
+        orv::makeDirectories(folder("104"));
+        ASSERT_FALSE(orv::writeFileAtomically(orv::joinPath(folder("104"), "pkg.zip"),
+                                              orv::test::GuidePackages::buildPackage("104", "东京", "4.0").bytes));
+        std::promise<void> gate;
+        std::shared_future<void> opened = gate.get_future().share();
+        if (!unpacked) {
+            // More waiting tasks than the pool has workers: the unzip queues behind them all.
+            unsigned blockers = std::max(4u, std::thread::hardware_concurrency()) + 4;
+            for (unsigned i = 0; i < blockers; ++i) orv::dispatchGlobal([opened] { opened.wait(); });
+        }
+        model->startInstallBook("104");
+        if (unpacked) {
+            // The unzip's result now waits on the main loop, which is not turning.
+            ASSERT_TRUE(orv::waitForBackgroundWork(60));
+            EXPECT_EQ(stagingEntries().size(), 1u);
+        }
+        EXPECT_TRUE(model->bookDownloadRemove("104"));
+        heard.clear();
+        gate.set_value();
+        ASSERT_TRUE(spin([] { return orv::waitForBackgroundWork(0); }));
+        settle();
+        EXPECT_FALSE(orv::fileExists(folder("104")));
+        EXPECT_EQ(finishText("104"), "");
+        EXPECT_TRUE(stagingEntries().empty()) << stagingEntries().front();
+        EXPECT_TRUE(heard.empty());
+    }
 }
 
 TEST_F(BookFixture, StartingWithoutACatalogPackageMakesNoTask) {

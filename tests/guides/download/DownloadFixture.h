@@ -40,6 +40,15 @@ protected:
         return orv::RunLoop::main().runUntil([&] { return m->getStateByIndex(index) == state; },
                                              timeout);
     }
+    // Until the task finished or failed, whichever comes (a failure then shows at once).
+    bool waitEnded(const std::shared_ptr<KSVDownloadManager>& m, uint64_t index) {
+        return orv::RunLoop::main().runUntil(
+            [&] {
+                auto state = m->getStateByIndex(index);
+                return state == KSVDownloadStateFinish || state == KSVDownloadStateError;
+            },
+            60);
+    }
     bool waitProgress(const std::shared_ptr<KSVDownloadManager>& m, uint64_t index, float percent) {
         return orv::RunLoop::main().runUntil(
             [&] { return m->getProgressByIndex(index).percent >= percent; }, 60);

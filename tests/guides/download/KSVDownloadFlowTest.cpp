@@ -266,3 +266,95 @@ TEST_F(DownloadFixture, FailedFinalMoveFailsAndKeepsTemporaryFile) {
         EXPECT_FALSE(orv::fileExists(nowhere));
     }
 }
+
+// The package is replaced on the server after the probe and the first range were answered:
+// the later ranges would bring bytes of the new file. A server that honours "If-Range"
+// answers them with the whole new file, one that ignores it with the range and the new
+// "ETag"; either way the task must start over and save the new file alone.
+TEST_F(DownloadFixture, PackageReplacedDuringTheDownloadStartsOverWithTheNewFile) {
+    for (bool ignoresIfRange : {false, true}) {
+        SCOPED_TRACE(ignoresIfRange ? "server ignores If-Range" : "server honours If-Range");
+        files.put("pkg.zip", content);
+        files.setIgnoreIfRange(ignoresIfRange);
+        std::string replaced = downloadTestBytes(kSize, ignoresIfRange ? 10 : 9);
+        files.replaceAt("pkg.zip", replaced, 3);  // the probe and one range see the old file
+        files.clearHits();
+        std::string id = ignoresIfRange ? "guide_c2" : "guide_c1";
+        auto m = KSVDownloadManager::initWithCatalogName("changed_" + id);
+        auto index = m->startDownloadFile(files.url("pkg.zip"), dest(id), id);
+        ASSERT_TRUE(waitEnded(m, index));
+        ASSERT_EQ(m->getStateByIndex(index), KSVDownloadStateFinish);
+        std::string saved = orv::readFile(dest(id)).value_or("");
+        EXPECT_EQ(saved.size(), kSize);
+        EXPECT_TRUE(saved == replaced) << "the saved file is not the new package";
+        // A second probe, and every range asked with the validator of the probe before it.
+        auto hits = files.hits();
+        EXPECT_EQ(std::count_if(hits.begin(), hits.end(), [](const auto& h) { return h.range == "bytes=1-1"; }), 2);
+        for (const auto& h : hits) {
+            if (h.range != "bytes=1-1") {
+                EXPECT_FALSE(h.ifRange.empty()) << h.range;
+            }
+        }
+    }
+}
+
+// Files too short for the one-byte probe (answered 416) come in one plain request; a file of
+// two bytes gets two ranges of one byte. No range is ever empty or wrapped.
+TEST_F(DownloadFixture, FilesOfZeroOneAndTwoBytesDownload) {
+    for (size_t size : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(size);
+        std::string name = "tiny-" + std::to_string(size) + ".zip";
+        std::string bytes = downloadTestBytes(size, 11);
+        files.put(name, bytes);
+        files.clearHits();
+        std::string id = "guide_tiny" + std::to_string(size);
+        auto m = KSVDownloadManager::initWithCatalogName("tiny" + std::to_string(size));
+        auto index = m->startDownloadFile(files.url(name), dest(name), id);
+        ASSERT_TRUE(waitEnded(m, index));
+        EXPECT_EQ(m->getStateByIndex(index), KSVDownloadStateFinish);
+        EXPECT_EQ(orv::readFile(dest(name)).value_or("-"), bytes);
+        auto asked = rangesAsked();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked[0], "bytes=1-1");
+        for (size_t i = 1; i < asked.size(); ++i) {
+            if (size < 2) {
+                EXPECT_EQ(asked[i], "") << "one plain request";
+                continue;
+            }
+            unsigned long long first = 0, last = 0;
+            ASSERT_EQ(std::sscanf(asked[i].c_str(), "bytes=%llu-%llu", &first, &last), 2) << asked[i];
+            EXPECT_LE(first, last) << asked[i];
+            EXPECT_LT(last, size) << asked[i];
+        }
+    }
+}
+
+// A range asks for its bytes in pieces, and a finished range takes over only bytes that no
+// transfer has asked for yet: the server sends each byte of the file once (and the probe's).
+TEST_F(DownloadFixture, SplitRangesFetchNoByteTwice) {
+    std::string big = downloadTestBytes(40 * 1024 * 1024 + 7, 12);
+    files.put("big.zip", big);
+    files.clearHits();
+    files.takeBodyBytesSent();
+    auto m = KSVDownloadManager::initWithCatalogName("once");
+    auto index = m->startDownloadFile(files.url("big.zip"), dest("big.zip"), "guide_once");
+    ASSERT_TRUE(waitEnded(m, index));
+    ASSERT_EQ(m->getStateByIndex(index), KSVDownloadStateFinish);
+    EXPECT_TRUE(orv::readFile(dest("big.zip")).value_or("") == big);
+    // The connections that carried the last pieces are done sending by now: every reply
+    // ended where its piece did.
+    EXPECT_EQ(files.takeBodyBytesSent(), big.size() + 1) << ::testing::PrintToString(rangesAsked());
+}
+
+// A file whose validators change with every reply can never be saved whole: the task starts
+// over a few times, then fails instead of fetching for ever.
+TEST_F(DownloadFixture, FileChangingWithEveryReplyFailsAfterAFewStarts) {
+    files.setNewVersionEachRequest(true);
+    auto m = KSVDownloadManager::initWithCatalogName("restless");
+    auto index = m->startDownloadFile(files.url("pkg.zip"), dest(), "guide_restless");
+    ASSERT_TRUE(waitEnded(m, index));
+    EXPECT_EQ(m->getStateByIndex(index), KSVDownloadStateError);
+    EXPECT_FALSE(orv::fileExists(dest()));
+    auto asked = rangesAsked();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "bytes=1-1"), KSVDownloadTask::kMaxChangeRestarts + 1);
+}

@@ -131,6 +131,7 @@ TEST_F(DownloadManagerTest, StoreBindsValuesAndRefusesUnsafeIds) {
     std::string quoted = dest("it's.zip");
     auto index = m->startDownloadFile(files.url("f0"), quoted, "ok_id-1");
     m->stopByIndex(index);
+    KSVDownloadDBHelp::waitForWrites();  // the store is written on a queue of its own
     {
         auto db = orv::SqliteDatabase::open(orv::joinPath(KSVDownloadManager::cachePath(),
                                                           "store_download.sqlite"));

@@ -50,3 +50,15 @@ TEST(KSVDownloadRanges, MergeDropsDuplicatesAndEmpties) {
     std::vector<KSVDownloadRange> out = {{0, 200}, {3000000, 10}, {6000000, 3000001}};
     EXPECT_EQ(KSVDownloadMergeRanges(in), out);
 }
+
+TEST(KSVDownloadRanges, PieceOfARangeIsAllOfAShortOneElseHalf) {
+    constexpr uint64_t MB = 1024 * 1024;
+    struct Case {
+        uint64_t remaining, piece;
+    } cases[] = {
+        {0, 0},           {1, 1},           {3000001, 3000001}, {4 * MB, 4 * MB},
+        {6 * MB, 4 * MB}, {8 * MB, 4 * MB}, {10 * MB + 1, 5 * MB + 1}, {64 * MB, 32 * MB},
+        {85 * MB, 32 * MB},
+    };
+    for (const auto& c : cases) EXPECT_EQ(KSVDownloadPieceLength(c.remaining), c.piece) << c.remaining;
+}

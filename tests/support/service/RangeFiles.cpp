@@ -8,12 +8,52 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
 
 namespace orv::test {
+
+namespace {
+
+// Digits at `pos` as a number (saturated at the largest value); false when there are none.
+bool readDecimal(const std::string& text, size_t& pos, uint64_t& out) {
+    size_t start = pos;
+    out = 0;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        uint64_t digit = static_cast<uint64_t>(text[pos] - '0');
+        out = out > (UINT64_MAX - digit) / 10 ? UINT64_MAX : out * 10 + digit;
+    }
+    return pos > start;
+}
+
+}  // namespace
+
+RangeAnswer resolveRange(const std::string& header, uint64_t size) {
+    const std::string unit = "bytes=";
+    // Another unit, a list of ranges or a malformed one: the header is ignored.
+    if (header.compare(0, unit.size(), unit) != 0 || header.find(',') != std::string::npos)
+        return {};
+    size_t pos = unit.size();
+    uint64_t first = 0, last = 0;
+    bool hasFirst = readDecimal(header, pos, first);
+    if (pos >= header.size() || header[pos] != '-') return {};
+    ++pos;
+    bool hasLast = readDecimal(header, pos, last);
+    if (pos != header.size() || (!hasFirst && !hasLast)) return {};
+    if (!hasFirst) {  // the last `last` bytes
+        if (last == 0 || size == 0) return {RangeAnswer::Unsatisfiable};
+        uint64_t n = std::min(last, size);
+        return {RangeAnswer::Part, size - n, n};
+    }
+    if (hasLast && last < first) return {};
+    if (first >= size) return {RangeAnswer::Unsatisfiable};
+    if (!hasLast || last >= size) last = size - 1;
+    return {RangeAnswer::Part, first, last - first + 1};
+}
 
 struct RangeFiles::Impl {
     struct File {
@@ -25,6 +65,9 @@ struct RangeFiles::Impl {
         int status = 0;
         int rangeStatus = 0;
         bool gzip = false;
+        // A replacement that waits for a request: the bytes and how many requests to go.
+        std::string next;
+        int nextAt = 0;
     };
     httplib::Server server;
     std::thread thread;
@@ -34,7 +77,10 @@ struct RangeFiles::Impl {
     std::map<std::string, File> files;
     std::map<std::string, std::string> redirects;
     std::vector<Hit> hits;
+    std::atomic<uint64_t> bodyBytesSent{0};
     bool ignoreRanges = false;
+    bool ignoreIfRange = false;
+    bool newVersionEachRequest = false;
     bool validators = true;
     std::map<std::string, std::string> replyHeaders;
     uint64_t cutAfter = 0;
@@ -43,24 +89,46 @@ struct RangeFiles::Impl {
     bool stalling = false;
     bool stopping = false;
 
-    void record(const std::string& path, const std::string& range, int status) {
+    // Caller holds the mutex.
+    static void replace(File& f, std::string bytes) {
+        f.path.clear();
+        f.bytes = std::make_shared<const std::string>(std::move(bytes));
+        f.gz = std::make_shared<const std::string>(gzipBytes(*f.bytes));
+        ++f.version;
+    }
+
+    static std::string eTagOf(const std::string& name, const File& f) {
+        return "\"" + name + "-v" + std::to_string(f.version) + "\"";
+    }
+    static std::string lastModifiedOf(const File& f) {
+        return "Sat, 0" + std::to_string(1 + f.version % 9) + " Aug 2026 10:00:00 GMT";
+    }
+
+    void record(const httplib::Request& req, int status) {
         std::lock_guard lock(mutex);
-        hits.push_back({path, range, status});
+        hits.push_back({req.path, req.get_header_value("Range"), req.get_header_value("If-Range"), status});
     }
 
     void handle(const httplib::Request& req, httplib::Response& res) {
+        // The ranges are answered here, by the rules above; the library's own handling would
+        // read past the end of the file for a range beyond it.
+        const_cast<httplib::Request&>(req).ranges.clear();
         std::string name = req.matches[1];
         std::string range = req.get_header_value("Range");
+        std::string ifRange = req.get_header_value("If-Range");
         std::unique_lock lock(mutex);
         for (const auto& [field, value] : replyHeaders) res.set_header(field, value);
         if (auto r = redirects.find(name); r != redirects.end()) {
             res.status = 302;
             res.set_header("Location", "/files/" + r->second);
             lock.unlock();
-            record(req.path, range, 302);
+            record(req, 302);
             return;
         }
         auto it = files.find(name);
+        if (it != files.end() && it->second.nextAt > 0 && --it->second.nextAt == 0)
+            replace(it->second, std::move(it->second.next));
+        if (it != files.end() && newVersionEachRequest) ++it->second.version;
         int other = it == files.end() ? 404 : it->second.status;
         if (!other && it->second.rangeStatus && range != "bytes=1-1") other = it->second.rangeStatus;
         if (other) {
@@ -68,7 +136,7 @@ struct RangeFiles::Impl {
             res.set_content("no such file", "text/plain");
             int status = res.status;
             lock.unlock();
-            record(req.path, range, status);
+            record(req, status);
             return;
         }
         const File& f = it->second;
@@ -80,7 +148,7 @@ struct RangeFiles::Impl {
             if (opened < 0) {
                 res.status = 500;
                 lock.unlock();
-                record(req.path, range, 500);
+                record(req, 500);
                 return;
             }
             fd = std::shared_ptr<int>(new int(opened), [](int* p) {
@@ -93,13 +161,29 @@ struct RangeFiles::Impl {
             size = body->size();
         }
         bool gzipped = f.gzip && f.path.empty();
+        std::string eTag = eTagOf(name, f), lastModified = lastModifiedOf(f);
         if (validators) {
-            res.set_header("ETag", "\"" + name + "-v" + std::to_string(f.version) + "\"");
-            res.set_header("Last-Modified",
-                           "Sat, 0" + std::to_string(1 + f.version % 9) + " Aug 2026 10:00:00 GMT");
+            res.set_header("ETag", eTag);
+            res.set_header("Last-Modified", lastModified);
         }
         if (gzipped) res.set_header("Content-Encoding", "gzip");
-        bool ranged = !range.empty() && !ignoreRanges;
+        RangeAnswer answer;
+        if (!ignoreRanges) answer = resolveRange(range, size);
+        // "If-Range" holds an entity tag (strong comparison: a weak one never matches) or a
+        // date; with another validator than the file's the range is dropped.
+        if (answer.kind != RangeAnswer::Whole && !ifRange.empty() && !ignoreIfRange &&
+            (!validators || (ifRange != eTag && ifRange != lastModified)))
+            answer = {};
+        if (answer.kind == RangeAnswer::Unsatisfiable) {
+            res.status = 416;
+            res.set_header("Content-Range", "bytes */" + std::to_string(size));
+            lock.unlock();
+            record(req, 416);
+            return;
+        }
+        bool ranged = answer.kind == RangeAnswer::Part;
+        uint64_t first = ranged ? answer.first : 0;
+        uint64_t length = ranged ? answer.length : size;
         uint64_t cut = 0;
         if (ranged && cutTimes > 0 && range != "bytes=1-1") {
             --cutTimes;
@@ -108,19 +192,29 @@ struct RangeFiles::Impl {
         uint64_t stallAt = stalling ? stallAfter : 0;
         bool stalls = stalling;
         lock.unlock();
-        record(req.path, range, ranged ? 206 : 200);
+        record(req, ranged ? 206 : 200);
 
-        auto emit = [body, fd](size_t offset, size_t n, httplib::DataSink& sink) {
-            if (body) return sink.write(body->data() + offset, n);
-            char block[64 * 1024];
-            ssize_t got = ::pread(*fd, block, n, static_cast<off_t>(offset));
-            return got == static_cast<ssize_t>(n) && sink.write(block, n);
+        // Every read stays inside the file: what the provider is asked for is checked against
+        // the reply's length, which lies within the file's size.
+        auto emit = [this, body, fd, first, length](size_t offset, size_t n, httplib::DataSink& sink) {
+            if (offset > length || n > length - offset) return false;
+            uint64_t at = first + offset;
+            bool ok;
+            if (body) {
+                ok = sink.write(body->data() + at, n);
+            } else {
+                char block[64 * 1024];
+                ssize_t got = ::pread(*fd, block, n, static_cast<off_t>(at));
+                ok = got == static_cast<ssize_t>(n) && sink.write(block, n);
+            }
+            if (ok) bodyBytesSent += n;
+            return ok;
         };
-        auto provider = [this, emit, cut, stallAt, stalls](size_t offset, size_t length,
+        auto provider = [this, emit, cut, stallAt, stalls](size_t offset, size_t count,
                                                             httplib::DataSink& sink) mutable {
             size_t sent = 0;
-            while (sent < length) {
-                size_t n = std::min<size_t>(length - sent, 64 * 1024);
+            while (sent < count) {
+                size_t n = std::min<size_t>(count - sent, 64 * 1024);
                 if (cut && sent + n > cut) n = cut > sent ? cut - sent : 0;
                 if (stalls && sent + n > stallAt) n = stallAt > sent ? stallAt - sent : 0;
                 if (n == 0) {
@@ -150,7 +244,20 @@ struct RangeFiles::Impl {
                                              });
             return;
         }
-        res.set_content_provider(size, "application/octet-stream", provider);
+        if (ranged) {
+            res.status = 206;
+            res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                                std::to_string(first + length - 1) + "/" +
+                                                std::to_string(size));
+        } else {
+            res.status = 200;
+        }
+        res.set_header("Accept-Ranges", "bytes");
+        if (length == 0) {
+            res.set_content("", "application/octet-stream");
+            return;
+        }
+        res.set_content_provider(length, "application/octet-stream", provider);
     }
 };
 
@@ -158,6 +265,8 @@ RangeFiles::RangeFiles() : impl_(std::make_unique<Impl>()) {
     // Every range of several downloads at once gets a thread of its own (the default pool
     // is about the number of cores, which would queue the ninth connection behind the rest).
     impl_->server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    // stop() waits for idle kept-alive connections to time out: keep that short.
+    impl_->server.set_keep_alive_timeout(1);
     impl_->server.Get(R"(/files/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
         impl_->handle(req, res);
     });
@@ -191,11 +300,14 @@ std::string RangeFiles::url(const std::string& name) const {
 
 void RangeFiles::put(const std::string& name, std::string bytes) {
     std::lock_guard lock(impl_->mutex);
+    Impl::replace(impl_->files[name], std::move(bytes));
+}
+
+void RangeFiles::replaceAt(const std::string& name, std::string bytes, int nth) {
+    std::lock_guard lock(impl_->mutex);
     auto& f = impl_->files[name];
-    f.path.clear();
-    f.bytes = std::make_shared<const std::string>(std::move(bytes));
-    f.gz = std::make_shared<const std::string>(gzipBytes(*f.bytes));
-    ++f.version;
+    f.next = std::move(bytes);
+    f.nextAt = nth;
 }
 
 void RangeFiles::putFile(const std::string& name, const std::string& path) {
@@ -255,6 +367,16 @@ void RangeFiles::release() {
     impl_->released.notify_all();
 }
 
+void RangeFiles::setNewVersionEachRequest(bool on) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->newVersionEachRequest = on;
+}
+
+void RangeFiles::setIgnoreIfRange(bool on) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->ignoreIfRange = on;
+}
+
 void RangeFiles::setValidators(bool on) {
     std::lock_guard lock(impl_->mutex);
     impl_->validators = on;
@@ -267,6 +389,8 @@ void RangeFiles::setReplyHeader(const std::string& name, const std::string& valu
     else
         impl_->replyHeaders[name] = value;
 }
+
+uint64_t RangeFiles::takeBodyBytesSent() { return impl_->bodyBytesSent.exchange(0); }
 
 std::vector<RangeFiles::Hit> RangeFiles::hits() const {
     std::lock_guard lock(impl_->mutex);
