@@ -282,9 +282,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--source-app") {
             options.launch.sourceApplication = text;
         } else if (arg == "--push") {
-            orv::Json payload = orv::Json::parse(text, nullptr, false);
-            if (payload.is_discarded() || !payload.is_object()) return usageError("--push needs a JSON object");
-            options.launch.remoteNotification = std::make_shared<const orv::Json>(std::move(payload));
+            std::shared_ptr<orv::Json> payload = orv::parseJsonContainer(text);
+            if (!payload || !payload->is_object()) return usageError("--push needs a JSON object");
+            options.launch.remoteNotification = std::move(payload);
         } else {
             options.script = text;
         }

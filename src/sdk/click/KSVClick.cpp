@@ -269,14 +269,11 @@ std::string KSVClick::GetUUID() {
 }
 
 Json KSVClick::parseJsonData(std::string_view bytes) {
-    if (bytes.empty()) return Json();
-    return Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    std::shared_ptr<Json> parsed = orv::parseJsonContainer(bytes);
+    return parsed ? std::move(*parsed) : Json();
 }
 
-Json KSVClick::parseJsonString(std::string_view text) {
-    Json parsed = parseJsonData(text);
-    return parsed.is_discarded() ? Json() : parsed;
-}
+Json KSVClick::parseJsonString(std::string_view text) { return parseJsonData(text); }
 
 std::optional<std::string> KSVClick::dataEncodingJsonObject(const Json& object) {
     if (object.is_null()) return std::nullopt;

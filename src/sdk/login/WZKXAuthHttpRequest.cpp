@@ -76,9 +76,7 @@ void WZKXAuthHttpRequest::setRequestParamerts(orv::Json params) {
 std::shared_ptr<const orv::Json> WZKXAuthHttpRequest::parseJsonData(
     const std::optional<std::string>& data) const {
     if (!data) return nullptr;
-    orv::Json parsed = orv::Json::parse(*data, nullptr, false);
-    if (parsed.is_discarded()) return nullptr;
-    return std::make_shared<const orv::Json>(std::move(parsed));
+    return orv::parseJsonContainer(*data);
 }
 
 void WZKXAuthHttpRequest::requestDidFinished(const std::optional<std::string>& data,
