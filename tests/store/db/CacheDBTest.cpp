@@ -14,6 +14,7 @@
 #include "platform/foundation/Sqlite.h"
 #include "store/db/CatalogDatabase.h"
 #include "store/db/DBHelper.h"
+#include "support/DeepJson.h"
 
 using orv::Json;
 
@@ -111,6 +112,8 @@ TEST_F(CacheDBTest, ArraysAreStoredAsJsonListsOnly) {
     EXPECT_EQ(CacheDB::valueArrayForKey("list")->dump(), R"(["a",1,{"b":"c"}])");
     CacheDB::setValue(R"({"a":1})", "dict");
     CacheDB::setValue("not json", "text");
+    CacheDB::setValue(orv::test::deeplyNestedJson(orv::test::kHostileDepth), "deep");
+    EXPECT_FALSE(CacheDB::valueArrayForKey("deep"));
     EXPECT_FALSE(CacheDB::valueArrayForKey("dict"));
     EXPECT_FALSE(CacheDB::valueArrayForKey("text"));
     EXPECT_FALSE(CacheDB::valueArrayForKey("none"));
