@@ -64,15 +64,17 @@ struct KSVClickUploader::State {
                        const orv::HttpResponse& response) {
         KSVClick::log("[url:" + url + "][return(" + std::to_string(response.body.size()) + "):" +
                       response.body + "]");
-        Job job;
+        // The batch stays queued until its outcome has run, so that a start meanwhile does not
+        // take its records for leftovers and send them twice.
+        Finished finished;
         {
             std::lock_guard lock(state->mutex);
-            job = std::move(state->jobs.front());
-            state->jobs.pop_front();
+            finished = state->jobs.front().finished;
         }
-        if (job.finished) job.finished(outcomeOf(response));
+        if (finished) finished(outcomeOf(response));
         {
             std::lock_guard lock(state->mutex);
+            state->jobs.pop_front();
             if (state->jobs.empty()) {
                 state->busy = false;
                 return;
