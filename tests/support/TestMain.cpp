@@ -2,6 +2,7 @@
 // gets a fresh, empty home folder (removed afterwards) and reads the bundle from the source tree.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -22,10 +23,17 @@ int main(int argc, char** argv) {
     if (!getenv("ORVIANTA_RESOURCES")) setenv("ORVIANTA_RESOURCES", ORV_RESOURCES_DIR, 1);
     testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
-    // Library clean-up at exit must not run under a task still busy on a worker.
-    orv::waitForBackgroundWork(10);
+    // Library clean-up at exit must not run under a task still busy on a worker. Work that
+    // does not end is a fault of its own (a worker blocked on a loop that has stopped): the
+    // process fails, and skips the clean-up that would run under that worker.
+    const bool idle = orv::waitForBackgroundWork(10);
     std::error_code ec;
     fs::remove_all(home, ec);
     fs::remove(home.string() + ".keychain", ec);
+    if (!idle) {
+        std::fprintf(stderr, "FAILED: background work still running 10 s after the tests ended\n");
+        std::fflush(nullptr);
+        std::_Exit(3);
+    }
     return rc;
 }

@@ -18,6 +18,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UITabBarController.h"
+#include "support/DeepJson.h"
 #include "support/service/SampleService.h"
 
 namespace {
@@ -64,8 +65,20 @@ protected:
 
 TEST_F(OrviantaSession, PointsEveryServiceHostAtTheServiceAndRefusesOtherTexts) {
     const orv::Bundle& bundle = orv::Bundle::mainBundle();
-    for (const char* key : {orv::info_keys::kApiHost, orv::info_keys::kLoginHost, orv::info_keys::kClickHost})
+    // The web sites and the hotel prices too: screens call them.
+    for (const char* key : {orv::info_keys::kApiHost, orv::info_keys::kLoginHost, orv::info_keys::kClickHost,
+                            orv::info_keys::kWebMainHost, orv::info_keys::kWebMobileHost,
+                            orv::info_keys::kWebNoteMobileHost, orv::info_keys::kHotelPriceHost})
         EXPECT_EQ(bundle.infoString(key), sample_.baseUrl()) << key;  // the trailing "/" dropped
+    struct Host {
+        const char* url;
+        bool loopback;
+    };
+    for (const Host& h : {Host{"http://127.0.0.1:8080", true}, Host{"http://localhost", true},
+                          Host{"https://127.3.4.5:1/", true}, Host{"http://[::1]:99", true},
+                          Host{"http://m.orvianta.com", false}, Host{"http://127.0.0.1.example.com", false},
+                          Host{"http://localhost.example.com:80", false}, Host{"http://10.0.0.1", false}})
+        EXPECT_EQ(orv::app::isLoopbackBaseUrl(h.url), h.loopback) << h.url;
     for (const char* bad : {"", "127.0.0.1:80", "ftp://127.0.0.1", "http://", "http://127.0.0.1/api",
                             "http://127.0.0.1?x=1", "http://a b"}) {
         std::string why;
@@ -157,7 +170,7 @@ TEST_F(OrviantaSession, ScreenshotWritesAPngOfTheScreenAtTwiceItsSize) {
 TEST_F(OrviantaSession, BadCommandsAnswerAnErrorAndTheSessionGoesOn) {
     launch();
     struct Case {
-        const char* line;
+        std::string line;
         const char* error;  // a part of the reason
     };
     const Case cases[] = {
@@ -170,6 +183,7 @@ TEST_F(OrviantaSession, BadCommandsAnswerAnErrorAndTheSessionGoesOn) {
         {"url", "url needs"},
         {"push [1,2]", "JSON object"},
         {"push {", "JSON object"},
+        {"push " + orv::test::deeplyNestedJson(orv::test::kHostileDepth, true), "JSON object"},
         {"net 5g", "none, wifi or cellular"},
         {"clock +5", "the clock is real"},
         {"wait -1", "wait needs"},
@@ -180,8 +194,9 @@ TEST_F(OrviantaSession, BadCommandsAnswerAnErrorAndTheSessionGoesOn) {
     };
     for (const Case& c : cases) {
         DeviceDriver::Result result = run(c.line);
-        EXPECT_FALSE(result.ok) << c.line;
-        EXPECT_NE(result.error.find(c.error), std::string::npos) << c.line << " -> " << result.error;
+        const std::string shown = c.line.substr(0, 40);
+        EXPECT_FALSE(result.ok) << shown;
+        EXPECT_NE(result.error.find(c.error), std::string::npos) << shown << " -> " << result.error;
         EXPECT_EQ(result.text(), "error: " + result.error + "\n");
     }
     EXPECT_FALSE(driver_.quitRequested());

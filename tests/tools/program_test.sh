@@ -13,6 +13,8 @@ cleanup() {
 }
 trap cleanup EXIT
 export ORVIANTA_HOME=$work/home ORVIANTA_KEYCHAIN=$work/keychain
+# Not set here on purpose: `--service` with a service on this machine must turn it on itself.
+unset ORVIANTA_LOOPBACK_ONLY
 
 fail() { echo "FAIL: $*"; echo "---- output"; cat "$work/out" 2>/dev/null || true; exit 1; }
 
@@ -36,6 +38,7 @@ SCRIPT
 (cd "$work" && "$app" --service "$base" --script "$work/session.orv" </dev/null >"$work/out" 2>"$work/err") \
   || fail "orvianta exited with $?"
 
+grep -q '^network loopback only$' "$work/out" || fail "a service on this machine did not keep the run on it"
 grep -q '^> fly away$' "$work/out" || fail "the script lines are not echoed"
 grep -A1 '^> fly away$' "$work/out" | grep -q '^error: unknown command "fly"' || fail "no error for an unknown command"
 grep -A1 '^> url orvianta://mdd' "$work/out" | grep -q '^ok$' || fail "the application URL was not opened"
@@ -45,6 +48,15 @@ grep -q '^screen VXRDestinationViewController, tab [0-9] of 4, 2 deep$' "$work/o
 if grep -A1 '^> screenshot' "$work/out" | grep -q '^ok$'; then
   head -c 8 "$work/shots/mdd.png" | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a' || fail "the screenshot is not a PNG"
 fi
+
+# A launch push nested far deeper than any reader accepts is refused, not a crash. (One
+# argument holds at most 128 KiB.)
+deep=$(printf '{"a":%.0s' $(seq 20000))1$(printf '}%.0s' $(seq 20000))
+set +e
+"$app" --service "$base" --push "$deep" </dev/null >"$work/out" 2>"$work/err"
+rc=$?
+set -e
+[ "$rc" = 2 ] && grep -q 'needs a JSON object' "$work/err" || fail "a deeply nested --push gave $rc: $(head -c 300 "$work/err")"
 
 # Commands from a pipe, without a script: the run ends with the input.
 printf 'help\nidle\n' | "$app" --service "$base" >"$work/out" 2>"$work/err" || fail "piped run exited with $?"

@@ -134,8 +134,9 @@ Result openUrl(const std::string& args) {
 }
 
 Result push(const std::string& args) {
-    Json payload = Json::parse(args, nullptr, false);
-    if (payload.is_discarded() || !payload.is_object()) return fail("push needs a JSON object: push {\"aps\": ...}");
+    std::shared_ptr<Json> parsed = orv::parseJsonContainer(args);
+    if (!parsed || !parsed->is_object()) return fail("push needs a JSON object: push {\"aps\": ...}");
+    const Json& payload = *parsed;
     auto delegate = applicationDelegate();
     if (!delegate) return fail("the application has not launched");
     delegate->applicationDidReceiveRemoteNotification(*UIApplication::sharedApplication(), payload);

@@ -1,5 +1,6 @@
 #include "OrviantaApp.h"
 
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "account/AccountRegistration.h"
@@ -65,9 +66,45 @@ bool pointBundleAtService(const std::string& baseUrl, std::string* error) {
         return false;
     }
     Bundle& bundle = Bundle::mainBundle();
-    for (const char* key : {info_keys::kApiHost, info_keys::kLoginHost, info_keys::kClickHost})
-        bundle.setInfoValue(key, url);
+    for (const char* key : info_keys::kServiceHostKeys) bundle.setInfoValue(key, url);
     return true;
+}
+
+bool isLoopbackBaseUrl(const std::string& baseUrl) {
+    std::string url, why;
+    if (!normaliseBaseUrl(baseUrl, url, why)) return false;
+    std::string authority = url.substr(url.find("://") + 3);
+    std::string host;
+    if (authority.front() == '[') {
+        size_t end = authority.find(']');
+        if (end == std::string::npos) return false;
+        host = authority.substr(0, end + 1);
+        authority.erase(0, end + 1);
+        if (!authority.empty() && authority.front() != ':') return false;
+    } else {
+        host = authority.substr(0, authority.find(':'));
+    }
+    if (host == "localhost" || host == "[::1]") return true;
+    // 127.0.0.0/8, written as four decimal parts.
+    int parts = 0;
+    size_t at = 0;
+    while (at <= host.size()) {
+        size_t dot = host.find('.', at);
+        std::string part = host.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
+        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(part) > 255)
+            return false;
+        if (++parts == 1 && part != "127") return false;
+        if (dot == std::string::npos) break;
+        at = dot + 1;
+    }
+    return parts == 4;
+}
+
+void restrictNetworkToLoopback() {
+    // The switch is an environment setting, so that the processes this one starts (the web
+    // engine's) keep to it too; the HTTP client reads it once, at its first transfer.
+    setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
 }
 
 void registerAllLayers() {

@@ -24,10 +24,17 @@ struct LaunchRequest {
 // it carries nothing).
 Json launchOptionsFor(const LaunchRequest& request);
 
-// Points every service host of the bundle (API, login kit, usage-event collector; the patch
-// check lives on the API host) at `baseUrl`. False, with the reason, when the text is not an
-// http(s) base URL ("scheme://host[:port]", a trailing "/" is dropped).
+// Points every service host of the bundle (info_keys::kServiceHostKeys: API, login kit,
+// usage-event collector, web sites, hotel prices; the patch check lives on the API host) at
+// `baseUrl`. False, with the reason, when the text is not an http(s) base URL
+// ("scheme://host[:port]", a trailing "/" is dropped).
 bool pointBundleAtService(const std::string& baseUrl, std::string* error = nullptr);
+// Whether a base URL accepted by pointBundleAtService names this machine (localhost, 127.x.x.x,
+// [::1]).
+bool isLoopbackBaseUrl(const std::string& baseUrl);
+// Keeps every transfer of this process, and of the processes it starts, on this machine (the
+// HTTP client's and the web engine's loopback-only switch). It cannot be turned off again.
+void restrictNetworkToLoopback();
 
 // Registers the classes of every layer with the class registry. Safe to call more than once.
 void registerAllLayers();

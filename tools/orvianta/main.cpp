@@ -45,7 +45,8 @@ const char kUsage[] =
     "Options:\n"
     "  --help               this text\n"
     "  --version            the version, then exit\n"
-    "  --service URL        use the service at URL (http://host:port) for every service host\n"
+    "  --service URL        use the service at URL (http://host:port) for every service host;\n"
+    "                       a service on this machine keeps every transfer on this machine\n"
     "  --url URL            launch as if another application opened URL\n"
     "  --source-app ID      the identifier of that other application\n"
     "  --push JSON          launch from a remote notification with this payload (an object)\n"
@@ -57,6 +58,7 @@ const char kUsage[] =
     "  ORVIANTA_RESOURCES   resources folder holding Info.plist\n"
     "  ORVIANTA_SETTINGS    a settings file whose keys replace those of Info.plist\n"
     "  ORVIANTA_KEYCHAIN    keychain file (default $XDG_CONFIG_HOME/orvianta/keychain)\n"
+    "  ORVIANTA_LOOPBACK_ONLY  1: reach only this machine (loopback addresses)\n"
     "\n";
 
 struct Options {
@@ -282,9 +284,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--source-app") {
             options.launch.sourceApplication = text;
         } else if (arg == "--push") {
-            orv::Json payload = orv::Json::parse(text, nullptr, false);
-            if (payload.is_discarded() || !payload.is_object()) return usageError("--push needs a JSON object");
-            options.launch.remoteNotification = std::make_shared<const orv::Json>(std::move(payload));
+            std::shared_ptr<orv::Json> payload = orv::parseJsonContainer(text);
+            if (!payload || !payload->is_object()) return usageError("--push needs a JSON object");
+            options.launch.remoteNotification = std::move(payload);
         } else {
             options.script = text;
         }
@@ -304,11 +306,15 @@ int main(int argc, char** argv) {
     if (!options.service.empty()) {
         std::string why;
         if (!orv::app::pointBundleAtService(options.service, &why)) return usageError(why);
+        // A service on this machine is a demo or a test run: nothing of it may reach out.
+        if (orv::app::isLoopbackBaseUrl(options.service)) orv::app::restrictNetworkToLoopback();
     }
 
     print(versionLine(bundle) + "\n");
     print("home " + orv::Sandbox::homeDirectory() + "\n");
     print("service " + bundle.infoString(orv::info_keys::kApiHost) + "\n");
+    if (const char* only = std::getenv("ORVIANTA_LOOPBACK_ONLY"); only && *only && std::string(only) != "0")
+        print("network loopback only\n");
 
     std::string why;
     if (!orv::app::launchApplication(orv::app::launchOptionsFor(options.launch), &why)) {

@@ -125,8 +125,9 @@ void direct(const std::string& code, Json publicAttributes, Json privateAttribut
 
 // Header fields that carry credentials: their values stay on the device.
 Json withoutCredentials(const std::string& headersText) {
-    Json headers = Json::parse(headersText, nullptr, false);
-    if (!headers.is_object()) return Json();
+    std::shared_ptr<Json> parsed = orv::parseJsonContainer(headersText);
+    if (!parsed || !parsed->is_object()) return Json();
+    Json headers = std::move(*parsed);
     for (auto it = headers.begin(); it != headers.end(); ++it)
         if (orv::caseInsensitiveEquals(it.key(), "Cookie") ||
             orv::caseInsensitiveEquals(it.key(), "Set-Cookie") ||

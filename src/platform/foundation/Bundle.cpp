@@ -24,11 +24,12 @@ Json readSettings(const std::string& path, ErrorPtr& error) {
     size_t first = text->find_first_not_of(" \t\r\n");
     Json value;
     if (first != std::string::npos && (*text)[first] == '{') {
-        value = Json::parse(*text, nullptr, false);
-        if (value.is_discarded()) {
+        std::shared_ptr<Json> parsed = parseJsonContainer(*text);
+        if (!parsed) {
             error = makeError(kPlistErrorDomain, 1, Json{{"path", path}, {"message", "malformed JSON"}});
             return Json::object();
         }
+        value = std::move(*parsed);
     } else {
         value = PropertyList::parseJson(*text, &error);
         if (error) return Json::object();

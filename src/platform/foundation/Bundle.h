@@ -77,6 +77,14 @@ inline constexpr const char* kRenrenAppKey = "RenrenAppKey";
 inline constexpr const char* kRenrenAppSecret = "RenrenAppSecret";
 inline constexpr const char* kEvernoteConsumerKey = "EvernoteConsumerKey";
 inline constexpr const char* kEvernoteConsumerSecret = "EvernoteConsumerSecret";
+
+// Every setting above that names a host the application calls (base URLs). Pointing the
+// application at one service (`orvianta --service`, tests, demos) points all of these at it, so
+// that none is left on the internet: a new host setting (the map-tool service, map tiles)
+// joins this list.
+inline constexpr const char* kServiceHostKeys[] = {kApiHost,      kLoginHost,         kClickHost,
+                                                   kWebMainHost,  kWebMobileHost,     kWebNoteMobileHost,
+                                                   kHotelPriceHost};
 }  // namespace info_keys
 
 class Bundle {

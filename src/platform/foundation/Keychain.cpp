@@ -31,11 +31,12 @@ Items load(const std::string& path) {
                                 error && error->userInfo ? *error->userInfo : Json::object());
         return items;
     }
-    Json doc = Json::parse(*text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("items") || !doc["items"].is_array()) {
+    std::shared_ptr<Json> parsed = parseJsonContainer(*text);
+    if (!parsed || !parsed->is_object() || !parsed->contains("items") || !(*parsed)["items"].is_array()) {
         items.error = damaged(path, "not a keychain file");
         return items;
     }
+    const Json& doc = *parsed;
     for (const Json& item : doc["items"]) {
         if (!item.is_object() || !item.value("service", Json()).is_string() ||
             !item.value("account", Json()).is_string() || !item.value("value", Json()).is_string()) {

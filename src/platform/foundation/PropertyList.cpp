@@ -233,9 +233,9 @@ void appendUtf8(std::string& out, uint32_t cp) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Reader: a small recursive-descent parser for the property-list subset of XML.
-
-constexpr int kMaxDepth = 256;
+// Reader: a small recursive-descent parser for the property-list subset of XML. Containers
+// nest at most kMaxNestingDepth deep, as in JSON text, so that every value read from a reply
+// can be kept in a property list and read back.
 
 class Reader {
 public:
@@ -426,7 +426,6 @@ private:
     }
 
     bool readValue(const Tag& tag, Plist& out, int depth) {
-        if (depth > kMaxDepth) return fail("nesting too deep");
         const std::string& name = tag.name;
         if (name == "dict") return readDictionary(tag, out, depth);
         if (name == "array") return readArray(tag, out, depth);
@@ -466,6 +465,7 @@ private:
     }
 
     bool readDictionary(const Tag& tag, Plist& out, int depth) {
+        if (depth > kMaxNestingDepth) return fail("nesting too deep");
         out = Plist::dictionary();
         if (tag.selfClosing) return true;
         for (;;) {
@@ -487,6 +487,7 @@ private:
     }
 
     bool readArray(const Tag& tag, Plist& out, int depth) {
+        if (depth > kMaxNestingDepth) return fail("nesting too deep");
         out = Plist::array();
         if (tag.selfClosing) return true;
         for (;;) {
@@ -556,6 +557,31 @@ void writeValue(std::string& out, const Plist& value, int indent) {
             out += tabs + "</dict>\n";
             break;
     }
+}
+
+// Container depth of a value, as the reader counts it; stops once past the limit.
+int plistDepth(const Plist& value) {
+    int deepest = 0;
+    std::vector<std::pair<const Plist*, int>> pending{{&value, 1}};
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        const bool isArray = node->is(Plist::Type::Array);
+        if (!isArray && !node->is(Plist::Type::Dictionary)) continue;
+        deepest = std::max(deepest, depth);
+        if (deepest > kMaxNestingDepth) break;
+        if (isArray)
+            for (const Plist& item : node->arrayValue()) pending.emplace_back(&item, depth + 1);
+        else
+            for (const auto& entry : node->dictionaryValue()) pending.emplace_back(&entry.second, depth + 1);
+    }
+    return deepest;
+}
+
+ErrorPtr tooDeep() {
+    return makeError(kPlistErrorDomain, 4,
+                     Json{{"message", "nested deeper than " + std::to_string(kMaxNestingDepth) +
+                                          " levels: it could not be read back"}});
 }
 
 }  // namespace
@@ -647,6 +673,7 @@ PlistResult PropertyList::readFile(const std::string& path) {
 }
 
 ErrorPtr PropertyList::writeFile(const std::string& path, const Plist& value, unsigned mode) {
+    if (plistDepth(value) > kMaxNestingDepth) return tooDeep();
     return writeFileAtomically(path, serialize(value), mode);
 }
 
@@ -657,6 +684,11 @@ Json PropertyList::parseJson(std::string_view xml, ErrorPtr* error) {
 }
 
 std::optional<std::string> PropertyList::serializeJson(const Json& value, ErrorPtr* error) {
+    // Checked before converting: the conversion walks the value recursively.
+    if (nestingDepth(value) > kMaxNestingDepth) {
+        if (error) *error = tooDeep();
+        return std::nullopt;
+    }
     auto plist = Plist::fromJson(value);
     if (!plist) {
         if (error) *error = makeError(kPlistErrorDomain, 2, Json{{"message", "null has no property-list form"}});

@@ -8,7 +8,9 @@
 // From JSON, null cannot be written: a document holding one is refused.
 //
 // Reading never throws: malformed or hostile input (unknown elements, broken entities,
-// unbalanced tags, nesting deeper than 256) gives an error value with domain "orv.plist".
+// unbalanced tags, containers nested deeper than kMaxNestingDepth) gives an error value with
+// domain "orv.plist". Writing a file refuses, with such an error, a value nested deeper than
+// reading accepts: a file that cannot be read back would lose everything in it.
 //
 // Thread-safety: values are plain data; the functions share no state (any thread).
 #include <cstdint>
@@ -92,6 +94,7 @@ public:
     // A document whose root is <plist version="1.0"> holding one value, or the value alone.
     static PlistResult parse(std::string_view xml);
     // The whole document: XML declaration, document type, <plist version="1.0">, tab-indented.
+    // Any value (for printing): the writers below check the nesting first.
     static std::string serialize(const Plist& value);
 
     static PlistResult readFile(const std::string& path);

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
-#include <future>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -26,9 +25,9 @@
 #include "platform/foundation/Value.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/kits/AnalyticsKits.h"
-#include "platform/net/HttpClient.h"
+#include "sdk/click/KSVClickPendingList.h"
+#include "sdk/click/KSVClickUploader.h"
 #include "sdk/service/KSVSdkEnvironment.h"
-#include "sdk/utils/EnDeCoding.h"
 
 namespace {
 
@@ -36,7 +35,6 @@ using orv::Json;
 
 constexpr const char* kLogTag = "KSVClick";
 constexpr const char* kOpenUdidKey = "OpenUDID";
-constexpr double kUploadTimeout = 30;
 
 std::atomic<bool> gLogEnabled{false};
 
@@ -51,9 +49,7 @@ LocationServices gLocation;
 std::mutex gInstanceMutex;
 std::shared_ptr<KSVClick> gInstance;
 
-void clickLog(const std::string& message) {
-    if (gLogEnabled.load()) orv::logInfo(kLogTag, "[KSVClick]:" + message);
-}
+void clickLog(const std::string& message) { KSVClick::log(message); }
 
 std::string lowerCased(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -68,14 +64,6 @@ std::string secondsText(double seconds) {
 
 std::string compactJson(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::string guidOf(const Json& record) {
-    if (!record.is_object()) return {};
-    auto basic = record.find("basic");
-    if (basic == record.end() || !basic->is_object()) return {};
-    auto guid = basic->find("event_guid");
-    return guid != basic->end() && guid->is_string() ? guid->get<std::string>() : std::string();
 }
 
 std::string eventCodeOf(const Json& record) {
@@ -252,6 +240,10 @@ void KSVClick::setLogEnabled(bool on) {
 
 bool KSVClick::logEnabled() { return gLogEnabled.load(); }
 
+void KSVClick::log(const std::string& message) {
+    if (gLogEnabled.load()) orv::logInfo(kLogTag, "[KSVClick]:" + message);
+}
+
 bool KSVClick::umengEnabled() {
     std::lock_guard lock(gInstanceMutex);
     return gInstance && !gInstance->appKeyUmeng_.empty();
@@ -269,14 +261,11 @@ std::string KSVClick::GetUUID() {
 }
 
 Json KSVClick::parseJsonData(std::string_view bytes) {
-    if (bytes.empty()) return Json();
-    return Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    std::shared_ptr<Json> parsed = orv::parseJsonContainer(bytes);
+    return parsed ? std::move(*parsed) : Json();
 }
 
-Json KSVClick::parseJsonString(std::string_view text) {
-    Json parsed = parseJsonData(text);
-    return parsed.is_discarded() ? Json() : parsed;
-}
+Json KSVClick::parseJsonString(std::string_view text) { return parseJsonData(text); }
 
 std::optional<std::string> KSVClick::dataEncodingJsonObject(const Json& object) {
     if (object.is_null()) return std::nullopt;
@@ -324,33 +313,40 @@ void KSVClick::setLocationServices(KSVClickLocationAuthorization authorization, 
 // ---- instance: start and visits -----------------------------------------------------------------
 
 KSVClick::KSVClick()
-    : sendingQueue_(std::make_unique<orv::SerialQueue>("KSVClick.sending")),
-      arraySendingEventDict_(std::make_unique<Json>(Json::array())) {}
+    : pending_(std::make_unique<KSVClickPendingList>(kKSVClickPendingListKey, kKSVClickPendingLimit)),
+      uploader_(std::make_unique<KSVClickUploader>("KSVClick.sending")) {}
 
 KSVClick::~KSVClick() { orv::NotificationCenter::defaultCenter().removeObserver(this); }
 
 void KSVClick::startWithReportPolicy(int32_t reportPolicy, const std::string& channelCode) {
     reportPolicy_ = reportPolicy;
     channel_code_ = channelCode;
-    // The leftovers of the last run go first, in one batch. The snapshot is taken on the
-    // sending queue, so that no upload of this run can be caught half-way in it.
-    auto self = std::static_pointer_cast<KSVClick>(shared_from_this());
-    sendingQueue_->async([self] {
-        Json snapshot = self->localEventDictArray();
-        if (snapshot.empty()) {
-            clickLog("无上次启动遗留事件，无需发送");
-            return;
-        }
-        clickLog("发送上次启动遗留的事件");
-        // A failed batch stays pending for the next start: dropping it would lose every event
-        // recorded while the collector was out of reach.
-        self->sendBatchNow(snapshot, [](bool success, const orv::ErrorPtr&) {
-            clickLog(success ? "上次启动遗留的事件发送成功" : "上次启动遗留的事件发送失败");
-        });
-    });
+    sendLeftovers();
     startNewVisit();
     eventDeviceInfoIfChanged();
     startUpdatingGPS();
+}
+
+void KSVClick::sendLeftovers() {
+    // The leftovers of the last run go first, in one batch, taken before this start records
+    // anything. Records whose own upload is still queued (a second start in one process) are
+    // left to it, so that nothing is sent twice.
+    Json queued = uploader_->queuedRecords();
+    std::set<std::string> underWay;
+    for (const Json& record : queued) underWay.insert(KSVClickPendingList::guidOf(record));
+    Json snapshot = Json::array();
+    for (const Json& record : pending_->records())
+        if (!underWay.count(KSVClickPendingList::guidOf(record))) snapshot.push_back(record);
+    if (snapshot.empty()) {
+        clickLog("无上次启动遗留事件，无需发送");
+        return;
+    }
+    clickLog("发送上次启动遗留的事件");
+    // A failed batch stays pending for the next start: dropping it would lose every event
+    // recorded while the collector was out of reach.
+    sendEventDictArrayInBackground(snapshot, [](bool success, const orv::ErrorPtr&) {
+        clickLog(success ? "上次启动遗留的事件发送成功" : "上次启动遗留的事件发送失败");
+    });
 }
 
 void KSVClick::startNewVisit() {
@@ -447,10 +443,7 @@ void KSVClick::ready2SendEventDict(const Json& eventDict) {
         sendEventDictArrayInBackground(Json::array({eventDict}), nullptr);
     } else if (reportPolicy_ == 1) {
         clickLog("根据发送策略，下次发送[" + std::to_string(length) + "]");
-        auto self = std::static_pointer_cast<KSVClick>(shared_from_this());
-        sendingQueue_->async([self, batch = Json::array({eventDict})] {
-            self->addEventDictArray2Local(batch);
-        });
+        addEventDictArray2Local(Json::array({eventDict}));
     } else {
         clickLog("未知的发送策略:" + std::to_string(reportPolicy_));
     }
@@ -460,151 +453,39 @@ void KSVClick::ready2SendEventDict(const Json& eventDict) {
 
 void KSVClick::sendEventDictArrayInBackground(const Json& eventDictArray, SendCompletion completion) {
     if (!eventDictArray.is_array() || eventDictArray.empty()) return;
+    // Kept before the upload is even queued: behind a slow upload a record may wait long, and
+    // a quit or a kill meanwhile must not lose it.
+    addEventDictArray2Local(eventDictArray);
     auto self = std::static_pointer_cast<KSVClick>(shared_from_this());
-    sendingQueue_->async([self, batch = eventDictArray, completion = std::move(completion)] {
-        self->sendBatchNow(batch, completion);
-    });
-}
-
-void KSVClick::sendBatchNow(const Json& batch, const SendCompletion& completion) {
-    // Kept first, so that an upload cut short is not lost.
-    addEventDictArray2Local(batch);
-
-    const orv::Bundle& bundle = orv::Bundle::mainBundle();
-    const std::string data = base64(compactJson(batch));
-    const std::string sign =
-        getSigningWithString(data, bundle.infoString(orv::info_keys::kClickSigningKey));
-    std::string body = "r=" + compactJson(Json{{"data", data}, {"sign", sign}});
-    for (size_t at = body.find('+'); at != std::string::npos; at = body.find('+', at + 3))
-        body.replace(at, 1, "%2B");
-
-    orv::HttpRequest request;
-    request.method = orv::HttpMethod::Post;
-    request.url = bundle.infoString(orv::info_keys::kClickHost) + kKSVClickCollectorPath;
-    request.body = body;
-    request.timeoutSeconds = kUploadTimeout;
-    request.acceptCompressed = false;
-    clickLog("[url:" + request.url + "][post(" + std::to_string(body.size()) + "):" + body + "]");
-
-    // The exchange is synchronous on the sending queue: the client runs on the main loop, so
-    // the queue waits here for its answer (and gives up a little after the transfer's own
-    // time-out, should the main loop never deliver it).
-    auto promise = std::make_shared<std::promise<orv::HttpResponse>>();
-    std::future<orv::HttpResponse> future = promise->get_future();
-    orv::dispatchMain([request, promise]() mutable {
-        orv::HttpClient::shared().send(std::move(request), [promise](const orv::HttpResponse& r) {
-            promise->set_value(r);
-        });
-    });
-    orv::HttpResponse response;
-    if (future.wait_for(std::chrono::duration<double>(kUploadTimeout + 15)) ==
-        std::future_status::ready)
-        response = future.get();
-    else
-        response.error = orv::makeHttpError(orv::HttpErrorCode::TimedOut, "no answer");
-    clickLog("[url:" + request.url + "][return(" + std::to_string(response.body.size()) +
-             "):" + response.body + "]");
-
-    Json reply = response.error ? Json() : parseJsonString(response.body);
-    std::string message;
-    bool success = false;
-    if (reply.is_object() && reply.contains("data") && reply["data"].is_object()) {
-        const Json& replyData = reply["data"];
-        auto ret = replyData.find("ret");
-        success = ret != replyData.end() &&
-                  ((ret->is_number_integer() && ret->get<int64_t>() == 1) ||
-                   (ret->is_number_float() && ret->get<double>() == 1.0));
-        auto m = replyData.find("message");
-        if (m != replyData.end() && m->is_string()) message = m->get<std::string>();
-    }
-
-    if (success) {
-        removeEventDictArrayFromLocal(batch);
-        for (const Json& record : batch) {
-            const std::string code = eventCodeOf(record);
-            if (code == "device" && record["attr"].is_object())
-                saveSentDeviceInfoAttrDict(record["attr"]);
-            else if (code == "device_token" && record["attr"].is_object() &&
-                     record["attr"].contains("device_token") &&
-                     record["attr"]["device_token"].is_string())
-                saveSentDeviceToken(record["attr"]["device_token"].get<std::string>());
+    uploader_->upload(eventDictArray, [self, batch = eventDictArray, completion = std::move(completion)](
+                                          const KSVClickUploader::Outcome& outcome) {
+        if (outcome.success) {
+            self->removeEventDictArrayFromLocal(batch);
+            for (const Json& record : batch) {
+                const std::string code = eventCodeOf(record);
+                if (code == "device" && record["attr"].is_object())
+                    self->saveSentDeviceInfoAttrDict(record["attr"]);
+                else if (code == "device_token" && record["attr"].is_object() &&
+                         record["attr"].contains("device_token") && record["attr"]["device_token"].is_string())
+                    self->saveSentDeviceToken(record["attr"]["device_token"].get<std::string>());
+            }
+            clickLog("[success]发送到服务端:" + compactJson(batch));
+        } else {
+            clickLog("[failed]发送到服务端[" + outcome.error->description() + "]:" + compactJson(batch));
         }
-        clickLog("[success]发送到服务端:" + compactJson(batch));
-        if (completion) completion(true, nullptr);
-        return;
-    }
-    orv::ErrorPtr error = response.error;
-    if (!error)
-        error = message.empty() ? orv::makeError(kKSVClickErrorDomain, 1)
-                                : orv::makeError(kKSVClickErrorDomain, 1, Json{{"message", message}});
-    clickLog("[failed]发送到服务端[" + error->description() + "]:" + compactJson(batch));
-    if (completion) completion(false, error);
+        if (completion) completion(outcome.success, outcome.error);
+    });
 }
 
 // ---- pending list -----------------------------------------------------------------------------
 
-void KSVClick::loadPendingLocked() {
-    if (pendingLoaded_) return;
-    pendingLoaded_ = true;
-    auto stored = orv::UserDefaults::standardUserDefaults().arrayForKey(kKSVClickPendingListKey);
-    *arraySendingEventDict_ = stored ? std::move(*stored) : Json::array();
-}
+Json KSVClick::localEventDictArray() { return pending_->records(); }
 
-void KSVClick::storePendingLocked() {
-    auto& defaults = orv::UserDefaults::standardUserDefaults();
-    defaults.setObject(*arraySendingEventDict_, kKSVClickPendingListKey);
-    defaults.synchronize();
-}
+void KSVClick::addEventDictArray2Local(const Json& eventDictArray) { pending_->add(eventDictArray); }
 
-Json KSVClick::localEventDictArray() {
-    std::lock_guard lock(pendingMutex_);
-    loadPendingLocked();
-    return *arraySendingEventDict_;
-}
+void KSVClick::removeEventDictArrayFromLocal(const Json& eventDictArray) { pending_->remove(eventDictArray); }
 
-void KSVClick::addEventDictArray2Local(const Json& eventDictArray) {
-    if (!eventDictArray.is_array()) return;
-    std::lock_guard lock(pendingMutex_);
-    loadPendingLocked();
-    Json& pending = *arraySendingEventDict_;
-    std::set<std::string> known;
-    for (const Json& record : pending) known.insert(guidOf(record));
-    bool added = false;
-    for (const Json& record : eventDictArray) {
-        const std::string guid = guidOf(record);
-        if (known.count(guid)) continue;
-        known.insert(guid);
-        pending.push_back(record);
-        added = true;
-    }
-    if (!added) return;
-    if (pending.size() > kKSVClickPendingLimit)
-        pending.erase(pending.begin(),
-                      pending.begin() + static_cast<std::ptrdiff_t>(pending.size() - kKSVClickPendingLimit));
-    storePendingLocked();
-}
-
-void KSVClick::removeEventDictArrayFromLocal(const Json& eventDictArray) {
-    if (!eventDictArray.is_array()) return;
-    std::lock_guard lock(pendingMutex_);
-    loadPendingLocked();
-    std::set<std::string> gone;
-    for (const Json& record : eventDictArray) gone.insert(guidOf(record));
-    Json kept = Json::array();
-    for (const Json& record : *arraySendingEventDict_)
-        if (!gone.count(guidOf(record))) kept.push_back(record);
-    *arraySendingEventDict_ = std::move(kept);
-    storePendingLocked();
-}
-
-void KSVClick::clearLocalEventDictArray() {
-    std::lock_guard lock(pendingMutex_);
-    pendingLoaded_ = true;
-    *arraySendingEventDict_ = Json::array();
-    auto& defaults = orv::UserDefaults::standardUserDefaults();
-    defaults.removeObject(kKSVClickPendingListKey);
-    defaults.synchronize();
-}
+void KSVClick::clearLocalEventDictArray() { pending_->clear(); }
 
 void KSVClick::saveSentDeviceInfoAttrDict(const Json& attributes) {
     auto& defaults = orv::UserDefaults::standardUserDefaults();
@@ -762,18 +643,10 @@ std::string KSVClick::base64(std::string_view text) const {
     return orv::base64Encode(text.data(), text.size());
 }
 
-std::string KSVClick::md5Digest(std::string_view text) const {
-    const size_t zero = text.find('\0');
-    if (zero != std::string_view::npos) text = text.substr(0, zero);
-    return md5Encode(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()),
-                                              text.size()));
-}
+std::string KSVClick::md5Digest(std::string_view text) const { return KSVClickUploader::md5Digest(text); }
 
-std::string KSVClick::getSigningWithString(std::string_view text,
-                                           std::string_view serviceAPIKey) const {
-    std::string joined(text);
-    joined.append(serviceAPIKey);
-    return md5Digest(joined);
+std::string KSVClick::getSigningWithString(std::string_view text, std::string_view serviceAPIKey) const {
+    return KSVClickUploader::signature(text, serviceAPIKey);
 }
 
 std::string KSVClick::getUTCFormateDate(double date) const {

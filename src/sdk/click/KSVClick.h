@@ -11,21 +11,21 @@
 // open_udid, idfa, idfv, event_code, event_guid, event_time, [uid], device_token}, "attr": the
 // attributes with lower-case keys, or {"default": "default"}}.
 //
-// Upload: POST to <"KSVClickHost">/mobile/event/event_logger.php with the body
-// "r=" + {"data": Base64(JSON of the batch), "sign": md5(data + "KSVClickSigningKey")}, every
-// "+" of the body sent as "%2B". The reply {"data": {"ret": 1}} means the batch arrived.
+// Jobs are split: KSVClickPendingList keeps the records that have not arrived (in the user
+// defaults, written through when a record is queued, so that a quit or a kill loses nothing
+// recorded), KSVClickUploader signs and sends batches one at a time by post and reply (no
+// thread ever waits for the main loop), and this class makes the records and applies the
+// report policy.
 //
 // Class operations whose instance counterpart takes the same arguments keep the documented
 // name on the class side (the entry points the application calls); the collector's own,
 // unmirrored forms carry the suffix "OnCollector".
 //
-// Thread-safety: main thread, except where a member says otherwise. Uploads and every change
-// of the pending list run on the sending queue; localEventDictArray() may be read from any
-// thread.
+// Thread-safety: main thread, except where a member says otherwise. Uploads and their
+// completions run on the sending queue; the pending-list operations may run on any thread.
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,9 +37,11 @@
 #include "platform/foundation/Object.h"
 
 namespace orv {
-class SerialQueue;
 struct AnalyticsLocation;
 }  // namespace orv
+
+class KSVClickPendingList;
+class KSVClickUploader;
 
 inline constexpr const char* kKSVClickErrorDomain = "KSVClick_Error_Domain";
 inline constexpr const char* kKSVClickCollectorPath = "/mobile/event/event_logger.php";
@@ -88,6 +90,8 @@ public:
     // Any thread.
     static void setLogEnabled(bool on);
     static bool logEnabled();
+    // Writes "[KSVClick]:" + message to the log while the log switch is on. Any thread.
+    static void log(const std::string& message);
     static bool umengEnabled();
     static bool talkingDataEnabled();
     // A new UUID without its "-": 32 upper-case hexadecimal digits. Any thread.
@@ -119,13 +123,13 @@ public:
     orv::Json packEventDictWithEventCode(const std::string& eventCode, const orv::Json& attributes,
                                          std::string* failure = nullptr);
     void ready2SendEventDict(const orv::Json& eventDict);
-    // Queues the upload of a batch (an array of records); nothing for an empty batch. The
-    // completion runs on the sending queue.
+    // Keeps the batch (an array of records) in the pending list at once, then queues its
+    // upload; nothing for an empty batch. The completion runs on the sending queue.
     void sendEventDictArrayInBackground(const orv::Json& eventDictArray, SendCompletion completion);
 
     // The pending list (a copy), loaded from the user defaults on first use. Any thread.
     orv::Json localEventDictArray();
-    // Pending-list changes: sending queue only (they take the list's lock).
+    // Pending-list changes. Any thread.
     void addEventDictArray2Local(const orv::Json& eventDictArray);
     void removeEventDictArrayFromLocal(const orv::Json& eventDictArray);
     void clearLocalEventDictArray();
@@ -188,13 +192,12 @@ private:
     };
 
     void startNewVisit();
-    void sendBatchNow(const orv::Json& batch, const SendCompletion& completion);
-    void storePendingLocked();
-    void loadPendingLocked();
+    void sendLeftovers();
     static void recordEventFromEntryPoint(const std::shared_ptr<KSVClick>& click,
                                           const std::string& eventCode, const orv::Json& attributes);
 
-    std::unique_ptr<orv::SerialQueue> sendingQueue_;
+    std::unique_ptr<KSVClickPendingList> pending_;
+    std::unique_ptr<KSVClickUploader> uploader_;
     bool needResetLaunchGuid_ = false;
     bool alreadySentGPS_ = false;
     std::string appKeyUmeng_, appKeyTalkingData_;
@@ -206,8 +209,4 @@ private:
     std::optional<std::string> uid_;
     std::vector<PageView> arrayPageViewing_;
     std::vector<std::string> arrayPageViewNameWillResume_;
-
-    std::mutex pendingMutex_;
-    bool pendingLoaded_ = false;
-    std::unique_ptr<orv::Json> arraySendingEventDict_;  // an array
 };

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
 #include "sdk/login/WZKAdditions.h"
@@ -76,9 +77,7 @@ void WZKXAuthHttpRequest::setRequestParamerts(orv::Json params) {
 std::shared_ptr<const orv::Json> WZKXAuthHttpRequest::parseJsonData(
     const std::optional<std::string>& data) const {
     if (!data) return nullptr;
-    orv::Json parsed = orv::Json::parse(*data, nullptr, false);
-    if (parsed.is_discarded()) return nullptr;
-    return std::make_shared<const orv::Json>(std::move(parsed));
+    return orv::parseJsonContainer(*data);
 }
 
 void WZKXAuthHttpRequest::requestDidFinished(const std::optional<std::string>& data,
@@ -109,6 +108,24 @@ void WZKXAuthHttpRequest::requestDidFinished(const std::optional<std::string>& d
 }
 
 void WZKXAuthHttpRequest::startAsynchronous() {
+    cancelled_ = false;
+    std::string consumerKey, consumerSecret;
+    WZKLoginManager::getConsumerKey(consumerKey, consumerSecret);
+    // A start without client credentials leaves the kit unconfigured: its calls end with an
+    // error, later and on the main thread as any failed transfer does, rather than stopping
+    // the program in the signer.
+    if (consumerKey.empty() || consumerSecret.empty()) {
+        if (transfer_) transfer_->cancel(false);
+        transfer_.reset();
+        std::weak_ptr<WZKXAuthHttpRequest> weakSelf =
+            std::static_pointer_cast<WZKXAuthHttpRequest>(shared_from_this());
+        orv::dispatchMain([weakSelf] {
+            auto self = weakSelf.lock();
+            if (self && !self->cancelled_)
+                self->requestDidFinished(std::nullopt, WZKMakeLoginError(-1, kWZKNotConfiguredMessage));
+        });
+        return;
+    }
     std::string token, tokenSecret;
     WZKLoginManager::getSignatureToken(token, tokenSecret);
     // Account logins and the default-token request are signed with the client pair alone.
@@ -116,8 +133,6 @@ void WZKXAuthHttpRequest::startAsynchronous() {
         token.clear();
         tokenSecret.clear();
     }
-    std::string consumerKey, consumerSecret;
-    WZKLoginManager::getConsumerKey(consumerKey, consumerSecret);
     const bool isPost = HTTPMethod_ == "POST";
     WZKXAuthUtils::signatureAuthParams(*requestParamerts_, requestURL_, isPost, consumerKey,
                                        consumerSecret, token, tokenSecret);
@@ -157,5 +172,6 @@ void WZKXAuthHttpRequest::startAsynchronous() {
 }
 
 void WZKXAuthHttpRequest::cancel() {
+    cancelled_ = true;
     if (transfer_) transfer_->cancel(true);
 }

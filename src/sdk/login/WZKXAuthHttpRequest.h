@@ -8,7 +8,8 @@
 // nothing.
 //
 // Errors: domain "WZKLoginError", code -1, user info {"errorMsg": text} for a reply that is
-// not the kit's JSON object or whose "status" is not 1. Transfer failures pass through as the
+// not the kit's JSON object or whose "status" is not 1, and for a call made while the kit has
+// no client credentials (a start without them): nothing is sent then. Transfer failures pass through as the
 // HTTP client's errors (domain "HttpClientErrorDomain"; an HTTP status of 400 or more is
 // reported with that status as the code); they carry no "errorMsg".
 //
@@ -29,6 +30,7 @@ class HttpOperation;
 
 inline constexpr const char* kWZKLoginErrorDomain = "WZKLoginError";
 inline constexpr const char* kWZKErrorMsgKey = "errorMsg";
+inline constexpr const char* kWZKNotConfiguredMessage = "the login kit has no client credentials";
 
 // An error of the kit's domain with the message under "errorMsg".
 orv::ErrorPtr WZKMakeLoginError(int64_t code, const std::string& message);
@@ -60,7 +62,8 @@ public:
     std::shared_ptr<const orv::Json> parseJsonData(const std::optional<std::string>& data) const;
     // Checks the reply against the kit's envelope, then calls the completion.
     void requestDidFinished(const std::optional<std::string>& data, const orv::ErrorPtr& error);
-    // Signs the parameters (in place) and starts the transfer; returns at once.
+    // Signs the parameters (in place) and starts the transfer; returns at once. Without client
+    // credentials nothing is signed or sent: the completion later gets the kit's error.
     void startAsynchronous();
     void cancel();
 
@@ -78,6 +81,7 @@ public:
 private:
     std::string requestURL_;
     std::shared_ptr<orv::HttpOperation> transfer_;
+    bool cancelled_ = false;
     std::string HTTPMethod_ = "GET";
     CompleteBlock completeBlock_;
     std::unique_ptr<orv::Json> requestParamerts_;

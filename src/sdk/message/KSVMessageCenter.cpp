@@ -127,11 +127,36 @@ void KSVMessageCenter::setRemoteMessage(const orv::Json& payload) { *remoteMessa
 
 // ---- Stored messages ---------------------------------------------------------------------------
 
-void KSVMessageCenter::saveArrayMessage() {
+orv::ErrorPtr KSVMessageCenter::saveArrayMessage() {
     orv::Json list = orv::Json::array();
-    for (const auto& message : arrayMessage()) list.push_back(withoutNulls(*message->source()));
-    if (auto error = writePlist(messageListPath(), list))
+    size_t refused = 0;
+    for (const auto& message : arrayMessage()) {
+        // A message the list file could not hold would make the whole file unreadable at the
+        // next start, read flags and all: it is kept in memory only.
+        if (!canBeStored(*message)) {
+            ++refused;
+            continue;
+        }
+        list.push_back(withoutNulls(*message->source()));
+    }
+    orv::ErrorPtr error = writePlist(messageListPath(), list);
+    if (error) {
         orv::logWarning(kTag, "message list not written: " + error->description());
+        return error;
+    }
+    if (refused > 0) {
+        error = orv::makeError(kMSErrorDomain, kMSErrorMessageNotStorable,
+                               orv::Json{{"description", std::to_string(refused) +
+                                                             " message(s) nested too deep to be stored"}});
+        orv::logWarning(kTag, "message list written without " + std::to_string(refused) +
+                                  " message(s) nested too deep to be read back");
+    }
+    return error;
+}
+
+bool KSVMessageCenter::canBeStored(const MSMessage& message) {
+    // The list file adds one level (its array) above each message.
+    return orv::nestingDepth(*message.source()) < orv::kMaxNestingDepth;
 }
 
 KSVMessageCenter::MessageList& KSVMessageCenter::arrayMessage() {
@@ -168,9 +193,10 @@ orv::Json& KSVMessageCenter::isReadMessages() {
     return *isReadMessages_;
 }
 
-void KSVMessageCenter::saveIsReadMessages() {
-    if (auto error = writePlist(readFlagsPath(), isReadMessages()))
-        orv::logWarning(kTag, "read flags not written: " + error->description());
+orv::ErrorPtr KSVMessageCenter::saveIsReadMessages() {
+    orv::ErrorPtr error = writePlist(readFlagsPath(), isReadMessages());
+    if (error) orv::logWarning(kTag, "read flags not written: " + error->description());
+    return error;
 }
 
 void KSVMessageCenter::postUnreadCountChanged() {

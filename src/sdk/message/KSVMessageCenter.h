@@ -29,6 +29,8 @@ inline constexpr const char* kKSVMessageCenterUnreadMessageCountInMessageCenterD
     "KSVMessageCenterUnreadMessageCountInMessageCenterDidChange";
 inline constexpr const char* kMSErrorDomain = "msErrorDomain";
 inline constexpr int64_t kMSErrorListNotArray = 210;
+// A message nested deeper than the list file can hold back (it stays in memory only).
+inline constexpr int64_t kMSErrorMessageNotStorable = 211;
 
 class KSVMessageCenter : public orv::Object {
     ORV_CLASS(KSVMessageCenter, orv::Object)
@@ -50,7 +52,11 @@ public:
     ~KSVMessageCenter() override;
 
     // ---- Stored messages ---------------------------------------------------------------------
-    void saveArrayMessage();
+    // Writes the list file; the reason when it could not be written, or when a message nested
+    // too deep to be read back was left out of it (the others are written all the same).
+    orv::ErrorPtr saveArrayMessage();
+    // Whether the list file can hold the message and read it back (its nesting depth).
+    static bool canBeStored(const MSMessage& message);
     // Oldest first; loaded from the list file on first use.
     MessageList& arrayMessage();
     // MSMessageFeedback for "feedback", MSMessageSystem for "system", else MSMessage; nothing for a
@@ -108,7 +114,7 @@ public:
 
 private:
     void handlePulledList(const orv::Json* list, const ListCompletion& completion);
-    void saveIsReadMessages();
+    orv::ErrorPtr saveIsReadMessages();
     void postUnreadCountChanged();
 
     UrlBlock urlBlock_;

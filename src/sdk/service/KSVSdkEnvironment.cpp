@@ -97,8 +97,9 @@ std::string KSVSdkEnvironment::tokenSecretSerialStr(const std::string& secret,
 }
 
 void KSVSdkEnvironment::getToken(Text& token, Text& secret, const std::string& record) const {
-    orv::Json parsed = orv::Json::parse(record, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array() || parsed.size() < 2) return;
+    std::shared_ptr<orv::Json> kept = orv::parseJsonContainer(record);
+    if (!kept || !kept->is_array() || kept->size() < 2) return;
+    const orv::Json& parsed = *kept;
     auto text = [](const orv::Json& v) -> Text {
         if (v.is_string()) return v.get<std::string>();
         return std::nullopt;

@@ -48,7 +48,7 @@ public:
     static std::shared_ptr<KSVJson> jsonWithObject(orv::Json object);
     // Parses with mutable containers. Nothing for no bytes and for bytes that are not a JSON
     // document whose top level is an object or an array (texts must be valid UTF-8; documents
-    // nested deeper than 512 levels are refused).
+    // nested deeper than orv::kMaxNestingDepth levels are refused).
     static std::shared_ptr<KSVJson> jsonWithData(std::span<const uint8_t> bytes);
     static std::shared_ptr<KSVJson> jsonWithData(std::string_view bytes);
     // The UTF-8 bytes of the text, then jsonWithData().

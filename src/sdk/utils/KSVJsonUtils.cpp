@@ -4,50 +4,8 @@
 
 namespace {
 
-// Deep enough for any reply of the service; shallow enough that the recursive walks of a
-// document (copying, writing, comparing) stay well inside a thread's stack.
-constexpr int kMaxDepth = 512;
-
-// Nesting depth of a JSON text, counted outside strings; stops early once past the limit.
-bool withinDepthLimit(std::string_view text) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        switch (c) {
-        case '"':
-            inString = true;
-            break;
-        case '[':
-        case '{':
-            if (++depth > kMaxDepth) return false;
-            break;
-        case ']':
-        case '}':
-            --depth;
-            break;
-        default:
-            break;
-        }
-    }
-    return true;
-}
-
-std::shared_ptr<orv::Json> parseContainer(std::string_view text) {
-    if (text.empty() || !withinDepthLimit(text)) return nullptr;
-    auto parsed = std::make_shared<orv::Json>(orv::Json::parse(text, nullptr, /*allow_exceptions=*/false));
-    if (parsed->is_discarded() || !(parsed->is_object() || parsed->is_array())) return nullptr;
-    return parsed;
-}
+// The platform's reader, with its nesting limit: every parse of this module goes through it.
+std::shared_ptr<orv::Json> parseContainer(std::string_view text) { return orv::parseJsonContainer(text); }
 
 std::string_view asText(std::span<const uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};

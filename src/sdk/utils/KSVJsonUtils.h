@@ -3,8 +3,8 @@
 // NSString(Json) as the free functions jsonObject() / jsonMutableObject().
 //
 // Parsing accepts only a document whose top level is an object or an array, with valid UTF-8
-// texts, nested at most 512 levels (deeper documents are refused rather than risking the
-// stack); anything else gives nothing, never an exception. Results come in a shared pointer so
+// texts, nested at most orv::kMaxNestingDepth levels (deeper documents are refused rather than
+// risking the stack; orv::parseJsonContainer); anything else gives nothing, never an exception. Results come in a shared pointer so
 // that KSVJson can wrap them without a copy: mutable parses give std::shared_ptr<orv::Json>,
 // the others a read-only std::shared_ptr<const orv::Json>.
 //

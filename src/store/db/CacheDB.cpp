@@ -4,6 +4,7 @@
 
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Sqlite.h"
 #include "sdk/utils/KSVJsonUtils.h"
@@ -11,7 +12,11 @@
 
 namespace {
 const char* const kHistoryKey = "HistoryKeyword";
+
+orv::DateFormatter rowTimeFormatter() {
+    return orv::DateFormatter("yyyy-MM-dd HH:mm:ss", orv::TimeZone::systemTimeZone());
 }
+}  // namespace
 
 // ---- CacheItem ------------------------------------------------------------------------------
 
@@ -25,11 +30,13 @@ std::shared_ptr<CacheItem> CacheItem::initWithDict(const orv::Json& row) {
     };
     item->key_ = textOf("c_key").value_or("");
     item->value_ = textOf("c_value");
-    orv::DateFormatter formatter("yyyy-MM-dd HH:mm:ss", orv::TimeZone::systemTimeZone());
+    const orv::DateFormatter formatter = rowTimeFormatter();
     if (auto t = textOf("c_utime")) item->utime_ = formatter.dateFromString(*t);
     if (auto t = textOf("c_ctime")) item->ctime_ = formatter.dateFromString(*t);
     return item;
 }
+
+std::string CacheItem::stampText(orv::Date date) { return rowTimeFormatter().stringFromDate(date); }
 
 // ---- CacheDB: class operations -------------------------------------------------------------------
 
@@ -84,7 +91,7 @@ void CacheDB::setKVCacheValue(const std::optional<std::string>& value, const std
     std::lock_guard lock(mutex_);
     auto db = orv::SqliteDatabase::open(path_);
     if (!db) return;
-    bool ok = value ? DBHelper::executeCacheSetValue(*value, key, *db)
+    bool ok = value ? DBHelper::executeCacheSetValue(*value, key, CacheItem::stampText(orv::Clock::now()), *db)
                     : DBHelper::executeCacheDeleteForKey(key, *db);
     if (!ok && db->lastError())
         orv::logWarning("CacheDB", "write failed: " + db->lastError()->description());

@@ -2,6 +2,10 @@
 // The key-value cache (Library/workshop/cachedb.sqlite, table t_cache): whole replies of the
 // models, small lists and marks of the guide layer, and the search history.
 //
+// Row times are the application's clock in the device's time zone (TimeZone::systemTimeZone),
+// written and read in that one zone; SQLite's own 'localtime' follows the C library's zone,
+// which may differ and would make a cached list look hours old or new.
+//
 // Thread-safety: any thread. The models' parse threads reach it as well as the main thread,
 // so every operation holds the shared instance's lock for its whole open-use-close of the
 // connection.
@@ -19,6 +23,9 @@ public:
     // Null for a row dictionary that is not an object or is empty. Times are read with
     // "yyyy-MM-dd HH:mm:ss" in the device's time zone (nothing when they do not parse).
     static std::shared_ptr<CacheItem> initWithDict(const orv::Json& row);
+    // A moment as the rows keep it: "yyyy-MM-dd HH:mm:ss" in the device's time zone, the zone
+    // the rows are read in (whole seconds).
+    static std::string stampText(orv::Date date);
 
     const std::string& key() const { return key_; }
     const std::optional<std::string>& value() const { return value_; }

@@ -275,15 +275,13 @@ bool DBHelper::executeCacheDeleteForKey(std::string_view key, orv::SqliteDatabas
     return s.execute();
 }
 
-bool DBHelper::executeCacheSetValue(std::string_view value, std::string_view key,
+bool DBHelper::executeCacheSetValue(std::string_view value, std::string_view key, std::string_view stamp,
                                     orv::SqliteDatabase& db) {
-    auto insert = db.prepare(
-        " INSERT OR IGNORE INTO t_cache(c_key,c_ctime) VALUES (?, datetime('now','localtime'));");
-    insert.bindText(1, key);
+    auto insert = db.prepare(" INSERT OR IGNORE INTO t_cache(c_key,c_ctime) VALUES (?, ?);");
+    insert.bindText(1, key).bindText(2, stamp);
     if (!insert.execute()) return false;
-    auto update = db.prepare(
-        " UPDATE t_cache SET c_value = ?,c_utime =(datetime('now','localtime')) WHERE c_key = ?");
-    update.bindText(1, value).bindText(2, key);
+    auto update = db.prepare(" UPDATE t_cache SET c_value = ?,c_utime = ? WHERE c_key = ?");
+    update.bindText(1, value).bindText(2, stamp).bindText(3, key);
     return update.execute();
 }
 

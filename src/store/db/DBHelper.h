@@ -88,7 +88,9 @@ public:
     static bool executeCacheCreateDatabase(orv::SqliteDatabase& db);
     static bool executeCacheDeleteForKey(std::string_view key, orv::SqliteDatabase& db);
     // INSERT OR IGNORE of the key, then (only when that succeeded) the UPDATE of the value.
-    static bool executeCacheSetValue(std::string_view value, std::string_view key,
+    // `stamp` is the write time as the cache keeps it (CacheItem::stampText): the caller makes
+    // it, so that times are written in the zone they are read in, not in SQLite's.
+    static bool executeCacheSetValue(std::string_view value, std::string_view key, std::string_view stamp,
                                      orv::SqliteDatabase& db);
     static orv::SqliteStatement executeCacheSelectValueForKey(std::string_view key,
                                                               orv::SqliteDatabase& db);

@@ -7,6 +7,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Sandbox.h"
+#include "support/DeepJson.h"
 
 using orv::Bundle;
 namespace keys = orv::info_keys;
@@ -44,8 +45,7 @@ TEST(Bundle, TheSettingsFileCarriesTheDocumentedClientValues) {
         EXPECT_EQ(value.size(), 32u) << key;
         EXPECT_EQ(value.find_first_not_of("0123456789abcdef"), std::string::npos) << key;
     }
-    for (const char* key : {keys::kApiHost, keys::kLoginHost, keys::kClickHost, keys::kWebMainHost,
-                            keys::kWebMobileHost, keys::kWebNoteMobileHost, keys::kHotelPriceHost}) {
+    for (const char* key : keys::kServiceHostKeys) {
         std::string host = bundle.infoString(key);
         EXPECT_EQ(host.rfind("http", 0), 0u) << key;
         EXPECT_NE(host.back(), '/') << key;
@@ -91,6 +91,8 @@ TEST(Bundle, OverridesReplaceKeysFromAFileOrInCode) {
     EXPECT_NE(broken.loadError(), nullptr);
     EXPECT_FALSE(broken.infoString(keys::kApiHost).empty());
     EXPECT_NE(Bundle(home, "").loadError(), nullptr);  // no Info.plist there
+    ASSERT_EQ(orv::writeFileAtomically(json, orv::test::deeplyNestedJson(orv::test::kHostileDepth, true)), nullptr);
+    EXPECT_NE(Bundle(resources, json).loadError(), nullptr);
 
     Bundle& main = Bundle::mainBundle();
     main.setInfoValue(keys::kAppstoreId, "42");

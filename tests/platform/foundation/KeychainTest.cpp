@@ -6,6 +6,7 @@
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Keychain.h"
+#include "support/DeepJson.h"
 #include "platform/foundation/Sandbox.h"
 
 using orv::Keychain;
@@ -60,8 +61,10 @@ TEST(Keychain, ADamagedFileIsAnErrorAndIsNeverOverwritten) {
     ASSERT_EQ(keychain.write("s", "a", "v"), nullptr);  // makes the folder
     EXPECT_TRUE(orv::isDirectory(orv::joinPath(orv::Sandbox::homeDirectory(), "sub")));
 
-    for (const char* damage : {"not json", "{\"items\": 3}", "{\"items\": [{\"service\": 1}]}"}) {
-        SCOPED_TRACE(damage);
+    const std::string nested = "{\"items\": " + orv::test::deeplyNestedJson(orv::test::kHostileDepth) + "}";
+    for (const std::string& damage : {std::string("not json"), std::string("{\"items\": 3}"),
+                                      std::string("{\"items\": [{\"service\": 1}]}"), nested}) {
+        SCOPED_TRACE(damage.substr(0, 40));
         ASSERT_EQ(orv::writeFileAtomically(path, damage), nullptr);
         auto read = keychain.read("s", "a");
         EXPECT_FALSE(read.found());

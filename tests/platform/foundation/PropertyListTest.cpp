@@ -150,12 +150,41 @@ TEST(PropertyList, MalformedInputGivesAnErrorValue) {
     std::string deep;
     for (int i = 0; i < 100000; ++i) deep += "<array>";
     EXPECT_NE(PropertyList::parse(deep).error, nullptr);
-    std::string fine;
-    for (int i = 0; i < 200; ++i) fine += "<array>";
-    for (int i = 0; i < 200; ++i) fine += "</array>";
-    EXPECT_EQ(PropertyList::parse(fine).error, nullptr);
 
     EXPECT_NE(PropertyList::readFile("/nonexistent/x.plist").error, nullptr);
+}
+
+// Containers `levels` deep around a text, in both forms.
+Plist nestedPlist(int levels) {
+    Plist value = Plist::string("core");
+    for (int i = 0; i < levels; ++i) value = Plist::array({std::move(value)});
+    return value;
+}
+orv::Json nestedJson(int levels) {
+    orv::Json value = "core";
+    for (int i = 0; i < levels; ++i) value = orv::Json::array({std::move(value)});
+    return value;
+}
+
+// Reading and writing share JSON's nesting limit: what is written is read back, and what could
+// not be read back is refused when written, leaving the earlier file in place.
+TEST(PropertyList, WritesOnlyWhatItReadsBack) {
+    const std::string path = orv::Sandbox::temporaryDirectory() + "/nesting.plist";
+    ASSERT_EQ(orv::makeDirectories(orv::Sandbox::temporaryDirectory()), nullptr);
+    const int limit = orv::kMaxNestingDepth;
+    ASSERT_EQ(PropertyList::writeFile(path, nestedPlist(limit)), nullptr);
+    orv::PlistResult back = PropertyList::readFile(path);
+    ASSERT_EQ(back.error, nullptr);
+    EXPECT_EQ(back.value, nestedPlist(limit));
+    ASSERT_EQ(PropertyList::writeJsonFile(path, nestedJson(limit)), nullptr);
+    EXPECT_EQ(PropertyList::readJsonFile(path), nestedJson(limit));
+
+    orv::ErrorPtr refused = PropertyList::writeFile(path, nestedPlist(limit + 1));
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->domain, orv::kPlistErrorDomain);
+    EXPECT_NE(PropertyList::writeJsonFile(path, nestedJson(limit + 1)), nullptr);
+    EXPECT_EQ(PropertyList::readJsonFile(path), nestedJson(limit));
+    EXPECT_NE(PropertyList::parse(PropertyList::serialize(nestedPlist(limit + 1))).error, nullptr);
 }
 
 TEST(PropertyList, ConvertsToAndFromJson) {

@@ -13,11 +13,13 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/AnalyticsKits.h"
 #include "sdk/click/KSVClick.h"
 #include "sdk/utils/EnDeCoding.h"
+#include "support/DeepJson.h"
 #include "support/service/ClickCollector.h"
 #include "support/service/LocalService.h"
 
@@ -39,7 +41,12 @@ protected:
         orv::UMengClient::setShared(umeng);
         orv::TalkingDataClient::setShared(talkingData);
     }
-    void TearDown() override { service.stop(); }
+    void TearDown() override {
+        // A case that failed half-way may leave its sink, which points into its own frame.
+        KSVClick::setLogEnabled(false);
+        orv::setLogSink(nullptr);
+        service.stop();
+    }
 
     void start(int32_t policy, std::optional<std::string> umengKey = std::nullopt,
                std::optional<std::string> channel = std::string("AppStore")) {
@@ -232,17 +239,7 @@ TEST_F(KSVClickTest, ThePendingListKeepsTheNewestRecordsUpToItsLimit) {
 }
 
 TEST_F(KSVClickTest, EventsRecordedWhileTheCollectorIsDownArriveOnceWhenItIsBack) {
-    start(0);
-    ASSERT_TRUE(waitDelivered("device", 1));
-    const int port = service.port();
-    service.stop();  // out of reach: every upload fails in transport
-    KSVClick::event("offline_one", nullptr, nullptr);
-    KSVClick::event("offline_two", nullptr, nullptr);
-    ASSERT_TRUE(waitPending("offline_one", 1));
-    ASSERT_TRUE(waitPending("offline_two", 1));
-
-    // The next start's leftover batch fails too, out of reach and then refused: it is kept,
-    // not dropped. The collector's diagnostics tell when each start's batch is over.
+    // The collector's diagnostics tell when each upload is over.
     std::mutex linesMutex;
     std::vector<std::string> lines;
     orv::setLogSink([&](orv::LogLevel, const std::string&, const std::string& line) {
@@ -250,12 +247,25 @@ TEST_F(KSVClickTest, EventsRecordedWhileTheCollectorIsDownArriveOnceWhenItIsBack
         lines.push_back(line);
     });
     KSVClick::setLogEnabled(true);
-    auto leftoverFailures = [&] {
+    auto linesWith = [&](const char* text) {
         std::lock_guard lock(linesMutex);
-        return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-            return l.find("上次启动遗留的事件发送失败") != std::string::npos;
-        });
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.find(text) != std::string::npos; });
     };
+    auto leftoverFailures = [&] { return linesWith("上次启动遗留的事件发送失败"); };
+
+    start(0);
+    ASSERT_TRUE(waitDelivered("device", 1));
+    const int port = service.port();
+    service.stop();  // out of reach: every upload fails in transport
+    KSVClick::event("offline_one", nullptr, nullptr);
+    KSVClick::event("offline_two", nullptr, nullptr);
+    // Kept as soon as they are recorded, before their uploads are over.
+    EXPECT_EQ(pending("offline_one").size() + pending("offline_two").size(), 2u);
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return linesWith("[failed]") == 2; }, 10));
+
+    // The next start's leftover batch fails too, out of reach and then refused: it is kept,
+    // not dropped.
     start(0);
     ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return leftoverFailures() == 1; }, 10));
     collector->setRet(0, std::string("busy"));
@@ -275,6 +285,59 @@ TEST_F(KSVClickTest, EventsRecordedWhileTheCollectorIsDownArriveOnceWhenItIsBack
     for (const Json& r : collector->deliveredRecords()) ++seen[r["basic"]["event_guid"]];
     for (const auto& [guid, times] : seen) EXPECT_EQ(times, 1) << guid;
     EXPECT_EQ(collector->deliveredRecords("offline_one").size(), 1u);
+}
+
+// An upload that takes long (here held by the collector) blocks no thread: the process could
+// end at once. The events queued behind it are on disk from the moment they are recorded, so a
+// quit or a kill meanwhile loses none of them.
+TEST_F(KSVClickTest, EventsBehindASlowUploadAreKeptAndNoThreadWaitsForIt) {
+    using orv::test::ClickCollector;
+    start(0);
+    ASSERT_TRUE(waitDelivered("device", 1));
+    service.hold(ClickCollector::kPath);
+    KSVClick::event("first", nullptr, nullptr);
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return service.heldCount(ClickCollector::kPath) == 1; }, 10));
+    KSVClick::event("second", nullptr, nullptr);
+    KSVClick::event("third", nullptr, nullptr);
+
+    EXPECT_TRUE(orv::waitForBackgroundWork(10));  // not a worker waits for the main loop
+    const Json onDisk = orv::PropertyList::readJsonFile(orv::UserDefaults::standardUserDefaults().path());
+    std::vector<std::string> kept;
+    for (const Json& record : onDisk.value(kKSVClickPendingListKey, Json::array()))
+        kept.push_back(record["basic"]["event_code"]);
+    EXPECT_EQ(kept, (std::vector<std::string>{"first", "second", "third"}));
+
+    service.release(ClickCollector::kPath);
+    ASSERT_TRUE(waitDelivered("third", 1));
+    EXPECT_EQ(collector->deliveredRecords("first").size(), 1u);
+    EXPECT_EQ(collector->deliveredRecords("second").size(), 1u);
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([] { return KSVClick::sharedInstance()->localEventDictArray().empty(); }, 10));
+}
+
+// A reply nested far deeper than any reader accepts fails the upload like any reply that is
+// not the collector's answer; the records stay pending and arrive with the next start.
+TEST_F(KSVClickTest, ADeeplyNestedReplyFailsTheUploadAndKeepsTheRecords) {
+    start(1);
+    auto click = KSVClick::sharedInstance();
+    for (bool objects : {false, true}) {
+        SCOPED_TRACE(objects ? "objects" : "arrays");
+        collector->setRawReply(orv::test::deeplyNestedJson(orv::test::kHostileDepth, objects));
+        Json record = click->packEventDictWithEventCode("deep", Json::object());
+        std::atomic<int> outcome{-1};
+        orv::ErrorPtr error;
+        click->sendEventDictArrayInBackground(Json::array({record}), [&](bool ok, orv::ErrorPtr e) {
+            error = e;
+            outcome = ok ? 1 : 0;
+        });
+        ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return outcome.load() >= 0; }, 10));
+        EXPECT_EQ(outcome.load(), 0);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->domain, kKSVClickErrorDomain);
+    }
+    EXPECT_EQ(pending("deep").size(), 2u);
+    collector->setRawReply(std::nullopt);
+    start(1);
+    ASSERT_TRUE(waitDelivered("deep", 2));
 }
 
 TEST_F(KSVClickTest, BackgroundEndsTheVisitAndOpenPagesWhichComeBackWithANewVisit) {

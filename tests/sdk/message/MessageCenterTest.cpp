@@ -109,6 +109,39 @@ TEST_F(MessageCenterTest, AMessageTheServiceSendsAgainIsKeptOnce) {
     EXPECT_EQ(orv::PropertyList::readJsonFile(KSVMessageCenter::messageListPath()).size(), 3u);
 }
 
+// `levels` arrays nested inside one another around a text.
+Json nested(int levels) {
+    Json value = "core";
+    for (int i = 0; i < levels; ++i) value = Json::array({std::move(value)});
+    return value;
+}
+
+TEST_F(MessageCenterTest, ADeeplyNestedMessageIsStoredAndReadBackWithTheOthers) {
+    // As deep as a reply may carry it: the reply adds four levels above the message's own.
+    Json deep = message("deep", "20");
+    deep["extra"] = nested(orv::kMaxNestingDepth - 5);
+    fixtures->setMessages(Json::array({message("a", "10"), deep}));
+    ASSERT_TRUE(pull(*center));
+    ASSERT_EQ(center->arrayMessage().size(), 2u);
+    center->setMessage(center->arrayMessage()[0], true);
+
+    // The next start reads the whole list back, read flag included.
+    auto reloaded = std::make_shared<KSVMessageCenter>();
+    ASSERT_EQ(timestamps(reloaded->arrayMessage()), (std::vector<std::string>{"10", "20"}));
+    EXPECT_TRUE(reloaded->arrayMessage()[0]->isRead());
+    EXPECT_EQ(*reloaded->arrayMessage()[1]->source(), *center->arrayMessage()[1]->source());
+
+    // A message the file could not hold back is left out of it, and the save says so.
+    Json deeper = message("deeper", "30");
+    deeper["extra"] = nested(orv::kMaxNestingDepth);
+    reloaded->arrayMessage().push_back(reloaded->messageWithDictionary(deeper));
+    orv::ErrorPtr error = reloaded->saveArrayMessage();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, kMSErrorMessageNotStorable);
+    EXPECT_EQ(timestamps(std::make_shared<KSVMessageCenter>()->arrayMessage()),
+              (std::vector<std::string>{"10", "20"}));
+}
+
 TEST_F(MessageCenterTest, ReadFlagsAreWrittenOnlyWhenTheyChangeAndSurviveAResend) {
     fixtures->setMessages(Json::array({message("a", "15"), message("b", "16")}));
     ASSERT_TRUE(pull(*center));

@@ -5,10 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "../engine/EngineTestSupport.h"
+#include "../login/LoginTestSupport.h"
 #include "../message/RecordingApplicationPlatform.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/AnalyticsKits.h"
 #include "sdk/KSVSdk.h"
+#include "sdk/login/WZKXAuthHttpRequest.h"
 
 namespace {
 
@@ -98,10 +100,62 @@ TEST_F(SdkStartTest, AStartWithoutConfigurationSkipsTheNetworkStepsAndGoesOn) {
     EXPECT_EQ(platform->badge, 0);
 }
 
+// A start without client credentials leaves the login kit unconfigured: sign-in, registration
+// and social sign-in end with the kit's error, and nothing is signed or sent.
+TEST(SdkStartWithoutCredentials, AccountCallsEndWithTheKitsError) {
+    orv_sdk_registerAll();
+    orv::test::LocalService service;
+    ASSERT_TRUE(service.start());
+    orv::Bundle::mainBundle().setInfoValue(orv::info_keys::kLoginHost, service.baseUrl());
+    orv::Bundle::mainBundle().setInfoValue(orv::info_keys::kClickHost, service.baseUrl());
+    KSVApplicationPlatform::setShared(std::make_shared<RecordingPlatform>());
+    auto share = std::make_shared<logintest::ScriptedShare>();
+    share->credential->uidText = "55501";
+    share->credential->tokenText = "qq-access";
+    share->credential->expiry = 1765000000.0;
+    KSVClientConfig config;
+    config.ksvShare = share;
+    config.apiHost = service.baseUrl();
+    KSVSdk::appDidLaunched(orv::Json::object(), config);
+
+    struct Call {
+        const char* name;
+        std::function<bool(KSVUserLoginManager::ResultBlock)> start;
+    };
+    const Call calls[] = {
+        {"sign-in", [](auto block) { return KSVSdk::accountLoginWithAccount("user", "secret", block); }},
+        {"registration", [](auto block) { return KSVSdk::accountRegister("user", "secret", "nick", block); }},
+        {"social sign-in", [](auto block) { return KSVSdk::loginWith3rdPart(6, nullptr, block); }},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.name);
+        int answers = 0;
+        bool success = true;
+        orv::ErrorPtr error;
+        ASSERT_TRUE(call.start([&](bool ok, const std::shared_ptr<KSVUserInfo>&, const orv::ErrorPtr& e) {
+            ++answers;
+            success = ok;
+            error = e;
+        }));
+        ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return answers > 0; }, 10));
+        orv::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(answers, 1);
+        EXPECT_FALSE(success);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->domain, kWZKLoginErrorDomain);
+        EXPECT_EQ(error->infoString(kWZKErrorMsgKey), kWZKNotConfiguredMessage);
+    }
+    for (const char* path : {"/login/login.php", "/login/regist.php", "/login/connect.php"})
+        EXPECT_EQ(service.requestCount(path), 0u) << path;
+    KSVApplicationPlatform::setShared(nullptr);
+}
+
 TEST_F(SdkStartTest, FacadeFacts) {
     EXPECT_EQ(KSVSdk::sdkVersion(), "20131018");
     auto mac = KSVSdk::macString();
-    if (mac) EXPECT_EQ(mac->size(), 17u);
+    if (mac) {
+        EXPECT_EQ(mac->size(), 17u);
+    }
 }
 
 }  // namespace

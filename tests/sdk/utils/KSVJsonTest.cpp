@@ -8,12 +8,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/foundation/Json.h"
+#include "sdk/click/KSVClick.h"
+#include "sdk/login/WZKXAuthHttpRequest.h"
 #include "sdk/utils/DictionaryExtending.h"
 #include "sdk/utils/KSVJsonUtils.h"
+#include "support/DeepJson.h"
 
 extern char** environ;
 
@@ -216,6 +221,39 @@ TEST(KSVJsonTest, ReadOnlyWrappersAndCopies) {
     EXPECT_EQ(copy->jsonForKey("list")->jsonAtIndex(0)->intValueForKey("a"), 1);
     EXPECT_FALSE(copy->hasValueForKey("extra"));
     EXPECT_EQ(mutableJson->jsonForKey("list")->jsonAtIndex(0)->intValueForKey("a"), 2);
+}
+
+// Every reader of outside text in the SDK takes the platform's nesting limit: exactly at the
+// limit a document is read, one level deeper it is refused, and a hostile depth is refused
+// without building anything (copying such a value would overflow the stack).
+TEST(KSVJsonTest, EveryReaderRefusesDocumentsNestedPastTheLimit) {
+    using orv::test::deeplyNestedJson;
+    struct Reader {
+        const char* name;
+        std::function<bool(const std::string&)> reads;
+    };
+    const Reader readers[] = {
+        {"parseJsonContainer", [](const std::string& t) { return orv::parseJsonContainer(t) != nullptr; }},
+        {"parseJsonString", [](const std::string& t) { return KSVJsonUtils::parseJsonString(t) != nullptr; }},
+        {"mutableParseJsonData", [](const std::string& t) { return KSVJsonUtils::mutableParseJsonData(t) != nullptr; }},
+        {"jsonWithString", [](const std::string& t) { return KSVJson::jsonWithString(t) != nullptr; }},
+        {"jsonMutableObject", [](const std::string& t) { return jsonMutableObject(t) != nullptr; }},
+        {"KSVClick::parseJsonString", [](const std::string& t) { return !KSVClick::parseJsonString(t).is_null(); }},
+        {"WZKXAuthHttpRequest::parseJsonData",
+         [](const std::string& t) { return WZKXAuthHttpRequest("http://127.0.0.1/").parseJsonData(t) != nullptr; }},
+    };
+    const int limit = orv::kMaxNestingDepth;
+    for (const Reader& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        for (bool objects : {false, true}) {
+            EXPECT_TRUE(reader.reads(deeplyNestedJson(limit, objects)));
+            EXPECT_FALSE(reader.reads(deeplyNestedJson(limit + 1, objects)));
+            EXPECT_FALSE(reader.reads(deeplyNestedJson(orv::test::kHostileDepth, objects)));
+        }
+        // Brackets inside texts do not count; a stray closing one does not buy depth back.
+        EXPECT_TRUE(reader.reads("[\"" + std::string(2000, '[') + "\"]"));
+        EXPECT_FALSE(reader.reads("]" + deeplyNestedJson(limit + 1)));
+    }
 }
 
 TEST(KSVJsonTest, WritingIsCompactAndKeepsInsertionOrder) {

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/Date.h"
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sqlite.h"
 #include "store/db/CatalogDatabase.h"
 #include "store/db/DBHelper.h"
+#include "support/DeepJson.h"
 
 using orv::Json;
 
@@ -73,11 +78,42 @@ TEST_F(CacheDBTest, WritingAKeyAgainKeepsItsCreationTime) {
     EXPECT_FALSE(bad->ctime());
 }
 
+// Row times are written and read in the application's zone and clock, whatever zone the C
+// library (and with it SQLite's 'localtime') is in: the two apart by 12 hours here.
+TEST_F(CacheDBTest, RowTimesAreWrittenInTheZoneTheyAreReadIn) {
+    setenv("TZ", "Asia/Shanghai", 1);
+    tzset();
+    auto newYork = orv::TimeZone::withName("America/New_York");
+    ASSERT_TRUE(newYork);
+    orv::TimeZone::setDefaultTimeZone(newYork);
+    const orv::Date written = 1433160000.75;  // 2015-06-01 12:00:00.75 UTC
+    orv::Clock::setNow(written);
+    CacheDB::setValue("v", "key");
+    orv::Clock::advance(3600);
+    CacheDB::setValue("w", "key");
+
+    auto item = CacheDB::cacheItemForKey("key");
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->ctime());
+    ASSERT_TRUE(item->utime());
+    EXPECT_EQ(*item->ctime(), 1433160000.0);
+    EXPECT_EQ(*item->utime(), 1433163600.0);
+    auto db = orv::SqliteDatabase::open(CacheDB::database());
+    auto row = db->prepare("select c_ctime, c_utime from t_cache where c_key = 'key'");
+    ASSERT_TRUE(row.step());
+    EXPECT_EQ(row.text(0), "2015-06-01 08:00:00");  // the text format stays
+    EXPECT_EQ(row.text(1), "2015-06-01 09:00:00");
+    orv::Clock::reset();
+    orv::TimeZone::setDefaultTimeZone(std::nullopt);
+}
+
 TEST_F(CacheDBTest, ArraysAreStoredAsJsonListsOnly) {
     CacheDB::setValueArray(Json::parse(R"(["a", 1, {"b": "c"}])"), "list");
     EXPECT_EQ(CacheDB::valueArrayForKey("list")->dump(), R"(["a",1,{"b":"c"}])");
     CacheDB::setValue(R"({"a":1})", "dict");
     CacheDB::setValue("not json", "text");
+    CacheDB::setValue(orv::test::deeplyNestedJson(orv::test::kHostileDepth), "deep");
+    EXPECT_FALSE(CacheDB::valueArrayForKey("deep"));
     EXPECT_FALSE(CacheDB::valueArrayForKey("dict"));
     EXPECT_FALSE(CacheDB::valueArrayForKey("text"));
     EXPECT_FALSE(CacheDB::valueArrayForKey("none"));

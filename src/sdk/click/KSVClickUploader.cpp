@@ -1,0 +1,152 @@
+#include "sdk/click/KSVClickUploader.h"
+
+#include <deque>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Base64.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpClient.h"
+#include "sdk/click/KSVClick.h"
+#include "sdk/utils/EnDeCoding.h"
+
+namespace {
+
+using orv::Json;
+
+constexpr double kUploadTimeout = 30;
+
+std::string compactJson(const Json& value) { return KSVClick::dataEncodingJsonObject(value).value_or(""); }
+
+}  // namespace
+
+struct KSVClickUploader::State {
+    struct Job {
+        Json batch;
+        Finished finished;
+    };
+
+    explicit State(std::string label) : queue(std::move(label)) {}
+
+    orv::SerialQueue queue;
+    mutable std::mutex mutex;
+    std::deque<Job> jobs;  // the front one is under way while `busy`
+    bool busy = false;
+
+    // Sending queue: sends the front batch; its answer comes back through finish().
+    static void startFront(const std::shared_ptr<State>& state) {
+        Json batch;
+        {
+            std::lock_guard lock(state->mutex);
+            batch = state->jobs.front().batch;
+        }
+        const orv::Bundle& bundle = orv::Bundle::mainBundle();
+        orv::HttpRequest request;
+        request.method = orv::HttpMethod::Post;
+        request.url = bundle.infoString(orv::info_keys::kClickHost) + kKSVClickCollectorPath;
+        request.body = formBody(batch, bundle.infoString(orv::info_keys::kClickSigningKey));
+        request.timeoutSeconds = kUploadTimeout;
+        request.acceptCompressed = false;
+        KSVClick::log("[url:" + request.url + "][post(" + std::to_string(request.body.size()) + "):" +
+                      request.body + "]");
+        orv::dispatchMain([state, request = std::move(request)]() mutable {
+            const std::string url = request.url;
+            orv::HttpClient::shared().send(std::move(request), [state, url](const orv::HttpResponse& response) {
+                state->queue.async([state, url, response] { finish(state, url, response); });
+            });
+        });
+    }
+
+    // Sending queue: the front batch's outcome, then the next batch.
+    static void finish(const std::shared_ptr<State>& state, const std::string& url,
+                       const orv::HttpResponse& response) {
+        KSVClick::log("[url:" + url + "][return(" + std::to_string(response.body.size()) + "):" +
+                      response.body + "]");
+        // The batch stays queued until its outcome has run, so that a start meanwhile does not
+        // take its records for leftovers and send them twice.
+        Finished finished;
+        {
+            std::lock_guard lock(state->mutex);
+            finished = state->jobs.front().finished;
+        }
+        if (finished) finished(outcomeOf(response));
+        {
+            std::lock_guard lock(state->mutex);
+            state->jobs.pop_front();
+            if (state->jobs.empty()) {
+                state->busy = false;
+                return;
+            }
+        }
+        startFront(state);
+    }
+};
+
+KSVClickUploader::KSVClickUploader(std::string queueLabel)
+    : state_(std::make_shared<State>(std::move(queueLabel))) {}
+
+KSVClickUploader::~KSVClickUploader() = default;
+
+void KSVClickUploader::upload(Json batch, Finished finished) {
+    if (!batch.is_array() || batch.empty()) return;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->jobs.push_back({std::move(batch), std::move(finished)});
+        if (state_->busy) return;
+        state_->busy = true;
+    }
+    state_->queue.async([state = state_] { State::startFront(state); });
+}
+
+Json KSVClickUploader::queuedRecords() const {
+    Json records = Json::array();
+    std::lock_guard lock(state_->mutex);
+    for (const auto& job : state_->jobs)
+        for (const Json& record : job.batch) records.push_back(record);
+    return records;
+}
+
+std::string KSVClickUploader::formBody(const Json& batch, std::string_view signingKey) {
+    const std::string json = compactJson(batch);
+    const std::string data = orv::base64Encode(json.data(), json.size());
+    std::string body = "r=" + compactJson(Json{{"data", data}, {"sign", signature(data, signingKey)}});
+    for (size_t at = body.find('+'); at != std::string::npos; at = body.find('+', at + 3))
+        body.replace(at, 1, "%2B");
+    return body;
+}
+
+std::string KSVClickUploader::md5Digest(std::string_view text) {
+    const size_t zero = text.find('\0');
+    if (zero != std::string_view::npos) text = text.substr(0, zero);
+    return md5Encode(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+std::string KSVClickUploader::signature(std::string_view text, std::string_view key) {
+    std::string joined(text);
+    joined.append(key);
+    return md5Digest(joined);
+}
+
+KSVClickUploader::Outcome KSVClickUploader::outcomeOf(const orv::HttpResponse& response) {
+    Outcome outcome;
+    if (response.error) {
+        outcome.error = response.error;
+        return outcome;
+    }
+    const Json reply = KSVClick::parseJsonString(response.body);
+    std::string message;
+    if (reply.is_object() && reply.contains("data") && reply["data"].is_object()) {
+        const Json& data = reply["data"];
+        auto ret = data.find("ret");
+        outcome.success = ret != data.end() && ((ret->is_number_integer() && ret->get<int64_t>() == 1) ||
+                                                (ret->is_number_float() && ret->get<double>() == 1.0));
+        auto m = data.find("message");
+        if (m != data.end() && m->is_string()) message = m->get<std::string>();
+    }
+    if (!outcome.success)
+        outcome.error = message.empty() ? orv::makeError(kKSVClickErrorDomain, 1)
+                                        : orv::makeError(kKSVClickErrorDomain, 1, Json{{"message", message}});
+    return outcome;
+}
