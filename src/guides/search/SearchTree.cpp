@@ -263,41 +263,55 @@ int32_t ListOfSyllable(int32_t syllable) {
 struct PathNode {
     int32_t code;     // position x 64 + reading x 8 + letter
     int32_t matched;  // query characters matched up to and including this node
-    PathNode* parent;
-    int32_t pending;  // children not yet explored to the end
+    PathNode* parent;  // the previous node of the path; the next free node once recycled
+    int32_t pending;   // children not yet explored to the end
 };
 
 constexpr int32_t kNodesPerBlock = 126;
+static_assert(kMaxMatchedName <= (1 << 25), "a position must fit a node code");
 
 PathNode** gNodeBlocks = nullptr;
 int32_t gNodeBlockCount = 0;
 int32_t gNodeBlockCapacity = 0;
 int32_t gNodesAvailable = 0;
 int32_t gNodesMade = 0;
+// Nodes of the current match explored to a dead end, taken again before the pool grows: the
+// nodes alive at once are the work stack and the paths to it, so the pool stays small.
+PathNode* gFreeNodes = nullptr;
 
 PathNode** gStack = nullptr;
 int32_t gStackCapacity = 0;
 
-// Dead states of the current match: (position, reading, letter, matched) from which no
-// complete path exists. The search below depends on nothing else, so a state that failed once
-// fails again; remembering it keeps names with many alike readings from exploding into an
-// exponential number of paths, without changing which path is found first.
-uint64_t* gDead = nullptr;
-int32_t gDeadWords = 0;
-int32_t* gDeadSet = nullptr;
-int32_t gDeadSetCount = 0;
-int32_t gDeadSetCapacity = 0;
+// Arrivals of the current match that lead nowhere: one bit per (position, query characters
+// matched) at which the first letters of a name character's readings are tried for the next
+// query character. What follows an arrival depends on nothing else, so one that failed once
+// fails again; remembering it lets each arrival be explored once, which bounds a match by
+// positions x query length x 30 nodes instead of letting alike readings multiply the paths.
+uint64_t* gArrivalDead = nullptr;
+int32_t gArrivalWords = 0;
+
+// Arrivals whose nodes are being explored: the arrival and the stack height below its nodes.
+struct OpenArrival {
+    int32_t arrival;
+    int32_t base;
+};
+OpenArrival* gOpenArrivals = nullptr;
+int32_t gOpenArrivalCapacity = 0;
 constexpr int32_t kLettersPerReading = kPinyinMaxSyllableLength;
 
 struct HitRecord {
     SearchData* data;
-    // The flags and positions as one number that sorts the same way: full first, then whole,
-    // smaller start, larger end.
-    uint32_t order;
+    uint32_t order;     // HitOrder of the match
     uint64_t keyHead;   // the first four units of the sort key, enough to tell most names apart
     int32_t keyOffset;  // the whole key in gKeys; -1 until two hits tie on everything above
     int32_t keyLength;
 };
+
+// Exact positions, not the packed score's bytes: a match far into a long name ranks by where
+// it really starts and ends.
+constexpr int32_t kPositionBits = 10;
+static_assert(kMaxMatchedName <= (1 << kPositionBits), "positions must fit the order");
+constexpr int32_t kOrderBits = 2 * kPositionBits + 2;
 
 HitRecord* gHits = nullptr;
 int32_t gHitCapacity = 0;
@@ -339,9 +353,9 @@ void FreeScratch() {
     Release(gNodeBlocks, gNodeBlockCapacity);
     gNodeBlockCount = gNodesAvailable = gNodesMade = 0;
     Release(gStack, gStackCapacity);
-    Release(gDead, gDeadWords);
-    Release(gDeadSet, gDeadSetCapacity);
-    gDeadSetCount = 0;
+    gFreeNodes = nullptr;
+    Release(gArrivalDead, gArrivalWords);
+    Release(gOpenArrivals, gOpenArrivalCapacity);
     Release(gHits, gHitCapacity);
     Release(gKeys, gKeyCapacity);
     gKeyUsed = 0;
@@ -353,18 +367,29 @@ void FreeScratch() {
 }
 
 inline PathNode* NewNode(int32_t code, int32_t matched, PathNode* parent) {
-    if (gNodesMade == gNodesAvailable) {
-        Reserve(gNodeBlocks, gNodeBlockCapacity, gNodeBlockCount + 1);
-        gNodeBlocks[gNodeBlockCount++] = Allocate<PathNode>(kNodesPerBlock);
-        gNodesAvailable += kNodesPerBlock;
+    PathNode* node = gFreeNodes;
+    if (node) {
+        gFreeNodes = node->parent;
+    } else {
+        if (gNodesMade == gNodesAvailable) {
+            Reserve(gNodeBlocks, gNodeBlockCapacity, gNodeBlockCount + 1);
+            gNodeBlocks[gNodeBlockCount++] = Allocate<PathNode>(kNodesPerBlock);
+            gNodesAvailable += kNodesPerBlock;
+        }
+        node = &gNodeBlocks[gNodesMade / kNodesPerBlock][gNodesMade % kNodesPerBlock];
+        ++gNodesMade;
     }
-    PathNode* node = &gNodeBlocks[gNodesMade / kNodesPerBlock][gNodesMade % kNodesPerBlock];
-    ++gNodesMade;
     node->code = code;
     node->matched = matched;
     node->parent = parent;
     node->pending = 0;
     return node;
+}
+
+// Starts a match with every node of the pool free.
+inline void ResetNodes() {
+    gNodesMade = 0;
+    gFreeNodes = nullptr;
 }
 
 inline void Push(int32_t& top, PathNode* node) {
@@ -377,54 +402,32 @@ inline int32_t NodeReading(int32_t code) { return (code >> 3) & 7; }
 inline int32_t NodeLetter(int32_t code) { return code & 7; }
 inline int32_t NodeCode(int32_t p, int32_t r, int32_t l) { return p * 64 + r * 8 + l; }
 
-// Beyond this many states (16 MB of bits) the memo is left off; only names and queries of
-// thousands of characters get there.
-constexpr int64_t kDeadStateLimit = int64_t{1} << 27;
-
-struct DeadStates {
-    int32_t queryLength;
-    bool enabled;
-    inline int32_t Index(int32_t p, int32_t r, int32_t l, int32_t matched) const {
-        return ((p * kMaxReadings + r) * kLettersPerReading + l) * queryLength + (matched - 1);
-    }
-    inline bool Has(int32_t p, int32_t r, int32_t l, int32_t matched) const {
-        if (!enabled) return false;
-        const int32_t index = Index(p, r, l, matched);
-        return (gDead[index >> 6] >> (index & 63)) & 1;
-    }
-    inline void Add(int32_t p, int32_t r, int32_t l, int32_t matched) {
-        if (!enabled || Has(p, r, l, matched)) return;
-        const int32_t index = Index(p, r, l, matched);
-        gDead[index >> 6] |= uint64_t{1} << (index & 63);
-        Reserve(gDeadSet, gDeadSetCapacity, gDeadSetCount + 1);
-        gDeadSet[gDeadSetCount++] = index;
-    }
+struct ArrivalMemo {
+    inline bool Has(int32_t arrival) const { return (gArrivalDead[arrival >> 6] >> (arrival & 63)) & 1; }
+    inline void Add(int32_t arrival) { gArrivalDead[arrival >> 6] |= uint64_t{1} << (arrival & 63); }
 };
 
-DeadStates PrepareDeadStates(int32_t n, int32_t m) {
-    const int64_t bits = int64_t{n} * kMaxReadings * kLettersPerReading * m;
-    if (bits > kDeadStateLimit) return DeadStates{m, false};
-    const int32_t words = static_cast<int32_t>((bits + 63) / 64);
-    if (words > gDeadWords) {
-        gDead = static_cast<uint64_t*>(std::realloc(gDead, static_cast<size_t>(words) * sizeof(uint64_t)));
-        std::memset(gDead + gDeadWords, 0, static_cast<size_t>(words - gDeadWords) * sizeof(uint64_t));
-        gDeadWords = words;
+// An empty memo for n positions and m query characters (arrival p x m + matched).
+ArrivalMemo PrepareArrivals(int32_t n, int32_t m) {
+    const int32_t words = static_cast<int32_t>((int64_t{n} * m + 63) / 64);
+    if (words > gArrivalWords) {
+        std::free(gArrivalDead);
+        gArrivalDead = Allocate<uint64_t>(static_cast<size_t>(words));
+        gArrivalWords = words;
     }
-    return DeadStates{m, true};
+    std::memset(gArrivalDead, 0, static_cast<size_t>(words) * sizeof(uint64_t));
+    Reserve(gOpenArrivals, gOpenArrivalCapacity, m + 1);
+    return ArrivalMemo{};
 }
 
-void ClearDeadStates() {
-    for (int32_t i = 0; i < gDeadSetCount; ++i) gDead[gDeadSet[i] >> 6] = 0;
-    gDeadSetCount = 0;
-}
-
-// A node without a live child is dead, and so is every ancestor whose last child just died.
-void Bury(PathNode* node, DeadStates& dead) {
+// A node without a live child is done with, and so is every ancestor whose last child just was.
+void Bury(PathNode* node) {
     while (node) {
-        const int32_t code = node->code;
-        dead.Add(NodePosition(code), NodeReading(code), NodeLetter(code), node->matched);
-        node = node->parent;
-        if (!node || --node->pending > 0) return;
+        PathNode* parent = node->parent;
+        node->parent = gFreeNodes;
+        gFreeNodes = node;
+        if (!parent || --parent->pending > 0) return;
+        node = parent;
     }
 }
 
@@ -450,16 +453,26 @@ void PrepareQuery(const SearchTree* tree, const SearchData* query) {
     }
 }
 
-int32_t Score(SearchTree* tree, const char16_t* name, int32_t n, const PathNode* found, bool trace);
+// A match as the search ranks it: where its path starts and ends in the name, and its flags.
+struct MatchScore {
+    int32_t start;
+    int32_t end;
+    bool full;
+    bool whole;
+};
+
+MatchScore Score(SearchTree* tree, const SearchData* data, const PathNode* found, bool trace);
 
 // Matches the prepared query (m characters) against one name: depth first over paths of
 // nodes, one per query character, each node taking the next letter of its syllable or the
-// first letter of a reading at the next position.
-int32_t Match(SearchTree* tree, const SearchData* data, int32_t m, bool trace) {
-    const int32_t n = data->nameLen;
+// first letter of a reading at the next position. The first kMaxMatchedName characters of the
+// name take part.
+bool Match(SearchTree* tree, const SearchData* data, int32_t m, bool trace, MatchScore* score) {
+    const int32_t n = std::min(data->nameLen, kMaxMatchedName);
     // Every query character takes a letter of a syllable (or a character) of the name.
-    if (n < 1 || m < 1 || m > kLettersPerReading * n) return -1;
+    if (n < 1 || m < 1 || m > kLettersPerReading * n) return false;
     const char16_t* name = data->pName;
+    ResetNodes();
 
     if (m == 1) {
         // One query character: the match is the earliest position with a matching reading
@@ -469,17 +482,17 @@ int32_t Match(SearchTree* tree, const SearchData* data, int32_t m, bool trace) {
             const int32_t readings = std::max(x.count, 1);
             for (int32_t r = 0; r < readings; ++r) {
                 if (!LetterTest(x, r, 0, gQuery[0])) continue;
-                gNodesMade = 0;
-                return Score(tree, name, n, NewNode(NodeCode(p, r, 0), 1, nullptr), trace);
+                *score = Score(tree, data, NewNode(NodeCode(p, r, 0), 1, nullptr), trace);
+                return true;
             }
         }
-        return -1;
+        return false;
     }
 
     Reserve(gStack, gStackCapacity, 4 * n);
-    gNodesMade = 0;
-    DeadStates dead = PrepareDeadStates(n, m);
+    ArrivalMemo dead = PrepareArrivals(n, m);
     int32_t top = 0;
+    int32_t open = 0;
     PathNode* found = nullptr;
 
     // Seeds, the earliest position first; each position's seeds are explored to the end before
@@ -499,16 +512,15 @@ int32_t Match(SearchTree* tree, const SearchData* data, int32_t m, bool trace) {
                 break;
             }
             --top;
-            const QueryChar& c = gQuery[t->matched];
+            const int32_t k = t->matched;  // the query character to match next
+            const QueryChar& c = gQuery[k];
             const int32_t tp = NodePosition(t->code);
             const int32_t tr = NodeReading(t->code);
             const int32_t tl = NodeLetter(t->code);
-            const int32_t matched = t->matched + 1;
             int32_t children = 0;
             // Continue the syllable at the same position (a Chinese query character never does).
-            if (!c.chinese && tl + 1 < kLettersPerReading && LetterTest(ReadChar(name[tp]), tr, tl + 1, c) &&
-                !dead.Has(tp, tr, tl + 1, matched)) {
-                Push(top, NewNode(NodeCode(tp, tr, tl + 1), matched, t));
+            if (!c.chinese && tl + 1 < kLettersPerReading && LetterTest(ReadChar(name[tp]), tr, tl + 1, c)) {
+                Push(top, NewNode(NodeCode(tp, tr, tl + 1), k + 1, t));
                 ++children;
             }
             // Or take the first letter of a reading at the next position; pushed last, tried first.
@@ -516,28 +528,37 @@ int32_t Match(SearchTree* tree, const SearchData* data, int32_t m, bool trace) {
             if (!c.symbol) {
                 while (p < n && IsSymbol(ReadChar(name[p]))) ++p;
             }
-            if (p < n) {
+            const int32_t arrival = p * m + k;
+            if (p < n && !dead.Has(arrival)) {
+                const int32_t base = top;
                 const CharReading next = ReadChar(name[p]);
                 const int32_t nextReadings = std::max(next.count, 1);
                 for (int32_t r = 0; r < nextReadings; ++r) {
-                    if (!LetterTest(next, r, 0, c) || dead.Has(p, r, 0, matched)) continue;
-                    Push(top, NewNode(NodeCode(p, r, 0), matched, t));
-                    ++children;
+                    if (LetterTest(next, r, 0, c)) Push(top, NewNode(NodeCode(p, r, 0), k + 1, t));
+                }
+                if (top > base) {
+                    gOpenArrivals[open++] = OpenArrival{arrival, base};
+                    children += top - base;
+                } else {
+                    dead.Add(arrival);
                 }
             }
             t->pending = children;
-            if (children == 0) Bury(t, dead);
+            if (children == 0) Bury(t);
+            // An arrival whose nodes have all been explored to the end leads nowhere.
+            while (open > 0 && top <= gOpenArrivals[open - 1].base) dead.Add(gOpenArrivals[--open].arrival);
         }
     }
-    ClearDeadStates();
-    if (!found) return -1;
-    return Score(tree, name, n, found, trace);
+    if (!found) return false;
+    *score = Score(tree, data, found, trace);
+    return true;
 }
 
-// The packed score of a complete path ending at `found`, recorded in the trace when asked.
-int32_t Score(SearchTree* tree, const char16_t* name, int32_t n, const PathNode* found, bool trace) {
-    // Score: where the path starts and ends, and whether it spells every Chinese character of
-    // the name in full. Nodes at one position are adjacent on the path and share a reading.
+// The score of a complete path ending at `found`, recorded in the trace when asked.
+MatchScore Score(SearchTree* tree, const SearchData* data, const PathNode* found, bool trace) {
+    // Where the path starts and ends, and whether it spells every Chinese character of the
+    // name in full. Nodes at one position are adjacent on the path and share a reading.
+    const char16_t* name = data->pName;
     int32_t start = 0;
     const int32_t end = NodePosition(found->code);
     bool fullSpelling = true;
@@ -565,8 +586,7 @@ int32_t Score(SearchTree* tree, const char16_t* name, int32_t n, const PathNode*
         start = p;
     }
     closeGroup();
-    const int32_t whole = (start == 0 && end == n - 1) ? 1 : 0;
-    const int32_t full = (whole && fullSpelling) ? 1 : 0;
+    const bool whole = start == 0 && end == data->nameLen - 1;
 
     if (trace) {
         FreeTrace(tree);
@@ -579,7 +599,16 @@ int32_t Score(SearchTree* tree, const char16_t* name, int32_t n, const PathNode*
             }
         }
     }
-    return (std::min(start, 255) << 24) | (std::min(end, 255) << 16) | (full << 8) | whole;
+    return MatchScore{start, end, whole && fullSpelling, whole};
+}
+
+// The flags and positions of a match as one number that sorts the same way: full first, then
+// whole, smaller start, larger end.
+uint32_t HitOrder(const MatchScore& score) {
+    const auto start = static_cast<uint32_t>(score.start);
+    const auto end = static_cast<uint32_t>(score.end);
+    return (uint32_t{!score.full} << (kOrderBits - 1)) | (uint32_t{!score.whole} << (kOrderBits - 2)) |
+           (start << kPositionBits) | (kMaxMatchedName - 1 - end);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -721,7 +750,7 @@ void SortHits(int32_t count) {
         for (int32_t shift = 0; shift < 64; shift += 11) {
             RadixPass(count, shift, [](const SortWord& w) { return w.head; });
         }
-        for (int32_t shift = 0; shift < 18; shift += 11) {
+        for (int32_t shift = 0; shift < kOrderBits; shift += 11) {
             RadixPass(count, shift, [](const SortWord& w) { return uint64_t{w.order}; });
         }
     }
@@ -999,11 +1028,14 @@ SearchData* SearchTreeFindData(const SearchTree* tree, int32_t id) {
     return found ? DataAt(&tree->SearchDataArray, at) : nullptr;
 }
 
-int32_t MatchName(SearchTree* tree, const SearchData* data, const SearchData* query, int32_t trace) {
+int64_t MatchName(SearchTree* tree, const SearchData* data, const SearchData* query, int32_t trace) {
     CheckThread();
     if (!data || !query) return -1;
     PrepareQuery(tree, query);
-    return Match(tree, data, query->nameLen, trace != 0);
+    MatchScore score{};
+    if (!Match(tree, data, query->nameLen, trace != 0, &score)) return -1;
+    return (int64_t{std::min(score.start, 255)} << 24) | (std::min(score.end, 255) << 16) | (int32_t{score.full} << 8) |
+           int32_t{score.whole};
 }
 
 void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates, Array* nameHits,
@@ -1027,15 +1059,10 @@ void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates
     int32_t hitCount = 0;
     for (int32_t i = 0; i < candidateCount; ++i) {
         SearchData* data = narrowing ? gLast.hits[i] : DataAt(list, i);
-        const int32_t score = q->nameLen > 0 ? Match(tree, data, q->nameLen, false) : 0;
-        if (score < 0) continue;
+        MatchScore score{0, 0, false, false};
+        if (q->nameLen > 0 && !Match(tree, data, q->nameLen, false, &score)) continue;
         Reserve(gHits, gHitCapacity, hitCount + 1);
-        const uint32_t full = (score >> 8) & 1;
-        const uint32_t whole = score & 1;
-        const uint32_t start = (score >> 24) & 0xFF;
-        const uint32_t end = (score >> 16) & 0xFF;
-        const uint32_t order = ((1 - full) << 17) | ((1 - whole) << 16) | (start << 8) | (255 - end);
-        gHits[hitCount++] = HitRecord{data, order, KeyHead(data), -1, 0};
+        gHits[hitCount++] = HitRecord{data, HitOrder(score), KeyHead(data), -1, 0};
     }
     RememberSearch(tree, candidates == nullptr ? q : nullptr, gHits, hitCount);
 
@@ -1072,7 +1099,8 @@ int32_t SearchTreeGetPinYin(SearchTree* tree, int32_t id, char16_t* out, int32_t
     bool matched = false;
     if (q && q->nameLen > 0) {
         PrepareQuery(tree, q);
-        matched = Match(tree, data, q->nameLen, true) >= 0;
+        MatchScore score{};
+        matched = Match(tree, data, q->nameLen, true, &score);
     }
     // The trace runs from the last node back; walk it from its end to follow the path.
     int32_t next = matched ? tree->iMatchTrace.size - 1 : -1;

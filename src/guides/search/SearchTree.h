@@ -27,6 +27,12 @@ constexpr int32_t kSearchListOther = 36;  // characters other than letters and d
 constexpr int32_t kSearchListAll = 37;    // every entry
 constexpr int32_t kSearchListCount = 38;
 
+// Characters of a name (spaces removed) that a query is matched against; later ones are not
+// searched. Bounds the work and scratch memory of one match for any name and query: at most
+// 6 query characters per name character can match, so each match explores fewer than
+// kMaxMatchedName x 6 x kMaxMatchedName arrivals of at most 30 path nodes.
+constexpr int32_t kMaxMatchedName = 1024;
+
 struct SearchTree {
     Array SearchDataArray;                 // SearchData references by ascending id; owns them
     Array iCachedHits[kSearchListCount];   // 0-25 "a"-"z", 26-35 "0"-"9", 36 other, 37 all
@@ -79,5 +85,6 @@ int32_t SearchTreeGetPhoneNum(SearchTree* tree, int32_t id, char16_t* out, int32
                               Array* positions);
 
 // The packed score of the query's match against the entry's name (start << 24 | end << 16 |
-// full << 8 | whole), or -1; with trace set, a match is recorded in iMatchTrace.
-int32_t MatchName(SearchTree* tree, const SearchData* data, const SearchData* query, int32_t trace);
+// full << 8 | whole, start and end capped at 255), or -1; with trace set, a match is recorded
+// in iMatchTrace. Wider than 32 bits so that a start from 128 on stays a match.
+int64_t MatchName(SearchTree* tree, const SearchData* data, const SearchData* query, int32_t trace);

@@ -72,9 +72,9 @@ protected:
     // The score of the entry against a query, as the search sees it (spaces removed).
     Score score(int32_t id, const std::u16string& query) {
         search(query);
-        const int32_t s = MatchName(&tree, SearchTreeFindData(&tree, id), tree.iCurSeachData, 0);
+        const int64_t s = MatchName(&tree, SearchTreeFindData(&tree, id), tree.iCurSeachData, 0);
         if (s < 0) return {-1, -1, -1, -1};
-        return {(s >> 8) & 1, s & 1, (s >> 24) & 0xFF, (s >> 16) & 0xFF};
+        return {int((s >> 8) & 1), int(s & 1), int((s >> 24) & 0xFF), int((s >> 16) & 0xFF)};
     }
 
     std::u16string pinyin(int32_t id, std::vector<int32_t>* positions = nullptr, int32_t* found = nullptr) {
@@ -431,6 +431,24 @@ TEST_F(SearchTreeTest, LongNamesQueriesAndPhonesStayInBounds) {
     search(spelled);
     EXPECT_EQ(pinyin(1, &pos).substr(0, 6), u"BeiBei");
     EXPECT_EQ(pos.size(), 900u);
+}
+
+TEST_F(SearchTreeTest, MatchesFarIntoALongNameKeepTheirPositions) {
+    // A start from 128 on once turned the packed score negative, which read as no match.
+    add(1, std::u16string(127, u'a') + u"北京");
+    add(2, std::u16string(128, u'a') + u"北京");
+    add(3, std::u16string(1000, u'a') + u"北京");
+    add(4, std::u16string(300, u'a') + u"北京");
+    add(5, std::u16string(kMaxMatchedName, u'a') + u"北京");  // past what a match looks at
+    // Ranked by the exact start: 300 before 1000, though both are past the packed score's 255.
+    EXPECT_EQ(search(u"bj"), (std::vector<int32_t>{1, 2, 4, 3}));
+    EXPECT_EQ(score(2, u"bj"), (Score{0, 0, 128, 129}));
+    EXPECT_EQ(score(3, u"bj"), (Score{0, 0, 255, 255}));
+    EXPECT_EQ(score(5, u"bj"), kNoMatch);
+    std::vector<int32_t> pos;
+    search(u"bj");
+    EXPECT_EQ(pinyin(2, &pos).substr(128), u"BeiJing");
+    EXPECT_EQ(pos, (std::vector<int32_t>{128, 131}));
 }
 
 TEST_F(SearchTreeTest, ManyAlikeReadingsDoNotExplode) {
