@@ -4,8 +4,10 @@
 // at a time in every way the engine tells apart: full pinyin, initials, keypad digits (with
 // the keypad remap, so every title is a candidate), Chinese characters, and phone digits
 // (titles with a phone number each, found by scanning the phones). Each keystroke is timed on
-// its own; p50_us and p99_us are over all keystrokes. Goals: p99 under 1 ms at 10,000 titles
-// for every kind, and allocs/key 0 once warmed up.
+// its own; p50_us and p99_us are over all keystrokes by the wall clock, cpu_p50_us and
+// cpu_p99_us by the time the thread ran (on a shared machine the wall clock also counts the
+// time other programs held the processor). Goals: p99 under 1 ms at 10,000 titles for every
+// kind, and allocs/key 0 once warmed up.
 //
 // BM_Adversarial: one long name against a query that nearly matches it, the kind of input
 // that used to make a single search exponential. Each case runs in a child process under a
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +84,14 @@ static int64_t gPeakBytes = 0;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The time this thread has run, in microseconds: unlike the wall clock it leaves out the time
+// that other programs on a shared machine take the processor away.
+double ThreadMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
 
 constexpr const char* kKeypad = "22233344455566677778889999";
 
@@ -194,7 +205,9 @@ void BM_Keystroke(benchmark::State& state) {
     hits.reserve(count);
     phoneHits.reserve(count);
     std::vector<double> samples;
-    samples.reserve(1 << 21);
+    std::vector<double> cpuSamples;
+    samples.reserve(1 << 20);
+    cpuSamples.reserve(1 << 20);
     int64_t keystrokes = 0;
     int64_t found = 0;
     uint64_t allocations = 0;
@@ -202,6 +215,7 @@ void BM_Keystroke(benchmark::State& state) {
         for (const auto& strokes : corpus.keystrokes) {
             for (const std::string& text : strokes) {
                 const uint64_t allocationsBefore = gAllocations;
+                const double cpuStart = ThreadMicros();
                 const Clock::time_point start = Clock::now();
                 switch (kind) {
                     case Kind::Digits:
@@ -215,10 +229,12 @@ void BM_Keystroke(benchmark::State& state) {
                         break;
                 }
                 const Clock::time_point end = Clock::now();
+                const double cpuEnd = ThreadMicros();
                 if (!record) continue;
                 allocations += gAllocations - allocationsBefore;
                 if (samples.size() < samples.capacity()) {
                     samples.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+                    cpuSamples.push_back(cpuEnd - cpuStart);
                 }
                 ++keystrokes;
                 found += static_cast<int64_t>(hits.size() + phoneHits.size());
@@ -233,6 +249,8 @@ void BM_Keystroke(benchmark::State& state) {
     const double strokes = static_cast<double>(std::max<int64_t>(keystrokes, 1));
     state.counters["p50_us"] = Percentile(samples, 0.50);
     state.counters["p99_us"] = Percentile(samples, 0.99);
+    state.counters["cpu_p50_us"] = Percentile(cpuSamples, 0.50);
+    state.counters["cpu_p99_us"] = Percentile(cpuSamples, 0.99);
     state.counters["hits/key"] = static_cast<double>(found) / strokes;
 #ifdef ORV_COUNTS_ALLOCATIONS
     state.counters["allocs/key"] = static_cast<double>(allocations) / strokes;
@@ -272,12 +290,14 @@ int32_t SyllableIndex(const char* syllable) {
 
 Adversary MakeAdversary(int64_t which) {
     switch (which) {
-        case 0:  // the reported case: 都 reads dou and du, and the query ends in a letter no name has
+        case 0:  // the reported case: 都 reads dou and du, and no name has a q after a d
             return {"900 du, 5199 d + q", "du", Repeat(u"都", 900), std::u16string(5199, u'd') + u"q"};
-        case 1:  // as long as a name is searched, and a query that just fits it
-            return {"1024 du, 1023 d + q", "du", Repeat(u"都", 1024), std::u16string(1023, u'd') + u"q"};
+        case 1:  // the same with a last letter that every quick test lets through
+            return {"900 du, 5199 d + u", "du", Repeat(u"都", 900), std::u16string(5199, u'd') + u"u"};
         case 2:  // five readings beginning alike, a query that splits them every way
             return {"1024 na, nan x 340 + q", "na", Repeat(u"那", 1024), Repeat(u"nan", 340) + u"q"};
+        case 3:  // as long a name as is searched, and nearly the longest query that may match it
+            return {"1024 du, 6000 d + u", "du", Repeat(u"都", 1024), std::u16string(6000, u'd') + u"u"};
         default:  // far longer than anything searched
             return {"20000 du, 50000 d + q", "du", Repeat(u"都", 20000), std::u16string(50000, u'd') + u"q"};
     }
@@ -389,6 +409,6 @@ void BM_Adversarial(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Keystroke)->Apply(KeystrokeArguments);
-BENCHMARK(BM_Adversarial)->DenseRange(0, 3)->ArgName("case")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Adversarial)->DenseRange(0, 4)->ArgName("case")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -462,6 +462,30 @@ TEST_F(SearchTreeTest, ManyAlikeReadingsDoNotExplode) {
     EXPECT_EQ(search(std::u16string(40, u'n') + u"ang"), std::vector<int32_t>{1});
 }
 
+TEST_F(SearchTreeTest, LongNamesAndQueriesTakeBoundedWork) {
+    // 都 reads dou and du. A name of 900 of them against 5,199 d's and one more letter once
+    // made a search exponential, gigabytes deep: no path fits, and the paths that fail were
+    // tried again and again.
+    LoadPinyinTable(
+        WriteReadings("du.dat", "90FD " + std::to_string(Syllable("dou")) + " " + std::to_string(Syllable("du")) + "\n")
+            .c_str());
+    add(1, std::u16string(900, u'都'));
+    add(2, std::u16string(5000, u'都'));  // matched on its first kMaxMatchedName characters
+    const int64_t words = 5200 / 64 + 1;
+    for (const char16_t last : {u'q', u'u'}) {
+        const SearchTreeCost before = SearchTreeGetCost();
+        EXPECT_TRUE(search(std::u16string(5199, u'd') + last).empty());
+        const SearchTreeCost after = SearchTreeGetCost();
+        // At most one pass over each name, a word for every 64 query characters.
+        EXPECT_LE(after.matchWords - before.matchWords, (900 + kMaxMatchedName) * words);
+        EXPECT_LT(after.scratchBytes, 2 << 20);
+    }
+    std::u16string spelled;
+    for (int i = 0; i < 899; ++i) spelled += u"dou";
+    EXPECT_EQ(search(spelled + u"du"), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(score(1, spelled + u"du"), (Score{1, 1, 0, 255}));
+}
+
 TEST_F(SearchTreeTest, TreeHoldsAtMostTheArrayLimit) {
     for (int32_t id = 0; id <= kArrayMaxSize; ++id) add(id, u"a");
     EXPECT_EQ(tree.SearchDataArray.size, kArrayMaxSize);

@@ -1,0 +1,181 @@
+#include "guides/search/SearchEntries.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "guides/search/SearchReadings.h"
+
+namespace pinyin {
+namespace {
+
+static_assert(std::is_standard_layout_v<Entry>, "an entry must start with its SearchData");
+static_assert(sizeof(Entry) % alignof(char16_t) == 0, "texts follow the record");
+
+int32_t TextLength(const char16_t* text) {
+    int32_t n = 0;
+    if (text) {
+        while (text[n]) ++n;
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sort keys.
+
+constexpr int32_t kKeyCharacters = 127;
+
+// The two key units of one character.
+inline void KeyUnits(char16_t c, uint16_t* units) {
+    const CharReading x = ReadChar(c);
+    if (x.count > 0) {
+        units[0] = gSyllableRank[x.readings[0]];
+        units[1] = x.ch;
+    } else {
+        units[0] = 0xFFFF;
+        units[1] = static_cast<uint16_t>((x.ch & 0xFF) | 0xFF00);
+    }
+}
+
+inline int32_t KeyLength(const SearchData* data) {
+    return data->nameLen == 0 ? 2 : 2 * std::min(data->nameLen, kKeyCharacters);
+}
+
+// Whether a sorts before b: by key, then id; entries of different trees that tie on both by
+// their address, which keeps the order total.
+bool SortsBefore(const SearchData* a, const SearchData* b) {
+    const int32_t la = KeyLength(a);
+    const int32_t lb = KeyLength(b);
+    for (int32_t i = 0, n = std::min(la, lb); i < n; i += 2) {
+        // Both units of a character at once: the reading lookup is the cost.
+        uint16_t ua[2] = {0xFFFF, 0xFFFF};
+        uint16_t ub[2] = {0xFFFF, 0xFFFF};
+        if (a->nameLen > 0) KeyUnits(a->pName[i / 2], ua);
+        if (b->nameLen > 0) KeyUnits(b->pName[i / 2], ub);
+        if (ua[0] != ub[0]) return ua[0] < ub[0];
+        if (ua[1] != ub[1]) return ua[1] < ub[1];
+    }
+    if (la != lb) return la < lb;
+    if (a->id != b->id) return a->id < b->id;
+    return a < b;
+}
+
+// The order: entries ascending by SortsBefore, ranks valid below gRanked.
+Entry** gOrder = nullptr;
+int32_t gOrderCount = 0;
+int32_t gOrderCapacity = 0;
+int32_t gRanked = 0;
+bool gReorder = false;
+
+int32_t PlaceOf(const SearchData* data) {
+    Entry** place = std::lower_bound(gOrder, gOrder + gOrderCount, data, [](const Entry* e, const SearchData* d) {
+        return SortsBefore(&e->data, d);
+    });
+    return static_cast<int32_t>(place - gOrder);
+}
+
+void Unorder(Entry* entry) {
+    if (!entry->ordered) return;
+    if (gReorder) {
+        // Keys may have changed since the order was made: find the entry by address.
+        const int32_t at = static_cast<int32_t>(std::find(gOrder, gOrder + gOrderCount, entry) - gOrder);
+        std::memmove(gOrder + at, gOrder + at + 1, static_cast<size_t>(gOrderCount - at - 1) * sizeof(Entry*));
+        --gOrderCount;
+    } else {
+        const int32_t at = PlaceOf(&entry->data);
+        std::memmove(gOrder + at, gOrder + at + 1, static_cast<size_t>(gOrderCount - at - 1) * sizeof(Entry*));
+        --gOrderCount;
+        gRanked = std::min(gRanked, at);
+    }
+    entry->ordered = 0;
+}
+
+void MakeReadingCodes(Entry* entry) {
+    entry->pairsFold = 0;
+    auto* codes = const_cast<uint16_t*>(ReadingCodes(&entry->data));
+    for (int32_t i = 0; i < entry->data.nameLen; ++i) codes[i] = ReadingCode(entry->data.pName[i]);
+}
+
+}  // namespace
+
+SearchData* MakeData(int32_t id, const char16_t* name, const char16_t* phone, SearchData* reuse) {
+    const int32_t length = TextLength(name);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < length; ++i) kept += name[i] != u' ';
+    const int32_t phoneLength = TextLength(phone);
+    const int32_t room = 2 * kept + (phoneLength > 0 ? phoneLength + 1 : 0);
+    Entry* entry = reuse ? EntryOf(reuse) : nullptr;
+    if (entry && (entry->room < room || entry->ordered)) {
+        FreeData(reuse);
+        entry = nullptr;
+    }
+    if (!entry) {
+        entry = static_cast<Entry*>(std::malloc(sizeof(Entry) + static_cast<size_t>(room) * sizeof(char16_t)));
+        entry->room = room;
+    }
+    char16_t* text = reinterpret_cast<char16_t*>(entry + 1);
+    SearchData& data = entry->data;
+    data.id = id;
+    data.nameLen = 0;
+    data.pName = kept > 0 ? text : nullptr;
+    for (int32_t i = 0; i < length; ++i) {
+        if (name[i] != u' ') text[data.nameLen++] = name[i];
+    }
+    data.pPhone = nullptr;
+    entry->phoneLength = phoneLength;
+    if (phoneLength > 0) {
+        data.pPhone = text + kept;
+        std::memcpy(data.pPhone, phone, static_cast<size_t>(phoneLength + 1) * sizeof(char16_t));
+    }
+    entry->rank = 0;
+    entry->ordered = 0;
+    MakeReadingCodes(entry);
+    return &data;
+}
+
+void FreeData(SearchData* data) {
+    if (!data) return;
+    Unorder(EntryOf(data));
+    std::free(EntryOf(data));
+}
+
+void OrderEntry(SearchData* data) {
+    Entry* entry = EntryOf(data);
+    if (entry->ordered) return;
+    Reserve(gOrder, gOrderCapacity, gOrderCount + 1);
+    if (gReorder) {
+        gOrder[gOrderCount++] = entry;  // placed when the order is made anew
+    } else {
+        const int32_t at = PlaceOf(data);
+        std::memmove(gOrder + at + 1, gOrder + at, static_cast<size_t>(gOrderCount - at) * sizeof(Entry*));
+        gOrder[at] = entry;
+        ++gOrderCount;
+        gRanked = std::min(gRanked, at);
+    }
+    entry->ordered = 1;
+}
+
+void ReorderEntries() {
+    for (int32_t i = 0; i < gOrderCount; ++i) MakeReadingCodes(gOrder[i]);
+    gReorder = gOrderCount > 0;
+}
+
+void RankEntries() {
+    if (gReorder) {
+        std::sort(gOrder, gOrder + gOrderCount, [](const Entry* a, const Entry* b) { return SortsBefore(&a->data, &b->data); });
+        gReorder = false;
+        gRanked = 0;
+    }
+    for (int32_t i = gRanked; i < gOrderCount; ++i) gOrder[i]->rank = static_cast<uint32_t>(i);
+    gRanked = gOrderCount;
+}
+
+void FreeOrderIfEmpty() {
+    if (gOrderCount > 0) return;
+    Release(gOrder, gOrderCapacity);
+    gRanked = 0;
+    gReorder = false;
+}
+
+}  // namespace pinyin
