@@ -200,6 +200,7 @@ void BM_Keystroke(benchmark::State& state) {
         const std::vector<std::string> phones{corpus.phones[i]};
         manager.AddContact(i, title, kind == Kind::Phone ? &phones : nullptr);
     }
+    const std::string keypad = kKeypad;
     std::vector<int32_t> hits;
     std::vector<int32_t> phoneHits;
     hits.reserve(count);
@@ -219,7 +220,7 @@ void BM_Keystroke(benchmark::State& state) {
                 const Clock::time_point start = Clock::now();
                 switch (kind) {
                     case Kind::Digits:
-                        manager.SearchWithFunc(kKeypad, text, nullptr, hits, nullptr);
+                        manager.SearchWithFunc(keypad, text, nullptr, hits, nullptr);
                         break;
                     case Kind::Phone:
                         manager.Search(text, nullptr, hits, &phoneHits);

@@ -63,11 +63,9 @@ int32_t ListOfSyllable(int32_t syllable) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Process-wide scratch space of matches: path nodes, the work stack, the memo of dead states,
-// hit records, sort keys and the substring search. It only grows, so that a warmed-up search
-// allocates nothing per match; SearchTreeFree releases it.
-
-constexpr int32_t kPrefetchDistance = 8;
+// Process-wide scratch space of searches (the matcher keeps its own): hit records, their sort
+// and the substring search. It only grows, so that a warmed-up search allocates nothing;
+// SearchTreeFree releases it.
 
 struct HitRecord {
     SearchData* data;
@@ -438,13 +436,6 @@ void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates
     int32_t hitCount = 0;
     for (int32_t i = 0; i < candidateCount; ++i) {
         SearchData* data = narrowing ? gLast.hits[i] : DataAt(list, i);
-        // Entries lie all over the heap: ask for the ones a few candidates ahead while this
-        // one is matched, which hides most of the wait for memory.
-        if (i + kPrefetchDistance < candidateCount) {
-            const SearchData* ahead = narrowing ? gLast.hits[i + kPrefetchDistance] : DataAt(list, i + kPrefetchDistance);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
-        }
         MatchScore score{0, 0, false, false};
         if (q->nameLen > 0 && !Match(data, &score, false, narrowing ? gLast.starts[i] : 0)) continue;
         Reserve(gHits, gHitCapacity, hitCount + 1);

@@ -183,10 +183,15 @@ protected:
     }
 
     // The engine's answer for one name and query: whether the search finds it, and its match.
-    std::optional<Found> engine(const std::u16string& name, const std::u16string& query) {
+    // Typed, the query is searched one character more at a time, each search narrowing the last.
+    std::optional<Found> engine(const std::u16string& name, const std::u16string& query, bool typed) {
         SearchTreeReplace(&tree, 1, name.c_str(), nullptr);
         Array hits;
         InitArray(&hits);
+        for (size_t k = 1; typed && k < query.size(); ++k) {
+            SearchTreeSearch(&tree, query.substr(0, k).c_str(), nullptr, &hits, nullptr);
+            ArrayEmpty(&hits);
+        }
         SearchTreeSearch(&tree, query.c_str(), nullptr, &hits, nullptr);
         const bool listed = hits.size == 1;
         hits.Reset(&hits);
@@ -245,7 +250,7 @@ protected:
             longQueries += query.size() > 64;
             ++compared;
             matched += want->has_value();
-            const std::optional<Found> got = engine(name, query);
+            const std::optional<Found> got = engine(name, query, i % 2 == 1);
             ASSERT_EQ(got, *want) << Printable(name) << " / " << Printable(query);
         }
         // The draws must exercise both outcomes, and the long ones queries of several words.
