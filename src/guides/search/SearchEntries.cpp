@@ -61,33 +61,36 @@ bool SortsBefore(const SearchData* a, const SearchData* b) {
     return a < b;
 }
 
-// The order: entries ascending by SortsBefore, ranks valid below gRanked.
+// The order: gOrder[0, gSorted) ascending by SortsBefore, then the entries added since, in
+// the order they came; entries taken out leave a hole (none) until the next RankEntries. An
+// entry's rank is its slot here, so that taking it out costs nothing whatever the order holds.
 Entry** gOrder = nullptr;
 int32_t gOrderCount = 0;
 int32_t gOrderCapacity = 0;
-int32_t gRanked = 0;
-bool gReorder = false;
+int32_t gSorted = 0;
+int32_t gHoles = 0;
+bool gReorder = false;  // the keys changed: everything is sorted again
 
-int32_t PlaceOf(const SearchData* data) {
-    Entry** place = std::lower_bound(gOrder, gOrder + gOrderCount, data, [](const Entry* e, const SearchData* d) {
-        return SortsBefore(&e->data, d);
-    });
-    return static_cast<int32_t>(place - gOrder);
+// Closes the holes, keeping what was sorted sorted; each entry's rank becomes its new slot.
+void CloseHoles() {
+    int32_t kept = 0;
+    int32_t sortedKept = 0;
+    for (int32_t i = 0; i < gOrderCount; ++i) {
+        if (!gOrder[i]) continue;
+        sortedKept += i < gSorted;
+        gOrder[kept] = gOrder[i];
+        gOrder[kept]->rank = static_cast<uint32_t>(kept);
+        ++kept;
+    }
+    gOrderCount = kept;
+    gSorted = sortedKept;
+    gHoles = 0;
 }
 
 void Unorder(Entry* entry) {
     if (!entry->ordered) return;
-    if (gReorder) {
-        // Keys may have changed since the order was made: find the entry by address.
-        const int32_t at = static_cast<int32_t>(std::find(gOrder, gOrder + gOrderCount, entry) - gOrder);
-        std::memmove(gOrder + at, gOrder + at + 1, static_cast<size_t>(gOrderCount - at - 1) * sizeof(Entry*));
-        --gOrderCount;
-    } else {
-        const int32_t at = PlaceOf(&entry->data);
-        std::memmove(gOrder + at, gOrder + at + 1, static_cast<size_t>(gOrderCount - at - 1) * sizeof(Entry*));
-        --gOrderCount;
-        gRanked = std::min(gRanked, at);
-    }
+    gOrder[entry->rank] = nullptr;
+    ++gHoles;
     entry->ordered = 0;
 }
 
@@ -143,38 +146,41 @@ void FreeData(SearchData* data) {
 void OrderEntry(SearchData* data) {
     Entry* entry = EntryOf(data);
     if (entry->ordered) return;
+    // Entries added and taken out again between searches must not grow the order forever.
+    if (gHoles > gOrderCount / 2) CloseHoles();
     Reserve(gOrder, gOrderCapacity, gOrderCount + 1);
-    if (gReorder) {
-        gOrder[gOrderCount++] = entry;  // placed when the order is made anew
-    } else {
-        const int32_t at = PlaceOf(data);
-        std::memmove(gOrder + at + 1, gOrder + at, static_cast<size_t>(gOrderCount - at) * sizeof(Entry*));
-        gOrder[at] = entry;
-        ++gOrderCount;
-        gRanked = std::min(gRanked, at);
-    }
+    entry->rank = static_cast<uint32_t>(gOrderCount);
+    gOrder[gOrderCount++] = entry;
     entry->ordered = 1;
 }
 
 void ReorderEntries() {
-    for (int32_t i = 0; i < gOrderCount; ++i) MakeReadingCodes(gOrder[i]);
-    gReorder = gOrderCount > 0;
+    for (int32_t i = 0; i < gOrderCount; ++i) {
+        if (gOrder[i]) MakeReadingCodes(gOrder[i]);
+    }
+    gReorder = true;
 }
 
 void RankEntries() {
+    if (gHoles == 0 && gSorted == gOrderCount && !gReorder) return;
+    CloseHoles();
+    auto before = [](const Entry* a, const Entry* b) { return SortsBefore(&a->data, &b->data); };
     if (gReorder) {
-        std::sort(gOrder, gOrder + gOrderCount, [](const Entry* a, const Entry* b) { return SortsBefore(&a->data, &b->data); });
-        gReorder = false;
-        gRanked = 0;
+        std::sort(gOrder, gOrder + gOrderCount, before);
+    } else {
+        // The entries added since the last time, sorted, then merged into the rest.
+        std::sort(gOrder + gSorted, gOrder + gOrderCount, before);
+        std::inplace_merge(gOrder, gOrder + gSorted, gOrder + gOrderCount, before);
     }
-    for (int32_t i = gRanked; i < gOrderCount; ++i) gOrder[i]->rank = static_cast<uint32_t>(i);
-    gRanked = gOrderCount;
+    gReorder = false;
+    gSorted = gOrderCount;
+    for (int32_t i = 0; i < gOrderCount; ++i) gOrder[i]->rank = static_cast<uint32_t>(i);
 }
 
 void FreeOrderIfEmpty() {
-    if (gOrderCount > 0) return;
+    if (gOrderCount > gHoles) return;
     Release(gOrder, gOrderCapacity);
-    gRanked = 0;
+    gOrderCount = gSorted = gHoles = 0;
     gReorder = false;
 }
 

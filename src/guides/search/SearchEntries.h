@@ -14,7 +14,7 @@ struct Entry {
     SearchData data;      // first: an entry's SearchData is the entry
     int32_t phoneLength;  // units of data.pPhone before its terminator
     int32_t room;         // units the block holds after the record: texts, then reading codes
-    uint32_t rank;        // place in the order of entries (see RankEntries)
+    uint32_t rank;        // slot in the order of entries, after RankEntries its place by key
     int32_t ordered;      // 1 while the entry is in that order
     uint32_t pairsFold;   // the gFoldVersion that `pairs` was made for (0: none)
     uint64_t pairs;       // what the name can match of two query characters in a row (matcher)

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <ostream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,6 +189,41 @@ TEST_F(SearchTreeTest, OrderingByFlagsPositionsAndPinyin) {
     EXPECT_EQ(search(u"bei"), (std::vector<int32_t>{6, 2, 1, 5}));
     EXPECT_EQ(search(u""), (std::vector<int32_t>{3, 2, 1, 5, 4, 6}));
     EXPECT_EQ(search(u"a"), (std::vector<int32_t>{3}));
+}
+
+TEST_F(SearchTreeTest, OrderFollowsTheReadingsInForce) {
+    add(1, u"重");  // zhong by default
+    add(2, u"长");  // zhang
+    EXPECT_EQ(search(u""), (std::vector<int32_t>{2, 1}));
+    LoadPinyinTable(WriteReadings("chong.dat", "91CD " + std::to_string(Syllable("chong")) + "\n").c_str());
+    EXPECT_EQ(search(u""), (std::vector<int32_t>{1, 2}));
+    UnloadPinyinTable();
+    EXPECT_EQ(search(u""), (std::vector<int32_t>{2, 1}));
+}
+
+TEST_F(SearchTreeTest, OrderStaysRightThroughAddsAndDeletes) {
+    // Latin names sort as their texts do; equal names by id.
+    std::map<int32_t, std::u16string> live;
+    std::mt19937 random(7);
+    for (int round = 0; round < 8; ++round) {
+        for (int i = 0; i < 60; ++i) {
+            const auto id = static_cast<int32_t>(random() % 200);
+            std::u16string name(1 + random() % 3, u'a');
+            for (char16_t& c : name) c = static_cast<char16_t>(u'a' + random() % 3);
+            if (live.emplace(id, name).second) add(id, name);
+        }
+        for (int i = 0; i < 50; ++i) {
+            const auto id = static_cast<int32_t>(random() % 200);
+            SearchTreeDelete(&tree, id);
+            live.erase(id);
+        }
+        std::vector<std::pair<std::u16string, int32_t>> sorted;
+        for (const auto& [id, name] : live) sorted.emplace_back(name, id);
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<int32_t> want;
+        for (const auto& entry : sorted) want.push_back(entry.second);
+        EXPECT_EQ(search(u""), want) << round;
+    }
 }
 
 TEST_F(SearchTreeTest, ManyHitsSortLikeFewHits) {
