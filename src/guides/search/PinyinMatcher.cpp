@@ -121,8 +121,8 @@ const uint64_t* PlainSet(char16_t ch, uint64_t* scratch) {
     return scratch;
 }
 
-// Sets gArrive at a Chinese or other position whose character x has readings, from `after`:
-// the query characters that can follow a node ending there. Any number of words.
+// Fills `arrive` for a position whose character x has readings, from `after`, what leads on
+// from a node that ends at the position. Any number of words.
 template <int32_t kFixedWords>
 void ArrivalsOf(const CharReading& x, const uint64_t* after, uint64_t* arrive, uint64_t* alive, uint64_t* wide) {
     const int32_t words = kFixedWords > 0 ? kFixedWords : gWords;
@@ -390,6 +390,9 @@ void PrepareQuery(const char16_t* remap, const SearchData* query) {
     PrepareFold(remap);
     const int32_t m = query->nameLen;
     gQueryLength = m;
+    // No name can match a query this long (a name character spells 6 letters at most), so a
+    // text pasted into the search field costs nothing here.
+    if (m > kPinyinMaxSyllableLength * kMaxMatchedName) return;
     gWords = m / 64 + 1;
 
     Reserve(gQuery, gQueryCapacity, std::max(m, 1));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <type_traits>
 
 #include "guides/search/SearchReadings.h"
@@ -12,14 +13,6 @@ namespace {
 
 static_assert(std::is_standard_layout_v<Entry>, "an entry must start with its SearchData");
 static_assert(sizeof(Entry) % alignof(char16_t) == 0, "texts follow the record");
-
-int32_t TextLength(const char16_t* text) {
-    int32_t n = 0;
-    if (text) {
-        while (text[n]) ++n;
-    }
-    return n;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Sort keys.
@@ -58,7 +51,7 @@ bool SortsBefore(const SearchData* a, const SearchData* b) {
     }
     if (la != lb) return la < lb;
     if (a->id != b->id) return a->id < b->id;
-    return a < b;
+    return std::less<const SearchData*>()(a, b);
 }
 
 // The order: gOrder[0, gSorted) ascending by SortsBefore, then the entries added since, in

@@ -38,6 +38,15 @@ void Release(T*& buffer, int32_t& capacity) {
     capacity = 0;
 }
 
+// Units of a zero-terminated text before its terminator (none: 0).
+inline int32_t TextLength(const char16_t* text) {
+    int32_t n = 0;
+    if (text) {
+        while (text[n]) ++n;
+    }
+    return n;
+}
+
 constexpr int32_t kMaxReadings = 5;
 
 // How each character of U+4E00..U+9FFF reads, packed small enough to stay in cache during a

@@ -17,15 +17,7 @@ namespace {
 bool gPolyphonesLoaded = false;
 
 // ---------------------------------------------------------------------------------------------
-// Texts and entries.
-
-int32_t TextLength(const char16_t* text) {
-    int32_t n = 0;
-    if (text) {
-        while (text[n]) ++n;
-    }
-    return n;
-}
+// Entries and their lists.
 
 inline SearchData* DataAt(const Array* array, int32_t index) {
     return reinterpret_cast<SearchData*>(ArrayValueAt(array, index));

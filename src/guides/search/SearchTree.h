@@ -94,7 +94,8 @@ struct SearchTreeCost {
 };
 SearchTreeCost SearchTreeGetCost();
 
-// The packed score of the query's match against the entry's name (start << 24 | end << 16 |
-// full << 8 | whole, start and end capped at 255), or -1; with trace set, a match is recorded
-// in iMatchTrace. Wider than 32 bits so that a start from 128 on stays a match.
+// The packed score of the query's match against the name of data, an entry of the tree
+// (start << 24 | end << 16 | full << 8 | whole, start and end capped at 255), or -1; with trace
+// set, a match is recorded in iMatchTrace. Wider than 32 bits so that a start from 128 on
+// stays a match.
 int64_t MatchName(SearchTree* tree, const SearchData* data, const SearchData* query, int32_t trace);
