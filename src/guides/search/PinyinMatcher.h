@@ -12,8 +12,8 @@
 // to its start works out, for every position and every number of query characters matched,
 // whether the rest of the query can still be matched from there (sets of query positions as
 // bit sets, a machine word per 64 characters), and a walk from the start then takes the first
-// choice that leads on. A match costs at most names x readings x letters x words of work and
-// names x words of scratch memory, whatever the name and query hold.
+// choice that leads on. A match costs at most positions x letters of their readings x words of
+// work and positions x words of scratch memory, whatever the name and query hold.
 //
 // Thread-safety: process-wide scratch space; the engine's one thread only.
 #include <cstdint>
