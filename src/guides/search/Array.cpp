@@ -85,3 +85,8 @@ void InitArray(Array* array) {
     array->Reset = ArrayReset;
     array->GetValue = ArrayGetValue;
 }
+
+void ArrayEmpty(Array* array) {
+    array->size = 0;
+    array->pDataEnd = array->pIndexData ? array->pIndexData[0] : nullptr;
+}

@@ -39,6 +39,10 @@ constexpr int32_t kArrayMaxSize = kArrayBlockSize * kArrayMaxBlocks;
 // of any array, including one embedded in another record or held in a process-wide variable.
 void InitArray(Array* array);
 
+// Empties the array but keeps its blocks for the values to come, so that an array filled
+// again and again allocates only the first time.
+void ArrayEmpty(Array* array);
+
 // The value at index without range check or call through the instance: for loops that have
 // already bounded the index by `size`.
 inline intptr_t ArrayValueAt(const Array* array, int32_t index) {

@@ -4,6 +4,7 @@
 
 #include "guides/search/PinyinTables.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Value.h"
 
 namespace {
 
@@ -12,46 +13,16 @@ namespace {
 int gReadingsUsers = 0;
 
 
+// UTF-16 units of a UTF-8 text. A byte that is not part of valid UTF-8 is one U+FFFD: an
+// overlong form such as "C0 80" must not turn into a U+0000 that cuts the text short.
+void ToUtf16(const std::string& text, std::u16string& out) {
+    out.clear();
+    orv::appendUtf16(text, out);
+}
+
 std::u16string ToUtf16(const std::string& text) {
     std::u16string out;
-    out.reserve(text.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char b = s[i];
-        char32_t c = 0xFFFD;
-        size_t extra = 0;
-        if (b < 0x80) {
-            c = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F;
-            extra = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F;
-            extra = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07;
-            extra = 3;
-        }
-        ++i;
-        bool valid = b < 0x80 || extra > 0;
-        for (size_t k = 0; valid && k < extra; ++k, ++i) {
-            if (i >= n || (s[i] & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            c = (c << 6) | (s[i] & 0x3F);
-        }
-        if (!valid || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-    }
+    ToUtf16(text, out);
     return out;
 }
 
@@ -106,6 +77,9 @@ SearchCoreManager& SearchCoreManager::share() {
 }
 
 SearchCoreManager::SearchCoreManager() : separateWord(1, static_cast<char>(47)) {
+    InitArray(&candidates_);
+    InitArray(&nameHits_);
+    InitArray(&phoneHits_);
     SearchTreeInit(&iSearchTree);
     LoadPinyinTable(orv::Bundle::mainBundle().pathForResource("multipy_unicode", "dat").c_str());
     ++gReadingsUsers;
@@ -114,6 +88,9 @@ SearchCoreManager::SearchCoreManager() : separateWord(1, static_cast<char>(47)) 
 SearchCoreManager::~SearchCoreManager() {
     if (--gReadingsUsers == 0) UnloadPinyinTable();
     SearchTreeFree(&iSearchTree);
+    candidates_.Reset(&candidates_);
+    nameHits_.Reset(&nameHits_);
+    phoneHits_.Reset(&phoneHits_);
 }
 
 void SearchCoreManager::SetMatchFunction(const std::string& text) {
@@ -130,14 +107,14 @@ void SearchCoreManager::SetMatchFunction(const std::string& text) {
 }
 
 void SearchCoreManager::string_u2char(const std::string& text, std::u16string& buffer) const {
-    buffer = ToUtf16(text);
+    ToUtf16(text, buffer);
 }
 
 void SearchCoreManager::ArrayToNSArray(Array* array, std::vector<int32_t>& out) const {
     out.clear();
     if (!array) return;
     out.reserve(array->size);
-    for (int32_t i = 0; i < array->size; ++i) out.push_back(static_cast<int32_t>(array->GetValue(array, i)));
+    for (int32_t i = 0; i < array->size; ++i) out.push_back(static_cast<int32_t>(ArrayValueAt(array, i)));
 }
 
 std::u16string SearchCoreManager::joinedPhones(const std::vector<std::string>* phones) const {
@@ -166,30 +143,31 @@ void SearchCoreManager::DeleteContact(int32_t contactId) { SearchTreeDelete(&iSe
 
 void SearchCoreManager::SearchDefault(const std::string& searchText, const std::vector<int32_t>* searchArray,
                                       std::vector<int32_t>& nameMatch, std::vector<int32_t>* phoneMatch) {
-    std::u16string query;
-    string_u2char(searchText, query);
+    // The engine arrays and the query buffer live as long as the manager: typing into the
+    // search field allocates nothing once they have grown to the results.
+    string_u2char(searchText, query_);
 
     // The engine takes candidates as entries in its own order: ascending id, each once.
-    ScopedArray candidates;
+    ArrayEmpty(&candidates_);
     if (searchArray) {
-        std::vector<SearchData*> entries;
-        entries.reserve(searchArray->size());
+        candidateEntries_.clear();
         for (int32_t id : *searchArray) {
-            if (SearchData* data = SearchTreeFindData(&iSearchTree, id)) entries.push_back(data);
+            if (SearchData* data = SearchTreeFindData(&iSearchTree, id)) candidateEntries_.push_back(data);
         }
-        std::sort(entries.begin(), entries.end(), [](const SearchData* a, const SearchData* b) { return a->id < b->id; });
-        entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
-        for (SearchData* data : entries) candidates.array.Append(&candidates.array, reinterpret_cast<intptr_t>(data));
+        std::sort(candidateEntries_.begin(), candidateEntries_.end(),
+                  [](const SearchData* a, const SearchData* b) { return a->id < b->id; });
+        candidateEntries_.erase(std::unique(candidateEntries_.begin(), candidateEntries_.end()), candidateEntries_.end());
+        for (SearchData* data : candidateEntries_) candidates_.Append(&candidates_, reinterpret_cast<intptr_t>(data));
     }
 
     nameMatch.clear();
     if (phoneMatch) phoneMatch->clear();
-    ScopedArray names;
-    ScopedArray phones;
-    SearchTreeSearch(&iSearchTree, query.c_str(), searchArray ? &candidates.array : nullptr, &names.array,
-                     phoneMatch ? &phones.array : nullptr);
-    ArrayToNSArray(&names.array, nameMatch);
-    if (phoneMatch) ArrayToNSArray(&phones.array, *phoneMatch);
+    ArrayEmpty(&nameHits_);
+    ArrayEmpty(&phoneHits_);
+    SearchTreeSearch(&iSearchTree, query_.c_str(), searchArray ? &candidates_ : nullptr, &nameHits_,
+                     phoneMatch ? &phoneHits_ : nullptr);
+    ArrayToNSArray(&nameHits_, nameMatch);
+    if (phoneMatch) ArrayToNSArray(&phoneHits_, *phoneMatch);
 }
 
 void SearchCoreManager::Search(const std::string& searchText, const std::vector<int32_t>* searchArray,

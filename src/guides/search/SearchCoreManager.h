@@ -78,4 +78,11 @@ private:
     std::string separateWord;
     std::string matchFunction;
     bool hasMatchFunction = false;  // none until the first SetMatchFunction
+
+    // Kept from one search to the next (emptied, never freed before the manager goes).
+    std::u16string query_;
+    std::vector<SearchData*> candidateEntries_;
+    Array candidates_;
+    Array nameHits_;
+    Array phoneHits_;
 };

@@ -1,224 +1,23 @@
 #include "guides/search/SearchTree.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
+#include "guides/search/PinyinMatcher.h"
 #include "guides/search/PinyinTables.h"
+#include "guides/search/SearchEntries.h"
+#include "guides/search/SearchReadings.h"
+
+using namespace pinyin;
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// The owning thread. The engine's process-wide state has no locks; a second thread would
-// corrupt it silently, so we stop at the door instead.
-
-std::atomic<std::thread::id> gOwnerThread{};
-
-void CheckThread() {
-    const std::thread::id self = std::this_thread::get_id();
-    std::thread::id owner = gOwnerThread.load(std::memory_order_relaxed);
-    if (owner == self) return;
-    if (owner == std::thread::id() &&
-        gOwnerThread.compare_exchange_strong(owner, self, std::memory_order_relaxed)) {
-        return;
-    }
-    std::fprintf(stderr, "SearchTree: the match engine is single-threaded; called from a second thread\n");
-    std::abort();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Readings.
-
-constexpr int32_t kMaxReadings = 5;
-constexpr int32_t kMaxSyllableIndex = kPinyinSyllableCount - 1;
-
-struct ReadingRecord {
-    uint16_t code;
-    int32_t count;
-    int32_t readings[kMaxReadings];
-};
-
-// The polyphone table: ReadingRecord references ascending by code point.
-Array gPolyphones{};
+// Whether LoadPinyinTable has run since the last unload (also when the file was missing).
 bool gPolyphonesLoaded = false;
 
-// How each character of U+4E00..U+9FFF reads, packed small enough to stay in cache during a
-// search: 0 none, 1..406 one reading (1 + its syllable), kSharedBase + i the readings
-// gSharedReadings[i] of a polyphonic character. Remade from the default table and the
-// polyphone table whenever the latter changes.
-struct ReadingList {
-    int16_t count;
-    int16_t readings[kMaxReadings];
-};
-constexpr int32_t kSharedBase = 1024;
-uint16_t gCharReadings[kPinyinDefaultCount];
-ReadingList* gSharedReadings = nullptr;
-
-// Syllable lengths, ranks (position in byte order) and the one-reading lists of characters
-// that the polyphone table does not hold.
-bool gTablesMade = false;
-int32_t gSyllableLength[kPinyinSyllableCount];
-uint16_t gSyllableRank[kPinyinSyllableCount];
-int16_t gSingleReading[kPinyinSyllableCount];
-
-void IndexReadings();
-
-void MakeTables() {
-    if (gTablesMade) return;
-    int32_t order[kPinyinSyllableCount];
-    for (int32_t i = 0; i < kPinyinSyllableCount; ++i) {
-        order[i] = i;
-        gSingleReading[i] = static_cast<int16_t>(i);
-        gSyllableLength[i] = static_cast<int32_t>(std::strlen(kPinyinSyllables[i]));
-    }
-    std::sort(order, order + kPinyinSyllableCount, [](int32_t a, int32_t b) {
-        return std::strcmp(kPinyinSyllables[a], kPinyinSyllables[b]) < 0;
-    });
-    for (int32_t rank = 0; rank < kPinyinSyllableCount; ++rank) {
-        gSyllableRank[order[rank]] = static_cast<uint16_t>(rank);
-    }
-    gTablesMade = true;
-    IndexReadings();
-}
-
-// A character as the engine reads it: the character itself (full-width capitals become
-// letters) and its readings; a character with readings is Chinese.
-struct CharReading {
-    char16_t ch;
-    int32_t count;
-    const int16_t* readings;
-};
-
-inline CharReading ReadChar(char16_t c) {
-    if (c >= 0xFF00 && (c & 0xFF) >= 0x21) return {static_cast<char16_t>((c & 0xFF) + 0x40), 0, nullptr};
-    if (c >= kPinyinDefaultFirst && c < kPinyinDefaultFirst + kPinyinDefaultCount) {
-        const int32_t entry = gCharReadings[c - kPinyinDefaultFirst];
-        if (entry >= kSharedBase) {
-            const ReadingList& list = gSharedReadings[entry - kSharedBase];
-            return {c, list.count, list.readings};
-        }
-        if (entry != 0) return {c, 1, &gSingleReading[entry - 1]};
-    }
-    return {c, 0, nullptr};
-}
-
-inline bool IsAsciiAlnum(char16_t c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// Neither Chinese nor an ASCII letter or digit: passed over between matched characters.
-inline bool IsSymbol(const CharReading& x) { return x.count == 0 && !IsAsciiAlnum(x.ch); }
-
-inline char16_t Fold(const SearchTree* tree, char16_t c) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c + ('a' - 'A'));
-    if (tree->iMatchFunc && c >= 'a' && c <= 'z') c = tree->iMatchFunc[c - 'a'];
-    return c;
-}
-
-// The comparison tables of the remap in force: every character below U+0100 and every letter
-// of every syllable, lower-cased and remapped. Rebuilt only when the remap changes.
-char16_t gFold[256];
-char16_t gSyllableFolded[kPinyinSyllableCount][kPinyinMaxSyllableLength];
-bool gFoldReady = false;
-bool gFoldHasRemap = false;
-char16_t gFoldRemap[26];
-
-void PrepareFold(const SearchTree* tree) {
-    const bool hasRemap = tree->iMatchFunc != nullptr;
-    if (gFoldReady && hasRemap == gFoldHasRemap &&
-        (!hasRemap || std::memcmp(gFoldRemap, tree->iMatchFunc, sizeof gFoldRemap) == 0)) {
-        return;
-    }
-    for (int32_t c = 0; c < 256; ++c) gFold[c] = Fold(tree, static_cast<char16_t>(c));
-    for (int32_t s = 0; s < kPinyinSyllableCount; ++s) {
-        for (int32_t l = 0; l < gSyllableLength[s]; ++l) {
-            gSyllableFolded[s][l] = gFold[static_cast<unsigned char>(kPinyinSyllables[s][l])];
-        }
-    }
-    gFoldHasRemap = hasRemap;
-    if (hasRemap) std::memcpy(gFoldRemap, tree->iMatchFunc, sizeof gFoldRemap);
-    gFoldReady = true;
-}
-
-inline char16_t NameFold(char16_t c) { return c < 256 ? gFold[c] : c; }
-
-// A query character, read once per search.
-struct QueryChar {
-    char16_t folded;  // compared as typed: lower-cased and remapped below U+0100
-    bool wide;        // U+0100 or above
-    bool chinese;     // has readings (read as a name character would be)
-    bool symbol;      // neither Chinese nor an ASCII letter or digit
-};
-
-// Does letter l of reading r of name character x match the query character q?
-inline bool LetterTest(const CharReading& x, int32_t r, int32_t l, const QueryChar& q) {
-    // A wide query character matches the name character itself, and only once: continuing a
-    // syllable past it would let one name character match two query characters.
-    if (q.wide) return l == 0 && NameFold(x.ch) == q.folded;
-    if (l == 0 && r == 0 && x.count == 0) return NameFold(x.ch) == q.folded;
-    if (r >= x.count) return false;
-    const int32_t syllable = x.readings[r];
-    return l < gSyllableLength[syllable] && gSyllableFolded[syllable][l] == q.folded;
-}
-
 // ---------------------------------------------------------------------------------------------
-// Texts and entries.
-
-int32_t TextLength(const char16_t* text) {
-    int32_t n = 0;
-    if (text) {
-        while (text[n]) ++n;
-    }
-    return n;
-}
-
-template <typename T>
-T* Allocate(size_t count) {
-    return static_cast<T*>(std::malloc(count * sizeof(T)));
-}
-
-// Grows a scratch buffer to hold at least `need` items (never shrinks).
-template <typename T>
-void Reserve(T*& buffer, int32_t& capacity, int32_t need) {
-    if (need <= capacity) return;
-    int32_t grown = capacity > 0 ? capacity : 16;
-    while (grown < need) grown *= 2;
-    buffer = static_cast<T*>(std::realloc(buffer, static_cast<size_t>(grown) * sizeof(T)));
-    capacity = grown;
-}
-
-SearchData* MakeData(int32_t id, const char16_t* name, const char16_t* phone) {
-    auto* data = Allocate<SearchData>(1);
-    data->id = id;
-    data->pPhone = nullptr;
-    data->nameLen = 0;
-    data->pName = nullptr;
-    const int32_t length = TextLength(name);
-    int32_t kept = 0;
-    for (int32_t i = 0; i < length; ++i) kept += name[i] != u' ';
-    if (kept > 0) {
-        data->pName = Allocate<char16_t>(kept);
-        for (int32_t i = 0; i < length; ++i) {
-            if (name[i] != u' ') data->pName[data->nameLen++] = name[i];
-        }
-    }
-    const int32_t phoneLength = TextLength(phone);
-    if (phoneLength > 0) {
-        data->pPhone = Allocate<char16_t>(phoneLength + 1);
-        std::memcpy(data->pPhone, phone, (phoneLength + 1) * sizeof(char16_t));
-    }
-    return data;
-}
-
-void FreeData(SearchData* data) {
-    if (!data) return;
-    std::free(data->pPhone);
-    std::free(data->pName);
-    std::free(data);
-}
+// Entries and their lists.
 
 inline SearchData* DataAt(const Array* array, int32_t index) {
     return reinterpret_cast<SearchData*>(ArrayValueAt(array, index));
@@ -256,56 +55,28 @@ int32_t ListOfSyllable(int32_t syllable) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Process-wide scratch space of matches: path nodes, the work stack, the memo of dead states,
-// hit records, sort keys and the substring search. It only grows, so that a warmed-up search
-// allocates nothing per match; SearchTreeFree releases it.
-
-struct PathNode {
-    int32_t code;     // position x 64 + reading x 8 + letter
-    int32_t matched;  // query characters matched up to and including this node
-    PathNode* parent;
-    int32_t pending;  // children not yet explored to the end
-};
-
-constexpr int32_t kNodesPerBlock = 126;
-
-PathNode** gNodeBlocks = nullptr;
-int32_t gNodeBlockCount = 0;
-int32_t gNodeBlockCapacity = 0;
-int32_t gNodesAvailable = 0;
-int32_t gNodesMade = 0;
-
-PathNode** gStack = nullptr;
-int32_t gStackCapacity = 0;
-
-// Dead states of the current match: (position, reading, letter, matched) from which no
-// complete path exists. The search below depends on nothing else, so a state that failed once
-// fails again; remembering it keeps names with many alike readings from exploding into an
-// exponential number of paths, without changing which path is found first.
-uint64_t* gDead = nullptr;
-int32_t gDeadWords = 0;
-int32_t* gDeadSet = nullptr;
-int32_t gDeadSetCount = 0;
-int32_t gDeadSetCapacity = 0;
-constexpr int32_t kLettersPerReading = kPinyinMaxSyllableLength;
+// Process-wide scratch space of searches (the matcher keeps its own): hit records, their sort
+// and the substring search. It only grows, so that a warmed-up search allocates nothing;
+// SearchTreeFree releases it.
 
 struct HitRecord {
     SearchData* data;
-    // The flags and positions as one number that sorts the same way: full first, then whole,
-    // smaller start, larger end.
-    uint32_t order;
-    uint64_t keyHead;   // the first four units of the sort key, enough to tell most names apart
-    int32_t keyOffset;  // the whole key in gKeys; -1 until two hits tie on everything above
-    int32_t keyLength;
+    uint32_t order;  // HitOrder of the match
+    int32_t start;   // where the match starts
 };
+
+// Exact positions, not the packed score's bytes: a match far into a long name ranks by where
+// it really starts and ends.
+constexpr int32_t kPositionBits = 10;
+static_assert(kMaxMatchedName <= (1 << kPositionBits), "positions must fit the order");
+constexpr int32_t kOrderBits = 2 * kPositionBits + 2;
 
 HitRecord* gHits = nullptr;
 int32_t gHitCapacity = 0;
 
-// Sorting hits: each one's order and key head with its index, sorted by radix.
+// Sorting hits: the order of each with its entry's rank below it, and the hit's index.
 struct SortWord {
-    uint64_t head;
-    uint32_t order;
+    uint64_t key;
     uint32_t index;
 };
 SortWord* gSortWords = nullptr;
@@ -313,119 +84,19 @@ SortWord* gSortSpare = nullptr;
 int32_t gSortWordCapacity = 0;
 int32_t gSortSpareCapacity = 0;
 
-uint16_t* gKeys = nullptr;
-int32_t gKeyCapacity = 0;
-int32_t gKeyUsed = 0;
-
 // Substring search: the folded pattern and its failure table, sized per pattern.
 char16_t* gPattern = nullptr;
 int32_t gPatternCapacity = 0;
 int32_t* gFailure = nullptr;
 int32_t gFailureCapacity = 0;
 
-// The query of the match at hand, read once: see PrepareQuery.
-QueryChar* gQuery = nullptr;
-int32_t gQueryCapacity = 0;
-
-template <typename T>
-void Release(T*& buffer, int32_t& capacity) {
-    std::free(buffer);
-    buffer = nullptr;
-    capacity = 0;
-}
-
 void FreeScratch() {
-    for (int32_t i = 0; i < gNodeBlockCount; ++i) std::free(gNodeBlocks[i]);
-    Release(gNodeBlocks, gNodeBlockCapacity);
-    gNodeBlockCount = gNodesAvailable = gNodesMade = 0;
-    Release(gStack, gStackCapacity);
-    Release(gDead, gDeadWords);
-    Release(gDeadSet, gDeadSetCapacity);
-    gDeadSetCount = 0;
+    FreeMatchScratch();
     Release(gHits, gHitCapacity);
-    Release(gKeys, gKeyCapacity);
-    gKeyUsed = 0;
     Release(gSortWords, gSortWordCapacity);
     Release(gSortSpare, gSortSpareCapacity);
     Release(gPattern, gPatternCapacity);
     Release(gFailure, gFailureCapacity);
-    Release(gQuery, gQueryCapacity);
-}
-
-inline PathNode* NewNode(int32_t code, int32_t matched, PathNode* parent) {
-    if (gNodesMade == gNodesAvailable) {
-        Reserve(gNodeBlocks, gNodeBlockCapacity, gNodeBlockCount + 1);
-        gNodeBlocks[gNodeBlockCount++] = Allocate<PathNode>(kNodesPerBlock);
-        gNodesAvailable += kNodesPerBlock;
-    }
-    PathNode* node = &gNodeBlocks[gNodesMade / kNodesPerBlock][gNodesMade % kNodesPerBlock];
-    ++gNodesMade;
-    node->code = code;
-    node->matched = matched;
-    node->parent = parent;
-    node->pending = 0;
-    return node;
-}
-
-inline void Push(int32_t& top, PathNode* node) {
-    Reserve(gStack, gStackCapacity, top + 1);
-    gStack[top++] = node;
-}
-
-inline int32_t NodePosition(int32_t code) { return code >> 6; }
-inline int32_t NodeReading(int32_t code) { return (code >> 3) & 7; }
-inline int32_t NodeLetter(int32_t code) { return code & 7; }
-inline int32_t NodeCode(int32_t p, int32_t r, int32_t l) { return p * 64 + r * 8 + l; }
-
-// Beyond this many states (16 MB of bits) the memo is left off; only names and queries of
-// thousands of characters get there.
-constexpr int64_t kDeadStateLimit = int64_t{1} << 27;
-
-struct DeadStates {
-    int32_t queryLength;
-    bool enabled;
-    inline int32_t Index(int32_t p, int32_t r, int32_t l, int32_t matched) const {
-        return ((p * kMaxReadings + r) * kLettersPerReading + l) * queryLength + (matched - 1);
-    }
-    inline bool Has(int32_t p, int32_t r, int32_t l, int32_t matched) const {
-        if (!enabled) return false;
-        const int32_t index = Index(p, r, l, matched);
-        return (gDead[index >> 6] >> (index & 63)) & 1;
-    }
-    inline void Add(int32_t p, int32_t r, int32_t l, int32_t matched) {
-        if (!enabled || Has(p, r, l, matched)) return;
-        const int32_t index = Index(p, r, l, matched);
-        gDead[index >> 6] |= uint64_t{1} << (index & 63);
-        Reserve(gDeadSet, gDeadSetCapacity, gDeadSetCount + 1);
-        gDeadSet[gDeadSetCount++] = index;
-    }
-};
-
-DeadStates PrepareDeadStates(int32_t n, int32_t m) {
-    const int64_t bits = int64_t{n} * kMaxReadings * kLettersPerReading * m;
-    if (bits > kDeadStateLimit) return DeadStates{m, false};
-    const int32_t words = static_cast<int32_t>((bits + 63) / 64);
-    if (words > gDeadWords) {
-        gDead = static_cast<uint64_t*>(std::realloc(gDead, static_cast<size_t>(words) * sizeof(uint64_t)));
-        std::memset(gDead + gDeadWords, 0, static_cast<size_t>(words - gDeadWords) * sizeof(uint64_t));
-        gDeadWords = words;
-    }
-    return DeadStates{m, true};
-}
-
-void ClearDeadStates() {
-    for (int32_t i = 0; i < gDeadSetCount; ++i) gDead[gDeadSet[i] >> 6] = 0;
-    gDeadSetCount = 0;
-}
-
-// A node without a live child is dead, and so is every ancestor whose last child just died.
-void Bury(PathNode* node, DeadStates& dead) {
-    while (node) {
-        const int32_t code = node->code;
-        dead.Add(NodePosition(code), NodeReading(code), NodeLetter(code), node->matched);
-        node = node->parent;
-        if (!node || --node->pending > 0) return;
-    }
 }
 
 void FreeTrace(SearchTree* tree) {
@@ -439,147 +110,32 @@ int32_t TraceCode(const SearchTree* tree, int32_t index) {
     return *reinterpret_cast<const int32_t*>(ArrayValueAt(&tree->iMatchTrace, index));
 }
 
-// Reads a query (spaces already removed) into gQuery and readies the comparison tables.
-void PrepareQuery(const SearchTree* tree, const SearchData* query) {
-    PrepareFold(tree);
-    Reserve(gQuery, gQueryCapacity, std::max(query->nameLen, 1));
-    for (int32_t i = 0; i < query->nameLen; ++i) {
-        const char16_t c = query->pName[i];
-        const CharReading read = ReadChar(c);
-        gQuery[i] = QueryChar{c < 256 ? gFold[c] : c, c >= 0x100, read.count > 0, IsSymbol(read)};
+// Matches the prepared query against an entry; with trace, the path of a match replaces
+// iMatchTrace, from its last node back to its first.
+bool MatchEntry(SearchTree* tree, const SearchData* data, bool trace, MatchScore* score) {
+    if (!Match(data, score, trace)) return false;
+    if (!trace) return true;
+    FreeTrace(tree);
+    int32_t length = 0;
+    const int32_t* path = MatchPath(&length);
+    for (int32_t i = length - 1; i >= 0; --i) {
+        auto* record = Allocate<int32_t>(1);
+        *record = path[i];
+        if (!tree->iMatchTrace.Append(&tree->iMatchTrace, reinterpret_cast<intptr_t>(record))) {
+            std::free(record);
+            break;
+        }
     }
+    return true;
 }
 
-int32_t Score(SearchTree* tree, const char16_t* name, int32_t n, const PathNode* found, bool trace);
-
-// Matches the prepared query (m characters) against one name: depth first over paths of
-// nodes, one per query character, each node taking the next letter of its syllable or the
-// first letter of a reading at the next position.
-int32_t Match(SearchTree* tree, const SearchData* data, int32_t m, bool trace) {
-    const int32_t n = data->nameLen;
-    // Every query character takes a letter of a syllable (or a character) of the name.
-    if (n < 1 || m < 1 || m > kLettersPerReading * n) return -1;
-    const char16_t* name = data->pName;
-
-    if (m == 1) {
-        // One query character: the match is the earliest position with a matching reading
-        // (its first such reading), the node that the search below would find first.
-        for (int32_t p = 0; p < n; ++p) {
-            const CharReading x = ReadChar(name[p]);
-            const int32_t readings = std::max(x.count, 1);
-            for (int32_t r = 0; r < readings; ++r) {
-                if (!LetterTest(x, r, 0, gQuery[0])) continue;
-                gNodesMade = 0;
-                return Score(tree, name, n, NewNode(NodeCode(p, r, 0), 1, nullptr), trace);
-            }
-        }
-        return -1;
-    }
-
-    Reserve(gStack, gStackCapacity, 4 * n);
-    gNodesMade = 0;
-    DeadStates dead = PrepareDeadStates(n, m);
-    int32_t top = 0;
-    PathNode* found = nullptr;
-
-    // Seeds, the earliest position first; each position's seeds are explored to the end before
-    // the next position is seeded, as if all had been pushed from the last position back.
-    const QueryChar& q0 = gQuery[0];
-    for (int32_t seed = 0; seed < n && !found; ++seed) {
-        const CharReading x = ReadChar(name[seed]);
-        const int32_t readings = std::max(x.count, 1);
-        for (int32_t r = 0; r < readings; ++r) {
-            if (!LetterTest(x, r, 0, q0)) continue;
-            Push(top, NewNode(NodeCode(seed, r, 0), 1, nullptr));
-        }
-        while (top > 0) {
-            PathNode* t = gStack[top - 1];
-            if (t->matched == m) {
-                found = t;
-                break;
-            }
-            --top;
-            const QueryChar& c = gQuery[t->matched];
-            const int32_t tp = NodePosition(t->code);
-            const int32_t tr = NodeReading(t->code);
-            const int32_t tl = NodeLetter(t->code);
-            const int32_t matched = t->matched + 1;
-            int32_t children = 0;
-            // Continue the syllable at the same position (a Chinese query character never does).
-            if (!c.chinese && tl + 1 < kLettersPerReading && LetterTest(ReadChar(name[tp]), tr, tl + 1, c) &&
-                !dead.Has(tp, tr, tl + 1, matched)) {
-                Push(top, NewNode(NodeCode(tp, tr, tl + 1), matched, t));
-                ++children;
-            }
-            // Or take the first letter of a reading at the next position; pushed last, tried first.
-            int32_t p = tp + 1;
-            if (!c.symbol) {
-                while (p < n && IsSymbol(ReadChar(name[p]))) ++p;
-            }
-            if (p < n) {
-                const CharReading next = ReadChar(name[p]);
-                const int32_t nextReadings = std::max(next.count, 1);
-                for (int32_t r = 0; r < nextReadings; ++r) {
-                    if (!LetterTest(next, r, 0, c) || dead.Has(p, r, 0, matched)) continue;
-                    Push(top, NewNode(NodeCode(p, r, 0), matched, t));
-                    ++children;
-                }
-            }
-            t->pending = children;
-            if (children == 0) Bury(t, dead);
-        }
-    }
-    ClearDeadStates();
-    if (!found) return -1;
-    return Score(tree, name, n, found, trace);
-}
-
-// The packed score of a complete path ending at `found`, recorded in the trace when asked.
-int32_t Score(SearchTree* tree, const char16_t* name, int32_t n, const PathNode* found, bool trace) {
-    // Score: where the path starts and ends, and whether it spells every Chinese character of
-    // the name in full. Nodes at one position are adjacent on the path and share a reading.
-    int32_t start = 0;
-    const int32_t end = NodePosition(found->code);
-    bool fullSpelling = true;
-    int32_t groupPosition = -1;
-    int32_t groupHighest = 0;
-    int32_t groupReading = 0;
-    auto closeGroup = [&] {
-        if (groupPosition < 0) return;
-        const CharReading x = ReadChar(name[groupPosition]);
-        if (x.count > 0 && groupReading < x.count &&
-            groupHighest != gSyllableLength[x.readings[groupReading]] - 1) {
-            fullSpelling = false;
-        }
-    };
-    for (const PathNode* node = found; node; node = node->parent) {
-        const int32_t p = NodePosition(node->code);
-        if (p != groupPosition) {
-            closeGroup();
-            groupPosition = p;
-            groupHighest = NodeLetter(node->code);
-            groupReading = NodeReading(node->code);
-        } else {
-            groupHighest = std::max(groupHighest, NodeLetter(node->code));
-        }
-        start = p;
-    }
-    closeGroup();
-    const int32_t whole = (start == 0 && end == n - 1) ? 1 : 0;
-    const int32_t full = (whole && fullSpelling) ? 1 : 0;
-
-    if (trace) {
-        FreeTrace(tree);
-        for (const PathNode* node = found; node; node = node->parent) {
-            auto* record = Allocate<int32_t>(1);
-            *record = node->code;
-            if (!tree->iMatchTrace.Append(&tree->iMatchTrace, reinterpret_cast<intptr_t>(record))) {
-                std::free(record);
-                break;
-            }
-        }
-    }
-    return (std::min(start, 255) << 24) | (std::min(end, 255) << 16) | (full << 8) | whole;
+// The flags and positions of a match as one number that sorts the same way: full first, then
+// whole, smaller start, larger end.
+uint32_t HitOrder(const MatchScore& score) {
+    const auto start = static_cast<uint32_t>(score.start);
+    const auto end = static_cast<uint32_t>(score.end);
+    return (uint32_t{!score.full} << (kOrderBits - 1)) | (uint32_t{!score.whole} << (kOrderBits - 2)) |
+           (start << kPositionBits) | (kMaxMatchedName - 1 - end);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -588,7 +144,7 @@ int32_t Score(SearchTree* tree, const char16_t* name, int32_t n, const PathNode*
 // Lower-cases and remaps a query into gPattern; returns its length.
 int32_t FoldPattern(const SearchTree* tree, const char16_t* text, int32_t length) {
     Reserve(gPattern, gPatternCapacity, length + 1);
-    for (int32_t i = 0; i < length; ++i) gPattern[i] = Fold(tree, text[i]);
+    for (int32_t i = 0; i < length; ++i) gPattern[i] = Fold(tree->iMatchFunc, text[i]);
     return length;
 }
 
@@ -625,121 +181,42 @@ bool FindPattern(int32_t patternLength, const char16_t* text, int32_t textLength
 // ---------------------------------------------------------------------------------------------
 // Ordering of hits.
 
-// Two units per character of the first 127: the rank of a Chinese character's first reading
-// and its code point, or 0xFFFF and the code point with its high byte set for anything else,
-// so that Latin names sort after Chinese ones.
-inline void KeyUnits(char16_t c, uint16_t* units) {
-    const CharReading x = ReadChar(c);
-    if (x.count > 0) {
-        units[0] = gSyllableRank[x.readings[0]];
-        units[1] = x.ch;
-    } else {
-        units[0] = 0xFFFF;
-        units[1] = static_cast<uint16_t>((x.ch & 0xFF) | 0xFF00);
-    }
-}
-
-void MakeKey(HitRecord& hit) {
-    const SearchData* data = hit.data;
-    const int32_t count = std::min(data->nameLen, 127);
-    const int32_t length = count > 0 ? 2 * count : 2;
-    Reserve(gKeys, gKeyCapacity, gKeyUsed + length);
-    uint16_t* key = gKeys + gKeyUsed;
-    if (count == 0) key[0] = key[1] = 0xFFFF;
-    for (int32_t i = 0; i < count; ++i) KeyUnits(data->pName[i], key + 2 * i);
-    hit.keyOffset = gKeyUsed;
-    hit.keyLength = length;
-    gKeyUsed += length;
-}
-
-// The key's first four units, high first; a missing unit counts 0, which sorts a name that is
-// the beginning of another first, as the whole keys do.
-uint64_t KeyHead(const SearchData* data) {
-    uint16_t units[4] = {0xFFFF, 0xFFFF, 0, 0};
-    if (data->nameLen > 0) KeyUnits(data->pName[0], units);
-    if (data->nameLen > 1) KeyUnits(data->pName[1], units + 2);
-    return (uint64_t{units[0]} << 48) | (uint64_t{units[1]} << 32) | (uint64_t{units[2]} << 16) | units[3];
-}
-
-int32_t CompareKeys(HitRecord& a, HitRecord& b) {
-    if (a.keyOffset < 0) MakeKey(a);
-    if (b.keyOffset < 0) MakeKey(b);
-    const uint16_t* ka = gKeys + a.keyOffset;
-    const uint16_t* kb = gKeys + b.keyOffset;
-    const int32_t n = std::min(a.keyLength, b.keyLength);
-    for (int32_t i = 0; i < n; ++i) {
-        if (ka[i] != kb[i]) return ka[i] < kb[i] ? -1 : 1;
-    }
-    return a.keyLength - b.keyLength;
-}
-
-inline bool HitBefore(HitRecord& a, HitRecord& b) {
-    if (a.order != b.order) return a.order < b.order;
-    if (a.keyHead != b.keyHead) return a.keyHead < b.keyHead;
-    const int32_t byKey = CompareKeys(a, b);
-    if (byKey != 0) return byKey < 0;
-    // Equal names: keep the order stable from one search to the next.
-    return a.data->id < b.data->id;
-}
-
-// One stable counting pass of a radix sort on the bits of `key` from `shift` on; passes in
-// which every word has the same digit are skipped.
-template <typename Key>
-void RadixPass(int32_t count, int32_t shift, Key key) {
-    constexpr int32_t kDigits = 1 << 11;
-    int32_t histogram[kDigits] = {};
-    for (int32_t i = 0; i < count; ++i) ++histogram[(key(gSortWords[i]) >> shift) & (kDigits - 1)];
-    if (histogram[(key(gSortWords[0]) >> shift) & (kDigits - 1)] == count) return;
-    for (int32_t d = 0, sum = 0; d < kDigits; ++d) {
+// One stable counting pass of a radix sort on the digit of the keys at `shift`.
+void RadixPass(int32_t count, int32_t shift) {
+    constexpr int32_t kDigitBits = 12;
+    constexpr uint64_t kDigitMask = (uint64_t{1} << kDigitBits) - 1;
+    int32_t histogram[1 << kDigitBits] = {};
+    for (int32_t i = 0; i < count; ++i) ++histogram[(gSortWords[i].key >> shift) & kDigitMask];
+    for (int32_t d = 0, sum = 0; d <= static_cast<int32_t>(kDigitMask); ++d) {
         const int32_t n = histogram[d];
         histogram[d] = sum;
         sum += n;
     }
-    for (int32_t i = 0; i < count; ++i) {
-        gSortSpare[histogram[(key(gSortWords[i]) >> shift) & (kDigits - 1)]++] = gSortWords[i];
-    }
+    for (int32_t i = 0; i < count; ++i) gSortSpare[histogram[(gSortWords[i].key >> shift) & kDigitMask]++] = gSortWords[i];
     std::swap(gSortWords, gSortSpare);
     std::swap(gSortWordCapacity, gSortSpareCapacity);
 }
 
-// Puts the hits in result order: gSortWords[i].index names the i-th hit. They are sorted by
-// their order and key head (stable, so ties keep the ascending ids of the candidates); hits
-// that tie on both (names beginning alike) are then ordered by their whole keys, made only
-// for them.
+// Puts the hits in result order: gSortWords[i].index names the i-th hit. They sort by flags
+// and positions, then by the sort keys of their names, which the ranks of their entries stand
+// for (equal names by id).
 void SortHits(int32_t count) {
+    RankEntries();
     Reserve(gSortWords, gSortWordCapacity, count + 1);
+    uint32_t highestRank = 0;
+    for (int32_t i = 0; i < count; ++i) highestRank = std::max(highestRank, EntryOf(gHits[i].data)->rank);
+    int32_t rankBits = 1;
+    while (rankBits < 32 && (highestRank >> rankBits) != 0) ++rankBits;
     for (int32_t i = 0; i < count; ++i) {
-        gSortWords[i] = SortWord{gHits[i].keyHead, gHits[i].order, static_cast<uint32_t>(i)};
+        const uint64_t key = (uint64_t{gHits[i].order} << rankBits) | EntryOf(gHits[i].data)->rank;
+        gSortWords[i] = SortWord{key, static_cast<uint32_t>(i)};
     }
-    if (count < 64) {
-        std::sort(gSortWords, gSortWords + count, [](const SortWord& a, const SortWord& b) {
-            if (a.order != b.order) return a.order < b.order;
-            return a.head != b.head ? a.head < b.head : a.index < b.index;
-        });
-    } else {
-        Reserve(gSortSpare, gSortSpareCapacity, count + 1);
-        for (int32_t shift = 0; shift < 64; shift += 11) {
-            RadixPass(count, shift, [](const SortWord& w) { return w.head; });
-        }
-        for (int32_t shift = 0; shift < 18; shift += 11) {
-            RadixPass(count, shift, [](const SortWord& w) { return uint64_t{w.order}; });
-        }
+    if (count < 256) {
+        std::sort(gSortWords, gSortWords + count, [](const SortWord& a, const SortWord& b) { return a.key < b.key; });
+        return;
     }
-    gKeyUsed = 0;
-    for (int32_t begin = 0; begin < count;) {
-        int32_t end = begin + 1;
-        while (end < count && gSortWords[end].order == gSortWords[begin].order &&
-               gSortWords[end].head == gSortWords[begin].head) {
-            ++end;
-        }
-        if (end - begin > 1) {
-            std::sort(gSortWords + begin, gSortWords + end, [](const SortWord& a, const SortWord& b) {
-                return HitBefore(gHits[a.index], gHits[b.index]);
-            });
-        }
-        begin = end;
-    }
-    gKeyUsed = 0;
+    Reserve(gSortSpare, gSortSpareCapacity, count + 1);
+    for (int32_t shift = 0; shift < kOrderBits + rankBits; shift += 12) RadixPass(count, shift);
 }
 
 // The first-letter list that holds every entry a non-empty query can match.
@@ -765,6 +242,8 @@ bool IsNameHit(const HitRecord* hits, int32_t count, int32_t id) {
 struct LastSearch {
     const SearchTree* tree = nullptr;
     SearchData** hits = nullptr;
+    int32_t* starts = nullptr;  // where the match of each hit started
+    int32_t startCapacity = 0;
     int32_t count = 0;
     int32_t capacity = 0;
     char16_t* query = nullptr;
@@ -782,7 +261,11 @@ void RememberSearch(const SearchTree* tree, const SearchData* query, const HitRe
         return;
     }
     Reserve(gLast.hits, gLast.capacity, count + 1);
-    for (int32_t i = 0; i < count; ++i) gLast.hits[i] = hits[i].data;
+    Reserve(gLast.starts, gLast.startCapacity, count + 1);
+    for (int32_t i = 0; i < count; ++i) {
+        gLast.hits[i] = hits[i].data;
+        gLast.starts[i] = hits[i].start;
+    }
     Reserve(gLast.query, gLast.queryCapacity, query->nameLen);
     std::memcpy(gLast.query, query->pName, query->nameLen * sizeof(char16_t));
     gLast.tree = tree;
@@ -793,56 +276,9 @@ void RememberSearch(const SearchTree* tree, const SearchData* query, const HitRe
 
 void FreeLastSearch() {
     std::free(gLast.hits);
+    std::free(gLast.starts);
     std::free(gLast.query);
     gLast = LastSearch{};
-}
-
-// Remakes gCharReadings after the polyphone table changed.
-void IndexReadings() {
-    std::free(gSharedReadings);
-    gSharedReadings = nullptr;
-    int32_t shared = 0;
-    for (int32_t i = 0; i < gPolyphones.size; ++i) {
-        const auto* record = reinterpret_cast<const ReadingRecord*>(ArrayValueAt(&gPolyphones, i));
-        shared += record->code >= kPinyinDefaultFirst && record->code < kPinyinDefaultFirst + kPinyinDefaultCount;
-    }
-    if (shared > 0) gSharedReadings = Allocate<ReadingList>(shared);
-    for (int32_t i = 0; i < kPinyinDefaultCount; ++i) gCharReadings[i] = static_cast<uint16_t>(kPinyinDefaultReadings[i]);
-    shared = 0;
-    for (int32_t i = 0; i < gPolyphones.size; ++i) {
-        const auto* record = reinterpret_cast<const ReadingRecord*>(ArrayValueAt(&gPolyphones, i));
-        if (record->code < kPinyinDefaultFirst || record->code >= kPinyinDefaultFirst + kPinyinDefaultCount) continue;
-        // The table only speaks for characters that have a default reading.
-        const int32_t index = record->code - kPinyinDefaultFirst;
-        if (gCharReadings[index] == 0) continue;
-        ReadingList& list = gSharedReadings[shared];
-        list.count = static_cast<int16_t>(record->count);
-        for (int32_t r = 0; r < record->count; ++r) list.readings[r] = static_cast<int16_t>(record->readings[r]);
-        gCharReadings[index] = static_cast<uint16_t>(kSharedBase + shared);
-        ++shared;
-    }
-}
-
-// Inserts a new record at its sorted place; none (and the record freed) when the code point is
-// already listed or the table is full.
-ReadingRecord* AddPolyphone(uint16_t code) {
-    int32_t lo = 0;
-    int32_t hi = gPolyphones.size;
-    while (lo < hi) {
-        const int32_t mid = lo + (hi - lo) / 2;
-        if (reinterpret_cast<const ReadingRecord*>(ArrayValueAt(&gPolyphones, mid))->code < code) lo = mid + 1;
-        else hi = mid;
-    }
-    if (lo < gPolyphones.size &&
-        reinterpret_cast<const ReadingRecord*>(ArrayValueAt(&gPolyphones, lo))->code == code) {
-        return nullptr;
-    }
-    if (gPolyphones.size >= kArrayMaxSize) return nullptr;
-    auto* record = Allocate<ReadingRecord>(1);
-    record->code = code;
-    record->count = 0;
-    gPolyphones.Insert(&gPolyphones, reinterpret_cast<intptr_t>(record), lo);
-    return record;
 }
 
 }  // namespace
@@ -872,6 +308,7 @@ void SearchTreeFree(SearchTree* tree) {
     tree->iCurSeachData = nullptr;
     FreeScratch();
     FreeLastSearch();
+    FreeOrderIfEmpty();
 }
 
 void LoadPinyinTable(const char* path) {
@@ -879,62 +316,17 @@ void LoadPinyinTable(const char* path) {
     if (gPolyphonesLoaded) return;
     gPolyphonesLoaded = true;
     ForgetLastSearch();
-    InitArray(&gPolyphones);
-    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file) return;
-
-    // Tokens are runs of "0"-"9" and "A"-"Z"; a token worth more than 0x1000 read in base 16
-    // starts a character, a decimal token after it adds a reading.
-    uint32_t hexValue = 0;
-    uint32_t decimalValue = 0;
-    bool lastWasDigit = false;
-    ReadingRecord* current = nullptr;
-    auto separator = [&] {
-        if (hexValue > 0x1000) {
-            current = AddPolyphone(static_cast<uint16_t>(hexValue & 0xFFFF));
-        } else if (lastWasDigit && current) {
-            // The engine indexes the syllable table and a five-slot array with these values:
-            // a malformed file may not push it past either.
-            if (current->count < kMaxReadings && decimalValue <= static_cast<uint32_t>(kMaxSyllableIndex)) {
-                current->readings[current->count++] = static_cast<int32_t>(decimalValue);
-            }
-        }
-        hexValue = decimalValue = 0;
-        lastWasDigit = false;
-    };
-    unsigned char piece[1024];
-    size_t got = 0;
-    while ((got = std::fread(piece, 1, sizeof piece, file)) > 0) {
-        for (size_t i = 0; i < got; ++i) {
-            const unsigned char b = piece[i];
-            if (b >= '0' && b <= '9') {
-                hexValue = hexValue * 16 + (b - '0');
-                decimalValue = decimalValue * 10 + (b - '0');
-                lastWasDigit = true;
-            } else if (b >= 'A' && b <= 'Z') {
-                hexValue = hexValue * 16 + (b - 'A' + 10);
-                decimalValue = 0;
-                lastWasDigit = false;
-            } else {
-                separator();
-            }
-        }
-    }
-    separator();
-    std::fclose(file);
-    IndexReadings();
+    LoadPolyphones(path);
+    ReorderEntries();
 }
 
 void UnloadPinyinTable() {
     CheckThread();
     if (!gPolyphonesLoaded) return;
-    for (int32_t i = 0; i < gPolyphones.size; ++i) {
-        std::free(reinterpret_cast<ReadingRecord*>(ArrayValueAt(&gPolyphones, i)));
-    }
-    gPolyphones.Reset(&gPolyphones);
     gPolyphonesLoaded = false;
     ForgetLastSearch();
-    IndexReadings();
+    ClearPolyphones();
+    ReorderEntries();
 }
 
 void SearchTreeAdd(SearchTree* tree, int32_t id, const char16_t* name, const char16_t* phone) {
@@ -947,6 +339,7 @@ void SearchTreeAdd(SearchTree* tree, int32_t id, const char16_t* name, const cha
     ForgetLastSearch();
     SearchData* data = MakeData(id, name, phone);
     all->Insert(all, reinterpret_cast<intptr_t>(data), at);
+    OrderEntry(data);
     ListInsert(&tree->iCachedHits[kSearchListAll], data);
     for (int32_t i = 0; i < data->nameLen; ++i) {
         const CharReading x = ReadChar(data->pName[i]);
@@ -999,18 +392,26 @@ SearchData* SearchTreeFindData(const SearchTree* tree, int32_t id) {
     return found ? DataAt(&tree->SearchDataArray, at) : nullptr;
 }
 
-int32_t MatchName(SearchTree* tree, const SearchData* data, const SearchData* query, int32_t trace) {
+int64_t MatchName(SearchTree* tree, const SearchData* data, const SearchData* query, int32_t trace) {
     CheckThread();
     if (!data || !query) return -1;
-    PrepareQuery(tree, query);
-    return Match(tree, data, query->nameLen, trace != 0);
+    PrepareQuery(tree->iMatchFunc, query);
+    MatchScore score{};
+    if (!MatchEntry(tree, data, trace != 0, &score)) return -1;
+    return (int64_t{std::min(score.start, 255)} << 24) | (std::min(score.end, 255) << 16) | (int32_t{score.full} << 8) |
+           int32_t{score.whole};
+}
+
+SearchTreeCost SearchTreeGetCost() {
+    CheckThread();
+    return SearchTreeCost{MatchScratchBytes(), MatchWork()};
 }
 
 void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates, Array* nameHits,
                       Array* phoneHits) {
     CheckThread();
-    FreeData(tree->iCurSeachData);
-    tree->iCurSeachData = MakeData(0, query, nullptr);
+    // The record of the last query takes the new one when it has room: typing allocates nothing.
+    tree->iCurSeachData = MakeData(0, query, nullptr, tree->iCurSeachData);
     const SearchData* q = tree->iCurSeachData;
     const int32_t typed = TextLength(query);
     if (typed > 0 && q->nameLen == 0) return;
@@ -1022,20 +423,15 @@ void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates
     const Array* list = candidates;
     if (!list) list = q->nameLen > 0 ? CandidateList(tree, q->pName[0]) : &tree->iCachedHits[kSearchListAll];
     const int32_t candidateCount = narrowing ? gLast.count : list->size;
-    if (q->nameLen > 0) PrepareQuery(tree, q);
+    if (q->nameLen > 0) PrepareQuery(tree->iMatchFunc, q);
 
     int32_t hitCount = 0;
     for (int32_t i = 0; i < candidateCount; ++i) {
         SearchData* data = narrowing ? gLast.hits[i] : DataAt(list, i);
-        const int32_t score = q->nameLen > 0 ? Match(tree, data, q->nameLen, false) : 0;
-        if (score < 0) continue;
+        MatchScore score{0, 0, false, false};
+        if (q->nameLen > 0 && !Match(data, &score, false, narrowing ? gLast.starts[i] : 0)) continue;
         Reserve(gHits, gHitCapacity, hitCount + 1);
-        const uint32_t full = (score >> 8) & 1;
-        const uint32_t whole = score & 1;
-        const uint32_t start = (score >> 24) & 0xFF;
-        const uint32_t end = (score >> 16) & 0xFF;
-        const uint32_t order = ((1 - full) << 17) | ((1 - whole) << 16) | (start << 8) | (255 - end);
-        gHits[hitCount++] = HitRecord{data, order, KeyHead(data), -1, 0};
+        gHits[hitCount++] = HitRecord{data, HitOrder(score), score.start};
     }
     RememberSearch(tree, candidates == nullptr ? q : nullptr, gHits, hitCount);
 
@@ -1047,7 +443,7 @@ void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates
         for (int32_t i = 0; i < all->size; ++i) {
             const SearchData* data = DataAt(all, i);
             if (!data->pPhone) continue;
-            const int32_t phoneLength = TextLength(data->pPhone);
+            const int32_t phoneLength = EntryOf(data)->phoneLength;
             if (phoneLength < length || IsNameHit(gHits, hitCount, data->id)) continue;
             if (FindPattern(length, data->pPhone, phoneLength, nullptr)) phoneHits->Append(phoneHits, data->id);
         }
@@ -1071,8 +467,9 @@ int32_t SearchTreeGetPinYin(SearchTree* tree, int32_t id, char16_t* out, int32_t
     const SearchData* q = tree->iCurSeachData;
     bool matched = false;
     if (q && q->nameLen > 0) {
-        PrepareQuery(tree, q);
-        matched = Match(tree, data, q->nameLen, true) >= 0;
+        PrepareQuery(tree->iMatchFunc, q);
+        MatchScore score{};
+        matched = MatchEntry(tree, data, true, &score);
     }
     // The trace runs from the last node back; walk it from its end to follow the path.
     int32_t next = matched ? tree->iMatchTrace.size - 1 : -1;
@@ -1115,7 +512,7 @@ int32_t SearchTreeGetPinYin(SearchTree* tree, int32_t id, char16_t* out, int32_t
 int32_t SearchTreeGetPhoneNum(SearchTree* tree, int32_t id, char16_t* out, int32_t outSize, Array* positions) {
     const SearchData* data = StartTextOutput(tree, id, out, outSize, positions);
     if (!data) return 0;
-    const int32_t phoneLength = TextLength(data->pPhone);
+    const int32_t phoneLength = EntryOf(data)->phoneLength;
     if (out && outSize > 0) {
         const int32_t copied = std::min(phoneLength, outSize - 1);
         if (copied > 0) std::memcpy(out, data->pPhone, copied * sizeof(char16_t));

@@ -27,6 +27,13 @@ constexpr int32_t kSearchListOther = 36;  // characters other than letters and d
 constexpr int32_t kSearchListAll = 37;    // every entry
 constexpr int32_t kSearchListCount = 38;
 
+// Characters of a name (spaces removed) that a query is matched against; later ones are not
+// searched. This bounds one match for any name and query: a query of more than 6 characters
+// per name character cannot match, and a match goes once over at most kMaxMatchedName
+// positions, each a few operations on (query length / 64 + 1) machine words per letter of its
+// readings, holding as many words per position as scratch space (under 2 MB).
+constexpr int32_t kMaxMatchedName = 1024;
+
 struct SearchTree {
     Array SearchDataArray;                 // SearchData references by ascending id; owns them
     Array iCachedHits[kSearchListCount];   // 0-25 "a"-"z", 26-35 "0"-"9", 36 other, 37 all
@@ -60,7 +67,7 @@ void SearchTreeSetMatchFunc(SearchTree* tree, const char16_t* matchFunc);
 // Appends to nameHits the ids of the entries whose names match the query, best first, and to
 // phoneHits (when given) the ids of the entries found only by their phones, ascending. A given
 // candidates array (SearchData references ascending by id without repeats) replaces the
-// entries to look at. Callers pass the result arrays empty.
+// entries to look at; they must be entries of this tree. Callers pass the result arrays empty.
 void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates, Array* nameHits,
                       Array* phoneHits);
 
@@ -78,6 +85,17 @@ int32_t SearchTreeGetPinYin(SearchTree* tree, int32_t id, char16_t* out, int32_t
 int32_t SearchTreeGetPhoneNum(SearchTree* tree, int32_t id, char16_t* out, int32_t outSize,
                               Array* positions);
 
-// The packed score of the query's match against the entry's name (start << 24 | end << 16 |
-// full << 8 | whole), or -1; with trace set, a match is recorded in iMatchTrace.
-int32_t MatchName(SearchTree* tree, const SearchData* data, const SearchData* query, int32_t trace);
+// What matching costs, for tests and benchmarks of the bounds above: the bytes of scratch
+// space that matches hold now, and the machine words that matches have gone over since the
+// process began.
+struct SearchTreeCost {
+    int64_t scratchBytes;
+    int64_t matchWords;
+};
+SearchTreeCost SearchTreeGetCost();
+
+// The packed score of the query's match against the name of data, an entry of the tree
+// (start << 24 | end << 16 | full << 8 | whole, start and end capped at 255), or -1; with trace
+// set, a match is recorded in iMatchTrace. Wider than 32 bits so that a start from 128 on
+// stays a match.
+int64_t MatchName(SearchTree* tree, const SearchData* data, const SearchData* query, int32_t trace);

@@ -353,6 +353,18 @@ std::size_t codePointLength(std::string_view text) {
     return n;
 }
 
+void appendUtf16(std::string_view text, std::u16string& out) {
+    forEachCharacter(text, [&](char32_t cp) {
+        if (cp > 0xFFFF) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    });
+}
+
 bool isValidUtf8(std::string_view text) {
     char32_t cp;
     for (std::size_t i = 0; i < text.size();) {

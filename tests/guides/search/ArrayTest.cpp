@@ -61,7 +61,7 @@ TEST(Array, RemoveAcrossABlockKeepsOrderAndTheBlock) {
     EXPECT_EQ(s.a.GetValue(&s.a, 255), 1000);
 }
 
-TEST(Array, StopsAt12544ValuesAndResetMakesItUsableAgain) {
+TEST(Array, StopsAt12544ValuesAndEmptyOrResetMakeItUsableAgain) {
     ScopedArray s;
     s.fill(kArrayMaxSize);
     EXPECT_EQ(s.a.size, 12544);
@@ -70,6 +70,15 @@ TEST(Array, StopsAt12544ValuesAndResetMakesItUsableAgain) {
     s.a.Insert(&s.a, 1, 0);
     EXPECT_EQ(s.a.size, 12544);
     EXPECT_EQ(s.a.GetValue(&s.a, 0), 0);
+    EXPECT_EQ(s.a.GetValue(&s.a, 12543), 12543);
+
+    // Emptied, it fills its blocks again from the first.
+    ArrayEmpty(&s.a);
+    EXPECT_EQ(s.a.size, 0);
+    EXPECT_EQ(s.a.pIndexNum, 49);
+    EXPECT_EQ(s.a.GetValue(&s.a, 0), -1);
+    s.fill(kArrayMaxSize);
+    EXPECT_EQ(s.a.pIndexNum, 49);
     EXPECT_EQ(s.a.GetValue(&s.a, 12543), 12543);
 
     s.a.Reset(&s.a);

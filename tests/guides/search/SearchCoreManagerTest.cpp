@@ -153,6 +153,27 @@ TEST(SearchCoreManager, DestroyingOneKeepsTheReadingsOfAnother) {
     EXPECT_EQ(names, Ids{1});
 }
 
+TEST(SearchCoreManager, InvalidUtf8BytesAreReplacedNotEndTheText) {
+    // An overlong "C0 80" once became U+0000 and ended the name (or query) there.
+    SearchCoreManager manager;
+    manager.AddContact(1, "a\xC0\x80" "北京", nullptr);
+    manager.AddContact(2, "a\xED\xA0\x80" "上海", nullptr);  // a surrogate written as UTF-8
+    Ids names;
+    manager.Search("bj", nullptr, names, nullptr);
+    EXPECT_EQ(names, Ids{1});
+    manager.Search("sh", nullptr, names, nullptr);
+    EXPECT_EQ(names, Ids{2});
+    // Nor does a query end at them: "a" alone would find both.
+    manager.Search("a\xC0\x80", nullptr, names, nullptr);
+    EXPECT_TRUE(names.empty());
+    manager.Search("bj", nullptr, names, nullptr);
+    std::string pinYin;
+    Ids positions;
+    ASSERT_TRUE(manager.GetPinYin(1, pinYin, positions));
+    EXPECT_EQ(pinYin.substr(pinYin.size() - 7), "BeiJing");
+    EXPECT_EQ(positions, (Ids{3, 6}));  // after "a" and a character for each bad byte
+}
+
 TEST(SearchCoreManager, LongTextsAndShortRemapStayInBounds) {
     SearchCoreManager manager;
     std::string name;

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <ostream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,9 +74,9 @@ protected:
     // The score of the entry against a query, as the search sees it (spaces removed).
     Score score(int32_t id, const std::u16string& query) {
         search(query);
-        const int32_t s = MatchName(&tree, SearchTreeFindData(&tree, id), tree.iCurSeachData, 0);
+        const int64_t s = MatchName(&tree, SearchTreeFindData(&tree, id), tree.iCurSeachData, 0);
         if (s < 0) return {-1, -1, -1, -1};
-        return {(s >> 8) & 1, s & 1, (s >> 24) & 0xFF, (s >> 16) & 0xFF};
+        return {int((s >> 8) & 1), int(s & 1), int((s >> 24) & 0xFF), int((s >> 16) & 0xFF)};
     }
 
     std::u16string pinyin(int32_t id, std::vector<int32_t>* positions = nullptr, int32_t* found = nullptr) {
@@ -187,6 +189,41 @@ TEST_F(SearchTreeTest, OrderingByFlagsPositionsAndPinyin) {
     EXPECT_EQ(search(u"bei"), (std::vector<int32_t>{6, 2, 1, 5}));
     EXPECT_EQ(search(u""), (std::vector<int32_t>{3, 2, 1, 5, 4, 6}));
     EXPECT_EQ(search(u"a"), (std::vector<int32_t>{3}));
+}
+
+TEST_F(SearchTreeTest, OrderFollowsTheReadingsInForce) {
+    add(1, u"重");  // zhong by default
+    add(2, u"长");  // zhang
+    EXPECT_EQ(search(u""), (std::vector<int32_t>{2, 1}));
+    LoadPinyinTable(WriteReadings("chong.dat", "91CD " + std::to_string(Syllable("chong")) + "\n").c_str());
+    EXPECT_EQ(search(u""), (std::vector<int32_t>{1, 2}));
+    UnloadPinyinTable();
+    EXPECT_EQ(search(u""), (std::vector<int32_t>{2, 1}));
+}
+
+TEST_F(SearchTreeTest, OrderStaysRightThroughAddsAndDeletes) {
+    // Latin names sort as their texts do; equal names by id.
+    std::map<int32_t, std::u16string> live;
+    std::mt19937 random(7);
+    for (int round = 0; round < 8; ++round) {
+        for (int i = 0; i < 60; ++i) {
+            const auto id = static_cast<int32_t>(random() % 200);
+            std::u16string name(1 + random() % 3, u'a');
+            for (char16_t& c : name) c = static_cast<char16_t>(u'a' + random() % 3);
+            if (live.emplace(id, name).second) add(id, name);
+        }
+        for (int i = 0; i < 50; ++i) {
+            const auto id = static_cast<int32_t>(random() % 200);
+            SearchTreeDelete(&tree, id);
+            live.erase(id);
+        }
+        std::vector<std::pair<std::u16string, int32_t>> sorted;
+        for (const auto& [id, name] : live) sorted.emplace_back(name, id);
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<int32_t> want;
+        for (const auto& entry : sorted) want.push_back(entry.second);
+        EXPECT_EQ(search(u""), want) << round;
+    }
 }
 
 TEST_F(SearchTreeTest, ManyHitsSortLikeFewHits) {
@@ -433,6 +470,24 @@ TEST_F(SearchTreeTest, LongNamesQueriesAndPhonesStayInBounds) {
     EXPECT_EQ(pos.size(), 900u);
 }
 
+TEST_F(SearchTreeTest, MatchesFarIntoALongNameKeepTheirPositions) {
+    // A start from 128 on once turned the packed score negative, which read as no match.
+    add(1, std::u16string(127, u'a') + u"北京");
+    add(2, std::u16string(128, u'a') + u"北京");
+    add(3, std::u16string(1000, u'a') + u"北京");
+    add(4, std::u16string(300, u'a') + u"北京");
+    add(5, std::u16string(kMaxMatchedName, u'a') + u"北京");  // past what a match looks at
+    // Ranked by the exact start: 300 before 1000, though both are past the packed score's 255.
+    EXPECT_EQ(search(u"bj"), (std::vector<int32_t>{1, 2, 4, 3}));
+    EXPECT_EQ(score(2, u"bj"), (Score{0, 0, 128, 129}));
+    EXPECT_EQ(score(3, u"bj"), (Score{0, 0, 255, 255}));
+    EXPECT_EQ(score(5, u"bj"), kNoMatch);
+    std::vector<int32_t> pos;
+    search(u"bj");
+    EXPECT_EQ(pinyin(2, &pos).substr(128), u"BeiJing");
+    EXPECT_EQ(pos, (std::vector<int32_t>{128, 131}));
+}
+
 TEST_F(SearchTreeTest, ManyAlikeReadingsDoNotExplode) {
     // Five readings that all begin with n: without remembering dead ends, a query of n's that
     // fails at its last letter would try 5^40 paths.
@@ -442,6 +497,30 @@ TEST_F(SearchTreeTest, ManyAlikeReadingsDoNotExplode) {
     add(1, std::u16string(60, u'那'));
     EXPECT_TRUE(search(std::u16string(40, u'n') + u"x").empty());
     EXPECT_EQ(search(std::u16string(40, u'n') + u"ang"), std::vector<int32_t>{1});
+}
+
+TEST_F(SearchTreeTest, LongNamesAndQueriesTakeBoundedWork) {
+    // 都 reads dou and du. A name of 900 of them against 5,199 d's and one more letter once
+    // made a search exponential, gigabytes deep: no path fits, and the paths that fail were
+    // tried again and again.
+    LoadPinyinTable(
+        WriteReadings("du.dat", "90FD " + std::to_string(Syllable("dou")) + " " + std::to_string(Syllable("du")) + "\n")
+            .c_str());
+    add(1, std::u16string(900, u'都'));
+    add(2, std::u16string(5000, u'都'));  // matched on its first kMaxMatchedName characters
+    const int64_t words = 5200 / 64 + 1;
+    for (const char16_t last : {u'q', u'u'}) {
+        const SearchTreeCost before = SearchTreeGetCost();
+        EXPECT_TRUE(search(std::u16string(5199, u'd') + last).empty());
+        const SearchTreeCost after = SearchTreeGetCost();
+        // At most one pass over each name, a word for every 64 query characters.
+        EXPECT_LE(after.matchWords - before.matchWords, (900 + kMaxMatchedName) * words);
+        EXPECT_LT(after.scratchBytes, 2 << 20);
+    }
+    std::u16string spelled;
+    for (int i = 0; i < 899; ++i) spelled += u"dou";
+    EXPECT_EQ(search(spelled + u"du"), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(score(1, spelled + u"du"), (Score{1, 1, 0, 255}));
 }
 
 TEST_F(SearchTreeTest, TreeHoldsAtMostTheArrayLimit) {

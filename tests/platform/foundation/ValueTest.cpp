@@ -175,22 +175,27 @@ TEST(ValueTest, LengthsCountUtf16UnitsAndCodePoints) {
         std::string text;
         std::size_t utf16;
         std::size_t codePoints;
+        std::u16string units;
     } cases[] = {
-        {"", 0, 0},
-        {"abc", 3, 3},
-        {"北京", 2, 2},
-        {"ü~", 2, 2},
-        {"a\xF0\x9F\x98\x80", 3, 2},       // an emoji takes two UTF-16 units
-        {"\xFF" "a", 2, 2},               // a stray byte counts as one character
-        {"\xE4\xB8", 2, 2},               // a cut sequence: each byte on its own
-        {"\xC0\xAF", 2, 2},               // an overlong "/" is not a character
-        {"\xED\xA0\x80", 3, 3},           // nor is a UTF-16 surrogate written as UTF-8
-        {std::string("a\0b", 3), 3, 3},
+        {"", 0, 0, u""},
+        {"abc", 3, 3, u"abc"},
+        {"北京", 2, 2, u"北京"},
+        {"ü~", 2, 2, u"ü~"},
+        {"a\xF0\x9F\x98\x80", 3, 2, u"a\U0001F600"},  // an emoji takes two UTF-16 units
+        {"\xFF" "a", 2, 2, u"\uFFFDa"},                 // a stray byte counts as one character
+        {"\xE4\xB8", 2, 2, u"\uFFFD\uFFFD"},            // a cut sequence: each byte on its own
+        {"\xC0\xAF", 2, 2, u"\uFFFD\uFFFD"},            // an overlong "/" is not a character
+        {"\xC0\x80" "a", 3, 3, u"\uFFFD\uFFFDa"},        // nor is an overlong U+0000
+        {"\xED\xA0\x80", 3, 3, u"\uFFFD\uFFFD\uFFFD"},   // nor a UTF-16 surrogate written as UTF-8
+        {std::string("a\0b", 3), 3, 3, std::u16string(u"a\0b", 3)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(orv::utf16Length(c.text), c.utf16);
         EXPECT_EQ(orv::codePointLength(c.text), c.codePoints);
+        std::u16string units = u">";
+        orv::appendUtf16(c.text, units);
+        EXPECT_TRUE(units == u">" + c.units);
     }
 }
 

@@ -1,0 +1,57 @@
+#pragma once
+// Matching one name against the query of a search, for the engine's own files.
+//
+// A match is a path of nodes, one per query character: the first takes letter 0 of a reading
+// at some position, each further one the next letter of the same reading or letter 0 of a
+// reading at the next position (symbols passed over unless the query character is one). Of
+// all such paths the match is the one that a depth-first search finds first: the earliest
+// start, then at each step the next position (its last matching reading first) before the
+// next letter of the syllable.
+//
+// The matcher finds that path without trying the others: one pass from the end of the name
+// to its start works out, for every position and every number of query characters matched,
+// whether the rest of the query can still be matched from there (sets of query positions as
+// bit sets, a machine word per 64 characters), and a walk from the start then takes the first
+// choice that leads on. A match costs at most positions x letters of their readings x words of
+// work and positions x words of scratch memory, whatever the name and query hold.
+//
+// Thread-safety: process-wide scratch space; the engine's one thread only.
+#include <cstdint>
+
+#include "guides/search/SearchTree.h"
+
+namespace pinyin {
+
+// Where a match's path starts and ends in the name, and its flags.
+struct MatchScore {
+    int32_t start;
+    int32_t end;
+    bool full;   // whole, and every Chinese character on the path spelled to its last letter
+    bool whole;  // from the first character of the name to its last
+};
+
+// Reads a query (spaces removed) for the matches that follow, under this remap (or none).
+void PrepareQuery(const char16_t* remap, const SearchData* query);
+
+// Matches the prepared query (at least one character) against the first kMaxMatchedName
+// characters of the entry's name. With keepPath, the path of a match is kept for MatchPath.
+// A caller that knows no match starts before position `from` says so: the query then narrows
+// one that matched from there, since a longer query can only start at the same place or later.
+bool Match(const SearchData* data, MatchScore* score, bool keepPath, int32_t from = 0);
+
+// The node codes (position x 64 + reading x 8 + letter) of the path of the last match made
+// with keepPath, first node first.
+const int32_t* MatchPath(int32_t* length);
+
+inline int32_t NodePosition(int32_t code) { return code >> 6; }
+inline int32_t NodeReading(int32_t code) { return (code >> 3) & 7; }
+inline int32_t NodeLetter(int32_t code) { return code & 7; }
+
+// Releases the scratch space of matches.
+void FreeMatchScratch();
+// Bytes of scratch space held, and machine words that matches have worked through since the
+// process began (positions x words of each match).
+int64_t MatchScratchBytes();
+int64_t MatchWork();
+
+}  // namespace pinyin
