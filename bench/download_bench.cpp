@@ -50,6 +50,8 @@
 #include "platform/foundation/Sandbox.h"
 #include "support/service/RangeFiles.h"
 
+using namespace orv::guides;
+
 namespace {
 
 constexpr uint64_t kMB = 1024 * 1024;

@@ -26,6 +26,8 @@
 #include "sdk/service/KSVXAuthUtils.h"
 #include "support/service/LocalService.h"
 
+using namespace orv::sdk;
+
 namespace {
 
 constexpr const char* kPath = "/nb/orvianta/mdd.php";

@@ -17,6 +17,9 @@
 #include "store/db/CatalogDatabase.h"
 #include "store/models/ListModels.h"
 
+using namespace orv::sdk;
+using namespace orv::store;
+
 namespace {
 
 constexpr int kItems = 500;

@@ -31,6 +31,8 @@
 #include "sdk/utils/KSVJson.h"
 #include "support/service/LocalService.h"
 
+using namespace orv::sdk;
+
 namespace {
 
 constexpr uint64_t kMB = 1024 * 1024;
@@ -89,7 +91,7 @@ void BM_UnpackPackageWithOneEntryOf512MiB(benchmark::State& state) {
     for (auto _ : state) {
         uint64_t before = bench::statusKB("VmRSS:");
         bench::resetPeak();
-        unpacked = static_cast<bool>(orv::unpackZipArchive(package, folder));
+        unpacked = static_cast<bool>(unpackZipArchive(package, folder));
         uint64_t peak = bench::statusKB("VmHWM:");
         peakKB = peak > before ? peak - before : 0;
         orv::removeItem(folder);

@@ -36,6 +36,8 @@
 #include "guides/search/SearchCoreManager.h"
 #include "guides/search/SearchTree.h"
 
+using namespace orv::guides;
+
 // Counts heap allocations and the bytes held (malloc, calloc, realloc, free) of the whole
 // program; glibc lets the program's own definitions stand in front of its allocator.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && defined(__GLIBC__)

@@ -9,6 +9,8 @@
 #include "sdk/utils/KSVJson.h"
 #include "sdk/utils/KSVJsonUtils.h"
 
+using namespace orv::sdk;
+
 namespace {
 
 // A typical request parameter: a search keyword with blanks, separators and Chinese text.

@@ -13,6 +13,9 @@
 #include "store/db/CatalogDatabase.h"
 #include "store/items/PoiItem.h"
 
+using namespace orv::sdk;
+using namespace orv::store;
+
 namespace {
 
 constexpr int kRows = 1000;

@@ -1,5 +1,10 @@
 #pragma once
+#include "account/Namespace.h"
+
+namespace orv::account {
 // Installs the account layer's services where the layers below reach them: the share wrapper
 // (KSVShare) as the app frame's share services, and with it the SDK's share object at launch.
 // Safe to call more than once, from any thread; call it before the launch.
 void orv_account_registerAll();
+
+}  // namespace orv::account

@@ -53,6 +53,8 @@
 #include "store/items/BookItem.h"
 #include "store/models/VXRLaunchDateStamp.h"
 
+namespace orv::app {
+
 namespace {
 
 const char kTag[] = "AppDelegate";
@@ -516,3 +518,5 @@ void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(
 void AppDelegate::handleUserLogin(const orv::Notification&) { handOnUserId(); }
 
 void AppDelegate::handleUserLogout(const orv::Notification&) { handOnUserId(); }
+
+}  // namespace orv::app

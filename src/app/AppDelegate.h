@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Namespace.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Object.h"
@@ -46,8 +47,10 @@ class UIWindow;
 class UITabBarController;
 class UIViewController;
 }  // namespace orv
-class KSVHttpRequest;
-class VXRNavigationController;
+namespace orv::sdk { class KSVHttpRequest; }
+namespace orv::app { class VXRNavigationController; }
+
+namespace orv::app {
 
 // The point of the start trigger for each launch source.
 inline constexpr const char* kLaunchSourceRemoteNotification = "远程推送";
@@ -153,3 +156,5 @@ private:
     std::shared_ptr<orv::UITabBarController> tabbarController_;
     std::vector<std::string> launchSteps_;
 };
+
+}  // namespace orv::app

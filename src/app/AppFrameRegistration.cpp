@@ -16,6 +16,8 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "views/ViewsRegistration.h"
 
+namespace orv::app {
+
 void orv_app_frame_registerAll() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -44,3 +46,5 @@ void orv_app_frame_registerAll() {
         VXRControllerHoldUrlAdapter::load();
     });
 }
+
+}  // namespace orv::app

@@ -12,6 +12,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Uuid.h"
 
+namespace orv::app {
+
 namespace {
 
 struct DeviceNetwork {
@@ -139,3 +141,5 @@ void NetStatusManager::setDictConnection(const orv::Json& dictionary) {
 void NetStatusManager::setReachability(std::shared_ptr<Reachability> watcher) {
     reachability_ = std::move(watcher);
 }
+
+}  // namespace orv::app

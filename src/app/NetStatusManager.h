@@ -17,8 +17,11 @@
 #include <memory>
 #include <string>
 
+#include "app/Namespace.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Object.h"
+
+namespace orv::app {
 
 inline constexpr const char* kReachabilityChangedNotification =
     "NetworkReachabilityChangedNotification";
@@ -88,3 +91,5 @@ private:
     std::shared_ptr<Reachability> reachability_;
     std::unique_ptr<orv::Json> dictConnection_;
 };
+
+}  // namespace orv::app

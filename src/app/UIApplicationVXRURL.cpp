@@ -6,6 +6,8 @@
 
 #include "platform/foundation/ClassRegistry.h"
 
+namespace orv::app {
+
 namespace {
 
 std::map<std::string, std::shared_ptr<UIApplicationURLSchemeItem>>& schemeTable() {
@@ -51,3 +53,5 @@ std::shared_ptr<UIApplicationURLSchemeItem> UIApplicationVXRURL::itemForScheme(
     auto it = table.find(scheme);
     return it == table.end() ? nullptr : it->second;
 }
+
+}  // namespace orv::app

@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app/Namespace.h"
 #include "app/VXRUrl.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Object.h"
+
+namespace orv::app {
 
 using VXRHandleUrlOperation = bool(VXRUrl);
 
@@ -43,3 +46,5 @@ public:
     // The scheme's entry, or null.
     static std::shared_ptr<UIApplicationURLSchemeItem> itemForScheme(const std::string& scheme);
 };
+
+}  // namespace orv::app

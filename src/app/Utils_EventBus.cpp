@@ -2,6 +2,8 @@
 
 #include "platform/foundation/RunLoop.h"
 
+namespace orv::app {
+
 std::shared_ptr<Utils_EventBus> Utils_EventBus::sharedBus() {
     return orv::sharedSingleton<Utils_EventBus>();
 }
@@ -57,3 +59,5 @@ void Utils_EventBus::__dispatchEvent(const std::string& eventName,
                                      const std::shared_ptr<void>& params) {
     orv::NotificationCenter::defaultCenter().post(eventName, params);
 }
+
+}  // namespace orv::app

@@ -17,8 +17,11 @@
 #include <memory>
 #include <string>
 
+#include "app/Namespace.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Object.h"
+
+namespace orv::app {
 
 class Utils_EventBus : public orv::Object {
     ORV_CLASS(Utils_EventBus, orv::Object)
@@ -62,3 +65,5 @@ public:
     void _dispatchEvent(const std::string& eventName, std::shared_ptr<void> params);
     void __dispatchEvent(const std::string& eventName, const std::shared_ptr<void>& params);
 };
+
+}  // namespace orv::app

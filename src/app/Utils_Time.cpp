@@ -13,6 +13,8 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/RunLoop.h"
 
+namespace orv::app {
+
 namespace {
 
 constexpr int64_t kDay = 86400;
@@ -174,3 +176,5 @@ std::string Utils_Time::convert2MsgTime(double seconds) {
 std::string Utils_Time::convert2ShortTime(double seconds) {
     return relativeTime(seconds, Family::Short);
 }
+
+}  // namespace orv::app

@@ -16,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "app/Namespace.h"
 #include "platform/foundation/Date.h"
+
+namespace orv::app {
 
 class Utils_Time {
 public:
@@ -58,3 +61,5 @@ public:
     // Short: HH:mm (today, and any future time) / 昨天 HH:mm / 前天 HH:mm / MM月dd日.
     static std::string convert2ShortTime(double seconds);
 };
+
+}  // namespace orv::app

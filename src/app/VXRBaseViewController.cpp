@@ -11,6 +11,8 @@
 #include "sdk/click/KSVClick.h"
 #include "views/VXRTitleView.h"
 
+namespace orv::app {
+
 VXRBaseViewController::VXRBaseViewController() {
     setHiddenNavigationBar(*this, false);
     setWantsFullScreenLayout(true);
@@ -131,3 +133,5 @@ void VXRBaseViewController::testTrigger() {
     });
     alert->show();
 }
+
+}  // namespace orv::app

@@ -10,11 +10,14 @@
 #include <optional>
 #include <string>
 
+#include "app/Namespace.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIViewController.h"
 
-class VXRClickTrigger;
-class VXRNavigationController;
+namespace orv::app { class VXRClickTrigger; }
+namespace orv::app { class VXRNavigationController; }
+
+namespace orv::app {
 
 // SwipeRightToPopDelegate.
 class SwipeRightToPopDelegate {
@@ -94,3 +97,5 @@ private:
     std::string subtitle_;
     std::shared_ptr<orv::UISwipeGestureRecognizer> swipeToPopRecognizer_;
 };
+
+}  // namespace orv::app

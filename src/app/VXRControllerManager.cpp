@@ -10,6 +10,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Value.h"
 
+namespace orv::app {
+
 namespace {
 
 const char kTag[] = "VXRControllerManager";
@@ -308,3 +310,5 @@ std::shared_ptr<orv::Object> VXRControllerManager::controllerWithDataItem(
                                                       registration->initSel())
         .callInstance<VXRInitOperation>(*instance, std::move(args));
 }
+
+}  // namespace orv::app

@@ -23,8 +23,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/Namespace.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Json.h"
+
+namespace orv::app {
 
 // The object arguments of an initialiser; a null value stands for nil.
 using VXRInitArguments = std::vector<orv::Json>;
@@ -168,3 +171,5 @@ public:
 private:
     std::map<std::string, std::shared_ptr<VXRControllerRegistItem>> controllerDict_;
 };
+
+}  // namespace orv::app

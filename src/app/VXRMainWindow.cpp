@@ -5,6 +5,8 @@
 #include "app/Utils_EventBus.h"
 #include "platform/foundation/Value.h"
 
+namespace orv::app {
+
 VXRMainWindow::~VXRMainWindow() { Utils_EventBus::removeEventListenerWithTarget(this); }
 
 void VXRMainWindow::sendEvent(const orv::UIEvent& event) {
@@ -27,3 +29,5 @@ void VXRMainWindow::motionEnded(orv::UIEventSubtype motion, const orv::UIEvent& 
     Utils_EventBus::dispatchEvent(kNotify_UserMotioinEnd,
                                   std::make_shared<orv::Json>(static_cast<int32_t>(motion)));
 }
+
+}  // namespace orv::app

@@ -7,7 +7,10 @@
 // form of a point; a motion's subtype as a number (1 for a shake).
 //
 // Thread-safety: main thread only.
+#include "app/Namespace.h"
 #include "platform/ui/UIWindow.h"
+
+namespace orv::app {
 
 inline constexpr const char* kNotify_MainWindownTouchBegin_ParamCGPoiint =
     "kNotify_MainWindownTouchBegin_ParamCGPoiint";
@@ -25,3 +28,5 @@ public:
     void sendEvent(const orv::UIEvent& event) override;
     void motionEnded(orv::UIEventSubtype motion, const orv::UIEvent& event) override;
 };
+
+}  // namespace orv::app

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/Log.h"
 
+namespace orv::app {
+
 namespace {
 
 using Replace = orv::Implementation (*)(std::string_view, std::string_view, orv::Implementation);
@@ -32,3 +34,5 @@ orv::Implementation VXRReplaceClassMethod(std::string_view className,
     return replaceIn(className, operationName, std::move(implementation),
                      &orv::ClassRegistry::replaceClassImplementation);
 }
+
+}  // namespace orv::app

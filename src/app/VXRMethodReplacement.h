@@ -14,7 +14,10 @@
 // registry's lock makes them safe from any thread all the same.
 #include <string_view>
 
+#include "app/Namespace.h"
 #include "platform/foundation/ClassRegistry.h"
+
+namespace orv::app {
 
 // Makes `implementation` answer `operationName` for instances of `className` and its
 // subclasses (those that have no entry of their own), and answers the implementation that
@@ -31,3 +34,5 @@ orv::Implementation VXRReplaceInstanceMethod(std::string_view className,
 orv::Implementation VXRReplaceClassMethod(std::string_view className,
                                           std::string_view operationName,
                                           orv::Implementation implementation);
+
+}  // namespace orv::app

@@ -16,6 +16,8 @@
 #include "platform/ui/UINavigationBar.h"
 #include "views/UIViewControllerBarButtonItem.h"
 
+namespace orv::app {
+
 namespace {
 
 const char kTag[] = "VXRNavigationController";
@@ -190,3 +192,5 @@ void setNavigationController2(orv::UIViewController& controller,
                               const std::shared_ptr<orv::UINavigationController>& nav) {
     controller.setRetainNonatomicProperty(nav, kNavigationControllerKey);
 }
+
+}  // namespace orv::app

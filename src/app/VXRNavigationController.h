@@ -13,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "app/Namespace.h"
 #include "app/VXRUrl.h"
 #include "platform/ui/UINavigationController.h"
 
-class VXRClickTrigger;
+namespace orv::app { class VXRClickTrigger; }
+
+namespace orv::app {
 
 class VXRNavigationController : public orv::UINavigationController,
                                 public orv::UINavigationControllerDelegate {
@@ -76,3 +79,5 @@ void setPushAnimationClassName(orv::UIViewController& controller, const std::str
 std::shared_ptr<orv::UINavigationController> navigationController2(const orv::UIViewController& controller);
 void setNavigationController2(orv::UIViewController& controller,
                               const std::shared_ptr<orv::UINavigationController>& nav);
+
+}  // namespace orv::app

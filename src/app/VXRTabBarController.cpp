@@ -15,6 +15,8 @@
 #include "sdk/message/KSVMessageCenter.h"
 #include "views/VXRTabBarItemView.h"
 
+namespace orv::app {
+
 namespace {
 
 struct Tab {
@@ -170,3 +172,5 @@ void VXRTabBarController::setTriggerPrevious(std::shared_ptr<VXRClickTrigger> tr
                                                  triggerPrevious_));
     }
 }
+
+}  // namespace orv::app

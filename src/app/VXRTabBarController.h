@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "app/Namespace.h"
 #include "platform/ui/UITabBarController.h"
 
-class VXRClickTrigger;
-class VXRTabBarItemView;
+namespace orv::app { class VXRClickTrigger; }
+namespace orv::views { class VXRTabBarItemView; }
+
+namespace orv::app {
 
 // Posted by the message center when its unread count changes.
 inline constexpr const char* kVXRUnreadMessageCountDidChangeNotification =
@@ -64,3 +67,5 @@ private:
     std::vector<std::shared_ptr<VXRTabBarItemView>> buttons_;
     std::shared_ptr<VXRTabBarItemView> selectItemView_;
 };
+
+}  // namespace orv::app

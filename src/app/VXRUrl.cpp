@@ -8,6 +8,8 @@
 #include "sdk/utils/EnDeCoding.h"
 #include "sdk/utils/QueryAdditions.h"
 
+namespace orv::app {
+
 namespace {
 
 bool isSchemeText(const std::string& s) {
@@ -120,3 +122,5 @@ std::optional<std::string> URLDecodeString(const std::string& text) {
 }
 
 std::string URLEncodeString(const std::string& text) { return urlEncode(text); }
+
+}  // namespace orv::app

@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "app/Namespace.h"
 #include "platform/foundation/Json.h"
+
+namespace orv::app {
 
 class VXRUrl {
 public:
@@ -69,3 +72,5 @@ std::optional<std::string> URLDecodeString(const std::string& text);
 // Escapes every UTF-8 byte but letters, digits and "-", ".", "_", "~" (so also each of
 // "!*'();:@&=+$,/?%#[] ").
 std::string URLEncodeString(const std::string& text);
+
+}  // namespace orv::app

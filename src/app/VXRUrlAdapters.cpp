@@ -8,6 +8,8 @@
 #include "app/VXRUrlCenter.h"
 #include "platform/foundation/Value.h"
 
+namespace orv::app {
+
 namespace {
 
 using MappingBlock = std::function<std::shared_ptr<VXRControllerDataItem>(const VXRUrl&)>;
@@ -164,3 +166,5 @@ std::shared_ptr<VXRControllerDataItem> VXRControllerHoldUrlAdapter::controllerDa
     const VXRUrl& url, const std::shared_ptr<void>&) {
     return registryRequest(nameAndParamWithUrl(url));
 }
+
+}  // namespace orv::app

@@ -11,9 +11,12 @@
 #include <memory>
 #include <string>
 
+#include "app/Namespace.h"
 #include "app/VXRControllerManager.h"
 #include "app/VXRUrl.h"
 #include "platform/foundation/Object.h"
+
+namespace orv::app {
 
 // The application's URL scheme.
 inline constexpr const char* kVXRAppUrlScheme = "orvianta";
@@ -87,3 +90,5 @@ public:
     static bool canOpenUrl(const VXRUrl&, const std::shared_ptr<void>&) { return false; }
     static void openUrl(const VXRUrl&, const std::shared_ptr<void>&) {}
 };
+
+}  // namespace orv::app

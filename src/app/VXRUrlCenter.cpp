@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace orv::app {
+
 std::shared_ptr<VXRUrlCenter> VXRUrlCenter::defaultCenter() {
     return orv::sharedSingleton<VXRUrlCenter>();
 }
@@ -87,3 +89,5 @@ void VXRUrlCenter::openUrlWithoutController(const VXRUrl& url) const {
     auto node = classForUrl(url);
     if (node && node->adapterClass()->openUrl) node->adapterClass()->openUrl(url, node->userInfo());
 }
+
+}  // namespace orv::app

@@ -19,9 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "app/Namespace.h"
 #include "app/VXRControllerManager.h"
 #include "app/VXRUrl.h"
 #include "platform/foundation/Object.h"
+
+namespace orv::app {
 
 // The adapter protocol's class operations, bound to one adapter class.
 struct VXRUrlAdapterClass {
@@ -99,3 +102,5 @@ public:
 private:
     std::shared_ptr<VXRUrlCenterItem> rootItem_;
 };
+
+}  // namespace orv::app

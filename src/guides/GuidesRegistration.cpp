@@ -5,6 +5,8 @@
 #include "guides/book/DownloadBookModel.h"
 #include "platform/foundation/ClassRegistry.h"
 
+namespace orv::guides {
+
 void orv_guides_registerAll() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -13,3 +15,5 @@ void orv_guides_registerAll() {
         DownloadBookModelInterface::setDefaultModel(DownloadBookModel::defaultModel());
     });
 }
+
+}  // namespace orv::guides

@@ -1,4 +1,7 @@
 #pragma once
+#include "guides/Namespace.h"
+
+namespace orv::guides {
 // Registers the guide layer's classes by name and installs the guide download list as the
 // model the lower layers reach through DownloadBookModelInterface. Call once at launch, after
 // the lower layers' registrations and once the home folder is prepared (the model opens the
@@ -6,3 +9,5 @@
 //
 // Thread-safety: main thread (the download list and its manager belong to it).
 void orv_guides_registerAll();
+
+}  // namespace orv::guides

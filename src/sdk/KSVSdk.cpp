@@ -13,6 +13,8 @@
 #include "sdk/patch/KSVLuaPatcher.h"
 #include "sdk/service/KSVSdkEnvironment.h"
 
+namespace orv::sdk {
+
 namespace {
 
 std::vector<std::string>& steps() {
@@ -147,3 +149,5 @@ std::optional<std::string> KSVSdk::macString() {
 
 std::string KSVSdk::idfaString() { return KSVSdkEnvironment::sharedInstance()->idfa(); }
 std::string KSVSdk::idfvString() { return KSVSdkEnvironment::sharedInstance()->idfv(); }
+
+}  // namespace orv::sdk

@@ -20,6 +20,8 @@
 #include "sdk/login/KSVUserLoginManager.h"
 #include "sdk/service/KSVClientConfig.h"
 
+namespace orv::sdk {
+
 class KSVSdk {
 public:
     KSVSdk() = delete;
@@ -49,3 +51,5 @@ public:
     // The steps of the last start, in the order they ran.
     static const std::vector<std::string>& startSteps();
 };
+
+}  // namespace orv::sdk

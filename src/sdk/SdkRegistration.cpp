@@ -22,6 +22,8 @@
 #include "sdk/service/KSVSdkEnvironment.h"
 #include "sdk/service/KSVServiceModel.h"
 
+namespace orv::sdk {
+
 void orv_sdk_registerAll() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -52,3 +54,5 @@ void orv_sdk_registerAll() {
         KSVLuaPatcher::exportScriptOperations();
     });
 }
+
+}  // namespace orv::sdk

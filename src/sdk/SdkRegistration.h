@@ -1,5 +1,9 @@
 #pragma once
+
+namespace orv::sdk {
 // Registers the service SDK's classes with the class registry, so that models and other
 // classes can be made and tested by name. Safe to call more than once, from any thread;
 // later issues add their classes here.
 void orv_sdk_registerAll();
+
+}  // namespace orv::sdk

@@ -14,6 +14,8 @@
 #include "store/models/UserFavoriteModels.h"
 #include "store/models/VXRBaseModel.h"
 
+namespace orv::store {
+
 namespace {
 template <class T>
 void registerItem() {
@@ -54,3 +56,5 @@ void orv_store_registerAll() {
                        UserMddModel>();
     });
 }
+
+}  // namespace orv::store

@@ -5,6 +5,8 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIViewController.h"
 
+namespace orv::views {
+
 void setBarButtonWithNormalImg(orv::UIViewController& controller, const std::string& normalImg,
                                const std::optional<std::string>& highlightedImg,
                                const orv::WeakReference& target, orv::UIControl::Action action,
@@ -19,3 +21,5 @@ void setBarButtonWithNormalImg(orv::UIViewController& controller, const std::str
     if (type == 1) controller.navigationItem()->setLeftBarButtonItem(item);
     else controller.navigationItem()->setRightBarButtonItem(item);
 }
+
+}  // namespace orv::views

@@ -5,11 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "views/Namespace.h"
 #include "platform/ui/UIControl.h"
 
 namespace orv {
 class UIViewController;
 }
+
+namespace orv::views {
 
 // Builds a plain button with the named image for the normal state (and the second named image
 // for the highlighted state), sized to fit, that sends the action on touch-up-inside while the
@@ -19,3 +22,5 @@ void setBarButtonWithNormalImg(orv::UIViewController& controller, const std::str
                                const std::optional<std::string>& highlightedImg,
                                const orv::WeakReference& target, orv::UIControl::Action action,
                                int32_t type);
+
+}  // namespace orv::views

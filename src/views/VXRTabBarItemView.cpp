@@ -1,5 +1,7 @@
 #include "views/VXRTabBarItemView.h"
 
+namespace orv::views {
+
 using orv::UIColor;
 
 VXRTabBarItemView::VXRTabBarItemView(const orv::Rect& frame) : orv::UIButton(frame) {
@@ -81,3 +83,5 @@ void VXRTabBarItemView::_setBgColorWithAnimation(const UIColor& color) {
         },
         [inner](bool) { inner->removeFromSuperview(); });
 }
+
+}  // namespace orv::views

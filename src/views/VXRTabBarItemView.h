@@ -11,7 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "views/Namespace.h"
 #include "platform/ui/UIButton.h"
+
+namespace orv::views {
 
 // The badge orange.
 inline constexpr uint32_t kVXRTabBarBadgeOrange = 0xF39C11;
@@ -48,3 +51,5 @@ private:
     std::optional<orv::UIColor> selectedBGColor_;
     std::optional<std::string> badgeString_;
 };
+
+}  // namespace orv::views

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace orv::views {
+
 using orv::Rect;
 using orv::Size;
 
@@ -84,3 +86,5 @@ void VXRTitleView::layoutView() {
     setBounds(Rect{{0, 0}, ts});
     titleLable_->setFrame(Rect{{0, 0}, ts});
 }
+
+}  // namespace orv::views

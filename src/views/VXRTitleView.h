@@ -8,8 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "views/Namespace.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIView.h"
+
+namespace orv::views {
 
 class VXRTitleView : public orv::UIView {
     ORV_CLASS(VXRTitleView, orv::UIView)
@@ -41,3 +44,5 @@ private:
     std::shared_ptr<orv::UILabel> titleLable_;
     std::shared_ptr<orv::UILabel> subTitleLable_;
 };
+
+}  // namespace orv::views

@@ -6,6 +6,8 @@
 #include "views/VXRTabBarItemView.h"
 #include "views/VXRTitleView.h"
 
+namespace orv::views {
+
 void orv_views_registerAll() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -13,3 +15,5 @@ void orv_views_registerAll() {
         orv::registerClass<VXRTabBarItemView>();
     });
 }
+
+}  // namespace orv::views

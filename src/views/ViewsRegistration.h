@@ -1,4 +1,9 @@
 #pragma once
+#include "views/Namespace.h"
+
+namespace orv::views {
 // Registers the shared views with the class registry. Safe to call more than once, from any
 // thread.
 void orv_views_registerAll();
+
+}  // namespace orv::views

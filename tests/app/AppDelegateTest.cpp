@@ -9,6 +9,10 @@
 #include "sdk/message/KSVMessageCenter.h"
 #include "store/models/VXRLaunchDateStamp.h"
 
+using namespace orv::sdk;
+using namespace orv::store;
+using namespace orv::app;
+
 namespace {
 
 TEST(AppDelegateTest, AppstoreIdIsKeptOnceTheBundleHasIt) {

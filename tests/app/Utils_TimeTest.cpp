@@ -8,6 +8,8 @@
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/RunLoop.h"
 
+using namespace orv::app;
+
 namespace {
 
 constexpr double kDay = 86400;

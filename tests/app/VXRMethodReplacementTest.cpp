@@ -7,6 +7,8 @@
 #include "app/VXRMethodReplacement.h"
 #include "platform/foundation/Log.h"
 
+using namespace orv::app;
+
 namespace {
 
 class RepView : public orv::Object {

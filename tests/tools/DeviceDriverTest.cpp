@@ -21,6 +21,8 @@
 #include "support/DeepJson.h"
 #include "support/service/SampleService.h"
 
+using namespace orv::app;
+
 namespace {
 
 using orv::app::DeviceDriver;

@@ -4,6 +4,8 @@
 #include "platform/ui/UIView.h"
 #include "views/VXRTabBarItemView.h"
 
+using namespace orv::views;
+
 namespace {
 
 const orv::UIColor kOrange = orv::UIColor::colorWithRGB(0xF39C11, 1);

@@ -2,6 +2,8 @@
 
 #include "views/VXRTitleView.h"
 
+using namespace orv::views;
+
 namespace {
 
 TEST(TitleView, OneLineTitleIs17PointsAndASubtitleMakesTwoLines) {

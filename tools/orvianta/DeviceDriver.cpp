@@ -21,6 +21,8 @@
 #include "platform/ui/ViewTreeDump.h"
 #include "platform/ui/ScreenRenderer.h"
 
+using namespace orv::app;
+
 namespace orv::app {
 
 namespace {

@@ -17,6 +17,13 @@
 #include "store/StoreRegistration.h"
 #include "views/ViewsRegistration.h"
 
+using namespace orv::sdk;
+using namespace orv::store;
+using namespace orv::views;
+using namespace orv::app;
+using namespace orv::guides;
+using namespace orv::account;
+
 namespace orv::app {
 
 Json launchOptionsFor(const LaunchRequest& request) {

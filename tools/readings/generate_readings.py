@@ -171,12 +171,16 @@ def render_table(table):
         "// kHanyuPinyin). Do not edit: run the generator again.",
         '#include "guides/search/PinyinTables.h"',
         "",
+        "namespace orv::guides {",
+        "",
         "const int32_t kPinyinDefaultReadings[kPinyinDefaultCount] = {",
     ]
     for start in range(0, len(table), 16):
         row = table[start:start + 16]
         lines.append("    " + ", ".join(str(v) for v in row) + ",  // U+%04X" % (FIRST + start))
     lines.append("};")
+    lines.append("")
+    lines.append("}  // namespace orv::guides")
     return "\n".join(lines) + "\n"
 
 

@@ -4,6 +4,8 @@
 
 #include "account/share/KSVShareManager.h"
 
+namespace orv::account {
+
 const std::shared_ptr<KSVShare>& KSVShare::sharedInstance() {
     static std::once_flag once;
     static const std::shared_ptr<KSVShare>* instance = nullptr;
@@ -66,3 +68,5 @@ std::shared_ptr<IKSVShareCredentialInfo> KSVShare::getCredentialInfo(int32_t typ
 std::optional<std::string> KSVShare::getAppKeyWithType(int32_t type) {
     return manager().getAppKeyWithType(type);
 }
+
+}  // namespace orv::account

@@ -13,8 +13,11 @@
 #include <optional>
 #include <string>
 
+#include "account/Namespace.h"
 #include "app/neighbours/ShareServicesInterface.h"
 #include "sdk/service/IKSVShare.h"
+
+namespace orv::account {
 
 class KSVShare : public IKSVShare,
                  public ShareServicesInterface,
@@ -48,3 +51,5 @@ public:
     std::shared_ptr<IKSVShareCredentialInfo> getCredentialInfo(int32_t type) override;
     std::optional<std::string> getAppKeyWithType(int32_t type) override;
 };
+
+}  // namespace orv::account

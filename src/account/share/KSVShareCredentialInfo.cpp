@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace orv::account {
+
 KSVShareCredentialInfo::KSVShareCredentialInfo(
     std::shared_ptr<const orv::ShareKitCredential> credential)
     : credential_(std::move(credential)) {}
@@ -16,3 +18,5 @@ orv::Json KSVShareCredentialInfo::extInfo() const {
     return credential_ && credential_->extInfo ? *credential_->extInfo : orv::Json();
 }
 bool KSVShareCredentialInfo::available() const { return credential_ && credential_->available; }
+
+}  // namespace orv::account

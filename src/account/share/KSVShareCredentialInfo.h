@@ -5,8 +5,11 @@
 // Thread-safety: any thread (immutable).
 #include <memory>
 
+#include "account/Namespace.h"
 #include "platform/kits/ShareKit.h"
 #include "sdk/service/IKSVShare.h"
+
+namespace orv::account {
 
 class KSVShareCredentialInfo : public IKSVShareCredentialInfo {
 public:
@@ -22,3 +25,5 @@ public:
 private:
     std::shared_ptr<const orv::ShareKitCredential> credential_;
 };
+
+}  // namespace orv::account

@@ -10,6 +10,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/kits/ShareKit.h"
 
+namespace orv::account {
+
 namespace {
 
 std::string lowercase(std::string text) {
@@ -175,3 +177,5 @@ void KSVShareManager::resetForTesting() {
     ssRenrenAppId_.clear();
     blockViewControllerWillShow_ = nullptr;
 }
+
+}  // namespace orv::account

@@ -19,8 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "account/Namespace.h"
 #include "app/neighbours/ShareServicesInterface.h"
 #include "sdk/service/IKSVShare.h"
+
+namespace orv::account {
 
 // The sharing kit's type numbers of the services the application connects.
 inline constexpr int32_t kShareTypeSinaWeibo = 1;
@@ -93,3 +96,5 @@ private:
     std::string ssSinaAppKey_, ssQQSpaceAppKey_, ssRenrenAppId_;
     ShareServicesInterface::ViewControllerWillShowBlock blockViewControllerWillShow_;
 };
+
+}  // namespace orv::account

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace orv::account {
+
 ZQVShareUserInfo::ZQVShareUserInfo(std::shared_ptr<const orv::ShareKitUser> user)
     : user_(user ? std::move(user) : std::make_shared<const orv::ShareKitUser>()) {}
 
@@ -12,3 +14,5 @@ orv::Json valueOf(const std::shared_ptr<const orv::Json>& json) { return json ? 
 orv::Json ZQVShareUserInfo::educations() const { return valueOf(user_->educations); }
 orv::Json ZQVShareUserInfo::works() const { return valueOf(user_->works); }
 orv::Json ZQVShareUserInfo::sourceData() const { return valueOf(user_->sourceData); }
+
+}  // namespace orv::account

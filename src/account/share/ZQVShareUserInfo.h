@@ -5,8 +5,11 @@
 // Thread-safety: any thread (immutable).
 #include <memory>
 
+#include "account/Namespace.h"
 #include "platform/kits/ShareKit.h"
 #include "sdk/service/IKSVShare.h"
+
+namespace orv::account {
 
 class ZQVShareUserInfo : public IKSVShareUserInfo {
 public:
@@ -32,3 +35,5 @@ public:
 private:
     std::shared_ptr<const orv::ShareKitUser> user_;  // never null
 };
+
+}  // namespace orv::account

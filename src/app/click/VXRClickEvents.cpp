@@ -19,6 +19,8 @@
 #include "store/items/PoiItem.h"
 #include "store/items/TravelNoteItem.h"
 
+namespace orv::app {
+
 namespace {
 
 using orv::Json;
@@ -916,3 +918,5 @@ void VXRClickHelper::eventDownloadTaskRequestError(const Text& errString, const 
                                                    const Text& responseHead) {
     downloadError("ksvdownload_request_error", errString, url, requestHead, responseHead, false);
 }
+
+}  // namespace orv::app

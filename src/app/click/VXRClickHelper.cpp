@@ -12,6 +12,8 @@
 #include "store/db/DownloadBookModelInterface.h"
 #include "store/items/BookItem.h"
 
+namespace orv::app {
+
 namespace {
 
 std::unique_ptr<std::map<std::string, std::string>> gPageNames;
@@ -111,3 +113,5 @@ void VXRClickHelper::event(const std::string& eventCode, const Trigger& trigger,
             return attributes;
         });
 }
+
+}  // namespace orv::app

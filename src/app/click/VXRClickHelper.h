@@ -21,22 +21,25 @@
 #include <string>
 #include <vector>
 
+#include "app/Namespace.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Json.h"
 
-class VXRClickTrigger;
-class BookItem;
-class PoiItem;
-class PoiCommentItem;
-class PoiProductItem;
-class PoiProductSupplierItem;
-class MddItem;
-class SaleItem;
-class TravelNoteItem;
-class AdsItem;
-class ThemeItem;
-class RecommendGroupItem;
-class RecommendItem;
+namespace orv::app { class VXRClickTrigger; }
+namespace orv::store { class BookItem; }
+namespace orv::store { class PoiItem; }
+namespace orv::store { class PoiCommentItem; }
+namespace orv::store { class PoiProductItem; }
+namespace orv::store { class PoiProductSupplierItem; }
+namespace orv::store { class MddItem; }
+namespace orv::store { class SaleItem; }
+namespace orv::store { class TravelNoteItem; }
+namespace orv::store { class AdsItem; }
+namespace orv::store { class ThemeItem; }
+namespace orv::store { class RecommendGroupItem; }
+namespace orv::store { class RecommendItem; }
+
+namespace orv::app {
 
 class VXRClickHelper {
 public:
@@ -277,3 +280,5 @@ public:
     static void eventDownloadTaskRequestError(const Text& errString, const Text& url,
                                               const Text& requestHead, const Text& responseHead);
 };
+
+}  // namespace orv::app

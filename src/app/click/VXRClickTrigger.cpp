@@ -6,6 +6,8 @@
 #include "sdk/utils/KSVJson.h"
 #include "store/items/BaseItem.h"
 
+namespace orv::app {
+
 std::shared_ptr<VXRClickTrigger> VXRClickTrigger::triggerWithPage(
     const Text& page, const Text& point, std::shared_ptr<orv::Object> object,
     std::shared_ptr<VXRClickTrigger> prevTrigger) {
@@ -63,3 +65,5 @@ orv::Json VXRClickTrigger::eventDictPrivate() const {
 std::string VXRClickTrigger::jsonStr() const {
     return KSVJson::jsonWithObject(dictAll())->stringJson().value_or("");
 }
+
+}  // namespace orv::app

@@ -23,8 +23,11 @@
 #include <optional>
 #include <string>
 
+#include "app/Namespace.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Object.h"
+
+namespace orv::app {
 
 class VXRClickTrigger : public orv::Object {
     ORV_CLASS(VXRClickTrigger, orv::Object)
@@ -71,3 +74,5 @@ private:
     std::shared_ptr<orv::Object> object_;
     std::shared_ptr<VXRClickTrigger> preTrigger_;
 };
+
+}  // namespace orv::app

@@ -4,6 +4,8 @@
 
 #include "app/neighbours/ShareServicesInterface.h"
 
+namespace orv::app {
+
 namespace {
 
 // One installed service per interface; a stand-in is made when none is installed, and kept,
@@ -71,3 +73,5 @@ std::shared_ptr<ShareServicesInterface> ShareServicesInterface::sharedServices()
 void ShareServicesInterface::setSharedServices(std::shared_ptr<ShareServicesInterface> services) {
     ShareSlot::set(std::move(services));
 }
+
+}  // namespace orv::app

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/Namespace.h"
 // What the launch asks of services that live in layers above the app frame: the location
 // center (places), the version tracker and the rating prompt (account), the welcome tour.
 // The app frame cannot link those layers, so each is reached through an interface here; the
@@ -15,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace orv::app {
 
 // What a stand-in was asked, in order.
 class NeighbourCallLog {
@@ -102,3 +105,5 @@ class WelcomeViewStandIn : public WelcomeViewInterface, public NeighbourCallLog 
 public:
     void showWelcome() override { record("showWelcome"); }
 };
+
+}  // namespace orv::app

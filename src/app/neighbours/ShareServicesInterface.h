@@ -14,13 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "app/Namespace.h"
 #include "platform/foundation/Json.h"
 
 namespace orv {
 class Object;
 class UIViewController;
 }  // namespace orv
-class IKSVShare;
+namespace orv::sdk { class IKSVShare; }
+
+namespace orv::app {
 
 class ShareServicesInterface {
 public:
@@ -108,3 +111,5 @@ private:
     std::vector<std::string> calls_;
     ViewControllerWillShowBlock willShow_;
 };
+
+}  // namespace orv::app

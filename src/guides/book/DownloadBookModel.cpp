@@ -25,6 +25,8 @@
 #include "store/items/BookItem.h"
 #include "store/models/ListModels.h"
 
+namespace orv::guides {
+
 namespace {
 
 constexpr const char* kTag = "DownloadBookModel";
@@ -368,17 +370,17 @@ void DownloadBookModel::unZipBook(const std::string& bookId,
                                         bookId + "-" + orv::uuidString());
     // A package may not unpack to more than the setting allows (nor to more than the disk
     // holds): a small package of one huge entry is refused before anything is written.
-    orv::UnpackLimits limits{static_cast<uint64_t>(orv::Bundle::mainBundle().positiveInteger(
+    UnpackLimits limits{static_cast<uint64_t>(orv::Bundle::mainBundle().positiveInteger(
         orv::info_keys::kBookPackageMaxUnpackedBytes, int64_t{1} << 30))};
     std::weak_ptr<DownloadBookModel> weak = std::static_pointer_cast<DownloadBookModel>(shared_from_this());
     orv::dispatchGlobal([weak, bookId, token, zip, target, staging, limits, completion] {
         orv::ErrorPtr error;
         std::string unpacked = orv::joinPath(staging, "pkg");
         orv::makeDirectories(staging);
-        auto result = orv::unpackZipArchive(zip, unpacked, limits);
+        auto result = unpackZipArchive(zip, unpacked, limits);
         if (!result) {
-            bool unopened = result.failure == orv::UnpackFailure::Unreadable ||
-                            result.failure == orv::UnpackFailure::NotZip;
+            bool unopened = result.failure == UnpackFailure::Unreadable ||
+                            result.failure == UnpackFailure::NotZip;
             error = orv::makeError(kUserModelErrorDomain, unopened ? 1 : 2,
                                    orv::Json{{"path", zip}, {"reason", result.reason}});
         }
@@ -444,3 +446,5 @@ void DownloadBookModel::handlerNotificationPercentChanged(const orv::Notificatio
     orv::NotificationCenter::defaultCenter().post(kNotificationBookPrecentChanged, self(),
                                                   orv::Json{{kNotificationBookIdKey, *bookId}});
 }
+
+}  // namespace orv::guides

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "guides/Namespace.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
 #include "store/db/DownloadBookModelInterface.h"
@@ -34,6 +35,10 @@
 namespace orv {
 class Notification;
 }
+
+namespace orv::store { class BookItem; }
+
+namespace orv::guides {
 
 inline constexpr const char* kNotificationBookStatusChanged = "kNotification_BookStatus_Changed";
 inline constexpr const char* kNotificationBookPrecentChanged = "kNotification_BookPrecent_Changed";
@@ -66,8 +71,6 @@ enum BookDownloadStatus : int32_t {
     BookDownloadStatusStopped = 104,
     BookDownloadStatusError = 105,
 };
-
-class BookItem;
 
 // Orv::Object comes first, so that the model's address is the same through either base.
 class DownloadBookModel : public orv::Object, public DownloadBookModelStandIn {
@@ -166,3 +169,5 @@ private:
     std::map<std::string, uint64_t> installs_;
     uint64_t installSerial_ = 0;
 };
+
+}  // namespace orv::guides

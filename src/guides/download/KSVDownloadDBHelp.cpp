@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace orv::guides {
+
 bool KSVDownloadIsSafeID(const std::string& uuid) {
     if (uuid.empty()) return false;
     for (unsigned char c : uuid) {
@@ -147,3 +149,5 @@ std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> KSVDownloadDBHelp
     }
     return items;
 }
+
+}  // namespace orv::guides

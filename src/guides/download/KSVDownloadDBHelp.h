@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "guides/Namespace.h"
 #include "guides/download/KSVDownloadItem.h"
+
+namespace orv::guides {
 
 class KSVDownloadDBHelp {
 public:
@@ -39,3 +42,5 @@ private:
     // Neither on the disk nor queued when this helper was made, and nothing queued since.
     bool fresh_ = false;
 };
+
+}  // namespace orv::guides

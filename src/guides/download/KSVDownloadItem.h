@@ -6,7 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "guides/Namespace.h"
 #include "platform/foundation/Json.h"
+
+namespace orv::guides {
 
 // State codes, as kept in the task store.
 enum KSVDownloadState : int32_t {
@@ -31,3 +34,5 @@ struct KSVDownloadItem {
 
 // Task ids become file and folder names: only ASCII letters, digits, "_" and "-" pass.
 bool KSVDownloadIsSafeID(const std::string& uuid);
+
+}  // namespace orv::guides

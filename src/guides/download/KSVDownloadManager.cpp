@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace orv::guides {
+
 namespace {
 
 constexpr const char* kTag = "download";
@@ -325,3 +327,5 @@ void KSVDownloadManager::KSVDownloadTaskFinished(KSVDownloadTask* task) {
 void KSVDownloadManager::KSVDownloadTaskFailed(KSVDownloadTask* task) {
     setTask(task, KSVDownloadStateError);
 }
+
+}  // namespace orv::guides

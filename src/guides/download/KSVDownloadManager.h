@@ -17,10 +17,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "guides/Namespace.h"
 #include "guides/download/KSVDownloadDBHelp.h"
 #include "guides/download/KSVDownloadItem.h"
 #include "guides/download/KSVDownloadTask.h"
 #include "platform/foundation/Json.h"
+
+namespace orv::guides {
 
 inline constexpr const char* kKSVDownloadStateChangeNotify = "ksv_download_state_change_notify";
 inline constexpr const char* kKSVDownloadPercentChangeNotify = "ksv_download_percent_change_notify";
@@ -112,3 +115,5 @@ private:
     uint64_t timer_ = 0;
     std::unique_ptr<KSVDownloadDBHelp> db_;
 };
+
+}  // namespace orv::guides

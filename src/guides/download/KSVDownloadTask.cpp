@@ -20,6 +20,8 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpOperation.h"
 
+namespace orv::guides {
+
 namespace {
 
 constexpr const char* kTag = "download";
@@ -856,3 +858,5 @@ void KSVDownloadTask::removeConfig() { orv::removeItem(configFile_); }
 uint64_t KSVDownloadTask::fileSizeAtPath(const std::string& path) {
     return orv::fileSize(path).value_or(0);
 }
+
+}  // namespace orv::guides

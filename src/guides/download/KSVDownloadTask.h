@@ -24,12 +24,15 @@
 #include <string>
 #include <vector>
 
+#include "guides/Namespace.h"
 #include "guides/download/KSVDownloadItem.h"
 #include "platform/net/HttpRequest.h"
 
 namespace orv {
 class HttpOperation;
 }
+
+namespace orv::guides {
 
 // A byte range {begin, length}.
 struct KSVDownloadRange {
@@ -233,3 +236,5 @@ private:
     double recordedAt_ = 0;
     uint64_t recordTimer_ = 0;
 };
+
+}  // namespace orv::guides

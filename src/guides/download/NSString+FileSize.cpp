@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace orv::guides {
+
 StringFileSizeItem StringFileSizeItemMake(uint64_t size, uint64_t levelSize, std::string str) {
     return StringFileSizeItem{size, levelSize, std::move(str)};
 }
@@ -33,3 +35,5 @@ std::string NSString_FileSize::stringByFileSize(uint64_t size,
     std::snprintf(text, sizeof text, "%.2fGB", static_cast<double>(size) / (1024.0 * 1024 * 1024));
     return text;
 }
+
+}  // namespace orv::guides

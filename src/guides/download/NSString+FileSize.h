@@ -1,4 +1,5 @@
 #pragma once
+#include "guides/Namespace.h"
 // Byte counts as short texts with a unit ("1.50MB") for guide rows and cache sizes.
 //
 // Thread-safety: any thread (pure functions).
@@ -6,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace orv::guides {
 
 // One unit step: counts below `size` are shown in units of `levelSize` bytes named `str`.
 struct StringFileSizeItem {
@@ -21,3 +24,5 @@ struct NSString_FileSize {
     static std::string stringByFileSize(uint64_t size);
     static std::string stringByFileSize(uint64_t size, const std::vector<StringFileSizeItem>& items);
 };
+
+}  // namespace orv::guides

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace orv::guides {
+
 namespace {
 
 // Room in the block table; the last entry is never used because growth stops at 49 blocks.
@@ -90,3 +92,5 @@ void ArrayEmpty(Array* array) {
     array->size = 0;
     array->pDataEnd = array->pIndexData ? array->pIndexData[0] : nullptr;
 }
+
+}  // namespace orv::guides

@@ -1,4 +1,5 @@
 #pragma once
+#include "guides/Namespace.h"
 // A growable list of machine words kept in fixed blocks of 256 slots, so that a stored value
 // never moves while the list grows. The match engine keeps every one of its lists in it:
 // entry ids, references to its records, the trace of a match, the polyphone table.
@@ -9,7 +10,9 @@
 // Thread-safety: one array is used by one thread at a time; no locking.
 #include <cstdint>
 
-struct Array;
+namespace orv::guides { struct Array; }
+
+namespace orv::guides {
 
 using ArrayAppendFunc = int32_t (*)(Array* array, intptr_t value);
 using ArrayInsertFunc = void (*)(Array* array, intptr_t value, int32_t index);
@@ -48,3 +51,5 @@ void ArrayEmpty(Array* array);
 inline intptr_t ArrayValueAt(const Array* array, int32_t index) {
     return array->pIndexData[index >> 8][index & (kArrayBlockSize - 1)];
 }
+
+}  // namespace orv::guides

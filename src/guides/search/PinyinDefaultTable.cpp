@@ -2,6 +2,8 @@
 // kHanyuPinyin). Do not edit: run the generator again.
 #include "guides/search/PinyinTables.h"
 
+namespace orv::guides {
+
 const int32_t kPinyinDefaultReadings[kPinyinDefaultCount] = {
     348, 66, 142, 241, 279, 331, 0, 323, 370, 270, 279, 331, 92, 21, 354, 190,  // U+4E00
     87, 39, 39, 381, 245, 232, 284, 284, 249, 19, 347, 48, 68, 294, 36, 67,  // U+4E10
@@ -1316,3 +1318,5 @@ const int32_t kPinyinDefaultReadings[kPinyinDefaultCount] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // U+9FE0
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // U+9FF0
 };
+
+}  // namespace orv::guides

@@ -6,6 +6,8 @@
 #include "guides/search/SearchEntries.h"
 #include "guides/search/SearchReadings.h"
 
+namespace orv::guides {
+
 namespace pinyin {
 namespace {
 
@@ -513,3 +515,5 @@ int64_t MatchScratchBytes() {
 int64_t MatchWork() { return gWorkDone; }
 
 }  // namespace pinyin
+
+}  // namespace orv::guides

@@ -18,7 +18,10 @@
 // Thread-safety: process-wide scratch space; the engine's one thread only.
 #include <cstdint>
 
+#include "guides/Namespace.h"
 #include "guides/search/SearchTree.h"
+
+namespace orv::guides {
 
 namespace pinyin {
 
@@ -55,3 +58,5 @@ int64_t MatchScratchBytes();
 int64_t MatchWork();
 
 }  // namespace pinyin
+
+}  // namespace orv::guides

@@ -1,5 +1,7 @@
 #include "guides/search/PinyinTables.h"
 
+namespace orv::guides {
+
 // The readings file and the default table were first written against this exact order, which
 // is why a few syllables stand outside their alphabetical runs ("ji", "qiao", "yao", "fu"
 // before "fou") and the late additions follow the empty syllable. Never reorder or insert:
@@ -49,3 +51,5 @@ const char* const kPinyinSyllables[kPinyinSyllableCount] = {
     "jv", "qv", "xv", "lv", "nv", "fo",
     // syllables end
 };
+
+}  // namespace orv::guides

@@ -6,6 +6,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Value.h"
 
+namespace orv::guides {
+
 namespace {
 
 // Managers alive. The polyphone readings are process-wide: a manager that went away must not
@@ -241,3 +243,5 @@ void SearchCoreManager::Reset() {
     SearchTreeFree(&iSearchTree);
     SearchTreeInit(&iSearchTree);
 }
+
+}  // namespace orv::guides

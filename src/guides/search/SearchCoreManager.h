@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "guides/Namespace.h"
 #include "guides/search/SearchTree.h"
+
+namespace orv::guides {
 
 class SearchCoreManager {
 public:
@@ -86,3 +89,5 @@ private:
     Array nameHits_;
     Array phoneHits_;
 };
+
+}  // namespace orv::guides

@@ -8,6 +8,8 @@
 
 #include "guides/search/SearchReadings.h"
 
+namespace orv::guides {
+
 namespace pinyin {
 namespace {
 
@@ -178,3 +180,5 @@ void FreeOrderIfEmpty() {
 }
 
 }  // namespace pinyin
+
+}  // namespace orv::guides

@@ -6,7 +6,10 @@
 // Thread-safety: process-wide and unlocked, like the engine; its one thread only.
 #include <cstdint>
 
+#include "guides/Namespace.h"
 #include "guides/search/SearchTree.h"
+
+namespace orv::guides {
 
 namespace pinyin {
 
@@ -51,3 +54,5 @@ void RankEntries();
 void FreeOrderIfEmpty();
 
 }  // namespace pinyin
+
+}  // namespace orv::guides

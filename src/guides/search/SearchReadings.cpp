@@ -8,6 +8,8 @@
 
 #include "guides/search/Array.h"
 
+namespace orv::guides {
+
 namespace pinyin {
 
 // ---------------------------------------------------------------------------------------------
@@ -208,3 +210,5 @@ void PrepareFold(const char16_t* remap) {
 }
 
 }  // namespace pinyin
+
+}  // namespace orv::guides

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "guides/Namespace.h"
 #include "guides/search/PinyinTables.h"
+
+namespace orv::guides {
 
 namespace pinyin {
 
@@ -170,3 +173,5 @@ inline bool LetterTest(const CharReading& x, int32_t r, int32_t l, const QueryCh
 }
 
 }  // namespace pinyin
+
+}  // namespace orv::guides

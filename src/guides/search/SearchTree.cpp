@@ -9,6 +9,8 @@
 #include "guides/search/SearchEntries.h"
 #include "guides/search/SearchReadings.h"
 
+namespace orv::guides {
+
 using namespace pinyin;
 
 namespace {
@@ -526,3 +528,5 @@ int32_t SearchTreeGetPhoneNum(SearchTree* tree, int32_t id, char16_t* out, int32
     }
     return 1;
 }
+
+}  // namespace orv::guides

@@ -13,7 +13,10 @@
 // call from any other thread stops the program with an assertion.
 #include <cstdint>
 
+#include "guides/Namespace.h"
 #include "guides/search/Array.h"
+
+namespace orv::guides {
 
 // One entry (also the record of the current query).
 struct SearchData {
@@ -99,3 +102,5 @@ SearchTreeCost SearchTreeGetCost();
 // set, a match is recorded in iMatchTrace. Wider than 32 bits so that a start from 128 on
 // stays a match.
 int64_t MatchName(SearchTree* tree, const SearchData* data, const SearchData* query, int32_t trace);
+
+}  // namespace orv::guides

@@ -29,6 +29,8 @@
 #include "sdk/click/KSVClickUploader.h"
 #include "sdk/service/KSVSdkEnvironment.h"
 
+namespace orv::sdk {
+
 namespace {
 
 using orv::Json;
@@ -740,3 +742,5 @@ std::string KSVClick::mac() const {
     if (found.empty()) std::printf("Error: sysctl, take 2\n");
     return found;
 }
+
+}  // namespace orv::sdk

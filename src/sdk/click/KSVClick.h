@@ -40,8 +40,10 @@ namespace orv {
 struct AnalyticsLocation;
 }  // namespace orv
 
-class KSVClickPendingList;
-class KSVClickUploader;
+namespace orv::sdk { class KSVClickPendingList; }
+namespace orv::sdk { class KSVClickUploader; }
+
+namespace orv::sdk {
 
 inline constexpr const char* kKSVClickErrorDomain = "KSVClick_Error_Domain";
 inline constexpr const char* kKSVClickCollectorPath = "/mobile/event/event_logger.php";
@@ -210,3 +212,5 @@ private:
     std::vector<PageView> arrayPageViewing_;
     std::vector<std::string> arrayPageViewNameWillResume_;
 };
+
+}  // namespace orv::sdk

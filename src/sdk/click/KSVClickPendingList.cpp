@@ -6,6 +6,8 @@
 
 #include "platform/foundation/UserDefaults.h"
 
+namespace orv::sdk {
+
 KSVClickPendingList::KSVClickPendingList(std::string defaultsKey, size_t limit)
     : key_(std::move(defaultsKey)), limit_(limit), records_(std::make_unique<orv::Json>(orv::Json::array())) {}
 
@@ -79,3 +81,5 @@ void KSVClickPendingList::clear() {
     defaults.removeObject(key_);
     defaults.synchronize();
 }
+
+}  // namespace orv::sdk

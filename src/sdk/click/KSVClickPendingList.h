@@ -16,6 +16,8 @@
 
 #include "platform/foundation/Json.h"
 
+namespace orv::sdk {
+
 class KSVClickPendingList {
 public:
     KSVClickPendingList(std::string defaultsKey, size_t limit);
@@ -43,3 +45,5 @@ private:
     bool loaded_ = false;
     std::unique_ptr<orv::Json> records_;  // an array
 };
+
+}  // namespace orv::sdk

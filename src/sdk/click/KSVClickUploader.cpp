@@ -12,6 +12,8 @@
 #include "sdk/click/KSVClick.h"
 #include "sdk/utils/EnDeCoding.h"
 
+namespace orv::sdk {
+
 namespace {
 
 using orv::Json;
@@ -150,3 +152,5 @@ KSVClickUploader::Outcome KSVClickUploader::outcomeOf(const orv::HttpResponse& r
                                         : orv::makeError(kKSVClickErrorDomain, 1, Json{{"message", message}});
     return outcome;
 }
+
+}  // namespace orv::sdk

@@ -25,6 +25,8 @@ namespace orv {
 struct HttpResponse;
 }
 
+namespace orv::sdk {
+
 class KSVClickUploader {
 public:
     struct Outcome {
@@ -58,3 +60,5 @@ public:
 private:
     std::shared_ptr<State> state_;
 };
+
+}  // namespace orv::sdk

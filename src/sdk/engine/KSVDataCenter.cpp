@@ -5,6 +5,8 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "sdk/engine/KSVDataModel.h"
 
+namespace orv::sdk {
+
 const std::shared_ptr<KSVDataCenter>& KSVDataCenter::sharedInstance() {
     return orv::sharedSingleton<KSVDataCenter>();
 }
@@ -38,3 +40,5 @@ std::vector<std::string> KSVDataCenter::allManagedDataCategories() const {
     for (const auto& entry : managedDataModels_) names.push_back(entry.first);
     return names;
 }
+
+}  // namespace orv::sdk

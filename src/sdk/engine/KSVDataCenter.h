@@ -12,7 +12,9 @@
 
 #include "platform/foundation/Object.h"
 
-class KSVDataModel;
+namespace orv::sdk { class KSVDataModel; }
+
+namespace orv::sdk {
 
 class KSVDataCenter : public orv::Object {
     ORV_CLASS(KSVDataCenter, orv::Object)
@@ -33,3 +35,5 @@ private:
     mutable std::recursive_mutex mutex_;
     std::map<std::string, std::shared_ptr<KSVDataModel>> managedDataModels_;
 };
+
+}  // namespace orv::sdk

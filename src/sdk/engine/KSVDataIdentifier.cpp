@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+namespace orv::sdk {
+
 KSVDataIdentifier::KSVDataIdentifier(std::string dataCategory, std::string dataId)
     : dataCategoryName_(std::move(dataCategory)), dataId_(std::move(dataId)) {}
 
@@ -26,3 +28,5 @@ std::string KSVDataIdentifier::description() const {
 std::ostream& operator<<(std::ostream& out, const KSVDataIdentifier& identifier) {
     return out << identifier.description();
 }
+
+}  // namespace orv::sdk

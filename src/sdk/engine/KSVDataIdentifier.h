@@ -10,6 +10,8 @@
 
 #include "platform/foundation/Object.h"
 
+namespace orv::sdk {
+
 class KSVDataIdentifier : public orv::Object {
     ORV_CLASS(KSVDataIdentifier, orv::Object)
 
@@ -42,3 +44,5 @@ private:
 };
 
 std::ostream& operator<<(std::ostream& out, const KSVDataIdentifier& identifier);
+
+}  // namespace orv::sdk

@@ -8,6 +8,8 @@
 #include "sdk/engine/KSVHttpTask.h"
 #include "sdk/utils/KSVJson.h"
 
+namespace orv::sdk {
+
 KSVDataModel::KSVDataModel() { dataDic_.reserve(7); }
 KSVDataModel::~KSVDataModel() = default;
 
@@ -87,3 +89,5 @@ bool KSVDataModel::processSuccRawData(const std::string& rawData,
 void KSVDataModel::processFailRawData(const std::string& rawData,
                                       const std::shared_ptr<KSVJson>& parsedJson,
                                       const std::shared_ptr<KSVHttpTask>& task) {}
+
+}  // namespace orv::sdk

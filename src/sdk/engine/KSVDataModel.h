@@ -19,10 +19,12 @@
 
 #include "platform/foundation/Object.h"
 
-class KSVDataObserver;
-class KSVHttpRequest;
-class KSVHttpTask;
-class KSVJson;
+namespace orv::sdk { class KSVDataObserver; }
+namespace orv::sdk { class KSVHttpRequest; }
+namespace orv::sdk { class KSVHttpTask; }
+namespace orv::sdk { class KSVJson; }
+
+namespace orv::sdk {
 
 // Called by the request engine on its parse thread.
 class KSVHttpTaskCallback {
@@ -100,3 +102,5 @@ public:                                                                         
     static void removeDataObserver(const KSVDataObserver* observer) {                          \
         removeDataObserverForCategory(observer, categoryName());                               \
     }
+
+}  // namespace orv::sdk

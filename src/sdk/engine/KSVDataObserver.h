@@ -11,10 +11,12 @@
 #include "platform/foundation/Error.h"
 #include "sdk/engine/KSVTask.h"
 
-class KSVDataModel;
-class KSVHttpRequest;
-class KSVHttpTask;
-class KSVJson;
+namespace orv::sdk { class KSVDataModel; }
+namespace orv::sdk { class KSVHttpRequest; }
+namespace orv::sdk { class KSVHttpTask; }
+namespace orv::sdk { class KSVJson; }
+
+namespace orv::sdk {
 
 class KSVDataObserver {
 public:
@@ -50,3 +52,5 @@ public:
     virtual void globalRawResultHook(const std::string& raw,
                                      const std::shared_ptr<KSVHttpRequest>& request) {}
 };
+
+}  // namespace orv::sdk

@@ -5,6 +5,8 @@
 #include <limits>
 #include <ostream>
 
+namespace orv::sdk {
+
 KSVDataStatus::KSVDataStatus(const KSVDataStatus& other) : orv::Object(other) {
     refreshDate_.store(other.refreshDate_.load());
     statusType_.store(other.statusType_.load());
@@ -46,3 +48,5 @@ std::string KSVDataStatus::description() const {
 std::ostream& operator<<(std::ostream& out, const KSVDataStatus& status) {
     return out << status.description();
 }
+
+}  // namespace orv::sdk

@@ -14,6 +14,8 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Object.h"
 
+namespace orv::sdk {
+
 // Values of statusType; 2 and 5 are not used.
 enum KSVDataStatusType : int32_t {
     KSVDataStatusNeverLoaded = 0,
@@ -50,3 +52,5 @@ private:
 };
 
 std::ostream& operator<<(std::ostream& out, const KSVDataStatus& status);
+
+}  // namespace orv::sdk

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace orv::sdk {
+
 orv::ErrorPtr KSVMakeRequestFailedError(int statusCode) {
     orv::Json info = orv::Json::object();
     info[kKSVErrorInfo_Str_Msg] = "Ask Who?";
@@ -14,3 +16,5 @@ orv::ErrorPtr KSVMakeParseJsonError() {
     info[kKSVErrorInfo_Str_Msg] = "parse json error";
     return orv::makeError(kKSVErrorDomain, KSVErrorCodeParseJson, info);
 }
+
+}  // namespace orv::sdk

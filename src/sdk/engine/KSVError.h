@@ -8,6 +8,8 @@
 
 #include "platform/foundation/Error.h"
 
+namespace orv::sdk {
+
 inline constexpr const char* kKSVErrorDomain = "KSVErrorDomain";
 inline constexpr const char* kKSVErrorInfo_Str_Msg = "kKSVErrorInfo_Str_Msg";
 inline constexpr const char* kKSVErrorInfo_Int_StatusCode = "kKSVErrorInfo_Int_StatusCode";
@@ -21,3 +23,5 @@ inline constexpr int64_t KSVErrorCodeParseJson = -10001;
 orv::ErrorPtr KSVMakeRequestFailedError(int statusCode);
 // Code -10001, "parse json error".
 orv::ErrorPtr KSVMakeParseJsonError();
+
+}  // namespace orv::sdk

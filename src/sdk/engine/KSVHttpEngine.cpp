@@ -21,6 +21,8 @@
 #include "sdk/utils/KSVJson.h"
 #include "sdk/utils/UIApplicationShowNetwork.h"
 
+namespace orv::sdk {
+
 namespace {
 
 constexpr int kQueueWidth = 4;
@@ -423,3 +425,5 @@ void KSVHttpEngine::updateNetworkActivity() {
     UIApplicationShowNetwork::setNetworkActivityIndicatorVisible(busy,
                                                                  kKSVHttpEngineNetworkVisibleKey);
 }
+
+}  // namespace orv::sdk

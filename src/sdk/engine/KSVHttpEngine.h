@@ -34,11 +34,13 @@ class HttpOperationQueue;
 struct HttpResponse;
 }  // namespace orv
 
-class KSVDataObserver;
-class KSVHttpRequest;
-class KSVHttpResultHook;
-class KSVHttpTask;
-class KSVJson;
+namespace orv::sdk { class KSVDataObserver; }
+namespace orv::sdk { class KSVHttpRequest; }
+namespace orv::sdk { class KSVHttpResultHook; }
+namespace orv::sdk { class KSVHttpTask; }
+namespace orv::sdk { class KSVJson; }
+
+namespace orv::sdk {
 
 // The user-info key under which each transfer carries its KSVHttpRequest.
 inline constexpr const char* kKSVRequestUserInfoKey = "KSVRequst";
@@ -124,3 +126,5 @@ private:
     std::vector<std::shared_ptr<orv::HttpOperationQueue>> networkQueues_;
     RequestFilter requestFilter_;
 };
+
+}  // namespace orv::sdk

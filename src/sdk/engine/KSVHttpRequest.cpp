@@ -7,6 +7,8 @@
 #include "sdk/engine/KSVHttpEngine.h"
 #include "sdk/engine/KSVHttpTask.h"
 
+namespace orv::sdk {
+
 KSVHttpRequest::KSVHttpRequest() : requestParams_(std::make_unique<orv::Json>(orv::Json::object())) {}
 KSVHttpRequest::~KSVHttpRequest() = default;
 
@@ -42,3 +44,5 @@ bool KSVHttpRequest::isEqual(KSVHttpRequest& other) {
     if (task_ == other.task_) return true;
     return task_ && other.task_ && task_->isEqual(*other.task_);
 }
+
+}  // namespace orv::sdk

@@ -17,8 +17,10 @@
 #include "platform/foundation/Object.h"
 #include "platform/net/HttpRequest.h"
 
-class KSVHttpTask;
-class KSVJson;
+namespace orv::sdk { class KSVHttpTask; }
+namespace orv::sdk { class KSVJson; }
+
+namespace orv::sdk {
 
 enum KSVHttpMethod : int32_t {
     KSVHttpMethodGet = 0,   // parameters in the query
@@ -100,3 +102,5 @@ private:
     int32_t queueType_ = 0;
     bool isBackGroud_ = false;
 };
+
+}  // namespace orv::sdk

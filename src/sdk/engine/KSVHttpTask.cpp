@@ -5,6 +5,8 @@
 #include "platform/net/HttpRequest.h"
 #include "sdk/engine/KSVHttpEngine.h"
 
+namespace orv::sdk {
+
 namespace {
 // Dictionaries compare by their entries, whatever order they were written in.
 bool sameEntries(const orv::Json& a, const orv::Json& b) {
@@ -56,3 +58,5 @@ bool KSVHttpTask::isEqual(const KSVTask& other) const {
     if (!task || !KSVTask::isEqual(other)) return false;
     return sameEntries(*argsDic_, *task->argsDic_);
 }
+
+}  // namespace orv::sdk

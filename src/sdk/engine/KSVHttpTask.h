@@ -15,6 +15,8 @@ namespace orv {
 class HttpProgressDelegate;
 }
 
+namespace orv::sdk {
+
 class KSVHttpTask : public KSVTask {
     ORV_CLASS(KSVHttpTask, KSVTask)
 
@@ -67,3 +69,5 @@ private:
     std::weak_ptr<orv::HttpProgressDelegate> downloadProgressDelegate_;
     std::weak_ptr<orv::HttpProgressDelegate> uploadProgressDelegate_;
 };
+
+}  // namespace orv::sdk

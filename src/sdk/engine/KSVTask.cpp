@@ -5,6 +5,8 @@
 #include "sdk/service/KSVServiceModel.h"
 #include "sdk/utils/KSVJson.h"
 
+namespace orv::sdk {
+
 KSVItemArray KSVTask::itemArrayData() const {
     std::lock_guard lock(mutex_);
     return itemArrayData_;
@@ -43,3 +45,5 @@ bool KSVTask::isEqual(const KSVTask& other) const {
         return !dataIdentifier_ && !other.dataIdentifier_;
     return dataIdentifier_->isEqual(*other.dataIdentifier_);
 }
+
+}  // namespace orv::sdk

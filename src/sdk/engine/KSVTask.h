@@ -13,8 +13,10 @@
 #include "platform/foundation/Object.h"
 #include "sdk/engine/KSVDataIdentifier.h"
 
-class KSVDataModel;
-class KSVJson;
+namespace orv::sdk { class KSVDataModel; }
+namespace orv::sdk { class KSVJson; }
+
+namespace orv::sdk {
 
 // The parsed items of one reply (items of the content store are Objects).
 using KSVItemArray = std::vector<std::shared_ptr<orv::Object>>;
@@ -58,3 +60,5 @@ private:
     KSVItemArray itemArrayData_;
     std::shared_ptr<void> userData_;
 };
+
+}  // namespace orv::sdk

@@ -8,6 +8,8 @@
 #include "sdk/utils/EnDeCoding.h"
 #include "sdk/utils/QueryAdditions.h"
 
+namespace orv::sdk {
+
 std::shared_ptr<KSVHttpTask> KSVLoginModel::taskWithUserName(const std::shared_ptr<void>& sender,
                                                              const std::string& username,
                                                              const std::string& password) {
@@ -34,3 +36,5 @@ std::shared_ptr<KSVHttpRequest> KSVLoginModel::ksvHttpRequestForTask(
     request->setRequestApi("/nb/public/xauth_login.php");
     return request;
 }
+
+}  // namespace orv::sdk

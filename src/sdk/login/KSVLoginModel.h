@@ -14,6 +14,8 @@
 
 #include "sdk/service/KSVServiceModel.h"
 
+namespace orv::sdk {
+
 class KSVLoginModel : public KSVServiceModel {
     KSV_DATA_MODEL_CLASS(KSVLoginModel, KSVServiceModel)
 
@@ -26,3 +28,5 @@ public:
     std::shared_ptr<KSVHttpRequest> ksvHttpRequestForTask(
         const std::shared_ptr<KSVHttpTask>& task) override;
 };
+
+}  // namespace orv::sdk

@@ -9,6 +9,8 @@
 #include "platform/foundation/Sandbox.h"
 #include "sdk/utils/KSVJson.h"
 
+namespace orv::sdk {
+
 namespace {
 constexpr const char* kArchiveName = "user.data";
 }  // namespace
@@ -140,3 +142,5 @@ void KSVUserInfo::setExtra(std::shared_ptr<KSVJson> extra) {
     std::lock_guard lock(mutex_);
     extra_ = std::move(extra);
 }
+
+}  // namespace orv::sdk

@@ -14,7 +14,9 @@
 
 #include "platform/foundation/Object.h"
 
-class KSVJson;
+namespace orv::sdk { class KSVJson; }
+
+namespace orv::sdk {
 
 class KSVUserInfo : public orv::Object {
     ORV_CLASS(KSVUserInfo, orv::Object)
@@ -60,3 +62,5 @@ private:
     uint32_t gender_ = 0;
     std::shared_ptr<KSVJson> extra_;
 };
+
+}  // namespace orv::sdk

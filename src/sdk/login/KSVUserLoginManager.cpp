@@ -11,6 +11,8 @@
 #include "sdk/service/KSVServiceUtils.h"
 #include "sdk/utils/KSVJson.h"
 
+namespace orv::sdk {
+
 namespace {
 
 // The login kit's platform number of a sharing-kit type; 0 for one it does not take.
@@ -205,3 +207,5 @@ void KSVUserLoginManager::thirdPartLoginFinished(const std::string&,
                                                  const orv::ErrorPtr& error) {
     finishTokenReply(thirdPartLoginCallback_, parsedJson, error);
 }
+
+}  // namespace orv::sdk

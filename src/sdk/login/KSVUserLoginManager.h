@@ -18,8 +18,10 @@
 #include "platform/foundation/Object.h"
 #include "sdk/login/WZKLoginManager.h"
 
-class KSVJson;
-class KSVUserInfo;
+namespace orv::sdk { class KSVJson; }
+namespace orv::sdk { class KSVUserInfo; }
+
+namespace orv::sdk {
 
 // The message that replaces a 401 of the service.
 inline constexpr const char* kKSVWrongCredentialsMessage = "用户名或密码错误";
@@ -78,3 +80,5 @@ private:
     ResultBlock registerCallback_;
     ResultBlock thirdPartLoginCallback_;
 };
+
+}  // namespace orv::sdk

@@ -4,6 +4,8 @@
 
 #include "sdk/utils/EnDeCoding.h"
 
+namespace orv::sdk {
+
 std::string wzk_urlEncode(std::string_view text) { return urlEncode(text); }
 
 std::optional<std::string> wzk_urlDecode(std::string_view text) { return urlDecode(text); }
@@ -18,3 +20,5 @@ std::string base64StringFromData(std::span<const uint8_t> bytes, size_t /*length
     std::vector<uint8_t> encoded = base64Encode(bytes);
     return std::string(encoded.begin(), encoded.end());
 }
+
+}  // namespace orv::sdk

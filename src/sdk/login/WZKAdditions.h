@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace orv::sdk {
+
 // Everything but letters, digits, "-", ".", "_" and "~" becomes %XX (upper-case hex of the
 // UTF-8 bytes).
 std::string wzk_urlEncode(std::string_view text);
@@ -22,3 +24,5 @@ std::string toBase64String(std::string_view text);
 // Base64 of every byte given ("" for none). The length is not consulted: the whole buffer is
 // encoded, as the kit always did.
 std::string base64StringFromData(std::span<const uint8_t> bytes, size_t length);
+
+}  // namespace orv::sdk

@@ -15,6 +15,8 @@
 #include "sdk/login/WZKThirdPartInfo.h"
 #include "sdk/login/WZKXAuthHttpRequest.h"
 
+namespace orv::sdk {
+
 namespace {
 
 constexpr const char* kLogTag = "WZKLogin";
@@ -511,3 +513,5 @@ void WZKLoginManager::_thirdPartCheckingDidFinished(const std::optional<std::str
         failOperation(WZKMakeLoginError(-1, "Checking result: Illegal 'bang' vaule"));
     }
 }
+
+}  // namespace orv::sdk

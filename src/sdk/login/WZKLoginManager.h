@@ -29,8 +29,10 @@
 #include "platform/foundation/Object.h"
 #include "sdk/login/WZKXAuthInfo.h"
 
-class WZKThirdPartInfo;
-class WZKXAuthHttpRequest;
+namespace orv::sdk { class WZKThirdPartInfo; }
+namespace orv::sdk { class WZKXAuthHttpRequest; }
+
+namespace orv::sdk {
 
 inline constexpr const char* kWZKUserDidLogin = "WZKUserDidLogin";
 inline constexpr const char* kWZKUserDidLogout = "WZKUserDidLogout";
@@ -177,3 +179,5 @@ private:
     StartBindBlock startBindBlock_;
     uint64_t bindGeneration_ = 0;
 };
+
+}  // namespace orv::sdk

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace orv::sdk {
+
 std::optional<std::string> WZKThirdPartInfo::thirdPartStrFromType(int32_t type) {
     switch (type) {
         case 1: return "wb";
@@ -25,3 +27,5 @@ orv::Json WZKThirdPartInfo::connectParameters(const std::string& step) {
                      {"appkey", appKey},    {"appuid", sourceUID},
                      {"token", token},      {"expires_in", std::string(expires)}};
 }
+
+}  // namespace orv::sdk

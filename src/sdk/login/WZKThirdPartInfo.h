@@ -13,6 +13,8 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Object.h"
 
+namespace orv::sdk {
+
 class WZKThirdPartInfo : public orv::Object {
     ORV_CLASS(WZKThirdPartInfo, orv::Object)
 
@@ -39,3 +41,5 @@ public:
 private:
     std::optional<std::string> sourceStr_;
 };
+
+}  // namespace orv::sdk

@@ -13,6 +13,8 @@
 #include "sdk/login/WZKXAuthUtils.h"
 #include "sdk/utils/QueryAdditions.h"
 
+namespace orv::sdk {
+
 namespace {
 constexpr const char* kLogTag = "WZKLogin";
 constexpr double kTimeoutSeconds = 30;
@@ -25,7 +27,7 @@ orv::ErrorPtr WZKMakeLoginError(int64_t code, const std::string& message) {
 orv::Json WZKXAuthHttpRequest::parseDicFromUrlQueryStr(std::string_view query, bool withDecoding) {
     // The SDK's parser keeps everything after the first "=", which the kit needs for values
     // such as Base64 texts; cutting at a second "=" would lose their padding.
-    return ::parseDicFromUrlQueryStr(query, withDecoding);
+    return orv::sdk::parseDicFromUrlQueryStr(query, withDecoding);
 }
 
 std::optional<std::string> WZKXAuthHttpRequest::queryStringOfParameterDic(const orv::Json& dic) {
@@ -175,3 +177,5 @@ void WZKXAuthHttpRequest::cancel() {
     cancelled_ = true;
     if (transfer_) transfer_->cancel(true);
 }
+
+}  // namespace orv::sdk

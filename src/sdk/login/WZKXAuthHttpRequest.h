@@ -28,6 +28,8 @@ namespace orv {
 class HttpOperation;
 }
 
+namespace orv::sdk {
+
 inline constexpr const char* kWZKLoginErrorDomain = "WZKLoginError";
 inline constexpr const char* kWZKErrorMsgKey = "errorMsg";
 inline constexpr const char* kWZKNotConfiguredMessage = "the login kit has no client credentials";
@@ -86,3 +88,5 @@ private:
     CompleteBlock completeBlock_;
     std::unique_ptr<orv::Json> requestParamerts_;
 };
+
+}  // namespace orv::sdk

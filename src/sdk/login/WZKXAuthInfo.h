@@ -4,6 +4,8 @@
 // Thread-safety: a plain value.
 #include <string>
 
+namespace orv::sdk {
+
 struct WZKXAuthInfo {
     std::string consumerKey;
     std::string consumerSecret;
@@ -12,3 +14,5 @@ struct WZKXAuthInfo {
     std::string userXAuthToken;
     std::string userTokenSecret;
 };
+
+}  // namespace orv::sdk

@@ -17,6 +17,8 @@
 #include "sdk/utils/KSVStringUtils.h"
 #include "sdk/utils/QueryAdditions.h"
 
+namespace orv::sdk {
+
 namespace {
 
 constexpr const char* kOAuthKeys[] = {"oauth_token",     "oauth_consumer_key", "oauth_signature_method",
@@ -84,3 +86,5 @@ orv::Json& WZKXAuthUtils::signatureAuthParams(orv::Json& params, const std::stri
     params["oauth_signature"] = hmac_sha1(signingKey, baseText);
     return params;
 }
+
+}  // namespace orv::sdk

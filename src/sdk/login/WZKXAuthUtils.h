@@ -11,6 +11,8 @@
 
 #include "platform/foundation/Json.h"
 
+namespace orv::sdk {
+
 class WZKXAuthUtils {
 public:
     // A new random UUID, lower case (36 characters, 8-4-4-4-12).
@@ -28,3 +30,5 @@ public:
                                           const std::string& accessToken,
                                           const std::string& tokenSecret);
 };
+
+}  // namespace orv::sdk

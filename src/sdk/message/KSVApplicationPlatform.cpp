@@ -4,6 +4,8 @@
 
 #include "platform/foundation/Log.h"
 
+namespace orv::sdk {
+
 namespace {
 
 class HeadlessApplicationPlatform : public KSVApplicationPlatform {
@@ -44,3 +46,5 @@ void KSVApplicationPlatform::setShared(std::shared_ptr<KSVApplicationPlatform> p
     std::lock_guard lock(slotMutex());
     slot() = platform ? std::move(platform) : std::make_shared<HeadlessApplicationPlatform>();
 }
+
+}  // namespace orv::sdk

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+namespace orv::sdk {
+
 class KSVApplicationPlatform {
 public:
     enum class State { Active = 0, Inactive = 1, Background = 2 };
@@ -37,3 +39,5 @@ public:
     virtual void registerForRemoteNotificationTypes(uint32_t types) = 0;
     virtual void setApplicationIconBadgeNumber(int64_t number) = 0;
 };
+
+}  // namespace orv::sdk

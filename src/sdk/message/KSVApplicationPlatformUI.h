@@ -12,6 +12,8 @@
 #include "platform/ui/UIApplication.h"
 #include "sdk/message/KSVApplicationPlatform.h"
 
+namespace orv::sdk {
+
 class KSVApplicationPlatformUI : public KSVApplicationPlatform {
 public:
     State applicationState() override {
@@ -57,3 +59,5 @@ private:
         std::shared_ptr<AlertDelegate> self;
     };
 };
+
+}  // namespace orv::sdk

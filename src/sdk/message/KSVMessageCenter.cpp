@@ -24,6 +24,8 @@
 #include "sdk/utils/HexDigits.h"
 #include "sdk/utils/KSVJson.h"
 
+namespace orv::sdk {
+
 namespace {
 
 constexpr const char* kTag = "KSVSDK";
@@ -515,3 +517,5 @@ void KSVMessageCenter::processMessageWithCommandInside(const orv::Json& payload)
         valuesBlock_(first, parts);
     }
 }
+
+}  // namespace orv::sdk

@@ -21,8 +21,10 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Object.h"
 
-class KSVHttpRequest;
-class MSMessage;
+namespace orv::sdk { class KSVHttpRequest; }
+namespace orv::sdk { class MSMessage; }
+
+namespace orv::sdk {
 
 // Posted on the main thread (no object, no user info) whenever the unread count may change.
 inline constexpr const char* kKSVMessageCenterUnreadMessageCountInMessageCenterDidChange =
@@ -126,3 +128,5 @@ private:
     std::unique_ptr<orv::Json> remoteMessage_;
     std::string urlNeedPush_;
 };
+
+}  // namespace orv::sdk

@@ -5,6 +5,8 @@
 #include "platform/foundation/Value.h"
 #include "sdk/utils/ConcreteKV.h"
 
+namespace orv::sdk {
+
 MSMessage::MSMessage() : source_(std::make_shared<orv::Json>(orv::Json::object())) {}
 MSMessage::~MSMessage() = default;
 
@@ -62,3 +64,5 @@ std::string MSMessageFeedback::description() const {
     return "MSMessageFeedback:\nmsgContent:" + msgContent() +
            "\nfromUser:" + (fromUser() ? "1" : "0") + "\ntimeStamp:" + timestamp();
 }
+
+}  // namespace orv::sdk

@@ -10,6 +10,8 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Object.h"
 
+namespace orv::sdk {
+
 class MSMessage : public orv::Object {
     ORV_CLASS(MSMessage, orv::Object)
 
@@ -71,3 +73,5 @@ public:
 private:
     std::shared_ptr<MSMessage> makeSameKind() const override;
 };
+
+}  // namespace orv::sdk

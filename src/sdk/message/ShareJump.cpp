@@ -5,6 +5,8 @@
 
 #include "sdk/utils/EnDeCoding.h"
 
+namespace orv::sdk {
+
 namespace {
 
 // Splits as the platform does: n separators give n + 1 parts, empty ones included.
@@ -49,3 +51,5 @@ orv::Json shareJumpQueryParams(std::string_view text) {
     }
     return params;
 }
+
+}  // namespace orv::sdk

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace orv {
+namespace orv::sdk {
 
 bool writeFully(int fd, const char* bytes, size_t size) {
     while (size > 0) {
@@ -33,4 +33,4 @@ ssize_t readFullyAt(int fd, char* buffer, size_t size, uint64_t offset) {
     return static_cast<ssize_t>(done);
 }
 
-}  // namespace orv
+}  // namespace orv::sdk

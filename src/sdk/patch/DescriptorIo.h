@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace orv {
+namespace orv::sdk {
 
 // Writes all `size` bytes; false on an error.
 bool writeFully(int fd, const char* bytes, size_t size);
@@ -18,4 +18,4 @@ bool writeFully(int fd, const char* bytes, size_t size);
 // (fewer only at the end of the file), or -1 on an error.
 ssize_t readFullyAt(int fd, char* buffer, size_t size, uint64_t offset);
 
-}  // namespace orv
+}  // namespace orv::sdk

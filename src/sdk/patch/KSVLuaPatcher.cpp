@@ -25,6 +25,8 @@
 #include "sdk/utils/KSVJson.h"
 #include "sdk/utils/KSVVersionUtils.h"
 
+namespace orv::sdk {
+
 namespace {
 
 constexpr const char* kTag = "KSVLuaPatcher";
@@ -51,12 +53,12 @@ uint64_t archiveLimit() {
         orv::info_keys::kPatchArchiveMaxBytes, 16 << 20));
 }
 
-orv::UnpackLimits unpackLimits() {
+UnpackLimits unpackLimits() {
     return {static_cast<uint64_t>(orv::Bundle::mainBundle().positiveInteger(
         orv::info_keys::kPatchUnpackedMaxBytes, 64 << 20))};
 }
 
-orv::ScriptLimits scriptLimits() {
+ScriptLimits scriptLimits() {
     const auto& bundle = orv::Bundle::mainBundle();
     return {static_cast<uint64_t>(
                 bundle.positiveInteger(orv::info_keys::kPatchScriptMaxInstructions, 20000000)),
@@ -81,7 +83,7 @@ const std::shared_ptr<KSVLuaPatcher>& KSVLuaPatcher::sharedInstance() {
 
 void KSVLuaPatcher::startCheckAndPatch() { sharedInstance()->startCheck(); }
 
-void KSVLuaPatcher::end() { orv::ScriptBridge::stop(); }
+void KSVLuaPatcher::end() { ScriptBridge::stop(); }
 
 void KSVLuaPatcher::testReStart() {
     if (!debugScriptsAllowed()) return;
@@ -91,7 +93,7 @@ void KSVLuaPatcher::testReStart() {
 bool KSVLuaPatcher::_patchLocalDebugLuas() {
     std::string folder = orv::joinPath(orv::Sandbox::documentsDirectory(), "src");
     if (!orv::isDirectory(folder) || !debugScriptsAllowed()) return false;
-    return runScriptsIn(folder) == orv::ScriptStart::Running;
+    return runScriptsIn(folder) == ScriptStart::Running;
 }
 
 std::string KSVLuaPatcher::patchCacheDirectory() {
@@ -107,29 +109,29 @@ std::string KSVLuaPatcher::signingConstant() {
     return isHexDigest(constant) ? constant : std::string();
 }
 
-orv::ScriptStart KSVLuaPatcher::runScriptsIn(const std::string& folder) {
+ScriptStart KSVLuaPatcher::runScriptsIn(const std::string& folder) {
     // The search path goes to the interpreter itself: the environment is the whole process's,
     // and the network thread reads it while we would be writing it.
-    return orv::ScriptBridge::start("main", folder, scriptLimits());
+    return ScriptBridge::start("main", folder, scriptLimits());
 }
 
-bool KSVLuaPatcher::runArchive(orv::PatchArchive& archive, const std::string& keptPath) {
-    orv::ScriptBridge::stop();
+bool KSVLuaPatcher::runArchive(PatchArchive& archive, const std::string& keptPath) {
+    ScriptBridge::stop();
     // Unpacked from the archive that was checked, never from a path that may have changed
     // since. Unpacking replaces the scripts folder only when the whole archive came out; a
     // refused or damaged archive runs nothing (not even what the folder held before).
-    if (!orv::unpackZipArchive(archive.fd(), scriptsDirectory(), unpackLimits())) {
+    if (!unpackZipArchive(archive.fd(), scriptsDirectory(), unpackLimits())) {
         orv::logWarning(kTag, "patch archive not unpacked; no scripts run");
         return false;
     }
-    orv::ScriptStart started = runScriptsIn(scriptsDirectory());
-    if (started == orv::ScriptStart::OverBudget) {
+    ScriptStart started = runScriptsIn(scriptsDirectory());
+    if (started == ScriptStart::OverBudget) {
         // Left in place it would stall every launch before the check could replace it.
         orv::logError(kTag, "patch set aside: its scripts passed their budget");
         if (auto error = orv::moveItem(keptPath, setAsidePath(keptPath)))
             orv::logError(kTag, "cannot set the patch aside: " + error->description());
     }
-    return started == orv::ScriptStart::Running;
+    return started == ScriptStart::Running;
 }
 
 void KSVLuaPatcher::startCheck() {
@@ -168,7 +170,7 @@ bool KSVLuaPatcher::patchLocalZip() {
         if (isArchiveName(name)) archive = name;
     if (archive.empty()) return false;
     std::string path = orv::joinPath(patchCacheDirectory(), archive);
-    auto copy = orv::PatchArchive::copyOf(path, archiveLimit());
+    auto copy = PatchArchive::copyOf(path, archiveLimit());
     if (!copy || !validateZipFile(*copy, signingConstant(), signatureInKeychain())) {
         orv::logInfo(kTag, "kept patch is not valid for this version; not run");
         return false;
@@ -197,7 +199,7 @@ void KSVLuaPatcher::downloadAndPatch() {
     std::weak_ptr<KSVLuaPatcher> weak = std::static_pointer_cast<KSVLuaPatcher>(shared_from_this());
     bool started = asynchronousDowloadPatch(
         url, [weak, target](const orv::HttpResponse& response,
-                            const std::shared_ptr<orv::PatchArchive>& archive) {
+                            const std::shared_ptr<PatchArchive>& archive) {
             auto self = weak.lock();
             if (!self) return;
             if (archive->overLimit()) {
@@ -217,14 +219,14 @@ void KSVLuaPatcher::downloadAndPatch() {
 bool KSVLuaPatcher::offersSetAsidePatch(const std::string& targetPath) {
     std::string aside = setAsidePath(targetPath);
     if (!orv::fileExists(aside) || !patchInfoJson_) return false;
-    auto copy = orv::PatchArchive::copyOf(aside, archiveLimit());
+    auto copy = PatchArchive::copyOf(aside, archiveLimit());
     return copy && validateZipFile(*copy, signingConstant(), patchInfoJson_->stringValueForKey("sign"));
 }
 
 bool KSVLuaPatcher::asynchronousDowloadPatch(const std::string& url,
                                              DownloadHandler completionHandler) {
     if (url.empty()) return false;
-    std::shared_ptr<orv::PatchArchive> archive = orv::PatchArchive::create(archiveLimit());
+    std::shared_ptr<PatchArchive> archive = PatchArchive::create(archiveLimit());
     if (!archive) return false;
     orv::HttpRequest request;
     request.method = orv::HttpMethod::Get;
@@ -243,7 +245,7 @@ bool KSVLuaPatcher::asynchronousDowloadPatch(const std::string& url,
     return true;
 }
 
-bool KSVLuaPatcher::onSuccDownloadPathZip(orv::PatchArchive& archive,
+bool KSVLuaPatcher::onSuccDownloadPathZip(PatchArchive& archive,
                                           const std::string& targetPath) {
     std::string expected = patchInfoJson_ ? patchInfoJson_->stringValueForKey("sign") : "";
     if (!validateZipFile(archive, signingConstant(), expected)) {
@@ -282,7 +284,7 @@ bool signatureMatches(const std::string& bytesMd5, const std::string& secret,
 }  // namespace
 
 bool KSVLuaPatcher::validateZipFile(const std::string& path) const {
-    auto copy = orv::PatchArchive::copyOf(path, archiveLimit());
+    auto copy = PatchArchive::copyOf(path, archiveLimit());
     return copy && validateZipFile(*copy, signingConstant(), signatureInKeychain());
 }
 
@@ -293,7 +295,7 @@ bool KSVLuaPatcher::validateZipFile(std::string_view bytes, const std::string& s
     return signatureMatches(md5Encode(raw), secret, expectCode);
 }
 
-bool KSVLuaPatcher::validateZipFile(orv::PatchArchive& archive, const std::string& secret,
+bool KSVLuaPatcher::validateZipFile(PatchArchive& archive, const std::string& secret,
                                     const std::string& expectCode) {
     if (archive.size() == 0) return false;
     return signatureMatches(archive.md5(), secret, expectCode);
@@ -313,7 +315,6 @@ std::string KSVLuaPatcher::signatureInKeychain() const {
 
 void KSVLuaPatcher::exportScriptOperations() {
     using orv::Json;
-    using orv::ScriptBridge;
     auto text = [](const Json& args, size_t i) -> std::string {
         if (args.size() <= i || !args[i].is_string())
             throw std::invalid_argument("argument " + std::to_string(i + 1) + " must be a text");
@@ -347,3 +348,5 @@ void KSVLuaPatcher::exportScriptOperations() {
                                           text(args, 0)));
                                   });
 }
+
+}  // namespace orv::sdk

@@ -36,12 +36,14 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
 
-class KSVJson;
+namespace orv::sdk { class KSVJson; }
 namespace orv {
 struct HttpResponse;
-class PatchArchive;
-enum class ScriptStart;
 }
+namespace orv::sdk { class PatchArchive; }
+namespace orv::sdk { enum class ScriptStart; }
+
+namespace orv::sdk {
 
 inline constexpr const char* kKSVLuaPatchKeychainService = "lua_signature";
 inline constexpr const char* kKSVLuaPatchKeychainAccount = "kestrova_lua";
@@ -53,7 +55,7 @@ public:
     // The reply (its body is in the archive, not in the response) and the archive the body
     // was streamed into.
     using DownloadHandler = std::function<void(const orv::HttpResponse& response,
-                                               const std::shared_ptr<orv::PatchArchive>& archive)>;
+                                               const std::shared_ptr<PatchArchive>& archive)>;
 
     static const std::shared_ptr<KSVLuaPatcher>& sharedInstance();
     // The shared instance's startCheck().
@@ -81,7 +83,7 @@ public:
     // Validates the archive against the last reply's "sign", keeps a copy at `targetPath`,
     // stores the signature and runs the patch from the archive itself. False when the archive
     // was not accepted.
-    bool onSuccDownloadPathZip(orv::PatchArchive& archive, const std::string& targetPath);
+    bool onSuccDownloadPathZip(PatchArchive& archive, const std::string& targetPath);
 
     std::string cachePathForUrl(const std::string& url) const;
     // The file's bytes (through a private copy) against the keychain signature.
@@ -89,7 +91,7 @@ public:
     // The signature rule for bytes, and for an archive by the digest of its bytes.
     static bool validateZipFile(std::string_view bytes, const std::string& secret,
                                 const std::string& expectCode);
-    static bool validateZipFile(orv::PatchArchive& archive, const std::string& secret,
+    static bool validateZipFile(PatchArchive& archive, const std::string& secret,
                                 const std::string& expectCode);
     void saveSignatureToKeychain(const std::string& signature);
     std::string signatureInKeychain() const;
@@ -113,8 +115,8 @@ private:
     // Unpacks the archive into the scripts folder and starts "main" from it; runs nothing
     // unless the whole archive unpacked. Scripts that pass their budget set the kept copy at
     // `keptPath` aside.
-    bool runArchive(orv::PatchArchive& archive, const std::string& keptPath);
-    static orv::ScriptStart runScriptsIn(const std::string& folder);
+    bool runArchive(PatchArchive& archive, const std::string& keptPath);
+    static ScriptStart runScriptsIn(const std::string& folder);
     // True when an archive set aside under `targetPath` is the one the last reply offers.
     bool offersSetAsidePatch(const std::string& targetPath);
 
@@ -122,3 +124,5 @@ private:
     std::string checkApiUrl_;
     std::shared_ptr<KSVJson> patchInfoJson_;
 };
+
+}  // namespace orv::sdk

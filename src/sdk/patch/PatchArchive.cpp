@@ -18,7 +18,7 @@
 #include "sdk/patch/DescriptorIo.h"
 #include "sdk/utils/HexDigits.h"
 
-namespace orv {
+namespace orv::sdk {
 namespace {
 
 constexpr const char* kTag = "PatchArchive";
@@ -138,4 +138,4 @@ ErrorPtr PatchArchive::copyTo(const std::string& path) const {
     return nullptr;
 }
 
-}  // namespace orv
+}  // namespace orv::sdk

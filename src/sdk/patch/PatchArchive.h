@@ -17,7 +17,7 @@
 
 #include "platform/foundation/Error.h"
 
-namespace orv {
+namespace orv::sdk {
 
 class PatchArchive {
 public:
@@ -60,4 +60,4 @@ private:
     std::unique_ptr<Digest> digest_;
 };
 
-}  // namespace orv
+}  // namespace orv::sdk

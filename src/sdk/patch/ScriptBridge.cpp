@@ -25,7 +25,7 @@ extern "C" {
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Object.h"
 
-namespace orv {
+namespace orv::sdk {
 namespace {
 
 constexpr const char* kTag = "ScriptBridge";
@@ -708,4 +708,4 @@ void ScriptBridge::stop() {
 
 bool ScriptBridge::isRunning() { return gState != nullptr; }
 
-}  // namespace orv
+}  // namespace orv::sdk

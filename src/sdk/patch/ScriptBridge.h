@@ -33,9 +33,9 @@
 
 #include "platform/foundation/Json.h"
 
-namespace orv {
+namespace orv { class Object; }
 
-class Object;
+namespace orv::sdk {
 
 // An exported operation: (receiving object, arguments as a JSON array) -> result (null for
 // none). Throwing std::exception becomes a script error.
@@ -70,4 +70,4 @@ public:
     static bool isRunning();
 };
 
-}  // namespace orv
+}  // namespace orv::sdk

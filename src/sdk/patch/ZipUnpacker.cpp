@@ -18,7 +18,7 @@
 #include "platform/foundation/Log.h"
 #include "sdk/patch/DescriptorIo.h"
 
-namespace orv {
+namespace orv::sdk {
 namespace {
 
 constexpr const char* kTag = "ZipUnpacker";
@@ -317,4 +317,4 @@ UnpackResult unpackZipArchive(int fd, const std::string& folder, const UnpackLim
     return logged(unpackFrom(fd, folder, limits), "archive for " + folder);
 }
 
-}  // namespace orv
+}  // namespace orv::sdk

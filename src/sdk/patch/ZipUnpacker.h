@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-namespace orv {
+namespace orv::sdk {
 
 enum class UnpackFailure {
     None,
@@ -53,4 +53,4 @@ UnpackResult unpackZipArchive(const std::string& archivePath, const std::string&
 // unpacked. The descriptor stays open and its offset is not moved.
 UnpackResult unpackZipArchive(int fd, const std::string& folder, const UnpackLimits& limits = {});
 
-}  // namespace orv
+}  // namespace orv::sdk

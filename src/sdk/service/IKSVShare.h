@@ -14,6 +14,8 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Json.h"
 
+namespace orv::sdk {
+
 // A social account's credential as the sharing kit keeps it; every reading is empty when the
 // kit holds none.
 class IKSVShareCredentialInfo {
@@ -74,3 +76,5 @@ public:
     // The key the launch connected the platform with; nothing for a platform not connected.
     virtual std::optional<std::string> getAppKeyWithType(int32_t type) = 0;
 };
+
+}  // namespace orv::sdk

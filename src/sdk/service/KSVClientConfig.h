@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 
-class IKSVShare;
+namespace orv::sdk { class IKSVShare; }
+
+namespace orv::sdk {
 
 struct KSVClientConfig {
     std::optional<std::string> consumerKey;
@@ -27,3 +29,5 @@ struct KSVClientConfig {
     std::optional<std::string> patchCheckUrl;
     bool patchingEnabled = false;
 };
+
+}  // namespace orv::sdk

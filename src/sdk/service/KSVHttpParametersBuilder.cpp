@@ -8,6 +8,8 @@
 #include "sdk/utils/EnDeCoding.h"
 #include "sdk/utils/KSVJsonUtils.h"
 
+namespace orv::sdk {
+
 namespace {
 void setText(orv::Json& params, const std::optional<std::string>& value, const char* key) {
     if (value) setURLStringValue(params, orv::Json(*value), key);
@@ -58,3 +60,5 @@ orv::Json KSVHttpParametersBuilder::composeParameterS(const orv::Json& params,
 orv::Json KSVHttpParametersBuilder::composeParameterS(const orv::Json& params) {
     return composeParameterS(params, true, "");
 }
+
+}  // namespace orv::sdk

@@ -7,6 +7,8 @@
 
 #include "platform/foundation/Json.h"
 
+namespace orv::sdk {
+
 class KSVHttpParametersBuilder {
 public:
     // Adds the common parameters (URL-escaped, in their documented order; a fact that is
@@ -22,3 +24,5 @@ public:
     static orv::Json composeParameterS(const orv::Json& params, bool autoFillPublicParameters);
     static orv::Json composeParameterS(const orv::Json& params);
 };
+
+}  // namespace orv::sdk

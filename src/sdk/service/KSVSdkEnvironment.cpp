@@ -14,6 +14,8 @@
 #include "sdk/service/KSVClientConfig.h"
 #include "sdk/utils/KSVVersionUtils.h"
 
+namespace orv::sdk {
+
 namespace {
 constexpr const char* kDeviceTokenKey = "device_token";
 
@@ -226,3 +228,5 @@ void KSVSdkEnvironment::setKsvShare(std::shared_ptr<IKSVShare> share) {
     std::lock_guard lock(mutex_);
     ksvShare_ = std::move(share);
 }
+
+}  // namespace orv::sdk

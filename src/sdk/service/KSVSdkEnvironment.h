@@ -24,9 +24,11 @@
 
 #include "platform/foundation/Object.h"
 
-struct KSVClientConfig;
-class KSVUserInfo;
-class IKSVShare;
+namespace orv::sdk { struct KSVClientConfig; }
+namespace orv::sdk { class KSVUserInfo; }
+namespace orv::sdk { class IKSVShare; }
+
+namespace orv::sdk {
 
 // The SDK's version text.
 inline constexpr const char* kKSVSdkVersion = "20131018";
@@ -132,3 +134,5 @@ private:
     bool patchingEnabled_ = false;
     std::shared_ptr<IKSVShare> ksvShare_;
 };
+
+}  // namespace orv::sdk

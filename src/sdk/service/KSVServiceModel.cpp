@@ -8,6 +8,8 @@
 #include "sdk/engine/KSVHttpTask.h"
 #include "sdk/utils/KSVJson.h"
 
+namespace orv::sdk {
+
 namespace {
 constexpr const char* kLogTag = "KSVSDK";
 }
@@ -185,3 +187,5 @@ bool KSVServiceModel::processCacheData(const std::shared_ptr<KSVJson>& cachedJso
     keepJson(dataId, cachedJson);
     return true;
 }
+
+}  // namespace orv::sdk

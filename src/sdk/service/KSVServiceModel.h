@@ -17,7 +17,9 @@
 #include "platform/foundation/Json.h"
 #include "sdk/engine/KSVDataModel.h"
 
-class KSVDataStatus;
+namespace orv::sdk { class KSVDataStatus; }
+
+namespace orv::sdk {
 
 class KSVServiceHandler {
 public:
@@ -89,3 +91,5 @@ private:
 
     std::unordered_map<std::string, std::shared_ptr<KSVDataStatus>> dataStatusDic_;
 };
+
+}  // namespace orv::sdk

@@ -5,6 +5,8 @@
 #include "sdk/engine/KSVError.h"
 #include "sdk/utils/KSVJson.h"
 
+namespace orv::sdk {
+
 orv::ErrorPtr KSVServiceUtils::parseKSVServiceError(const std::shared_ptr<KSVJson>& json) {
     if (!json) return nullptr;
     const int64_t rc = json->longlongValueForKey("rc", 0);
@@ -13,3 +15,5 @@ orv::ErrorPtr KSVServiceUtils::parseKSVServiceError(const std::shared_ptr<KSVJso
     info[kKSVErrorInfo_Str_Msg] = json->stringValueForKey("rm");
     return orv::makeError(kKSVErrorDomain, rc, info);
 }
+
+}  // namespace orv::sdk

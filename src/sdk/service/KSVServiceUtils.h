@@ -7,7 +7,9 @@
 
 #include "platform/foundation/Error.h"
 
-class KSVJson;
+namespace orv::sdk { class KSVJson; }
+
+namespace orv::sdk {
 
 class KSVServiceUtils {
 public:
@@ -15,3 +17,5 @@ public:
     // whose code is "rc" and whose "kKSVErrorInfo_Str_Msg" is "rm" ("" when missing).
     static orv::ErrorPtr parseKSVServiceError(const std::shared_ptr<KSVJson>& json);
 };
+
+}  // namespace orv::sdk

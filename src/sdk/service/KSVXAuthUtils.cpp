@@ -14,6 +14,8 @@
 #include "sdk/utils/EnDeCoding.h"
 #include "sdk/utils/KSVStringUtils.h"
 
+namespace orv::sdk {
+
 namespace {
 
 constexpr std::array<std::string_view, 7> kReplacedKeys = {
@@ -142,3 +144,5 @@ KSVXAuthUtils::ParameterPairs KSVXAuthUtils::pairsOfParams(const orv::Json& para
     }
     return pairs;
 }
+
+}  // namespace orv::sdk

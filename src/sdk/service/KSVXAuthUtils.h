@@ -11,6 +11,8 @@
 
 #include "platform/foundation/Json.h"
 
+namespace orv::sdk {
+
 class KSVXAuthUtils {
 public:
     using ParameterPairs = std::vector<std::pair<std::string, std::string>>;
@@ -42,3 +44,5 @@ public:
     // reading; values without one as "").
     static ParameterPairs pairsOfParams(const orv::Json& params);
 };
+
+}  // namespace orv::sdk

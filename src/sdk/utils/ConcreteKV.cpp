@@ -4,6 +4,8 @@
 
 #include "sdk/utils/EnDeCoding.h"
 
+namespace orv::sdk {
+
 namespace {
 
 const orv::Json* member(const orv::Json& dictionary, std::string_view key) {
@@ -80,3 +82,5 @@ std::optional<std::string> selectorForKey(const orv::Json& dictionary, std::stri
 std::optional<std::string> urlValueForKey(const orv::Json& dictionary, std::string_view key) {
     return urlDecode(stringValueForKey(dictionary, key));
 }
+
+}  // namespace orv::sdk

@@ -11,6 +11,8 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Value.h"
 
+namespace orv::sdk {
+
 // A text as it is, a number or boolean as its text reading, else "".
 std::string stringValueForKey(const orv::Json& dictionary, std::string_view key);
 // True when a value is present (a JSON null counts).
@@ -33,3 +35,5 @@ std::optional<std::string> cStringForKey(const orv::Json& dictionary, std::strin
 std::optional<std::string> selectorForKey(const orv::Json& dictionary, std::string_view key);
 // stringValueForKey() with URL escapes undone; nothing when they are not valid UTF-8.
 std::optional<std::string> urlValueForKey(const orv::Json& dictionary, std::string_view key);
+
+}  // namespace orv::sdk

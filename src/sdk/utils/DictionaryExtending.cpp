@@ -5,6 +5,8 @@
 
 #include "sdk/utils/EnDeCoding.h"
 
+namespace orv::sdk {
+
 namespace {
 
 // The dictionary to write into, or null when the value is something other than an object.
@@ -72,3 +74,5 @@ void setURLStringValue(orv::Json& dictionary, const orv::Json& value, std::strin
     if (!text) return;
     store(dictionary, key, urlEncode(*text));
 }
+
+}  // namespace orv::sdk

@@ -13,6 +13,8 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Value.h"
 
+namespace orv::sdk {
+
 void setIntValue(orv::Json& dictionary, int32_t value, std::string_view key);
 void setBoolValue(orv::Json& dictionary, bool value, std::string_view key);
 void setDoubleValue(orv::Json& dictionary, double value, std::string_view key);
@@ -33,3 +35,5 @@ void setSelector(orv::Json& dictionary, std::string_view selectorName, std::stri
 // A text stored URL-escaped (urlEncode); a number or boolean is turned into its text first;
 // any other value is ignored (nothing stored, nothing removed).
 void setURLStringValue(orv::Json& dictionary, const orv::Json& value, std::string_view key);
+
+}  // namespace orv::sdk

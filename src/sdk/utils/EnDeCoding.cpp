@@ -10,6 +10,8 @@
 #include "platform/foundation/Value.h"
 #include "sdk/utils/HexDigits.h"
 
+namespace orv::sdk {
+
 namespace {
 
 bool isUnreserved(unsigned char c) {
@@ -158,3 +160,5 @@ std::string MD5Encode(std::span<const uint8_t> bytes) {
     auto digest = md5Digest(bytes.data(), bytes.size());
     return ksv_detail::hexDigits(digest.data(), digest.size(), true);
 }
+
+}  // namespace orv::sdk

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace orv::sdk {
+
 // ---- Texts -----------------------------------------------------------------------------------
 
 // Percent-escapes the UTF-8 bytes with upper-case hex digits; only letters, digits and
@@ -40,3 +42,5 @@ std::vector<uint8_t> base64Encode(std::span<const uint8_t> bytes);
 std::optional<std::vector<uint8_t>> base64Decode(std::span<const uint8_t> bytes);
 std::string md5Encode(std::span<const uint8_t> bytes);
 std::string MD5Encode(std::span<const uint8_t> bytes);
+
+}  // namespace orv::sdk

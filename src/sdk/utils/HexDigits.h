@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace orv::sdk {
+
 namespace ksv_detail {
 
 inline std::string hexDigits(const unsigned char* bytes, std::size_t size, bool upperCase) {
@@ -17,3 +19,5 @@ inline std::string hexDigits(const unsigned char* bytes, std::size_t size, bool 
 }
 
 }  // namespace ksv_detail
+
+}  // namespace orv::sdk

@@ -9,6 +9,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "sdk/utils/KSVVersionUtils.h"
 
+namespace orv::sdk {
+
 namespace {
 std::vector<std::string> entriesOf(const std::string& roadMap) {
     std::vector<std::string> entries;
@@ -68,3 +70,5 @@ void KSVAppVersionTracker::appLaunched() {
             break;
     }
 }
+
+}  // namespace orv::sdk

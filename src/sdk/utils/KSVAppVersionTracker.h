@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace orv::sdk {
+
 inline constexpr const char* kUserDefaults_AppVersionMark = "kUserDefaults_AppVersionMark";
 inline constexpr const char* kSDK_Notify_AppDidupgraded = "kSDK_Notify_AppDidupgraded";
 inline constexpr const char* kSDK_NotifyInfo_Str_PreviousAppVersion =
@@ -24,3 +26,5 @@ public:
     // The entry before the last, once the road map holds at least three entries.
     static std::optional<std::string> previousAppVersion();
 };
+
+}  // namespace orv::sdk

@@ -13,6 +13,8 @@
 #include "sdk/utils/EnDeCoding.h"
 #include "sdk/utils/HexDigits.h"
 
+namespace orv::sdk {
+
 namespace {
 
 struct FdCloser {
@@ -76,3 +78,5 @@ std::optional<std::string> KSVFileMD5Utils::md5ForFileURL(std::string_view fileU
     if (!decoded) return std::nullopt;
     return md5ForFilePath(*decoded);
 }
+
+}  // namespace orv::sdk

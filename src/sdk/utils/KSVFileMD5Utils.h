@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace orv::sdk {
+
 class KSVFileMD5Utils {
 public:
     // Lower-case hex digits of the file's MD5; nothing when the file cannot be read.
@@ -15,3 +17,5 @@ public:
     // URL of another scheme or host.
     static std::optional<std::string> md5ForFileURL(std::string_view fileURL);
 };
+
+}  // namespace orv::sdk

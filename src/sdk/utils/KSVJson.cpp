@@ -5,6 +5,8 @@
 #include "platform/foundation/Value.h"
 #include "sdk/utils/KSVJsonUtils.h"
 
+namespace orv::sdk {
+
 using orv::Json;
 
 // Where a wrapper's container lives: a root node shares the tree; a nested node names its
@@ -239,3 +241,5 @@ double KSVJson::doubleValueAtIndex(std::size_t index, double defaultValue) const
 float KSVJson::floatValueAtIndex(std::size_t index, float defaultValue) const {
     return numberOr(valueAtIndex(index), &orv::floatReading, defaultValue);
 }
+
+}  // namespace orv::sdk

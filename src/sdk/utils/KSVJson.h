@@ -32,6 +32,8 @@
 
 #include "platform/foundation/Json.h"
 
+namespace orv::sdk {
+
 class KSVJson {
 public:
     // A wrapper that holds nothing.
@@ -118,3 +120,5 @@ private:
 
     std::shared_ptr<const Node> node_;
 };
+
+}  // namespace orv::sdk

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace orv::sdk {
+
 namespace {
 
 // The platform's reader, with its nesting limit: every parse of this module goes through it.
@@ -57,3 +59,5 @@ std::shared_ptr<const orv::Json> jsonObject(std::string_view text) { return KSVJ
 std::shared_ptr<orv::Json> jsonMutableObject(std::string_view text) {
     return KSVJsonUtils::mutableParseJsonString(text);
 }
+
+}  // namespace orv::sdk

@@ -24,6 +24,8 @@
 
 #include "platform/foundation/Json.h"
 
+namespace orv::sdk {
+
 class KSVJsonUtils {
 public:
     static std::shared_ptr<orv::Json> mutableParseJsonData(std::span<const uint8_t> bytes);
@@ -43,3 +45,5 @@ public:
 // KSVJsonUtils::mutableParseJsonString.
 std::shared_ptr<const orv::Json> jsonObject(std::string_view text);
 std::shared_ptr<orv::Json> jsonMutableObject(std::string_view text);
+
+}  // namespace orv::sdk

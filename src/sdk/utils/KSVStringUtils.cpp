@@ -6,6 +6,8 @@
 
 #include "sdk/utils/EnDeCoding.h"
 
+namespace orv::sdk {
+
 namespace {
 
 std::string_view uptoZero(std::string_view text) { return text.substr(0, text.find('\0')); }
@@ -31,3 +33,5 @@ std::string KSVStringUtils::hmac_sha1(std::string_view key, std::string_view tex
          text.size(), digest, &length);
     return base64Encode(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
+
+}  // namespace orv::sdk

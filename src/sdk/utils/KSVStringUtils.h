@@ -8,6 +8,8 @@
 
 #include "platform/foundation/Json.h"
 
+namespace orv::sdk {
+
 class KSVStringUtils {
 public:
     // True for nothing, for a value that is not a text, and for the empty text.
@@ -20,3 +22,5 @@ public:
     // bytes up to the first zero byte.
     static std::string hmac_sha1(std::string_view key, std::string_view text);
 };
+
+}  // namespace orv::sdk

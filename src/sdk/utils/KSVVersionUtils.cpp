@@ -8,6 +8,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Value.h"
 
+namespace orv::sdk {
+
 namespace {
 
 std::string bundleText(const char* key) {
@@ -57,3 +59,5 @@ int KSVVersionUtils::compareOldVersion(std::string_view oldVersion, std::string_
     }
     return 0;
 }
+
+}  // namespace orv::sdk

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace orv::sdk {
+
 class KSVVersionUtils {
 public:
     // "CFBundleShortVersionString" when present and not empty, else "CFBundleVersion".
@@ -21,3 +23,5 @@ public:
     // "2.1b" == "2.1".
     static int compareOldVersion(std::string_view oldVersion, std::string_view toNewVersion);
 };
+
+}  // namespace orv::sdk

@@ -5,6 +5,8 @@
 #include "platform/foundation/Value.h"
 #include "sdk/utils/EnDeCoding.h"
 
+namespace orv::sdk {
+
 orv::Json parseDicFromUrlQueryStr(std::string_view query, bool withDecoding) {
     if (query.empty()) return nullptr;
     orv::Json parameters = orv::Json::object();
@@ -51,3 +53,5 @@ std::string queryStringForDicParameters(const orv::Json& dic) { return buildUrlQ
 std::string queryStringForRawDicParameters(const orv::Json& dic) { return buildUrlQueryStrFromDic(dic, false); }
 
 std::optional<std::string> stringValueOfObj(const orv::Json& value) { return orv::stringReading(value); }
+
+}  // namespace orv::sdk

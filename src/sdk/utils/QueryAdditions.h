@@ -9,6 +9,8 @@
 
 #include "platform/foundation/Json.h"
 
+namespace orv::sdk {
+
 // The pairs of "k1=v1&k2=v2" as an object of texts; null (nothing) for an empty text.
 // Each piece is split at its first "=": the key is the text before it, never unescaped; the
 // value is all the text after it ("u=a=b" gives u -> "a=b"), unescaped with urlDecode() when
@@ -28,3 +30,5 @@ std::string queryStringForRawDicParameters(const orv::Json& dic);  // values esc
 
 // The value when it is a text, its text reading when it offers one, else nothing.
 std::optional<std::string> stringValueOfObj(const orv::Json& value);
+
+}  // namespace orv::sdk

@@ -2,6 +2,8 @@
 
 #include <set>
 
+namespace orv::sdk {
+
 namespace {
 struct IndicatorState {
     std::set<std::string> keys;  // networkActivityIndicatorVisibleDict
@@ -43,3 +45,5 @@ void UIApplicationShowNetwork::setNetworkActivityIndicatorListener(
     std::function<void(bool)> listener) {
     state().listener = std::move(listener);
 }
+
+}  // namespace orv::sdk

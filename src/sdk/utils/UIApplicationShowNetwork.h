@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+namespace orv::sdk {
+
 class UIApplicationShowNetwork {
 public:
     // Registers (true) or unregisters (false) the key; nothing when already so.
@@ -22,3 +24,5 @@ public:
     static bool networkActivityIndicatorVisible();
     static void setNetworkActivityIndicatorListener(std::function<void(bool visible)> listener);
 };
+
+}  // namespace orv::sdk

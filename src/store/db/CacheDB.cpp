@@ -10,6 +10,8 @@
 #include "sdk/utils/KSVJsonUtils.h"
 #include "store/db/DBHelper.h"
 
+namespace orv::store {
+
 namespace {
 const char* const kHistoryKey = "HistoryKeyword";
 
@@ -141,3 +143,5 @@ void VXRUserDefaults::saveHistoryKeyword(const std::string& keyword) {
 }
 
 void VXRUserDefaults::clearHistoryKeyword() { setValue(std::nullopt, kHistoryKey); }
+
+}  // namespace orv::store

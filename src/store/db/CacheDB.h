@@ -14,8 +14,11 @@
 #include <optional>
 #include <string>
 
+#include "store/Namespace.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Json.h"
+
+namespace orv::store {
 
 // One row of t_cache.
 class CacheItem {
@@ -76,3 +79,5 @@ public:
     static void saveHistoryKeyword(const std::string& keyword);
     static void clearHistoryKeyword();
 };
+
+}  // namespace orv::store

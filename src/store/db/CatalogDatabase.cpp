@@ -22,6 +22,8 @@
 #include "store/items/MddItem.h"
 #include "store/items/PoiItem.h"
 
+namespace orv::store {
+
 namespace {
 const char* const kTag = "Catalog";
 
@@ -276,3 +278,5 @@ void CacheCenter::cacheJsonListPoi(const KSVJson& list) {
 void CacheCenter::cacheJsonListMdd(const KSVJson& list) {
     DBEngine::sharedInstance().dbInsertOrUpdateTable("t_mdd", list, "id", {"name", "type"});
 }
+
+}  // namespace orv::store

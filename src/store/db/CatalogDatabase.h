@@ -16,12 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "store/Namespace.h"
 #include "platform/foundation/Json.h"
 
-class KSVJson;
-class BookItem;
-class MddItem;
-class PoiItem;
+namespace orv::sdk { class KSVJson; }
+namespace orv::store { class BookItem; }
+namespace orv::store { class MddItem; }
+namespace orv::store { class PoiItem; }
+
+namespace orv::store {
 
 class DataCenter {
 public:
@@ -93,3 +96,5 @@ public:
     static void cacheJsonListPoi(const KSVJson& list);
     static void cacheJsonListMdd(const KSVJson& list);
 };
+
+}  // namespace orv::store

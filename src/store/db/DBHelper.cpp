@@ -8,6 +8,8 @@
 #include "platform/foundation/Log.h"
 #include "sdk/utils/KSVJsonUtils.h"
 
+namespace orv::store {
+
 namespace {
 
 const char* const kTag = "DBHelper";
@@ -317,3 +319,5 @@ std::optional<ItemArray> arrayOfItemClass(orv::SqliteStatement& resultSet,
     }
     return out;
 }
+
+}  // namespace orv::store

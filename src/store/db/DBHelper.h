@@ -16,9 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "store/Namespace.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Sqlite.h"
 #include "store/items/BaseItem.h"
+
+namespace orv::store {
 
 // Column -> value pairs in their given order (filters and extra columns).
 using DBColumnValues = std::vector<std::pair<std::string, std::string>>;
@@ -111,3 +114,5 @@ std::optional<std::vector<std::shared_ptr<T>>> arrayOfItemClass(orv::SqliteState
     for (auto& i : *items) out.push_back(std::static_pointer_cast<T>(i));
     return out;
 }
+
+}  // namespace orv::store

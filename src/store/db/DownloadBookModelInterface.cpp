@@ -8,6 +8,8 @@
 #include "store/db/DBHelper.h"
 #include "store/items/BookItem.h"
 
+namespace orv::store {
+
 namespace {
 std::mutex& modelLock() {
     static std::mutex* m = new std::mutex();
@@ -84,3 +86,5 @@ bool DownloadBookModelStandIn::bookDownloadNeedUpdate(const std::string& bookId)
     int64_t skip = catalog ? orv::intValue(catalog->num_skip_version()) : 0;
     return ver(catalog) - ver(listed) > skip;
 }
+
+}  // namespace orv::store

@@ -1,4 +1,5 @@
 #pragma once
+#include "store/Namespace.h"
 // What the lower layers (the content store, the app frame's launch, life-cycle handlers and
 // usage events) ask of the guide download list, which lives in a higher layer (guides).
 // The guide layer installs its model with setDefaultModel() at start-up; until then a
@@ -13,7 +14,9 @@
 #include <string>
 #include <vector>
 
-class BookItem;
+namespace orv::store { class BookItem; }
+
+namespace orv::store {
 
 // Posted on the main thread when a guide that was not listed is queued; the user info holds
 // the guide id under kNotifyInfoBookIdKey.
@@ -67,3 +70,5 @@ public:
     // bookFinishStatus: c_finish of the guide's row; 0 without one.
     virtual int32_t bookFinishStatus(const std::string& bookId);
 };
+
+}  // namespace orv::store

@@ -13,6 +13,8 @@
 #include "store/db/DownloadBookModelInterface.h"
 #include "store/items/BookItem.h"
 
+namespace orv::store {
+
 namespace {
 const char* const kTag = "ImagePersistence";
 }
@@ -186,3 +188,5 @@ void VXRImagePersistenceManager::handleAddBookNotification(const orv::Notificati
     if (book) cover = book->stringForKey("cover");
     CachedImagePersistenceManager::sharedInstance().addPersistenceImageUrlString(cover);
 }
+
+}  // namespace orv::store

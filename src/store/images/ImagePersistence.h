@@ -15,12 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "store/Namespace.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace orv {
 class Image;
 class Notification;
 }  // namespace orv
+
+namespace orv::store {
 
 class CachedImagePersistenceManager {
 public:
@@ -80,3 +83,5 @@ public:
 private:
     void initialize();
 };
+
+}  // namespace orv::store

@@ -9,6 +9,8 @@
 #include "platform/foundation/Value.h"
 #include "sdk/utils/KSVJson.h"
 
+namespace orv::store {
+
 namespace {
 
 struct InstalledClass {
@@ -243,3 +245,5 @@ int8_t BaseItem::flag(std::string_view getterName) const {
 }
 
 std::string BaseItemWithId::id() const { return stringForKey(idKey()).value_or(""); }
+
+}  // namespace orv::store

@@ -28,11 +28,14 @@
 #include <variant>
 #include <vector>
 
+#include "store/Namespace.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Object.h"
 
-class KSVJson;
-class BaseItem;
+namespace orv::sdk { class KSVJson; }
+namespace orv::store { class BaseItem; }
+
+namespace orv::store {
 
 enum class ItemFieldKind { Text, Flag, Item, ItemList, Raw };
 
@@ -163,3 +166,5 @@ public:
     // The text under "id" ("" when missing).
     std::string id() const;
 };
+
+}  // namespace orv::store

@@ -5,6 +5,8 @@
 #include "sdk/utils/KSVJson.h"
 #include "store/db/DownloadBookModelInterface.h"
 
+namespace orv::store {
+
 namespace {
 // The address of this constant is the association key of the held chapter catalog.
 const char kChaptersKey = 0;
@@ -44,3 +46,5 @@ std::shared_ptr<orv::Object> BookItem::chapters() {
     if (manager) setRetainNonatomicProperty(manager, &kChaptersKey);
     return manager;
 }
+
+}  // namespace orv::store

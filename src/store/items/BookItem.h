@@ -5,7 +5,10 @@
 // under the item's association lock).
 #include <functional>
 
+#include "store/Namespace.h"
 #include "store/items/BaseItem.h"
+
+namespace orv::store {
 
 class BookItem : public BaseItemWithId {
     ORV_CLASS(BookItem, BaseItemWithId)
@@ -74,3 +77,5 @@ public:
 private:
     std::shared_ptr<std::vector<std::shared_ptr<BookItem>>> books_;
 };
+
+}  // namespace orv::store

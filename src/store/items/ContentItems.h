@@ -3,7 +3,10 @@
 // recommendation groups and top lists.
 //
 // Thread-safety: as BaseItem.
+#include "store/Namespace.h"
 #include "store/items/DiscoveryItems.h"
+
+namespace orv::store {
 
 class WeatherItem : public BaseItem {
     ORV_CLASS(WeatherItem, BaseItem)
@@ -98,3 +101,5 @@ public:
     Nodes nodes_TopListChildItem() const { return items<TopListChildItem>("nodes_TopListChildItem"); }
     Nodes nodes() const { return nodes_TopListChildItem(); }
 };
+
+}  // namespace orv::store

@@ -3,7 +3,10 @@
 // recommendations, random travel tips and the modules of a destination page.
 //
 // Thread-safety: as BaseItem.
+#include "store/Namespace.h"
 #include "store/items/BaseItem.h"
+
+namespace orv::store {
 
 // A travel sale offer; "favorite_status" is a truth value when not empty.
 class SaleItem : public BaseItemWithId {
@@ -63,3 +66,5 @@ public:
     std::string url() const { return text("url"); }
     std::string img() const { return text("img"); }
 };
+
+}  // namespace orv::store

@@ -12,6 +12,8 @@
 #include "store/items/TravelNoteItem.h"
 #include "store/items/UserItem.h"
 
+namespace orv::store {
+
 std::string UserItem::randomDefaultLogo(const void* object) {
     auto n = reinterpret_cast<uintptr_t>(object);
     char name[32];
@@ -61,3 +63,5 @@ std::shared_ptr<std::vector<std::shared_ptr<BookItem>>> BookGroupItem::books() {
 void BookGroupItem::setBooks(std::shared_ptr<std::vector<std::shared_ptr<BookItem>>> books) {
     books_ = std::move(books);
 }
+
+}  // namespace orv::store

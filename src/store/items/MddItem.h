@@ -2,7 +2,10 @@
 // A destination (country, region or city).
 //
 // Thread-safety: as BaseItem.
+#include "store/Namespace.h"
 #include "store/items/DiscoveryItems.h"
+
+namespace orv::store {
 
 class MddItem : public BaseItemWithId {
     ORV_CLASS(MddItem, BaseItemWithId)
@@ -42,3 +45,5 @@ public:
     std::string name() const { return stringForKey("name").value_or(""); }
     std::string num_book() const { return stringForKey("num_book").value_or(""); }
 };
+
+}  // namespace orv::store

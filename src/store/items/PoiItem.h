@@ -3,7 +3,10 @@
 // comments, photos, phones, tags, badges, hotel facilities and prices, products and sellers.
 //
 // Thread-safety: as BaseItem.
+#include "store/Namespace.h"
 #include "store/items/UserItem.h"
+
+namespace orv::store {
 
 class PhoneItem : public BaseItem {
     ORV_CLASS(PhoneItem, BaseItem)
@@ -248,3 +251,5 @@ public:
         return suppliers_PoiProductSupplierItem();
     }
 };
+
+}  // namespace orv::store

@@ -2,7 +2,10 @@
 // A travel note.
 //
 // Thread-safety: as BaseItem.
+#include "store/Namespace.h"
 #include "store/items/UserItem.h"
+
+namespace orv::store {
 
 class TravelNoteItem : public BaseItemWithId {
     ORV_CLASS(TravelNoteItem, BaseItemWithId)
@@ -39,3 +42,5 @@ public:
     std::string shareTitle() const;
     std::string shareText() const;
 };
+
+}  // namespace orv::store

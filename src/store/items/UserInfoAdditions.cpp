@@ -3,6 +3,8 @@
 #include "sdk/login/KSVUserInfo.h"
 #include "sdk/utils/KSVJson.h"
 
+namespace orv::store {
+
 std::string extra_mddid(const KSVUserInfo& user) {
     auto extra = user.extra();
     return extra ? extra->stringValueForKey("mddid") : std::string();
@@ -12,3 +14,5 @@ std::string extra_mddname(const KSVUserInfo& user) {
     auto extra = user.extra();
     return extra ? extra->stringValueForKey("mddname") : std::string();
 }
+
+}  // namespace orv::store

@@ -2,7 +2,10 @@
 // The author of a comment, photo or travel note.
 //
 // Thread-safety: as BaseItem.
+#include "store/Namespace.h"
 #include "store/items/BaseItem.h"
+
+namespace orv::store {
 
 class UserItem : public BaseItemWithId {
     ORV_CLASS(UserItem, BaseItemWithId)
@@ -19,3 +22,5 @@ public:
     // (n / 100) mod 4 + 1, n the identity (address) of the object passed.
     static std::string randomDefaultLogo(const void* object);
 };
+
+}  // namespace orv::store

@@ -20,6 +20,8 @@
 #include "store/models/ListModels.h"
 #include "store/models/VXRLaunchDateStamp.h"
 
+namespace orv::store {
+
 namespace {
 
 const char* const kRandomListKey = "RandomList";
@@ -326,3 +328,5 @@ std::shared_ptr<KSVHttpRequest> InstantVoteModel::requestVoteType(const std::str
         if (completion) completion(json, transport);
     });
 }
+
+}  // namespace orv::store

@@ -14,13 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "store/Namespace.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"
 #include "store/items/BaseItem.h"
 
-class KSVHttpRequest;
-class KSVJson;
-class RandomItem;
+namespace orv::sdk { class KSVHttpRequest; }
+namespace orv::sdk { class KSVJson; }
+namespace orv::store { class RandomItem; }
+
+namespace orv::store {
 
 // (parsed reply or null, items or nothing, error or null)
 using InstantItemsCompletion = std::function<void(const std::shared_ptr<KSVJson>& json,
@@ -116,3 +119,5 @@ public:
                                                            const std::string& itemId,
                                                            InstantReplyCompletion completion);
 };
+
+}  // namespace orv::store

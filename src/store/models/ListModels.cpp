@@ -15,6 +15,8 @@
 #include "store/items/PoiItem.h"
 #include "store/items/TravelNoteItem.h"
 
+namespace orv::store {
+
 namespace {
 
 orv::Json typeParams(const char* type) { return orv::Json{{"type", type}}; }
@@ -393,3 +395,5 @@ std::string ListRecommendGroupModel::dataId() { return dataIdOfParams(argParams(
 orv::Json ListRecommendGroupModel::argParams() { return nullptr; }
 std::string ListPoiModel::dataIdOfUserFavorite() { return dataIdOfParams(argParamsOfUserFavorite()); }
 std::string ListPoiModel::dataIdOfMddid(const VXROptionalId& mddid, const VXROptionalId& poiType) { return dataIdOfParams(argParamsOfMddid(mddid, poiType)); }
+
+}  // namespace orv::store

@@ -15,9 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "store/Namespace.h"
 #include "store/models/VXRListModel.h"
 
-class MddItem;
+namespace orv::store { class MddItem; }
+
+namespace orv::store {
 
 using VXROptionalId = std::optional<std::string>;
 using VXROptionalIds = std::optional<std::vector<std::string>>;
@@ -241,3 +244,5 @@ public:
                                                      ListCompletion completion);
     VXR_FAVORITE_KEEPING_OPERATIONS
 };
+
+}  // namespace orv::store

@@ -14,6 +14,8 @@
 #include "store/items/PoiItem.h"
 #include "store/models/ListModels.h"
 
+namespace orv::store {
+
 namespace {
 std::string idOf(const std::shared_ptr<BaseItem>& item) {
     return item ? item->stringForKey("id").value_or("") : std::string();
@@ -181,3 +183,5 @@ std::vector<std::shared_ptr<PoiItem>> UserPoiModel::listPoiItemByMddid(
         if (poi->type_id() == type) out.push_back(poi);
     return out;
 }
+
+}  // namespace orv::store

@@ -16,15 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "store/Namespace.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Object.h"
 #include "store/items/BaseItem.h"
 
-class KSVHttpRequest;
-class MddItem;
-class PoiItem;
-class VXRBaseModel;
+namespace orv::sdk { class KSVHttpRequest; }
+namespace orv::store { class MddItem; }
+namespace orv::store { class PoiItem; }
+namespace orv::store { class VXRBaseModel; }
+
+namespace orv::store {
 
 class BaseUserFavoriteModel : public orv::Object {
     ORV_CLASS(BaseUserFavoriteModel, orv::Object)
@@ -107,3 +110,5 @@ class UserSaleModel : public BaseUserFavoriteModel {
 class UserMddModel : public BaseUserFavoriteModel {
     VXR_FAVORITE_MODEL(UserMddModel)
 };
+
+}  // namespace orv::store

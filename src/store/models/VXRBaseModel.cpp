@@ -11,6 +11,8 @@
 #include "store/db/CacheDB.h"
 #include "store/models/VXRLaunchDateStamp.h"
 
+namespace orv::store {
+
 // ---- RequestStatus ------------------------------------------------------------------------
 
 std::shared_ptr<RequestStatus> RequestStatus::initRequestStatusWithRequestId(std::string requestId,
@@ -237,3 +239,5 @@ bool VXRBaseModel::processCacheData(const std::shared_ptr<KSVJson>& cachedJson,
     }
     return accepted;
 }
+
+}  // namespace orv::store

@@ -22,11 +22,14 @@
 #include <string>
 #include <unordered_map>
 
+#include "store/Namespace.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Object.h"
 #include "sdk/service/KSVServiceModel.h"
 #include "store/items/BaseItem.h"
+
+namespace orv::store {
 
 // A naming operation that a subclass must supply was not supplied: name "NotImplemented:",
 // reason e.g. "[ListFooModel]requestApi:".
@@ -131,3 +134,5 @@ std::vector<std::shared_ptr<T>> itemsOfClass(const ItemArray& items) {
     for (const auto& item : items) out.push_back(std::dynamic_pointer_cast<T>(item));
     return out;
 }
+
+}  // namespace orv::store

@@ -4,6 +4,8 @@
 #include <limits>
 #include <atomic>
 
+namespace orv::store {
+
 namespace {
 // NaN stands for "not set yet", so that the stamp stays one lock-free value.
 std::atomic<double> gStamp{std::numeric_limits<double>::quiet_NaN()};
@@ -19,3 +21,5 @@ void VXRLaunchDateStamp::setLaunchDateStamp(std::optional<orv::Date> stamp) {
     gStamp.store(stamp ? *stamp : std::numeric_limits<double>::quiet_NaN(),
                  std::memory_order_release);
 }
+
+}  // namespace orv::store

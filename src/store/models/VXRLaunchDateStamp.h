@@ -6,7 +6,10 @@
 // Thread-safety: any thread.
 #include <optional>
 
+#include "store/Namespace.h"
 #include "platform/foundation/Date.h"
+
+namespace orv::store {
 
 class VXRLaunchDateStamp {
 public:
@@ -14,3 +17,5 @@ public:
     static std::optional<orv::Date> launchDateStamp();
     static void setLaunchDateStamp(std::optional<orv::Date> stamp);
 };
+
+}  // namespace orv::store

@@ -10,6 +10,8 @@
 #include "sdk/utils/EnDeCoding.h"
 #include "sdk/utils/KSVJson.h"
 
+namespace orv::store {
+
 orv::ErrorPtr VXRArgumentError(const std::string& message) {
     return orv::makeError("参数错误", 0, orv::Json{{"msg", message}});
 }
@@ -137,3 +139,5 @@ bool relativeModelCanGetMore(const KSVHttpTask& task) {
     return model && task.dataIdentifier() &&
            model->canGetMoreForDataId(task.dataIdentifier()->dataId());
 }
+
+}  // namespace orv::store

@@ -16,9 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "store/Namespace.h"
 #include "store/models/VXRBaseModel.h"
 
-class KSVHttpRequest;
+namespace orv::sdk { class KSVHttpRequest; }
+
+namespace orv::store {
 
 class VXRListModel : public VXRBaseModel {
     KSV_DATA_MODEL_CLASS(VXRListModel, VXRBaseModel)
@@ -79,3 +82,5 @@ std::string VXRJoinIds(const std::vector<std::string>& ids);
 std::optional<ItemArray> relativeListModelItemForDataId(const KSVHttpTask& task);
 bool relativeModelNeedRefresh(const KSVHttpTask& task);
 bool relativeModelCanGetMore(const KSVHttpTask& task);
+
+}  // namespace orv::store

@@ -17,6 +17,9 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 
+using namespace orv::app;
+using namespace orv::account;
+
 namespace {
 
 using Types = std::vector<int32_t>;

@@ -12,6 +12,9 @@
 #include "sdk/login/LoginTestSupport.h"
 #include "sdk/service/KSVClientConfig.h"
 
+using namespace orv::sdk;
+using namespace orv::account;
+
 namespace {
 
 namespace fx = orv::test;

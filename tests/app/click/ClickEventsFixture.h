@@ -20,6 +20,10 @@
 #include "store/StoreRegistration.h"
 #include "store/items/BookItem.h"
 
+using namespace orv::sdk;
+using namespace orv::store;
+using namespace orv::app;
+
 namespace clicktest {
 
 struct FiredEvent {

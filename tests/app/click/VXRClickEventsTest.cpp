@@ -14,6 +14,9 @@
 #include "store/items/PoiItem.h"
 #include "store/items/TravelNoteItem.h"
 
+using namespace orv::store;
+using namespace orv::app;
+
 namespace {
 
 using orv::Json;

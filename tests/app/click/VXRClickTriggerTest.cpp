@@ -17,6 +17,10 @@
 #include "store/items/MddItem.h"
 #include "ClickEventsFixture.h"
 
+using namespace orv::sdk;
+using namespace orv::store;
+using namespace orv::app;
+
 namespace {
 
 using orv::Json;

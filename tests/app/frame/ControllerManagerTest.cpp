@@ -8,6 +8,8 @@
 #include "app/VXRControllerManager.h"
 #include "app/screens/stubs/VXRStubScreens.h"
 
+using namespace orv::app;
+
 namespace {
 
 using orv::Json;

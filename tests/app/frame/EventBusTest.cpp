@@ -11,6 +11,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIEvent.h"
 
+using namespace orv::app;
+
 namespace {
 
 struct Listener : orv::Object {

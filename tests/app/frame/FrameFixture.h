@@ -18,6 +18,9 @@
 #include "platform/ui/UIWindow.h"
 #include "sdk/click/KSVClick.h"
 
+using namespace orv::sdk;
+using namespace orv::app;
+
 namespace frametest {
 
 class FrameFixture : public ::testing::Test {

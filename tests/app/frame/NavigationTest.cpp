@@ -11,6 +11,9 @@
 #include "platform/ui/UIGestureRecognizer.h"
 #include "views/VXRTitleView.h"
 
+using namespace orv::views;
+using namespace orv::app;
+
 namespace {
 
 using frametest::FrameFixture;

@@ -10,6 +10,9 @@
 #include "platform/ui/UITabBar.h"
 #include "views/VXRTabBarItemView.h"
 
+using namespace orv::views;
+using namespace orv::app;
+
 namespace {
 
 class TabBar : public frametest::FrameFixture {

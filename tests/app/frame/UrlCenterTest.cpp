@@ -7,6 +7,8 @@
 #include "app/VXRUrlAdapters.h"
 #include "app/VXRUrlCenter.h"
 
+using namespace orv::app;
+
 namespace {
 
 using orv::Json;

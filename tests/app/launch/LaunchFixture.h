@@ -30,6 +30,9 @@
 #include "support/service/LocalService.h"
 #include "support/service/LoginFixtures.h"
 
+using namespace orv::store;
+using namespace orv::app;
+
 namespace launchtest {
 
 using Json = orv::Json;

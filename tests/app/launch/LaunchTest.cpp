@@ -25,6 +25,10 @@
 #include "sdk/service/KSVSdkEnvironment.h"
 #include "store/models/VXRLaunchDateStamp.h"
 
+using namespace orv::sdk;
+using namespace orv::store;
+using namespace orv::app;
+
 namespace {
 
 using launchtest::Json;

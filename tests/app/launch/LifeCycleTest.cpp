@@ -8,6 +8,9 @@
 #include "sdk/KSVSdk.h"
 #include "sdk/click/KSVClick.h"
 
+using namespace orv::sdk;
+using namespace orv::app;
+
 namespace {
 
 using launchtest::Json;

@@ -13,6 +13,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakReference.h"
 
+using namespace orv::app;
+
 namespace {
 
 struct Answers {

@@ -19,6 +19,9 @@
 #include "store/models/ModelTestSupport.h"
 #include "support/service/GuidePackages.h"
 
+using namespace orv::store;
+using namespace orv::guides;
+
 namespace booktest {
 
 struct Heard {

@@ -6,6 +6,10 @@
 #include "platform/foundation/UserDefaults.h"
 #include "store/db/CacheDB.h"
 
+using namespace orv::store;
+using namespace orv::app;
+using namespace orv::guides;
+
 using booktest::BookFixture;
 
 namespace {

@@ -12,6 +12,9 @@
 #include "platform/foundation/Uuid.h"
 #include "sdk/patch/ZipBuilder.h"
 
+using namespace orv::sdk;
+using namespace orv::guides;
+
 using booktest::BookFixture;
 
 TEST_F(BookFixture, AddingDownloadsAndInstallsThePackage) {

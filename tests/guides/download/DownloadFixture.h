@@ -12,6 +12,8 @@
 #include "platform/foundation/Sandbox.h"
 #include "support/service/RangeFiles.h"
 
+using namespace orv::guides;
+
 inline std::string downloadTestBytes(size_t size, unsigned seed) {
     std::mt19937 random(seed);
     std::string bytes(size, '\0');

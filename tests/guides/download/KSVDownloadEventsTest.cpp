@@ -7,6 +7,9 @@
 #include "platform/kits/AnalyticsKits.h"
 #include "sdk/click/KSVClick.h"
 
+using namespace orv::sdk;
+using namespace orv::guides;
+
 namespace {
 
 struct Recorded {

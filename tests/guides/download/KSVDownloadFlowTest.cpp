@@ -10,6 +10,8 @@
 #include "platform/foundation/PropertyList.h"
 #include "guides/download/DownloadFixture.h"
 
+using namespace orv::guides;
+
 namespace {
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+using namespace orv::guides;
+
 TEST(KSVDownloadManagerTable, TransitionTable) {
     // Next state per (current, requested), and which cells stop or start the task.
     const int next[7][7] = {

@@ -3,6 +3,8 @@
 
 #include "guides/download/KSVDownloadTask.h"
 
+using namespace orv::guides;
+
 TEST(KSVDownloadHeadChecker, ReadsContentRange) {
     struct Case {
         const char* value;

@@ -2,6 +2,8 @@
 
 #include "guides/download/NSString+FileSize.h"
 
+using namespace orv::guides;
+
 TEST(NSStringFileSize, DefaultSteps) {
     const std::pair<uint64_t, const char*> cases[] = {
         {0, "0B"},           {511, "511B"},           {512, "0.50KB"},

@@ -5,6 +5,8 @@
 #include "guides/download/DownloadFixture.h"
 #include "platform/net/HttpClient.h"
 
+using namespace orv::guides;
+
 namespace {
 
 using orv::test::RangeAnswer;

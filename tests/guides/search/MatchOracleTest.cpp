@@ -16,6 +16,8 @@
 #include "guides/search/PinyinTables.h"
 #include "guides/search/SearchTree.h"
 
+using namespace orv::guides;
+
 namespace {
 
 int32_t Syllable(const char* s) {

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+using namespace orv::guides;
+
 namespace {
 
 int32_t SyllableIndex(const char* syllable) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace orv::guides;
+
 namespace {
 
 using Ids = std::vector<int32_t>;

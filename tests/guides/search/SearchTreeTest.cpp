@@ -15,6 +15,8 @@
 
 #include "guides/search/PinyinTables.h"
 
+using namespace orv::guides;
+
 namespace {
 
 int32_t Syllable(const char* s) {

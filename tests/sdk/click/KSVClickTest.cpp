@@ -23,6 +23,8 @@
 #include "support/service/ClickCollector.h"
 #include "support/service/LocalService.h"
 
+using namespace orv::sdk;
+
 namespace {
 
 using orv::Json;

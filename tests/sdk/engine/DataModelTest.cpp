@@ -16,6 +16,8 @@
 #include "sdk/engine/KSVHttpTask.h"
 #include "sdk/utils/KSVJson.h"
 
+using namespace orv::sdk;
+
 namespace {
 
 class FirstTestModel : public KSVDataModel {

@@ -26,6 +26,8 @@
 #include "sdk/utils/KSVJson.h"
 #include "support/service/LocalService.h"
 
+using namespace orv::sdk;
+
 namespace enginetest {
 
 inline constexpr const char* kListPath = "/nb/orvianta/mdd.php";

@@ -9,6 +9,8 @@
 #include "sdk/service/KSVXAuthUtils.h"
 #include "sdk/utils/UIApplicationShowNetwork.h"
 
+using namespace orv::sdk;
+
 using namespace enginetest;
 
 namespace {

@@ -9,6 +9,8 @@
 #include "sdk/utils/KSVAppVersionTracker.h"
 #include "sdk/utils/UIApplicationShowNetwork.h"
 
+using namespace orv::sdk;
+
 TEST(VersionTrackerTest, RoadMapGrowsOnlyWithHigherVersionsAndAnnouncesEachOnce) {
     orv::UserDefaults::standardUserDefaults().removeObject(kUserDefaults_AppVersionMark);
     std::vector<orv::Json> notices;

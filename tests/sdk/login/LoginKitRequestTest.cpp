@@ -14,6 +14,8 @@
 #include "sdk/login/WZKXAuthUtils.h"
 #include "support/service/OAuthCheck.h"
 
+using namespace orv::sdk;
+
 namespace {
 
 using logintest::LoginTest;

@@ -24,6 +24,8 @@
 #include "support/service/LocalService.h"
 #include "support/service/LoginFixtures.h"
 
+using namespace orv::sdk;
+
 namespace logintest {
 
 // Records the names of the notifications it hears, in order.

@@ -27,6 +27,8 @@
 #include "sdk/service/KSVClientConfig.h"
 #include "sdk/utils/KSVJson.h"
 
+using namespace orv::sdk;
+
 extern char** environ;
 
 namespace {

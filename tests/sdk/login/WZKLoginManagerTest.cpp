@@ -11,6 +11,8 @@
 #include "sdk/login/WZKThirdPartInfo.h"
 #include "sdk/login/WZKXAuthHttpRequest.h"
 
+using namespace orv::sdk;
+
 namespace {
 
 using logintest::LoginTest;

@@ -15,6 +15,8 @@
 #include "sdk/message/ShareJump.h"
 #include "support/service/MessageFixtures.h"
 
+using namespace orv::sdk;
+
 namespace {
 
 using orv::Json;

@@ -9,6 +9,8 @@
 #include "sdk/message/KSVApplicationPlatformUI.h"
 #include "sdk/message/KSVMessageCenter.h"
 
+using namespace orv::sdk;
+
 namespace {
 
 TEST(PushAlertUITest, TheAlertViewsConfirmingButtonRunsTheCommands) {

@@ -7,6 +7,8 @@
 
 #include "sdk/message/KSVApplicationPlatform.h"
 
+using namespace orv::sdk;
+
 namespace messagetest {
 
 class RecordingApplicationPlatform : public KSVApplicationPlatform {

@@ -21,6 +21,8 @@
 #include "sdk/utils/KSVVersionUtils.h"
 #include "support/service/PatchFixtures.h"
 
+using namespace orv::sdk;
+
 using namespace enginetest;
 using namespace patchtest;
 using orv::test::PatchFixtures;
@@ -145,7 +147,7 @@ TEST_F(KSVLuaPatcherTest, SignedArchiveRunsIsKeptAloneAndRunsFromTheCacheBeforeT
     EXPECT_EQ(patcher->signatureInKeychain(),
               PatchFixtures::sign(markingPatch("v1"), version, signingKey));
     EXPECT_TRUE(orv::fileExists(orv::joinPath(KSVLuaPatcher::scriptsDirectory(), "main.lua")));
-    EXPECT_TRUE(orv::ScriptBridge::isRunning());
+    EXPECT_TRUE(ScriptBridge::isRunning());
 
     // The next launch runs the kept archive at once, before the service answers, and does not
     // fetch the same URL again.
@@ -203,7 +205,7 @@ TEST_F(KSVLuaPatcherTest, ArchiveWithAParentEntryIsRejectedAndNothingOutsideItsF
     EXPECT_FALSE(orv::fileExists(orv::joinPath(orv::Sandbox::luaDirectory(), "escape.lua")));
     EXPECT_FALSE(orv::fileExists(scripts + ".unpacking"));
     EXPECT_EQ(orv::readFile(orv::joinPath(scripts, "main.lua")), keptMain);
-    EXPECT_FALSE(orv::ScriptBridge::isRunning());
+    EXPECT_FALSE(ScriptBridge::isRunning());
 }
 
 TEST_F(KSVLuaPatcherTest, AfterAVersionChangeTheKeptArchiveDoesNotRunAndItsUrlIsFetchedAgain) {
@@ -215,7 +217,7 @@ TEST_F(KSVLuaPatcherTest, AfterAVersionChangeTheKeptArchiveDoesNotRunAndItsUrlIs
     launch();
     orv::RunLoop::main().runUntilIdle();
     EXPECT_FALSE(tag().has_value());
-    EXPECT_FALSE(orv::ScriptBridge::isRunning());
+    EXPECT_FALSE(ScriptBridge::isRunning());
     EXPECT_EQ(cacheListing(), std::vector<std::string>{md5Encode(url)});  // not deleted
 
     // The maker signs the same URL again for the new version: it is fetched, not blocked by
@@ -319,7 +321,7 @@ TEST_F(KSVLuaPatcherTest, UnsignedScriptsRunOnlyWithTheDebugConfiguration) {
     KSVLuaPatcher::testReStart();
     EXPECT_EQ(defaults.stringForKey("patch_tag"), "test_patch");
     KSVLuaPatcher::end();
-    EXPECT_FALSE(orv::ScriptBridge::isRunning());
+    EXPECT_FALSE(ScriptBridge::isRunning());
     env->setIsDEBUG(false);
 }
 
@@ -335,7 +337,7 @@ TEST_F(KSVLuaPatcherTest, AFailedWriteKeepsTheOldArchiveAndItsSignature) {
     ASSERT_EQ(orv::makeDirectories(orv::joinPath(target, "busy")), nullptr);
 
     clearTag();
-    auto archive = orv::PatchArchive::create(1 << 20);
+    auto archive = PatchArchive::create(1 << 20);
     ASSERT_TRUE(archive && archive->append(bytes));
     EXPECT_FALSE(patcher->onSuccDownloadPathZip(*archive, target));
     EXPECT_FALSE(tag().has_value());
@@ -421,7 +423,7 @@ TEST_F(KSVLuaPatcherTest, AStallingPatchIsStoppedSetAsideAndReplacedByTheNextChe
     launch();
     ASSERT_TRUE(spin([&] { return logged("patch set aside"); }));
     EXPECT_EQ(tag(), "stalling");  // it ran up to its loop
-    EXPECT_FALSE(orv::ScriptBridge::isRunning());
+    EXPECT_FALSE(ScriptBridge::isRunning());
     EXPECT_EQ(cacheListing(), std::vector<std::string>{md5Encode(url) + ".aside"});
 
     // The next launch runs nothing before the check, and the same patch is not fetched again.
@@ -434,7 +436,7 @@ TEST_F(KSVLuaPatcherTest, AStallingPatchIsStoppedSetAsideAndReplacedByTheNextChe
     // A mended patch replaces it.
     std::string mended = accept("/patches/mended.zip", "mended");
     EXPECT_EQ(cacheListing(), std::vector<std::string>{md5Encode(mended)});
-    EXPECT_TRUE(orv::ScriptBridge::isRunning());
+    EXPECT_TRUE(ScriptBridge::isRunning());
 }
 
 TEST_F(KSVLuaPatcherTest, RunningAPatchLeavesTheProcessEnvironmentAlone) {

@@ -16,8 +16,9 @@
 #include "sdk/patch/ZipBuilder.h"
 #include "sdk/patch/ZipUnpacker.h"
 
+using namespace orv::sdk;
+
 using namespace patchtest;
-using orv::ScriptStart;
 
 namespace {
 
@@ -33,8 +34,8 @@ std::string scriptFolder(const std::vector<std::pair<std::string, std::string>>&
     return folder;
 }
 
-ScriptStart runMain(const std::string& folder, orv::ScriptLimits limits = {}) {
-    return orv::ScriptBridge::start("main", folder, limits);
+ScriptStart runMain(const std::string& folder, ScriptLimits limits = {}) {
+    return ScriptBridge::start("main", folder, limits);
 }
 
 std::string defaultText(const std::string& key) {
@@ -52,7 +53,7 @@ return { remember = function(k, v) patcher:setUserDefault(k, tostring(v)) end }
 class ScriptBridgeTest : public ::testing::Test {
 protected:
     void SetUp() override { orv_sdk_registerAll(); }
-    void TearDown() override { orv::ScriptBridge::stop(); }
+    void TearDown() override { ScriptBridge::stop(); }
 };
 
 TEST_F(ScriptBridgeTest, ScriptsCreateRegisteredObjectsCallTheirExportsAndUseJson) {
@@ -76,7 +77,7 @@ helper.remember("bad_argument", not ok2)
         {"lib/init.lua", kRememberModule},
     });
     ASSERT_EQ(runMain(folder), ScriptStart::Running);
-    EXPECT_TRUE(orv::ScriptBridge::isRunning());
+    EXPECT_TRUE(ScriptBridge::isRunning());
     EXPECT_EQ(defaultText("opened"), "true");
     ASSERT_FALSE(orv::UIApplication::sharedApplication()->openedURLs().empty());
     EXPECT_EQ(orv::UIApplication::sharedApplication()->openedURLs().back(),
@@ -94,10 +95,10 @@ TEST_F(ScriptBridgeTest, AMissingOrFailingModuleLeavesNoInterpreter) {
     std::string folder = scriptFolder({{"main.lua", "orv.log('first')"}, {"broken.lua", "error('boom')"}});
     ASSERT_EQ(runMain(folder), ScriptStart::Running);
     for (const char* module : {"absent", "broken"}) {
-        EXPECT_EQ(orv::ScriptBridge::start(module, folder, {}), ScriptStart::Failed) << module;
-        EXPECT_FALSE(orv::ScriptBridge::isRunning()) << module;
+        EXPECT_EQ(ScriptBridge::start(module, folder, {}), ScriptStart::Failed) << module;
+        EXPECT_FALSE(ScriptBridge::isRunning()) << module;
     }
-    orv::ScriptBridge::stop();  // stopping nothing is harmless
+    ScriptBridge::stop();  // stopping nothing is harmless
 }
 
 TEST_F(ScriptBridgeTest, ModulesComeFromTheGivenFolderAndTheEnvironmentStaysAsItWas) {
@@ -147,7 +148,7 @@ if f then f:close() end
 }
 
 TEST_F(ScriptBridgeTest, ScriptsPastTheirBudgetAreStoppedAndTheNextRunStartsClean) {
-    const orv::ScriptLimits limits{5'000'000, 8 << 20};
+    const ScriptLimits limits{5'000'000, 8 << 20};
     struct Case {
         const char* what;
         const char* main;
@@ -168,7 +169,7 @@ TEST_F(ScriptBridgeTest, ScriptsPastTheirBudgetAreStoppedAndTheNextRunStartsClea
     for (const auto& c : cases) {
         std::string folder = scriptFolder({{"main.lua", c.main}});
         EXPECT_EQ(runMain(folder, limits), ScriptStart::OverBudget) << c.what;
-        EXPECT_FALSE(orv::ScriptBridge::isRunning()) << c.what;
+        EXPECT_FALSE(ScriptBridge::isRunning()) << c.what;
     }
     // Within the same budget a script of real work runs to its end.
     std::string folder = scriptFolder({{"main.lua", R"LUA(
@@ -236,8 +237,8 @@ protected:
         orv::writeFileAtomically(path, bytes);
         return path;
     }
-    orv::UnpackResult unpack(const std::string& bytes, orv::UnpackLimits limits = {}) {
-        return orv::unpackZipArchive(archive(bytes), target, limits);
+    UnpackResult unpack(const std::string& bytes, UnpackLimits limits = {}) {
+        return unpackZipArchive(archive(bytes), target, limits);
     }
     // The target as it was, and nothing left beside it.
     void expectUntouched(const std::string& what) {
@@ -263,14 +264,14 @@ TEST_F(ZipUnpackerTest, UnpacksWholeArchivesOnly) {
     for (const auto& c : refused) {
         reset();
         auto result = unpack(buildZip(c.entries));
-        EXPECT_EQ(result.failure, orv::UnpackFailure::UnsafeEntry) << c.what;
+        EXPECT_EQ(result.failure, UnpackFailure::UnsafeEntry) << c.what;
         expectUntouched(c.what);
     }
     reset();
-    EXPECT_EQ(unpack("not a zip").failure, orv::UnpackFailure::NotZip);
+    EXPECT_EQ(unpack("not a zip").failure, UnpackFailure::NotZip);
     expectUntouched("not a zip");
-    EXPECT_EQ(orv::unpackZipArchive(orv::joinPath(work, "absent.zip"), target).failure,
-              orv::UnpackFailure::Unreadable);
+    EXPECT_EQ(unpackZipArchive(orv::joinPath(work, "absent.zip"), target).failure,
+              UnpackFailure::Unreadable);
 
     std::string big(300 * 1024, 'b');  // several chunks of the copy
     EXPECT_TRUE(unpack(buildZip({{"lib/", ""}, {"lib/util.lua", "u"}, {"main.lua", "m"},
@@ -288,19 +289,19 @@ TEST_F(ZipUnpackerTest, RefusesWhatWouldPassTheLimitOrTheDiskBeforeWritingAnythi
         const char* what;
         std::string zip;
         uint64_t limit;
-        orv::UnpackFailure failure;
+        UnpackFailure failure;
     } cases[] = {
         // 600 KB of zeros in a few KB: more than a limit of 512 KB.
         {"more than the limit", buildZip({{"a.bin", std::string(300 * 1024, '\0')},
                                           {"b.bin", std::string(300 * 1024, '\0')}}),
-         512 * 1024, orv::UnpackFailure::OverLimit},
+         512 * 1024, UnpackFailure::OverLimit},
         // 4096 entries that each claim almost 4 GiB: 16 TiB, more than any disk here.
         {"more than the disk", declaringSize(buildZip(emptyEntries), 0xFFFFFFF0u), 0,
-         orv::UnpackFailure::NoSpace},
+         UnpackFailure::NoSpace},
         // A 10-byte entry whose data inflates to 1 MiB.
         {"entry past its declared size",
          declaringSize(buildZip({{"main.lua", std::string(1 << 20, 'a')}}), 10), 0,
-         orv::UnpackFailure::DamagedEntry},
+         UnpackFailure::DamagedEntry},
     };
     for (const auto& c : cases) {
         reset();
@@ -321,7 +322,7 @@ TEST_F(ZipUnpackerTest, UnpacksTheBytesBehindTheDescriptorWhateverHappensToThePa
     orv::writeFileAtomically(other, buildZip({{"main.lua", "swapped"}}));
     ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
 
-    EXPECT_TRUE(orv::unpackZipArchive(fd, target));
+    EXPECT_TRUE(unpackZipArchive(fd, target));
     EXPECT_EQ(orv::readFile(orv::joinPath(target, "main.lua")), "checked");
     EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0);
     ::close(fd);

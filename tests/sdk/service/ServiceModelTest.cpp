@@ -13,6 +13,8 @@
 #include "sdk/service/KSVServiceUtils.h"
 #include "sdk/utils/KSVJson.h"
 
+using namespace orv::sdk;
+
 namespace {
 
 class PagedTestModel : public KSVServiceModel {

@@ -14,6 +14,8 @@
 #include "sdk/utils/EnDeCoding.h"
 #include "support/service/OAuthCheck.h"
 
+using namespace orv::sdk;
+
 namespace {
 
 constexpr const char* kUrl = "http://127.0.0.1:8080//nb/orvianta/mdd.php";

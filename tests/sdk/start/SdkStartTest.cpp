@@ -12,6 +12,8 @@
 #include "sdk/KSVSdk.h"
 #include "sdk/login/WZKXAuthHttpRequest.h"
 
+using namespace orv::sdk;
+
 namespace {
 
 using Steps = std::vector<std::string>;

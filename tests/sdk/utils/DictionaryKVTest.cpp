@@ -6,6 +6,8 @@
 #include "sdk/utils/DictionaryExtending.h"
 #include "sdk/utils/KSVJsonUtils.h"
 
+using namespace orv::sdk;
+
 using orv::Json;
 
 namespace {

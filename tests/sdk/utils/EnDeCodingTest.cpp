@@ -6,6 +6,8 @@
 
 #include "sdk/utils/KSVStringUtils.h"
 
+using namespace orv::sdk;
+
 namespace {
 
 std::vector<uint8_t> bytesOf(std::string_view s) { return {s.begin(), s.end()}; }

@@ -8,6 +8,8 @@
 
 #include "sdk/utils/EnDeCoding.h"
 
+using namespace orv::sdk;
+
 namespace fs = std::filesystem;
 
 namespace {

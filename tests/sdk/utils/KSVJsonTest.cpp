@@ -20,6 +20,8 @@
 #include "sdk/utils/KSVJsonUtils.h"
 #include "support/DeepJson.h"
 
+using namespace orv::sdk;
+
 extern char** environ;
 
 using orv::Json;

@@ -5,6 +5,8 @@
 
 #include "platform/foundation/Bundle.h"
 
+using namespace orv::sdk;
+
 namespace {
 
 TEST(KSVVersionUtilsTest, CompareTable) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+using namespace orv::sdk;
+
 using orv::Json;
 
 namespace {

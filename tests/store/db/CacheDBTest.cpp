@@ -16,6 +16,8 @@
 #include "store/db/DBHelper.h"
 #include "support/DeepJson.h"
 
+using namespace orv::store;
+
 using orv::Json;
 
 namespace {

@@ -19,6 +19,9 @@
 #include "store/items/MddItem.h"
 #include "store/items/PoiItem.h"
 
+using namespace orv::sdk;
+using namespace orv::store;
+
 using orv::Json;
 
 namespace {

@@ -19,6 +19,9 @@
 #include "sdk/utils/KSVJson.h"
 #include "support/service/LocalService.h"
 
+using namespace orv::sdk;
+using namespace orv::store;
+
 using orv::Json;
 
 namespace {

@@ -13,6 +13,9 @@
 #include "store/items/UserInfoAdditions.h"
 #include "sdk/login/KSVUserInfo.h"
 
+using namespace orv::sdk;
+using namespace orv::store;
+
 using orv::Json;
 
 namespace {

@@ -13,6 +13,9 @@
 #include "store/items/PoiItem.h"
 #include "store/models/InstantModels.h"
 
+using namespace orv::sdk;
+using namespace orv::store;
+
 namespace {
 
 using modeltest::ModelFixture;

@@ -12,6 +12,9 @@
 #include "store/items/PoiItem.h"
 #include "store/items/TravelNoteItem.h"
 
+using namespace orv::sdk;
+using namespace orv::store;
+
 namespace {
 
 using modeltest::ModelFixture;

@@ -9,6 +9,9 @@
 #include "store/items/DiscoveryItems.h"
 #include "store/items/MddItem.h"
 
+using namespace orv::sdk;
+using namespace orv::store;
+
 namespace {
 
 using modeltest::ModelFixture;

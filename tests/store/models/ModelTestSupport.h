@@ -22,6 +22,9 @@
 #include "store/models/VXRLaunchDateStamp.h"
 #include "support/service/ContentFixtures.h"
 
+using namespace orv::sdk;
+using namespace orv::store;
+
 namespace modeltest {
 
 inline const std::vector<std::string>& listModelNames() {

@@ -6,6 +6,8 @@
 #include "store/items/PoiItem.h"
 #include "store/models/UserFavoriteModels.h"
 
+using namespace orv::store;
+
 namespace {
 
 using modeltest::ModelFixture;

@@ -14,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "app/Namespace.h"
 #include "app/VXRBaseViewController.h"
 #include "app/VXRControllerManager.h"
+
+namespace orv::app {
 
 // The arguments a stub screen was made with (texts; nothing for nil).
 class VXRStubScreenArguments {
@@ -55,3 +58,5 @@ void VXRDefineStubInitialiser(const std::string& selector) {
 
 // Registers every stub screen with its initialiser (part of the frame's registration).
 void VXRRegisterStubScreens();
+
+}  // namespace orv::app

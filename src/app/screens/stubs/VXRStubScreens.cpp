@@ -5,6 +5,8 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/UILabel.h"
 
+namespace orv::app {
+
 namespace {
 constexpr uint32_t kStubTextRGB = 0x8A8A8A;
 constexpr double kStubMargin = 20;
@@ -192,3 +194,5 @@ void VXRRegisterStubScreens() {
     defineSelfDescribingDataItem<VXRTopicDetailViewController>();
     defineSelfDescribingDataItem<VXRTravelNoteBrowserController>();
 }
+
+}  // namespace orv::app

@@ -2,8 +2,11 @@
 // The stub screens, grouped by the subsystem that replaces them (see VXRStubScreen.h).
 #include <memory>
 
+#include "app/Namespace.h"
 #include "app/VXRTabRootViewController.h"
 #include "app/screens/stubs/VXRStubScreen.h"
+
+namespace orv::app {
 
 // ---- Offline guide books -------------------------------------------------------------------
 class VXRCityChapterViewController : public VXRBaseViewController, public VXRStubScreenArguments {
@@ -127,3 +130,5 @@ class VXRSettingViewController : public VXRTabRootViewController {
 public:
     void viewDidLoad() override;
 };
+
+}  // namespace orv::app

@@ -13,6 +13,8 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITabBar.h"
 
+using namespace orv::app;
+
 namespace {
 
 using frametest::FrameFixture;

@@ -1,0 +1,8 @@
+#pragma once
+// The layer's namespace sees the names of the layers it stands on (the directive is
+// transitive, so one line per layer below reaches all of them).
+
+namespace orv::sdk {}
+namespace orv::store {
+using namespace orv::sdk;
+}  // namespace orv::store
