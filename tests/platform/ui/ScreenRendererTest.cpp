@@ -96,7 +96,7 @@ std::shared_ptr<UIImage> redBluePng() {
     return UIImage::imageWithContentsOfFile(path);
 }
 
-const std::string kDataDir = (std::filesystem::path(__FILE__).parent_path() / "data").string();
+const std::string kDataDir = ORV_UI_TEST_DATA_DIR;
 
 class ScreenRendererTest : public orv::testing::UiTest {};
 
