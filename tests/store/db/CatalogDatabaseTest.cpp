@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Sqlite.h"
 #include "sdk/utils/KSVJson.h"
@@ -58,12 +59,20 @@ KSVJson list(const char* json) { return KSVJson(Json::parse(json)); }
 
 TEST_F(CatalogTest, FirstLaunchMakesTheTreeAndTheTablesWithTheDocumentedStatements) {
     ASSERT_FALSE(orv::fileExists(DataCenter::workshopPath()));
+    std::string warnings;
+    orv::setLogSink([&](orv::LogLevel level, const std::string&, const std::string& line) {
+        if (level >= orv::LogLevel::Warning) warnings += line + "\n";
+    });
     launch();
+    orv::setLogSink({});
     for (const char* folder : {"", "/down", "/down/book_pkg"})
         EXPECT_TRUE(orv::isDirectory(DataCenter::workshopPath() + folder)) << folder;
     char mark = 0;
     ssize_t n = getxattr(DataCenter::workshopPath().c_str(), "user.com.apple.MobileBackup", &mark, 1);
-    if (n >= 0 || errno != ENOTSUP) {  // file systems without user attributes only log
+    if (n < 0 && errno == ENOTSUP) {
+        // A file system without user attributes cannot keep the mark: the launch says so.
+        EXPECT_NE(warnings.find("Error excluding workshop from backup"), std::string::npos) << warnings;
+    } else {
         EXPECT_EQ(n, 1);
         EXPECT_EQ(mark, 1);
     }

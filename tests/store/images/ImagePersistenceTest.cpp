@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/FileUtils.h"
@@ -76,8 +78,9 @@ protected:
 
     std::string coverUrl() const { return service_.url("/covers/cover.png"); }
 
+    // The service's handlers count on its own threads; the counter outlives the service.
+    std::atomic<int> served_{0};
     orv::test::LocalService service_;
-    int served_ = 0;
 };
 
 }  // namespace
@@ -101,7 +104,7 @@ TEST_F(ImagePersistenceTest, AQueuedCoverIsKeptAndOutlivesTheCachesOwnFile) {
     cache.clearDisk();
     cache.clearMemory();
     EXPECT_EQ(load(url), orv::ImageCacheType::Disk);
-    EXPECT_EQ(served_, 1);
+    EXPECT_EQ(served_.load(), 1);
 
     // An image served from a cache is not written again.
     orv::removeItem(managed);
