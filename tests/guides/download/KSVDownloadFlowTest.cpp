@@ -226,6 +226,23 @@ TEST_F(DownloadFixture, CutConnectionResumesAtFirstUnwrittenByte) {
     EXPECT_EQ(orv::readFile(dest()).value_or(""), content);
 }
 
+// A server that cuts every reply short still brings bytes each time; the bytes must not make
+// the range forget its failures, or it would be asked again for ever. Each range tries three
+// times, then the task fails, keeping what arrived for a later start.
+TEST_F(DownloadFixture, ServerCuttingEveryReplyFailsAfterThreeTriesPerRange) {
+    files.setCutAfter(400000, 1000);
+    auto m = KSVDownloadManager::initWithCatalogName("cutting");
+    auto index = m->startDownloadFile(files.url("pkg.zip"), dest(), "guide_cutting");
+    ASSERT_TRUE(waitEnded(m, index));
+    EXPECT_EQ(m->getStateByIndex(index), KSVDownloadStateError);
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_LE(files.hitCount(), 1u + 3 * 3) << ::testing::PrintToString(rangesAsked());
+    auto* task = m->getTaskByIndex(index);
+    EXPECT_FALSE(task->failureReason().empty());
+    EXPECT_GT(m->getProgressByIndex(index).downloadLength, 0u);
+    EXPECT_FALSE(recordedRanges(task->configFile()).empty());
+}
+
 TEST_F(DownloadFixture, ErrorStatusFailsAndSavesNothing) {
     for (int status : {404, 500}) {
         files.setStatus("pkg.zip", status);
