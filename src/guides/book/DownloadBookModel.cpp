@@ -140,6 +140,7 @@ bool DownloadBookModel::installKeptPackage(const std::string& bookId, uint64_t i
         return true;
     }
     int32_t state = task->item()->state;
+    if (task->item()->uuid != bookId) return false;  // another guide's, found by the URL
     if (state == KSVDownloadStateRunning || state == KSVDownloadStateWaiting ||
         orv::fileExists(task->item()->tempPath))
         return false;  // a download of its own is under way

@@ -23,8 +23,8 @@
 //
 // A block that cannot be written (a full disk) fails the whole task at once, with the
 // system's reason: the bytes already written and the record stay, so a later start resumes.
-// A range is started again after at most two failures of its own, however many bytes each
-// failed transfer brought.
+// A range is started again after each of its first two failed transfers and given up after
+// the third, however many bytes each of them brought.
 #include <cstdint>
 #include <memory>
 #include <optional>
