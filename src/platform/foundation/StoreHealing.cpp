@@ -211,7 +211,8 @@ int64_t copyTable(SqliteDatabase& from, SqliteDatabase& to, const SqliteStoreSpe
         names += (i ? "," : "") + quotedName(common[i]);
         marks += i ? ",?" : "?";
     }
-    SqliteStatement select = from.prepare("SELECT " + names + " FROM " + quotedName(rows.table) +
+    // The table's own pages only: a damaged index must not hide rows that still read.
+    SqliteStatement select = from.prepare("SELECT " + names + " FROM " + quotedName(rows.table) + " NOT INDEXED" +
                                           (rows.where.empty() ? "" : " WHERE " + rows.where));
     SqliteStatement insert = to.prepare("INSERT OR IGNORE INTO " + quotedName(rows.table) + " (" + names +
                                         ") VALUES (" + marks + ")");
@@ -237,7 +238,11 @@ std::string damageOf(SqliteDatabase& db, const SqliteStoreSpec& spec, ErrorPtr& 
         SqliteStatement check = db.prepare("PRAGMA quick_check");
         if (check.valid() && check.step()) {
             std::string verdict = check.text(0).value_or("");
-            if (verdict != "ok") return "quick check: " + verdict.substr(0, 200);
+            if (verdict != "ok") {
+                verdict = verdict.substr(0, 200);
+                std::replace(verdict.begin(), verdict.end(), '\n', ' ');  // one line in the log
+                return "quick check: " + verdict;
+            }
         } else if (ErrorPtr failure = db.lastError()) {
             if (isDamage(failure)) return reasonOf(failure);
             trouble = failure;
