@@ -171,7 +171,7 @@ TEST_P(SqliteStoreDamage, IsSetAsideMadeAnewAndLoggedInOneLine) {
     ASSERT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
     EXPECT_EQ(log.linesWith({path, "damaged", "notes.sqlite.damaged", "made anew", "of the user's rows"}).size(), 1u)
         << log.lines()[0];
-    EXPECT_TRUE(orv::fileExists(path + ".damaged") || GetParam() == StoreDamage::Empty);
+    EXPECT_TRUE(orv::fileExists(path + ".damaged"));
 
     // Sound now: the next launch opens it without a word.
     db.reset();
