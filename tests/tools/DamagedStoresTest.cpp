@@ -4,6 +4,9 @@
 // again, and loads the guide list from the service.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 #include <string>
 #include <tuple>
@@ -224,9 +227,7 @@ const std::vector<Store>& stores() {
 
 // ---- the table ------------------------------------------------------------------------------
 
-using Case = std::tuple<size_t, StoreDamage>;
-
-class DamagedStoreLaunch : public ::testing::TestWithParam<Case> {
+class StoreLaunch : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sample_.start());
@@ -238,28 +239,41 @@ protected:
     // The keychain lives outside the home folder that the test main removes.
     void TearDown() override { orv::removeItem(orv::Keychain::defaultPath() + ".damaged"); }
 
+    static void fillEveryStore() {
+        for (const Store& store : stores()) {
+            SCOPED_TRACE(store.name);
+            store.fill();
+        }
+    }
+    // Launches and waits for the tab bar and the default token.
+    static void launch() {
+        std::string why;
+        ASSERT_TRUE(orv::app::launchApplication(orv::app::launchOptionsFor({}), &why)) << why;
+        orv::RunLoop::main().runUntilIdle();
+        auto tabs = orv::app::AppDelegate::sharedInstance()->tabbarController();
+        ASSERT_TRUE(tabs);
+        EXPECT_EQ(tabs->viewControllers().size(), 4u);
+        ASSERT_TRUE(orv::RunLoop::main().runUntil(
+            [] { return !orv::sdk::WZKLoginManager::sharedInstance()->defaultTokenRequest(); }, 20));
+    }
+
     orv::test::SampleService sample_;
 };
 
+using Case = std::tuple<size_t, StoreDamage>;
+
+class DamagedStoreLaunch : public StoreLaunch, public ::testing::WithParamInterface<Case> {};
+
 TEST_P(DamagedStoreLaunch, StartsSaysWhichStoreItSetAsideKeepsTheOthersAndLoadsTheGuideList) {
     const Store& damaged = stores()[std::get<0>(GetParam())];
-    for (const Store& store : stores()) {
-        SCOPED_TRACE(store.name);
-        store.fill();
-    }
+    fillEveryStore();
     const std::string path = damaged.path();
     orv::test::damageStoreFile(path, std::get<1>(GetParam()));
     if (HasFatalFailure()) return;
 
     orv::test::LogCapture log;
-    std::string why;
-    ASSERT_TRUE(orv::app::launchApplication(orv::app::launchOptionsFor({}), &why)) << why;
-    orv::RunLoop::main().runUntilIdle();
-    auto tabs = orv::app::AppDelegate::sharedInstance()->tabbarController();
-    ASSERT_TRUE(tabs);
-    EXPECT_EQ(tabs->viewControllers().size(), 4u);
-    ASSERT_TRUE(orv::RunLoop::main().runUntil(
-        [] { return !orv::sdk::WZKLoginManager::sharedInstance()->defaultTokenRequest(); }, 20));
+    launch();
+    if (HasFatalFailure()) return;
 
     for (const Store& store : stores()) {
         if (&store == &damaged) continue;
@@ -287,5 +301,51 @@ INSTANTIATE_TEST_SUITE_P(EveryStoreTimesEveryDamage, DamagedStoreLaunch,
                              return std::string(stores()[std::get<0>(info.param)].name) +
                                     orv::test::damageName(std::get<1>(info.param));
                          });
+
+// ---- a read-only home ------------------------------------------------------------------------
+
+// Every folder and file under `folder` made read-only, or writable again.
+void setTreeWritable(const std::string& folder, bool writable) {
+    ::chmod(folder.c_str(), writable ? 0700 : 0500);
+    auto names = orv::listDirectory(folder);
+    if (!names) return;
+    for (const auto& name : *names) {
+        const std::string path = orv::joinPath(folder, name);
+        if (orv::isDirectory(path)) setTreeWritable(path, writable);
+        else ::chmod(path.c_str(), writable ? 0600 : 0400);
+    }
+}
+
+class ReadOnlyHomeLaunch : public StoreLaunch {
+protected:
+    void TearDown() override {
+        setTreeWritable(orv::Sandbox::homeDirectory(), true);
+        StoreLaunch::TearDown();
+    }
+};
+
+TEST_F(ReadOnlyHomeLaunch, StartsAndSaysOnceForEachStoreThatItCannotBeWritten) {
+    fillEveryStore();
+    setTreeWritable(orv::Sandbox::homeDirectory(), false);
+    if (::access(DataCenter::workshopPath().c_str(), W_OK) == 0)
+        GTEST_SKIP() << "file modes do not bind this user (root): a read-only home cannot be made here";
+
+    orv::test::LogCapture log;
+    launch();
+    if (HasFatalFailure()) return;
+    // What the launch reads is all there.
+    for (const Store& store : stores()) EXPECT_TRUE(store.keptItsData()) << store.name;
+    CacheDB::setValue("after", "DamagedStoresTest");
+    bool replied = false;
+    ListBookModel::managedModelInstance()->requestListByIds(
+        {kGuideId}, [&](const auto&, const auto&, const orv::ErrorPtr&) { replied = true; });
+    EXPECT_TRUE(orv::RunLoop::main().runUntil([&] { return replied; }, 20));  // its catalog write was tried
+
+    for (const std::string& path : {DataCenter::mainDatabasePath(), CacheDB::database(), taskStorePath()})
+        EXPECT_EQ(log.linesWith({"cannot write " + path}).size(), 1u) << path << "\n" << orv::test::joinLines(log.lines());
+    for (const Store& store : stores())
+        EXPECT_LE(log.linesWith({"cannot write " + store.path()}).size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_TRUE(log.linesWith({" is damaged"}).empty()) << "a read-only store is no damaged one";
+}
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <mutex>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -46,7 +46,7 @@ ErrorPtr removeJournals(const std::string& path) {
 
 struct QuietFailures {
     std::mutex mutex;
-    std::map<std::string, std::string> lastReason;  // store path -> reason last logged
+    std::set<std::string> failing;  // paths of stores whose failure was logged
 };
 
 QuietFailures& quietFailures() {
@@ -128,24 +128,19 @@ ErrorPtr moveDamagedStoreAside(const std::string& path) {
 
 ErrorPtr storeWriteFailed(const std::string& path, const ErrorPtr& error) {
     ErrorPtr reported = error ? error : makeError(kFileErrorDomain, EIO, Json{{"path", path}, {"message", "unknown reason"}});
-    const std::string reason = reasonOf(reported);
     {
         QuietFailures& quiet = quietFailures();
         std::lock_guard lock(quiet.mutex);
-        auto [it, added] = quiet.lastReason.try_emplace(path, reason);
-        if (!added) {
-            if (it->second == reason) return reported;
-            it->second = reason;
-        }
+        if (!quiet.failing.insert(path).second) return reported;
     }
-    logWarning(kStoreLogTag, "cannot write " + path + ": " + reason);
+    logWarning(kStoreLogTag, "cannot write " + path + ": " + reasonOf(reported));
     return reported;
 }
 
 void storeWritten(const std::string& path) {
     QuietFailures& quiet = quietFailures();
     std::lock_guard lock(quiet.mutex);
-    quiet.lastReason.erase(path);
+    quiet.failing.erase(path);
 }
 
 bool checkStoreWritable(const std::string& path) {

@@ -9,8 +9,8 @@
 // the service.
 //
 // A failed write is logged with its reason and handed back to its caller, never taken as
-// success. A store that keeps failing for the same reason (a full disk, a read-only home) is
-// logged once, not at every write, until a write of it succeeds again.
+// success. A store that keeps failing (a full disk, a read-only home) is logged once, not at
+// every write, until a write of it succeeds again.
 //
 // Log lines carry the tag "Store" and the store's path:
 //   "<path> is damaged (<why>): set aside as <name>.damaged and made anew[; kept ...]"
@@ -67,8 +67,9 @@ ErrorPtr moveDamagedStoreAside(const std::string& path);
 // ---- writes --------------------------------------------------------------------------------
 
 // Logs a failed write of the store at `path` with the error's reason and answers the error,
-// for the caller to hand on. Quiet for a repeat of the reason last logged for that store until
-// storeWritten() is called for it. A null error is taken as an unknown reason.
+// for the caller to hand on. Quiet for that store's later failures (one cause, such as a
+// read-only folder, fails its writes with several SQLite messages) until storeWritten() is
+// called for it. A null error is taken as an unknown reason.
 ErrorPtr storeWriteFailed(const std::string& path, const ErrorPtr& error);
 // A write of the store succeeded: its next failure is logged again.
 void storeWritten(const std::string& path);

@@ -56,7 +56,7 @@ void bindValues(orv::SqliteStatement& s, const DBColumnValues& values, int first
 }
 
 // The outcome of a write statement; a failure is logged with its reason (once while the
-// store keeps failing the same way: a full disk fails every row). Success is not noted here:
+// store keeps failing: a full disk fails every row). Success is not noted here:
 // inside a transaction only the commit says the rows reached the file.
 bool written(bool ok, orv::SqliteDatabase& db) {
     if (!ok) orv::storeWriteFailed(db.path(), db.lastError());

@@ -91,7 +91,7 @@ TEST(StoreHealing, AnEmptyFileNeverReplacesAnOlderSetAsideCopy) {
 
 // ---- writes --------------------------------------------------------------------------------
 
-TEST(StoreHealing, AFailedWriteIsLoggedWithItsReasonOncePerStoreAndReason) {
+TEST(StoreHealing, AFailedWriteIsLoggedWithItsReasonOncePerStoreUntilAWriteLands) {
     orv::test::LogCapture log;
     auto full = orv::makeError(orv::kFileErrorDomain, 28, orv::Json{{"message", "No space left on device"}});
     auto other = orv::makeError(orv::kFileErrorDomain, 5, orv::Json{{"message", "Input/output error"}});
@@ -101,10 +101,11 @@ TEST(StoreHealing, AFailedWriteIsLoggedWithItsReasonOncePerStoreAndReason) {
     EXPECT_EQ(log.lines().size(), 2u) << orv::test::joinLines(log.lines());
     EXPECT_EQ(log.linesWith({"cannot write /h/a.sqlite", "No space left on device"}).size(), 1u);
 
-    orv::storeWriteFailed("/h/a.sqlite", other);  // a new reason is news
+    orv::storeWriteFailed("/h/a.sqlite", other);  // one cause often fails with several reasons
+    EXPECT_EQ(log.linesWith({"/h/a.sqlite"}).size(), 1u) << orv::test::joinLines(log.lines());
     orv::storeWritten("/h/a.sqlite");
-    orv::storeWriteFailed("/h/a.sqlite", other);  // and so is any failure after a success
-    EXPECT_EQ(log.linesWith({"/h/a.sqlite", "Input/output error"}).size(), 2u) << orv::test::joinLines(log.lines());
+    orv::storeWriteFailed("/h/a.sqlite", other);  // a failure after a success is news
+    EXPECT_EQ(log.linesWith({"/h/a.sqlite", "Input/output error"}).size(), 1u) << orv::test::joinLines(log.lines());
 
     auto unknown = orv::storeWriteFailed("/h/c", nullptr);
     ASSERT_NE(unknown, nullptr) << "a failure is never reported as success";

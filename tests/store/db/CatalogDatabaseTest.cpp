@@ -330,7 +330,7 @@ TEST_F(CatalogTest, AFolderInPlaceOfTheCatalogIsSetAsideAndTheCatalogMadeAnew) {
     EXPECT_TRUE(CacheCenter::getPoiItem("p1"));
 }
 
-TEST_F(CatalogTest, AFailedCatalogWriteIsLoggedWithItsReasonAndReportedOncePerReason) {
+TEST_F(CatalogTest, AFailedCatalogWriteIsLoggedWithItsReasonAndReportedOnceUntilAWriteLands) {
     launch();
     {
         auto db = open();
