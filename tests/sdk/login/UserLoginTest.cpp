@@ -232,6 +232,11 @@ TEST_F(LoginTest, ADamagedKeychainAndArchiveAreSetAsideAndTheFetchedDefaultToken
     archived.setUid("1234");
     ASSERT_TRUE(archived.synchronizeToDisk());
     auto& keychain = orv::Keychain::defaultKeychain();
+    // The keychain lives outside the home folder that the test main removes.
+    struct RemoveSetAside {
+        std::string path;
+        ~RemoveSetAside() { orv::removeItem(path); }
+    } removeSetAside{keychain.path() + ".damaged"};
     ASSERT_EQ(keychain.write(kWZKKeychainService, kWZKKeychainRealUser, "1234|&|s|&|t"), nullptr);
     orv::test::damageStoreFile(keychain.path(), orv::test::StoreDamage::Half);
     orv::test::damageStoreFile(KSVUserInfo::cachePathOfMyUserInfo(), orv::test::StoreDamage::RandomBytes);
