@@ -1,13 +1,16 @@
 // The application launched on a machine where one of its stores is damaged, for every store it
 // keeps and every damage a disk or a kill leaves: it starts and shows the tab bar, says in one
 // line which store it set aside, keeps every other store's data, has the damaged store working
-// again, and loads the guide list from the service.
+// again, loads the guide list from the service, and installs the guide whose download an
+// earlier run paused part-way.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -16,6 +19,7 @@
 
 #include "OrviantaApp.h"
 #include "app/AppDelegate.h"
+#include "guides/book/DownloadBookModel.h"
 #include "guides/download/KSVDownloadDBHelp.h"
 #include "guides/download/KSVDownloadManager.h"
 #include "platform/foundation/FileUtils.h"
@@ -37,6 +41,7 @@
 #include "sdk/utils/KSVJson.h"
 #include "store/models/ListModels.h"
 #include "support/StoreDamage.h"
+#include "support/service/GuidePackages.h"
 #include "support/service/SampleService.h"
 
 using namespace orv::store;
@@ -50,6 +55,25 @@ constexpr const char* kKeptKeyword = "故宫";
 constexpr const char* kKeptMessageId = "kept-1";
 constexpr const char* kKeptImage = "http://127.0.0.1:1/covers/kept.png";
 constexpr const char* kKeychainService = "orvianta.test";
+// A guide of the sample service whose download an earlier run paused part-way.
+constexpr const char* kPausedGuideId = "102";
+
+// The paused guide's package as the sample service serves it, and what its download left.
+struct PausedGuide {
+    const orv::test::GuidePackage* package = nullptr;
+    orv::test::RangeFiles* files = nullptr;
+    std::string url;
+    std::string partialFile;  // its task's temporary file; the resume record lies beside it
+};
+
+PausedGuide& pausedGuide() {
+    static PausedGuide guide;
+    return guide;
+}
+
+std::string pausedGuideFolder() {
+    return orv::joinPath(orv::joinPath(DataCenter::workshopPath(), "down/book_pkg"), kPausedGuideId);
+}
 
 std::string taskStorePath() {
     return orv::joinPath(orv::guides::KSVDownloadManager::cachePath(), "Default_download.sqlite");
@@ -61,11 +85,21 @@ std::string keptImagesPath() { return orv::Sandbox::libraryDirectory() + "/manag
 struct Store {
     const char* name;
     std::function<std::string()> path;
+    // Empty for a file that another store's filling makes.
     std::function<void()> fill;
-    // Whether the data filled in before the launch is still there.
+    // Whether the data filled in before the launch is still there. Empty where the paused
+    // guide shows it (it resumes from the bytes it had).
     std::function<bool()> keptItsData;
-    // Whether the store takes and gives back a new value (after its damage).
+    // Whether the store takes and gives back a new value (after its damage). Empty where the
+    // paused guide shows it (its download writes it anew).
     std::function<bool()> worksAgain;
+    // Whether the paused guide starts its download over after this store's damage; nothing
+    // when that depends on what of the store still reads.
+    std::optional<bool> guideStartsOver = false;
+    // A damaged store is set aside as "<path>.damaged" and said so in one line. A partial
+    // download is not worth keeping: the download starts over and says why.
+    bool setAside = true;
+    std::vector<StoreDamage> damages{orv::test::kStoreDamages.begin(), orv::test::kStoreDamages.end()};
 };
 
 void fillCatalog() {
@@ -77,6 +111,16 @@ void fillCatalog() {
     const std::string package = DataCenter::workshopPath() + "/down/book_pkg/" + kGuideId + "/pkg";
     ASSERT_EQ(orv::makeDirectories(package), nullptr);
     ASSERT_EQ(orv::writeFileAtomically(package + "/info.json", R"({"iPhoneHtmlCatalogFile": "catalog.json"})"), nullptr);
+    // The paused guide: its catalog copy names its package, and its row is in the download
+    // pipeline.
+    const orv::test::GuidePackage& paused = *pausedGuide().package;
+    const std::string book = orv::Json{{"id", paused.bookId}, {"data_type", "0"}, {"title", paused.title},
+                                       {"ver", paused.ver}, {"file", pausedGuide().url}}
+                                 .dump();
+    ASSERT_TRUE(DBHelper::executeInsertOrUpdateTable("t_book", kPausedGuideId, book,
+                                                     {{"title", paused.title}, {"ver", paused.ver}}, *db));
+    ASSERT_TRUE(DBHelper::executeInsertOrUpdateTable(
+        "t_book_down", kPausedGuideId, book, {{"c_finish", "2"}, {"title", paused.title}, {"ver", paused.ver}}, *db));
 }
 
 bool catalogKeptItsData() {
@@ -106,18 +150,29 @@ bool cacheWorksAgain() {
     return CacheDB::valueForKey("DamagedStoresTest") == "after";
 }
 
+// The paused guide's download as an earlier run left it: every range of the package has its
+// first bytes in the partial file, the resume record says what is missing, and the task
+// store holds the task, stopped.
 void fillTaskStore() {
-    auto db = orv::SqliteDatabase::open(taskStorePath());
-    ASSERT_TRUE(db);
-    ASSERT_TRUE(db->exec("CREATE TABLE DownloadTasks(ID text,URL text,LocalPath text,TempPath text,"
-                         "State smallint,PRIMARY KEY (ID))"));
-    ASSERT_TRUE(db->exec("CREATE TABLE UserInfo(ID text,KeyName text,strValue text,intValue text)"));
-    auto insert = db->prepare("insert into DownloadTasks(ID,URL,LocalPath,TempPath,State) values(?,?,?,?,6)");
-    insert.bindText(1, kGuideId)
-        .bindText(2, "http://127.0.0.1:1/book/101_3.2.zip")
-        .bindText(3, DataCenter::workshopPath() + "/down/book_pkg/101/pkg.zip")
-        .bindText(4, orv::guides::KSVDownloadManager::cachePath() + "/pkg.zip-1.download");
-    ASSERT_TRUE(insert.execute());
+    PausedGuide& guide = pausedGuide();
+    const uint64_t stall = guide.package->bytes.size() / 6;  // half of each of three ranges
+    guide.files->stall(stall);
+    ASSERT_EQ(orv::makeDirectories(pausedGuideFolder()), nullptr);
+    {
+        // The earlier run's manager over the same store; the launch makes the application's own.
+        auto manager = orv::guides::KSVDownloadManager::initWithCatalogName({});
+        uint64_t index = manager->startDownloadFile(guide.url, orv::joinPath(pausedGuideFolder(), "pkg.zip"),
+                                                    kPausedGuideId);
+        ASSERT_TRUE(orv::RunLoop::main().runUntil(
+            [&] { return manager->getProgressByIndex(index).downloadLength >= 3 * stall; }, 20));
+        manager->stopByIndex(index);
+        guide.partialFile = manager->getTaskByIndex(index)->item()->tempPath;
+        orv::RunLoop::main().runUntilIdle();  // its notifications, before it goes
+    }
+    orv::guides::KSVDownloadDBHelp::waitForWrites();
+    guide.files->release();
+    ASSERT_TRUE(orv::fileSize(guide.partialFile).value_or(0) > 0);
+    ASSERT_TRUE(orv::fileExists(guide.partialFile + ".plist"));
 }
 
 std::vector<std::string> taskIds() {
@@ -130,7 +185,7 @@ std::vector<std::string> taskIds() {
 
 bool taskStoreKeptItsData() {
     auto ids = taskIds();
-    return std::find(ids.begin(), ids.end(), kGuideId) != ids.end();
+    return std::find(ids.begin(), ids.end(), kPausedGuideId) != ids.end();
 }
 
 bool taskStoreWorksAgain() {
@@ -215,7 +270,15 @@ const std::vector<Store>& stores() {
     static const std::vector<Store> all = {
         {"Catalog", DataCenter::mainDatabasePath, fillCatalog, catalogKeptItsData, catalogWorksAgain},
         {"KeyValueCache", CacheDB::database, fillCache, cacheKeptItsData, cacheWorksAgain},
-        {"TaskStore", taskStorePath, fillTaskStore, taskStoreKeptItsData, taskStoreWorksAgain},
+        // Its task lost, the guide is queued again from nothing; a store cut in half may still
+        // hold it.
+        {"TaskStore", taskStorePath, fillTaskStore, taskStoreKeptItsData, taskStoreWorksAgain, std::nullopt},
+        // Bytes overwritten inside a partial file cannot be told from the served ones (a
+        // package that does not unpack is then dropped at its install): the damages here are
+        // a file cut short and a folder in its place.
+        {"PartialFile", [] { return pausedGuide().partialFile; }, {}, {}, {}, true, false,
+         {StoreDamage::Empty, StoreDamage::Half, StoreDamage::Folder}},
+        {"ResumeRecord", [] { return pausedGuide().partialFile + ".plist"; }, {}, {}, {}, true},
         {"Defaults", orv::UserDefaults::standardPath, fillDefaults, defaultsKeptItsData, defaultsWorkAgain},
         {"MessageList", orv::sdk::KSVMessageCenter::messageListPath, fillMessageList, messageListKeptItsData,
          messageListWorksAgain},
@@ -235,6 +298,11 @@ protected:
         ASSERT_TRUE(orv::app::pointBundleAtService(sample_.baseUrl() + "/", &why)) << why;
         ASSERT_EQ(orv::Sandbox::prepare(), nullptr);
         ASSERT_EQ(orv::makeDirectories(orv::guides::KSVDownloadManager::cachePath()), nullptr);
+        PausedGuide& guide = pausedGuide();
+        guide.package = sample_.guidePackages->package(kPausedGuideId);
+        ASSERT_TRUE(guide.package);
+        guide.files = &sample_.guidePackages->files();
+        guide.url = sample_.guidePackages->url(kPausedGuideId);
     }
     // The keychain lives outside the home folder that the test main removes.
     void TearDown() override { orv::removeItem(orv::Keychain::defaultPath() + ".damaged"); }
@@ -242,7 +310,7 @@ protected:
     static void fillEveryStore() {
         for (const Store& store : stores()) {
             SCOPED_TRACE(store.name);
-            store.fill();
+            if (store.fill) store.fill();
         }
     }
     // Launches and waits for the tab bar and the default token.
@@ -262,41 +330,83 @@ protected:
 
 using Case = std::tuple<size_t, StoreDamage>;
 
-class DamagedStoreLaunch : public StoreLaunch, public ::testing::WithParamInterface<Case> {};
+// Every store with every damage it takes.
+std::vector<Case> everyStoreTimesEveryDamage() {
+    std::vector<Case> cases;
+    for (size_t i = 0; i < stores().size(); ++i)
+        for (StoreDamage damage : stores()[i].damages) cases.emplace_back(i, damage);
+    return cases;
+}
 
-TEST_P(DamagedStoreLaunch, StartsSaysWhichStoreItSetAsideKeepsTheOthersAndLoadsTheGuideList) {
+class DamagedStoreLaunch : public StoreLaunch, public ::testing::WithParamInterface<Case> {
+protected:
+    // Waits until the paused guide is installed: resumed by the launch's check of paused
+    // downloads, or queued again by the launch where its task was lost. A catalog made anew
+    // may have lost the guide's row, and the user adds the guide again. Whether its download
+    // started over is seen in what the package server was asked.
+    static void installPausedGuide(const Store& damaged) {
+        auto model = orv::guides::DownloadBookModel::defaultModel();
+        if (model->bookStatus(kPausedGuideId) == orv::guides::BookStatusNone) {
+            EXPECT_STREQ(damaged.name, "Catalog") << "the paused guide is no longer listed";
+            EXPECT_TRUE(model->bookDownloadAdd(kPausedGuideId));
+        }
+        EXPECT_TRUE(orv::RunLoop::main().runUntil(
+            [&] { return model->bookStatus(kPausedGuideId) == orv::guides::BookStatusInstalled; }, 60))
+            << "status " << model->bookStatus(kPausedGuideId);
+        EXPECT_EQ(orv::test::GuidePackages::firstEntryNotInstalled(pausedGuideFolder(), pausedGuide().package->entries),
+                  "");
+        std::string asked;
+        bool fromZero = false;
+        for (const auto& hit : pausedGuide().files->hits()) {
+            asked += hit.range + " ";
+            fromZero = fromZero || hit.range.rfind("bytes=0-", 0) == 0;
+        }
+        if (damaged.guideStartsOver) {
+            EXPECT_EQ(fromZero, *damaged.guideStartsOver) << "asked: " << asked;
+        }
+    }
+};
+
+TEST_P(DamagedStoreLaunch, StartsSaysWhichStoreKeepsTheOthersLoadsTheGuideListAndInstallsThePausedGuide) {
     const Store& damaged = stores()[std::get<0>(GetParam())];
     fillEveryStore();
+    if (HasFatalFailure()) return;
     const std::string path = damaged.path();
     orv::test::damageStoreFile(path, std::get<1>(GetParam()));
     if (HasFatalFailure()) return;
+    pausedGuide().files->clearHits();
 
     orv::test::LogCapture log;
     launch();
     if (HasFatalFailure()) return;
 
     for (const Store& store : stores()) {
-        if (&store == &damaged) continue;
+        if (&store == &damaged || !store.keptItsData) continue;
         EXPECT_TRUE(store.keptItsData()) << store.name << " lost its data";
     }
-    EXPECT_TRUE(damaged.worksAgain()) << damaged.name << " does not work again";
+    if (damaged.worksAgain) {
+        EXPECT_TRUE(damaged.worksAgain()) << damaged.name << " does not work again";
+    }
 
     // The guide list, from the service into the catalog.
-    ListBookModel::managedModelInstance()->requestListByIds({kGuideId}, nullptr);
-    EXPECT_TRUE(orv::RunLoop::main().runUntil([] { return CacheCenter::getBookItem(kGuideId) != nullptr; }, 20));
+    ListBookModel::managedModelInstance()->requestListByIds({kGuideId, kPausedGuideId}, nullptr);
+    EXPECT_TRUE(orv::RunLoop::main().runUntil(
+        [] { return CacheCenter::getBookItem(kGuideId) && CacheCenter::getBookItem(kPausedGuideId); }, 20));
     ASSERT_TRUE(CacheCenter::getBookItem(kGuideId));
     EXPECT_EQ(CacheCenter::getBookItem(kGuideId)->ver(), "3.2");
 
+    installPausedGuide(damaged);
+
     // One line names the damaged store; no other store was taken for damaged.
     orv::guides::KSVDownloadDBHelp::waitForWrites();
-    EXPECT_EQ(log.linesWith({path + " is damaged"}).size(), 1u) << orv::test::joinLines(log.lines());
-    EXPECT_EQ(log.linesWith({" is damaged"}).size(), 1u) << orv::test::joinLines(log.lines());
-    EXPECT_TRUE(orv::fileExists(path + ".damaged"));
+    const std::string said = damaged.setAside ? path + " is damaged" : "starting over: " + path;
+    EXPECT_EQ(log.linesWith({said}).size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.linesWith({" is damaged"}).size(), damaged.setAside ? 1u : 0u) << orv::test::joinLines(log.lines());
+    EXPECT_EQ(orv::fileExists(path + ".damaged"), damaged.setAside);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStoreTimesEveryDamage, DamagedStoreLaunch,
-                         ::testing::Combine(::testing::Range<size_t>(0, stores().size()),
-                                            ::testing::ValuesIn(orv::test::kStoreDamages)),
+                         ::testing::ValuesIn(everyStoreTimesEveryDamage()),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(stores()[std::get<0>(info.param)].name) +
                                     orv::test::damageName(std::get<1>(info.param));
@@ -334,7 +444,11 @@ TEST_F(ReadOnlyHomeLaunch, StartsAndSaysOnceForEachStoreThatItCannotBeWritten) {
     launch();
     if (HasFatalFailure()) return;
     // What the launch reads is all there.
-    for (const Store& store : stores()) EXPECT_TRUE(store.keptItsData()) << store.name;
+    for (const Store& store : stores()) {
+        if (store.keptItsData) {
+            EXPECT_TRUE(store.keptItsData()) << store.name;
+        }
+    }
     CacheDB::setValue("after", "DamagedStoresTest");
     bool replied = false;
     ListBookModel::managedModelInstance()->requestListByIds(

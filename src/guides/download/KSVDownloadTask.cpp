@@ -18,6 +18,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/StoreHealing.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpOperation.h"
@@ -884,10 +885,19 @@ void KSVDownloadTask::loadConfigFromFile() {
     lastUpdateString_.clear();
     fileLength_ = 0;
     undownloadingRanges_.clear();
-    if (!orv::fileExists(configFile_)) return;
-    auto read = orv::PropertyList::readFile(configFile_);
-    if (read.error) return;
-    const auto& dict = read.value;
+    // A record that does not read (a write cut short, a folder in its place) is set aside and
+    // logged like any other store: the download starts over, and its next record is written
+    // where the damaged one was.
+    orv::Plist dict;
+    auto state = orv::readStoreFile(configFile_, [&dict](const std::string& bytes) -> orv::ErrorPtr {
+        auto read = orv::PropertyList::parse(bytes);
+        if (read.error) return read.error;
+        if (!read.value.is(orv::Plist::Type::Dictionary))
+            return orv::makeError(orv::kPlistErrorDomain, 0, orv::Json{{"message", "its root is no dictionary"}});
+        dict = std::move(read.value);
+        return nullptr;
+    });
+    if (state != orv::StoreFileState::Read) return;
     if (auto* v = dict.find("lastUpdate")) lastUpdateString_ = v->stringValue();
     if (auto* v = dict.find("etag")) eTag_ = v->stringValue();
     if (auto* v = dict.find("fileLength")) fileLength_ = static_cast<uint64_t>(v->integerValue());

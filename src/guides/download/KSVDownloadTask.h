@@ -19,7 +19,8 @@
 // the snapshot, and only then is the record replaced (atomically). A process killed at any
 // moment therefore resumes from a record that trails the file, never one that runs ahead.
 // A record is trusted only while the temporary file still holds every byte it claims (a file
-// cut short, or a record that does not describe the file, starts the download over).
+// cut short, or a record that does not describe the file, starts the download over). A record
+// that does not read at all is set aside as "<record>.damaged" (logged) when the task is made.
 //
 // A block that cannot be written (a full disk) fails the whole task at once, with the
 // system's reason: the bytes already written and the record stay, so a later start resumes.

@@ -36,15 +36,6 @@ inline std::vector<orv::test::ZipFileEntry> packageEntries(const std::string& bo
     return entries;
 }
 
-// The first entry that the guide's unpacked folder does not hold byte for byte; "" when all do.
-inline std::string firstEntryNotInstalled(const std::string& guideFolder,
-                                          const std::vector<orv::test::ZipFileEntry>& entries) {
-    for (const auto& entry : entries)
-        if (orv::readFile(orv::joinPath(orv::joinPath(guideFolder, "pkg"), entry.name)) != entry.content)
-            return entry.name;
-    return {};
-}
-
 struct Heard {
     std::string name;
     std::string bookId;

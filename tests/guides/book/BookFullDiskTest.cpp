@@ -77,7 +77,7 @@ TEST_F(FullDiskBookTest, APackageLargerThanTheRoomEndsPausedAndInstallsOnceThere
     packages->files().takeBodyBytesSent();
     EXPECT_TRUE(model->bookDownloadStart("101"));
     ASSERT_TRUE(waitStatus("101", BookStatusInstalled));
-    EXPECT_EQ(booktest::firstEntryNotInstalled(folder("101"), entries), "");
+    EXPECT_EQ(orv::test::GuidePackages::firstEntryNotInstalled(folder("101"), entries), "");
     EXPECT_FALSE(orv::fileExists(zipPath()));
     EXPECT_LE(packages->files().takeBodyBytesSent(), zip.size() - written + 1) << "written bytes fetched again";
 }
@@ -101,7 +101,7 @@ TEST_F(FullDiskBookTest, APackageWithoutRoomToUnpackIsKeptAndInstallsOnceThereIs
     packages->files().clearHits();
     EXPECT_TRUE(model->bookDownloadStart("101"));
     ASSERT_TRUE(waitStatus("101", BookStatusInstalled));
-    EXPECT_EQ(booktest::firstEntryNotInstalled(folder("101"), entries), "");
+    EXPECT_EQ(orv::test::GuidePackages::firstEntryNotInstalled(folder("101"), entries), "");
     EXPECT_FALSE(orv::fileExists(zipPath()));
     EXPECT_EQ(packages->files().hitCount(), 0u) << "downloaded again";
 }

@@ -132,7 +132,7 @@ protected:
             if (!orv::RunLoop::main().runUntil([&] { return model->bookStatus(kBook) == BookStatusInstalled; }, 120))
                 return statusText("never installed", model->bookStatus(kBook));
             std::string folder = *model->bookDownloadPath(kBook);
-            std::string missing = booktest::firstEntryNotInstalled(folder, wanted);
+            std::string missing = orv::test::GuidePackages::firstEntryNotInstalled(folder, wanted);
             if (!missing.empty()) return "not installed whole: " + missing;
             if (orv::fileExists(orv::joinPath(folder, "pkg.zip"))) return "the package is still there";
             auto staged = orv::listDirectory(orv::joinPath(orv::Sandbox::temporaryDirectory(), "book_unzip"));

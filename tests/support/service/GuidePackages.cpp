@@ -138,6 +138,13 @@ GuidePackage GuidePackages::buildPackage(const std::string& bookId, const std::s
     return package;
 }
 
+std::string GuidePackages::firstEntryNotInstalled(const std::string& guideFolder,
+                                                  const std::vector<ZipFileEntry>& entries) {
+    for (const auto& entry : entries)
+        if (readFile(joinPath(joinPath(guideFolder, "pkg"), entry.name)) != entry.content) return entry.name;
+    return {};
+}
+
 GuidePackages::GuidePackages() = default;
 
 GuidePackages::~GuidePackages() {

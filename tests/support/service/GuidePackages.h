@@ -51,6 +51,10 @@ public:
     // package builder and its file server (and their zlib) into every program that serves
     // the sample content.
     static void applyFileUrls(const LocalService& service, Json& items);
+    // The first of a package's entries that the guide's folder (unpacked into its "pkg"
+    // folder) does not hold byte for byte; "" when it holds them all.
+    static std::string firstEntryNotInstalled(const std::string& guideFolder,
+                                              const std::vector<ZipFileEntry>& entries);
 
     // Served package file name -> (URL, size), per service.
     using Served = std::map<std::string, std::pair<std::string, size_t>>;
