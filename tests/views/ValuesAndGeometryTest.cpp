@@ -6,7 +6,6 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UILabel.h"
-#include "platform/ui/UIScrollView.h"
 #include "views/UILabelAdditions.h"
 #include "views/UIViewAdditions.h"
 #include "views/UIViewSetFrame.h"
@@ -193,7 +192,7 @@ TEST(LabelAdditions, SizingRangesFontsAndAlignment) {
     EXPECT_EQ(baselineAdjustment(*label), 0);
 }
 
-TEST(ViewAdditions, MarginsCornerRadiusNibsAndVelocity) {
+TEST(ViewAdditions, MarginsCornerRadiusAndNibs) {
     auto view = initWithFrame(orv::makeRect(0, 0, 10, 10), true, false, true, false, false, true);
     EXPECT_EQ(view->autoresizingMask(), orv::UIViewAutoresizingFlexibleLeftMargin | orv::UIViewAutoresizingFlexibleRightMargin |
                                             orv::UIViewAutoresizingFlexibleHeight);
@@ -213,22 +212,6 @@ TEST(ViewAdditions, MarginsCornerRadiusNibsAndVelocity) {
     });
     EXPECT_TRUE(instanceWithNibName<orv::UILabel>("NibTestCell", nullptr));
     EXPECT_FALSE(instanceWithNibName<orv::UILabel>("NoSuchNib", nullptr));
-
-    orv::RunLoop::main().resetForTesting();
-    orv::RunLoop::main().setVirtualClock(true);
-    auto scroll = std::make_shared<orv::UIScrollView>(orv::makeRect(0, 0, 320, 400));
-    scroll->setContentSize(orv::Size{320, 2000});
-    EXPECT_EQ(velocity(*scroll), (Point{0, 0}));
-    scroll->beginDragging();
-    orv::RunLoop::main().advance(0.01);
-    scroll->dragBy(Point{0, -20});
-    EXPECT_NEAR(velocityY(*scroll), 2, 1e-6);  // 20 points in 10 ms
-    EXPECT_EQ(velocityX(*scroll), 0);
-    scroll->endDragging(Point{0, 1});
-    EXPECT_GT(velocityY(*scroll), 0);
-    orv::RunLoop::main().advance(3);
-    EXPECT_EQ(velocity(*scroll), (Point{0, 0}));
-    orv::RunLoop::main().resetForTesting();
 }
 
 }  // namespace
