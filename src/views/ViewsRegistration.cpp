@@ -6,6 +6,7 @@
 #include "platform/kits/ImageCache.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "views/KSVRotateRefreshView.h"
+#include "views/UIAlertViewVXRSTYLE.h"
 #include "views/VXRActivityIndicatorView.h"
 #include "views/VXRLoadingView.h"
 #include "views/VXRModel2TableViewAdapter.h"
@@ -35,6 +36,8 @@ void orv_views_registerAll() {
         orv::registerClass<KSVRotateRefreshView>();
         // Web images are stored only once they decode as the renderer will draw them.
         orv::WebImageManager::setImageDataCheck(&orv::imageDataDecodes);
+        // Every alert of the application takes its flat look.
+        loadAlertRestyling();
     });
 }
 

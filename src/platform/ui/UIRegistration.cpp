@@ -5,6 +5,7 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
@@ -21,6 +22,7 @@ void orv_ui_registerAll() {
         orv::registerClass<orv::UIImageView>();
         orv::registerClass<orv::UIControl>();
         orv::registerClass<orv::UIButton>();
+        orv::registerClass<orv::UIAlertButton>();
         orv::registerClass<orv::UIScrollView>();
         orv::registerClass<orv::UIActivityIndicatorView>();
         orv::registerClass<orv::UITableView>();

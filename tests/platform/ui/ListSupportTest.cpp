@@ -5,6 +5,7 @@
 
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIGraphics.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
@@ -164,6 +165,29 @@ TEST_F(ListSupport, AScrollViewKnowsHowFastItMoves) {
     EXPECT_GT(scroll->currentVelocity().y, 0);
     advance(3);
     EXPECT_EQ(scroll->currentVelocity(), (Point{0, 0}));
+}
+
+TEST_F(ListSupport, AlertLayoutAndButtonStatesCanBeGivenNewBehaviour) {
+    std::vector<std::string> calls;
+    UIAlertView::LayoutPass builtIn;
+    builtIn = UIAlertView::replaceLayoutPass([&](UIAlertView& alert) {
+        builtIn(alert);  // the previous pass first
+        calls.push_back("layout " + std::to_string(static_cast<int>(alert.buttons()[0]->frame().size.height)));
+    });
+    UIAlertButton::StateChange highlight;
+    highlight = UIAlertButton::replaceSetHighlighted([&](UIAlertButton& b, bool on) {
+        highlight(b, on);
+        calls.push_back(std::string("highlighted ") + (b.isHighlighted() ? "yes" : "no"));
+    });
+    auto alert = UIAlertView::initWithTitle("t", "m", {}, std::string("OK"));
+    alert->setNeedsLayout();
+    alert->layoutIfNeeded();
+    ASSERT_TRUE(std::dynamic_pointer_cast<UIAlertButton>(alert->buttons()[0]));
+    alert->buttons()[0]->setHighlighted(true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"layout 44", "highlighted yes"}));
+    // The built-in behaviour stays callable as it was.
+    UIAlertView::builtInLayoutPass(*alert);
+    EXPECT_EQ(calls.size(), 2u);
 }
 
 }  // namespace
