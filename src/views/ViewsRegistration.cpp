@@ -7,6 +7,7 @@
 #include "platform/ui/ScreenRenderer.h"
 #include "views/KSVRotateRefreshView.h"
 #include "views/UIAlertViewVXRSTYLE.h"
+#include "views/UIViewControllerIOS5.h"
 #include "views/VXRActivityIndicatorView.h"
 #include "views/VXRLoadingView.h"
 #include "views/VXRModel2TableViewAdapter.h"
@@ -38,6 +39,8 @@ void orv_views_registerAll() {
         orv::WebImageManager::setImageDataCheck(&orv::imageDataDecodes);
         // Every alert of the application takes its flat look.
         loadAlertRestyling();
+        // Systems before 7.0 get the layout interface the screens are written against.
+        installIOS5LayoutBackport();
     });
 }
 
