@@ -7,8 +7,11 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/TextLayout.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 #include "views/UIViewSetFrame.h"
+#include "views/ValueAdditions.h"
 
 namespace orv::views {
 
@@ -73,6 +76,21 @@ void setMargin(orv::UIView& view, bool left, bool top, bool right, bool bottom, 
     view.setAutoresizingMask(mask);
 }
 
+// ---- Default font ---------------------------------------------------------------------------
+
+void installDefaultFont() { orv::UIFont::replaceSystemFont(kDefaultFontName); }
+
+void applyDefaultFont(orv::UIView& view) {
+    auto designed = [](const orv::UIFont& font) { return orv::UIFont::systemFontOfSize(font.pointSize); };
+    if (auto* label = dynamic_cast<orv::UILabel*>(&view)) label->setFont(designed(label->font()));
+    if (auto* field = dynamic_cast<orv::UITextField*>(&view)) field->setFont(designed(field->font()));
+    if (auto* button = dynamic_cast<orv::UIButton*>(&view))
+        if (const auto& title = button->titleLabel()) title->setFont(designed(title->font()));
+    // A copy: setting a font may lay the view out again.
+    const auto subviews = view.subviews();
+    for (const auto& sub : subviews) applyDefaultFont(*sub);
+}
+
 // ---- Debug ----------------------------------------------------------------------------------
 
 void print(const orv::UIView& view, int depth) {
@@ -112,10 +130,14 @@ std::shared_ptr<orv::UIView> instanceWithNibName(const std::string& className, c
                                                  const std::shared_ptr<orv::Object>& owner) {
     auto it = nibs().find(nibName);
     if (it == nibs().end() || !it->second) return nullptr;
-    for (const auto& object : it->second(owner))
-        if (object && object->isKindOfClass(className))
-            if (auto view = std::dynamic_pointer_cast<orv::UIView>(object)) return view;
-    return nullptr;
+    std::shared_ptr<orv::UIView> found;
+    for (const auto& object : it->second(owner)) {
+        auto view = std::dynamic_pointer_cast<orv::UIView>(object);
+        if (!view) continue;
+        applyDefaultFont(*view);
+        if (!found && view->isKindOfClass(className)) found = view;
+    }
+    return found;
 }
 
 // ---- Velocity -------------------------------------------------------------------------------

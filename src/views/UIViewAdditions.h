@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "views/Namespace.h"
+#include "platform/foundation/Geometry.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UIView.h"
@@ -39,6 +40,27 @@ std::shared_ptr<T> initWithFrame(const orv::Rect& frame, bool left, bool top, bo
     return view;
 }
 
+// UIView(InitWithMargin) initWithFrameX:Y:W:H: and its variant with the six flags.
+template <class T = orv::UIView>
+std::shared_ptr<T> initWithFrameX(double x, double y, double width, double height) {
+    return std::make_shared<T>(orv::makeRect(x, y, width, height));
+}
+template <class T = orv::UIView>
+std::shared_ptr<T> initWithFrameX(double x, double y, double width, double height, bool left, bool top, bool right,
+                                  bool bottom, bool flexibleWidth, bool flexibleHeight) {
+    return initWithFrame<T>(orv::makeRect(x, y, width, height), left, top, right, bottom, flexibleWidth,
+                            flexibleHeight);
+}
+
+// ---- UIFont(DefaultFont), UILabel/UITextField/UIButton(DefaultFont) ------------------------
+// The application's face (kDefaultFontName) answers for the interface font in both weights
+// from here on; installed once at start, before any view is made.
+void installDefaultFont();
+// What loading from a layout file does: every label and text field in the view (the view
+// itself included) and every button's title takes the interface font at its own size, so
+// that designed sizes show the application's face. instanceWithNibName applies it.
+void applyDefaultFont(orv::UIView& view);
+
 // ---- UIView(DebugSubViews) ------------------------------------------------------------------
 // Logs the view (four blanks per level) and, one level deeper, its subviews.
 void print(const orv::UIView& view, int depth);
@@ -54,7 +76,7 @@ double cornerRadius(const orv::UIView& view);
 
 // ---- UIView(XIB) ----------------------------------------------------------------------------
 // Layout files: a nib name stands for a function that builds its top-level objects for an
-// owner. Screens register their nibs once.
+// owner. Screens register their nibs once; loaded views get the default font (applyDefaultFont).
 using NibBuilder = std::function<std::vector<std::shared_ptr<orv::Object>>(const std::shared_ptr<orv::Object>& owner)>;
 void registerNib(const std::string& name, NibBuilder builder);
 // The first top-level object of the nib that is a `className` (or a subclass); null for an

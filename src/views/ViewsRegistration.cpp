@@ -7,6 +7,7 @@
 #include "platform/ui/ScreenRenderer.h"
 #include "views/KSVRotateRefreshView.h"
 #include "views/UIAlertViewVXRSTYLE.h"
+#include "views/UIViewAdditions.h"
 #include "views/UIViewControllerIOS5.h"
 #include "views/VXRActivityIndicatorView.h"
 #include "views/VXRLoadingView.h"
@@ -21,6 +22,8 @@ namespace orv::views {
 void orv_views_registerAll() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // The application's face stands for the interface font before any view is made.
+        installDefaultFont();
         orv::registerClass<VXRTitleView>();
         orv::registerClass<VXRTabBarItemView>();
         orv::registerClass<VXRActivityIndicatorView>();

@@ -25,7 +25,7 @@ TEST_F(AlertStyle, TheHighlightTitleMakesOneOrangePanel) {
     EXPECT_EQ(panelOf(ok), orv::UIColor::colorWithRGB(0xF39C11));
     EXPECT_EQ(buttonTitleLable(ok)->textColor(), orv::UIColor::whiteColor());
     EXPECT_EQ(buttonTitleLable(ok)->text(), "确定");
-    EXPECT_TRUE(buttonTitleLable(ok)->font().bold);
+    EXPECT_EQ(buttonTitleLable(ok)->font(), orv::UIFont::boldSystemFontOfSize(15));
     EXPECT_EQ(panelOf(cancel), orv::UIColor::colorWithRGB(0xF3F3F3));
     EXPECT_EQ(buttonTitleLable(cancel)->textColor(), orv::UIColor::colorWithRGB(0x333333));
     EXPECT_EQ(ok.subviews().size(), 3u);

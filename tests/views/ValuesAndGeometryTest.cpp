@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
 #include "views/UILabelAdditions.h"
 #include "views/UIViewAdditions.h"
@@ -142,7 +143,7 @@ TEST(LabelAdditions, SizingRangesFontsAndAlignment) {
     EXPECT_EQ(makeClear(label).get(), label.get());
     EXPECT_TRUE(label->backgroundColor()->isClear());
 
-    label->setFont(orv::UIFont::boldSystemFontOfSize(17));
+    label->setFont(orv::UIFont::fontWithName("Helvetica-Bold", 17));
     setFontSize(*label, 10);
     EXPECT_TRUE(label->font().bold);
     EXPECT_EQ(label->font().pointSize, 10);
@@ -206,12 +207,37 @@ TEST(ViewAdditions, MarginsCornerRadiusAndNibs) {
     EXPECT_EQ(round->layer()->cornerRadius(), 10);
     EXPECT_TRUE(round->clipsToBounds());
 
+    auto placed = initWithFrameX<orv::UILabel>(1, 2, 3, 4, false, false, false, true, true, false);
+    EXPECT_EQ(placed->frame(), orv::makeRect(1, 2, 3, 4));
+    EXPECT_EQ(placed->autoresizingMask(), orv::UIViewAutoresizingFlexibleBottomMargin | orv::UIViewAutoresizingFlexibleWidth);
+    EXPECT_EQ(initWithFrameX(0, 0, 5, 6)->autoresizingMask(), orv::UIViewAutoresizingNone);
+}
+
+TEST(ViewAdditions, LoadedViewsShowTheApplicationFaceAtTheirDesignedSizes) {
+    installDefaultFont();
+    EXPECT_EQ(orv::UIFont::boldSystemFontOfSize(15), (orv::UIFont{kDefaultFontName, 15, false}));
     registerNib("NibTestCell", [](const std::shared_ptr<orv::Object>&) {
-        return std::vector<std::shared_ptr<orv::Object>>{std::make_shared<orv::UIView>(),
-                                                         std::make_shared<orv::UILabel>()};
+        auto cell = std::make_shared<orv::UIView>();
+        auto inner = std::make_shared<orv::UILabel>();
+        inner->setFont(orv::UIFont::fontWithName("STHeitiSC-Medium", 13));
+        cell->addSubview(inner);
+        auto button = std::make_shared<orv::UIButton>();
+        button->titleLabel()->setFont(orv::UIFont::fontWithName("Helvetica-Bold", 11));
+        cell->addSubview(button);
+        auto label = std::make_shared<orv::UILabel>();
+        label->setFont(orv::UIFont::fontWithName("Helvetica", 21));
+        return std::vector<std::shared_ptr<orv::Object>>{cell, label};
     });
-    EXPECT_TRUE(instanceWithNibName<orv::UILabel>("NibTestCell", nullptr));
+    auto label = instanceWithNibName<orv::UILabel>("NibTestCell", nullptr);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->font(), (orv::UIFont{kDefaultFontName, 21, false}));
+    auto cell = instanceWithNibName<orv::UIView>("NibTestCell", nullptr);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(std::static_pointer_cast<orv::UILabel>(cell->subviews()[0])->font(), (orv::UIFont{kDefaultFontName, 13, false}));
+    EXPECT_EQ(std::static_pointer_cast<orv::UIButton>(cell->subviews()[1])->titleLabel()->font(),
+              (orv::UIFont{kDefaultFontName, 11, false}));
     EXPECT_FALSE(instanceWithNibName<orv::UILabel>("NoSuchNib", nullptr));
+    orv::UIFont::replaceSystemFont("");
 }
 
 }  // namespace

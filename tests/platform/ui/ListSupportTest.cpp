@@ -30,6 +30,15 @@ TEST_F(ListSupport, ColoursFromIntegersKeepTheirAlphaAsGiven) {
     EXPECT_DOUBLE_EQ(UIColor::colorWithIntRed(255, 0, 51, 1).blue, 0.2);
 }
 
+
+TEST_F(ListSupport, AnApplicationFaceReplacesTheInterfaceFontInBothWeights) {
+    EXPECT_EQ(UIFont::boldSystemFontOfSize(15), (UIFont{"Helvetica-Bold", 15, true}));
+    UIFont::replaceSystemFont("JZunYuan");
+    EXPECT_EQ(UIFont::systemFontOfSize(12), (UIFont{"JZunYuan", 12, false}));
+    EXPECT_EQ(UIFont::boldSystemFontOfSize(15), (UIFont{"JZunYuan", 15, false}));
+    UIFont::replaceSystemFont("");
+    EXPECT_EQ(UIFont::systemFontOfSize(12), (UIFont{"Helvetica", 12, false}));
+}
 TEST_F(ListSupport, ALabelDrawsItsTextAtTheTopOrBottomAsAligned) {
     auto label = std::make_shared<UILabel>(makeRect(0, 0, 60, 100));
     label->setText("上");
