@@ -111,7 +111,7 @@ TEST_F(RefreshHeader, AListAtRestReturnsToItsTopWhenLoadingEnds) {
     EXPECT_EQ(owner->header->state(), ZPRRefreshTableHeaderView::Normal);
 }
 
-TEST_F(RefreshHeader, LettingGoShortOfTheTriggerOrWhileLoadingChangesNothing) {
+TEST_F(RefreshHeader, LettingGoShortOfTheTriggerOrWhileLoadingChangesNothingAndAtItLoads) {
     pullTo(-54);
     table->endDragging();
     EXPECT_EQ(owner->triggered, 0);
@@ -130,6 +130,13 @@ TEST_F(RefreshHeader, LettingGoShortOfTheTriggerOrWhileLoadingChangesNothing) {
     EXPECT_EQ(table->contentInset(), owner->inset);
     advance(1);
     EXPECT_TRUE(owner->header->isHidden());  // back at rest
+
+    // The trigger point itself loads.
+    owner->loading = false;
+    pullTo(-56);
+    table->endDragging();
+    EXPECT_EQ(owner->triggered, 1);
+    EXPECT_EQ(owner->header->state(), ZPRRefreshTableHeaderView::Loading);
 }
 
 TEST_F(RefreshHeader, ScaleFormulasAndNoDelegate) {

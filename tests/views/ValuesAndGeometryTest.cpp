@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIButton.h"
@@ -83,6 +84,47 @@ TEST(StyleConfig, ColoursAnswerTheirValuesAndLiveWhileHeld) {
     EXPECT_EQ(style.color787878().get(), mine.get());
     mine.reset();
     EXPECT_EQ(*style.color787878(), orv::UIColor::colorWithRGB(0x787878));
+}
+
+TEST(StyleConfig, EveryGetterAnswersItsValueAndEverySetterFillsItsOwnSlot) {
+    using Style = VXRUIStyleConfig;
+    struct Row {
+        const char* name;
+        Style::Color (Style::*get)();
+        void (Style::*set)(const Style::Color&);
+        uint32_t rgb;
+        double alpha;
+    };
+    const Row rows[] = {
+        {"FA9F00", &Style::colorFA9F00, &Style::setColorFA9F00, 0xF39C11, 1},
+        {"DFDFDF", &Style::colorDFDFDF, &Style::setColorDFDFDF, 0xDFDFDF, 1},
+        {"F8B848", &Style::colorF8B848, &Style::setColorF8B848, 0xF8B848, 1},
+        {"F6D192", &Style::colorF6D192, &Style::setColorF6D192, 0xF6D192, 1},
+        {"D1D1D1", &Style::colorD1D1D1, &Style::setColorD1D1D1, 0xD1D1D1, 1},
+        {"E3E3E3", &Style::colorE3E3E3, &Style::setColorE3E3E3, 0xE3E3E3, 1},
+        {"696969", &Style::color696969, &Style::setColor696969, 0x696969, 1},
+        {"F3F3F3", &Style::colorF3F3F3, &Style::setColorF3F3F3, 0xF3F3F3, 1},
+        {"A3A3A3", &Style::colorA3A3A3, &Style::setColorA3A3A3, 0xA3A3A3, 1},
+        {"333333", &Style::color333333, &Style::setColor333333, 0x333333, 1},
+        {"787878", &Style::color787878, &Style::setColor787878, 0x787878, 1},
+        {"Highlighted", &Style::colorHighlighted, &Style::setColorHighlighted, 0x000000, 0.05},
+    };
+    auto& style = Style::sharedInstance();
+    std::vector<Style::Color> held;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto value = (style.*row.get)();
+        EXPECT_EQ(value->rgb(), row.rgb);
+        EXPECT_DOUBLE_EQ(value->alpha, row.alpha);
+        // A value set under one name is answered by that getter and no other.
+        auto mine = std::make_shared<const orv::UIColor>(orv::UIColor::colorWithRGB(0x010203));
+        (style.*row.set)(mine);
+        held.push_back(mine);
+        for (const auto& other : rows)
+            EXPECT_EQ((style.*other.get)().get() == mine.get(), &other == &row) << other.name;
+    }
+    EXPECT_EQ(*style.font12(), orv::UIFont::systemFontOfSize(12));
+    EXPECT_EQ(*style.font14(), orv::UIFont::systemFontOfSize(14));
 }
 
 TEST(SectionHelp, FlatIndexesAndPathsBothWays) {
