@@ -194,7 +194,22 @@ WebImageCompletion& completedFilter() {
     static WebImageCompletion* filter = new WebImageCompletion();
     return *filter;
 }
+
+struct DataCheck {
+    std::mutex mutex;
+    WebImageManager::ImageDataCheck check;
+};
+DataCheck& dataCheck() {
+    static DataCheck* check = new DataCheck();
+    return *check;
+}
 }  // namespace
+
+void WebImageOperation::cancel() {
+    cancelled_ = true;
+    if (transfer_) transfer_->cancel(false);
+    transfer_ = nullptr;
+}
 
 WebImageManager& WebImageManager::sharedManager() {
     static WebImageManager* manager = new WebImageManager(ImageCache::sharedImageCache());
@@ -209,57 +224,94 @@ void WebImageManager::setWebImageCompletedFilter(WebImageCompletion filter) {
 
 const WebImageCompletion& WebImageManager::webImageCompletedFilter() { return completedFilter(); }
 
+void WebImageManager::setImageDataCheck(ImageDataCheck check) {
+    std::lock_guard lock(dataCheck().mutex);
+    dataCheck().check = std::move(check);
+}
+
 void WebImageManager::finish(const WebImageCompletion& completion,
                              const std::shared_ptr<const Image>& image, const std::string& url,
-                             const ErrorPtr& error, ImageCacheType type) {
+                             const ErrorPtr& error, ImageCacheType type, WebImageOptions options) {
     // Copy: the filter may replace itself while it runs.
     WebImageCompletion filter = completedFilter();
-    if (filter) filter(image, url, error, type, true);
+    if (filter && !(options & WebImageSkipCompletedFilter)) filter(image, url, error, type, true);
     if (completion) completion(image, url, error, type, true);
 }
 
-std::shared_ptr<HttpOperation> WebImageManager::loadImage(const std::string& url,
-                                                          WebImageCompletion completion) {
+std::shared_ptr<WebImageOperation> WebImageManager::downloadWithURL(const std::string& url,
+                                                                    WebImageOptions options,
+                                                                    WebImageCompletion completion) {
+    auto operation = std::make_shared<WebImageOperation>();
     if (url.empty()) {
-        finish(completion, nullptr, url, makeError(kWebImageErrorDomain, 3), ImageCacheType::None);
-        return nullptr;
+        finish(completion, nullptr, url, makeError(kWebImageErrorDomain, 3), ImageCacheType::None, options);
+        return operation;
     }
     const std::string key = ImageCache::cacheKeyForURL(url);
     if (auto image = cache_.imageFromMemoryCache(key)) {
-        finish(completion, image, url, nullptr, ImageCacheType::Memory);
-        return nullptr;
+        finish(completion, image, url, nullptr, ImageCacheType::Memory, options);
+        return operation;
     }
     if (auto image = cache_.imageFromDiskCache(key)) {
-        finish(completion, image, url, nullptr, ImageCacheType::Disk);
-        return nullptr;
+        finish(completion, image, url, nullptr, ImageCacheType::Disk, options);
+        return operation;
+    }
+    if (!(options & WebImageRetryFailed) && failedURLs_.count(url)) {
+        finish(completion, nullptr, url, makeError(kWebImageErrorDomain, 4), ImageCacheType::None, options);
+        return operation;
     }
     HttpRequest request;
     request.method = HttpMethod::Get;
     request.url = url;
     request.followRedirects = true;
     request.timeoutSeconds = 30;
-    ImageCache* cache = &cache_;
-    return HttpClient::shared().send(
-        std::move(request), [this, cache, key, url, completion](const HttpResponse& response) {
-            if (response.error) {
-                finish(completion, nullptr, url, response.error, ImageCacheType::None);
-                return;
-            }
-            if (response.status != 200) {
-                finish(completion, nullptr, url,
-                       makeError(kWebImageErrorDomain, 2, Json{{"status", response.status}}),
-                       ImageCacheType::None);
-                return;
-            }
+    // The callbacks hold the operation, so that a caller may drop it and still be called back;
+    // the operation lets go of its transfer when the transfer ends or is cancelled, which
+    // ends that loop.
+    operation->transfer_ = HttpClient::shared().send(
+        std::move(request), [this, operation, url, options, completion](const HttpResponse& response) {
+            if (operation->cancelled_) return;
+            operation->transfer_ = nullptr;
+            if (response.error) return downloaded(operation, url, options, completion, nullptr, response.error);
+            if (response.status != 200)
+                return downloaded(operation, url, options, completion, nullptr,
+                                  makeError(kWebImageErrorDomain, 2, Json{{"status", response.status}}));
             auto image = Image::imageWithData(response.body);
-            if (!image) {
-                finish(completion, nullptr, url, makeError(kWebImageErrorDomain, 1),
-                       ImageCacheType::None);
-                return;
+            if (!image) return downloaded(operation, url, options, completion, nullptr, makeError(kWebImageErrorDomain, 1));
+            ImageDataCheck check;
+            {
+                std::lock_guard lock(dataCheck().mutex);
+                check = dataCheck().check;
             }
-            cache->storeImage(image, key, true);
-            finish(completion, image, url, nullptr, ImageCacheType::None);
+            if (!check) return downloaded(operation, url, options, completion, image, nullptr);
+            // Decoding a picture takes a while: off the main thread, then back to store it.
+            dispatchGlobal([this, operation, url, options, completion, image, check] {
+                const bool shows = check(image->data());
+                dispatchMain([this, operation, url, options, completion, image, shows] {
+                    if (operation->cancelled_) return;
+                    downloaded(operation, url, options, completion, shows ? image : nullptr,
+                               shows ? nullptr : makeError(kWebImageErrorDomain, 1));
+                });
+            });
         });
+    return operation;
+}
+
+void WebImageManager::downloaded(const std::shared_ptr<WebImageOperation>& operation, const std::string& url,
+                                 WebImageOptions options, const WebImageCompletion& completion,
+                                 std::shared_ptr<const Image> image, const ErrorPtr& error) {
+    if (operation->cancelled_) return;
+    if (image) {
+        failedURLs_.erase(url);
+        cache_.storeImage(image, ImageCache::cacheKeyForURL(url), true);
+    } else {
+        failedURLs_[url] = true;
+    }
+    finish(completion, image, url, error, ImageCacheType::None, options);
+}
+
+std::shared_ptr<HttpOperation> WebImageManager::loadImage(const std::string& url,
+                                                          WebImageCompletion completion) {
+    return downloadWithURL(url, WebImageRetryFailed, std::move(completion))->transfer();
 }
 
 }  // namespace orv

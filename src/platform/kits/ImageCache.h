@@ -100,9 +100,32 @@ using WebImageCompletion = std::function<void(const std::shared_ptr<const Image>
                                               ImageCacheType cacheType, bool finished)>;
 
 // Errors of loads: domain "WebImageErrorDomain"; 1 a reply that is not an image, 2 an HTTP
-// status other than 200 (userInfo "status"), 3 an empty address. Transfer failures keep the
-// HTTP client's error.
+// status other than 200 (userInfo "status"), 3 an empty address, 4 an address that failed
+// before (asked without WebImageRetryFailed). Transfer failures keep the HTTP client's error.
 inline constexpr const char* kWebImageErrorDomain = "WebImageErrorDomain";
+
+// Options of a load (a bit set).
+using WebImageOptions = uint32_t;
+// Try again an address whose download failed before, instead of failing it at once.
+inline constexpr WebImageOptions WebImageRetryFailed = 1u << 0;
+// Leave the completed filter out (the loads of buttons).
+inline constexpr WebImageOptions WebImageSkipCompletedFilter = 1u << 1;
+
+// One load in flight. Cancelling it stops its transfer; neither the filter nor the completion
+// hears of it afterwards.
+class WebImageOperation {
+public:
+    // Main thread.
+    void cancel();
+    bool isCancelled() const { return cancelled_; }
+    // Loads that used the network: the transfer (null for cache hits and once it ended).
+    const std::shared_ptr<HttpOperation>& transfer() const { return transfer_; }
+
+private:
+    friend class WebImageManager;
+    bool cancelled_ = false;
+    std::shared_ptr<HttpOperation> transfer_;
+};
 
 class WebImageManager {
 public:
@@ -113,10 +136,20 @@ public:
     ImageCache& imageCache() const { return cache_; }
 
     // Loads the image of an address: from memory, then disk, then the network (a downloaded
-    // image is stored in the cache). The completed filter runs first, then `completion`, both
-    // on the main thread; cache hits call back before this returns. Answers the transfer when
-    // the network is used.
+    // image that passes the check below is stored in the cache, memory and disk). The
+    // completed filter runs first (unless the options leave it out), then `completion`, both
+    // on the main thread; cache hits call back before this returns. An address whose download
+    // failed fails at once unless the options say WebImageRetryFailed.
+    std::shared_ptr<WebImageOperation> downloadWithURL(const std::string& url, WebImageOptions options,
+                                                       WebImageCompletion completion);
+    // downloadWithURL with WebImageRetryFailed; answers the transfer when the network is used.
     std::shared_ptr<HttpOperation> loadImage(const std::string& url, WebImageCompletion completion);
+
+    // A check that downloaded bytes are a picture that can be shown (the UI layer decodes
+    // them), run on a worker before the image is stored; without one, a readable header is
+    // enough. Set once at start; any thread.
+    using ImageDataCheck = std::function<bool(const std::string& bytes)>;
+    static void setImageDataCheck(ImageDataCheck check);
 
     // The one completed-load filter that serves every image view (UIImageView's
     // setWebImageCompletedFilter:); an empty function removes it. Main thread only.
@@ -125,8 +158,13 @@ public:
 
 private:
     void finish(const WebImageCompletion& completion, const std::shared_ptr<const Image>& image,
-                const std::string& url, const ErrorPtr& error, ImageCacheType type);
+                const std::string& url, const ErrorPtr& error, ImageCacheType type, WebImageOptions options);
+    void downloaded(const std::shared_ptr<WebImageOperation>& operation, const std::string& url,
+                    WebImageOptions options, const WebImageCompletion& completion, std::shared_ptr<const Image> image,
+                    const ErrorPtr& error);
     ImageCache& cache_;
+    // Addresses whose download failed (main thread).
+    std::unordered_map<std::string, bool> failedURLs_;
 };
 
 }  // namespace orv

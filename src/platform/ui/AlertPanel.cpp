@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIWindow.h"
@@ -34,7 +35,7 @@ AlertPanelCore::~AlertPanelCore() {
 int64_t AlertPanelCore::addButton(UIView& panel, const std::string& title, std::function<void(int64_t)> tapped) {
     const auto index = static_cast<int64_t>(titles.size());
     titles.push_back(title);
-    auto button = std::make_shared<UIButton>();
+    auto button = std::make_shared<UIAlertButton>();
     button->setTitle(title, UIControlStateNormal);
     button->setTitleColor(UIColor::colorWithRGB(0x007AFF), UIControlStateNormal);
     button->addTarget(WeakReference(), [tapped, index](const std::shared_ptr<UIControl>&, UIControlEvents) {

@@ -66,6 +66,8 @@ public:
     void setAutoreverses(bool on) { autoreverses_ = on; }
     bool isRemovedOnCompletion() const { return removedOnCompletion_; }
     void setRemovedOnCompletion(bool on) { removedOnCompletion_ = on; }
+    const std::string& fillMode() const { return fillMode_; }
+    void setFillMode(std::string mode) { fillMode_ = std::move(mode); }
     const std::string& timingFunction() const { return timingFunction_; }
     void setTimingFunction(std::string name) { timingFunction_ = std::move(name); }
     // Held strongly, as the platform does for animation delegates.
@@ -84,6 +86,7 @@ private:
     bool autoreverses_ = false;
     bool removedOnCompletion_ = true;
     std::string timingFunction_ = kCAMediaTimingFunctionDefault;
+    std::string fillMode_ = "removed";
     std::shared_ptr<CAAnimationDelegate> delegate_;
     // Set while the animation belongs to a view animation block.
     std::shared_ptr<detail::AnimationTransaction> transaction_;
@@ -111,6 +114,36 @@ private:
     std::string keyPath_;
     AnimationValue from_, to_, by_;
 };
+
+// An animation through a list of values, evenly spaced over its duration unless key times
+// (fractions of the duration, one per value) say otherwise.
+class CAKeyframeAnimation : public CAAnimation {
+    ORV_CLASS(CAKeyframeAnimation, CAAnimation)
+public:
+    CAKeyframeAnimation() = default;
+    explicit CAKeyframeAnimation(std::string keyPath) : keyPath_(std::move(keyPath)) {}
+    static std::shared_ptr<CAKeyframeAnimation> animationWithKeyPath(const std::string& keyPath) {
+        return std::make_shared<CAKeyframeAnimation>(keyPath);
+    }
+    const std::string& keyPath() const { return keyPath_; }
+    void setKeyPath(std::string k) { keyPath_ = std::move(k); }
+    const std::vector<AnimationValue>& values() const { return values_; }
+    void setValues(std::vector<AnimationValue> values) { values_ = std::move(values); }
+    const std::vector<double>& keyTimes() const { return keyTimes_; }
+    void setKeyTimes(std::vector<double> times) { keyTimes_ = std::move(times); }
+
+private:
+    std::string keyPath_;
+    std::vector<AnimationValue> values_;
+    std::vector<double> keyTimes_;
+};
+
+// What a layer shows outside an animation's active time: nothing of it (removed), or its
+// first or last value held.
+inline constexpr const char* kCAFillModeRemoved = "removed";
+inline constexpr const char* kCAFillModeForwards = "forwards";
+inline constexpr const char* kCAFillModeBackwards = "backwards";
+inline constexpr const char* kCAFillModeBoth = "both";
 
 class CALayer : public Object {
     ORV_CLASS(CALayer, Object)

@@ -7,6 +7,8 @@
 #include "platform/ui/ScreenRenderer.h"
 
 #include <cairo.h>
+
+#include "platform/ui/ImageSurfaces.h"
 #include <jpeglib.h>
 
 #include <algorithm>
@@ -333,7 +335,13 @@ private:
         style.alignment = static_cast<int32_t>(label.textAlignment());
         style.maxLines = label.numberOfLines();
         style.mode = label.lineBreakMode();
-        const Rect& b = label.bounds();
+        Rect b = label.bounds();
+        if (label.verticalAlignment() == 1 || label.verticalAlignment() == 2) {
+            // Drawn in the band the label's text rectangle gives, across the whole width.
+            const Rect text = label.textRectForBounds(b, label.numberOfLines());
+            b.origin.y = text.origin.y;
+            b.size.height = text.size.height;
+        }
         if (const auto& shadow = label.shadowColor(); shadow && !shadow->isClear()) {
             TextDrawStyle shadowStyle = style;
             shadowStyle.color = *shadow;
@@ -436,10 +444,12 @@ std::optional<RenderedImage> render(double pointWidth, double pointHeight, doubl
 
 }  // namespace
 
-bool RenderedImage::writePNG(const std::string& path, std::string* error) const {
+std::optional<std::string> RenderedImage::encodePNG(std::string* error) const {
     if (width <= 0 || height <= 0 ||
-        pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
-        return fail(error, "empty image");
+        pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+        fail(error, "empty image");
+        return std::nullopt;
+    }
     std::vector<uint32_t> copy = pixels;  // cairo wants writable data
     SurfacePtr surface(cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(copy.data()), CAIRO_FORMAT_ARGB32, width, height, width * 4));
@@ -451,10 +461,34 @@ bool RenderedImage::writePNG(const std::string& path, std::string* error) const 
             return CAIRO_STATUS_SUCCESS;
         },
         &bytes);
-    if (status != CAIRO_STATUS_SUCCESS) return fail(error, cairo_status_to_string(status));
-    if (ErrorPtr e = writeFileAtomically(path, bytes)) return fail(error, "cannot write " + path);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        fail(error, cairo_status_to_string(status));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool RenderedImage::writePNG(const std::string& path, std::string* error) const {
+    auto bytes = encodePNG(error);
+    if (!bytes) return false;
+    if (ErrorPtr e = writeFileAtomically(path, *bytes)) return fail(error, "cannot write " + path);
     return true;
 }
+
+bool imageDataDecodes(const std::string& bytes) {
+    auto size = UIImage::pixelSizeOfData(bytes);
+    if (!size) return false;
+    UIImage image(bytes, *size, 1);
+    return decode(image) != nullptr;
+}
+
+namespace detail {
+
+_cairo_surface* decodeImageSurface(const UIImage& image) { return decode(image).release(); }
+
+void drawViewTree(_cairo* context, const UIView& root) { Painter(context).drawBody(root); }
+
+}  // namespace detail
 
 std::optional<RenderedImage> renderView(const UIView& root, double scale, std::string* error) {
     const Rect& b = root.bounds();

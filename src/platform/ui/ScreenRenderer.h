@@ -36,6 +36,8 @@ struct RenderedImage {
     // 0xRRGGBB of the pixel (premultiplied, i.e. as it shows over black).
     uint32_t rgbAt(int32_t x, int32_t y) const { return pixel(x, y) & 0xFFFFFFu; }
 
+    // The image as PNG bytes; nothing (with the reason in `error`) for an empty image.
+    std::optional<std::string> encodePNG(std::string* error = nullptr) const;
     // Writes the image as a PNG file (atomically: a reader never sees half a file).
     bool writePNG(const std::string& path, std::string* error = nullptr) const;
 };
@@ -47,6 +49,10 @@ struct RenderedImage {
 // `error`) when the size is empty or too large to draw.
 std::optional<RenderedImage> renderView(const UIView& root, double scale = 2.0,
                                         std::string* error = nullptr);
+
+// Whether the bytes are a PNG or JPEG image that decodes (not only a header that names a
+// size). Any thread.
+bool imageDataDecodes(const std::string& bytes);
 
 // renderView written to a PNG file.
 bool renderViewToPNG(const UIView& root, const std::string& path, double scale = 2.0,

@@ -75,7 +75,58 @@ void UIAlertView::relayout() {
     if (superview()) setCenter(c);
 }
 
-void UIAlertView::layoutSubviews() { core_.layout(kAlertWidth, true); }
+namespace {
+
+UIAlertView::LayoutPass& layoutPass() {
+    static auto* pass = new UIAlertView::LayoutPass(&UIAlertView::builtInLayoutPass);
+    return *pass;
+}
+UIAlertButton::StateChange& highlightChange() {
+    static auto* change = new UIAlertButton::StateChange(
+        [](UIAlertButton& b, bool on) { b.builtInSetHighlighted(on); });
+    return *change;
+}
+UIAlertButton::StateChange& selectionChange() {
+    static auto* change = new UIAlertButton::StateChange(
+        [](UIAlertButton& b, bool on) { b.builtInSetSelected(on); });
+    return *change;
+}
+
+template <class F>
+F replaced(F& slot, F implementation) {
+    F previous = slot;
+    if (implementation) slot = std::move(implementation);
+    return previous;
+}
+
+}  // namespace
+
+UIAlertView::LayoutPass UIAlertView::replaceLayoutPass(LayoutPass pass) { return replaced(layoutPass(), std::move(pass)); }
+
+void UIAlertView::builtInLayoutPass(UIAlertView& alert) { alert.core_.layout(kAlertWidth, true); }
+
+void UIAlertView::layoutSubviews() {
+    const LayoutPass pass = layoutPass();
+    pass(*this);
+}
+
+UIAlertButton::StateChange UIAlertButton::replaceSetHighlighted(StateChange implementation) {
+    return replaced(highlightChange(), std::move(implementation));
+}
+
+UIAlertButton::StateChange UIAlertButton::replaceSetSelected(StateChange implementation) {
+    return replaced(selectionChange(), std::move(implementation));
+}
+
+void UIAlertButton::setHighlighted(bool on) {
+    const StateChange change = highlightChange();
+    change(*this, on);
+}
+
+void UIAlertButton::setSelected(bool on) {
+    const StateChange change = selectionChange();
+    change(*this, on);
+}
 
 void UIAlertView::show() {
     auto self = std::static_pointer_cast<UIAlertView>(shared_from_this());

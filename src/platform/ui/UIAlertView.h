@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "platform/ui/AlertPanel.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIView.h"
 
 namespace orv {
 
 class UIAlertView;
-class UIButton;
 
 class UIAlertViewDelegate {
 public:
@@ -33,9 +33,37 @@ public:
     virtual void alertViewDidDismissWithButtonIndex(UIAlertView& alert, int64_t buttonIndex) {}
 };
 
+// The buttons of alerts and action sheets. Like the platform's own button class, it can be
+// given new highlight and selection behaviour for the whole process once at start: the
+// replace calls install a new implementation and answer the one in force before, which the new
+// one calls first. Without replacements it is a plain button.
+class UIAlertButton : public UIButton {
+    ORV_CLASS(UIAlertButton, UIButton)
+public:
+    using StateChange = std::function<void(UIAlertButton& button, bool on)>;
+    UIAlertButton() = default;
+
+    void setHighlighted(bool on) override;
+    void setSelected(bool on) override;
+
+    static StateChange replaceSetHighlighted(StateChange implementation);
+    static StateChange replaceSetSelected(StateChange implementation);
+    // The built-in behaviour (the button's own).
+    void builtInSetHighlighted(bool on) { UIButton::setHighlighted(on); }
+    void builtInSetSelected(bool on) { UIButton::setSelected(on); }
+};
+
 class UIAlertView : public UIView {
     ORV_CLASS(UIAlertView, UIView)
 public:
+    // The layout pass of every alert, replaceable once at start for the whole process (as the
+    // platform's method replacement does): replaceLayoutPass installs a new pass and answers
+    // the one in force before, which the new pass may call; builtInLayoutPass is the alert's
+    // own (labels and buttons in a column).
+    using LayoutPass = std::function<void(UIAlertView& alert)>;
+    static LayoutPass replaceLayoutPass(LayoutPass pass);
+    static void builtInLayoutPass(UIAlertView& alert);
+
     UIAlertView();
     ~UIAlertView() override;
 

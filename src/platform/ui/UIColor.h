@@ -20,6 +20,17 @@ struct UIColor {
     static UIColor colorWithRGB(uint32_t rgb, double a = 1) {
         return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, a};
     }
+    // Channels as 0..255 integers; the alpha is taken as it is (0 transparent, 1 or more
+    // opaque), as callers pass it.
+    static UIColor colorWithIntRed(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+        return {r / 255.0, g / 255.0, b / 255.0, static_cast<double>(a)};
+    }
+    // 0xAARRGGBB; a value without its top byte (below 2^24) is opaque. The alpha byte is
+    // passed on undivided (colorWithIntRed), so any non-zero one draws opaque.
+    static UIColor colorWithARGB(uint32_t argb) {
+        const uint32_t a = argb >> 24;
+        return colorWithIntRed((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, a == 0 ? 255 : a);
+    }
     static UIColor clearColor() { return {0, 0, 0, 0}; }
     static UIColor blackColor() { return {0, 0, 0, 1}; }
     static UIColor whiteColor() { return {1, 1, 1, 1}; }

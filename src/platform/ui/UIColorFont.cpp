@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -19,6 +20,27 @@ std::ostream& operator<<(std::ostream& os, const UIColor& c) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "#%06X", static_cast<unsigned>(c.rgb()));
     return os << buf << "/" << c.alpha;
+}
+
+namespace {
+// Fonts are values read on any thread; the face is set once at start and only read after.
+std::atomic<const char*> systemFontName{nullptr};
+}  // namespace
+
+void UIFont::replaceSystemFont(const char* name) {
+    systemFontName.store(name && *name ? name : nullptr, std::memory_order_release);
+}
+
+const char* UIFont::replacedSystemFontName() { return systemFontName.load(std::memory_order_acquire); }
+
+UIFont UIFont::systemFontOfSize(double size) {
+    if (const char* name = replacedSystemFontName()) return {name, size, false};
+    return {"Helvetica", size, false};
+}
+
+UIFont UIFont::boldSystemFontOfSize(double size) {
+    if (const char* name = replacedSystemFontName()) return {name, size, false};
+    return {"Helvetica-Bold", size, true};
 }
 
 UIFont UIFont::fontWithName(const std::string& name, double size) {

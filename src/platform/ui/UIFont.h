@@ -14,8 +14,15 @@ struct UIFont {
     bool bold = false;
     friend bool operator==(const UIFont&, const UIFont&) = default;
 
-    static UIFont systemFontOfSize(double size) { return {"Helvetica", size, false}; }
-    static UIFont boldSystemFontOfSize(double size) { return {"Helvetica-Bold", size, true}; }
+    // The interface font: "Helvetica" (bold: "Helvetica-Bold") until an application puts its
+    // own face in its place with replaceSystemFont; then both answer that face, not bold, as an
+    // application font of one weight does.
+    static UIFont systemFontOfSize(double size);
+    static UIFont boldSystemFontOfSize(double size);
+    // Installed once before the interface is built (an empty name restores the built-in face).
+    // `name` must outlive the process (a literal).
+    static void replaceSystemFont(const char* name);
+    static const char* replacedSystemFontName();
     // A name that ends in "Bold" or "-Medium"/"-Semibold" selects the bold face.
     static UIFont fontWithName(const std::string& name, double size);
     UIFont fontWithSize(double size) const { return {fontName, size, bold}; }

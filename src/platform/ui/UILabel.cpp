@@ -66,6 +66,8 @@ Rect UILabel::textRectForBounds(const Rect& bounds, int32_t numberOfLines) const
     if (alignment_ == NSTextAlignment::Center) x += (bounds.size.width - s.width) / 2;
     else if (alignment_ == NSTextAlignment::Right) x += bounds.size.width - s.width;
     double y = bounds.origin.y + (bounds.size.height - s.height) / 2;
+    if (verticalAlignment_ == 1) y = bounds.origin.y;
+    else if (verticalAlignment_ == 2) y = bounds.origin.y + bounds.size.height - s.height;
     return Rect{{x, y}, s};
 }
 

@@ -57,6 +57,11 @@ public:
     // A fraction of the font size; when above 0 it sets the minimum instead of minimumFontSize.
     double minimumScaleFactor() const { return minimumScaleFactor_; }
     void setMinimumScaleFactor(double f) { minimumScaleFactor_ = f; }
+    // Where the text sits across the bounds' height: 1 at the top, 2 at the bottom, any other
+    // value (0 by default) in the middle, as the platform places it.
+    int32_t verticalAlignment() const { return verticalAlignment_; }
+    void setVerticalAlignment(int32_t alignment) { verticalAlignment_ = alignment; setNeedsDisplay(); }
+
     // The font the text is shown in within the present bounds (the font, or a shrunk one).
     UIFont displayedFont() const;
 
@@ -64,7 +69,7 @@ public:
     // wrapping width; the height 0 or less no height limit).
     Size sizeThatFits(const Size& size) const override;
     // Where the text sits within `bounds` with at most `numberOfLines` lines (0: any): the
-    // measured text, centred vertically as the platform draws it.
+    // measured text, placed vertically by verticalAlignment().
     Rect textRectForBounds(const Rect& bounds, int32_t numberOfLines) const;
     // The text measured in the present bounds (what a drawing would show).
     TextMeasurement measuredText() const;
@@ -87,6 +92,7 @@ private:
     bool adjustsFontSize_ = false;
     double minimumFontSize_ = 0;
     double minimumScaleFactor_ = 0;
+    int32_t verticalAlignment_ = 0;
 };
 
 }  // namespace orv

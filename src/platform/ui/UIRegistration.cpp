@@ -4,6 +4,8 @@
 
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/ui/CALayer.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
@@ -20,7 +22,9 @@ void orv_ui_registerAll() {
         orv::registerClass<orv::UIImageView>();
         orv::registerClass<orv::UIControl>();
         orv::registerClass<orv::UIButton>();
+        orv::registerClass<orv::UIAlertButton>();
         orv::registerClass<orv::UIScrollView>();
+        orv::registerClass<orv::UIActivityIndicatorView>();
         orv::registerClass<orv::UITableView>();
         orv::registerClass<orv::UITableViewCell>();
         orv::registerClass<orv::UITableViewHeaderFooterView>();
@@ -28,6 +32,7 @@ void orv_ui_registerAll() {
         orv::registerClass<orv::CALayer>();
         orv::registerClass<orv::CAAnimation>();
         orv::registerClass<orv::CABasicAnimation>();
+        orv::registerClass<orv::CAKeyframeAnimation>();
     });
     orv_ui_registerControllers();
 }

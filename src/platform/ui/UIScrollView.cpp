@@ -100,6 +100,8 @@ void UIScrollView::beginDragging() {
     stopMotion();
     tracking_ = true;
     dragging_ = true;
+    velocity_ = Point{};
+    lastMoveTime_ = RunLoop::main().now();
     if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
 }
 
@@ -108,9 +110,18 @@ void UIScrollView::dragBy(const Point& delta) {
     Point o = contentOffset();
     Point next{scrollsHorizontally() ? o.x - delta.x : o.x, scrollsVertically() ? o.y - delta.y : o.y};
     if (!bounces_) next = clampOffset(next);
+    trackVelocity(o, next);
     Rect b = bounds();
     b.origin = next;
     setBounds(b);
+}
+
+void UIScrollView::trackVelocity(const Point& from, const Point& to) {
+    const double now = RunLoop::main().now();
+    const double ms = (now - lastMoveTime_) * 1000;
+    // Moves within one instant (a scripted drag on a still clock) keep the last speed.
+    if (ms > 0) velocity_ = Point{(to.x - from.x) / ms, (to.y - from.y) / ms};
+    lastMoveTime_ = now;
 }
 
 void UIScrollView::endDragging(const Point& velocity) {
@@ -118,6 +129,8 @@ void UIScrollView::endDragging(const Point& velocity) {
     auto keep = weak_from_this().lock();
     tracking_ = false;
     Point v{scrollsHorizontally() ? velocity.x : 0, scrollsVertically() ? velocity.y : 0};
+    velocity_ = v;
+    lastMoveTime_ = RunLoop::main().now();
     const Point o = contentOffset();
     const double reach = decelerationRate_ / (1 - decelerationRate_);
     Point target{o.x + v.x * reach, o.y + v.y * reach};
@@ -142,7 +155,10 @@ void UIScrollView::endDragging(const Point& velocity) {
     const bool decelerate = target != contentOffset();
     if (auto d = delegate()) d->scrollViewDidEndDragging(*this, decelerate);
     dragging_ = false;
-    if (!decelerate) return;
+    if (!decelerate) {
+        velocity_ = Point{};
+        return;
+    }
     decelerating_ = true;
     if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
     if (!decelerating_) return;  // the delegate stopped it
@@ -185,6 +201,7 @@ void UIScrollView::motionFrame() {
         RunLoop::main().cancel(motionTimer_);
         motionTimer_ = 0;
         b.origin = motionTo_;
+        velocity_ = Point{};
         setBounds(b);
         bool wasDecelerating = decelerating_, wasAnimating = animatingScroll_, wasTop = scrollingToTop_;
         decelerating_ = animatingScroll_ = scrollingToTop_ = false;
@@ -198,6 +215,7 @@ void UIScrollView::motionFrame() {
     double e = 1 - std::pow(1 - t, 3);  // ease out
     b.origin = Point{motionFrom_.x + (motionTo_.x - motionFrom_.x) * e,
                      motionFrom_.y + (motionTo_.y - motionFrom_.y) * e};
+    trackVelocity(bounds().origin, b.origin);
     setBounds(b);
 }
 
@@ -206,6 +224,7 @@ void UIScrollView::stopMotion() {
     if (motionTimer_) RunLoop::main().cancel(motionTimer_);
     motionTimer_ = 0;
     decelerating_ = animatingScroll_ = scrollingToTop_ = false;
+    velocity_ = Point{};
 }
 
 }  // namespace orv

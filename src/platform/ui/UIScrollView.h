@@ -90,6 +90,11 @@ public:
     double decelerationRate() const { return decelerationRate_; }
     void setDecelerationRate(double rate) { decelerationRate_ = rate; }
 
+    // How fast the content moves now, in points per millisecond in the direction the offset
+    // grows: between the last two moves of a drag, then along the motion after a release;
+    // zero at rest.
+    const Point& currentVelocity() const { return velocity_; }
+
     bool isTracking() const { return tracking_; }
     bool isDragging() const { return dragging_; }
     bool isDecelerating() const { return decelerating_; }
@@ -130,6 +135,7 @@ private:
     void startMotion(const Point& target, double duration, bool deceleration);
     void motionFrame();
     void stopMotion();
+    void trackVelocity(const Point& from, const Point& to);
 
     Size contentSize_;
     EdgeInsets contentInset_, indicatorInsets_;
@@ -155,6 +161,8 @@ private:
     // inset changed during the motion (a refresh header holding itself open) is honoured.
     std::optional<Point> motionRawTarget_;
     double motionStart_ = 0, motionDuration_ = 0;
+    Point velocity_;
+    double lastMoveTime_ = 0;
 };
 
 }  // namespace orv

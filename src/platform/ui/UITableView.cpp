@@ -165,6 +165,13 @@ void UITableView::recycle(const NSIndexPath& path, const std::shared_ptr<UITable
     if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(cell);
 }
 
+void UITableView::forgetPooled(const std::shared_ptr<UITableViewCell>& cell) {
+    auto it = pool_.find(cell->reuseIdentifier());
+    if (it == pool_.end()) return;
+    auto& cells = it->second;
+    cells.erase(std::remove(cells.begin(), cells.end(), cell), cells.end());
+}
+
 void UITableView::recycleAll() {
     auto visible = std::move(visible_);
     visible_.clear();
@@ -235,6 +242,10 @@ void UITableView::tile() {
         if (!cell)
             throw std::logic_error("UITableView dataSource must return a cell from "
                                    "tableView:cellForRowAtIndexPath:");
+        // A data source may hand out a cell it keeps itself (a list's one "more" row) rather
+        // than dequeue it: a shown cell leaves the pool, so the pool neither hands it out
+        // twice nor holds one more copy of it at every reload.
+        forgetPooled(cell);
         cell->setFrame(rect);
         cell->setSelected(std::find(selected_.begin(), selected_.end(), path) != selected_.end());
         if (backgroundView_) insertSubviewAboveSubview(cell, backgroundView_.get());

@@ -206,6 +206,7 @@ private:
     void updateContentSize();
     void recycle(const NSIndexPath& path, const std::shared_ptr<UITableViewCell>& cell);
     void recycleAll();
+    void forgetPooled(const std::shared_ptr<UITableViewCell>& cell);
     void tile();
     void placeSupplementaryViews(double top, double bottom);
     void applyUpdates();

@@ -90,6 +90,7 @@ void UIViewController::beginAppearanceTransition(bool isAppearing, bool animated
         appearance_ = UIViewControllerAppearance::Appearing;
         appearanceAnimated_ = animated;
         viewWillAppear(animated);
+        if (const auto& hook = backport().viewWillAppear) hook(*this, animated);
     } else {
         if (!isViewVisible()) return;
         appearance_ = UIViewControllerAppearance::Disappearing;
@@ -146,7 +147,28 @@ void UIViewController::setTabBarItem(std::shared_ptr<UITabBarItem> item) {
     if (auto tab = tabBarController()) tab->tabBarItemsDidChange();
 }
 
+namespace {
+UIViewControllerBackport& backportSlot() {
+    static auto* operations = new UIViewControllerBackport();
+    return *operations;
+}
+}  // namespace
+
+const UIViewControllerBackport& UIViewController::backport() { return backportSlot(); }
+
+void UIViewController::installBackport(UIViewControllerBackport operations) { backportSlot() = std::move(operations); }
+
 UILayoutSupport UIViewController::topLayoutGuide() const {
+    if (const auto& hook = backport().topLayoutGuide) return hook(*this);
+    return builtInTopLayoutGuide();
+}
+
+UILayoutSupport UIViewController::bottomLayoutGuide() const {
+    if (const auto& hook = backport().bottomLayoutGuide) return hook(*this);
+    return builtInBottomLayoutGuide();
+}
+
+UILayoutSupport UIViewController::builtInTopLayoutGuide() const {
     double top = UIApplication::sharedApplication()->statusBarFrame().size.height;
     auto nav = navigationController();
     if (nav && nav.get() != this && !nav->isNavigationBarHidden())
@@ -154,7 +176,7 @@ UILayoutSupport UIViewController::topLayoutGuide() const {
     return UILayoutSupport{top};
 }
 
-UILayoutSupport UIViewController::bottomLayoutGuide() const {
+UILayoutSupport UIViewController::builtInBottomLayoutGuide() const {
     auto tab = tabBarController();
     if (tab && tab.get() != this && !tab->tabBar()->isHidden())
         return UILayoutSupport{tab->tabBar()->frame().size.height};
@@ -162,6 +184,11 @@ UILayoutSupport UIViewController::bottomLayoutGuide() const {
 }
 
 void UIViewController::adjustScrollViewInsetsIfNeeded() {
+    if (const auto& hook = backport().viewDidLayoutSubviews) {
+        auto keep = shared_from_this();
+        hook(*this);
+        return;
+    }
     if (!adjustsScrollInsets_ || !view_) return;
     auto scroll = std::dynamic_pointer_cast<UIScrollView>(view_);
     if (!scroll && !view_->subviews().empty()) scroll = std::dynamic_pointer_cast<UIScrollView>(view_->subviews().front());
@@ -179,6 +206,11 @@ void UIViewController::adjustScrollViewInsetsIfNeeded() {
 }
 
 void UIViewController::setNeedsStatusBarAppearanceUpdate() {
+    if (const auto& hook = backport().setNeedsStatusBarAppearanceUpdate) return hook(*this);
+    builtInSetNeedsStatusBarAppearanceUpdate();
+}
+
+void UIViewController::builtInSetNeedsStatusBarAppearanceUpdate() {
     // As on the phone, the bundle setting can leave the status bar to the application object.
     Json based = Bundle::mainBundle().objectForInfoDictionaryKey("UIViewControllerBasedStatusBarAppearance");
     if (based.is_boolean() && !based.get<bool>()) return;

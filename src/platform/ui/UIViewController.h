@@ -34,6 +34,7 @@ namespace orv {
 class UIView;
 class UINavigationItem;
 class UITabBarItem;
+class UIViewController;
 class UINavigationController;
 class UITabBarController;
 
@@ -63,6 +64,20 @@ struct UILayoutSupport {
 };
 
 enum class UIViewControllerAppearance : int32_t { Disappeared = 0, Appearing = 1, Appeared = 2, Disappearing = 3 };
+
+// Operations that a backport gives every controller on systems that lack them (before 7.0:
+// the layout guides, the automatic scroll-view insets, the status bar asked of each screen).
+// Installed once at start; a member left empty keeps the built-in behaviour.
+struct UIViewControllerBackport {
+    std::function<UILayoutSupport(const UIViewController&)> topLayoutGuide;
+    std::function<UILayoutSupport(const UIViewController&)> bottomLayoutGuide;
+    std::function<void(UIViewController&)> setNeedsStatusBarAppearanceUpdate;
+    // Runs after the controller's viewWillAppear.
+    std::function<void(UIViewController&, bool animated)> viewWillAppear;
+    // Runs where the containers lay a shown screen's view out, in place of the automatic
+    // insets (adjustScrollViewInsetsIfNeeded).
+    std::function<void(UIViewController&)> viewDidLayoutSubviews;
+};
 
 class UIViewController : public UIResponder, public UITouchHandler {
     ORV_CLASS(UIViewController, UIResponder)
@@ -140,6 +155,14 @@ public:
     UILayoutSupport topLayoutGuide() const;
     // The tab bar's height while it shows for this controller.
     UILayoutSupport bottomLayoutGuide() const;
+    // The platform's own answers, whatever a backport installed.
+    UILayoutSupport builtInTopLayoutGuide() const;
+    UILayoutSupport builtInBottomLayoutGuide() const;
+    void builtInSetNeedsStatusBarAppearanceUpdate();
+
+    // The backport in force (empty members when none), and its installation.
+    static const UIViewControllerBackport& backport();
+    static void installBackport(UIViewControllerBackport operations);
 
     // ---- Containment ---------------------------------------------------------------------------
     std::shared_ptr<UIViewController> parentViewController() const { return parent_.lock(); }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/service/GuidePackages.h"
+#include "support/service/ImageFixtures.h"
 #include "support/service/LocalService.h"
 
 namespace orv::test {
@@ -89,6 +90,7 @@ void answerPage(const Json& listsOfPath, const ServiceRequest& request, ServiceR
         param(request, "type") == listsOfPath["ids_type"].get<std::string>()) {
         Json found = itemsByIds(lists, splitIds(param(request, "ids")));
         GuidePackages::applyFileUrls(service, found);
+        applyImageUrls(service, found);
         reply.body = envelope(Json{{"list", std::move(found)}}).dump();
         return;
     }
@@ -109,6 +111,7 @@ void answerPage(const Json& listsOfPath, const ServiceRequest& request, ServiceR
     const int hasMore = start + pageSize < list.size() ? 1 : 0;
     // Guide books point at the real packages when the service serves them.
     GuidePackages::applyFileUrls(service, page);
+    applyImageUrls(service, page);
     reply.body = envelope(Json{{"has_more", hasMore}, {"list", std::move(page)}}).dump();
 }
 
@@ -128,11 +131,19 @@ bool installContentFixtures(LocalService& service) {
     }
     for (auto it = replies.begin(); it != replies.end(); ++it) service.setReply(it.key(), it.value());
 
+    // The pictures the content names, served by the service itself, which also points the
+    // addresses in its replies at them.
+    std::vector<std::string> pictures;
+    for (const Json* json : std::initializer_list<const Json*>{lists.get(), &replies, &groups})
+        collectImageUrls(*json, pictures);
+    installImageFixtures(service, pictures);
+    service.setReplyFilter([&service](Json& reply) { applyImageUrls(service, reply); });
+
     // Places by ids: one group per destination of the places asked for, in the order of the
     // groups' file.
     auto groupInfo = std::make_shared<const Json>(groups["groups"]);
     service.on("", "/nb/orvianta/poi_list.php",
-               [lists, groupInfo](const ServiceRequest& request, ServiceReply& reply) {
+               [lists, groupInfo, &service](const ServiceRequest& request, ServiceReply& reply) {
                    Json places = itemsByIds((*lists)["/nb/orvianta/poi.php"]["lists"],
                                             splitIds(param(request, "ids")));
                    Json out = Json::array();
@@ -143,6 +154,7 @@ bool installContentFixtures(LocalService& service) {
                            if (place.value("mddid", "") == idText(info)) group["list"].push_back(place);
                        if (!group["list"].empty()) out.push_back(std::move(group));
                    }
+                   applyImageUrls(service, out);
                    reply.body = envelope(Json{{"list", std::move(out)}}).dump();
                });
     return true;

@@ -83,6 +83,7 @@ struct LocalService::Impl {
     std::map<std::string, Json> replies;
     std::map<std::pair<std::string, std::string>, ServiceHandler> handlers;  // (method, route)
     std::map<std::string, Behaviour> behaviours;
+    std::function<void(Json&)> replyFilter;
     std::map<std::string, Hold> holds;
     uint64_t nextTicket = 1;
     std::map<std::string, std::string> consumers, tokens;
@@ -169,6 +170,7 @@ struct LocalService::Impl {
         Behaviour behaviour;
         ServiceHandler handler;
         std::optional<Json> reply;
+        std::function<void(Json&)> filter;
         {
             std::unique_lock<std::mutex> lock(mutex);
             auto b = behaviours.find(request.route);
@@ -184,7 +186,9 @@ struct LocalService::Impl {
             if (h != handlers.end()) handler = h->second;
             auto f = replies.find(request.route);
             if (f != replies.end()) reply = f->second;
+            filter = replyFilter;
         }
+        if (reply && filter) filter(*reply);
 
         ServiceReply out;
         if (request.signatureChecked && !request.signatureValid) {
@@ -328,6 +332,11 @@ void LocalService::on(const std::string& method, const std::string& path,
                       ServiceHandler handler) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->handlers[{method, routeOf(path)}] = std::move(handler);
+}
+
+void LocalService::setReplyFilter(std::function<void(Json&)> filter) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->replyFilter = std::move(filter);
 }
 
 void LocalService::setStatus(const std::string& path, int status) {

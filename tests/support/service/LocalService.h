@@ -73,6 +73,9 @@ public:
     bool loadFixtures(const std::string& dir);
     // The JSON reply of a path (an envelope, normally).
     void setReply(const std::string& path, const Json& reply);
+    // Runs on each fixture reply (setReply, loadFixtures) as it is sent, on a copy; the stored
+    // reply stays as it was. One filter for all paths; an empty function removes it.
+    void setReplyFilter(std::function<void(Json& reply)> filter);
     // A handler for a method ("" for any) and a path; it runs after the signature check and
     // the hold and delay behaviours, in place of the fixture reply.
     void on(const std::string& method, const std::string& path, ServiceHandler handler);

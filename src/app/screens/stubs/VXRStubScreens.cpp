@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/screens/VXRDestinationNotesViewController.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/UILabel.h"
 
@@ -69,7 +70,6 @@ void VXRShowStubScreen(VXRBaseViewController& screen,
 VXR_STUB_VIEW_DID_LOAD(VXRCityChapterViewController, 1)
 VXR_STUB_VIEW_DID_LOAD(VXRBookListForMDDViewController, 1)
 VXR_STUB_VIEW_DID_LOAD(VXRDestinationViewController, 1)
-VXR_STUB_VIEW_DID_LOAD(VXRDestinationNotesViewController, 1)
 VXR_STUB_VIEW_DID_LOAD(VXRPOIDetailViewController)
 VXR_STUB_VIEW_DID_LOAD(VXRDestinationHotPoiViewController, 2)
 VXR_STUB_VIEW_DID_LOAD(VXRBaseBrowserController)
@@ -102,11 +102,6 @@ std::shared_ptr<VXRBookListForMDDViewController> VXRBookListForMDDViewController
 std::shared_ptr<VXRDestinationViewController> VXRDestinationViewController::initWithId(
     const Text& mddId, const Text& title) {
     return VXRCallInitialiser(*this, "initWithId:title:", VXRStubArguments({mddId, title}));
-}
-
-std::shared_ptr<VXRDestinationNotesViewController> VXRDestinationNotesViewController::initWithMddID(
-    const Text& mddID, const Text& mddName) {
-    return VXRCallInitialiser(*this, "initWithMddID:MddName:", VXRStubArguments({mddID, mddName}));
 }
 
 std::shared_ptr<VXRPOIDetailViewController> VXRPOIDetailViewController::initWithPOIID(
@@ -164,7 +159,8 @@ void VXRRegisterStubScreens() {
     orv::registerClass<VXRCityChapterViewController>();
     orv::registerClass<VXRBookListForMDDViewController>();
     orv::registerClass<VXRDestinationViewController>();
-    orv::registerClass<VXRDestinationNotesViewController>();
+    // Destinations: the travel notes of a destination are a real list screen already.
+    VXRDestinationNotesViewController::registerScreen();
     orv::registerClass<VXRDiscoveryViewController>();
     orv::registerClass<VXRSearchViewController>();
     orv::registerClass<VXRPOIDetailViewController>();
@@ -180,7 +176,6 @@ void VXRRegisterStubScreens() {
     VXRDefineStubInitialiser<VXRCityChapterViewController>("initWithBookID:title:");
     VXRDefineStubInitialiser<VXRBookListForMDDViewController>("initWithMddId:title:");
     VXRDefineStubInitialiser<VXRDestinationViewController>("initWithId:title:");
-    VXRDefineStubInitialiser<VXRDestinationNotesViewController>("initWithMddID:MddName:");
     VXRDefineStubInitialiser<VXRPOIDetailViewController>("initWithPOIID:BookID:FromPage:");
     VXRDefineStubInitialiser<VXRDestinationHotPoiViewController>("initWithMddID:poiType:MddName:");
     VXRDefineStubInitialiser<VXRBaseBrowserController>("initWithUrl:");

@@ -34,14 +34,6 @@ public:
     std::shared_ptr<VXRDestinationViewController> initWithId(const Text& mddId, const Text& title);
 };
 
-class VXRDestinationNotesViewController : public VXRBaseViewController, public VXRStubScreenArguments {
-    ORV_CLASS(VXRDestinationNotesViewController, VXRBaseViewController)
-public:
-    void viewDidLoad() override;
-    // "notes": the travel notes of a destination.
-    std::shared_ptr<VXRDestinationNotesViewController> initWithMddID(const Text& mddID, const Text& mddName);
-};
-
 class VXRDiscoveryViewController : public VXRTabRootViewController {
     ORV_CLASS(VXRDiscoveryViewController, VXRTabRootViewController)
 public:

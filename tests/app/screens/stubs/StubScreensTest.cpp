@@ -45,8 +45,6 @@ TEST_F(StubScreens, ShowTheirClassArgumentsAndTitle) {
          "", "VXRPOIDetailViewController\n5024"},
         {[] { return std::make_shared<VXRDestinationHotPoiViewController>()->initWithMddID("10065", "3", "北京"); },
          "北京", "VXRDestinationHotPoiViewController\n10065 3 北京"},
-        {[] { return std::make_shared<VXRDestinationNotesViewController>()->initWithMddID("10065", "北京"); },
-         "北京", "VXRDestinationNotesViewController\n10065 北京"},
         // An empty title leaves the screen untitled.
         {[] { return std::make_shared<VXRTopicDetailViewController>()->initWithTopicId("77", "", std::nullopt); },
          "", "VXRTopicDetailViewController\n77"},

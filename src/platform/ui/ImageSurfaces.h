@@ -1,0 +1,23 @@
+#pragma once
+// Internal to the UI library: the renderer's image decoding and view drawing, shared with the
+// image contexts (UIGraphics.cpp). cairo types are declared, not included.
+// Thread-safety: decodeImageSurface any thread; drawViewTree main thread only.
+
+struct _cairo;
+struct _cairo_surface;
+
+namespace orv {
+class UIImage;
+class UIView;
+namespace detail {
+
+// A new cairo image surface with the image's pixels (the caller destroys it); null when the
+// bytes do not decode or the image is too large to draw.
+_cairo_surface* decodeImageSurface(const UIImage& image);
+
+// Draws `root` and its subtree, as laid out now, with the context's origin at the root's
+// bounds origin (as renderView does).
+void drawViewTree(_cairo* context, const UIView& root);
+
+}  // namespace detail
+}  // namespace orv

@@ -1,0 +1,159 @@
+// The turning refresh image, the pop-in, and pictures drawn for real (dimmed, round, clear,
+// a view's picture), read back through the renderer's decoder.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ViewsTestSupport.h"
+#include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/UIImageView.h"
+#include "support/service/ImageFixtures.h"
+#include "views/KSVRotateRefreshView.h"
+#include "views/UIImageEffects.h"
+#include "views/UIViewAdditions.h"
+
+using namespace orv::views;
+
+namespace {
+
+// The pixels of an image, drawn at its own pixel size.
+orv::RenderedImage pixelsOf(const std::shared_ptr<orv::UIImage>& image) {
+    auto view = std::make_shared<orv::UIImageView>(orv::Rect{{0, 0}, image->pixelSize()});
+    view->setImage(image);
+    auto drawn = orv::renderView(*view, 1);
+    return drawn ? *drawn : orv::RenderedImage{};
+}
+
+class Effects : public viewstest::VirtualClockTest {};
+
+TEST_F(Effects, TheRefreshImageTurnsOnceASecondUntilStoppedAfterItsTurn) {
+    auto view = std::make_shared<KSVRotateRefreshView>(orv::makeRect(0, 0, 20, 20));
+    EXPECT_FALSE(view->isAnimating());
+    view->setHidden(true);
+    view->startRotateAnimation();
+    EXPECT_TRUE(view->isAnimating());
+    EXPECT_FALSE(view->isHidden());
+    auto turn = std::dynamic_pointer_cast<orv::CABasicAnimation>(view->layer()->animationForKey("loadingAnimation"));
+    ASSERT_TRUE(turn);
+    EXPECT_EQ(turn->keyPath(), "transform.rotation.z");
+    EXPECT_EQ(std::get<double>(turn->toValue()), 6.2831855);
+    EXPECT_EQ(turn->duration(), 1.0);
+    EXPECT_EQ(*KSVRotateRefreshView::animationType(*turn), "loading");
+    view->startRotateAnimation();  // already turning: the same animation
+    EXPECT_EQ(view->layer()->animationForKey("loadingAnimation"), turn);
+
+    advance(1.0);  // the next turn follows the first
+    auto next = view->layer()->animationForKey("loadingAnimation");
+    ASSERT_TRUE(next);
+    EXPECT_NE(next, turn);
+    advance(0.5);
+    view->startAnimating();  // a restart from angle 0: a new turn at once
+    auto restarted = view->layer()->animationForKey("loadingAnimation");
+    EXPECT_NE(restarted, next);
+    EXPECT_EQ(view->layer()->animationKeys().size(), 1u);
+
+    advance(0.5);
+    view->stopRotateAnimation();
+    EXPECT_EQ(view->layer()->animationForKey("loadingAnimation"), restarted);  // the turn goes on
+    advance(0.6);
+    EXPECT_FALSE(view->layer()->hasAnimations());
+    EXPECT_FALSE(view->isHidden());
+}
+
+TEST_F(Effects, ThePopInRunsSevenScalesAndItsRemovalLeavesItAlone) {
+    auto view = std::make_shared<orv::UIView>(orv::makeRect(0, 0, 50, 50));
+    duduAnimation(*view);
+    auto pop = std::dynamic_pointer_cast<orv::CAKeyframeAnimation>(view->layer()->animationForKey("duduAnimation"));
+    ASSERT_TRUE(pop);
+    EXPECT_EQ(pop->keyPath(), "transform");
+    ASSERT_EQ(pop->values().size(), 7u);
+    EXPECT_EQ(std::get<orv::AffineTransform>(pop->values()[0]), orv::AffineTransform::makeScale(0.1, 0.1));
+    EXPECT_EQ(std::get<orv::AffineTransform>(pop->values()[2]), orv::AffineTransform::makeScale(1.15, 0.85));
+    EXPECT_EQ(pop->duration(), 0.4);
+    duduRemoveAnimation(*view);
+    EXPECT_TRUE(view->layer()->animationForKey("duduAnimation"));
+    advance(0.41);
+    EXPECT_FALSE(view->layer()->hasAnimations());
+}
+
+TEST_F(Effects, ADimmedCopyKeepsTransparencyAndTakesSixtyPercentOfOpaquePixels) {
+    auto icon = orv::UIImage::imageWithData(orv::test::sampleImageBytes("icon/4.png"));
+    ASSERT_TRUE(icon);
+    auto dark = imageMakeDark(*icon);
+    ASSERT_TRUE(dark);
+    EXPECT_EQ(dark->size(), icon->size());
+    const auto before = pixelsOf(icon), after = pixelsOf(dark);
+    ASSERT_EQ(after.width, static_cast<int32_t>(icon->size().width * 2));
+    EXPECT_EQ(orv::RenderedImage::alphaOf(before.pixel(0, 0)), 0);
+    EXPECT_EQ(orv::RenderedImage::alphaOf(after.pixel(0, 0)), 0);
+    // The badge's opaque ring, at 60 %.
+    EXPECT_EQ(orv::RenderedImage::alphaOf(before.pixel(30, 6)), 255);
+    EXPECT_NEAR(orv::RenderedImage::alphaOf(after.pixel(60, 12)), 153, 2);
+}
+
+TEST_F(Effects, ACircleImageIsTheImageInACentredCircleOfTheShorterSide) {
+    auto photo = orv::UIImage::imageWithData(orv::test::sampleImageBytes("note/1.jpg"));  // 212 x 140
+    auto round = circleImage(*photo);
+    ASSERT_TRUE(round);
+    EXPECT_EQ(round->pixelSize(), (orv::Size{212, 140}));
+    const auto pixels = pixelsOf(round);
+    EXPECT_EQ(orv::RenderedImage::alphaOf(pixels.pixel(5, 70)), 0);     // left of the circle
+    EXPECT_EQ(orv::RenderedImage::alphaOf(pixels.pixel(206, 70)), 0);   // right of it
+    EXPECT_EQ(orv::RenderedImage::alphaOf(pixels.pixel(106, 70)), 255);  // its middle
+    EXPECT_EQ(orv::RenderedImage::alphaOf(pixels.pixel(106, 2)), 255);   // its top edge
+    EXPECT_EQ(orv::RenderedImage::alphaOf(pixels.pixel(38, 2)), 0);      // the square's corner
+
+    auto clear = clearImageWithSize(orv::Size{10, 4});
+    ASSERT_TRUE(clear);
+    EXPECT_EQ(clear->size(), (orv::Size{10, 4}));
+    EXPECT_EQ(clear->scale(), 2);
+    EXPECT_EQ(pixelsOf(clear).pixel(3, 3), 0u);
+
+    // Zero sizes make no image, and nothing fails.
+    EXPECT_FALSE(clearImageWithSize(orv::Size{0, 5}));
+    EXPECT_FALSE(circleImage(orv::UIImage("", orv::Size{0, 0}, 1)));
+    EXPECT_FALSE(imageMakeDark(orv::UIImage("", orv::Size{0, 3}, 1)));
+}
+
+TEST_F(Effects, AViewsPictureIsOpaqueAndShiftedByTheRectangle) {
+    auto view = std::make_shared<orv::UIView>(orv::makeRect(0, 0, 40, 20));
+    view->setBackgroundColor(orv::UIColor::whiteColor());
+    auto red = std::make_shared<orv::UIView>(orv::makeRect(20, 0, 20, 20));
+    red->setBackgroundColor(orv::UIColor::redColor());
+    view->addSubview(red);
+    auto whole = saveImage(*view);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->size(), (orv::Size{40, 20}));
+    const auto pixels = pixelsOf(whole);
+    EXPECT_EQ(pixels.rgbAt(10, 10), 0xFFFFFFu);
+    EXPECT_EQ(pixels.rgbAt(70, 10), 0xFF0000u);
+    auto part = saveImage(*view, orv::makeRect(20, 0, 10, 10));
+    ASSERT_TRUE(part);
+    EXPECT_EQ(pixelsOf(part).rgbAt(5, 5), 0xFF0000u);
+    EXPECT_FALSE(saveImage(orv::UIView(orv::Rect{})));
+}
+
+TEST_F(Effects, TipsFadeOnTheirOwnTimers) {
+    auto view = std::make_shared<orv::UIView>(orv::makeRect(0, 0, 320, 480));
+    auto first = showTip(*view, "已收藏");
+    advance(1.0);
+    auto second = showTip(*view, "已取消收藏");
+    EXPECT_EQ(view->subviews().size(), 2u);
+    EXPECT_EQ(first->center(), (orv::Point{160, 240}));
+    EXPECT_EQ(first->backgroundColor(), orv::UIColor::colorWithRGB(0, 0.6));
+    EXPECT_EQ(first->textColor(), orv::UIColor::whiteColor());
+    EXPECT_EQ(first->layer()->cornerRadius(), 5);
+    const orv::Size text = orv::TextLayout::sizeWithFont("已收藏", orv::UIFont::systemFontOfSize(16), orv::Size{300, 100000});
+    EXPECT_EQ(first->bounds().size, (orv::Size{text.width + 8, text.height + 8}));
+    advance(0.5 + 0.5);  // 1.5 s shown, 0.5 s fading
+    EXPECT_EQ(view->subviews().size(), 1u);
+    EXPECT_EQ(view->subviews()[0], second);
+    advance(1.0);
+    EXPECT_TRUE(view->subviews().empty());
+
+    auto sized = showTip(*view, "提示", orv::Size{100, 40}, true, 3, 12, orv::Point{50, 50});
+    EXPECT_EQ(sized->frame(), orv::makeRect(0, 30, 100, 40));
+    EXPECT_EQ(sized->font().pointSize, 12);
+}
+
+}  // namespace
