@@ -1,13 +1,38 @@
 #!/usr/bin/env bash
-# Builds the benchmarks optimised and runs them all (or those named).
+# Builds the benchmarks optimised and runs them: all of them, or only those named (and then
+# builds only those). `--build-only` compiles without running (CI does this, so that the
+# benchmarks keep building). JOBS sets the build's parallelism; ORV_WERROR=1 turns warnings
+# into errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+run=1
+names=()
+for arg in "$@"; do
+  case "$arg" in
+    --build-only) run=0 ;;
+    *) names+=("$arg") ;;
+  esac
+done
+available=()
+for src in bench/*_bench.cpp; do available+=("$(basename "$src" .cpp)"); done
+if [ ${#names[@]} -eq 0 ]; then
+  names=("${available[@]}")
+fi
+for n in "${names[@]}"; do
+  if [[ " ${available[*]} " != *" $n "* ]]; then
+    echo "bench.sh: no benchmark named '$n' (there are: ${available[*]})" >&2
+    exit 2
+  fi
+done
 # nginx is the common static server that download_bench compares against.
 bash scripts/setup.sh nginx
 BUILD=${ORV_BENCH_BUILD:-build/bench}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_TESTS=OFF -DORV_BENCH=ON >/dev/null
-cmake --build "$BUILD" -j "$(nproc)"
+JOBS=${JOBS:-$(nproc)}
+WERROR=OFF
+if [ "${ORV_WERROR:-0}" = 1 ]; then WERROR=ON; fi
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_TESTS=OFF -DORV_BENCH=ON \
+      -DORV_WERROR="$WERROR" >/dev/null
+cmake --build "$BUILD" -j "$JOBS" --target "${names[@]}"
+if [ "$run" = 0 ]; then exit 0; fi
 export ORVIANTA_RESOURCES=${ORVIANTA_RESOURCES:-$PWD/resources}
-for b in "$BUILD"/bench/*_bench; do
-  if [ $# -eq 0 ] || [[ " $* " == *" $(basename "$b") "* ]]; then "$b"; fi
-done
+for n in "${names[@]}"; do "$BUILD/bench/$n"; done

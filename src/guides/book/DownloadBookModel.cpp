@@ -46,6 +46,12 @@ std::string catalogPackageUrl(const std::string& bookId) {
 std::string packageZipPath(const std::string& folder) { return orv::joinPath(folder, "pkg.zip"); }
 std::string packageFolderPath(const std::string& folder) { return orv::joinPath(folder, "pkg"); }
 
+// Where packages are unpacked before they replace a guide's "pkg" folder.
+std::string unzipStagingRoot() { return orv::joinPath(orv::Sandbox::temporaryDirectory(), "book_unzip"); }
+
+// userInfo key of an install error that is the disk's, not the package's.
+constexpr const char* kDiskFailureKey = "diskFailure";
+
 std::vector<std::string> idsOf(const std::vector<std::shared_ptr<BookItem>>& items) {
     std::vector<std::string> ids;
     for (const auto& item : items) ids.push_back(item->id());
@@ -58,7 +64,9 @@ std::vector<std::string> idsOf(const std::vector<std::shared_ptr<BookItem>>& ite
 
 std::shared_ptr<DownloadBookModel> DownloadBookModel::defaultModel() {
     // One instance per class name, as the registry of models elsewhere keeps them.
-    static std::mutex lock;
+    // Recursive: what the model does while it is made (it finishes interrupted installs) may
+    // reach for it again.
+    static std::recursive_mutex lock;
     static auto* models = new std::map<std::string, std::shared_ptr<DownloadBookModel>>();
     std::lock_guard guard(lock);
     auto& model = (*models)[staticClassName()];
@@ -89,6 +97,59 @@ void DownloadBookModel::init() {
     center.addObserver(target, kKSVDownloadPercentChangeNotify, [weak](const orv::Notification& n) {
         if (auto model = weak.lock()) model->handlerNotificationPercentChanged(n);
     });
+    recoverInterruptedBooks();
+}
+
+void DownloadBookModel::recoverInterruptedBooks() {
+    // Nothing of this process unpacks yet: whatever waits there was left by one that was killed.
+    orv::removeItem(unzipStagingRoot());
+    auto manager = KSVDownloadManager::defaultManager();
+    for (const auto& item : getListDownload()) {
+        const std::string bookId = item->id();
+        auto folder = bookDownloadPath(bookId);
+        if (!folder) continue;
+        int32_t finish = bookFinishStatus(bookId);
+        uint64_t index = manager->getIndexByUUID(bookId);
+        int32_t state = manager->getStateByIndex(index);
+        if (finish == 4) {
+            // An install that failed for the disk kept its package: there may be room now.
+            installKeptPackage(bookId, index);
+            continue;
+        }
+        if (finish != 2 || state == KSVDownloadStateRunning || state == KSVDownloadStateWaiting) continue;
+        if (installKeptPackage(bookId, index)) continue;
+        if (index != kKSVDownloadNoIndex && state != KSVDownloadStateFinish) continue;  // paused
+        // The task is lost (an unreadable store), or finished with its package gone: the user
+        // started this download, so it is queued again; without a package URL it cannot be,
+        // and the guide goes back to not downloaded rather than wait for ever.
+        if (bookDownloadStart(bookId)) continue;
+        orv::logWarning(kTag, "guide " + bookId + " had no download and cannot get one; taken off the list");
+        bookDownloadRemove(bookId);
+        postStatusChanged(bookId);
+    }
+}
+
+bool DownloadBookModel::installKeptPackage(const std::string& bookId, uint64_t index) {
+    auto folder = bookDownloadPath(bookId);
+    // A package only ever arrives whole (the download is renamed into place).
+    if (!folder || !orv::fileExists(packageZipPath(*folder))) return false;
+    auto manager = KSVDownloadManager::defaultManager();
+    auto* task = manager->getTaskByIndex(index);
+    if (!task || task->item()->state == KSVDownloadStateFinish) {
+        startInstallBook(bookId);
+        return true;
+    }
+    int32_t state = task->item()->state;
+    if (task->item()->uuid != bookId) return false;  // another guide's, found by the URL
+    if (state == KSVDownloadStateRunning || state == KSVDownloadStateWaiting ||
+        orv::fileExists(task->item()->tempPath))
+        return false;  // a download of its own is under way
+    // The download ended, but the process was killed before its end reached the task store:
+    // finish the task, and the list installs the package as it does for any finished one.
+    task->removeConfig();
+    if (state == KSVDownloadStateNew) manager->stopTask(task);  // "new" posts no change
+    manager->setTask(task, KSVDownloadStateFinish);
+    return true;
 }
 
 bool DownloadBookModel::isValidBookId(const std::string& bookId) { return KSVDownloadIsSafeID(bookId); }
@@ -118,19 +179,19 @@ bool DownloadBookModel::bookDownloadAdd(const std::string& bookId) {
 bool DownloadBookModel::bookDownloadStart(const std::string& bookId) {
     auto folder = bookDownloadPath(bookId);
     if (!folder) return false;
-    // A task without a URL would only fail; the caller hears NO instead.
-    std::string url = catalogPackageUrl(bookId);
-    if (url.empty()) return false;
     orv::makeDirectories(*folder);
     std::string zip = packageZipPath(*folder);
+    std::string url = catalogPackageUrl(bookId);
     auto manager = KSVDownloadManager::defaultManager();
-    uint64_t index = manager->getIndexByUrl(url);
-    if (index != kKSVDownloadNoIndex && manager->getStateByIndex(index) == KSVDownloadStateFinish) {
-        if (orv::fileExists(zip))
-            startInstallBook(bookId);
-        else
-            manager->deleteByIndex(index, true);
-    }
+    // By the guide's id first: the catalog may name the package by another URL by now (a
+    // moved host), and the package already here needs no URL at all.
+    uint64_t index = manager->getIndexByUUID(bookId);
+    if (index == kKSVDownloadNoIndex && !url.empty()) index = manager->getIndexByUrl(url);
+    if (installKeptPackage(bookId, index)) return true;
+    // A task without a URL would only fail; the caller hears NO instead.
+    if (url.empty()) return false;
+    if (index != kKSVDownloadNoIndex && manager->getStateByIndex(index) == KSVDownloadStateFinish)
+        manager->deleteByIndex(index, true);
     return manager->startDownloadFile(url, zip, bookId) != kKSVDownloadNoIndex;
 }
 
@@ -349,9 +410,14 @@ void DownloadBookModel::startInstallBook(const std::string& bookId) {
     unZipBook(bookId, [weak, bookId, zip](bool success, const orv::ErrorPtr& error) {
         auto model = weak.lock();
         if (!model) return;
-        if (!success) orv::logError(kTag, "install of guide " + bookId + " failed: " + error->description());
+        // A package the disk had no room for is sound: it installs once there is room, without
+        // a second download. One that is itself at fault goes, so the next start fetches it anew.
+        bool keep = !success && error->infoInt(kDiskFailureKey) != 0;
+        if (!success)
+            orv::logError(kTag, "install of guide " + bookId + " failed: " + error->infoString("reason") +
+                                    (keep ? " (the package is kept)" : " (the package is dropped)"));
         model->updateBook(bookId, success ? 1 : 4);
-        orv::removeItem(zip);
+        if (!keep) orv::removeItem(zip);
     });
     updateBook(bookId, 2);
 }
@@ -366,8 +432,7 @@ void DownloadBookModel::unZipBook(const std::string& bookId,
     std::string target = packageFolderPath(*folder);
     // Unpacked outside the guide's folder, so that a removal meanwhile finds nothing of it
     // there and the folder is not made again behind its back.
-    std::string staging = orv::joinPath(orv::joinPath(orv::Sandbox::temporaryDirectory(), "book_unzip"),
-                                        bookId + "-" + orv::uuidString());
+    std::string staging = orv::joinPath(unzipStagingRoot(), bookId + "-" + orv::uuidString());
     // A package may not unpack to more than the setting allows (nor to more than the disk
     // holds): a small package of one huge entry is refused before anything is written.
     UnpackLimits limits{static_cast<uint64_t>(orv::Bundle::mainBundle().positiveInteger(
@@ -381,8 +446,10 @@ void DownloadBookModel::unZipBook(const std::string& bookId,
         if (!result) {
             bool unopened = result.failure == UnpackFailure::Unreadable ||
                             result.failure == UnpackFailure::NotZip;
+            bool disk = result.failure == UnpackFailure::NoSpace ||
+                        result.failure == UnpackFailure::WriteFailed;
             error = orv::makeError(kUserModelErrorDomain, unopened ? 1 : 2,
-                                   orv::Json{{"path", zip}, {"reason", result.reason}});
+                                   orv::Json{{"path", zip}, {"reason", result.reason}, {kDiskFailureKey, disk ? 1 : 0}});
         }
         orv::dispatchMain([weak, bookId, token, target, staging, unpacked, error, completion] {
             auto model = weak.lock();
@@ -400,8 +467,11 @@ void DownloadBookModel::unZipBook(const std::string& bookId,
             orv::ErrorPtr failure = error;
             if (!failure) {
                 orv::removeItem(target);
-                if (orv::moveItem(unpacked, target))
-                    failure = orv::makeError(kUserModelErrorDomain, 2, orv::Json{{"path", target}});
+                if (auto moved = orv::moveItem(unpacked, target))
+                    failure = orv::makeError(kUserModelErrorDomain, 2,
+                                             orv::Json{{"path", target},
+                                                       {"reason", "cannot put the guide in place: " + moved->description()},
+                                                       {kDiskFailureKey, 1}});
             }
             orv::removeItem(staging);
             if (completion) completion(!failure, failure);

@@ -88,8 +88,10 @@ public:
     // Lists the guide and starts its download. YES also for a guide already listed (nothing
     // else is done then); NO for a guide the catalog cache lacks or has no package URL for.
     bool bookDownloadAdd(const std::string& bookId);
-    // (Re)starts the package download of a listed guide; a finished download whose package is
-    // still there is installed. NO when the catalog gives no package URL (no task is made).
+    // (Re)starts the package download of a listed guide. A package that is already here (a
+    // finished download, or one kept by an install that failed for the disk) is installed
+    // instead, whatever its task's state or the catalog say. NO when the catalog gives no
+    // package URL (no task is made).
     bool bookDownloadStart(const std::string& bookId) override;
     bool bookDownloadPause(const std::string& bookId) override;
     // Takes the guide off the list and the device: row, task (with its temporary file) and
@@ -141,6 +143,9 @@ public:
     bool updateDBWithBookId(const std::string& bookId, int32_t finishStatus);
     // The write, then "kNotification_BookStatus_Changed".
     void updateBook(const std::string& bookId, int32_t finishStatus);
+    // Installs the package. When the unzip fails the row gets c_finish 4; the package is
+    // deleted unless the failure was the disk's (no room, a failed write), so that it installs
+    // on a later start without a second download.
     void startInstallBook(const std::string& bookId);
     // Unzips the guide's package on a global queue into a staging folder; on the main thread
     // the staging folder then replaces the guide's "pkg" folder and `completion` runs. That
@@ -158,10 +163,20 @@ public:
 
 private:
     void init();
+    // Run once when the model is made, which is at launch. A kill, a full disk or a damaged
+    // task store can leave guides in the download pipeline that nothing moves on: a package
+    // that arrived but was not installed (also one an install kept for lack of room) is
+    // installed; a guide whose task is lost, or finished without its package, is queued
+    // again, or taken off the list when its package URL is unknown. Also clears what killed
+    // unzips left in their staging area.
+    void recoverInterruptedBooks();
     // The guide id a notification of the default manager names, or nothing (another
     // manager's, or a task that is gone).
     std::optional<std::string> bookIdOfNotification(const orv::Notification& notification);
     void postStatusChanged(const std::string& bookId);
+    // Installs the guide's package when it is here and no download of it is under way; the
+    // task at `index` (if any) is taken as finished. False when there is nothing to install.
+    bool installKeptPackage(const std::string& bookId, uint64_t index);
     std::shared_ptr<void> self();
 
     // The running install of each guide; a removal or a newer install makes an older end

@@ -5,9 +5,9 @@
 #include <set>
 
 #include "platform/foundation/FileUtils.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sqlite.h"
+#include "platform/foundation/StoreHealing.h"
 
 #include <nlohmann/json.hpp>
 
@@ -43,19 +43,37 @@ void queueWrite(const std::string& path, const char* what,
                 std::function<bool(orv::SqliteDatabase&)> write) {
     queuedPaths().insert(path);
     storeQueue().async([path, what, write = std::move(write)] {
-        auto db = orv::SqliteDatabase::open(path);
+        orv::ErrorPtr error;
+        auto db = orv::SqliteDatabase::open(path, &error);
         if (!db || !write(*db))
-            orv::logWarning("download", std::string("task store ") + what + " failed: " + path);
+            orv::storeWriteFailed(path, orv::makeError("download", 0, orv::Json{{"message", std::string(what) + " failed: " +
+                                                                    orv::reasonOf(db ? db->lastError() : error)}}));
+        else
+            orv::storeWritten(path);
     });
 }
 
+// Makes the tables that are missing, so that a file left without them (a first launch on a
+// full disk leaves an empty one) gets them at the next open.
 bool createTables(orv::SqliteDatabase& db) {
+    const bool tasks = db.tableIsExist("DownloadTasks");
+    const bool info = db.tableIsExist("UserInfo");
+    if (tasks && info) return true;
     // Both tables in one commit: one wait for the disk instead of two.
-    return db.exec("BEGIN") &&
-           db.exec("CREATE TABLE DownloadTasks(ID text,URL text,LocalPath text,TempPath text,"
-                   "State smallint,PRIMARY KEY (ID))") &&
-           db.exec("CREATE TABLE UserInfo(ID text,KeyName text,strValue text,intValue text)") &&
-           db.exec("COMMIT");
+    orv::SqliteTransaction transaction(db);
+    return (tasks || db.exec("CREATE TABLE DownloadTasks(ID text,URL text,LocalPath text,TempPath text,"
+                             "State smallint,PRIMARY KEY (ID))")) &&
+           (info || db.exec("CREATE TABLE UserInfo(ID text,KeyName text,strValue text,intValue text)")) &&
+           transaction.commit();
+}
+
+// The file, healed when it cannot be read back: set aside, made anew, and given back the
+// tasks that still read in it.
+std::unique_ptr<orv::SqliteDatabase> openStore(const std::string& path) {
+    orv::SqliteStoreSpec spec;
+    spec.createTables = createTables;
+    spec.kept = {{"DownloadTasks", ""}, {"UserInfo", ""}};
+    return orv::openSqliteStore(path, spec);
 }
 
 }  // namespace
@@ -64,11 +82,7 @@ bool createTables(orv::SqliteDatabase& db) {
 KSVDownloadDBHelp::KSVDownloadDBHelp(std::string path) : path_(std::move(path)) {
     fresh_ = !orv::fileExists(path_) && !queuedPaths().count(path_);
     queuedPaths().insert(path_);
-    storeQueue().async([path = path_] {
-        if (orv::fileExists(path)) return;
-        auto db = orv::SqliteDatabase::open(path);
-        if (!db || !createTables(*db)) orv::logWarning("download", "task store creation failed: " + path);
-    });
+    storeQueue().async([path = path_] { openStore(path); });
 }
 
 void KSVDownloadDBHelp::waitForWrites() {

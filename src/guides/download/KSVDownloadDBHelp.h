@@ -20,7 +20,8 @@ namespace orv::guides {
 
 class KSVDownloadDBHelp {
 public:
-    // Creates the file with both tables when it does not exist yet.
+    // Makes the file and the tables it lacks. A file that cannot be read back is set aside as
+    // "<path>.damaged" (logged) and made anew with the tasks that still read in it.
     explicit KSVDownloadDBHelp(std::string path);
 
     void createDB();

@@ -27,6 +27,24 @@ std::string lastPathComponent(const std::string& path) {
 
 }  // namespace
 
+bool KSVDownloadRehomeItem(KSVDownloadItem& item, const std::string& home) {
+    static const std::string kCacheTail = "/Library/DownloadCache";
+    std::string folder = orv::parentDirectory(item.tempPath);
+    if (folder.size() <= kCacheTail.size() ||
+        folder.compare(folder.size() - kCacheTail.size(), kCacheTail.size(), kCacheTail) != 0)
+        return false;
+    std::string oldHome = folder.substr(0, folder.size() - kCacheTail.size());
+    if (oldHome == home) return false;
+    auto rehome = [&](std::string& path) {
+        if (path.size() > oldHome.size() && path.compare(0, oldHome.size(), oldHome) == 0 &&
+            path[oldHome.size()] == '/')
+            path = home + path.substr(oldHome.size());
+    };
+    rehome(item.tempPath);
+    rehome(item.localPath);
+    return true;
+}
+
 const std::array<int, 49>& KSVDownloadManager::transitionTable() {
     static const std::array<int, 49> table = {
         0,  4,  10, 12, 16, 20, 24,   // new
@@ -84,8 +102,14 @@ void KSVDownloadManager::loadTask() {
     for (auto& g : itemStateGroups_) g.clear();
     auto items = db_->getAllItems();
     if (!items) return;
+    const std::string home = orv::Sandbox::homeDirectory();
+    bool rehomed = false;
     for (auto& item : *items) {
         if (!KSVDownloadIsSafeID(item->uuid) || itemDict_.count(item->uuid)) continue;
+        if (KSVDownloadRehomeItem(*item, home) && !rehomed) {
+            rehomed = true;
+            orv::logInfo(kTag, "tasks made under another home folder are read under " + home);
+        }
         if (item->state < 0 || item->state > 6) item->state = KSVDownloadStateStop;
         if (item->state == KSVDownloadStateRunning || item->state == KSVDownloadStateWaiting)
             item->state = KSVDownloadStateStop;

@@ -9,6 +9,11 @@
 // Their user info holds the task's index and, because an index goes stale after a delete,
 // also the task's id; receivers should resolve by the id.
 //
+// The store keeps absolute paths, as made under the home folder of their time. A task whose
+// temporary file lay under another home than today's (the home folder moved between two
+// launches) is read with its paths under today's home, so it resumes there and never writes
+// into the old folder; the stored rows stay as they were.
+//
 // Thread-safety: main thread only (make the shared managers on the main thread).
 #include <array>
 #include <cstdint>
@@ -31,6 +36,11 @@ inline constexpr const char* kKSVDownloadNotifyIndexKey = "ksv_download_notify_i
 inline constexpr const char* kKSVDownloadNotifyIDKey = "ksv_download_notify_id_key";
 // The index that names no task.
 inline constexpr uint64_t kKSVDownloadNoIndex = UINT64_MAX;
+
+// Puts a stored item's paths under `home` when its temporary file was made under another
+// home ("<old home>/Library/DownloadCache/<name>"): the temporary path and a local path that
+// lay under the old home move along; anything else stays. True when the item changed.
+bool KSVDownloadRehomeItem(KSVDownloadItem& item, const std::string& home);
 
 struct KSVDownloadProgress {
     uint64_t totalLength = 0;

@@ -5,8 +5,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -145,6 +147,19 @@ std::vector<KSVDownloadRange> KSVDownloadMergeRanges(std::vector<KSVDownloadRang
     return merged;
 }
 
+bool KSVDownloadRecordFitsFile(const std::vector<KSVDownloadRange>& missing, uint64_t fileLength,
+                               uint64_t fileSize) {
+    if (fileLength == 0 || fileSize > fileLength) return false;
+    for (const auto& r : missing)
+        if (r.begin > fileLength || r.length > fileLength - r.begin) return false;
+    auto merged = KSVDownloadMergeRanges(missing);
+    if (merged.empty()) return false;
+    // Merged ranges neither overlap nor touch, so the byte before the last one was written.
+    const auto& last = merged.back();
+    uint64_t writtenEnd = last.begin + last.length == fileLength ? last.begin : fileLength;
+    return fileSize >= writtenEnd;
+}
+
 uint64_t KSVDownloadPieceLength(uint64_t remaining) {
     constexpr uint64_t kMin = KSVDownloadTaskRequest::kMinPiece;
     constexpr uint64_t kMax = KSVDownloadTaskRequest::kMaxPiece;
@@ -194,7 +209,7 @@ struct KSVDownloadTaskRequest::Sink {
     uint32_t bufferSize = KSVDownloadTaskRequest::kResumedBufferSize;
     bool whole = false;
     std::string data;
-    int32_t retryCount = 0;
+    int32_t failures = 0;
     // The version of the file the bytes belong to (the probe's).
     std::string eTag;
     std::string lastUpdate;
@@ -204,6 +219,7 @@ struct KSVDownloadTaskRequest::Sink {
     bool exact = false;     // the reply ends where the piece does
     bool complete = false;  // every byte of the piece is here
     bool changed = false;  // the reply is of another version of the file
+    bool writeFailed = false;  // the disk refused a block
     std::string failure;
     orv::HttpHeaders head;  // of the reply that was checked
     std::function<void()> wrote;  // posts to the main thread
@@ -212,7 +228,10 @@ struct KSVDownloadTaskRequest::Sink {
     bool flush() {
         if (data.empty()) return true;
         if (!writeAll(fd, data.data(), data.size(), begin)) {
-            failure = "write failed";
+            // The disk's failure, not the server's: asking again would only fail the same way,
+            // as fast as the server can send.
+            failure = std::string("write failed: ") + std::strerror(errno);
+            writeFailed = true;
             return false;
         }
         begin += data.size();
@@ -259,7 +278,6 @@ struct KSVDownloadTaskRequest::Sink {
             if (!accept(head)) return false;
         }
         if (!failure.empty() || complete) return false;
-        retryCount = 0;
         if (whole) {
             data.append(chunk);
             if (data.size() > bufferSize) return flush();
@@ -309,12 +327,12 @@ void KSVDownloadTaskRequest::start(const std::string& url) {
     uint64_t generation = ++generation_;
     {
         std::lock_guard lock(sink_->mutex);
-        ++sink_->retryCount;
         sink_->data.clear();
         sink_->checked = false;
         sink_->exact = false;
         sink_->complete = false;
         sink_->changed = false;
+        sink_->writeFailed = false;
         sink_->failure.clear();
         sink_->head.clear();
         std::weak_ptr<KSVDownloadTaskRequest> weak = weak_from_this();
@@ -360,6 +378,7 @@ void KSVDownloadTaskRequest::completed(uint64_t generation, const orv::HttpRespo
     bool endedEarly = false;
     bool nextPiece = false;
     bool changed = false;
+    bool writeFailed = false;
     {
         std::lock_guard lock(sink_->mutex);
         if (!sink_->failure.empty()) {
@@ -369,8 +388,7 @@ void KSVDownloadTaskRequest::completed(uint64_t generation, const orv::HttpRespo
             nextPiece = !finished;
         } else if (response.error) {
             // What did arrive is sound: keep it so the range resumes from its first missing byte.
-            sink_->flush();
-            failure = response.error->description();
+            failure = sink_->flush() ? response.error->description() : sink_->failure;
         } else if (!sink_->checked && !sink_->accept(response)) {
             failure = sink_->failure;  // an empty reply of the wrong kind
         } else if (!sink_->flush()) {
@@ -381,11 +399,18 @@ void KSVDownloadTaskRequest::completed(uint64_t generation, const orv::HttpRespo
             endedEarly = true;
         }
         changed = sink_->changed;
+        writeFailed = sink_->writeFailed;
+        // Counted whatever arrived before: a server that sends a little and then fails would
+        // otherwise be asked again for ever.
+        if (!changed && !writeFailed && !finished && !nextPiece) ++sink_->failures;
     }
     request_.reset();
     if (changed) {
         orv::logWarning(kTag, "the file changed on the server: " + url_);
         if (delegate_) delegate_->taskRequestFileChanged(this);
+    } else if (writeFailed) {
+        reportFailure(failure, response);
+        if (delegate_) delegate_->taskRequestWriteFailed(this, failure);
     } else if (finished) {
         if (delegate_) delegate_->taskRequestFinished(this);
     } else if (nextPiece) {
@@ -452,7 +477,7 @@ uint64_t KSVDownloadTaskRequest::unDownloadSize() const {
 
 int32_t KSVDownloadTaskRequest::retryCount() const {
     std::lock_guard lock(sink_->mutex);
-    return sink_->retryCount;
+    return sink_->failures;
 }
 
 uint32_t KSVDownloadTaskRequest::bufferSize() const { return sink_->bufferSize; }
@@ -503,6 +528,7 @@ void KSVDownloadTask::start() { start(item_->url); }
 
 void KSVDownloadTask::start(const std::string& url) {
     if (headRequest_ || !requests_.empty()) return;
+    failureReason_.clear();
     uint64_t generation = ++probeGeneration_;
     probeUrl_ = url;
     orv::HttpRequest r;
@@ -535,7 +561,7 @@ void KSVDownloadTask::probeCompleted(uint64_t generation, const orv::HttpRespons
             error, "itemurl:" + item_->url + " requesturl:" + probeUrl_, headersJson(sent),
             headersJson(response.headers));
         headRequest_.reset();
-        taskRequestFailed(nullptr, "probe failed");
+        taskRequestFailed(nullptr, "probe failed: " + error);
         return;
     }
     ++retryCount_;
@@ -571,7 +597,12 @@ void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse&
     bool valid = checker.checkNewestByETag(eTag_, lastUpdateString_) &&
                  fileLength_ == static_cast<uint64_t>(checker.fileLength);
     bool reuse = useRanges && valid && orv::fileExists(item_->tempPath) &&
-                 orv::fileExists(configFile_) && !undownloadingRanges_.empty();
+                 orv::fileExists(configFile_) &&
+                 KSVDownloadRecordFitsFile(undownloadingRanges_, fileLength_,
+                                           fileSizeAtPath(item_->tempPath));
+    if (!reuse && useRanges && valid && !undownloadingRanges_.empty())
+        orv::logWarning(kTag, "the partial file does not hold what its record says; starting over: " +
+                                  item_->tempPath);
     if (!reuse) {
         closeFile();
         orv::removeItem(item_->tempPath);
@@ -582,8 +613,9 @@ void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse&
     lastUpdateString_ = checker.lastUpdateTime;
     fileLength_ = useRanges ? static_cast<uint64_t>(checker.fileLength) : 0;
     if (!openFile()) {
+        std::string reason = std::string("cannot open the temporary file: ") + std::strerror(errno);
         headRequest_.reset();
-        taskRequestFailed(nullptr, "cannot open the temporary file");
+        taskRequestFailed(nullptr, reason);
         return;
     }
     requests_.clear();
@@ -687,7 +719,7 @@ void KSVDownloadTask::taskRequestFinished(KSVDownloadTaskRequest* request) {
     }
     if (!reviveIdleRequests()) {
         stop();
-        failTask();
+        failTask({});  // the last range failure says why
     }
 }
 
@@ -706,17 +738,18 @@ void KSVDownloadTask::complete() {
     if (!ok) {
         // Keep the temporary file: the bytes are good, only the last step failed.
         orv::logWarning(kTag, "cannot put the download in place: " + item_->localPath);
-        failTask();
+        failTask("cannot put the download in place");
         return;
     }
     removeConfig();
     if (delegate_) delegate_->KSVDownloadTaskFinished(this);
 }
 
-void KSVDownloadTask::taskRequestFailed(KSVDownloadTaskRequest* request, const std::string&) {
+void KSVDownloadTask::taskRequestFailed(KSVDownloadTaskRequest* request, const std::string& message) {
+    failureReason_ = message;
     if (fileLength_ == 0) {
         clear();
-        failTask();
+        failTask(message);
         return;
     }
     saveConfigToFile();
@@ -728,8 +761,16 @@ void KSVDownloadTask::taskRequestFailed(KSVDownloadTaskRequest* request, const s
         if (r->isRunning()) return;  // a sibling's next write starts the failed one again
     if (!reviveIdleRequests()) {
         stop();
-        failTask();
+        failTask(message);
     }
+}
+
+void KSVDownloadTask::taskRequestWriteFailed(KSVDownloadTaskRequest*, const std::string& message) {
+    orv::logWarning(kTag, "cannot write the download, stopping it: " + message + " (" +
+                              item_->tempPath + ")");
+    // What is on the disk and the record stay: a start once there is room resumes.
+    stop();
+    failTask(message);
 }
 
 void KSVDownloadTask::taskRequestFileChanged(KSVDownloadTaskRequest*) {
@@ -737,7 +778,7 @@ void KSVDownloadTask::taskRequestFileChanged(KSVDownloadTaskRequest*) {
     clear();
     if (++changeRestarts_ > kMaxChangeRestarts) {
         orv::logWarning(kTag, "the file keeps changing on the server: " + item_->url);
-        failTask();
+        failTask("the file keeps changing on the server");
         return;
     }
     maxThreadNumber_ = 3;
@@ -753,7 +794,8 @@ bool KSVDownloadTask::reviveIdleRequests() {
     return running;
 }
 
-void KSVDownloadTask::failTask() {
+void KSVDownloadTask::failTask(const std::string& reason) {
+    if (!reason.empty()) failureReason_ = reason;
     if (delegate_) delegate_->KSVDownloadTaskFailed(this);
 }
 
@@ -812,7 +854,8 @@ void KSVDownloadTask::saveConfigToFile() {
     auto ranges = missingRanges();
     if (ranges.empty() || fileLength_ == 0) return;
     if (fd_ >= 0 && ::fdatasync(fd_) != 0) {
-        orv::logWarning(kTag, "cannot sync the temporary file; the record stays as it was");
+        orv::logWarning(kTag, std::string("cannot sync the temporary file; the record stays as it was: ") +
+                                  std::strerror(errno));
         return;
     }
     uint64_t missing = 0;
@@ -827,10 +870,13 @@ void KSVDownloadTask::saveConfigToFile() {
         list.append(orv::Plist::integer(static_cast<int64_t>(r.length)));
     }
     dict.set("ranges", std::move(list));
-    if (!orv::PropertyList::writeFile(configFile_, dict)) {
-        missingAtRecord_ = missing;
-        recordedAt_ = orv::RunLoop::main().now();
+    if (auto error = orv::PropertyList::writeFile(configFile_, dict)) {
+        // The earlier record stays: it trails the file, which costs bytes fetched again.
+        orv::logWarning(kTag, "cannot write the resume record: " + error->description());
+        return;
     }
+    missingAtRecord_ = missing;
+    recordedAt_ = orv::RunLoop::main().now();
 }
 
 void KSVDownloadTask::loadConfigFromFile() {

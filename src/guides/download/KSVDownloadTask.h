@@ -18,6 +18,13 @@
 // of the offsets that pwrite() has already returned for, the temporary file is synced after
 // the snapshot, and only then is the record replaced (atomically). A process killed at any
 // moment therefore resumes from a record that trails the file, never one that runs ahead.
+// A record is trusted only while the temporary file still holds every byte it claims (a file
+// cut short, or a record that does not describe the file, starts the download over).
+//
+// A block that cannot be written (a full disk) fails the whole task at once, with the
+// system's reason: the bytes already written and the record stay, so a later start resumes.
+// A range is started again after each of its first two failed transfers and given up after
+// the third, however many bytes each of them brought.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,6 +58,13 @@ std::vector<KSVDownloadRange> KSVDownloadMergeRanges(std::vector<KSVDownloadRang
 // sibling can take over without a byte fetched twice.
 uint64_t KSVDownloadPieceLength(uint64_t remaining);
 
+// Whether a temporary file of `fileSize` bytes can hold what a record of a `fileLength`-byte
+// file claims: every missing range lies inside the file, something is missing, and the file
+// reaches at least to the end of the last byte the record counts as written (and not past
+// the file's length).
+bool KSVDownloadRecordFitsFile(const std::vector<KSVDownloadRange>& missing, uint64_t fileLength,
+                               uint64_t fileSize);
+
 // Reads one response's "Content-Range", "ETag", "Last-Modified" and "Location".
 class KSVDownloadHeadChecker {
 public:
@@ -78,6 +92,8 @@ public:
     virtual void taskRequestWrote(KSVDownloadTaskRequest* request) = 0;
     virtual void taskRequestFinished(KSVDownloadTaskRequest* request) = 0;
     virtual void taskRequestFailed(KSVDownloadTaskRequest* request, const std::string& message) = 0;
+    // A block could not be written to the file (`message` says why); the range has stopped.
+    virtual void taskRequestWriteFailed(KSVDownloadTaskRequest* request, const std::string& message) = 0;
     // The reply belongs to another version of the file than the probe's: nothing of it was
     // written.
     virtual void taskRequestFileChanged(KSVDownloadTaskRequest* request) = 0;
@@ -112,6 +128,7 @@ public:
     uint64_t beginOffset() const;
     uint64_t length() const;
     uint64_t unDownloadSize() const;
+    // Failed transfers of this range in the current run (bytes arriving do not undo them).
     int32_t retryCount() const;
     uint32_t bufferSize() const;
     bool wholeBody() const { return wholeBody_; }
@@ -179,6 +196,9 @@ public:
     // Ends the run and throws the bytes, the record and the validators away.
     void clear();
 
+    // Why the task last failed ("" before any failure); a failed write gives the system's text.
+    const std::string& failureReason() const { return failureReason_; }
+
     // Syncs the temporary file and writes the record of what it durably holds.
     void saveConfigToFile();
     void loadConfigFromFile();
@@ -198,13 +218,14 @@ public:
     void taskRequestFinished(KSVDownloadTaskRequest* request) override;
     void taskRequestFailed(KSVDownloadTaskRequest* request, const std::string& message) override;
     void taskRequestFileChanged(KSVDownloadTaskRequest* request) override;
+    void taskRequestWriteFailed(KSVDownloadTaskRequest* request, const std::string& message) override;
 
 private:
     std::shared_ptr<KSVDownloadTaskRequest> makeRequest(uint64_t begin, uint64_t length,
                                                         uint32_t bufferSize, bool wholeBody = false);
     void probeHeaders(uint64_t generation, const orv::HttpResponse& head);
     void probeCompleted(uint64_t generation, const orv::HttpResponse& response);
-    void failTask();
+    void failTask(const std::string& reason);
     void complete();
     // Starts ranges that stopped with bytes still missing; false when none runs afterwards.
     bool reviveIdleRequests();
@@ -230,6 +251,7 @@ private:
     int fd_ = -1;
     uint32_t retryCount_ = 0;
     int changeRestarts_ = 0;
+    std::string failureReason_;
     std::vector<KSVDownloadRange> undownloadingRanges_;
     // Bytes still missing when the record was last written (or the run began).
     uint64_t missingAtRecord_ = UINT64_MAX;

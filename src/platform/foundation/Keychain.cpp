@@ -6,6 +6,7 @@
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/StoreHealing.h"
 
 namespace orv {
 
@@ -21,35 +22,36 @@ ErrorPtr damaged(const std::string& path, const std::string& why) {
     return makeError(kKeychainErrorDomain, kKeychainDamaged, Json{{"path", path}, {"message", why}});
 }
 
+// A keychain that cannot be read back is set aside (logged) and read as empty, so that the
+// next write makes a sound one: left in place it would refuse every write for ever, the
+// default token fetched at each launch included. Only one that cannot be set aside stays an
+// error, and is then never written over.
 Items load(const std::string& path) {
     Items items;
-    if (!fileExists(path)) return items;
-    ErrorPtr error;
-    auto text = readFile(path, &error);
-    if (!text) {
-        items.error = makeError(kKeychainErrorDomain, error ? error->code : EIO,
-                                error && error->userInfo ? *error->userInfo : Json::object());
-        return items;
-    }
-    std::shared_ptr<Json> parsed = parseJsonContainer(*text);
-    if (!parsed || !parsed->is_object() || !parsed->contains("items") || !(*parsed)["items"].is_array()) {
-        items.error = damaged(path, "not a keychain file");
-        return items;
-    }
-    const Json& doc = *parsed;
-    for (const Json& item : doc["items"]) {
-        if (!item.is_object() || !item.value("service", Json()).is_string() ||
-            !item.value("account", Json()).is_string() || !item.value("value", Json()).is_string()) {
-            items.error = damaged(path, "malformed item");
-            return items;
-        }
-    }
-    items.list = doc["items"];
+    ErrorPtr why;
+    StoreFileState state = readStoreFile(
+        path,
+        [&](const std::string& text) -> ErrorPtr {
+            std::shared_ptr<Json> parsed = parseJsonContainer(text);
+            if (!parsed || !parsed->is_object() || !parsed->contains("items") || !(*parsed)["items"].is_array())
+                return damaged(path, "not a keychain file");
+            for (const Json& item : (*parsed)["items"]) {
+                if (!item.is_object() || !item.value("service", Json()).is_string() ||
+                    !item.value("account", Json()).is_string() || !item.value("value", Json()).is_string())
+                    return damaged(path, "malformed item");
+            }
+            items.list = (*parsed)["items"];
+            return nullptr;
+        },
+        &why);
+    if (state == StoreFileState::Unreadable)
+        items.error = makeError(kKeychainErrorDomain, kKeychainDamaged,
+                                Json{{"path", path}, {"message", reasonOf(why)}});
     return items;
 }
 
 ErrorPtr save(const std::string& path, const Json& list) {
-    if (ErrorPtr error = makeDirectories(parentDirectory(path), 0700)) return error;
+    if (ErrorPtr error = makeDirectories(parentDirectory(path), 0700)) return storeWriteFailed(path, error);
     Json doc = Json::object();
     doc["items"] = list;
     std::string text;
@@ -60,7 +62,8 @@ ErrorPtr save(const std::string& path, const Json& list) {
         return makeError(kKeychainErrorDomain, EINVAL, Json{{"path", path}, {"message", "value is not UTF-8 text"}});
     }
     if (ErrorPtr error = writeFileAtomically(path, text, 0600))
-        return makeError(kKeychainErrorDomain, error->code, *error->userInfo);
+        return storeWriteFailed(path, makeError(kKeychainErrorDomain, error->code, *error->userInfo));
+    storeWritten(path);
     return nullptr;
 }
 

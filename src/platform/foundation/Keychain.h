@@ -4,7 +4,9 @@
 // folder, so removing the application's data leaves the items behind, as on the phone:
 // $ORVIANTA_KEYCHAIN, else $XDG_CONFIG_HOME/orvianta/keychain, else ~/.config/orvianta/keychain.
 // Every change rewrites the file atomically. The values are not encrypted: the file's
-// permissions are their protection, as for other per-user credential files.
+// permissions are their protection, as for other per-user credential files. A file that
+// cannot be read back as a keychain is set aside as "<path>.damaged" (logged) and the
+// keychain starts empty, so the next write makes a sound one.
 //
 // Thread-safety: any thread (one lock per keychain object). Two processes that change the
 // same file at the same moment may lose one of the changes.
@@ -18,8 +20,8 @@
 namespace orv {
 
 // Errors: domain "orv.keychain"; code kKeychainItemNotFound for a delete of a missing item,
-// kKeychainDamaged for a file that is not a keychain (it is left untouched), and the errno
-// value for a file that cannot be read or written.
+// kKeychainDamaged for a damaged file that could not be set aside (it is then left untouched
+// and never written over), and the errno value for a file that cannot be written.
 inline constexpr const char* kKeychainErrorDomain = "orv.keychain";
 inline constexpr int64_t kKeychainItemNotFound = -25300;
 inline constexpr int64_t kKeychainDamaged = -25318;
@@ -39,7 +41,7 @@ public:
     explicit Keychain(std::string path);
     const std::string& path() const { return path_; }
 
-    // A missing item (or a missing file) is not an error.
+    // A missing item (or a missing or damaged file) is not an error.
     KeychainReadResult read(const std::string& service, const std::string& account) const;
     // Adds the item or replaces its value. nullptr on success.
     ErrorPtr write(const std::string& service, const std::string& account, const std::string& value);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <random>
 
+#include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/Log.h"
 
 namespace orv {
@@ -67,6 +68,7 @@ void Random::setSource(Source source) {
 }
 
 void secureRandomBytes(void* out, size_t size) {
+    prepareCryptoLibrary();
     auto* bytes = static_cast<unsigned char*>(out);
     while (size > 0) {
         int chunk = static_cast<int>(std::min<size_t>(size, 1 << 20));

@@ -85,6 +85,13 @@ SqliteStatement& SqliteStatement::bindOptionalText(int index,
     return text ? bindText(index, *text) : bindNull(index);
 }
 
+SqliteStatement& SqliteStatement::bindColumn(int index, const SqliteStatement& from, int column) {
+    if (!stmt_) return *this;
+    if (!from.stmt_ || column < 0 || column >= from.columnCount()) return bindNull(index);
+    bindResult(sqlite3_bind_value(stmt_, index, sqlite3_column_value(from.stmt_, column)));
+    return *this;
+}
+
 bool SqliteStatement::step() {
     if (!stmt_ || failed_) return false;
     int rc = sqlite3_step(stmt_);
@@ -197,12 +204,10 @@ SqliteDatabase::~SqliteDatabase() {
     if (db_) sqlite3_close_v2(db_);
 }
 
-std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::string& path, ErrorPtr* error,
-                                                     int busyTimeoutMs) {
+namespace {
+sqlite3* openHandle(const std::string& path, int flags, ErrorPtr* error) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         if (db) sqlite3_close_v2(db);
@@ -210,9 +215,24 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::string& path, Er
         return nullptr;
     }
     sqlite3_extended_result_codes(db, 0);
+    return db;
+}
+}  // namespace
+
+std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::string& path, ErrorPtr* error,
+                                                     int busyTimeoutMs) {
+    sqlite3* db = openHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
+    if (!db) return nullptr;
     // Readers and writers of the catalog work on connections of their own; without a timeout a
     // reader that meets the writer's lock fails at once and reads as "nothing stored".
     sqlite3_busy_timeout(db, busyTimeoutMs);
+    return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(db, path));
+}
+
+std::unique_ptr<SqliteDatabase> SqliteDatabase::openReadOnly(const std::string& path, ErrorPtr* error) {
+    sqlite3* db = openHandle(path, SQLITE_OPEN_READONLY, error);
+    if (!db) return nullptr;
+    sqlite3_busy_timeout(db, kSqliteDefaultBusyTimeoutMs);
     return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(db, path));
 }
 

@@ -55,6 +55,9 @@ public:
     SqliteStatement& bindBlob(int index, std::string_view bytes);
     // A text, or NULL when nothing is given.
     SqliteStatement& bindOptionalText(int index, const std::optional<std::string>& text);
+    // The value of a column of another statement's current row, with its own type (copies
+    // rows between connections without turning numbers into texts).
+    SqliteStatement& bindColumn(int index, const SqliteStatement& from, int column);
 
     // Moves to the next row: true while a row is there; false at the end or on an error (see
     // failed() and the database's lastError()).
@@ -103,6 +106,9 @@ public:
     // when given, when the file cannot be opened.
     static std::unique_ptr<SqliteDatabase> open(const std::string& path, ErrorPtr* error = nullptr,
                                                 int busyTimeoutMs = kSqliteDefaultBusyTimeoutMs);
+    // Opens an existing file for reading only; never creates or changes it.
+    static std::unique_ptr<SqliteDatabase> openReadOnly(const std::string& path,
+                                                        ErrorPtr* error = nullptr);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;

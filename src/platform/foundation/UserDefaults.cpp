@@ -7,6 +7,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/StoreHealing.h"
 #include "platform/foundation/Value.h"
 
 namespace orv {
@@ -46,17 +47,10 @@ UserDefaults::UserDefaults(std::string path)
     : path_(std::move(path)),
       values_(std::make_unique<Json>(Json::object())),
       registered_(std::make_unique<Json>(Json::object())) {
-    if (!fileExists(path_)) return;
-    ErrorPtr error;
-    Json loaded = PropertyList::readJsonFile(path_, &error);
-    if (!error && loaded.is_object()) {
+    // A damaged file is set aside (and logged) rather than overwritten at the next write.
+    Json loaded;
+    if (readPropertyListStore(path_, /*wantArray=*/false, loaded) == StoreFileState::Read)
         *values_ = std::move(loaded);
-        return;
-    }
-    // Keep the damaged file for inspection instead of overwriting it at the next write.
-    logWarning("UserDefaults", "unreadable defaults set aside: " + path_ +
-                                   (error ? " (" + error->description() + ")" : std::string()));
-    moveItem(path_, path_ + ".damaged");
 }
 
 UserDefaults::~UserDefaults() = default;
@@ -144,9 +138,10 @@ bool UserDefaults::synchronize() {
     // The folder may be new (first run) or removed while the process ran.
     makeDirectories(parentDirectory(path_), 0700);
     if (ErrorPtr error = PropertyList::writeJsonFile(path_, *values_)) {
-        logWarning("UserDefaults", "could not write " + path_ + ": " + error->description());
+        storeWriteFailed(path_, error);
         return false;
     }
+    storeWritten(path_);
     dirty_ = false;
     return true;
 }

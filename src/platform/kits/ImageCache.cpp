@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -112,6 +113,7 @@ void ImageCache::addReadOnlyCachePath(const std::string& path) {
 std::string ImageCache::cacheKeyForURL(std::string_view url) { return std::string(url); }
 
 std::string ImageCache::cachedFileNameForKey(std::string_view key) {
+    prepareCryptoLibrary();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(key.data(), key.size(), digest, &length, EVP_md5(), nullptr);

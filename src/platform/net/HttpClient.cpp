@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <unordered_map>
 
+#include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace orv {
@@ -443,6 +444,7 @@ HttpClient& HttpClient::shared() {
 }
 
 HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
+    prepareCryptoLibrary();  // before curl sets OpenSSL up with its exit handler
     curl_global_init(CURL_GLOBAL_DEFAULT);
     impl_->multi = curl_multi_init();
     impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });

@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/FileUtils.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/StoreHealing.h"
 #include "sdk/utils/KSVJson.h"
 
 namespace orv::sdk {
@@ -20,15 +20,23 @@ std::string KSVUserInfo::cachePathOfMyUserInfo() {
 }
 
 std::shared_ptr<KSVUserInfo> KSVUserInfo::loadFromDisk() {
-    std::string path = cachePathOfMyUserInfo();
-    if (!orv::fileExists(path)) return nullptr;
-    orv::PlistResult read = orv::PropertyList::readFile(path);
-    if (read.error || !read.value.is(orv::Plist::Type::Dictionary)) return nullptr;
+    // A damaged archive is set aside (logged): the user then starts signed out, and the next
+    // sign-in writes a sound one.
+    orv::Plist archive;
+    auto state = orv::readStoreFile(cachePathOfMyUserInfo(), [&](const std::string& bytes) -> orv::ErrorPtr {
+        orv::PlistResult read = orv::PropertyList::parse(bytes);
+        if (read.error) return read.error;
+        if (!read.value.is(orv::Plist::Type::Dictionary))
+            return orv::makeError(orv::kPlistErrorDomain, 0, orv::Json{{"message", "its root is no dictionary"}});
+        archive = std::move(read.value);
+        return nullptr;
+    });
+    if (state != orv::StoreFileState::Read) return nullptr;
     auto info = std::make_shared<KSVUserInfo>();
-    if (const orv::Plist* v = read.value.find("uid")) info->uid_ = v->stringValue();
-    if (const orv::Plist* v = read.value.find("nick_name")) info->nickName_ = v->stringValue();
-    if (const orv::Plist* v = read.value.find("logo")) info->logoUrl_ = v->stringValue();
-    if (const orv::Plist* v = read.value.find("level"))
+    if (const orv::Plist* v = archive.find("uid")) info->uid_ = v->stringValue();
+    if (const orv::Plist* v = archive.find("nick_name")) info->nickName_ = v->stringValue();
+    if (const orv::Plist* v = archive.find("logo")) info->logoUrl_ = v->stringValue();
+    if (const orv::Plist* v = archive.find("level"))
         info->level_ = static_cast<uint32_t>(static_cast<int32_t>(v->integerValue()));
     return info;
 }
@@ -44,10 +52,12 @@ bool KSVUserInfo::synchronizeToDisk() const {
     }
     orv::makeDirectories(orv::Sandbox::documentsDirectory());
     // Owner-only: the record names the account signed in on this device.
-    if (auto error = orv::PropertyList::writeFile(cachePathOfMyUserInfo(), archive, 0600)) {
-        orv::logWarning("KSVSDK", "user record not written: " + error->description());
+    const std::string path = cachePathOfMyUserInfo();
+    if (auto error = orv::PropertyList::writeFile(path, archive, 0600)) {
+        orv::storeWriteFailed(path, error);
         return false;
     }
+    orv::storeWritten(path);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/StoreHealing.h"
 #include "platform/foundation/Sandbox.h"
 #include "sdk/click/KSVClick.h"
 #include "sdk/engine/KSVHttpEngine.h"
@@ -142,10 +143,8 @@ orv::ErrorPtr KSVMessageCenter::saveArrayMessage() {
         list.push_back(withoutNulls(*message->source()));
     }
     orv::ErrorPtr error = writePlist(messageListPath(), list);
-    if (error) {
-        orv::logWarning(kTag, "message list not written: " + error->description());
-        return error;
-    }
+    if (error) return orv::storeWriteFailed(messageListPath(), error);
+    orv::storeWritten(messageListPath());
     if (refused > 0) {
         error = orv::makeError(kMSErrorDomain, kMSErrorMessageNotStorable,
                                orv::Json{{"description", std::to_string(refused) +
@@ -177,8 +176,9 @@ std::shared_ptr<MSMessage> KSVMessageCenter::messageWithDictionary(const orv::Js
 
 KSVMessageCenter::MessageList KSVMessageCenter::loadArrayMessage() {
     MessageList messages;
-    orv::Json list = orv::PropertyList::readJsonFile(messageListPath());
-    if (!list.is_array()) return messages;
+    // A damaged list is set aside (logged) and starts empty; the next save writes a sound one.
+    orv::Json list = orv::Json::array();
+    orv::readPropertyListStore(messageListPath(), /*wantArray=*/true, list);
     for (const auto& dictionary : list)
         if (auto message = messageWithDictionary(dictionary)) messages.push_back(message);
     return messages;
@@ -186,10 +186,10 @@ KSVMessageCenter::MessageList KSVMessageCenter::loadArrayMessage() {
 
 orv::Json& KSVMessageCenter::isReadMessages() {
     if (!isReadMessages_) {
-        orv::Json flags = orv::PropertyList::readJsonFile(readFlagsPath());
+        orv::Json flags = orv::Json::object();
+        orv::readPropertyListStore(readFlagsPath(), /*wantArray=*/false, flags);
         isReadMessages_ = std::make_unique<orv::Json>(orv::Json::object());
-        if (flags.is_object())
-            for (auto it = flags.begin(); it != flags.end(); ++it)
+        for (auto it = flags.begin(); it != flags.end(); ++it)
                 if (it.value().is_array()) (*isReadMessages_)[it.key()] = it.value();
     }
     return *isReadMessages_;
@@ -197,7 +197,8 @@ orv::Json& KSVMessageCenter::isReadMessages() {
 
 orv::ErrorPtr KSVMessageCenter::saveIsReadMessages() {
     orv::ErrorPtr error = writePlist(readFlagsPath(), isReadMessages());
-    if (error) orv::logWarning(kTag, "read flags not written: " + error->description());
+    if (error) orv::storeWriteFailed(readFlagsPath(), error);
+    else orv::storeWritten(readFlagsPath());
     return error;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/Value.h"
 #include "sdk/utils/HexDigits.h"
 
@@ -27,6 +28,7 @@ int hexValue(char c) {
 }
 
 std::array<unsigned char, 16> md5Digest(const void* data, std::size_t size) {
+    orv::prepareCryptoLibrary();
     std::array<unsigned char, 16> digest{};
     unsigned int length = 0;
     EVP_Digest(data, size, digest.data(), &length, EVP_md5(), nullptr);

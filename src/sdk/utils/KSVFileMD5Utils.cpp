@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/Value.h"
 #include "sdk/utils/EnDeCoding.h"
 #include "sdk/utils/HexDigits.h"
@@ -37,6 +38,7 @@ std::optional<std::string> KSVFileMD5Utils::md5ForFilePath(const std::string& pa
     struct stat st;
     if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
 
+    orv::prepareCryptoLibrary();
     std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) return std::nullopt;
     std::vector<unsigned char> buffer(64 * 1024);

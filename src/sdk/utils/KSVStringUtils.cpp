@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include "platform/foundation/CryptoLibrary.h"
 #include "sdk/utils/EnDeCoding.h"
 
 namespace orv::sdk {
@@ -27,6 +28,7 @@ bool KSVStringUtils::isEmptyString(const char* text) { return !text || !*text; }
 std::string KSVStringUtils::hmac_sha1(std::string_view key, std::string_view text) {
     key = uptoZero(key);
     text = uptoZero(text);
+    orv::prepareCryptoLibrary();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()),

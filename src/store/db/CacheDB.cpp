@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/DateFormatter.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Sqlite.h"
+#include "platform/foundation/StoreHealing.h"
 #include "sdk/utils/KSVJsonUtils.h"
 #include "store/db/DBHelper.h"
 
@@ -83,20 +83,30 @@ CacheDB::CacheDB(std::string path) : path_(std::move(path)) { createCacheDB(); }
 
 void CacheDB::createCacheDB() {
     std::lock_guard lock(mutex_);
-    auto db = orv::SqliteDatabase::open(path_);
-    if (!db) return;
-    if (!db->tableIsExist("t_cache")) DBHelper::executeCacheCreateDatabase(*db);
+    // A cache that cannot be read back is set aside and made anew: replies refill from the
+    // service, while the user's own keys (the search history, the visited guides, the mark
+    // that old guides were moved over) are copied from the set-aside file where they read.
+    orv::SqliteStoreSpec spec;
+    spec.createTables = [](orv::SqliteDatabase& db) {
+        return db.tableIsExist("t_cache") || DBHelper::executeCacheCreateDatabase(db);
+    };
+    spec.kept = {{"t_cache", "c_key IN ('HistoryKeyword','ListBookId_Visited','DataTransferred')"}};
+    orv::openSqliteStore(path_, spec);
 }
 
 void CacheDB::setKVCacheValue(const std::optional<std::string>& value, const std::string& key) {
     if (key.empty()) return;
     std::lock_guard lock(mutex_);
-    auto db = orv::SqliteDatabase::open(path_);
-    if (!db) return;
+    orv::ErrorPtr error;
+    auto db = orv::SqliteDatabase::open(path_, &error);
+    if (!db) {
+        orv::storeWriteFailed(path_, error);
+        return;
+    }
+    // A failed statement is logged by the builder with its reason.
     bool ok = value ? DBHelper::executeCacheSetValue(*value, key, CacheItem::stampText(orv::Clock::now()), *db)
                     : DBHelper::executeCacheDeleteForKey(key, *db);
-    if (!ok && db->lastError())
-        orv::logWarning("CacheDB", "write failed: " + db->lastError()->description());
+    if (ok) orv::storeWritten(path_);
 }
 
 std::optional<std::string> CacheDB::getKVCacheValueForKey(const std::string& key) {

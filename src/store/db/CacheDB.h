@@ -60,6 +60,9 @@ public:
 
     // ---- instance operations ---------------------------------------------------------------
     explicit CacheDB(std::string path);
+    // Opens the file and makes t_cache when it is missing. A file that cannot be read back is
+    // set aside as "cachedb.sqlite.damaged" (logged) and made anew with the user's own keys
+    // ("HistoryKeyword", "ListBookId_Visited", "DataTransferred") that still read in it.
     void createCacheDB();
     void setKVCacheValue(const std::optional<std::string>& value, const std::string& key);
     std::optional<std::string> getKVCacheValueForKey(const std::string& key);

@@ -13,6 +13,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Sqlite.h"
+#include "platform/foundation/StoreHealing.h"
 #include "platform/foundation/Value.h"
 #include "platform/kits/ImageCache.h"
 #include "sdk/utils/KSVJson.h"
@@ -28,9 +29,10 @@ namespace {
 const char* const kTag = "Catalog";
 
 std::unique_ptr<orv::SqliteDatabase> openMain() {
+    const std::string path = DataCenter::mainDatabasePath();
     orv::ErrorPtr error;
-    auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath(), &error);
-    if (!db) orv::logWarning(kTag, "cannot open the catalog: " + error->description());
+    auto db = orv::SqliteDatabase::open(path, &error);
+    if (!db) orv::storeWriteFailed(path, error);
     return db;
 }
 }  // namespace
@@ -68,8 +70,13 @@ void DataCenter::createWorkingFolder() {
 }
 
 bool DataCenter::createDatabase() {
-    auto db = openMain();
-    return db && DBHelper::executeCreateDatabase(*db);
+    // A catalog that cannot be opened or read back would leave the guide list empty at every
+    // later launch: it is set aside and made anew. What the service sent refills from the
+    // service; the user's download list is the one table copied over.
+    orv::SqliteStoreSpec spec;
+    spec.createTables = [](orv::SqliteDatabase& db) { return DBHelper::executeCreateDatabase(db); };
+    spec.kept = {{"t_book_down", ""}};
+    return orv::openSqliteStore(mainDatabasePath(), spec) != nullptr;
 }
 
 void DataCenter::initCacheResource() {
@@ -116,27 +123,32 @@ DBEngine& DBEngine::sharedInstance() {
 
 DBEngine::DBEngine() : mainDBPath_(DataCenter::mainDatabasePath()) {}
 
-void DBEngine::dbInsertOrUpdateTable(const std::string& table, const KSVJson& jsonArray,
+bool DBEngine::dbInsertOrUpdateTable(const std::string& table, const KSVJson& jsonArray,
                                      const std::string& idKey,
                                      const std::vector<std::string>& keyOthers) {
     const orv::Json* list = jsonArray.jsonObj();
-    if (!list || !list->is_array() || list->empty()) return;
-    write(table, *list, idKey, keyOthers);
+    if (!list || !list->is_array() || list->empty()) return true;
+    return write(table, *list, idKey, keyOthers);
 }
 
-void DBEngine::dbInsertOrUpdateTable(const std::string& table, const orv::Json& arrayDict,
+bool DBEngine::dbInsertOrUpdateTable(const std::string& table, const orv::Json& arrayDict,
                                      const std::string& idKey,
                                      const std::vector<std::string>& keyOthers) {
-    if (!arrayDict.is_array() || arrayDict.empty()) return;
-    write(table, arrayDict, idKey, keyOthers);
+    if (!arrayDict.is_array() || arrayDict.empty()) return true;
+    return write(table, arrayDict, idKey, keyOthers);
 }
 
-void DBEngine::write(const std::string& table, const orv::Json& list, const std::string& idKey,
+bool DBEngine::write(const std::string& table, const orv::Json& list, const std::string& idKey,
                      const std::vector<std::string>& keyOthers) {
     std::lock_guard lock(engineLock());
-    auto db = orv::SqliteDatabase::open(mainDBPath_);
-    if (!db) return;
+    orv::ErrorPtr error;
+    auto db = orv::SqliteDatabase::open(mainDBPath_, &error);
+    if (!db) {
+        orv::storeWriteFailed(mainDBPath_, error);
+        return false;
+    }
     orv::SqliteTransaction transaction(*db);
+    bool allWritten = true;
     for (const auto& element : list) {
         if (!element.is_object()) continue;
         auto json = KSVJsonUtils::stringEncodingJsonObject(element);
@@ -146,21 +158,34 @@ void DBEngine::write(const std::string& table, const orv::Json& list, const std:
             orv::logDebug(kTag, "c_id is null!");
             continue;
         }
+        if (c_id->empty()) continue;
         DBColumnValues columns;
         for (const auto& key : keyOthers) {
             auto it = element.find(key);
             if (it == element.end()) continue;
             if (auto value = orv::stringReading(*it)) columns.emplace_back(key, *value);
         }
-        DBHelper::executeInsertOrUpdateTable(table, *c_id, json.value_or(""), columns, *db);
+        // A failed row is logged by the builder with its reason; the others still go in.
+        if (!DBHelper::executeInsertOrUpdateTable(table, *c_id, json.value_or(""), columns, *db))
+            allWritten = false;
     }
-    transaction.commit();
+    if (transaction.active() && !transaction.commit()) {
+        orv::storeWriteFailed(mainDBPath_, db->lastError());
+        return false;
+    }
+    if (allWritten) orv::storeWritten(mainDBPath_);
+    return allWritten;
 }
 
 bool DBEngine::dbDeleteTable(const std::string& table, const std::vector<std::string>& arrayIds) {
     std::lock_guard lock(engineLock());
-    auto db = orv::SqliteDatabase::open(mainDBPath_);
-    return db && DBHelper::executeDeleteTable(table, arrayIds, *db);
+    orv::ErrorPtr error;
+    auto db = orv::SqliteDatabase::open(mainDBPath_, &error);
+    if (!db) {
+        orv::storeWriteFailed(mainDBPath_, error);
+        return false;
+    }
+    return DBHelper::executeDeleteTable(table, arrayIds, *db);
 }
 
 // ---- CacheCenter ----------------------------------------------------------------------------

@@ -38,7 +38,10 @@ public:
     // Library/workshop, workshop/down and workshop/down/book_pkg; workshop is excluded from
     // backups.
     void createWorkingFolder();
-    // Opens maindb.sqlite and runs the create statements.
+    // Opens maindb.sqlite and runs the create statements. A catalog that cannot be opened,
+    // fails SQLite's quick check or cannot take its tables is set aside as
+    // "maindb.sqlite.damaged" (logged) and made anew with the rows of t_book_down (the user's
+    // guide list) that still read in it. False when no usable catalog could be had (logged).
     bool createDatabase();
     // Copies the images supplied with the application (the resources folder
     // "ImageCacheSeed") into the image cache's disk folder, never replacing a file there and
@@ -63,16 +66,18 @@ public:
 
     // Stores each element of the list (a KSVJson list) under its identifier key, with the
     // extra keys as extra columns (keys whose value is null are left out); an element with an
-    // empty identifier is not stored. One connection and one transaction for the list.
-    void dbInsertOrUpdateTable(const std::string& table, const KSVJson& jsonArray,
+    // empty identifier is not stored. One connection and one transaction for the list. False
+    // when a record could not be written (a full disk, a read-only home): the failure is
+    // logged with its reason, once while the catalog keeps failing the same way.
+    bool dbInsertOrUpdateTable(const std::string& table, const KSVJson& jsonArray,
                                const std::string& idKey, const std::vector<std::string>& keyOthers);
     // The same for a JSON list of dictionaries.
-    void dbInsertOrUpdateTable(const std::string& table, const orv::Json& arrayDict,
+    bool dbInsertOrUpdateTable(const std::string& table, const orv::Json& arrayDict,
                                const std::string& idKey, const std::vector<std::string>& keyOthers);
     bool dbDeleteTable(const std::string& table, const std::vector<std::string>& arrayIds);
 
 private:
-    void write(const std::string& table, const orv::Json& list, const std::string& idKey,
+    bool write(const std::string& table, const orv::Json& list, const std::string& idKey,
                const std::vector<std::string>& keyOthers);
     std::string mainDBPath_;
 };

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/StoreHealing.h"
 #include "sdk/utils/KSVJsonUtils.h"
 
 namespace orv::store {
@@ -52,6 +53,14 @@ std::string wherePart(const DBColumnValues& filter) {
 
 void bindValues(orv::SqliteStatement& s, const DBColumnValues& values, int first = 1) {
     for (const auto& [name, value] : values) s.bindText(first++, value);
+}
+
+// The outcome of a write statement; a failure is logged with its reason (once while the
+// store keeps failing: a full disk fails every row). Success is not noted here:
+// inside a transaction only the commit says the rows reached the file.
+bool written(bool ok, orv::SqliteDatabase& db) {
+    if (!ok) orv::storeWriteFailed(db.path(), db.lastError());
+    return ok;
 }
 
 // A statement kept by the connection (lists write the same statements row after row).
@@ -185,7 +194,7 @@ bool DBHelper::executeDeleteTable(std::string_view table, const DBColumnValues& 
     if (!checkTable(table) || !checkColumns(filterDict)) return false;
     auto s = db.prepare("DELETE FROM " + std::string(table) + " " + wherePart(filterDict));
     bindValues(s, filterDict);
-    return s.execute();
+    return written(s.execute(), db);
 }
 
 namespace {
@@ -212,10 +221,10 @@ bool DBHelper::executeInsertTable(std::string_view table, std::string_view c_id,
     }
     auto* s = cached(db, "INSERT OR IGNORE INTO " + std::string(table) + " (" + names +
                              ") VALUES(" + values + ");");
-    if (!s) return false;
+    if (!s) return written(false, db);
     s->bindText(1, c_id).bindText(2, c_json);
     bindValues(*s, extra, 3);
-    return s->execute();
+    return written(s->execute(), db);
 }
 
 bool DBHelper::executeUpdateTable(std::string_view table, std::string_view c_id,
@@ -226,11 +235,11 @@ bool DBHelper::executeUpdateTable(std::string_view table, std::string_view c_id,
     std::string sets = std::string("c_utime = ") + kNow + ", c_json = ?";
     for (const auto& [name, value] : extra) sets += ", " + name + " = ?";
     auto* s = cached(db, "UPDATE " + std::string(table) + " SET " + sets + " WHERE c_id = ?;");
-    if (!s) return false;
+    if (!s) return written(false, db);
     s->bindText(1, c_json);
     bindValues(*s, extra, 2);
     s->bindText(static_cast<int>(extra.size()) + 2, c_id);
-    return s->execute();
+    return written(s->execute(), db);
 }
 
 bool DBHelper::executeUpdateTable(std::string_view table, std::string_view c_id,
@@ -241,10 +250,10 @@ bool DBHelper::executeUpdateTable(std::string_view table, std::string_view c_id,
     std::string sets = std::string("c_utime = ") + kNow;
     for (const auto& [name, value] : extra) sets += ", " + name + " = ?";
     auto* s = cached(db, "UPDATE " + std::string(table) + " SET " + sets + " WHERE c_id = ?;");
-    if (!s) return false;
+    if (!s) return written(false, db);
     bindValues(*s, extra, 1);
     s->bindText(static_cast<int>(extra.size()) + 1, c_id);
-    return s->execute();
+    return written(s->execute(), db);
 }
 
 bool DBHelper::executeInsertOrUpdateTable(std::string_view table, std::string_view c_id,
@@ -262,7 +271,7 @@ bool DBHelper::executeDeleteTable(std::string_view table, const std::vector<std:
     for (size_t i = 0; i < c_ids.size(); ++i) marks += i ? ",?" : "?";
     auto s = db.prepare("DELETE FROM " + std::string(table) + " WHERE c_id in (" + marks + ")");
     for (size_t i = 0; i < c_ids.size(); ++i) s.bindText(static_cast<int>(i + 1), c_ids[i]);
-    return s.execute();
+    return written(s.execute(), db);
 }
 
 // ---- t_cache --------------------------------------------------------------------------------
@@ -274,17 +283,17 @@ bool DBHelper::executeCacheCreateDatabase(orv::SqliteDatabase& db) {
 bool DBHelper::executeCacheDeleteForKey(std::string_view key, orv::SqliteDatabase& db) {
     auto s = db.prepare(" DELETE FROM t_cache WHERE c_key = ?");
     s.bindText(1, key);
-    return s.execute();
+    return written(s.execute(), db);
 }
 
 bool DBHelper::executeCacheSetValue(std::string_view value, std::string_view key, std::string_view stamp,
                                     orv::SqliteDatabase& db) {
     auto insert = db.prepare(" INSERT OR IGNORE INTO t_cache(c_key,c_ctime) VALUES (?, ?);");
     insert.bindText(1, key).bindText(2, stamp);
-    if (!insert.execute()) return false;
+    if (!written(insert.execute(), db)) return false;
     auto update = db.prepare(" UPDATE t_cache SET c_value = ?,c_utime = ? WHERE c_key = ?");
     update.bindText(1, value).bindText(2, stamp).bindText(3, key);
-    return update.execute();
+    return written(update.execute(), db);
 }
 
 orv::SqliteStatement DBHelper::executeCacheSelectValueForKey(std::string_view key,

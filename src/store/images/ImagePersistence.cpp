@@ -9,6 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/StoreHealing.h"
 #include "platform/kits/ImageCache.h"
 #include "store/db/DownloadBookModelInterface.h"
 #include "store/items/BookItem.h"
@@ -46,10 +47,10 @@ std::vector<std::string> CachedImagePersistenceManager::persistencedImageUrls() 
 bool CachedImagePersistenceManager::loadUrlSetFromDisk() {
     std::lock_guard lock(mutex_);
     if (!persistencedImageUrls_.empty()) return true;
-    if (!orv::fileExists(urlArrayFilePath_)) return false;
-    orv::ErrorPtr error;
-    orv::Json list = orv::PropertyList::readJsonFile(urlArrayFilePath_, &error);
-    if (error || !list.is_array()) return false;
+    // A damaged list is set aside (logged); the next addition writes a sound one.
+    orv::Json list;
+    if (orv::readPropertyListStore(urlArrayFilePath_, /*wantArray=*/true, list) != orv::StoreFileState::Read)
+        return false;
     for (const auto& entry : list)
         if (entry.is_string()) persistencedImageUrls_.push_back(entry.get<std::string>());
     return true;
@@ -61,9 +62,12 @@ bool CachedImagePersistenceManager::saveUrlSetToDisk() {
         std::lock_guard lock(mutex_);
         for (const auto& url : persistencedImageUrls_) list.push_back(url);
     }
-    auto error = orv::PropertyList::writeJsonFile(urlArrayFilePath_, list);
-    if (error) orv::logWarning(kTag, "cannot save the kept addresses: " + error->description());
-    return !error;
+    if (auto error = orv::PropertyList::writeJsonFile(urlArrayFilePath_, list)) {
+        orv::storeWriteFailed(urlArrayFilePath_, error);
+        return false;
+    }
+    orv::storeWritten(urlArrayFilePath_);
+    return true;
 }
 
 std::string CachedImagePersistenceManager::imageCachePathForImageUrl(const std::string& url) const {

@@ -91,7 +91,7 @@ TEST(VXRClickTriggerTest, KeysFollowWhatIsSet) {
         const Json dict = VXRClickTrigger::triggerWithPage("p", "q", c.object, nullptr)->dictAll();
         EXPECT_EQ(dict["_tot"], c.type);
         EXPECT_EQ(dict.contains("_toid"), c.id.has_value());
-        if (c.id) EXPECT_EQ(dict["_toid"], *c.id);
+        EXPECT_EQ(dict.value("_toid", Json()), c.id ? Json(*c.id) : Json());
     }
 }
 

@@ -107,10 +107,12 @@ TEST_F(UrlCenter, UrlParts) {
     EXPECT_EQ(URLEncodeString("!*'();:@&=+$,/?%#[] ~"), "%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%25%23%5B%5D%20~");
 }
 
+// At namespace scope: the class macro's type aliases would go unused in a function's class.
+struct Handler : orv::Object {
+    ORV_CLASS(Handler, orv::Object)
+};
+
 TEST_F(UrlCenter, SchemeActionTable) {
-    struct Handler : orv::Object {
-        ORV_CLASS(Handler, orv::Object)
-    };
     orv::registerClass<Handler>();
     static std::vector<std::string> handled;
     orv::defineClassOperation<Handler, VXRHandleUrlOperation>(

@@ -55,6 +55,8 @@ struct SourceCase {
     const char* name;
     Json options;
     const char* point;
+    // The launch sets the light style; a screen pushed for a launch URL brings its own.
+    orv::UIStatusBarStyle statusBarStyle = orv::UIStatusBarStyle::LightContent;
 };
 
 void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
@@ -77,9 +79,7 @@ TEST_P(LaunchSourceTest, RunsEveryStepInOrderAndNamesTheSource) {
     EXPECT_EQ(app->keyWindow(), delegate().window());
     EXPECT_EQ(delegate().window()->rootViewController(), tabbar);
     EXPECT_TRUE(delegate().curNavigationController());
-    // A screen pushed for a launch URL brings its own status bar style.
-    if (!GetParam().options.contains(orv::UIApplicationLaunchOptionsURLKey))
-        EXPECT_EQ(app->statusBarStyle(), orv::UIStatusBarStyle::LightContent);
+    EXPECT_EQ(app->statusBarStyle(), GetParam().statusBarStyle);
     EXPECT_FALSE(app->isStatusBarHidden());
     ASSERT_TRUE(delegate().launchDateStamp());
     EXPECT_GE(*delegate().launchDateStamp(), before);
@@ -116,11 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
                    Json{{orv::UIApplicationLaunchOptionsRemoteNotificationKey, {{"aps", {{"alert", "hi"}}}}},
                         {orv::UIApplicationLaunchOptionsURLKey, "orvianta://msgcenter"},
                         {orv::UIApplicationLaunchOptionsSourceApplicationKey, "com.other.app"}},
-                   "远程推送"},
+                   "远程推送", orv::UIStatusBarStyle::Default},  // the message centre is pushed
         SourceCase{"OtherApplication",
                    Json{{orv::UIApplicationLaunchOptionsURLKey, "orvianta://msgcenter"},
                         {orv::UIApplicationLaunchOptionsSourceApplicationKey, "com.other.app"}},
-                   "应用外调用"},
+                   "应用外调用", orv::UIStatusBarStyle::Default},
         SourceCase{"LocalNotification",
                    Json{{orv::UIApplicationLaunchOptionsLocalNotificationKey, {{"id", "1"}}}},
                    "本地推送"}),

@@ -30,7 +30,8 @@ Answers answersNow() {
 TEST(NetStatusManagerTest, AnswersFollowTheDeviceOnceStarted) {
     // The manager is process-wide; this case runs alone in its process under CTest.
     auto& manager = *NetStatusManager::defaultManager();
-    if (!manager.reachability()) EXPECT_EQ(answersNow(), (Answers{false, false, false}));
+    ASSERT_FALSE(manager.reachability());
+    EXPECT_EQ(answersNow(), (Answers{false, false, false}));
 
     manager.startNotifier();
     struct Case {

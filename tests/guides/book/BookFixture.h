@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,26 @@ using namespace orv::store;
 using namespace orv::guides;
 
 namespace booktest {
+
+// The entries of the sample guide's package with one more of `extraBytes` bytes that do not
+// compress (a package as large as the test needs).
+inline std::vector<orv::test::ZipFileEntry> packageEntries(const std::string& bookId, size_t extraBytes) {
+    auto entries = orv::test::GuidePackages::buildPackage(bookId, "书" + bookId, "3.2").entries;
+    std::mt19937 random(static_cast<unsigned>(extraBytes));
+    std::string bytes(extraBytes, '\0');
+    for (auto& c : bytes) c = static_cast<char>(random() & 0xff);
+    entries.push_back({"photos/大 #1.bin", std::move(bytes)});
+    return entries;
+}
+
+// The first entry that the guide's unpacked folder does not hold byte for byte; "" when all do.
+inline std::string firstEntryNotInstalled(const std::string& guideFolder,
+                                          const std::vector<orv::test::ZipFileEntry>& entries) {
+    for (const auto& entry : entries)
+        if (orv::readFile(orv::joinPath(orv::joinPath(guideFolder, "pkg"), entry.name)) != entry.content)
+            return entry.name;
+    return {};
+}
 
 struct Heard {
     std::string name;

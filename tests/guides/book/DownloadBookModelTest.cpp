@@ -93,13 +93,14 @@ TEST_F(BookFixture, APackageThatWouldUnpackTooLargeFailsAndInstallsNothing) {
         std::string zip;
         int64_t limit;
         const char* reason;
+        bool kept;  // a lack of room is the disk's fault, not the package's
     } cases[] = {
         // 4 MiB of zeros in a few kilobytes, past a setting of 1 MiB.
         {"101", orv::test::zipArchive({{"info.json", "{}"}, {"big.bin", std::string(4 << 20, '\0')}}), 1 << 20,
-         "more than the limit of 1048576"},
+         "more than the limit of 1048576", false},
         // Entries that claim almost 4 GiB each, 16 TiB in all: past the disk.
         {"102", patchtest::declaringSize(orv::test::zipArchive(empties), 0xFFFFFFF0u), int64_t{1} << 62,
-         "free on the disk"},
+         "free on the disk", true},
     };
     loadCatalog();
     for (const auto& c : cases) {
@@ -110,7 +111,7 @@ TEST_F(BookFixture, APackageThatWouldUnpackTooLargeFailsAndInstallsNothing) {
         ASSERT_TRUE(waitStatus(c.id, BookStatusFailed));
         EXPECT_EQ(finishText(c.id), "4");
         EXPECT_FALSE(orv::fileExists(orv::joinPath(folder(c.id), "pkg")));
-        EXPECT_FALSE(orv::fileExists(orv::joinPath(folder(c.id), "pkg.zip")));
+        EXPECT_EQ(orv::fileExists(orv::joinPath(folder(c.id), "pkg.zip")), c.kept);
         EXPECT_TRUE(std::any_of(logged.begin(), logged.end(),
                                 [&](const std::string& line) { return line.find(c.reason) != std::string::npos; }));
     }

@@ -226,6 +226,23 @@ TEST_F(DownloadFixture, CutConnectionResumesAtFirstUnwrittenByte) {
     EXPECT_EQ(orv::readFile(dest()).value_or(""), content);
 }
 
+// A server that cuts every reply short still brings bytes each time; the bytes must not make
+// the range forget its failures, or it would be asked again for ever. Each range tries three
+// times, then the task fails, keeping what arrived for a later start.
+TEST_F(DownloadFixture, ServerCuttingEveryReplyFailsAfterThreeTriesPerRange) {
+    files.setCutAfter(400000, 1000);
+    auto m = KSVDownloadManager::initWithCatalogName("cutting");
+    auto index = m->startDownloadFile(files.url("pkg.zip"), dest(), "guide_cutting");
+    ASSERT_TRUE(waitEnded(m, index));
+    EXPECT_EQ(m->getStateByIndex(index), KSVDownloadStateError);
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_LE(files.hitCount(), 1u + 3 * 3) << ::testing::PrintToString(rangesAsked());
+    auto* task = m->getTaskByIndex(index);
+    EXPECT_FALSE(task->failureReason().empty());
+    EXPECT_GT(m->getProgressByIndex(index).downloadLength, 0u);
+    EXPECT_FALSE(recordedRanges(task->configFile()).empty());
+}
+
 TEST_F(DownloadFixture, ErrorStatusFailsAndSavesNothing) {
     for (int status : {404, 500}) {
         files.setStatus("pkg.zip", status);
@@ -359,4 +376,78 @@ TEST_F(DownloadFixture, FileChangingWithEveryReplyFailsAfterAFewStarts) {
     EXPECT_FALSE(orv::fileExists(dest()));
     auto asked = rangesAsked();
     EXPECT_EQ(std::count(asked.begin(), asked.end(), "bytes=1-1"), KSVDownloadTask::kMaxChangeRestarts + 1);
+}
+
+// A partial file and its record as a crash, a full disk or a stray tool may leave them: the
+// download resumes where the two still agree and starts over where they do not, and the saved
+// file is the served one either way.
+TEST_F(DownloadFixture, DamagedPartialFileOrRecordResumesOrStartsOver) {
+    using Damage = std::function<void(const std::string& temp, const std::string& config)>;
+    auto withRanges = [](std::vector<int64_t> numbers) -> Damage {
+        return [numbers](const std::string&, const std::string& config) {
+            auto record = orv::PropertyList::readFile(config).value;
+            orv::Plist list = orv::Plist::array();
+            for (auto n : numbers) list.append(orv::Plist::integer(n));
+            record.set("ranges", std::move(list));
+            ASSERT_FALSE(orv::PropertyList::writeFile(config, record));
+        };
+    };
+    auto cutTo = [](std::function<uint64_t(const std::string& config)> size) -> Damage {
+        return [size](const std::string& temp, const std::string& config) {
+            ASSERT_EQ(::truncate(temp.c_str(), static_cast<off_t>(size(config))), 0);
+        };
+    };
+    // One byte short of the last byte the record counts as written.
+    auto shortOfRecord = [](const std::string& config) -> uint64_t {
+        std::vector<KSVDownloadRange> missing;
+        for (const auto& [begin, length] : recordedRanges(config)) missing.push_back({begin, length});
+        auto last = KSVDownloadMergeRanges(missing).back();
+        return (last.begin + last.length == kSize ? last.begin : kSize) - 1;
+    };
+    struct Case {
+        const char* what;
+        Damage damage;
+        bool resumes;
+    } cases[] = {
+        {"both intact", [](const std::string&, const std::string&) {}, true},
+        {"partial file one byte short", cutTo(shortOfRecord), false},
+        {"partial file cut to its first third", cutTo([](const std::string&) { return kSize / 3; }), false},
+        {"partial file emptied", cutTo([](const std::string&) { return 0; }), false},
+        {"partial file gone", [](const std::string& temp, const std::string&) { orv::removeItem(temp); }, false},
+        {"record gone", [](const std::string&, const std::string& config) { orv::removeItem(config); }, false},
+        {"record no property list",
+         [](const std::string&, const std::string& config) { ASSERT_FALSE(orv::writeFileAtomically(config, "\x01garbage")); },
+         false},
+        {"record ranges past the end", withRanges({0, 100, 8999990, 100}), false},
+        {"record ranges negative, odd count", withRanges({-1, 5, 7}), false},
+        {"record lists nothing missing", withRanges({}), false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string id = "guide_d" + std::to_string(n), catalog = "damage" + std::to_string(n++);
+        files.stall(1200000);
+        std::string temp, config;
+        {
+            auto m = KSVDownloadManager::initWithCatalogName(catalog);
+            auto index = m->startDownloadFile(files.url("pkg.zip"), dest(id), id);
+            ASSERT_TRUE(waitProgress(m, index, 0.3f));
+            m->stopByIndex(index);
+            temp = m->getTaskByIndex(index)->item()->tempPath;
+            config = m->getTaskByIndex(index)->configFile();
+        }
+        files.release();
+        ASSERT_FALSE(recordedRanges(config).empty());
+        c.damage(temp, config);
+        files.clearHits();
+        auto m = KSVDownloadManager::initWithCatalogName(catalog);
+        auto index = m->getIndexByUUID(id);
+        m->startByIndex(index);
+        ASSERT_TRUE(waitEnded(m, index));
+        ASSERT_EQ(m->getStateByIndex(index), KSVDownloadStateFinish);
+        EXPECT_TRUE(orv::readFile(dest(id)).value_or("") == content) << "the saved file is not the served one";
+        auto asked = rangesAsked();
+        bool fromZero = std::any_of(asked.begin(), asked.end(), [](const auto& r) { return startsWith(r, "bytes=0-"); });
+        EXPECT_EQ(fromZero, !c.resumes) << ::testing::PrintToString(asked);
+    }
 }

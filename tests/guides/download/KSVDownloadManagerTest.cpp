@@ -27,6 +27,40 @@ TEST(KSVDownloadManagerTable, TransitionTable) {
         }
 }
 
+// Stored paths made under a home folder that has moved since are read under today's.
+TEST(KSVDownloadManagerTable, RehomedPaths) {
+    const std::string home = "/new/家 #1";
+    struct Case {
+        const char* what;
+        std::string temp, local;
+        std::string wantTemp, wantLocal;
+        bool changed;
+    } cases[] = {
+        {"moved home", "/old/h/Library/DownloadCache/pkg.zip-U.download",
+         "/old/h/Library/workshop/down/book_pkg/101/pkg.zip",
+         home + "/Library/DownloadCache/pkg.zip-U.download",
+         home + "/Library/workshop/down/book_pkg/101/pkg.zip", true},
+        {"same home", home + "/Library/DownloadCache/a.download", home + "/Documents/a",
+         home + "/Library/DownloadCache/a.download", home + "/Documents/a", false},
+        {"destination outside the old home", "/old/h/Library/DownloadCache/a.download", "/srv/a.zip",
+         home + "/Library/DownloadCache/a.download", "/srv/a.zip", true},
+        {"a name that only begins like the old home", "/old/h/Library/DownloadCache/a.download",
+         "/old/h2/a.zip", home + "/Library/DownloadCache/a.download", "/old/h2/a.zip", true},
+        {"temporary file of no download cache", "/old/h/tmp/a.download", "/old/h/a.zip",
+         "/old/h/tmp/a.download", "/old/h/a.zip", false},
+        {"no home before the cache folder", "/Library/DownloadCache/a.download", "/a.zip",
+         "/Library/DownloadCache/a.download", "/a.zip", false},
+    };
+    for (const auto& c : cases) {
+        KSVDownloadItem item;
+        item.tempPath = c.temp;
+        item.localPath = c.local;
+        EXPECT_EQ(KSVDownloadRehomeItem(item, home), c.changed) << c.what;
+        EXPECT_EQ(item.tempPath, c.wantTemp) << c.what;
+        EXPECT_EQ(item.localPath, c.wantLocal) << c.what;
+    }
+}
+
 class DownloadManagerTest : public DownloadFixture {
 protected:
     void SetUp() override {

@@ -64,3 +64,32 @@ TEST(KSVDownloadRanges, PieceOfARangeIsAllOfAShortOneElseHalf) {
     };
     for (const auto& c : cases) EXPECT_EQ(KSVDownloadPieceLength(c.remaining), c.piece) << c.remaining;
 }
+
+// A record is trusted only while the partial file holds every byte it counts as written.
+TEST(KSVDownloadRanges, RecordFitsItsPartialFile) {
+    constexpr uint64_t kMax = UINT64_MAX;
+    struct Case {
+        const char* what;
+        std::vector<KSVDownloadRange> missing;
+        uint64_t fileLength, fileSize;
+        bool fits;
+    } cases[] = {
+        {"tail missing, file up to it", {{500, 500}}, 1000, 500, true},
+        {"tail missing, file cut one byte short", {{500, 500}}, 1000, 499, false},
+        {"tail missing, file at full length", {{500, 500}}, 1000, 1000, true},
+        {"head and tail missing", {{0, 100}, {500, 500}}, 1000, 500, true},
+        {"nothing written yet", {{0, 1000}}, 1000, 0, true},
+        {"middle missing: the tail was written", {{100, 200}}, 1000, 999, false},
+        {"middle missing, file whole", {{100, 200}}, 1000, 1000, true},
+        {"listed twice", {{500, 500}, {600, 100}}, 1000, 500, true},
+        {"file longer than the package", {{500, 500}}, 1000, 1001, false},
+        {"nothing missing", {}, 1000, 1000, false},
+        {"only empty ranges", {{500, 0}}, 1000, 1000, false},
+        {"range past the end", {{900, 200}}, 1000, 1000, false},
+        {"range beginning past the end", {{1001, 0}, {0, 10}}, 1000, 1000, false},
+        {"range wrapping around", {{kMax - 5, 10}}, 1000, 1000, false},
+        {"no length", {{0, 10}}, 0, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KSVDownloadRecordFitsFile(c.missing, c.fileLength, c.fileSize), c.fits) << c.what;
+}

@@ -126,12 +126,16 @@ TEST(Bundle, SecretsAreMaskedForPrinting) {
     orv::Json masked = bundle.maskedInfoDictionary();
     std::string printed = masked.dump();
     const orv::Json info = bundle.infoDictionary();
+    size_t secrets = 0;
     for (const auto& [key, value] : info.items()) {
         if (Bundle::isSecretKey(key)) {
+            ++secrets;
             EXPECT_EQ(masked[key], "***") << key;
             EXPECT_EQ(printed.find(value.get<std::string>()), std::string::npos) << key;
         }
     }
+    // The settings carry the client secrets; a loop that met none would have checked nothing.
+    EXPECT_GT(secrets, 0u);
     EXPECT_EQ(printed.find("deep-secret"), std::string::npos);
     EXPECT_EQ(masked[keys::kConsumerKey], bundle.infoString(keys::kConsumerKey));
 }

@@ -7,6 +7,7 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Keychain.h"
 #include "support/DeepJson.h"
+#include "support/StoreDamage.h"
 #include "platform/foundation/Sandbox.h"
 
 using orv::Keychain;
@@ -55,7 +56,7 @@ TEST(Keychain, TheFileIsOwnerOnlyOutsideTheHomeAndOutlivesTheApplicationData) {
     EXPECT_EQ(orv::Sandbox::prepare(), nullptr);  // the home back, for tests run after this one
 }
 
-TEST(Keychain, ADamagedFileIsAnErrorAndIsNeverOverwritten) {
+TEST(Keychain, ADamagedFileIsSetAsideLoggedAndTheNextWriteMakesASoundOne) {
     std::string path = orv::joinPath(orv::Sandbox::homeDirectory(), "sub/keychain");
     Keychain keychain(path);
     ASSERT_EQ(keychain.write("s", "a", "v"), nullptr);  // makes the folder
@@ -66,13 +67,16 @@ TEST(Keychain, ADamagedFileIsAnErrorAndIsNeverOverwritten) {
                                       std::string("{\"items\": [{\"service\": 1}]}"), nested}) {
         SCOPED_TRACE(damage.substr(0, 40));
         ASSERT_EQ(orv::writeFileAtomically(path, damage), nullptr);
+        orv::test::LogCapture log;
         auto read = keychain.read("s", "a");
         EXPECT_FALSE(read.found());
-        ASSERT_NE(read.error, nullptr) << "damage must not read as a missing item";
-        EXPECT_EQ(read.error->code, orv::kKeychainDamaged);
-        EXPECT_NE(keychain.write("s", "b", "v"), nullptr);
-        EXPECT_NE(keychain.deleteItem("s", "a"), nullptr);
-        EXPECT_EQ(orv::readFile(path), damage);
+        EXPECT_EQ(read.error, nullptr) << "damage is healed, not handed on";
+        EXPECT_EQ(log.linesWith({path, "damaged"}).size(), 1u) << orv::test::joinLines(log.lines());
+        EXPECT_EQ(orv::readFile(path + ".damaged"), damage);
+        // Written again, as a keychain that reads back: the token fetched at launch is kept.
+        EXPECT_EQ(keychain.write("s", "b", "v"), nullptr);
+        EXPECT_EQ(Keychain(path).read("s", "b").value, "v");
+        EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
     }
 
     ASSERT_EQ(orv::removeItem(path), nullptr);

@@ -1,5 +1,10 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <openssl/crypto.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
@@ -78,4 +83,18 @@ TEST(SecureRandom, BytesAndIntegersAreNotAffectedByTheTestSource) {
     for (int i = 0; i < 1000; ++i) ASSERT_LT(orv::secureRandomUniform(3), 3u);
     EXPECT_EQ(orv::secureRandomUniform(0), 0u);
     orv::Random::setSource({});
+}
+
+// Pool workers are not joined at exit: OpenSSL, once a UUID has set it up, must not free its
+// tables from an exit handler while one of them may still be signing.
+TEST(SecureRandom, OpenSslKeepsItsTablesThroughExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            orv::uuidString();
+            OPENSSL_atexit([] { std::fputs("OpenSSL cleaned up\n", stderr); });
+            std::filesystem::remove_all(std::getenv("ORVIANTA_HOME"));  // this process's own
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), testing::Not(testing::HasSubstr("OpenSSL cleaned up")));
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/FileUtils.h"
@@ -87,10 +89,10 @@ TEST(ImageCacheTest, MemoryDiskAndReadOnlyFolders) {
 
 TEST(WebImageManagerTest, LoadsFromNetworkThenMemoryThenDiskAndFilterRunsFirst) {
     orv::Sandbox::prepare();
+    std::atomic<int> served{0};  // counted on the service's threads; outlives the service
     orv::test::LocalService service;
     ASSERT_TRUE(service.start());
     service.setVerifySignatures(false);
-    int served = 0;
     service.on("GET", "/img/cover.png", [&](const orv::test::ServiceRequest&, orv::test::ServiceReply& r) {
         ++served;
         r.body = pngBytes(10, 20);
@@ -145,7 +147,7 @@ TEST(WebImageManagerTest, LoadsFromNetworkThenMemoryThenDiskAndFilterRunsFirst) 
     EXPECT_EQ(load(url).type, orv::ImageCacheType::Memory);
     cache.clearMemory();
     EXPECT_EQ(load(url).type, orv::ImageCacheType::Disk);
-    EXPECT_EQ(served, 1);
+    EXPECT_EQ(served.load(), 1);
 
     auto missing = load(service.url("/img/missing.png"));
     EXPECT_FALSE(missing.image);

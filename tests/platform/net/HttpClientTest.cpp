@@ -303,7 +303,8 @@ TEST_F(HttpClientTest, FailuresNeverCancelTheirSiblings) {
 TEST_F(HttpClientTest, ABodySinkGetsEveryChunkOffTheMainThread) {
     std::string big(2 * 1024 * 1024 + 7, '\0');
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
-    service.on("GET", "/big", [&](const ServiceRequest&, ServiceReply& reply) {
+    // Handlers run on the service's threads and may outlive this body: they keep copies.
+    service.on("GET", "/big", [big](const ServiceRequest&, ServiceReply& reply) {
         reply.body = big;
         reply.contentType = "application/octet-stream";
     });
@@ -350,7 +351,7 @@ TEST_F(HttpClientTest, CompressedBodiesAreDecodedOnlyWhenAsked) {
 
 TEST_F(HttpClientTest, RedirectsAreFollowedOnlyWhenAskedAndHeadersComeFirst) {
     std::string target = service.url("/new");
-    service.on("GET", "/old", [&](const ServiceRequest&, ServiceReply& reply) {
+    service.on("GET", "/old", [target](const ServiceRequest&, ServiceReply& reply) {
         reply.status = 302;
         reply.headers.emplace_back("Location", target);
     });
@@ -386,7 +387,7 @@ TEST_F(HttpClientTest, RedirectsAreFollowedOnlyWhenAskedAndHeadersComeFirst) {
 
 TEST_F(HttpClientTest, ProgressIsCoarseOrAccurate) {
     std::string big(512 * 1024, 'x');
-    service.on("GET", "/big", [&](const ServiceRequest&, ServiceReply& reply) {
+    service.on("GET", "/big", [big](const ServiceRequest&, ServiceReply& reply) {
         reply.body = big;
         reply.contentType = "application/octet-stream";
     });

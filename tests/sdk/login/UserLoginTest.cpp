@@ -26,6 +26,7 @@
 #include "sdk/login/KSVUserLoginManager.h"
 #include "sdk/service/KSVClientConfig.h"
 #include "sdk/utils/KSVJson.h"
+#include "support/StoreDamage.h"
 
 using namespace orv::sdk;
 
@@ -222,6 +223,39 @@ TEST_F(LoginTest, AnArchiveWithoutTokensIsCleared) {
     EXPECT_EQ(env().userInfo()->level(), 0u);
     EXPECT_FALSE(env().hasLogin());
     EXPECT_FALSE(orv::fileExists(KSVUserInfo::cachePathOfMyUserInfo()));
+}
+
+TEST_F(LoginTest, ADamagedKeychainAndArchiveAreSetAsideAndTheFetchedDefaultTokenIsKept) {
+    orv::makeDirectories(orv::Sandbox::libraryDirectory());
+    orv::writeFileAtomically(orv::joinPath(orv::Sandbox::libraryDirectory(), kWZKFirstInstallMarker), "");
+    KSVUserInfo archived;
+    archived.setUid("1234");
+    ASSERT_TRUE(archived.synchronizeToDisk());
+    auto& keychain = orv::Keychain::defaultKeychain();
+    // The keychain lives outside the home folder that the test main removes.
+    struct RemoveSetAside {
+        std::string path;
+        ~RemoveSetAside() { orv::removeItem(path); }
+    } removeSetAside{keychain.path() + ".damaged"};
+    ASSERT_EQ(keychain.write(kWZKKeychainService, kWZKKeychainRealUser, "1234|&|s|&|t"), nullptr);
+    orv::test::damageStoreFile(keychain.path(), orv::test::StoreDamage::Half);
+    orv::test::damageStoreFile(KSVUserInfo::cachePathOfMyUserInfo(), orv::test::StoreDamage::RandomBytes);
+
+    startKitAndSettle();
+    EXPECT_FALSE(env().hasLogin());
+    EXPECT_EQ(env().userInfo()->uid(), "");
+    // The default token fetched at start reached a sound keychain, read back by the next start.
+    EXPECT_EQ(orv::Keychain(keychain.path()).read(kWZKKeychainService, kWZKKeychainDefaultUser).error, nullptr);
+    EXPECT_TRUE(orv::Keychain(keychain.path()).read(kWZKKeychainService, kWZKKeychainDefaultUser).found());
+    EXPECT_TRUE(orv::fileExists(keychain.path() + ".damaged"));
+    EXPECT_TRUE(orv::fileExists(KSVUserInfo::cachePathOfMyUserInfo() + ".damaged"));
+    for (const std::string& path : {keychain.path(), KSVUserInfo::cachePathOfMyUserInfo()}) {
+        size_t lines = 0;
+        for (size_t at = logged.find(path + " is damaged"); at != std::string::npos;
+             at = logged.find(path + " is damaged", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << path << "\n" << logged;
+    }
 }
 
 TEST_F(LoginTest, UserAgentAndPushTokenOfTheEnvironment) {

@@ -13,6 +13,7 @@
 #include "sdk/message/KSVMessageCenter.h"
 #include "sdk/message/MSMessage.h"
 #include "sdk/message/ShareJump.h"
+#include "support/StoreDamage.h"
 #include "support/service/MessageFixtures.h"
 
 using namespace orv::sdk;
@@ -168,6 +169,32 @@ TEST_F(MessageCenterTest, ReadFlagsAreWrittenOnlyWhenTheyChangeAndSurviveAResend
     ASSERT_EQ(fresh->getMessageListByMsgType("system", true).size(), 1u);
     EXPECT_EQ(fresh->getMessageListByMsgType("system", true).front()->msgId(), "a");
     EXPECT_EQ(fresh->getUnreadMessageCountInMessageCenter(), 1);
+}
+
+TEST_F(MessageCenterTest, DamagedListsAreSetAsideWithALineAndTheNextSaveWritesSoundOnes) {
+    fixtures->setMessages(Json::array({message("a", "15"), message("b", "16")}));
+    ASSERT_TRUE(pull(*center));
+    center->setMessage(center->getMessageListByMsgType("system").front(), true);
+    const std::string list = KSVMessageCenter::messageListPath();
+    const std::string flags = KSVMessageCenter::readFlagsPath();
+    orv::test::damageStoreFile(list, orv::test::StoreDamage::Half);
+    orv::test::damageStoreFile(flags, orv::test::StoreDamage::Folder);
+
+    orv::test::LogCapture log;
+    auto restarted = std::make_shared<KSVMessageCenter>();
+    EXPECT_TRUE(restarted->arrayMessage().empty());
+    EXPECT_TRUE(restarted->isReadMessages().empty());
+    EXPECT_EQ(log.linesWith({list, "damaged"}).size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.linesWith({flags, "damaged"}).size(), 1u) << orv::test::joinLines(log.lines());
+
+    // The pull starts from the newest again and saves sound files that read back.
+    ASSERT_TRUE(pull(*restarted));
+    EXPECT_FALSE(service.lastRequest(MessageFixtures::kGetPath).hasParam("last_timestamp"));
+    restarted->setMessage(restarted->getMessageListByMsgType("system").back(), true);
+    auto again = std::make_shared<KSVMessageCenter>();
+    EXPECT_EQ(timestamps(again->arrayMessage()), (std::vector<std::string>{"15", "16"}));
+    EXPECT_EQ(again->getUnreadMessageCountInMessageCenter(), 1);
+    EXPECT_EQ(log.lines().size(), 2u) << orv::test::joinLines(log.lines());
 }
 
 TEST_F(MessageCenterTest, FeedbackArrivesThroughThePullAndTheBadgeIgnoresTheUsersOwn) {

@@ -1,8 +1,13 @@
 // The SDK start: its steps in their order, the conditional ones, and a start without any
 // configuration.
 #include <gtest/gtest.h>
+#include <net/if.h>
 
+#include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "../engine/EngineTestSupport.h"
 #include "../login/LoginTestSupport.h"
@@ -17,6 +22,29 @@ using namespace orv::sdk;
 namespace {
 
 using Steps = std::vector<std::string>;
+
+// Upper-case six-byte link addresses of the interfaces that are not the loopback, as the
+// kernel lists them.
+std::set<std::string> linkAddressesOfThisMachine() {
+    namespace fs = std::filesystem;
+    std::set<std::string> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/sys/class/net", ec)) {
+        auto read = [&](const char* name) {
+            std::ifstream in(entry.path() / name);
+            std::string text;
+            std::getline(in, text);
+            return text;
+        };
+        const std::string flags = read("flags");
+        if (flags.empty() || (std::stoul(flags, nullptr, 16) & IFF_LOOPBACK)) continue;
+        std::string address = read("address");
+        if (address.size() != 17) continue;
+        for (char& c : address) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        out.insert(address);
+    }
+    return out;
+}
 
 using RecordingPlatform = messagetest::RecordingApplicationPlatform;
 
@@ -154,10 +182,12 @@ TEST(SdkStartWithoutCredentials, AccountCallsEndWithTheKitsError) {
 
 TEST_F(SdkStartTest, FacadeFacts) {
     EXPECT_EQ(KSVSdk::sdkVersion(), "20131018");
+    // The machine's own account of its link addresses decides what the answer must be, so
+    // that a machine without a network card checks the empty answer instead of nothing.
+    const std::set<std::string> addresses = linkAddressesOfThisMachine();
     auto mac = KSVSdk::macString();
-    if (mac) {
-        EXPECT_EQ(mac->size(), 17u);
-    }
+    EXPECT_EQ(mac.has_value(), !addresses.empty());
+    EXPECT_TRUE(!mac || addresses.contains(*mac)) << mac.value_or("");
 }
 
 }  // namespace

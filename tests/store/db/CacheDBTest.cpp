@@ -15,6 +15,7 @@
 #include "store/db/CatalogDatabase.h"
 #include "store/db/DBHelper.h"
 #include "support/DeepJson.h"
+#include "support/StoreDamage.h"
 
 using namespace orv::store;
 
@@ -163,4 +164,37 @@ TEST_F(CacheDBTest, UseFromSeveralThreadsLosesNothing) {
     auto s = db->prepare("select count(*) from t_cache where c_key glob 't[0-3]_*'");
     ASSERT_TRUE(s.step());
     EXPECT_EQ(s.integer(0), 100);
+}
+
+TEST_F(CacheDBTest, ADamagedCacheIsMadeAnewWithTheUsersOwnKeysOnly) {
+    {
+        // Filled as an earlier launch left it.
+        CacheDB earlier(CacheDB::database());
+        earlier.setKVCacheValue(R"(["故宫", "it's"])", "HistoryKeyword");
+        earlier.setKVCacheValue(R"(["7"])", "ListBookId_Visited");
+        earlier.setKVCacheValue("1", "DataTransferred");
+        earlier.setKVCacheValue(R"({"list": []})", "ListBookModel_mddid=1");
+    }
+    // Garbage in the key index: the quick check fails, the rows still read.
+    orv::test::corruptSqlitePage(CacheDB::database(), "sqlite_autoindex_t_cache_1");
+
+    orv::test::LogCapture log;
+    EXPECT_EQ(VXRUserDefaults::listHistoryKeyword(), (std::vector<std::string>{"故宫", "it's"}));
+    EXPECT_EQ(CacheDB::valueForKey("ListBookId_Visited"), R"(["7"])");
+    EXPECT_EQ(CacheDB::valueForKey("DataTransferred"), "1");
+    EXPECT_EQ(CacheDB::valueForKey("ListBookModel_mddid=1"), std::nullopt) << "replies refill from the service";
+    EXPECT_EQ(log.linesWith({CacheDB::database(), "damaged", "cachedb.sqlite.damaged", "kept 3"}).size(), 1u)
+        << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
+
+    CacheDB::setValue("v", "k");
+    EXPECT_EQ(CacheDB::valueForKey("k"), "v");
+}
+
+TEST_F(CacheDBTest, AnEmptyCacheFileGetsItsTableAndSaysSo) {
+    ASSERT_EQ(orv::writeFileAtomically(CacheDB::database(), ""), nullptr);
+    orv::test::LogCapture log;
+    CacheDB::setValue("v", "k");
+    EXPECT_EQ(CacheDB::valueForKey("k"), "v");
+    EXPECT_EQ(log.linesWith({CacheDB::database(), "an empty file"}).size(), 1u) << orv::test::joinLines(log.lines());
 }

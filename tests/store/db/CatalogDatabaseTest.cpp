@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Sqlite.h"
 #include "sdk/utils/KSVJson.h"
@@ -18,6 +19,7 @@
 #include "store/items/BookItem.h"
 #include "store/items/MddItem.h"
 #include "store/items/PoiItem.h"
+#include "support/StoreDamage.h"
 
 using namespace orv::sdk;
 using namespace orv::store;
@@ -58,12 +60,20 @@ KSVJson list(const char* json) { return KSVJson(Json::parse(json)); }
 
 TEST_F(CatalogTest, FirstLaunchMakesTheTreeAndTheTablesWithTheDocumentedStatements) {
     ASSERT_FALSE(orv::fileExists(DataCenter::workshopPath()));
+    std::string warnings;
+    orv::setLogSink([&](orv::LogLevel level, const std::string&, const std::string& line) {
+        if (level >= orv::LogLevel::Warning) warnings += line + "\n";
+    });
     launch();
+    orv::setLogSink({});
     for (const char* folder : {"", "/down", "/down/book_pkg"})
         EXPECT_TRUE(orv::isDirectory(DataCenter::workshopPath() + folder)) << folder;
     char mark = 0;
     ssize_t n = getxattr(DataCenter::workshopPath().c_str(), "user.com.apple.MobileBackup", &mark, 1);
-    if (n >= 0 || errno != ENOTSUP) {  // file systems without user attributes only log
+    if (n < 0 && errno == ENOTSUP) {
+        // A file system without user attributes cannot keep the mark: the launch says so.
+        EXPECT_NE(warnings.find("Error excluding workshop from backup"), std::string::npos) << warnings;
+    } else {
         EXPECT_EQ(n, 1);
         EXPECT_EQ(mark, 1);
     }
@@ -277,4 +287,76 @@ TEST_F(CatalogTest, WritesFromSeveralThreadsWhileReadingAllLand) {
     EXPECT_EQ(failedReads, 0);
     EXPECT_EQ(cell("select count(*) from t_mdd where c_id <> ?", "always"),
               std::to_string(kThreads * kPerThread));
+}
+
+TEST_F(CatalogTest, ADamagedCatalogIsMadeAnewWithTheUsersGuideListAndTheServiceRowsRefill) {
+    launch();
+    auto& engine = DBEngine::sharedInstance();
+    ASSERT_TRUE(engine.dbInsertOrUpdateTable(
+        "t_book_down", Json::parse(R"([{"id": "7", "title": "北京", "ver": "2"}, {"id": "it's", "title": "x"}])"),
+        "id", {"title", "ver"}));
+    {
+        auto db = open();
+        ASSERT_TRUE(DBHelper::executeUpdateTable("t_book_down", "7", {{"c_finish", "1"}}, *db));
+    }
+    CacheCenter::cacheJsonListBook(list(R"([{"id": "7", "data_type": "0", "ver": "2"}])"));
+    CacheCenter::cacheJsonListMdd(list(R"([{"id": "10065", "name": "北京"}])"));
+    // Garbage where the service's books are: the quick check fails, the guide list still reads.
+    orv::test::corruptSqlitePage(DataCenter::mainDatabasePath(), "t_book");
+
+    orv::test::LogCapture log;
+    EXPECT_TRUE(DataCenter::defaultCenter().createDatabase());
+    const std::string path = DataCenter::mainDatabasePath();
+    EXPECT_EQ(log.linesWith({path, "damaged", "maindb.sqlite.damaged", "kept 2"}).size(), 1u)
+        << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_TRUE(orv::fileExists(path + ".damaged"));
+
+    EXPECT_EQ(cell("select c_finish from t_book_down where c_id = ?", "7"), "1");
+    EXPECT_EQ(cell("select title from t_book_down where c_id = ?", "it's"), "x");
+    EXPECT_EQ(CacheCenter::getBookItem("7"), nullptr) << "the service's rows come again from the service";
+    EXPECT_EQ(CacheCenter::getMddItem("10065"), nullptr);
+    CacheCenter::cacheJsonListBook(list(R"([{"id": "7", "data_type": "0", "ver": "3"}])"));
+    ASSERT_TRUE(CacheCenter::getBookItem("7"));
+    EXPECT_EQ(CacheCenter::getBookItem("7")->ver(), "3");
+
+    // Sound again: the next launch says nothing.
+    log.clear();
+    EXPECT_TRUE(DataCenter::defaultCenter().createDatabase());
+    EXPECT_TRUE(log.lines().empty()) << orv::test::joinLines(log.lines());
+}
+
+TEST_F(CatalogTest, AFolderInPlaceOfTheCatalogIsSetAsideAndTheCatalogMadeAnew) {
+    launch();
+    const std::string path = DataCenter::mainDatabasePath();
+    orv::test::damageStoreFile(path, orv::test::StoreDamage::Folder);
+    orv::test::LogCapture log;
+    launch();
+    EXPECT_TRUE(orv::isDirectory(path + ".damaged"));
+    EXPECT_EQ(log.linesWith({path, "a folder in its place"}).size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_EQ(schema().size(), 5u);
+    CacheCenter::cacheJsonListPoi(list(R"([{"id": "p1"}])"));
+    EXPECT_TRUE(CacheCenter::getPoiItem("p1"));
+}
+
+TEST_F(CatalogTest, AFailedCatalogWriteIsLoggedWithItsReasonAndReportedOnceUntilAWriteLands) {
+    launch();
+    {
+        auto db = open();
+        ASSERT_TRUE(db->exec("drop table t_poi"));  // every write of places now fails
+    }
+    orv::test::LogCapture log;
+    auto& engine = DBEngine::sharedInstance();
+    const Json places = Json::parse(R"([{"id": "p1"}, {"id": "p2"}])");
+    EXPECT_FALSE(engine.dbInsertOrUpdateTable("t_poi", places, "id", {}));
+    EXPECT_FALSE(engine.dbInsertOrUpdateTable("t_poi", places, "id", {}));
+    EXPECT_EQ(log.linesWith({"cannot write " + DataCenter::mainDatabasePath(), "no such table: t_poi"}).size(), 1u)
+        << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
+
+    // A write that lands ends the quiet time: the next failure is news again.
+    EXPECT_TRUE(engine.dbInsertOrUpdateTable("t_mdd", Json::parse(R"([{"id": "1"}])"), "id", {"name", "type"}));
+    EXPECT_FALSE(engine.dbDeleteTable("t_poi", {"p1"}));
+    EXPECT_EQ(log.linesWith({"no such table: t_poi"}).size(), 2u) << orv::test::joinLines(log.lines());
+    EXPECT_TRUE(engine.dbInsertOrUpdateTable("t_poi", Json::array(), "id", {})) << "nothing to write is no failure";
 }

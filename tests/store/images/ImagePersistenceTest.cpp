@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/FileUtils.h"
@@ -17,6 +19,7 @@
 #include "store/db/DownloadBookModelInterface.h"
 #include "store/items/BookItem.h"
 #include "sdk/utils/KSVJson.h"
+#include "support/StoreDamage.h"
 #include "support/service/LocalService.h"
 
 using namespace orv::sdk;
@@ -76,8 +79,9 @@ protected:
 
     std::string coverUrl() const { return service_.url("/covers/cover.png"); }
 
+    // The service's handlers count on its own threads; the counter outlives the service.
+    std::atomic<int> served_{0};
     orv::test::LocalService service_;
-    int served_ = 0;
 };
 
 }  // namespace
@@ -101,7 +105,7 @@ TEST_F(ImagePersistenceTest, AQueuedCoverIsKeptAndOutlivesTheCachesOwnFile) {
     cache.clearDisk();
     cache.clearMemory();
     EXPECT_EQ(load(url), orv::ImageCacheType::Disk);
-    EXPECT_EQ(served_, 1);
+    EXPECT_EQ(served_.load(), 1);
 
     // An image served from a cache is not written again.
     orv::removeItem(managed);
@@ -160,10 +164,17 @@ TEST_F(ImagePersistenceTest, TheAddressListSurvivesARestartAndSoDoesARemoval) {
     EXPECT_TRUE(third.persistencedImageUrls().empty());
     EXPECT_FALSE(orv::fileExists(third.managedImageCachePathForImageUrl(a)));
 
-    // A list file that cannot be read starts an empty list.
+    // A list file that cannot be read is set aside with a line and starts an empty list; the
+    // next addition writes a sound one.
     orv::writeFileAtomically(third.imgUrlSetFilePath(), "<plist><broken");
+    orv::test::LogCapture log;
     CachedImagePersistenceManager fourth;
     EXPECT_TRUE(fourth.persistencedImageUrls().empty());
+    EXPECT_EQ(log.linesWith({fourth.imgUrlSetFilePath(), "damaged"}).size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_EQ(orv::readFile(fourth.imgUrlSetFilePath() + ".damaged"), "<plist><broken");
+    EXPECT_TRUE(fourth.addPersistenceImageUrl(b));
+    EXPECT_EQ(CachedImagePersistenceManager().persistencedImageUrls(), std::vector<std::string>{b});
+    EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
 }
 
 TEST_F(ImagePersistenceTest, TheStandInAnswersFromTheDownloadTable) {

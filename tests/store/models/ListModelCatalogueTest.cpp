@@ -237,7 +237,7 @@ TEST_F(ModelFixture, TravelNotePagesKeepTheFavouriteList) {
     ASSERT_TRUE(notes->appendModelItem(BaseItem::withDictionary<TravelNoteItem>(note("old", "1")), favorites));
     ASSERT_TRUE(notes->appendModelItem(BaseItem::withDictionary<TravelNoteItem>(note("gone", "1")), favorites));
     service.on("", "/nb/orvianta/travelnote.php",
-               [&](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
+               [note](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
                    Json list = {note("A", "1"), note("gone", "0"), note("plain", ""), note("B", "yes"),
                                 note("old", "1")};
                    reply.body = Json{{"rc", 0}, {"data", {{"list", list}, {"has_more", 0}}}}.dump();

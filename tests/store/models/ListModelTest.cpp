@@ -1,5 +1,6 @@
 // The list model road against the local service: pages, paging, persistent copies, the
 // refresh rules and local edits.
+#include <atomic>
 #include <cmath>
 
 #include "ModelTestSupport.h"
@@ -114,10 +115,10 @@ TEST_F(ModelFixture, CopiesOlderThanTheLaunchStampNeedARefresh) {
 }
 
 TEST_F(ModelFixture, WithoutHasMoreTheStatusDecides) {
-    int page = 0;
     service.on("", "/nb/orvianta/theme.php",
-               [&page](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
-                   orv::Json list = page++ == 0 ? orv::Json{{{"id", "401"}}} : orv::Json::array();
+               [page = std::make_shared<std::atomic<int>>(0)](const orv::test::ServiceRequest&,
+                                                                orv::test::ServiceReply& reply) {
+                   orv::Json list = (*page)++ == 0 ? orv::Json{{{"id", "401"}}} : orv::Json::array();
                    reply.body = orv::Json{{"rc", 0}, {"data", {{"list", list}}}}.dump();
                });
     auto model = ListThemeModel::managedModelInstance();
@@ -152,11 +153,13 @@ TEST_F(ModelFixture, AnEqualRefreshWhileQueuedIsMerged) {
 }
 
 TEST_F(ModelFixture, AReplyWithoutAListKeepsTheItemsAndRewritesTheCopy) {
-    int calls = 0;
+    // The service answers on its own threads and may still answer once this body has
+    // returned, so the handler owns its count.
     service.on("", "/nb/public/appwall.php",
-               [&calls](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
-                   orv::Json data = calls++ == 0 ? orv::Json{{"list", {{{"id", "601"}}}}}
-                                                 : orv::Json{{"note", "维护中"}};
+               [calls = std::make_shared<std::atomic<int>>(0)](const orv::test::ServiceRequest&,
+                                                                 orv::test::ServiceReply& reply) {
+                   orv::Json data = (*calls)++ == 0 ? orv::Json{{"list", {{{"id", "601"}}}}}
+                                                    : orv::Json{{"note", "维护中"}};
                    reply.body = orv::Json{{"rc", 0}, {"data", data}}.dump();
                });
     auto model = ListAppWallModel::managedModelInstance();

@@ -1,0 +1,113 @@
+#pragma once
+// How every store of the application survives damage, a full disk and a read-only home.
+//
+// A store file (the defaults, the keychain, the property-list lists, the SQLite databases)
+// that cannot be opened or read back is logged once, by its path, set aside beside itself as
+// "<path>.damaged" and made anew: no later launch stays stuck on it, and the damaged bytes
+// stay on the disk for a person to look at. An SQLite store made anew gets back the user's
+// own rows that still read in the set-aside file; what came from the service refills from
+// the service.
+//
+// A failed write is logged with its reason and handed back to its caller, never taken as
+// success. A store that keeps failing (a full disk, a read-only home) is logged once, not at
+// every write, until a write of it succeeds again.
+//
+// Log lines carry the tag "Store" and the store's path:
+//   "<path> is damaged (<why>): set aside as <name>.damaged and made anew[; kept ...]"
+//   "cannot write <path>: <reason>"
+//
+// Thread-safety: any thread. A store is healed by its one owner as it opens it; two openers
+// of the same path at the same moment are the owner's to prevent.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Json.h"
+
+namespace orv {
+
+class SqliteDatabase;
+
+inline constexpr const char* kStoreLogTag = "Store";
+
+// "<path>.damaged".
+std::string damagedPathFor(const std::string& path);
+
+// ---- files read whole ----------------------------------------------------------------------
+
+enum class StoreFileState {
+    Missing,     // no file: a new, empty store
+    Read,        // the bytes were accepted
+    SetAside,    // damaged: set aside and logged; start empty, the next save writes a sound file
+    Unreadable,  // damaged, and it could not be set aside: logged; start empty and never write
+                 // over it
+};
+
+// Reads the store file at `path` and hands its bytes to `accept`, which keeps what it parsed
+// and answers nullptr, or answers why the bytes are no sound store (nothing of them is then
+// kept). A folder in the file's place, a file that cannot be read and bytes that `accept`
+// refuses are damage. `error` gets the reason for SetAside and Unreadable.
+StoreFileState readStoreFile(const std::string& path,
+                             const std::function<ErrorPtr(const std::string& bytes)>& accept,
+                             ErrorPtr* error = nullptr);
+
+// A property-list store whose root must be an array (`wantArray`) or a dictionary: `value`
+// gets the root when it was Read, and stays as it is otherwise.
+StoreFileState readPropertyListStore(const std::string& path, bool wantArray, Json& value,
+                                     ErrorPtr* error = nullptr);
+
+// Moves what is at `path` (a file or a folder, with SQLite's journal files beside it) to
+// "<path>.damaged", replacing an older set-aside copy, unless the damaged file is empty: then
+// it is only removed, so that an empty file left by a full disk never replaces the older copy
+// that still holds the user's rows. Logs nothing. nullptr once the path is free.
+ErrorPtr moveDamagedStoreAside(const std::string& path);
+
+// ---- writes --------------------------------------------------------------------------------
+
+// Logs a failed write of the store at `path` with the error's reason and answers the error,
+// for the caller to hand on. Quiet for that store's later failures (one cause, such as a
+// read-only folder, fails its writes with several SQLite messages) until storeWritten() is
+// called for it. A null error is taken as an unknown reason.
+ErrorPtr storeWriteFailed(const std::string& path, const ErrorPtr& error);
+// A write of the store succeeded: its next failure is logged again.
+void storeWritten(const std::string& path);
+// Whether the store at `path` (the file when it is there, and its folder) can be written;
+// for one that cannot, the line of storeWriteFailed.
+bool checkStoreWritable(const std::string& path);
+// The human reason of an error: its "message" when it has one, else its description.
+std::string reasonOf(const ErrorPtr& error);
+
+// ---- SQLite stores -------------------------------------------------------------------------
+
+struct SqliteStoreSpec {
+    // Makes the store's tables that are missing; true when they are all there. Runs at every
+    // open, so it must leave existing tables alone.
+    std::function<bool(SqliteDatabase&)> createTables;
+    // The user's own rows: copied from a set-aside file into the store made anew. `where` is a
+    // condition written in our own code (never outside text) that picks the rows; empty for
+    // all of them.
+    struct KeptRows {
+        std::string table;
+        std::string where;
+    };
+    std::vector<KeptRows> kept;
+};
+
+// Opens the SQLite store at `path`, healing it first: a folder in its place, an empty file,
+// a file SQLite cannot open as a database, one that fails "PRAGMA quick_check" or whose tables
+// cannot be made is set aside, made anew with its tables, given back the kept rows that still
+// read, and logged in one line. A store that cannot be written is logged once. Null, with
+// `error`, when no usable connection could be had (the reason is logged).
+std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const SqliteStoreSpec& spec,
+                                                ErrorPtr* error = nullptr);
+
+// Copies the kept rows of the SQLite file at `fromPath` (opened read-only) into `to`, table by
+// table, by the columns both tables have; a table that cannot be read is skipped, and a table
+// whose rows stop reading half-way keeps the rows read before. Rows whose identifier is
+// already in `to` stay as `to` has them. The number of rows copied.
+int64_t copyKeptRows(const std::string& fromPath, SqliteDatabase& to,
+                     const std::vector<SqliteStoreSpec::KeptRows>& kept);
+
+}  // namespace orv

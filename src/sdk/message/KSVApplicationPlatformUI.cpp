@@ -1,0 +1,61 @@
+#include "sdk/message/KSVApplicationPlatformUI.h"
+
+#include <memory>
+#include <utility>
+
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIApplication.h"
+
+namespace orv::sdk {
+
+namespace {
+
+struct AlertDelegate : orv::UIAlertViewDelegate {
+    void alertViewDidDismissWithButtonIndex(orv::UIAlertView&, int64_t index) override {
+        auto keep = std::move(self);
+        if (answer) answer(index);
+    }
+    KSVApplicationPlatform::AlertAnswer answer;
+    std::shared_ptr<AlertDelegate> self;
+};
+
+}  // namespace
+
+KSVApplicationPlatform::State KSVApplicationPlatformUI::applicationState() {
+    switch (orv::UIApplication::sharedApplication()->applicationState()) {
+        case orv::UIApplicationState::Active:
+            return State::Active;
+        case orv::UIApplicationState::Inactive:
+            return State::Inactive;
+        default:
+            return State::Background;
+    }
+}
+
+bool KSVApplicationPlatformUI::hasKeyWindow() {
+    return orv::UIApplication::sharedApplication()->keyWindow() != nullptr;
+}
+
+void KSVApplicationPlatformUI::showAlert(const std::string& title, const std::string& message,
+                                         const std::string& cancelButton,
+                                         const std::string& otherButton, AlertAnswer answer) {
+    auto delegate = std::make_shared<AlertDelegate>();
+    delegate->answer = std::move(answer);
+    // The alert holds its delegate weakly; the delegate keeps itself until the answer.
+    delegate->self = delegate;
+    orv::UIAlertView::initWithTitle(title, message, delegate, cancelButton, {otherButton})->show();
+}
+
+bool KSVApplicationPlatformUI::openURL(const std::string& url) {
+    return orv::UIApplication::sharedApplication()->openURL(url);
+}
+
+void KSVApplicationPlatformUI::registerForRemoteNotificationTypes(uint32_t types) {
+    orv::UIApplication::sharedApplication()->registerForRemoteNotificationTypes(types);
+}
+
+void KSVApplicationPlatformUI::setApplicationIconBadgeNumber(int64_t number) {
+    orv::UIApplication::sharedApplication()->setApplicationIconBadgeNumber(number);
+}
+
+}  // namespace orv::sdk

@@ -1,0 +1,107 @@
+// Guides on a disk that fills up: a tmpfs mounted over the test's home, given just the room
+// each case needs once the fixture has written its databases.
+#include <algorithm>
+#include <cstring>
+
+#include "guides/SmallDisk.h"
+#include "guides/book/BookFixture.h"
+#include "platform/foundation/Log.h"
+#include "support/service/ZipArchive.h"
+
+using namespace orv::guides;
+
+namespace {
+
+class FullDiskBookTest : public booktest::BookFixture {
+protected:
+    void SetUp() override {
+        std::string refused = disk.mount(orv::Sandbox::homeDirectory(), kRoomy);
+        if (!refused.empty()) GTEST_SKIP() << "needs a tmpfs of its own: " << refused;
+        mounted = true;
+        BookFixture::SetUp();
+        orv::setLogSink([this](orv::LogLevel, const std::string&, const std::string& line) { logged.push_back(line); });
+    }
+    void TearDown() override {
+        if (!mounted) return;
+        orv::setLogSink({});
+        BookFixture::TearDown();
+        disk.unmount();
+    }
+
+    // Serves guide 101 as a package with `extraBytes` more that do not compress.
+    std::vector<orv::test::ZipFileEntry> servePackage(size_t extraBytes) {
+        auto entries = booktest::packageEntries("101", extraBytes);
+        zip = orv::test::zipArchive(entries);
+        packages->files().put(packages->package("101")->fileName, zip);
+        packages->files().clearHits();
+        return entries;
+    }
+    // Room for `bytes` more than the home holds now.
+    void leaveFree(uint64_t bytes) { ASSERT_TRUE(disk.resize(disk.usedBytes() + bytes)); }
+    bool loggedHas(const std::string& text) const {
+        return std::any_of(logged.begin(), logged.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+    std::string zipPath() { return orv::joinPath(folder("101"), "pkg.zip"); }
+
+    static constexpr uint64_t kRoomy = 64 << 20;
+    guidestest::SmallDisk disk;
+    bool mounted = false;
+    std::string zip;
+    std::vector<std::string> logged;
+};
+
+}  // namespace
+
+// The download fails on the first block the disk refuses: the guide shows paused (as after
+// any failed download) and its task says why, after the probe and the three ranges alone.
+// With room again, a start goes on from what was written and installs the whole package.
+TEST_F(FullDiskBookTest, APackageLargerThanTheRoomEndsPausedAndInstallsOnceThereIsRoom) {
+    loadCatalog();
+    auto entries = servePackage(6 << 20);
+    leaveFree(3 << 20);
+    ASSERT_TRUE(model->bookDownloadAdd("101"));
+    ASSERT_TRUE(waitStatus("101", BookStatusPaused));
+    settle();
+    EXPECT_EQ(model->bookStatus("101"), BookStatusPaused);
+    auto manager = KSVDownloadManager::defaultManager();
+    auto* task = manager->getTaskByIndex(manager->getIndexByUUID("101"));
+    ASSERT_NE(task, nullptr);
+    EXPECT_NE(task->failureReason().find(std::strerror(ENOSPC)), std::string::npos) << task->failureReason();
+    EXPECT_TRUE(loggedHas(std::strerror(ENOSPC)));
+    EXPECT_LE(packages->files().hitCount(), 4u);
+    uint64_t written = manager->getProgressByIndex(manager->getIndexByUUID("101")).downloadLength;
+    EXPECT_GT(written, 0u);
+
+    ASSERT_TRUE(disk.resize(kRoomy));
+    packages->files().takeBodyBytesSent();
+    EXPECT_TRUE(model->bookDownloadStart("101"));
+    ASSERT_TRUE(waitStatus("101", BookStatusInstalled));
+    EXPECT_EQ(booktest::firstEntryNotInstalled(folder("101"), entries), "");
+    EXPECT_FALSE(orv::fileExists(zipPath()));
+    EXPECT_LE(packages->files().takeBodyBytesSent(), zip.size() - written + 1) << "written bytes fetched again";
+}
+
+// The package arrives whole, but the disk has no room to unpack it: the install fails (the
+// guide shows failed) and says why, and the package stays, since nothing is wrong with it.
+// A start once there is room installs it without downloading it again.
+TEST_F(FullDiskBookTest, APackageWithoutRoomToUnpackIsKeptAndInstallsOnceThereIsRoom) {
+    loadCatalog();
+    auto entries = servePackage(3 << 20);
+    leaveFree(zip.size() + (1 << 20));
+    ASSERT_TRUE(model->bookDownloadAdd("101"));
+    ASSERT_TRUE(waitStatus("101", BookStatusFailed));
+    settle();
+    EXPECT_EQ(finishText("101"), "4");
+    EXPECT_TRUE(orv::readFile(zipPath()) == zip) << "the package was not kept whole";
+    EXPECT_FALSE(orv::fileExists(orv::joinPath(folder("101"), "pkg")));
+    EXPECT_TRUE(loggedHas("free on the disk"));
+
+    ASSERT_TRUE(disk.resize(kRoomy));
+    packages->files().clearHits();
+    EXPECT_TRUE(model->bookDownloadStart("101"));
+    ASSERT_TRUE(waitStatus("101", BookStatusInstalled));
+    EXPECT_EQ(booktest::firstEntryNotInstalled(folder("101"), entries), "");
+    EXPECT_FALSE(orv::fileExists(zipPath()));
+    EXPECT_EQ(packages->files().hitCount(), 0u) << "downloaded again";
+}

@@ -1,0 +1,287 @@
+// The guide list across launches: each launch is a child process that makes the stores and
+// the list as the application does at launch, against the package server of this process
+// (which itself never makes the application's shared objects, so that each child starts them
+// afresh, with the home folder it is given). Between launches a child is killed (kill -9), its
+// task store damaged, or its home folder moved.
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <thread>
+
+#include "guides/book/BookFixture.h"
+#include "platform/foundation/RunLoop.h"
+#include "sdk/SdkRegistration.h"
+#include "store/StoreRegistration.h"
+#include "store/db/CatalogDatabase.h"
+#include "support/service/RangeFiles.h"
+#include "support/service/ZipArchive.h"
+
+using namespace orv::store;
+using namespace orv::guides;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kBook = "101";
+
+using Step = std::function<std::string()>;  // "" when it got where it should, else what went wrong
+
+std::string statusText(const std::string& what, int32_t status) {
+    return what + " (status " + std::to_string(status) + ")";
+}
+
+class BookLaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(files.start());
+        root = std::getenv("ORVIANTA_HOME");
+    }
+    void TearDown() override { files.stop(); }
+
+    // Serves the guide's package with `extraBytes` that do not compress.
+    void servePackage(size_t extraBytes) {
+        entries = booktest::packageEntries(kBook, extraBytes);
+        zip = orv::test::zipArchive(entries);
+        files.put("101_3.2.zip", zip);
+    }
+
+    // One launch with its home at `home`: `before` runs once the stores are made and before
+    // the list is (so before the list looks at what earlier launches left), `body` after.
+    // With `killed`, the child is killed (SIGKILL) right after its body; otherwise it exits.
+    // What the child answered, or why it answered nothing.
+    std::string launch(const std::string& home, const Step& before, const Step& body, bool killed) {
+        int fds[2];
+        if (pipe(fds) != 0) return "no pipe";
+        pid_t child = fork();
+        if (child < 0) return "no fork";
+        if (child == 0) {
+            close(fds[0]);
+            setenv("ORVIANTA_HOME", home.c_str(), 1);
+            std::string said = [&]() -> std::string {
+                if (auto error = orv::Sandbox::prepare()) return "no home: " + error->description();
+                orv::sdk::orv_sdk_registerAll();
+                orv_store_registerAll();
+                DataCenter::defaultCenter().initStrorageStruct();
+                if (before) {
+                    std::string wrong = before();
+                    if (!wrong.empty()) return wrong;
+                }
+                orv_guides_registerAll();
+                return body ? body() : std::string();
+            }();
+            said.push_back('\0');
+            if (write(fds[1], said.data(), said.size()) != static_cast<ssize_t>(said.size())) _exit(3);
+            if (killed)
+                for (;;) pause();
+            _exit(0);
+        }
+        close(fds[1]);
+        std::string said;
+        bool complete = false;
+        char buffer[512];
+        pollfd ready{fds[0], POLLIN, 0};
+        while (!complete && poll(&ready, 1, 240000) == 1) {
+            ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            said.append(buffer, static_cast<size_t>(n));
+            complete = !said.empty() && said.back() == '\0';
+        }
+        close(fds[0]);
+        if (killed || !complete) kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!complete) return "the launch answered nothing (wait status " + std::to_string(status) + ")";
+        said.pop_back();
+        return said;
+    }
+
+    // The catalog copy of the guide, naming the package served here.
+    Step catalogued() const {
+        std::string url = files.url("101_3.2.zip");
+        return [url]() -> std::string {
+            orv::Json book = {{"id", kBook}, {"data_type", "0"}, {"title", "书101"}, {"ver", "3.2"}, {"file", url}};
+            DBEngine::sharedInstance().dbInsertOrUpdateTable("t_book", orv::Json::array({book}), "id", {"title", "ver"});
+            return CacheCenter::getBookItem(kBook) ? "" : "the catalog copy was not written";
+        };
+    }
+
+    // Adds the guide and waits until its download runs and the task store holds it.
+    static std::string addAndRun() {
+        auto model = DownloadBookModel::defaultModel();
+        if (!model->bookDownloadAdd(kBook)) return "not added";
+        if (!orv::RunLoop::main().runUntil([&] { return model->bookStatus(kBook) == BookStatusDownloading; }, 60))
+            return statusText("never downloading", model->bookStatus(kBook));
+        KSVDownloadDBHelp::waitForWrites();
+        return {};
+    }
+
+    // Waits until the guide is installed from the package served here, and nothing of the
+    // install is left over.
+    Step installed() const {
+        auto wanted = entries;
+        return [wanted]() -> std::string {
+            auto model = DownloadBookModel::defaultModel();
+            if (!orv::RunLoop::main().runUntil([&] { return model->bookStatus(kBook) == BookStatusInstalled; }, 120))
+                return statusText("never installed", model->bookStatus(kBook));
+            std::string folder = *model->bookDownloadPath(kBook);
+            std::string missing = booktest::firstEntryNotInstalled(folder, wanted);
+            if (!missing.empty()) return "not installed whole: " + missing;
+            if (orv::fileExists(orv::joinPath(folder, "pkg.zip"))) return "the package is still there";
+            auto staged = orv::listDirectory(orv::joinPath(orv::Sandbox::temporaryDirectory(), "book_unzip"));
+            if (staged && !staged->empty()) return "left in the unzip staging area: " + staged->front();
+            return {};
+        };
+    }
+
+    std::string storePath(const std::string& home) const {
+        return home + "/Library/DownloadCache/Default_download.sqlite";
+    }
+
+    orv::test::RangeFiles files;
+    std::string root;
+    std::vector<orv::test::ZipFileEntry> entries;
+    std::string zip;
+};
+
+// Every file below a folder with its bytes.
+std::map<std::string, std::string> snapshot(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        out[entry.path().string()] = entry.is_regular_file() ? orv::readFile(entry.path().string()).value_or("?") : "";
+    return out;
+}
+
+}  // namespace
+
+// Killed while the package unpacks, or before its download's end reached the task store, or
+// with a task store that the next launch cannot read: that launch installs the guide from the
+// package it finds (or, without one, downloads it again), and never leaves it "installing".
+// A guide whose task is lost and whose package nobody can name any more goes back to not
+// downloaded instead of waiting for ever.
+TEST_F(BookLaunchTest, AKilledOrDamagedLaunchLeavesNoGuideStuck) {
+    servePackage(512 * 1024);
+    enum Moment { Unpacking, UnzipHeld, Downloading };
+    enum Store { AsLeft, Deleted, Garbage };
+    struct Case {
+        const char* what;
+        Moment moment;
+        Store store;
+        bool catalogKept;
+        bool installs;  // else the guide is no longer listed
+    } cases[] = {
+        {"killed while unpacking", Unpacking, AsLeft, true, true},
+        {"killed before the download's end reached the store", UnzipHeld, AsLeft, true, true},
+        {"killed while unpacking, task store lost", Unpacking, Deleted, true, true},
+        {"killed while unpacking, task store unreadable, no catalog copy", Unpacking, Garbage, false, true},
+        {"killed while downloading, task store unreadable", Downloading, Garbage, true, true},
+        {"killed while downloading, task store lost, no catalog copy", Downloading, Deleted, false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string home = root + "/家 " + std::to_string(n++);
+        if (c.moment == Downloading) files.stall(64 * 1024);
+        Step untilKilled = [&]() -> std::string {
+            std::string wrong = addAndRun();
+            if (!wrong.empty()) return wrong;
+            auto model = DownloadBookModel::defaultModel();
+            auto& loop = orv::RunLoop::main();
+            if (c.moment == UnzipHeld) {
+                // Every worker busy: the end of the download cannot reach the task store, nor
+                // can the unzip begin.
+                static std::promise<void> never;
+                static std::shared_future<void> held = never.get_future().share();
+                unsigned blockers = std::max(4u, std::thread::hardware_concurrency()) + 4;
+                for (unsigned i = 0; i < blockers; ++i) orv::dispatchGlobal([] { held.wait(); });
+                if (!loop.runUntil([&] { return model->bookStatus(kBook) == BookStatusInstalling; }, 60))
+                    return statusText("never downloaded", model->bookStatus(kBook));
+                loop.runUntilIdle();  // the list has heard the end and asked for the unzip
+            } else if (c.moment == Unpacking) {
+                // Once the unzip has begun, the main loop stops turning: the unpacked guide
+                // waits in the staging area for a main thread that never takes it.
+                std::string staging = orv::joinPath(orv::Sandbox::temporaryDirectory(), "book_unzip");
+                if (!loop.runUntil([&] { return !orv::listDirectory(staging).value_or(std::vector<std::string>{}).empty(); }, 60))
+                    return statusText("never unpacking", model->bookStatus(kBook));
+                if (!orv::waitForBackgroundWork(60)) return "the unzip never ended";
+            }
+            return {};
+        };
+        ASSERT_EQ(launch(home, catalogued(), untilKilled, true), "");
+        files.release();
+
+        if (c.store == Deleted) fs::remove(storePath(home));
+        if (c.store == Garbage) {
+            ASSERT_FALSE(orv::writeFileAtomically(storePath(home), std::string(4096, '\x5a')));
+        }
+        Step before = c.catalogKept ? Step() : []() -> std::string {
+            CacheCenter::cacheDeleteByBookIds({kBook});
+            return CacheCenter::getBookItem(kBook) ? "the catalog copy is still there" : "";
+        };
+        Step after = c.installs ? installed() : []() -> std::string {
+            auto model = DownloadBookModel::defaultModel();
+            orv::RunLoop::main().runUntilIdle();
+            if (model->bookStatus(kBook) != BookStatusNone) return statusText("still listed", model->bookStatus(kBook));
+            return orv::fileExists(*model->bookDownloadPath(kBook)) ? "its folder is still there" : "";
+        };
+        EXPECT_EQ(launch(home, before, after, false), "");
+    }
+}
+
+// A guide paused halfway, then the home folder moves (or is copied, the old one staying)
+// before the next launch: the guide resumes from the bytes in the new place, installs there,
+// and the old folder is left as it was.
+TEST_F(BookLaunchTest, APausedGuideResumesAfterTheHomeFolderMoved) {
+    servePackage(4 << 20);
+    for (bool oldStays : {false, true}) {
+        SCOPED_TRACE(oldStays ? "copied, the old home stays" : "moved");
+        std::string from = root + "/旧 home #" + std::to_string(oldStays);
+        std::string to = root + "/新 home #" + std::to_string(oldStays);
+        files.stall(1 << 20);
+        Step paused = []() -> std::string {
+            std::string wrong = addAndRun();
+            if (!wrong.empty()) return wrong;
+            auto model = DownloadBookModel::defaultModel();
+            auto manager = KSVDownloadManager::defaultManager();
+            uint64_t index = manager->getIndexByUUID(kBook);
+            // Each range has written its first blocks.
+            if (!orv::RunLoop::main().runUntil([&] { return manager->getProgressByIndex(index).percent > 0.5f; }, 60))
+                return "never halfway";
+            model->bookDownloadPause(kBook);
+            if (model->bookStatus(kBook) != BookStatusPaused) return statusText("not paused", model->bookStatus(kBook));
+            orv::RunLoop::main().runUntilIdle();
+            KSVDownloadDBHelp::waitForWrites();
+            return {};
+        };
+        ASSERT_EQ(launch(from, catalogued(), paused, false), "");
+        files.release();
+        if (oldStays)
+            fs::copy(from, to, fs::copy_options::recursive);
+        else
+            fs::rename(from, to);
+        auto old = oldStays ? snapshot(from) : std::map<std::string, std::string>{};
+
+        files.clearHits();
+        auto install = installed();
+        Step resumed = [install]() -> std::string {
+            if (!DownloadBookModel::defaultModel()->bookDownloadStart(kBook)) return "not started";
+            return install();
+        };
+        EXPECT_EQ(launch(to, {}, resumed, false), "");
+        for (const auto& hit : files.hits())
+            EXPECT_NE(hit.range.rfind("bytes=0-", 0), 0u) << "started over: " << hit.range;
+        EXPECT_GT(files.hitCount(), 1u);
+        if (oldStays) {
+            EXPECT_TRUE(snapshot(from) == old) << "the old home changed";
+        } else {
+            EXPECT_FALSE(fs::exists(from)) << "the old home was made again";
+        }
+    }
+}

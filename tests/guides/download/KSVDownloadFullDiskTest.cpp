@@ -1,0 +1,70 @@
+// Downloads on a disk that fills up: a tmpfs of a few MiB mounted over the test's home.
+#include <cstring>
+
+#include "guides/SmallDisk.h"
+#include "guides/download/DownloadFixture.h"
+#include "platform/foundation/PropertyList.h"
+
+using namespace orv::guides;
+
+namespace {
+
+class FullDiskDownloadTest : public DownloadFixture {
+protected:
+    void SetUp() override {
+        // Over the home before anything is written there.
+        std::string refused = disk.mount(orv::Sandbox::homeDirectory(), 4 << 20);
+        if (!refused.empty()) GTEST_SKIP() << "needs a tmpfs of its own: " << refused;
+        mounted = true;
+        DownloadFixture::SetUp();
+    }
+    void TearDown() override {
+        if (!mounted) return;
+        DownloadFixture::TearDown();
+        disk.unmount();
+    }
+
+    guidestest::SmallDisk disk;
+    bool mounted = false;
+};
+
+uint64_t missingInRecord(const std::string& config) {
+    auto read = orv::PropertyList::readFile(config);
+    const auto* list = read.error ? nullptr : read.value.find("ranges");
+    if (!list) return 0;
+    uint64_t missing = 0;
+    const auto& numbers = list->arrayValue();
+    for (size_t i = 1; i < numbers.size(); i += 2) missing += static_cast<uint64_t>(numbers[i].integerValue());
+    return missing;
+}
+
+}  // namespace
+
+// A file of 9 MB on a disk of 4 MiB: the first block the disk refuses ends the task, with the
+// system's reason, after the probe and the three ranges it had asked for (not a stream of new
+// requests for as long as the application runs). What was written and its record stay, and
+// once there is room the download goes on from them to the whole file.
+TEST_F(FullDiskDownloadTest, FullDiskFailsTheTaskWithItsReasonAndResumesOnceThereIsRoom) {
+    auto m = KSVDownloadManager::initWithCatalogName("full");
+    auto index = m->startDownloadFile(files.url("pkg.zip"), dest(), "guide_full");
+    ASSERT_TRUE(waitEnded(m, index));
+    ASSERT_EQ(m->getStateByIndex(index), KSVDownloadStateError);
+    auto* task = m->getTaskByIndex(index);
+    EXPECT_NE(task->failureReason().find(std::strerror(ENOSPC)), std::string::npos) << task->failureReason();
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_LE(files.hitCount(), 4u) << ::testing::PrintToString(rangesAsked());
+    EXPECT_TRUE(orv::fileExists(task->item()->tempPath));
+    uint64_t missing = missingInRecord(task->configFile());
+    ASSERT_GT(missing, 0u);
+    ASSERT_LT(missing, kSize) << "the record kept nothing of what was written";
+
+    ASSERT_TRUE(disk.resize(32 << 20));
+    files.clearHits();
+    files.takeBodyBytesSent();
+    m->startByIndex(index);
+    ASSERT_TRUE(waitEnded(m, index));
+    ASSERT_EQ(m->getStateByIndex(index), KSVDownloadStateFinish);
+    EXPECT_TRUE(orv::readFile(dest()).value_or("") == content) << "the saved file is not the served one";
+    // The probe's byte and what the record listed as missing, no more.
+    EXPECT_LE(files.takeBodyBytesSent(), missing + 1);
+}

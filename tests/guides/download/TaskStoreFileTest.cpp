@@ -1,0 +1,71 @@
+// The task store's file: one left without its tables, or damaged, works again at the next
+// open, with the tasks that still read.
+#include <gtest/gtest.h>
+
+#include "guides/download/KSVDownloadDBHelp.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Sqlite.h"
+#include "support/StoreDamage.h"
+
+using namespace orv::guides;
+
+namespace {
+
+std::string storePath() {
+    EXPECT_EQ(orv::Sandbox::prepare(), nullptr);
+    return orv::joinPath(orv::Sandbox::homeDirectory(), "Test_download.sqlite");
+}
+
+KSVDownloadItem task(const std::string& id, int32_t state) {
+    KSVDownloadItem item;
+    item.uuid = id;
+    item.url = "http://127.0.0.1:1/" + id + ".zip";
+    item.localPath = "/p/" + id;
+    item.tempPath = "/t/" + id;
+    item.state = state;
+    return item;
+}
+
+std::vector<std::string> ids(KSVDownloadDBHelp& store) {
+    std::vector<std::string> out;
+    auto items = store.getAllItems();
+    if (!items) return {"<no store>"};
+    for (const auto& item : *items) out.push_back(item->uuid + ":" + std::to_string(item->state));
+    return out;
+}
+
+TEST(TaskStoreFile, AnEmptyFileLeftByAFullDiskGetsItsTablesAndTakesTasks) {
+    const std::string path = storePath();
+    ASSERT_EQ(orv::writeFileAtomically(path, ""), nullptr);
+    orv::test::LogCapture log;
+    KSVDownloadDBHelp store(path);
+    store.addItem(task("a", 0));
+    store.updateState(4, "a");
+    EXPECT_EQ(ids(store), std::vector<std::string>{"a:4"});
+    EXPECT_EQ(log.linesWith({path, "an empty file"}).size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
+}
+
+TEST(TaskStoreFile, ADamagedStoreIsMadeAnewWithTheTasksThatStillRead) {
+    const std::string path = storePath();
+    {
+        KSVDownloadDBHelp store(path);
+        store.addItem(task("a", 4));
+        store.addItem(task("b", 6));
+        KSVDownloadDBHelp::waitForWrites();
+    }
+    // Garbage in the id index: the quick check fails, the rows still read.
+    orv::test::corruptSqlitePage(path, "sqlite_autoindex_DownloadTasks_1");
+
+    orv::test::LogCapture log;
+    KSVDownloadDBHelp store(path);
+    EXPECT_EQ(ids(store), (std::vector<std::string>{"a:4", "b:6"}));
+    store.removeByID("a");
+    EXPECT_EQ(ids(store), std::vector<std::string>{"b:6"});
+    EXPECT_EQ(log.linesWith({path, "damaged", "Test_download.sqlite.damaged", "kept 2"}).size(), 1u)
+        << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "mid/Mid.h"
+#include "side/Side.h"
+#include <string>

@@ -1,0 +1,3 @@
+#include "../../src/low/Low.h"
+#include "mid/Mid.h"
+#include "side/Side.h"  // linked through mid

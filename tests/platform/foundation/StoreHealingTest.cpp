@@ -1,0 +1,271 @@
+// Stores that heal: damaged files set aside and made anew with the user's rows that still
+// read, and failed writes logged with their reason, once per store and reason.
+#include "platform/foundation/StoreHealing.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Sqlite.h"
+#include "support/StoreDamage.h"
+
+using orv::StoreFileState;
+using orv::test::StoreDamage;
+
+namespace {
+
+std::string homePath(const std::string& name) {
+    EXPECT_EQ(orv::Sandbox::prepare(), nullptr);
+    return orv::joinPath(orv::Sandbox::homeDirectory(), name);
+}
+
+// ---- property-list stores ------------------------------------------------------------------
+
+class PropertyListStoreDamage : public ::testing::TestWithParam<StoreDamage> {};
+
+TEST_P(PropertyListStoreDamage, IsSetAsideLoggedOnceAndReadsAsANewStore) {
+    const std::string path = homePath("list.plist");
+    ASSERT_EQ(orv::PropertyList::writeJsonFile(path, orv::Json::array({"a", "b", "c", "d"})), nullptr);
+    orv::test::damageStoreFile(path, GetParam());
+    const bool folder = GetParam() == StoreDamage::Folder;
+    const auto damagedBytes = folder ? std::nullopt : orv::readFile(path);
+
+    orv::test::LogCapture log;
+    orv::Json value = orv::Json::array({"untouched"});
+    orv::ErrorPtr why;
+    EXPECT_EQ(orv::readPropertyListStore(path, /*wantArray=*/true, value, &why), StoreFileState::SetAside);
+    EXPECT_NE(why, nullptr);
+    EXPECT_EQ(value, orv::Json::array({"untouched"})) << "nothing of the damaged bytes is kept";
+    EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.linesWith({path, "damaged", "list.plist.damaged"}).size(), 1u) << orv::test::joinLines(log.lines());
+
+    EXPECT_FALSE(orv::fileExists(path));
+    if (folder) EXPECT_TRUE(orv::isDirectory(path + ".damaged"));
+    else EXPECT_EQ(orv::readFile(path + ".damaged"), damagedBytes);
+
+    // The next save writes a sound store, read back at the next start without a word.
+    ASSERT_EQ(orv::PropertyList::writeJsonFile(path, orv::Json::array({"new"})), nullptr);
+    log.clear();
+    EXPECT_EQ(orv::readPropertyListStore(path, true, value), StoreFileState::Read);
+    EXPECT_EQ(value, orv::Json::array({"new"}));
+    EXPECT_TRUE(log.lines().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDamage, PropertyListStoreDamage, ::testing::ValuesIn(orv::test::kStoreDamages),
+                         [](const auto& info) { return orv::test::damageName(info.param); });
+
+TEST(StoreHealing, AStoreOfTheWrongShapeIsDamageAndAMissingOneIsNew) {
+    const std::string path = homePath("flags.plist");
+    orv::Json value;
+    orv::test::LogCapture log;
+    EXPECT_EQ(orv::readPropertyListStore(path, /*wantArray=*/false, value), StoreFileState::Missing);
+    EXPECT_TRUE(log.lines().empty());
+
+    ASSERT_EQ(orv::PropertyList::writeJsonFile(path, orv::Json::array({1})), nullptr);
+    EXPECT_EQ(orv::readPropertyListStore(path, false, value), StoreFileState::SetAside);
+    EXPECT_EQ(log.linesWith({path, "no dictionary"}).size(), 1u) << orv::test::joinLines(log.lines());
+}
+
+TEST(StoreHealing, AnEmptyFileNeverReplacesAnOlderSetAsideCopy) {
+    // A full disk leaves the store made anew empty; the older copy still holds the user's rows.
+    const std::string path = homePath("store.sqlite");
+    ASSERT_EQ(orv::writeFileAtomically(path + ".damaged", "older"), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(path, ""), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(path + "-journal", "stale"), nullptr);
+    EXPECT_EQ(orv::moveDamagedStoreAside(path), nullptr);
+    EXPECT_EQ(orv::readFile(path + ".damaged"), "older");
+    EXPECT_FALSE(orv::fileExists(path));
+    EXPECT_FALSE(orv::fileExists(path + "-journal")) << "a journal must never meet the store made anew";
+
+    // A damaged file with bytes replaces the older copy, and takes its journal along.
+    ASSERT_EQ(orv::writeFileAtomically(path, "newer"), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(path + "-journal", "its journal"), nullptr);
+    EXPECT_EQ(orv::moveDamagedStoreAside(path), nullptr);
+    EXPECT_EQ(orv::readFile(path + ".damaged"), "newer");
+    EXPECT_EQ(orv::readFile(path + ".damaged-journal"), "its journal");
+    EXPECT_FALSE(orv::fileExists(path + "-journal"));
+}
+
+// ---- writes --------------------------------------------------------------------------------
+
+TEST(StoreHealing, AFailedWriteIsLoggedWithItsReasonOncePerStoreUntilAWriteLands) {
+    orv::test::LogCapture log;
+    auto full = orv::makeError(orv::kFileErrorDomain, 28, orv::Json{{"message", "No space left on device"}});
+    auto other = orv::makeError(orv::kFileErrorDomain, 5, orv::Json{{"message", "Input/output error"}});
+    EXPECT_EQ(orv::storeWriteFailed("/h/a.sqlite", full), full);
+    orv::storeWriteFailed("/h/a.sqlite", full);
+    orv::storeWriteFailed("/h/b.plist", full);
+    EXPECT_EQ(log.lines().size(), 2u) << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.linesWith({"cannot write /h/a.sqlite", "No space left on device"}).size(), 1u);
+
+    orv::storeWriteFailed("/h/a.sqlite", other);  // one cause often fails with several reasons
+    EXPECT_EQ(log.linesWith({"/h/a.sqlite"}).size(), 1u) << orv::test::joinLines(log.lines());
+    orv::storeWritten("/h/a.sqlite");
+    orv::storeWriteFailed("/h/a.sqlite", other);  // a failure after a success is news
+    EXPECT_EQ(log.linesWith({"/h/a.sqlite", "Input/output error"}).size(), 1u) << orv::test::joinLines(log.lines());
+
+    auto unknown = orv::storeWriteFailed("/h/c", nullptr);
+    ASSERT_NE(unknown, nullptr) << "a failure is never reported as success";
+    EXPECT_EQ(log.linesWith({"/h/c", "unknown reason"}).size(), 1u);
+}
+
+TEST(StoreHealing, AStoreWhoseFolderCannotTakeFilesIsReportedAsNotWritable) {
+    const std::string file = homePath("plain-file");
+    ASSERT_EQ(orv::writeFileAtomically(file, "x"), nullptr);
+    orv::test::LogCapture log;
+    EXPECT_TRUE(orv::checkStoreWritable(homePath("store.sqlite")));
+    EXPECT_FALSE(orv::checkStoreWritable(file + "/store.sqlite"));  // its "folder" is a file
+    EXPECT_EQ(log.linesWith({"cannot write " + file + "/store.sqlite", "its folder"}).size(), 1u)
+        << orv::test::joinLines(log.lines());
+}
+
+// ---- SQLite stores -------------------------------------------------------------------------
+
+orv::SqliteStoreSpec notesSpec() {
+    orv::SqliteStoreSpec spec;
+    spec.createTables = [](orv::SqliteDatabase& db) {
+        return db.exec("create table if not exists notes(id text primary key, body text, n integer)") &&
+               db.exec("create table if not exists replies(id text primary key, body text)");
+    };
+    spec.kept = {{"notes", ""}};
+    return spec;
+}
+
+int64_t countRows(orv::SqliteDatabase& db, const std::string& table) {
+    auto st = db.prepare("select count(*) from " + table);
+    return st.step() ? st.integer(0) : -1;
+}
+
+// A store with `count` notes and as many replies.
+void fillNotes(const std::string& path, int count) {
+    auto db = orv::openSqliteStore(path, notesSpec());
+    ASSERT_TRUE(db);
+    orv::SqliteTransaction transaction(*db);
+    for (int i = 0; i < count; ++i) {
+        auto st = db->prepare("insert into notes values(?, ?, ?)");
+        st.bindText(1, "n" + std::to_string(i)).bindText(2, std::string(300, 'x')).bindInt(3, i);
+        ASSERT_TRUE(st.execute());
+        auto reply = db->prepare("insert into replies values(?, 'r')");
+        reply.bindText(1, "r" + std::to_string(i));
+        ASSERT_TRUE(reply.execute());
+    }
+    ASSERT_TRUE(transaction.commit());
+}
+
+class SqliteStoreDamage : public ::testing::TestWithParam<StoreDamage> {};
+
+TEST_P(SqliteStoreDamage, IsSetAsideMadeAnewAndLoggedInOneLine) {
+    const std::string path = homePath("notes.sqlite");
+    fillNotes(path, 50);
+    orv::test::damageStoreFile(path, GetParam());
+
+    orv::test::LogCapture log;
+    auto db = orv::openSqliteStore(path, notesSpec());
+    ASSERT_TRUE(db);
+    EXPECT_EQ(countRows(*db, "replies"), 0);
+    EXPECT_GE(countRows(*db, "notes"), 0);
+    auto insert = db->prepare("insert into notes values('after', 'b', 1)");
+    EXPECT_TRUE(insert.execute()) << "the store made anew takes writes";
+    ASSERT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.linesWith({path, "damaged", "notes.sqlite.damaged", "made anew", "of the user's rows"}).size(), 1u)
+        << log.lines()[0];
+    EXPECT_TRUE(orv::fileExists(path + ".damaged"));
+
+    // Sound now: the next launch opens it without a word.
+    db.reset();
+    log.clear();
+    EXPECT_TRUE(orv::openSqliteStore(path, notesSpec()));
+    EXPECT_TRUE(log.lines().empty()) << orv::test::joinLines(log.lines());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDamage, SqliteStoreDamage, ::testing::ValuesIn(orv::test::kStoreDamages),
+                         [](const auto& info) { return orv::test::damageName(info.param); });
+
+TEST(StoreHealing, TheUsersRowsThatStillReadAreCopiedIntoTheStoreMadeAnew) {
+    const std::string path = homePath("notes.sqlite");
+    fillNotes(path, 50);
+    // The replies' index is garbage: the quick check fails, the notes all still read.
+    orv::test::corruptSqlitePage(path, "sqlite_autoindex_replies_1");
+
+    orv::test::LogCapture log;
+    auto db = orv::openSqliteStore(path, notesSpec());
+    ASSERT_TRUE(db);
+    EXPECT_EQ(countRows(*db, "notes"), 50);
+    EXPECT_EQ(countRows(*db, "replies"), 0) << "the service's rows refill from the service";
+    auto row = db->prepare("select body, n, typeof(n) from notes where id = 'n7'");
+    ASSERT_TRUE(row.step());
+    EXPECT_EQ(row.text(0), std::string(300, 'x'));
+    EXPECT_EQ(row.integer(1), 7);
+    EXPECT_EQ(row.text(2), "integer") << "values keep their type";
+    EXPECT_EQ(log.linesWith({"kept 50 of the user's rows"}).size(), 1u) << orv::test::joinLines(log.lines());
+}
+
+TEST(StoreHealing, RowsBeforeADamagedPageAreKeptAndOnlyTheKeptRowsOfATableAreCopied) {
+    // Notes of about a page each, so that a page in the middle of the file holds notes in the
+    // middle of the table.
+    const std::string broken = homePath("broken.sqlite");
+    {
+        auto db = orv::SqliteDatabase::open(broken);
+        ASSERT_TRUE(db->exec("create table notes(id text primary key, body text, n integer)"));
+        orv::SqliteTransaction transaction(*db);
+        for (int i = 0; i < 200; ++i) {
+            auto st = db->prepare("insert into notes values(?, ?, ?)");
+            st.bindText(1, "n" + std::to_string(i)).bindText(2, std::string(3000, 'x')).bindInt(3, i);
+            ASSERT_TRUE(st.execute());
+        }
+        ASSERT_TRUE(transaction.commit());
+    }
+    auto bytes = orv::readFile(broken);
+    ASSERT_TRUE(bytes);
+    const size_t middle = bytes->size() / 4096 / 2;
+    for (size_t i = middle * 4096; i < (middle + 1) * 4096; ++i) (*bytes)[i] = '\x5A';
+    ASSERT_EQ(orv::writeFileAtomically(broken, *bytes), nullptr);
+
+    const std::string target = homePath("target.sqlite");
+    auto to = orv::openSqliteStore(target, notesSpec());
+    ASSERT_TRUE(to);
+    ASSERT_TRUE(to->exec("insert into notes values('n3', 'mine', 0)"));
+    const int64_t copied = orv::copyKeptRows(broken, *to, {{"notes", "n % 2 = 1"}, {"missing_table", ""}});
+    EXPECT_GT(copied, 20);
+    EXPECT_LT(copied, 99) << "the walk ends at the damaged page";
+    auto even = to->prepare("select count(*) from notes where n % 2 = 0 and id != 'n3'");
+    ASSERT_TRUE(even.step());
+    EXPECT_EQ(even.integer(0), 0) << "only the rows the condition picks";
+    auto mine = to->prepare("select body from notes where id = 'n3'");
+    ASSERT_TRUE(mine.step());
+    EXPECT_EQ(mine.text(0), "mine") << "a row already in the new store stays as it is";
+
+    EXPECT_EQ(orv::copyKeptRows(homePath("absent.sqlite"), *to, {{"notes", ""}}), 0);
+    EXPECT_FALSE(orv::fileExists(homePath("absent.sqlite"))) << "the set-aside file is only read";
+}
+
+TEST(StoreHealing, ASoundStoreGetsItsMissingTablesWithoutBeingSetAside) {
+    const std::string path = homePath("notes.sqlite");
+    {
+        auto db = orv::SqliteDatabase::open(path);
+        ASSERT_TRUE(db->exec("create table notes(id text primary key, body text, n integer)"));
+        ASSERT_TRUE(db->exec("insert into notes values('a', 'b', 1)"));
+    }
+    orv::test::LogCapture log;
+    auto db = orv::openSqliteStore(path, notesSpec());
+    ASSERT_TRUE(db);
+    EXPECT_EQ(countRows(*db, "notes"), 1);
+    EXPECT_EQ(countRows(*db, "replies"), 0);
+    EXPECT_FALSE(orv::fileExists(path + ".damaged"));
+    EXPECT_TRUE(log.lines().empty()) << orv::test::joinLines(log.lines());
+}
+
+TEST(StoreHealing, AStoreThatCannotBeMadeIsLoggedAndAnsweredAsNothing) {
+    const std::string file = homePath("plain-file");
+    ASSERT_EQ(orv::writeFileAtomically(file, "x"), nullptr);
+    orv::test::LogCapture log;
+    orv::ErrorPtr error;
+    EXPECT_EQ(orv::openSqliteStore(file + "/notes.sqlite", notesSpec(), &error), nullptr);
+    EXPECT_NE(error, nullptr);
+    EXPECT_EQ(log.linesWith({"cannot write " + file + "/notes.sqlite"}).size(), 1u) << orv::test::joinLines(log.lines());
+}
+
+}  // namespace

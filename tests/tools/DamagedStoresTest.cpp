@@ -1,0 +1,351 @@
+// The application launched on a machine where one of its stores is damaged, for every store it
+// keeps and every damage a disk or a kill leaves: it starts and shows the tab bar, says in one
+// line which store it set aside, keeps every other store's data, has the damaged store working
+// again, and loads the guide list from the service.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "OrviantaApp.h"
+#include "app/AppDelegate.h"
+#include "guides/download/KSVDownloadDBHelp.h"
+#include "guides/download/KSVDownloadManager.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Sqlite.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/UITabBarController.h"
+#include "sdk/login/WZKLoginManager.h"
+#include "sdk/message/KSVMessageCenter.h"
+#include "sdk/message/MSMessage.h"
+#include "store/db/CacheDB.h"
+#include "store/db/CatalogDatabase.h"
+#include "store/db/DBHelper.h"
+#include "store/images/ImagePersistence.h"
+#include "store/items/BookItem.h"
+#include "sdk/utils/KSVJson.h"
+#include "store/models/ListModels.h"
+#include "support/StoreDamage.h"
+#include "support/service/SampleService.h"
+
+using namespace orv::store;
+using orv::test::StoreDamage;
+
+namespace {
+
+// A guide of the sample service, listed as installed.
+constexpr const char* kGuideId = "101";
+constexpr const char* kKeptKeyword = "故宫";
+constexpr const char* kKeptMessageId = "kept-1";
+constexpr const char* kKeptImage = "http://127.0.0.1:1/covers/kept.png";
+constexpr const char* kKeychainService = "orvianta.test";
+
+std::string taskStorePath() {
+    return orv::joinPath(orv::guides::KSVDownloadManager::cachePath(), "Default_download.sqlite");
+}
+std::string keptImagesPath() { return orv::Sandbox::libraryDirectory() + "/managed_image_ulrs.plist"; }
+
+// ---- every store: how it is filled before the launch, and how the launch is seen to keep it --
+
+struct Store {
+    const char* name;
+    std::function<std::string()> path;
+    std::function<void()> fill;
+    // Whether the data filled in before the launch is still there.
+    std::function<bool()> keptItsData;
+    // Whether the store takes and gives back a new value (after its damage).
+    std::function<bool()> worksAgain;
+};
+
+void fillCatalog() {
+    DataCenter::defaultCenter().createWorkingFolder();
+    auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+    ASSERT_TRUE(db && DBHelper::executeCreateDatabase(*db));
+    ASSERT_TRUE(DBHelper::executeInsertOrUpdateTable("t_book_down", kGuideId, R"({"id": "101", "title": "北京"})",
+                                                     {{"c_finish", "1"}, {"title", "北京"}, {"ver", "3.2"}}, *db));
+    const std::string package = DataCenter::workshopPath() + "/down/book_pkg/" + kGuideId + "/pkg";
+    ASSERT_EQ(orv::makeDirectories(package), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(package + "/info.json", R"({"iPhoneHtmlCatalogFile": "catalog.json"})"), nullptr);
+}
+
+bool catalogKeptItsData() {
+    auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+    return db && DBHelper::executeCountTable("t_book_down", {{"c_id", kGuideId}}, *db) == 1;
+}
+
+bool catalogWorksAgain() {
+    CacheCenter::cacheJsonListMdd(orv::sdk::KSVJson(orv::Json::parse(R"([{"id": "10065", "name": "北京"}])")));
+    return CacheCenter::getMddItem("10065") != nullptr;
+}
+
+void fillCache() {
+    auto db = orv::SqliteDatabase::open(CacheDB::database());
+    ASSERT_TRUE(db && DBHelper::executeCacheCreateDatabase(*db));
+    ASSERT_TRUE(DBHelper::executeCacheSetValue(orv::Json::array({kKeptKeyword}).dump(), "HistoryKeyword",
+                                               "2015-01-01 00:00:00", *db));
+}
+
+bool cacheKeptItsData() {
+    auto history = VXRUserDefaults::listHistoryKeyword();
+    return history == std::vector<std::string>{kKeptKeyword};
+}
+
+bool cacheWorksAgain() {
+    CacheDB::setValue("after", "DamagedStoresTest");
+    return CacheDB::valueForKey("DamagedStoresTest") == "after";
+}
+
+void fillTaskStore() {
+    auto db = orv::SqliteDatabase::open(taskStorePath());
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->exec("CREATE TABLE DownloadTasks(ID text,URL text,LocalPath text,TempPath text,"
+                         "State smallint,PRIMARY KEY (ID))"));
+    ASSERT_TRUE(db->exec("CREATE TABLE UserInfo(ID text,KeyName text,strValue text,intValue text)"));
+    auto insert = db->prepare("insert into DownloadTasks(ID,URL,LocalPath,TempPath,State) values(?,?,?,?,6)");
+    insert.bindText(1, kGuideId)
+        .bindText(2, "http://127.0.0.1:1/book/101_3.2.zip")
+        .bindText(3, DataCenter::workshopPath() + "/down/book_pkg/101/pkg.zip")
+        .bindText(4, orv::guides::KSVDownloadManager::cachePath() + "/pkg.zip-1.download");
+    ASSERT_TRUE(insert.execute());
+}
+
+std::vector<std::string> taskIds() {
+    orv::guides::KSVDownloadDBHelp store(taskStorePath());
+    std::vector<std::string> ids;
+    if (auto items = store.getAllItems())
+        for (const auto& item : *items) ids.push_back(item->uuid);
+    return ids;
+}
+
+bool taskStoreKeptItsData() {
+    auto ids = taskIds();
+    return std::find(ids.begin(), ids.end(), kGuideId) != ids.end();
+}
+
+bool taskStoreWorksAgain() {
+    orv::guides::KSVDownloadItem item;
+    item.uuid = "after";
+    item.url = "http://127.0.0.1:1/after.zip";
+    orv::guides::KSVDownloadDBHelp(taskStorePath()).addItem(item);
+    auto ids = taskIds();
+    return std::find(ids.begin(), ids.end(), "after") != ids.end();
+}
+
+void fillDefaults() {
+    orv::UserDefaults defaults(orv::UserDefaults::standardPath());
+    defaults.setInteger(1, "BookDownloadPolicyKey");
+    ASSERT_TRUE(defaults.synchronize());
+}
+
+bool defaultsKeptItsData() {
+    return orv::UserDefaults::standardUserDefaults().integerForKey("BookDownloadPolicyKey") == 1;
+}
+
+bool defaultsWorkAgain() {
+    auto& defaults = orv::UserDefaults::standardUserDefaults();
+    defaults.setString("after", "DamagedStoresTest");
+    return defaults.synchronize() &&
+           orv::UserDefaults(orv::UserDefaults::standardPath()).stringForKey("DamagedStoresTest") == "after";
+}
+
+void fillMessageList() {
+    orv::Json message = {{"msg_id", kKeptMessageId}, {"msg_type", "system"}, {"msg_content", "kept"}, {"timestamp", "5"}};
+    ASSERT_EQ(orv::PropertyList::writeJsonFile(orv::sdk::KSVMessageCenter::messageListPath(), orv::Json::array({message})),
+              nullptr);
+}
+
+bool messageListKeptItsData() {
+    for (const auto& message : orv::sdk::KSVMessageCenter::sharedInstance()->arrayMessage())
+        if (message->msgId() == kKeptMessageId) return true;
+    return false;
+}
+
+bool messageListWorksAgain() {
+    auto center = orv::sdk::KSVMessageCenter::sharedInstance();
+    center->arrayMessage().push_back(center->messageWithDictionary(
+        orv::Json{{"msg_id", "after"}, {"msg_type", "system"}, {"timestamp", "9"}}));
+    if (center->saveArrayMessage()) return false;
+    orv::Json list = orv::PropertyList::readJsonFile(orv::sdk::KSVMessageCenter::messageListPath());
+    return list.is_array() && !list.empty() && list.back().value("msg_id", "") == "after";
+}
+
+void fillKeptImages() {
+    ASSERT_EQ(orv::PropertyList::writeJsonFile(keptImagesPath(), orv::Json::array({kKeptImage})), nullptr);
+}
+
+bool keptImagesKeptTheirData() {
+    auto urls = CachedImagePersistenceManager::sharedInstance().persistencedImageUrls();
+    return std::find(urls.begin(), urls.end(), kKeptImage) != urls.end();
+}
+
+bool keptImagesWorkAgain() {
+    const std::string after = "http://127.0.0.1:1/covers/after.png";
+    if (!CachedImagePersistenceManager::sharedInstance().addPersistenceImageUrl(after)) return false;
+    orv::Json list = orv::PropertyList::readJsonFile(keptImagesPath());
+    return list.is_array() && std::find(list.begin(), list.end(), orv::Json(after)) != list.end();
+}
+
+void fillKeychain() {
+    ASSERT_EQ(orv::Keychain(orv::Keychain::defaultPath()).write(kKeychainService, "kept", "v"), nullptr);
+}
+
+bool keychainKeptItsData() {
+    return orv::Keychain::defaultKeychain().read(kKeychainService, "kept").value == "v";
+}
+
+bool keychainWorksAgain() {
+    // The default token fetched at launch reached a keychain that reads back.
+    auto token = orv::Keychain(orv::Keychain::defaultPath())
+                     .read(orv::sdk::kWZKKeychainService, orv::sdk::kWZKKeychainDefaultUser);
+    return token.error == nullptr && token.found();
+}
+
+const std::vector<Store>& stores() {
+    static const std::vector<Store> all = {
+        {"Catalog", DataCenter::mainDatabasePath, fillCatalog, catalogKeptItsData, catalogWorksAgain},
+        {"KeyValueCache", CacheDB::database, fillCache, cacheKeptItsData, cacheWorksAgain},
+        {"TaskStore", taskStorePath, fillTaskStore, taskStoreKeptItsData, taskStoreWorksAgain},
+        {"Defaults", orv::UserDefaults::standardPath, fillDefaults, defaultsKeptItsData, defaultsWorkAgain},
+        {"MessageList", orv::sdk::KSVMessageCenter::messageListPath, fillMessageList, messageListKeptItsData,
+         messageListWorksAgain},
+        {"KeptImages", keptImagesPath, fillKeptImages, keptImagesKeptTheirData, keptImagesWorkAgain},
+        {"Keychain", orv::Keychain::defaultPath, fillKeychain, keychainKeptItsData, keychainWorksAgain},
+    };
+    return all;
+}
+
+// ---- the table ------------------------------------------------------------------------------
+
+class StoreLaunch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sample_.start());
+        std::string why;
+        ASSERT_TRUE(orv::app::pointBundleAtService(sample_.baseUrl() + "/", &why)) << why;
+        ASSERT_EQ(orv::Sandbox::prepare(), nullptr);
+        ASSERT_EQ(orv::makeDirectories(orv::guides::KSVDownloadManager::cachePath()), nullptr);
+    }
+    // The keychain lives outside the home folder that the test main removes.
+    void TearDown() override { orv::removeItem(orv::Keychain::defaultPath() + ".damaged"); }
+
+    static void fillEveryStore() {
+        for (const Store& store : stores()) {
+            SCOPED_TRACE(store.name);
+            store.fill();
+        }
+    }
+    // Launches and waits for the tab bar and the default token.
+    static void launch() {
+        std::string why;
+        ASSERT_TRUE(orv::app::launchApplication(orv::app::launchOptionsFor({}), &why)) << why;
+        orv::RunLoop::main().runUntilIdle();
+        auto tabs = orv::app::AppDelegate::sharedInstance()->tabbarController();
+        ASSERT_TRUE(tabs);
+        EXPECT_EQ(tabs->viewControllers().size(), 4u);
+        ASSERT_TRUE(orv::RunLoop::main().runUntil(
+            [] { return !orv::sdk::WZKLoginManager::sharedInstance()->defaultTokenRequest(); }, 20));
+    }
+
+    orv::test::SampleService sample_;
+};
+
+using Case = std::tuple<size_t, StoreDamage>;
+
+class DamagedStoreLaunch : public StoreLaunch, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(DamagedStoreLaunch, StartsSaysWhichStoreItSetAsideKeepsTheOthersAndLoadsTheGuideList) {
+    const Store& damaged = stores()[std::get<0>(GetParam())];
+    fillEveryStore();
+    const std::string path = damaged.path();
+    orv::test::damageStoreFile(path, std::get<1>(GetParam()));
+    if (HasFatalFailure()) return;
+
+    orv::test::LogCapture log;
+    launch();
+    if (HasFatalFailure()) return;
+
+    for (const Store& store : stores()) {
+        if (&store == &damaged) continue;
+        EXPECT_TRUE(store.keptItsData()) << store.name << " lost its data";
+    }
+    EXPECT_TRUE(damaged.worksAgain()) << damaged.name << " does not work again";
+
+    // The guide list, from the service into the catalog.
+    ListBookModel::managedModelInstance()->requestListByIds({kGuideId}, nullptr);
+    EXPECT_TRUE(orv::RunLoop::main().runUntil([] { return CacheCenter::getBookItem(kGuideId) != nullptr; }, 20));
+    ASSERT_TRUE(CacheCenter::getBookItem(kGuideId));
+    EXPECT_EQ(CacheCenter::getBookItem(kGuideId)->ver(), "3.2");
+
+    // One line names the damaged store; no other store was taken for damaged.
+    orv::guides::KSVDownloadDBHelp::waitForWrites();
+    EXPECT_EQ(log.linesWith({path + " is damaged"}).size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.linesWith({" is damaged"}).size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_TRUE(orv::fileExists(path + ".damaged"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStoreTimesEveryDamage, DamagedStoreLaunch,
+                         ::testing::Combine(::testing::Range<size_t>(0, stores().size()),
+                                            ::testing::ValuesIn(orv::test::kStoreDamages)),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(stores()[std::get<0>(info.param)].name) +
+                                    orv::test::damageName(std::get<1>(info.param));
+                         });
+
+// ---- a read-only home ------------------------------------------------------------------------
+
+// Every folder and file under `folder` made read-only, or writable again.
+void setTreeWritable(const std::string& folder, bool writable) {
+    ::chmod(folder.c_str(), writable ? 0700 : 0500);
+    auto names = orv::listDirectory(folder);
+    if (!names) return;
+    for (const auto& name : *names) {
+        const std::string path = orv::joinPath(folder, name);
+        if (orv::isDirectory(path)) setTreeWritable(path, writable);
+        else ::chmod(path.c_str(), writable ? 0600 : 0400);
+    }
+}
+
+class ReadOnlyHomeLaunch : public StoreLaunch {
+protected:
+    void TearDown() override {
+        setTreeWritable(orv::Sandbox::homeDirectory(), true);
+        StoreLaunch::TearDown();
+    }
+};
+
+TEST_F(ReadOnlyHomeLaunch, StartsAndSaysOnceForEachStoreThatItCannotBeWritten) {
+    fillEveryStore();
+    setTreeWritable(orv::Sandbox::homeDirectory(), false);
+    if (::access(DataCenter::workshopPath().c_str(), W_OK) == 0)
+        GTEST_SKIP() << "file modes do not bind this user (root): a read-only home cannot be made here";
+
+    orv::test::LogCapture log;
+    launch();
+    if (HasFatalFailure()) return;
+    // What the launch reads is all there.
+    for (const Store& store : stores()) EXPECT_TRUE(store.keptItsData()) << store.name;
+    CacheDB::setValue("after", "DamagedStoresTest");
+    bool replied = false;
+    ListBookModel::managedModelInstance()->requestListByIds(
+        {kGuideId}, [&](const auto&, const auto&, const orv::ErrorPtr&) { replied = true; });
+    EXPECT_TRUE(orv::RunLoop::main().runUntil([&] { return replied; }, 20));  // its catalog write was tried
+
+    for (const std::string& path : {DataCenter::mainDatabasePath(), CacheDB::database(), taskStorePath()})
+        EXPECT_EQ(log.linesWith({"cannot write " + path}).size(), 1u) << path << "\n" << orv::test::joinLines(log.lines());
+    for (const Store& store : stores())
+        EXPECT_LE(log.linesWith({"cannot write " + store.path()}).size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_TRUE(log.linesWith({" is damaged"}).empty()) << "a read-only store is no damaged one";
+}
+
+}  // namespace
