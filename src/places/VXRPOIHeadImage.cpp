@@ -48,7 +48,7 @@ VXRPOIHeadImage::VXRPOIHeadImage(const orv::Rect& frame) : orv::UIView(frame) {
     telBtn_ = std::make_shared<orv::UIButton>(
         orv::makeRect(4, H - 59 - (telIcon.height + 24), telIcon.width + 24, telIcon.height + 24));
     telBtn_->setImage(orv::UIImage::imageNamed("poi_tel_icon"), orv::UIControlStateNormal);
-    telBtn_->setImageEdgeInsets(orv::EdgeInsets{12, 12, 12, 12});
+    // The icon sits centred with 12 points around it: the button is the icon's size + 24.
     telBtn_->setAccessibilityLabel("电话");
     onTouchUpInside(telBtn_, this, [this] { telClick(); });
     addSubview(telBtn_);

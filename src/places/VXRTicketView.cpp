@@ -90,11 +90,13 @@ _VXRTicketViewCell::_VXRTicketViewCell(const orv::Rect& frame) : orv::UIButton(f
     pill->setUserInteractionEnabled(false);
     pill->setBackgroundColor(rgb(0xF39C11));
     orv::views::setCornerRadius(*pill, 3);
-    auto book = clearLabel("预定", 15, 0xFFFFFF);
-    fitToText(*book);
-    book->setCenter(orv::makePoint(35, 14.5));
-    pill->addSubview(book);
     addSubview(pill);
+    // Beside the pill rather than in it: the pill's layer is rasterised for its corners.
+    auto book = clearLabel("预定", 15, 0xFFFFFF);
+    book->setUserInteractionEnabled(false);
+    fitToText(*book);
+    book->setCenter(pill->center());
+    addSubview(book);
     auto line = lineImageView(orv::makeRect(0, frame.size.height - 1, frame.size.width, 1), "sep_line_horizontal");
     line->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleTopMargin);
     addSubview(line);

@@ -71,13 +71,21 @@ def chevron(w, h, t):
     return inside
 
 
+def handset(x, y):
+    # A telephone handset: two rounded ends joined by a curved grip, on a 40-pixel square.
+    ear = (x - 10) ** 2 + (y - 9) ** 2 <= 36
+    mouth = (x - 30) ** 2 + (y - 31) ** 2 <= 36
+    grip = abs(math.hypot(x - 34, y - 6) - 22) <= 3.2 and x < 30 and y > 8
+    return ear or mouth or grip
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources")
     s = 2
     images = {
         "rank_icon": (12, 12, shape(GREY, star(12, 12, 11.5))),
         "rank_highlight": (12, 12, shape(ORANGE, star(12, 12, 11.5))),
-        "poi_tel_icon": (20, 20, shape(WHITE, lambda x, y: (x - 20) ** 2 + (y - 20) ** 2 <= 324 and (x - 20) ** 2 + (y - 20) ** 2 >= 196 or (x < 14 and y > 26))),
+        "poi_tel_icon": (20, 20, shape(WHITE, handset)),
         "poi_map_icon": (14, 20, shape(WHITE, lambda x, y: (x - 14) ** 2 + (y - 14) ** 2 <= 120 or (abs(x - 14) < (40 - y) * 0.4 and 14 < y < 38))),
         "mddhome_subtitle_shadow": (2, 60, lambda x, y: (0, 0, 0, int(150 * y / 120))),
         "sep_line_horizontal": (1, 1, solid((0xDF, 0xDF, 0xDF))),
@@ -87,9 +95,10 @@ def main():
         "poi_cal_icon": (18, 18, shape(ORANGE, lambda x, y: (4 <= x <= 32 and 6 <= y <= 32) and not (8 <= x <= 28 and 14 <= y <= 28))),
         "poi_arrow_icon": (8, 14, shape((0xA4, 0xA4, 0xA4), chevron(16, 28, 2.5))),
         "arrow": (8, 14, shape((0xA4, 0xA4, 0xA4), chevron(16, 28, 2.5))),
-        "btn_bg": (20, 29, shape(ORANGE, rounded(40, 58, 6))),
-        "DSLCalendarButtonCancelBackground": (20, 35, lambda x, y: (*ORANGE, 255) if not rounded(36, 66, 6)(x - 1.5, y - 1.5) and rounded(40, 70, 8)(x + 0.5, y + 0.5) else (255, 255, 255, 255 if rounded(40, 70, 8)(x + 0.5, y + 0.5) else 0)),
-        "DSLCalendarButtonConfirmBackground": (20, 35, shape(ORANGE, rounded(40, 70, 8))),
+        # Drawn at the sizes they are shown at, since image views scale rather than stretch.
+        "btn_bg": (60, 29, shape(ORANGE, rounded(120, 58, 6))),
+        "DSLCalendarButtonCancelBackground": (148, 35, lambda x, y: (*ORANGE, 255) if not rounded(292, 66, 6)(x - 1.5, y - 1.5) and rounded(296, 70, 8)(x + 0.5, y + 0.5) else (255, 255, 255, 255 if rounded(296, 70, 8)(x + 0.5, y + 0.5) else 0)),
+        "DSLCalendarButtonConfirmBackground": (148, 35, shape(ORANGE, rounded(296, 70, 8))),
         "DSLCalendarDaySelection": (46, 44, shape(ORANGE, rounded(92, 88, 16))),
         "DSLCalendarDaySelection-left": (46, 44, shape(ORANGE, lambda x, y: x > 40 or rounded(92, 88, 16)(x, y))),
         "DSLCalendarDaySelection-middle": (46, 44, solid(ORANGE)),
