@@ -229,4 +229,16 @@ TEST_F(OrviantaSession, LifeCycleNetworkAndClockCommandsReachTheDevice) {
     EXPECT_NE(run("wait 1").error.find("the clock is virtual"), std::string::npos);
 }
 
+TEST_F(OrviantaSession, DialledNumbersArePrintedOnceWithTheCommandThatRanThem) {
+    launch();
+    const auto& application = orv::UIApplication::sharedApplication();
+    application->openURL("tel:+861065132255");
+    application->openURL("http://m.orvianta.test/");
+    application->openURL("tel:075583281234");
+    const DeviceDriver::Result first = run("idle");
+    ASSERT_TRUE(first.ok);
+    EXPECT_EQ(first.output, "opened tel:+861065132255\nopened tel:075583281234\n");
+    EXPECT_EQ(run("idle").output, "");
+}
+
 }  // namespace

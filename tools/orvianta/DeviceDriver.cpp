@@ -255,6 +255,17 @@ bool DeviceDriver::isSilent(const std::string& line) {
 }
 
 DeviceDriver::Result DeviceDriver::execute(const std::string& line) {
+    Result result = run(line);
+    // Calls leave the application through the system's open-URL: say what was dialled.
+    const auto& opened = UIApplication::sharedApplication()->openedURLs();
+    std::string dialled;
+    for (; urlsSeen_ < opened.size(); ++urlsSeen_)
+        if (opened[urlsSeen_].rfind("tel:", 0) == 0) dialled += "opened " + opened[urlsSeen_] + "\n";
+    result.output = dialled + result.output;
+    return result;
+}
+
+DeviceDriver::Result DeviceDriver::run(const std::string& line) {
     if (isSilent(line)) return ok();
     auto [command, args] = splitFirst(line);
     auto noArguments = [&args = args, &command = command](auto run) -> Result {

@@ -3,6 +3,8 @@
 // the lines to print. Every command ends with one result line, "ok" or "error: <why>", so that
 // scripts and tests can follow a session; `dump` and `help` print their text before it.
 // An unknown or malformed command is an error line like any other and changes nothing.
+// Telephone URLs that the application opened while a command ran are printed first, one
+// "opened tel:..." line each (the device's phone would take them).
 //
 //     tap <label|text|path>      a finger tap on the view found (DeviceInput::findView)
 //     tapat X Y                  a tap at a point of the frontmost window
@@ -24,6 +26,7 @@
 //     help | quit
 //
 // Thread-safety: main thread only.
+#include <cstddef>
 #include <string>
 
 namespace orv::app {
@@ -51,7 +54,9 @@ public:
     bool quitRequested() const { return quit_; }
 
 private:
+    Result run(const std::string& line);
     bool quit_ = false;
+    size_t urlsSeen_ = 0;  // of UIApplication::openedURLs()
 };
 
 }  // namespace orv::app

@@ -8,6 +8,7 @@
 #include "app/AppFrameRegistration.h"
 #include "app/UIApplicationLaunchOptions.h"
 #include "guides/GuidesRegistration.h"
+#include "places/PlacesRegistration.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/ui/UIApplication.h"
@@ -123,6 +124,7 @@ void registerAllLayers() {
     orv_app_frame_registerAll();
     orv_guides_registerAll();
     orv_account_registerAll();
+    orv::places::orv_places_registerAll();
 }
 
 bool launchApplication(const Json& launchOptions, std::string* error) {

@@ -112,7 +112,10 @@ Json urlTexts(const Text& baseUrl, const Text& currentUrl, const Text& currentTi
 std::string hotelDay(orv::Date date) { return orv::DateFormatter("yyyyMMdd").stringFromDate(date); }
 
 std::string hotelDays(orv::Date checkin, orv::Date checkout) {
-    return d(static_cast<int64_t>(std::trunc((checkout - checkin) / 86400)));
+    // Counted on the wall clock, so that a night across a daylight-saving change is one day.
+    const orv::TimeZone zone = orv::TimeZone::systemTimeZone();
+    const double local = (checkout + zone.secondsFromGMT(checkout)) - (checkin + zone.secondsFromGMT(checkin));
+    return d(static_cast<int64_t>(std::trunc(local / 86400)));
 }
 
 std::string emptyListMddname(const Text& mddid, const Text& mddname) {

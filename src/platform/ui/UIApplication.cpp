@@ -7,6 +7,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIWindow.h"
 
 namespace orv {
@@ -154,6 +155,34 @@ bool UIApplication::canOpenURL(const std::string& url) const {
 bool UIApplication::openURL(const std::string& url) {
     openedURLs_.push_back(url);
     return canOpenURL(url);
+}
+
+void UIApplication::scheduleLocalNotification(const UILocalNotification& notification) {
+    const uint64_t serial = ++notificationSerial_;
+    scheduled_.push_back(notification);
+    const double delay = std::max(0.0, notification.fireDate - Clock::now());
+    std::weak_ptr<UIApplication> weak = std::static_pointer_cast<UIApplication>(shared_from_this());
+    const auto timer = RunLoop::main().postDelayed(delay, [weak, serial] {
+        auto app = weak.lock();
+        if (!app) return;
+        auto& timers = app->notificationTimers_;
+        auto at = std::find_if(timers.begin(), timers.end(), [&](const auto& t) { return t.first == serial; });
+        if (at == timers.end()) return;
+        const size_t index = static_cast<size_t>(at - timers.begin());
+        timers.erase(at);
+        UILocalNotification fired = app->scheduled_[index];
+        app->scheduled_.erase(app->scheduled_.begin() + static_cast<std::ptrdiff_t>(index));
+        app->delivered_.push_back(fired);
+        if (auto delegate = app->delegate_)
+            delegate->applicationDidReceiveLocalNotification(*app, fired.userInfo ? *fired.userInfo : Json::object());
+    });
+    notificationTimers_.emplace_back(serial, timer);
+}
+
+void UIApplication::cancelAllLocalNotifications() {
+    for (const auto& [serial, timer] : notificationTimers_) RunLoop::main().cancel(timer);
+    notificationTimers_.clear();
+    scheduled_.clear();
 }
 
 void UIApplication::setSchemeOpenable(const std::string& scheme, bool openable) {

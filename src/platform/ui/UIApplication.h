@@ -37,6 +37,17 @@ inline constexpr const char* UIApplicationDidReceiveMemoryWarningNotification = 
 
 class UIApplication;
 
+// A local notification: shown by the system at its fire date with its body, sound and badge,
+// and handed to the running application's delegate. `timeZone` empty: the date is absolute.
+struct UILocalNotification {
+    double fireDate = 0;  // seconds since 1970
+    std::string timeZone;
+    std::string alertBody;
+    std::string soundName;  // "" for none
+    int64_t applicationIconBadgeNumber = 0;
+    std::shared_ptr<const Json> userInfo;  // a JSON object; null for none
+};
+
 // The application's delegate; the application fills these in.
 class UIApplicationDelegate {
 public:
@@ -114,6 +125,14 @@ public:
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
     void setSchemeOpenable(const std::string& scheme, bool openable);
 
+    // ---- Local notifications ----------------------------------------------------------------
+    // Scheduled on the run loop's clock (Clock::now() against the fire date); when due it
+    // leaves the scheduled list, joins the delivered list and reaches the delegate.
+    void scheduleLocalNotification(const UILocalNotification& notification);
+    const std::vector<UILocalNotification>& scheduledLocalNotifications() const { return scheduled_; }
+    const std::vector<UILocalNotification>& deliveredLocalNotifications() const { return delivered_; }
+    void cancelAllLocalNotifications();
+
     // ---- The interaction lock ---------------------------------------------------------------
     void beginIgnoringInteractionEvents();
     void endIgnoringInteractionEvents();
@@ -146,6 +165,9 @@ private:
     bool networkIndicator_ = false;
     bool idleTimerDisabled_ = false;
     std::vector<std::string> openedURLs_;
+    std::vector<UILocalNotification> scheduled_, delivered_;
+    uint64_t notificationSerial_ = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> notificationTimers_;  // serial, timer
     std::set<std::string> extraSchemes_, blockedSchemes_;
     int64_t ignoreCount_ = 0;
     std::string systemVersion_;

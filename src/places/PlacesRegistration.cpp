@@ -1,0 +1,29 @@
+#include "places/PlacesRegistration.h"
+
+#include <mutex>
+
+#include "places/VXRDatePickerWindow.h"
+#include "places/VXRPOIHeadImage.h"
+#include "places/VXRPOIHotelOrder.h"
+#include "places/VXRPOITextSections.h"
+#include "places/VXRTicketView.h"
+#include "platform/foundation/ClassRegistry.h"
+
+namespace orv::places {
+
+void orv_places_registerAll() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        orv::registerClass<VXRRankView>();
+        orv::registerClass<VXRPOIHeadImage>();
+        orv::registerClass<VXRPOIDescriptionView>();
+        orv::registerClass<VXRRecommendedView>();
+        orv::registerClass<VXRHotelFacilitieView>();
+        orv::registerClass<VXRTicketView>();
+        orv::registerClass<VXRPOIHotelOrder>();
+        orv::registerClass<DSLCalendarView>();
+        orv::registerClass<VXRDatePickerWindow>();
+    });
+}
+
+}  // namespace orv::places
