@@ -157,8 +157,14 @@ void WelcomeEarthIcon::flashView(const std::shared_ptr<orv::UIView>& view, doubl
     view->setAlpha(0);
     view->setCenter(at);
     inView->addSubview(view);
-    orv::UIView::animateWithDuration(0.45, delay, 0, [&] { view->setAlpha(1); }, [view](bool) {
-        orv::UIView::animateWithDuration(0.45, [&] { view->setAlpha(0); }, [view](bool) { view->removeFromSuperview(); });
+    // The container holds the mark; the blocks only reach it while it is there.
+    std::weak_ptr<orv::UIView> weak = view;
+    orv::UIView::animateWithDuration(0.45, delay, 0, [&] { view->setAlpha(1); }, [weak](bool) {
+        auto mark = weak.lock();
+        if (!mark) return;
+        orv::UIView::animateWithDuration(0.45, [&] { mark->setAlpha(0); }, [weak](bool) {
+            if (auto m = weak.lock()) m->removeFromSuperview();
+        });
     });
 }
 

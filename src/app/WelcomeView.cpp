@@ -2,9 +2,7 @@
 
 #include "app/neighbours/AppNeighbours.h"
 #include "platform/foundation/ClassRegistry.h"
-#include <nlohmann/json.hpp>
 
-#include "platform/foundation/Json.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UILabel.h"
@@ -37,7 +35,7 @@ void WelcomeView::showWelcome(bool force) {
         auto& defaults = orv::UserDefaults::standardUserDefaults();
         if (defaults.stringForKey(kWelcomeFirstRunKey) == std::string(kWelcomeVersion)) return;
         // Marked before it shows: a tour cut short by quitting is not shown again.
-        defaults.setObject(orv::Json(kWelcomeVersion), kWelcomeFirstRunKey);
+        defaults.setString(kWelcomeVersion, kWelcomeFirstRunKey);
         defaults.synchronize();
     }
     auto window = std::make_shared<WelcomeView>(orv::UIScreen::mainScreen().bounds());
