@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the pictures of the welcome tour and writes them into resources/ as 1x PNG files.
+"""Draws the pictures of the welcome tour (and the navigation bar's pre-7.0 picture) and writes them into resources/ as 1x PNG files.
 
 Flat shapes in the application's colours: the small dot of the base icons, the globe, the
 round feature pictures, the caption and focus marks, the counter of 40 steps, the cover and
@@ -99,6 +99,8 @@ def images():
         yield "welcome_num_%d" % n, counter(n)
     yield "welcome_cover", rect(200, 130, BLUE)
     yield "welcome_buttonBG", gradient(210, 47)
+    # The navigation bar's picture on systems before 7.0 (it reaches under the status bar).
+    yield "poi_top_nav_bg", rect(320, 64, (0xF7, 0xF7, 0xF7))
 
 
 def main():
