@@ -7,6 +7,9 @@
 #include "app/VXRBaseViewController.h"
 #include "app/VXRControllerManager.h"
 #include "app/VXRMainWindow.h"
+#include "app/VXRPushAnimation.h"
+#include "app/VXRAnimationNavigationController.h"
+#include "app/WelcomeView.h"
 #include "app/VXRNavigationController.h"
 #include "app/VXRTabBarController.h"
 #include "app/VXRTabRootViewController.h"
@@ -38,6 +41,9 @@ void orv_app_frame_registerAll() {
         orv::registerClass<VXRTabRootViewController>();
         orv::registerClass<VXRNavigationController>();
         orv::registerClass<VXRTabBarController>();
+        orv::registerClass<VXRAnimationNavigationController>();
+        registerPushAnimations();
+        registerWelcomeClasses();
         VXRRegisterStubScreens();
 
         VXRControllerManager::shareManager();

@@ -22,5 +22,11 @@ void setBarButtonWithNormalImg(orv::UIViewController& controller, const std::str
                                const std::optional<std::string>& highlightedImg,
                                const orv::WeakReference& target, orv::UIControl::Action action,
                                int32_t type);
+// The same, with the named image for the disabled state.
+void setBarButtonWithNormalImg(orv::UIViewController& controller, const std::string& normalImg,
+                               const std::optional<std::string>& highlightedImg,
+                               const std::optional<std::string>& disabledImg,
+                               const orv::WeakReference& target, orv::UIControl::Action action,
+                               int32_t type);
 
 }  // namespace orv::views

@@ -5,7 +5,13 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/kits/ImageCache.h"
 #include "platform/ui/ScreenRenderer.h"
+#include "views/KSVBufferScrollView.h"
+#include "views/KSVCyclePagingView.h"
+#include "views/KSVImageBrowser.h"
+#include "views/KSVInfinitePaginglView.h"
 #include "views/KSVRotateRefreshView.h"
+#include "views/PivloScrollView.h"
+#include "views/VXRNavigationChrome.h"
 #include "views/UIAlertViewVXRSTYLE.h"
 #include "views/UIViewAdditions.h"
 #include "views/UIViewControllerIOS5.h"
@@ -38,6 +44,14 @@ void orv_views_registerAll() {
         orv::registerClass<LoadMoreTableFooterView>();
         orv::registerClass<VXRModelOperation>();
         orv::registerClass<KSVRotateRefreshView>();
+        orv::registerClass<KSVBufferScrollView>();
+        orv::registerClass<KSVCyclePagingView>();
+        orv::registerClass<KSVInfinitePaginglView>();
+        orv::registerClass<PivloScrollView>();
+        orv::registerClass<PivloSubView>();
+        orv::registerClass<VXRNavigationBackButton>();
+        // Navigation bars of systems before 7.0 get their 64-point background.
+        loadNavigationBarIOS5();
         // Web images are stored only once they decode as the renderer will draw them.
         orv::WebImageManager::setImageDataCheck(&orv::imageDataDecodes);
         // Every alert of the application takes its flat look.

@@ -38,7 +38,7 @@ private:
 using LocationSlot = Slot<LocationCenterInterface, LocationCenterStandIn>;
 using TrackerSlot = Slot<AppVersionTrackerInterface, AppVersionTrackerStandIn>;
 using AppiraterSlot = Slot<AppiraterInterface, AppiraterStandIn>;
-using WelcomeSlot = Slot<WelcomeViewInterface, WelcomeViewStandIn>;
+using WelcomeSlot = Slot<WelcomeViewInterface, WelcomeViewTour>;
 using ShareSlot = Slot<ShareServicesInterface, ShareServicesStandIn>;
 
 }  // namespace

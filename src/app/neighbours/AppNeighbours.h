@@ -101,9 +101,10 @@ public:
     }
 };
 
-class WelcomeViewStandIn : public WelcomeViewInterface, public NeighbourCallLog {
+// The real tour (WelcomeView.h): what launch shows unless another is installed.
+class WelcomeViewTour : public WelcomeViewInterface {
 public:
-    void showWelcome() override { record("showWelcome"); }
+    void showWelcome() override;
 };
 
 }  // namespace orv::app

@@ -5,7 +5,9 @@
 //
 // Animations are headless: the model value is whatever was set (at once), and an animation is
 // a record that stays on the layer for its time on the run loop's clock (virtual in tests),
-// then goes (unless removedOnCompletion is off) and tells its delegate or completion.
+// then goes (unless removedOnCompletion is off) and tells its delegate or completion. What the
+// screen shows at a moment is the presentation (presentation() below): the model values with
+// the animations on the layer played to that moment of the clock, as the renderer draws them.
 //
 // Thread-safety: main thread only.
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include "platform/foundation/Geometry.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/CATransform3D.h"
 #include "platform/ui/UIColor.h"
 
 namespace orv {
@@ -33,7 +36,16 @@ struct AnimationTransaction;
 }
 
 // The values an animation moves between.
-using AnimationValue = std::variant<std::monostate, double, Point, Size, Rect, AffineTransform, UIColor>;
+using AnimationValue =
+    std::variant<std::monostate, double, Point, Size, Rect, AffineTransform, UIColor, CATransform3D>;
+
+// The value `progress` of the way from `from` to `to`: numbers, points, sizes, rectangles and
+// colours part by part, transforms (affine or 3D, mixed) through CATransform3DInterpolate. A
+// missing end takes the other; values of unrelated kinds jump at the end.
+AnimationValue interpolateAnimationValue(const AnimationValue& from, const AnimationValue& to,
+                                         double progress);
+// The eased fraction of a timing function name (kCAMediaTimingFunction...) at `t` in [0, 1].
+double evaluateTimingFunction(const std::string& name, double t);
 
 class CAAnimationDelegate {
 public:
@@ -59,6 +71,10 @@ public:
     // Delay from the moment the animation is added (seconds).
     double beginTime() const { return beginTime_; }
     void setBeginTime(double t) { beginTime_ = t; }
+    // Time runs `speed` times as fast; a negative speed plays the animation from its end to its
+    // start over duration / |speed|.
+    double speed() const { return speed_; }
+    void setSpeed(double s) { speed_ = s; }
     // HUGE_VALF (or any infinity) repeats for ever.
     float repeatCount() const { return repeatCount_; }
     void setRepeatCount(float n) { repeatCount_ = n; }
@@ -76,11 +92,24 @@ public:
 
     // The seconds from being added to stopping by itself; infinity when it repeats for ever.
     double activeDuration() const;
+    // The run loop's time when it was added to a layer (for the presentation).
+    double addedAt() const { return addedAt_; }
+
+    // Where the animation stands `localTime` seconds after its begin time: false while it shows
+    // nothing (before its begin or after its end without a fill that holds it), else the eased
+    // fraction of the way from its start value to its end value.
+    bool progressAt(double localTime, double* progress) const;
+    // The value it gives `keyPath` at that progress over the model value `model`; nothing when
+    // it does not animate that key path.
+    virtual std::optional<AnimationValue> valueForKeyPath(const std::string& keyPath, double localTime,
+                                                          const AnimationValue& model) const;
 
 private:
     friend class CALayer;
     friend class UIView;
     double duration_ = 0.25;
+    double speed_ = 1;
+    double addedAt_ = 0;
     double beginTime_ = 0;
     float repeatCount_ = 0;
     bool autoreverses_ = false;
@@ -110,6 +139,9 @@ public:
     const AnimationValue& byValue() const { return by_; }
     void setByValue(AnimationValue v) { by_ = std::move(v); }
 
+    std::optional<AnimationValue> valueForKeyPath(const std::string& keyPath, double localTime,
+                                                  const AnimationValue& model) const override;
+
 private:
     std::string keyPath_;
     AnimationValue from_, to_, by_;
@@ -132,10 +164,39 @@ public:
     const std::vector<double>& keyTimes() const { return keyTimes_; }
     void setKeyTimes(std::vector<double> times) { keyTimes_ = std::move(times); }
 
+    std::optional<AnimationValue> valueForKeyPath(const std::string& keyPath, double localTime,
+                                                  const AnimationValue& model) const override;
+
 private:
     std::string keyPath_;
     std::vector<AnimationValue> values_;
     std::vector<double> keyTimes_;
+};
+
+// Animations that run together on one layer; each one's begin time counts from the group's
+// start, and the group's timing (speed, fill) carries them.
+class CAAnimationGroup : public CAAnimation {
+    ORV_CLASS(CAAnimationGroup, CAAnimation)
+public:
+    static std::shared_ptr<CAAnimationGroup> animation() { return std::make_shared<CAAnimationGroup>(); }
+    const std::vector<std::shared_ptr<CAAnimation>>& animations() const { return animations_; }
+    void setAnimations(std::vector<std::shared_ptr<CAAnimation>> animations) {
+        animations_ = std::move(animations);
+    }
+    std::optional<AnimationValue> valueForKeyPath(const std::string& keyPath, double localTime,
+                                                  const AnimationValue& model) const override;
+
+private:
+    std::vector<std::shared_ptr<CAAnimation>> animations_;
+};
+
+// What the screen shows of a layer at one moment.
+struct CALayerPresentation {
+    Point position;  // a view's centre
+    Rect bounds;
+    CATransform3D transform;
+    double opacity = 1;
+    std::optional<UIColor> backgroundColor;
 };
 
 // What a layer shows outside an animation's active time: nothing of it (removed), or its
@@ -174,6 +235,23 @@ public:
     const std::optional<UIColor>& backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(std::optional<UIColor> c) { backgroundColor_ = c; }
 
+    // The layer's 3D transform about its anchor point (the centre). A view's layer shares the
+    // view's transform: an affine one is the view's transform, and the view's transform of a
+    // 3D one is its affine part. Set inside a view animation block it animates ("transform").
+    CATransform3D transform() const;
+    void setTransform(const CATransform3D& t);
+    // The anchor point's depth: a negative value puts the point a layer turns about behind it.
+    double anchorPointZ() const { return anchorPointZ_; }
+    void setAnchorPointZ(double z) { anchorPointZ_ = z; }
+    // A layer that is not double sided is not drawn while it faces away.
+    bool isDoubleSided() const { return doubleSided_; }
+    void setDoubleSided(bool on) { doubleSided_ = on; }
+
+    // The model values with the layer's animations played to the run loop's time now.
+    CALayerPresentation presentation() const;
+    // One key ("position", "bounds", "transform", "opacity", "backgroundColor") likewise.
+    AnimationValue presentationValue(const std::string& key) const;
+
     // Geometry: a view's layer answers the view's frame and bounds; other layers their own.
     Rect frame() const;
     void setFrame(const Rect& r);
@@ -207,6 +285,7 @@ private:
         RunLoop::TimerId timer = 0;
     };
     void stopEntry(Entry entry, bool finished);
+    AnimationValue modelValue(const std::string& key) const;
     void finishAnimation(const std::string& key, const CAAnimation* animation);
 
     double cornerRadius_ = 0;
@@ -220,6 +299,9 @@ private:
     float opacity_ = 1;
     std::optional<UIColor> backgroundColor_;
     Rect frame_;
+    std::optional<CATransform3D> transform3D_;  // a view's layer: only while not affine
+    double anchorPointZ_ = 0;
+    bool doubleSided_ = true;
     UIView* view_ = nullptr;  // the owning view, which outlives its layer's use
     CALayer* superlayer_ = nullptr;
     std::vector<std::shared_ptr<CALayer>> sublayers_;

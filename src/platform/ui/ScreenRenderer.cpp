@@ -227,29 +227,41 @@ class Painter {
 public:
     explicit Painter(cairo_t* cr) : cr_(cr) {}
 
-    // Places the view in its superview's bounds space, then draws it.
+    // Places the view in its superview's bounds space, then draws it, as the screen shows it
+    // now: the layer's presentation (its animations played to the run loop's time).
     void drawPlaced(const UIView& view) {
-        if (view.isHidden() || view.alpha() <= 0) return;
+        if (view.isHidden()) return;
+        const CALayer& layer = *view.layer();
+        const CALayerPresentation p = layer.presentation();
+        if (p.opacity <= 0) return;
+        AffineTransform m;
+        if (CATransform3DIsAffine(p.transform) && layer.anchorPointZ() == 0) {
+            m = CATransform3DGetAffineTransform(p.transform);
+        } else if (!CATransform3DProjectedAffine(p.transform, p.bounds.size, layer.anchorPointZ(), &m)) {
+            return;  // behind the eye or edge on
+        }
+        const double det = m.a * m.d - m.b * m.c;
+        if (std::fabs(det) < 1e-12) return;  // flattened to nothing (cairo refuses such a matrix)
+        if (det < 0 && !layer.isDoubleSided() && !CATransform3DIsAffine(p.transform)) return;  // faces away
         cairo_save(cr_);
-        const Point& c = view.center();
-        const Rect& b = view.bounds();
-        const AffineTransform& t = view.transform();
-        cairo_translate(cr_, c.x, c.y);
-        cairo_matrix_t m{t.a, t.b, t.c, t.d, t.tx, t.ty};
-        cairo_transform(cr_, &m);
-        cairo_translate(cr_, -b.size.width / 2, -b.size.height / 2);
-        drawBody(view);
+        cairo_translate(cr_, p.position.x, p.position.y);
+        cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.tx, m.ty};
+        cairo_transform(cr_, &cm);
+        cairo_translate(cr_, -p.bounds.size.width / 2, -p.bounds.size.height / 2);
+        drawBody(view, &p);
         cairo_restore(cr_);
     }
 
     // Draws the view with the current origin at its top left corner.
-    void drawBody(const UIView& view) {
-        if (view.isHidden() || view.alpha() <= 0) return;
+    void drawBody(const UIView& view, const CALayerPresentation* placed = nullptr) {
+        if (view.isHidden()) return;
         const CALayer& layer = *view.layer();
-        const Rect& b = view.bounds();
+        const CALayerPresentation p = placed ? *placed : layer.presentation();
+        if (p.opacity <= 0) return;
+        const Rect& b = p.bounds;
         cairo_save(cr_);
         cairo_translate(cr_, -b.origin.x, -b.origin.y);
-        drawLayered(layer, b, view.alpha(), view.clipsToBounds() || layer.masksToBounds(), [&] {
+        drawLayered(layer, p.backgroundColor, b, p.opacity, view.clipsToBounds() || layer.masksToBounds(), [&] {
             drawContent(view);
             drawSublayers(layer);
             for (const auto& sub : view.subviews()) drawPlaced(*sub);
@@ -261,9 +273,10 @@ private:
     // The layer's look around what it holds: its background, then what it holds (clipped to
     // the rounded rectangle when it clips), then its border on top, all at its opacity.
     template <class Inside>
-    void drawLayered(const CALayer& layer, const Rect& rect, double opacity, bool clip, Inside&& inside) {
+    void drawLayered(const CALayer& layer, const std::optional<UIColor>& bg, const Rect& rect, double opacity,
+                     bool clip, Inside&& inside) {
         if (opacity < 1) cairo_push_group(cr_);
-        if (const auto& bg = layer.backgroundColor(); bg && !bg->isClear()) {
+        if (bg && !bg->isClear()) {
             roundedRect(cr_, rect, layer.cornerRadius());
             setColor(cr_, *bg);
             cairo_fill(cr_);
@@ -290,7 +303,8 @@ private:
             const Rect f = sublayer->frame();
             cairo_save(cr_);
             cairo_translate(cr_, f.origin.x, f.origin.y);
-            drawLayered(*sublayer, makeRect(0, 0, f.size.width, f.size.height), sublayer->opacity(),
+            drawLayered(*sublayer, sublayer->backgroundColor(), makeRect(0, 0, f.size.width, f.size.height),
+                        sublayer->opacity(),
                         sublayer->masksToBounds(), [&] { drawSublayers(*sublayer); });
             cairo_restore(cr_);
         }

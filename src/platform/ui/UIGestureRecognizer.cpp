@@ -70,6 +70,10 @@ void UIGestureRecognizer::setEnabled(bool on) {
 
 Point UIGestureRecognizer::locationInView(const UIView* view) const { return centroid(touches_, view); }
 
+Point UIGestureRecognizer::locationOfTouch(size_t index, const UIView* view) const {
+    return index < touches_.size() ? touches_[index]->locationInView(view) : Point{};
+}
+
 void UIGestureRecognizer::handleTouches(UITouchPhase phase, const UITouchSet& touches, const UIEvent& event) {
     if (!enabled_) return;
     auto keep = shared_from_this();

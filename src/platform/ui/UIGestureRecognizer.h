@@ -88,6 +88,8 @@ public:
     // The centroid of the touches in a view's space (null: the window's).
     Point locationInView(const UIView* view) const;
     size_t numberOfTouches() const { return touches_.size(); }
+    // One touch's location, in the order the touches landed; the origin past the last one.
+    Point locationOfTouch(size_t index, const UIView* view) const;
 
     // ---- Touches (the window calls these) -------------------------------------------------
     void handleTouches(UITouchPhase phase, const UITouchSet& touches, const UIEvent& event);

@@ -18,7 +18,20 @@ constexpr uint32_t kDefaultBarRGB = 0xF7F7F7;
 
 UINavigationBar::UINavigationBar() : UINavigationBar(Rect{{0, 0}, {320, kBarHeight}}) {}
 
-UINavigationBar::UINavigationBar(const Rect& frame) : UIView(frame) { build(); }
+UINavigationBar::UINavigationBar(const Rect& frame) : UIView(frame) {
+    build();
+    if (const auto& hook = look().didInit) hook(*this);
+}
+
+namespace {
+UINavigationBarLook& installedLook() {
+    static UINavigationBarLook look;
+    return look;
+}
+}  // namespace
+
+void UINavigationBar::setLook(UINavigationBarLook look) { installedLook() = std::move(look); }
+const UINavigationBarLook& UINavigationBar::look() { return installedLook(); }
 
 void UINavigationBar::build() {
     // The background reaches up under the status bar, as the platform's does.
@@ -39,7 +52,7 @@ void UINavigationBar::build() {
 }
 
 void UINavigationBar::showBackground() {
-    auto image = backgroundImageForBarMetrics(UIBarMetrics::Default);
+    auto image = builtInBackgroundImage(UIBarPosition::Any, UIBarMetrics::Default);
     backgroundImageView_->setImage(image);
     // An image of the application's own replaces the default colour entirely (it may have
     // transparent parts that are meant to show what lies behind the bar).
@@ -189,6 +202,11 @@ void UINavigationBar::setBackgroundImage(std::shared_ptr<UIImage> image, UIBarMe
 
 std::shared_ptr<UIImage> UINavigationBar::backgroundImageForBarPosition(UIBarPosition position,
                                                                         UIBarMetrics metrics) const {
+    if (const auto& hook = look().backgroundImage) return hook(*this, position, metrics);
+    return builtInBackgroundImage(position, metrics);
+}
+
+std::shared_ptr<UIImage> UINavigationBar::builtInBackgroundImage(UIBarPosition position, UIBarMetrics metrics) const {
     auto it = backgrounds_.find({static_cast<int32_t>(position), static_cast<int32_t>(metrics)});
     if (it == backgrounds_.end() && position != UIBarPosition::Any)
         it = backgrounds_.find({static_cast<int32_t>(UIBarPosition::Any), static_cast<int32_t>(metrics)});
@@ -197,6 +215,12 @@ std::shared_ptr<UIImage> UINavigationBar::backgroundImageForBarPosition(UIBarPos
 
 void UINavigationBar::setBackgroundImage(std::shared_ptr<UIImage> image, UIBarPosition position,
                                          UIBarMetrics metrics) {
+    if (const auto& hook = look().setBackgroundImage) return hook(*this, std::move(image), position, metrics);
+    builtInSetBackgroundImage(std::move(image), position, metrics);
+}
+
+void UINavigationBar::builtInSetBackgroundImage(std::shared_ptr<UIImage> image, UIBarPosition position,
+                                                UIBarMetrics metrics) {
     const auto key = std::make_pair(static_cast<int32_t>(position), static_cast<int32_t>(metrics));
     if (image)
         backgrounds_[key] = image;
@@ -205,7 +229,13 @@ void UINavigationBar::setBackgroundImage(std::shared_ptr<UIImage> image, UIBarPo
     showBackground();
 }
 
+std::shared_ptr<UIImage> UINavigationBar::shadowImage() const {
+    if (const auto& hook = look().shadowImage) return hook(*this);
+    return shadowImage_;
+}
+
 void UINavigationBar::setShadowImage(std::shared_ptr<UIImage> image) {
+    if (const auto& hook = look().setShadowImage) return hook(*this, std::move(image));
     shadowImage_ = std::move(image);
     hairline_->setImage(shadowImage_);
 }

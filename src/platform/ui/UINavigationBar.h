@@ -35,9 +35,27 @@ enum class UIBarStyle : int32_t { Default = 0, Black = 1 };
 enum class UIBarMetrics : int32_t { Default = 0, LandscapePhone = 1, DefaultPrompt = 101 };
 enum class UIBarPosition : int32_t { Any = 0, Bottom = 1, Top = 2, TopAttached = 3 };
 
+class UINavigationBar;
+
+// New implementations of a bar's background and shadow calls for every bar of the process, as
+// the platform lets an application replace a class's methods at start. Each one that is set
+// runs in place of the built-in call; the built-in ones stay reachable (builtIn...). didInit
+// runs at the end of every bar's construction.
+struct UINavigationBarLook {
+    std::function<void(UINavigationBar&)> didInit;
+    std::function<void(UINavigationBar&, std::shared_ptr<UIImage>, UIBarPosition, UIBarMetrics)> setBackgroundImage;
+    std::function<std::shared_ptr<UIImage>(const UINavigationBar&, UIBarPosition, UIBarMetrics)> backgroundImage;
+    std::function<void(UINavigationBar&, std::shared_ptr<UIImage>)> setShadowImage;
+    std::function<std::shared_ptr<UIImage>(const UINavigationBar&)> shadowImage;
+};
+
 class UINavigationBar : public UIView {
     ORV_CLASS(UINavigationBar, UIView)
 public:
+    // Replaces the look of every bar made afterwards (and the calls of existing ones).
+    static void setLook(UINavigationBarLook look);
+    static const UINavigationBarLook& look();
+
     UINavigationBar();
     explicit UINavigationBar(const Rect& frame);
 
@@ -70,8 +88,11 @@ public:
     void setBackgroundImage(std::shared_ptr<UIImage> image, UIBarMetrics metrics);
     std::shared_ptr<UIImage> backgroundImageForBarPosition(UIBarPosition position, UIBarMetrics metrics) const;
     void setBackgroundImage(std::shared_ptr<UIImage> image, UIBarPosition position, UIBarMetrics metrics);
-    const std::shared_ptr<UIImage>& shadowImage() const { return shadowImage_; }
+    std::shared_ptr<UIImage> shadowImage() const;
     void setShadowImage(std::shared_ptr<UIImage> image);
+    // The platform's own implementations, whatever look is installed.
+    std::shared_ptr<UIImage> builtInBackgroundImage(UIBarPosition position, UIBarMetrics metrics) const;
+    void builtInSetBackgroundImage(std::shared_ptr<UIImage> image, UIBarPosition position, UIBarMetrics metrics);
     // The view behind the items (it holds the background image view and the hairline); it has
     // the default bar colour while no background image is set, and no colour once one is.
     const std::shared_ptr<UIView>& backgroundView() const { return background_; }

@@ -100,6 +100,14 @@ void UIView::setCenter(const Point& center) {
 }
 
 void UIView::setTransform(const AffineTransform& transform) {
+    if (layer_->transform3D_) {
+        // Leaving a 3D transform: the animation runs from what the layer had.
+        CATransform3D old = *layer_->transform3D_;
+        layer_->transform3D_.reset();
+        transform_ = transform;
+        animateKey("transform", old, CATransform3DMakeAffineTransform(transform));
+        return;
+    }
     if (transform == transform_) return;
     AffineTransform old = transform_;
     transform_ = transform;
@@ -458,10 +466,15 @@ void UIView::animateKey(const char* key, AnimationValue from, AnimationValue to)
         return;
     }
     auto animation = std::make_shared<CABasicAnimation>(key);
+    // From what the screen shows now, rather than the old model value.
+    if ((t->options & UIViewAnimationOptionBeginFromCurrentState) && layer_->animationForKey(key))
+        from = layer_->presentationValue(key);
     animation->setFromValue(std::move(from));
     animation->setToValue(std::move(to));
     animation->setDuration(t->duration);
     animation->setBeginTime(t->delay);
+    // A delayed block shows its start values until it begins, as the platform's blocks do.
+    if (t->delay > 0) animation->setFillMode(kCAFillModeBackwards);
     if (t->options & UIViewAnimationOptionRepeat) animation->setRepeatCount(HUGE_VALF);
     animation->setAutoreverses(t->options & UIViewAnimationOptionAutoreverse);
     switch ((t->options >> 16) & 3u) {

@@ -231,6 +231,7 @@ protected:
     virtual void boundsDidChange(const Rect& oldBounds) {}
 
 private:
+    friend class CALayer;  // a layer's 3D transform animates through the view's blocks
     void setSuperviewAndWindow(UIView* newSuperview, int64_t index);
     void detachFromSuperviewForMove();
     void propagateWindow(UIView* newWindow, bool will);

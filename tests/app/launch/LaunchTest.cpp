@@ -1,6 +1,8 @@
 // The launch sequence: its steps in order under each launch source, what the steps leave
 // behind, the launch URL, the push-command blocks, the request filter, URLs from other
 // applications, and the styling of the share and binding screens.
+#include "app/WelcomeView.h"
+#include "platform/foundation/UserDefaults.h"
 #include <nlohmann/json.hpp>
 
 #include "app/UIApplicationLaunchOptions.h"
@@ -90,7 +92,9 @@ TEST_P(LaunchSourceTest, RunsEveryStepInOrderAndNamesTheSource) {
               Steps{"appLaunched"});
     EXPECT_EQ(callsOf<AppiraterStandIn>(AppiraterInterface::sharedInstance()),
               (Steps{"appLaunched:0", "setAppId:" + AppDelegate::appstoreId()}));
-    EXPECT_EQ(callsOf<WelcomeViewStandIn>(WelcomeViewInterface::sharedWelcome()), Steps{"showWelcome"});
+    // A fresh home: the welcome tour shows, marked as seen.
+    EXPECT_NE(WelcomeView::showingWelcome(), nullptr);
+    EXPECT_EQ(orv::UserDefaults::standardUserDefaults().stringForKey(kWelcomeFirstRunKey), std::string("1.0"));
     EXPECT_EQ(callsOf<ShareServicesStandIn>(ShareServicesInterface::sharedServices()),
               (Steps{"registerAppWithKeyOfSharingKit", "connectWeChatWithAppId",
                      "connectSinaWeiboWithAppKey", "connectQQWithQZoneAppKey",
