@@ -34,3 +34,13 @@ function(orv_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)
 endfunction()
+
+# Programs that run the web engine under the sanitizers carry the suppressions of the engine
+# libraries (tests/support/WebSanitizerDefaults.cpp).
+function(orv_web_sanitizer_defaults target)
+  if(ORV_SANITIZE)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/WebSanitizerDefaults.cpp)
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/WebSanitizerDefaults.cpp PROPERTIES
+      COMPILE_DEFINITIONS "ORV_SUPPRESSIONS_DIR=\"${PROJECT_SOURCE_DIR}/tests\"")
+  endif()
+endfunction()
