@@ -85,8 +85,9 @@ bool loopbackSwitchOn() {
 }
 
 void startEngine(EngineState& s) {
-    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
-        s.error = "no X display (DISPLAY is not set)";
+    // Without a display of its own the process starts a private X server.
+    if (std::string why; !XvfbDisplay::ensure(&why)) {
+        s.error = "no X display: " + why;
         return;
     }
     // Software drawing without compositing: the machines this runs on have no GPU, and a
