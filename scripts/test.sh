@@ -16,14 +16,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # The tests that show web pages share one X server (each process would otherwise start its
 # own); the engine libraries' own leaks are suppressed inside those binaries.
-XVFB_PID=
-if [ -z "${DISPLAY:-}" ]; then
-  exec 4< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>/dev/null & echo "pid $!")
-  read -r -u 4 XVFB_LINE || true
-  XVFB_PID=${XVFB_LINE#pid }
-  read -r -t 20 -u 4 XVFB_DISPLAY || true
-  if [ -n "${XVFB_DISPLAY:-}" ]; then export DISPLAY=":$XVFB_DISPLAY"; fi
-  trap 'if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi' EXIT
-fi
 cd "$BUILD"
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+    ctest -j "$JOBS" --output-on-failure --timeout 300 "$@"
+fi
 ctest -j "$JOBS" --output-on-failure --timeout 300 "$@"
