@@ -216,7 +216,9 @@ struct UIWebView::Engine {
         info["NSLocalizedDescription"] = error && error->message ? error->message : "";
         auto err = makeError(kUIWebViewErrorDomain, error ? error->code : 0, info);
         if (auto d = keep->delegate()) d->webViewDidFailLoadWithError(*keep, err);
-        return FALSE;
+        // Handled: the engine's own error page would replace the document that was showing,
+        // where the phone's view keeps it and only tells its delegate.
+        return TRUE;
     }
 
     static void onTitle(GObject*, GParamSpec*, gpointer data) {

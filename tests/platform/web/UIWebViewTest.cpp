@@ -180,6 +180,15 @@ TEST_F(WebView, RedirectsAreAskedAndFailuresReported) {
     ASSERT_TRUE(waitFor([&] { return recorder->events.back().rfind("fail:", 0) == 0; }));
     EXPECT_EQ(recorder->events.back(), "fail:" + closed);
     EXPECT_EQ(recorder->finished(), 1u);
+    // The document that was showing stays: no page of the engine's own takes its place.
+    for (const std::string& failing : {closed, std::string("nosuchscheme://x")}) {
+        const size_t before = recorder->events.size();
+        view->loadRequest(failing);
+        ASSERT_TRUE(waitFor([&] { return recorder->events.size() > before + 1 && !view->isLoading(); }));
+        EXPECT_EQ(recorder->events.back(), "fail:" + failing);
+        EXPECT_EQ(view->request(), service.url("/there.html"));
+        EXPECT_EQ(view->title(), "there");
+    }
 }
 
 // A loopback listener standing in for the refusing proxy: it records the first line of each
