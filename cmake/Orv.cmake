@@ -34,3 +34,17 @@ function(orv_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)
 endfunction()
+
+# Programs that run the web engine under the sanitizers carry the suppressions of the engine
+# libraries (tests/support/web/WebSanitizerDefaults.cpp).
+function(orv_web_sanitizer_defaults target)
+  if(ORV_SANITIZE)
+    # One object library, linked, so that the test keeps its own folder (and its own layer).
+    if(NOT TARGET orv_web_sanitizer_objects)
+      add_library(orv_web_sanitizer_objects OBJECT ${PROJECT_SOURCE_DIR}/tests/support/web/WebSanitizerDefaults.cpp)
+      target_compile_definitions(orv_web_sanitizer_objects PRIVATE
+        ORV_SUPPRESSIONS_DIR="${PROJECT_SOURCE_DIR}/tests")
+    endif()
+    target_link_libraries(${target} PRIVATE orv_web_sanitizer_objects)
+  endif()
+endfunction()

@@ -14,5 +14,11 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV
 cmake --build "$BUILD" -j "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# The tests that show web pages share one X server (each process would otherwise start its
+# own); the engine libraries' own leaks are suppressed inside those binaries.
 cd "$BUILD"
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+    ctest -j "$JOBS" --output-on-failure --timeout 300 "$@"
+fi
 ctest -j "$JOBS" --output-on-failure --timeout 300 "$@"

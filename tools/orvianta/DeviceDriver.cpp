@@ -11,6 +11,7 @@
 #include "app/AppDelegate.h"
 #include "app/NetStatusManager.h"
 #include "app/VXRNavigationController.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UIApplication.h"
@@ -135,6 +136,21 @@ Result openUrl(const std::string& args) {
     return ok();
 }
 
+// A link followed inside the application: a path is a page of the web site (the service in a
+// demo), anything else a URL; the navigation of the current tab opens it (a native screen, or
+// the browser for URLs no screen handles).
+Result web(const std::string& args) {
+    if (args.empty() || args.find_first_of(" \t") != std::string::npos) return fail("web needs one path or URL");
+    std::string url = args;
+    if (url.front() == '/') url = orv::Bundle::mainBundle().infoString(orv::info_keys::kWebMobileHost) + url;
+    auto delegate = applicationDelegate();
+    if (!delegate) return fail("the application has not launched");
+    auto nav = AppDelegate::sharedInstance()->curNavigationController();
+    if (!nav) return fail("no navigation on screen");
+    if (!nav->pushViewControllerWithURL(url, nullptr)) return fail("nothing opens " + url);
+    return ok();
+}
+
 Result push(const std::string& args) {
     std::shared_ptr<Json> parsed = orv::parseJsonContainer(args);
     if (!parsed || !parsed->is_object()) return fail("push needs a JSON object: push {\"aps\": ...}");
@@ -236,6 +252,8 @@ const char* DeviceDriver::commandsHelp() {
            "  return                      press the keyboard's return key\n"
            "  url <URL> [source-app]      open a URL handed over by another application\n"
            "  push <JSON>                 deliver a remote notification\n"
+           "  web <PATH|URL>              follow a link inside the application (a path: a page\n"
+           "                              of the web site)\n"
            "  net none|wifi|cellular      change the device's network\n"
            "  background | foreground     leave the screen / come back\n"
            "  clock +SECONDS              move the virtual clock on (--virtual-clock runs)\n"
@@ -289,6 +307,7 @@ DeviceDriver::Result DeviceDriver::run(const std::string& line) {
         return noArguments([] { return DeviceInput::pressReturn() ? ok() : fail("no field is being edited"); });
     if (command == "url") return openUrl(args);
     if (command == "push") return push(args);
+    if (command == "web") return web(args);
     if (command == "net") return net(args);
     if (command == "background")
         return noArguments([] {

@@ -14,6 +14,7 @@
 //     return                     the return key of the keyboard
 //     url <URL> [source-app]     a URL handed over by another application
 //     push <JSON>                a remote notification arriving
+//     web <PATH|URL>             a link followed inside the application (a path: of the site)
 //     net none|wifi|cellular     the device's network
 //     background | foreground    the application leaves the screen / comes back
 //     clock +SECONDS             the virtual clock moved on (virtual-clock runs only)

@@ -7,6 +7,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppFrameRegistration.h"
 #include "app/UIApplicationLaunchOptions.h"
+#include "discovery/DiscoveryRegistration.h"
 #include "guides/GuidesRegistration.h"
 #include "places/PlacesRegistration.h"
 #include "platform/foundation/Bundle.h"
@@ -121,6 +122,8 @@ void registerAllLayers() {
     orv_sdk_registerAll();
     orv_store_registerAll();
     orv_views_registerAll();
+    // The web pages first: the frame keeps stand-ins under their names.
+    discovery::orv_discovery_registerAll();
     orv_app_frame_registerAll();
     orv_guides_registerAll();
     orv_account_registerAll();

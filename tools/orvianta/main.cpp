@@ -25,6 +25,7 @@
 
 #include "DeviceDriver.h"
 #include "OrviantaApp.h"
+#include "discovery/VXRWebTrust.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -308,6 +309,8 @@ int main(int argc, char** argv) {
         if (!orv::app::pointBundleAtService(options.service, &why)) return usageError(why);
         // A service on this machine is a demo or a test run: nothing of it may reach out.
         if (orv::app::isLoopbackBaseUrl(options.service)) orv::app::restrictNetworkToLoopback();
+        // The service stands in for the maker's sites: its pages may drive the application.
+        orv::discovery::VXRWebTrust::addTrustedOrigin(options.service);
     }
 
     print(versionLine(bundle) + "\n");

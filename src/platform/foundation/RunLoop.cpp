@@ -126,6 +126,33 @@ struct RunLoop::Impl {
     Nanos realOffset = 0;
     bool pinnedWallForVirtual = false;
     bool stopRequested = false;
+    // Read and written on the main thread only; wakeUp() reaches it through `wakeSource`.
+    std::shared_ptr<ExternalSource> source;
+    std::shared_ptr<ExternalSource> wakeSource;  // guarded by `mutex`
+
+    // Wakes a waiting loop; the caller holds `mutex`.
+    void notifyLocked() {
+        wake.notify_all();
+        if (wakeSource) wakeSource->wakeUp();
+    }
+
+    // Waits for work with the lock given up: on the outside source when there is one, else on
+    // the condition. `wait` < 0: no limit.
+    void waitForWork(std::unique_lock<std::mutex>& lock, Nanos wait) {
+        if (!source) {
+            if (wait < 0)
+                this->wake.wait(lock);
+            else
+                this->wake.wait_for(lock, std::chrono::nanoseconds(wait));
+            return;
+        }
+        // posted() and addTimer() wake the source under the lock, so nothing posted after
+        // the check above is missed once the lock is given up.
+        std::shared_ptr<ExternalSource> s = source;
+        lock.unlock();
+        s->wait(wait < 0 ? -1.0 : toSeconds(wait));
+        lock.lock();
+    }
 
     Nanos nowLocked() const { return virtualClock ? virtualNow : steadyNanos() + realOffset; }
 
@@ -144,7 +171,7 @@ struct RunLoop::Impl {
         t.target = target;
         scheduleLocked(id, t);
         timers.emplace(id, std::move(t));
-        wake.notify_all();
+        notifyLocked();
         return id;
     }
 
@@ -268,7 +295,7 @@ RunLoop::~RunLoop() = default;
 void RunLoop::post(Task task) {
     std::lock_guard lock(impl_->mutex);
     impl_->posted.push_back(std::move(task));
-    impl_->wake.notify_all();
+    impl_->notifyLocked();
 }
 
 RunLoop::TimerId RunLoop::postDelayed(double seconds, Task task, const void* target) {
@@ -352,13 +379,15 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSec
     for (;;) {
         if (predicate()) return true;
         if (impl_->step()) continue;
+        if (impl_->source && impl_->source->dispatchReady()) continue;
         if (steady_clock::now() >= deadline) return predicate();
         std::unique_lock lock(impl_->mutex);
         if (!impl_->posted.empty()) continue;
         Nanos wait = kPredicatePoll;
         Nanos toTimer = impl_->nanosToNextTimerLocked();
         if (toTimer >= 0) wait = std::min(wait, toTimer);
-        impl_->wake.wait_until(lock, std::min(deadline, steady_clock::now() + nanoseconds(wait)));
+        const Nanos toDeadline = std::chrono::duration_cast<nanoseconds>(deadline - steady_clock::now()).count();
+        impl_->waitForWork(lock, std::max<Nanos>(0, std::min(wait, toDeadline)));
     }
 }
 
@@ -377,21 +406,23 @@ void RunLoop::run() {
             }
         }
         if (impl_->step()) continue;
+        if (impl_->source && impl_->source->dispatchReady()) continue;
         std::unique_lock lock(impl_->mutex);
         if (!impl_->posted.empty() || impl_->stopRequested) continue;
-        Nanos toTimer = impl_->nanosToNextTimerLocked();
-        if (toTimer < 0) {
-            impl_->wake.wait(lock);
-        } else {
-            impl_->wake.wait_for(lock, std::chrono::nanoseconds(toTimer));
-        }
+        impl_->waitForWork(lock, impl_->nanosToNextTimerLocked());
     }
 }
 
 void RunLoop::stop() {
     std::lock_guard lock(impl_->mutex);
     impl_->stopRequested = true;
-    impl_->wake.notify_all();
+    impl_->notifyLocked();
+}
+
+void RunLoop::setExternalSource(std::shared_ptr<ExternalSource> source) {
+    impl_->source = source;
+    std::lock_guard lock(impl_->mutex);
+    impl_->wakeSource = std::move(source);
 }
 
 size_t RunLoop::pendingCount() const {

@@ -53,6 +53,24 @@ public:
     void run();
     void stop();
 
+    // An event source that lives outside the loop (the web engine's GLib main context). Once
+    // set, run() and runUntil() give it a turn whenever the loop has no work of its own, and
+    // wait on it instead of sleeping, so that its events arrive on this thread like posted
+    // work. runUntilIdle() and advance() leave it alone: they must end even while a page
+    // keeps its engine busy. Main thread only; null removes it.
+    class ExternalSource {
+    public:
+        virtual ~ExternalSource() = default;
+        // Runs what is ready now without blocking; true when it ran anything.
+        virtual bool dispatchReady() = 0;
+        // Blocks until the source has work, wakeUp() is called, or `seconds` pass (< 0: no
+        // limit); may run what became ready.
+        virtual void wait(double seconds) = 0;
+        // Ends a wait() early. Any thread.
+        virtual void wakeUp() = 0;
+    };
+    void setExternalSource(std::shared_ptr<ExternalSource> source);
+
     // How many tasks and timers are pending (for tests and diagnostics).
     size_t pendingCount() const;
 

@@ -71,7 +71,7 @@ std::string DeviceInput::textOfView(const UIView& view) {
     if (auto* label = dynamic_cast<const UILabel*>(&view)) return label->text();
     if (auto* button = dynamic_cast<const UIButton*>(&view)) return button->currentTitle();
     if (auto* field = dynamic_cast<const UITextField*>(&view)) return field->text();
-    return "";
+    return view.textShown();
 }
 
 std::shared_ptr<UIView> DeviceInput::viewWithAccessibilityLabel(const std::string& label) {

@@ -116,6 +116,10 @@ public:
     bool needsDisplay() const { return needsDisplay_; }
     void clearNeedsDisplay() { needsDisplay_ = false; }
 
+    // The text a view shows of its own beyond labels, buttons and fields (a web view: its
+    // page's URL and title), for the tree dump and for finding views; "" by default.
+    virtual std::string textShown() const { return ""; }
+
     // The text that finds a view for a person or a driver ("" when none).
     const std::string& accessibilityLabel() const { return accessibilityLabel_; }
     void setAccessibilityLabel(std::string label) { accessibilityLabel_ = std::move(label); }

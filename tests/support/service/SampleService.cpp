@@ -1,4 +1,5 @@
 #include "support/service/SampleService.h"
+#include "support/service/WebPages.h"
 
 #include "support/service/ClickCollector.h"
 #include "support/service/ContentFixtures.h"
@@ -16,6 +17,7 @@ bool SampleService::install(const Bundle& bundle) {
     if (!consumerKey.empty()) service.addConsumer(consumerKey, bundle.infoString(keys::kConsumerSecret));
     if (!defaultToken.empty()) service.addToken(defaultToken, bundle.infoString(keys::kDefaultTokenSecret));
     installLoginFixtures(service);
+    installWebPages(service);
     if (!installContentFixtures(service)) return false;
     guidePackages = GuidePackages::install(service);
     messages = MessageFixtures::install(service);

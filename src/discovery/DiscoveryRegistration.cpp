@@ -1,0 +1,41 @@
+#include "discovery/DiscoveryRegistration.h"
+
+#include <nlohmann/json.hpp>
+
+#include <mutex>
+#include <stdexcept>
+
+#include "app/AppFrameRegistration.h"
+#include "app/VXRControllerManager.h"
+#include "discovery/VXRBrowserController.h"
+#include "platform/foundation/ClassRegistry.h"
+
+namespace orv::discovery {
+
+namespace {
+
+template <class T>
+void defineInitWithUrl() {
+    orv::defineInstanceOperation<T, app::VXRInitOperation>(
+        "initWithUrl:", [](T& self, app::VXRInitArguments args) -> std::shared_ptr<orv::Object> {
+            std::optional<std::string> url;
+            if (!args.empty() && args[0].is_string()) url = args[0].template get<std::string>();
+            return self.initWithUrl(url);
+        });
+}
+
+}  // namespace
+
+void orv_discovery_registerAll() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        orv::registerClass<VXRBaseBrowserController>();
+        orv::registerClass<VXRBrowserController>();
+        defineInitWithUrl<VXRBaseBrowserController>();
+        app::orv_app_frame_registerAll();
+        if (!ClassRegistry::create<VXRBrowserController>("VXRBrowserController"))
+            throw std::logic_error("the web pages register before the app frame (orv_discovery_registerAll first)");
+    });
+}
+
+}  // namespace orv::discovery

@@ -1,0 +1,3 @@
+#pragma once
+// Discovery content and web pages live in orv::discovery.
+namespace orv::discovery {}

@@ -1,0 +1,295 @@
+#include "discovery/VXRBaseBrowserController.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/AppDelegate.h"
+#include "app/VXRNavigationController.h"
+#include "app/VXRUrl.h"
+#include "app/VXRUrlCenter.h"
+#include "app/click/VXRClickHelper.h"
+#include "discovery/VXRWebTrust.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIScrollView.h"
+#include "sdk/utils/QueryAdditions.h"
+#include "sdk/utils/UIApplicationShowNetwork.h"
+
+namespace orv::discovery {
+
+namespace {
+
+const char kTag[] = "VXRBaseBrowserController";
+// The App Store's web host and its legacy software-link host.
+const char kAppStoreWebHost[] = "itunes.apple.com";
+const char kLegacySoftwareLink[] = "phobos.apple.com/WebObjects/MZStore.woa/wa/viewSoftware?id=";
+
+VXRBaseBrowserController::SignInPresenter& signInPresenter() {
+    static VXRBaseBrowserController::SignInPresenter presenter;
+    return presenter;
+}
+
+VXRBaseBrowserController::StorePagePresenter& storePagePresenter() {
+    static VXRBaseBrowserController::StorePagePresenter presenter;
+    return presenter;
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+VXRBaseBrowserController::VXRBaseBrowserController() = default;
+
+VXRBaseBrowserController::~VXRBaseBrowserController() {
+    sdk::UIApplicationShowNetwork::setNetworkActivityIndicatorVisible(false, className());
+    if (webView_) {
+        webView_->setDelegate({});
+        if (webView_->isLoading()) webView_->stopLoading();
+    }
+}
+
+std::shared_ptr<VXRBaseBrowserController> VXRBaseBrowserController::initWithUrl(const Text& url) {
+    url_ = url.value_or("");
+    return init();
+}
+
+std::shared_ptr<VXRBaseBrowserController> VXRBaseBrowserController::initWithBlockLoadUrl(BlockLoadUrl block) {
+    blockLoadUrl_ = std::move(block);
+    return init();
+}
+
+void VXRBaseBrowserController::setSignInPresenter(SignInPresenter presenter) {
+    signInPresenter() = std::move(presenter);
+}
+
+void VXRBaseBrowserController::setStorePagePresenter(StorePagePresenter presenter) {
+    storePagePresenter() = std::move(presenter);
+}
+
+std::string VXRBaseBrowserController::getCurrentUrl() const { return webView_ ? webView_->request() : ""; }
+
+std::string VXRBaseBrowserController::getCurrentTitle() const {
+    return webView_ ? webView_->stringByEvaluatingJavaScriptFromString("document.title") : "";
+}
+
+std::shared_ptr<app::VXRControllerDataItem> VXRBaseBrowserController::controllerDataItem() const { return nullptr; }
+
+void VXRBaseBrowserController::viewDidLoad() {
+    app::VXRBaseViewController::viewDidLoad();
+    webView_ = std::make_shared<orv::UIWebView>(view()->bounds());
+    webView_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
+    webView_->setScalesPageToFit(true);
+    webView_->scrollView()->setBackgroundColor(orv::UIColor::colorWithWhite(1, 1));
+    webView_->setDelegate(std::static_pointer_cast<VXRBaseBrowserController>(shared_from_this()));
+    view()->addSubview(webView_);
+}
+
+void VXRBaseBrowserController::viewDidAppear(bool animated) {
+    app::VXRBaseViewController::viewDidAppear(animated);
+    if (!urlAlreadyLoaded_) {
+        loadUrl();
+        urlAlreadyLoaded_ = true;
+    }
+}
+
+void VXRBaseBrowserController::loadText(const std::string& text) {
+    if (!text.empty() && webView_) webView_->loadRequest(text);
+    url_ = text;
+    if (blockEventLoad_) blockEventLoad_(*this, text);
+    app::VXRClickHelper::event_default_browser_load_at_trigger(triggerPrevious(), text);
+}
+
+void VXRBaseBrowserController::loadUrl() {
+    if (blockLoadUrl_) {
+        // The block may answer after the page was left; the page stays until it has.
+        auto self = std::static_pointer_cast<VXRBaseBrowserController>(shared_from_this());
+        blockLoadUrl_([self](const Text& url) { self->loadText(url.value_or("")); });
+        return;
+    }
+    if (url_.empty()) return;
+    loadText(url_);
+}
+
+bool VXRBaseBrowserController::isLoginURL(const std::string& text) {
+    const app::VXRUrl url = app::VXRUrl::URLWithString(text);
+    return url.scheme() == "orvianta" && url.host() == "page" && url.path() == "/login";
+}
+
+bool VXRBaseBrowserController::isShareURL(const std::string& text) {
+    const app::VXRUrl url = app::VXRUrl::URLWithString(text);
+    return url.scheme() == "orvianta" && url.host() == "page" && url.path() == "/share";
+}
+
+bool VXRBaseBrowserController::isAppStoreLink(const std::string& text) {
+    const app::VXRUrl url = app::VXRUrl::URLWithString(text);
+    if (url.scheme() == "itms-apps" || url.scheme() == "itms-appss") return true;
+    if (startsWith(url.absoluteString(), "http") && url.host() == kAppStoreWebHost) {
+        const std::string& path = url.path();
+        return path.size() >= 6 && path.compare(3, 5, "/app/") == 0;
+    }
+    return startsWith(text, std::string("http://") + kLegacySoftwareLink) ||
+           startsWith(text, std::string("https://") + kLegacySoftwareLink);
+}
+
+std::optional<int64_t> VXRBaseBrowserController::getAppID(const std::string& text) {
+    for (std::string part : app::VXRUrl::URLWithString(text).pathComponents()) {
+        if (!startsWith(part, "id")) continue;
+        std::string digits;
+        for (size_t i = 0; i < part.size();) {
+            if (part.compare(i, 2, "id") == 0) {
+                i += 2;
+            } else if (part[i] == '=') {
+                ++i;
+            } else {
+                digits += part[i++];
+            }
+        }
+        char* end = nullptr;
+        const long long n = std::strtoll(digits.c_str(), &end, 10);
+        if (n != 0) return n;
+    }
+    return std::nullopt;
+}
+
+void VXRBaseBrowserController::openAppStoreLink() {
+    if (!orv::RunLoop::isMainThread()) {
+        auto self = std::static_pointer_cast<VXRBaseBrowserController>(shared_from_this());
+        orv::dispatchMain([self] { self->openAppStoreLink(); });
+        return;
+    }
+    orv::logInfo(kTag, "openAppStoreLink:" + appStoreURL_);
+    const auto id = getAppID(appStoreURL_);
+    if (id && storePagePresenter()) {
+        storePagePresenter()(*id, [](bool loaded) {
+            if (loaded) return;
+            auto alert = std::make_shared<orv::UIAlertView>();
+            alert->setMessage("打开AppStore失败");
+            alert->addButtonWithTitle("确定");
+            alert->show();
+        });
+        return;
+    }
+    orv::UIApplication::sharedApplication()->openURL(appStoreURL_);
+}
+
+void VXRBaseBrowserController::productViewControllerDidFinish() {
+    if (!getCurrentUrl().empty()) return;
+    if (auto nav = navigationContext())
+        nav->popViewControllerAnimated(true);
+    else
+        dismissViewControllerAnimated(true, nullptr);
+}
+
+void VXRBaseBrowserController::addCountLoad() {
+    if (!orv::RunLoop::isMainThread()) {
+        auto self = std::static_pointer_cast<VXRBaseBrowserController>(shared_from_this());
+        orv::dispatchMain([self] { self->addCountLoad(); });
+        return;
+    }
+    ++countLoad_;
+    sdk::UIApplicationShowNetwork::setNetworkActivityIndicatorVisible(true, className());
+}
+
+void VXRBaseBrowserController::minusCountLoad() {
+    if (!orv::RunLoop::isMainThread()) {
+        auto self = std::static_pointer_cast<VXRBaseBrowserController>(shared_from_this());
+        orv::dispatchMain([self] { self->minusCountLoad(); });
+        return;
+    }
+    --countLoad_;
+    if (countLoad_ <= 0) sdk::UIApplicationShowNetwork::setNetworkActivityIndicatorVisible(false, className());
+}
+
+bool VXRBaseBrowserController::mayDriveApplication(const orv::UIWebViewNavigation& navigation) {
+    return navigation.fromApplication || VXRWebTrust::areAllTrusted(navigation.initiators);
+}
+
+bool VXRBaseBrowserController::openSignIn(const std::string& link) {
+    const app::VXRUrl url = app::VXRUrl::URLWithString(link);
+    const Json params = sdk::decodedParametersForQuery(url.query().value_or(""));
+    std::string callback;
+    if (params.is_object() && params.contains("callback") && params["callback"].is_string())
+        callback = params["callback"].get<std::string>();
+    if (!callback.empty() && !VXRWebTrust::isTrustedUrl(callback)) {
+        // Only the maker's own pages may be loaded after sign-in: anything else would send the
+        // freshly signed-in user wherever a link chose.
+        orv::logWarning(kTag, "sign-in callback refused: not a page of the site");
+        callback.clear();
+    }
+    auto self = std::static_pointer_cast<VXRBaseBrowserController>(shared_from_this());
+    auto result = [self, callback](bool signedIn) {
+        app::VXRClickHelper::event_h5_login_at_trigger(self->triggerAtPoint(std::nullopt, nullptr),
+                                                       std::string(signedIn ? "1" : "0"), self->getCurrentUrl(),
+                                                       self->getCurrentTitle(), self->url_);
+        if (signedIn && !callback.empty() && self->webView_) self->webView_->loadRequest(callback);
+    };
+    if (signInPresenter())
+        signInPresenter()(triggerAtPoint(std::string("H5登录"), nullptr), result);
+    else
+        result(false);  // no sign-in screen in this build: as if it was closed
+    return true;
+}
+
+bool VXRBaseBrowserController::pushNativeScreen(const std::string& link) {
+    const app::VXRUrl url = app::VXRUrl::URLWithString(link);
+    auto center = app::VXRUrlCenter::defaultCenter();
+    if (!center->canOpenUrl(url)) return false;
+    auto item = center->controllerDataForUrl(url);
+    if (!item) return false;
+    auto own = controllerDataItem();
+    if (own && item->isEqual(own.get())) return false;
+    auto trigger = triggerAtPoint(std::nullopt, nullptr);
+    auto screen = app::VXRControllerManager::shareManager()->controllerWithDataItem(item);
+    auto controller = std::dynamic_pointer_cast<orv::UIViewController>(screen);
+    if (!controller) return false;
+    auto base = std::dynamic_pointer_cast<app::VXRBaseViewController>(controller);
+    app::VXRClickHelper::event_convert2page_at_trigger(trigger, base ? base->pageName() : controller->className());
+    if (auto nav = app::AppDelegate::sharedInstance()->curNavigationController())
+        nav->pushViewControllerWithTrigger(trigger, controller, true);
+    return true;
+}
+
+std::optional<bool> VXRBaseBrowserController::webViewShouldStartLoadWithRequest(
+    orv::UIWebView& webView, const orv::UIWebViewNavigation& navigation) {
+    const std::string& link = navigation.url;
+    if (navigation.navigationType == orv::UIWebViewNavigationType::LinkClicked) {
+        if (blockEventClick_) blockEventClick_(*this, link);
+        app::VXRClickHelper::event_default_browser_click_at_trigger(triggerAtPoint(std::nullopt, nullptr), url_,
+                                                                   getCurrentUrl(), getCurrentTitle(), link);
+    }
+    if (mayDriveApplication(navigation)) {
+        if (isLoginURL(link)) return !openSignIn(link);
+        if (pushNativeScreen(link)) return false;
+        if (isAppStoreLink(link)) {
+            webView.stopLoading();
+            appStoreURL_ = link;
+            openAppStoreLink();
+            if (title().empty()) setTitle("跳转到AppStore");
+            return false;
+        }
+    } else if (isLoginURL(link) || isAppStoreLink(link)) {
+        orv::logWarning(kTag, "a page outside the site cannot open sign-in or store pages");
+    }
+    if (auto d = webViewDelegate_.lock())
+        if (auto answer = d->webViewShouldStartLoadWithRequest(webView, navigation)) return answer;
+    return true;
+}
+
+void VXRBaseBrowserController::webViewDidStartLoad(orv::UIWebView& webView) {
+    addCountLoad();
+    if (auto d = webViewDelegate_.lock()) d->webViewDidStartLoad(webView);
+}
+
+void VXRBaseBrowserController::webViewDidFinishLoad(orv::UIWebView& webView) {
+    webView.evaluateJavaScript("document.body.style.webkitTouchCallout='none'", {});
+    minusCountLoad();
+    if (auto d = webViewDelegate_.lock()) d->webViewDidFinishLoad(webView);
+}
+
+void VXRBaseBrowserController::webViewDidFailLoadWithError(orv::UIWebView& webView, const orv::ErrorPtr& error) {
+    minusCountLoad();
+    if (auto d = webViewDelegate_.lock()) d->webViewDidFailLoadWithError(webView, error);
+}
+
+}  // namespace orv::discovery

@@ -1,0 +1,113 @@
+#pragma once
+// The base of every web page screen: one page in the platform web view, and the page's loads
+// put through the link interception in this order: a person's click is recorded; a sign-in
+// link ("orvianta://page/login?callback=...") opens sign-in; a link the URL centre maps to
+// another screen pushes that screen; an App Store link opens the store page; anything else
+// loads in place.
+//
+// Only a page of the maker's own sites drives the application: sign-in, native screens and
+// store pages are opened only when every document that may have started the navigation is
+// trusted (VXRWebTrust: the clicked frame, else the page and all its frames; a load the
+// application itself asked for counts as trusted), and a sign-in "callback" is loaded only
+// when it is an http(s) URL of a trusted site. Everything else loads in place.
+//
+// Thread-safety: main thread only.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/VXRBaseViewController.h"
+#include "app/VXRControllerManager.h"
+#include "discovery/Namespace.h"
+#include "platform/web/UIWebView.h"
+
+namespace orv::discovery {
+
+class VXRBaseBrowserController : public app::VXRBaseViewController, public orv::UIWebViewDelegate {
+    ORV_CLASS(VXRBaseBrowserController, app::VXRBaseViewController)
+public:
+    using Text = std::optional<std::string>;
+    using UrlCompletion = std::function<void(const Text& url)>;
+    using BlockLoadUrl = std::function<void(UrlCompletion completion)>;
+    using BlockEventLoad = std::function<void(VXRBaseBrowserController& page, const std::string& url)>;
+    using BlockEventClick = std::function<void(VXRBaseBrowserController& page, const std::string& toUrl)>;
+    // Presents sign-in and calls back once: true after signing in or registering.
+    using SignInPresenter = std::function<void(const std::shared_ptr<app::VXRClickTrigger>& trigger,
+                                               std::function<void(bool)> result)>;
+    // Shows the store page of an app identifier; calls back with false when it cannot load.
+    using StorePagePresenter = std::function<void(int64_t appId, std::function<void(bool loaded)> result)>;
+
+    VXRBaseBrowserController();
+    ~VXRBaseBrowserController() override;
+
+    std::shared_ptr<VXRBaseBrowserController> init() { return std::static_pointer_cast<VXRBaseBrowserController>(shared_from_this()); }
+    std::shared_ptr<VXRBaseBrowserController> initWithUrl(const Text& url);
+    std::shared_ptr<VXRBaseBrowserController> initWithBlockLoadUrl(BlockLoadUrl block);
+
+    std::string getCurrentUrl() const;
+    std::string getCurrentTitle() const;
+    virtual std::string getBaseUrl() const { return url_; }
+    void loadUrl();
+
+    static bool isLoginURL(const std::string& url);
+    static bool isShareURL(const std::string& url);
+    static bool isAppStoreLink(const std::string& url);
+    static std::optional<int64_t> getAppID(const std::string& url);
+    void openAppStoreLink();
+    void productViewControllerDidFinish();
+
+    void addCountLoad();
+    void minusCountLoad();
+    int32_t countLoad() const { return countLoad_; }
+
+    // The screen's own data item (the URL centre's item of its own screen); none by default.
+    virtual std::shared_ptr<app::VXRControllerDataItem> controllerDataItem() const;
+
+    // ---- UIWebViewDelegate ----
+    std::optional<bool> webViewShouldStartLoadWithRequest(orv::UIWebView& webView,
+                                                          const orv::UIWebViewNavigation& navigation) override;
+    void webViewDidStartLoad(orv::UIWebView& webView) override;
+    void webViewDidFinishLoad(orv::UIWebView& webView) override;
+    void webViewDidFailLoadWithError(orv::UIWebView& webView, const orv::ErrorPtr& error) override;
+
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    bool shouldGestureRecoginzerSwipeToPop(orv::UIGestureRecognizer& recognizer) override { return false; }
+
+    const std::shared_ptr<orv::UIWebView>& webView() const { return webView_; }
+    void setWebViewDelegate(std::weak_ptr<orv::UIWebViewDelegate> d) { webViewDelegate_ = std::move(d); }
+    const BlockLoadUrl& blockLoadUrl() const { return blockLoadUrl_; }
+    void setBlockLoadUrl(BlockLoadUrl b) { blockLoadUrl_ = std::move(b); }
+    void setBlockEventLoad(BlockEventLoad b) { blockEventLoad_ = std::move(b); }
+    void setBlockEventClick(BlockEventClick b) { blockEventClick_ = std::move(b); }
+    const std::string& url() const { return url_; }
+    void setUrl(std::string url) { url_ = std::move(url); }
+    bool urlAlreadyLoaded() const { return urlAlreadyLoaded_; }
+    const std::string& appStoreURL() const { return appStoreURL_; }
+
+    // Device facts the platform lacks here: the sign-in screens and the store page.
+    static void setSignInPresenter(SignInPresenter presenter);
+    static void setStorePagePresenter(StorePagePresenter presenter);
+
+protected:
+    // Whether the navigation may open sign-in, a native screen or a store page.
+    static bool mayDriveApplication(const orv::UIWebViewNavigation& navigation);
+
+private:
+    void loadText(const std::string& text);
+    bool openSignIn(const std::string& link);
+    bool pushNativeScreen(const std::string& link);
+
+    std::shared_ptr<orv::UIWebView> webView_;
+    std::weak_ptr<orv::UIWebViewDelegate> webViewDelegate_;
+    BlockLoadUrl blockLoadUrl_;
+    BlockEventLoad blockEventLoad_;
+    BlockEventClick blockEventClick_;
+    int32_t countLoad_ = 0;
+    std::string url_;
+    bool urlAlreadyLoaded_ = false;
+    std::string appStoreURL_;
+};
+
+}  // namespace orv::discovery

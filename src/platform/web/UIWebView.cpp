@@ -1,0 +1,540 @@
+#include "platform/web/UIWebView.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <deque>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UIScrollView.h"
+#include "platform/web/WebEngine.h"
+#include "platform/web/WebEngineInternal.h"
+
+namespace orv {
+
+namespace {
+
+const char kTag[] = "UIWebView";
+// The script world of our own page scripts, apart from the page's own scripts.
+const char kWorld[] = "orvianta";
+const char kMessageHandler[] = "orvianta";
+constexpr double kScriptWait = 2.0;
+// A click report older than this no longer names the frame of a navigation.
+constexpr double kClickReportLifetime = 2.0;
+
+// In every frame, before the page's own scripts: reports the frame's URL, and each click of
+// a person (never a script's) on a link with the frame it happened in, ahead of the
+// navigation the click starts.
+const char kReporterScript[] = R"JS(
+(function () {
+  var post = function (m) { try { window.webkit.messageHandlers.orvianta.postMessage(JSON.stringify(m)); } catch (e) {} };
+  post({kind: 'frame', frame: String(location.href), top: window === window.top});
+  document.addEventListener('click', function (e) {
+    if (!e.isTrusted) return;
+    var a = e.target && e.target.closest ? e.target.closest('a[href], area[href]') : null;
+    if (!a) return;
+    post({kind: 'click', frame: String(location.href), href: String(a.href)});
+  }, true);
+})();
+)JS";
+
+UIWebViewNavigationType navigationTypeOf(WebKitNavigationType type) {
+    switch (type) {
+        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return UIWebViewNavigationType::LinkClicked;
+        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return UIWebViewNavigationType::FormSubmitted;
+        case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return UIWebViewNavigationType::BackForward;
+        case WEBKIT_NAVIGATION_TYPE_RELOAD: return UIWebViewNavigationType::Reload;
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return UIWebViewNavigationType::FormResubmitted;
+        default: return UIWebViewNavigationType::Other;
+    }
+}
+
+// The engine normalises what it is given ("http://h" becomes "http://h/"); both forms match.
+bool sameUrl(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    return (a + "/" == b) || (b + "/" == a);
+}
+
+std::string userAgentSetting() {
+    return UserDefaults::standardUserDefaults().stringForKey("UserAgent").value_or("");
+}
+
+}  // namespace
+
+struct UIWebView::Engine {
+    UIWebView* owner = nullptr;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    // Async results check this before they touch the view: it dies with the view.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    GCancellable* cancellable = g_cancellable_new();
+
+    struct ClickReport {
+        std::string frame;
+        std::string href;
+        double at = 0;
+    };
+    std::deque<ClickReport> clicks;
+    std::vector<std::string> frames;          // documents of the committed page, main first
+    std::deque<std::string> applicationLoads;  // URLs this view was asked to load
+    std::string provisional;                   // the URL the main document is loading
+    bool failed = false;                       // the current load failed (no finish call)
+    bool loading = false;
+
+    ~Engine() {
+        g_cancellable_cancel(cancellable);
+        g_object_unref(cancellable);
+        if (view) {
+            g_signal_handlers_disconnect_by_data(view, this);
+            WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+            g_signal_handlers_disconnect_by_data(content, this);
+            webkit_web_view_stop_loading(view);
+        }
+        if (window) gtk_widget_destroy(window);
+    }
+
+    std::vector<std::string> initiatorsFor(const std::string& url, bool redirect) {
+        const double now = RunLoop::main().now();
+        while (!clicks.empty() && now - clicks.front().at > kClickReportLifetime) clicks.pop_front();
+        for (auto it = clicks.begin(); it != clicks.end(); ++it) {
+            if (!redirect && sameUrl(it->href, url)) {
+                std::vector<std::string> found{it->frame};
+                clicks.erase(it);
+                return found;
+            }
+        }
+        std::vector<std::string> all;
+        if (redirect && !provisional.empty()) all.push_back(provisional);
+        const char* committed = webkit_web_view_get_uri(view);
+        if (committed && *committed) all.push_back(committed);
+        for (const auto& f : frames) all.push_back(f);
+        if (all.empty()) all.push_back("about:blank");
+        return all;
+    }
+
+    bool takeApplicationLoad(const std::string& url) {
+        for (auto it = applicationLoads.begin(); it != applicationLoads.end(); ++it) {
+            if (sameUrl(*it, url)) {
+                applicationLoads.erase(it);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer data) {
+        auto* self = static_cast<Engine*>(data);
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+            return FALSE;
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        UIWebViewNavigation nav;
+        nav.url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        nav.navigationType = navigationTypeOf(webkit_navigation_action_get_navigation_type(action));
+        nav.userGesture = webkit_navigation_action_is_user_gesture(action);
+        nav.redirect = webkit_navigation_action_is_redirect(action);
+        if (!nav.redirect && nav.navigationType == UIWebViewNavigationType::Other && self->takeApplicationLoad(nav.url))
+            nav.fromApplication = true;
+        else
+            nav.initiators = self->initiatorsFor(nav.url, nav.redirect);
+        // The delegate may let the view go; keep it until the answer is given.
+        auto keep = std::static_pointer_cast<UIWebView>(self->owner->shared_from_this());
+        auto delegate = keep->delegate();
+        bool allow = true;
+        if (delegate) allow = delegate->webViewShouldStartLoadWithRequest(*keep, nav).value_or(true);
+        if (!allow) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            // There is one page per view: a link for a new window opens here.
+            webkit_policy_decision_ignore(decision);
+            self->applicationLoads.push_back(nav.url);
+            webkit_web_view_load_uri(self->view, nav.url.c_str());
+            return TRUE;
+        }
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+
+    static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+        auto* self = static_cast<Engine*>(data);
+        auto keep = std::static_pointer_cast<UIWebView>(self->owner->shared_from_this());
+        switch (event) {
+            case WEBKIT_LOAD_STARTED: {
+                self->failed = false;
+                self->loading = true;
+                if (auto d = keep->delegate()) d->webViewDidStartLoad(*keep);
+                break;
+            }
+            case WEBKIT_LOAD_COMMITTED:
+                self->frames.clear();
+                self->provisional.clear();
+                break;
+            case WEBKIT_LOAD_FINISHED: {
+                self->loading = false;
+                if (!self->failed) {
+                    keep->refreshSnapshot();
+                    if (auto d = keep->delegate()) d->webViewDidFinishLoad(*keep);
+                }
+                break;
+            }
+            case WEBKIT_LOAD_REDIRECTED: {
+                // The engine follows a server's redirect without a policy decision; the
+                // delegate is asked here, and a refusal stops the load.
+                const char* uri = webkit_web_view_get_uri(view);
+                UIWebViewNavigation nav;
+                nav.url = uri ? uri : "";
+                nav.redirect = true;
+                nav.initiators = self->initiatorsFor(nav.url, true);
+                self->provisional = nav.url;
+                if (auto d = keep->delegate())
+                    if (!d->webViewShouldStartLoadWithRequest(*keep, nav).value_or(true))
+                        webkit_web_view_stop_loading(view);
+                break;
+            }
+            default: break;
+        }
+    }
+
+    static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error, gpointer data) {
+        auto* self = static_cast<Engine*>(data);
+        self->failed = true;
+        self->loading = false;
+        auto keep = std::static_pointer_cast<UIWebView>(self->owner->shared_from_this());
+        Json info = Json::object();
+        info[kUIWebViewErrorFailingURLKey] = failingUri ? failingUri : "";
+        info["NSLocalizedDescription"] = error && error->message ? error->message : "";
+        auto err = makeError(kUIWebViewErrorDomain, error ? error->code : 0, info);
+        if (auto d = keep->delegate()) d->webViewDidFailLoadWithError(*keep, err);
+        // Handled: the engine's own error page would replace the document that was showing,
+        // where the phone's view keeps it and only tells its delegate.
+        return TRUE;
+    }
+
+    static void onTitle(GObject*, GParamSpec*, gpointer data) {
+        auto* self = static_cast<Engine*>(data);
+        if (!self->loading) self->owner->refreshSnapshot();
+    }
+
+    static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+        auto* self = static_cast<Engine*>(data);
+        JSCValue* value = webkit_javascript_result_get_js_value(result);
+        if (!jsc_value_is_string(value)) return;
+        gchar* text = jsc_value_to_string(value);
+        Json message = Json::parse(text, nullptr, false);
+        g_free(text);
+        if (!message.is_object()) return;
+        const std::string kind = message.value("kind", "");
+        const std::string frame = message.value("frame", "");
+        if (kind == "frame") {
+            if (message.value("top", false))
+                self->frames.insert(self->frames.begin(), frame);
+            else
+                self->frames.push_back(frame);
+        } else if (kind == "click") {
+            self->clicks.push_back({frame, message.value("href", ""), RunLoop::main().now()});
+        }
+    }
+};
+
+UIWebView::UIWebView() : UIWebView(Rect{}) {}
+
+UIWebView::UIWebView(const Rect& frame) : UIView(frame) {
+    scrollView_ = std::make_shared<UIScrollView>(Rect{Point{0, 0}, frame.size});
+    scrollView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    pageImage_ = std::make_shared<UIImageView>(Rect{Point{0, 0}, frame.size});
+    pageImage_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    pageImage_->setContentMode(UIViewContentMode::TopLeft);
+    scrollView_->addSubview(pageImage_);
+    addSubview(scrollView_);
+    setUp();
+}
+
+UIWebView::~UIWebView() = default;
+
+void UIWebView::setUp() {
+    WebKitWebContext* context = web_internal::context();
+    if (!context) {
+        if (WebEngine::start()) context = web_internal::context();
+        if (!context) return;
+    }
+    engine_ = std::make_unique<Engine>();
+    Engine& e = *engine_;
+    e.owner = this;
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    WebKitUserScript* reporter = webkit_user_script_new_for_world(
+        kReporterScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld,
+        nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, reporter);
+    webkit_user_script_unref(reporter);
+    webkit_user_content_manager_register_script_message_handler_in_world(content, kMessageHandler, kWorld);
+    g_signal_connect(content, (std::string("script-message-received::") + kMessageHandler).c_str(),
+                     G_CALLBACK(Engine::onMessage), &e);
+    WebKitSettings* settings = webkit_settings_new();
+    const std::string agent = userAgentSetting();
+    if (!agent.empty()) webkit_settings_set_user_agent(settings, agent.c_str());
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    e.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
+                                          "user-content-manager", content, nullptr));
+    g_object_unref(settings);
+    g_object_unref(content);
+    e.window = gtk_offscreen_window_new();
+    gtk_container_add(GTK_CONTAINER(e.window), GTK_WIDGET(e.view));
+    g_signal_connect(e.view, "decide-policy", G_CALLBACK(Engine::onDecidePolicy), &e);
+    g_signal_connect(e.view, "load-changed", G_CALLBACK(Engine::onLoadChanged), &e);
+    g_signal_connect(e.view, "load-failed", G_CALLBACK(Engine::onLoadFailed), &e);
+    g_signal_connect(e.view, "notify::title", G_CALLBACK(Engine::onTitle), &e);
+    resizePage();
+    gtk_widget_show_all(e.window);
+}
+
+void UIWebView::resizePage() {
+    if (!engine_) return;
+    const int w = std::max(1, int(bounds().size.width));
+    const int h = std::max(1, int(bounds().size.height));
+    gtk_widget_set_size_request(GTK_WIDGET(engine_->view), w, h);
+    gtk_window_resize(GTK_WINDOW(engine_->window), w, h);
+}
+
+void UIWebView::setFrame(const Rect& frame) {
+    UIView::setFrame(frame);
+    resizePage();
+}
+
+void UIWebView::setBounds(const Rect& bounds) {
+    UIView::setBounds(bounds);
+    resizePage();
+}
+
+void UIWebView::didMoveToWindow() {
+    UIView::didMoveToWindow();
+    // Taps become clicks of the page; the recogniser needs the view made, so it comes here.
+    if (!tapRecognizer_ && window()) {
+        tapRecognizer_ = std::make_shared<UITapGestureRecognizer>();
+        tapRecognizer_->addTarget(WeakReference(), [this](UIGestureRecognizer& r) {
+            if (r.state() == UIGestureRecognizerState::Ended) clickAtPoint(r.locationInView(this));
+        });
+        addGestureRecognizer(*this, tapRecognizer_);
+    }
+    resizePage();
+}
+
+void UIWebView::loadRequest(const std::string& url) {
+    if (!engine_) {
+        auto keep = std::static_pointer_cast<UIWebView>(shared_from_this());
+        RunLoop::main().post([weak = std::weak_ptr<UIWebView>(keep), url] {
+            auto self = weak.lock();
+            if (!self) return;
+            Json info = Json::object();
+            info[kUIWebViewErrorFailingURLKey] = url;
+            if (auto d = self->delegate())
+                d->webViewDidFailLoadWithError(*self, makeError("WebEngineUnavailable", -1, info));
+        });
+        return;
+    }
+    engine_->applicationLoads.push_back(url);
+    engine_->provisional = url;
+    webkit_web_view_load_uri(engine_->view, url.c_str());
+}
+
+void UIWebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
+    if (!engine_) return;
+    engine_->applicationLoads.push_back(baseURL.empty() ? "about:blank" : baseURL);
+    engine_->provisional = baseURL;
+    webkit_web_view_load_html(engine_->view, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
+}
+
+void UIWebView::stopLoading() {
+    if (engine_) webkit_web_view_stop_loading(engine_->view);
+}
+
+void UIWebView::reload() {
+    if (engine_) webkit_web_view_reload(engine_->view);
+}
+
+void UIWebView::goBack() {
+    if (engine_) webkit_web_view_go_back(engine_->view);
+}
+
+void UIWebView::goForward() {
+    if (engine_) webkit_web_view_go_forward(engine_->view);
+}
+
+bool UIWebView::canGoBack() const { return engine_ && webkit_web_view_can_go_back(engine_->view); }
+
+bool UIWebView::canGoForward() const { return engine_ && webkit_web_view_can_go_forward(engine_->view); }
+
+bool UIWebView::isLoading() const { return engine_ && webkit_web_view_is_loading(engine_->view); }
+
+std::string UIWebView::request() const {
+    if (!engine_) return "";
+    const char* uri = webkit_web_view_get_uri(engine_->view);
+    return uri ? uri : "";
+}
+
+std::string UIWebView::title() const {
+    if (!engine_) return "";
+    const char* t = webkit_web_view_get_title(engine_->view);
+    return t ? t : "";
+}
+
+namespace {
+
+struct ScriptCall {
+    std::weak_ptr<bool> alive;
+    std::function<void(std::optional<std::string>)> completion;
+};
+
+}  // namespace
+
+void UIWebView::evaluateJavaScript(const std::string& script,
+                                   std::function<void(std::optional<std::string>)> completion) {
+    if (!engine_) {
+        if (completion) completion(std::nullopt);
+        return;
+    }
+    auto* call = new ScriptCall{engine_->alive, std::move(completion)};
+    webkit_web_view_evaluate_javascript(
+        engine_->view, script.c_str(), gssize(script.size()), nullptr, nullptr, engine_->cancellable,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            std::optional<std::string> text;
+            if (value) {
+                if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+                    gchar* s = jsc_value_to_string(value);
+                    text = s ? s : "";
+                    g_free(s);
+                } else {
+                    text = "";
+                }
+                g_object_unref(value);
+            }
+            if (error) g_error_free(error);
+            if (call->alive.expired()) return;
+            if (call->completion) call->completion(std::move(text));
+        },
+        call);
+}
+
+std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+    if (!engine_) return "";
+    auto done = std::make_shared<bool>(false);
+    auto out = std::make_shared<std::string>();
+    evaluateJavaScript(script, [done, out](std::optional<std::string> text) {
+        *done = true;
+        *out = text.value_or("");
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kScriptWait);
+    GMainContext* context = g_main_context_default();
+    while (!*done && std::chrono::steady_clock::now() < deadline)
+        if (!g_main_context_iteration(context, FALSE)) g_usleep(500);
+    return *out;
+}
+
+void UIWebView::clickAtPoint(const Point& point) {
+    if (!engine_) return;
+    GtkWidget* widget = GTK_WIDGET(engine_->view);
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (!window) return;
+    GdkDisplay* display = gdk_window_get_display(window);
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    const GdkEventType types[] = {GDK_MOTION_NOTIFY, GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE};
+    for (GdkEventType type : types) {
+        GdkEvent* event = gdk_event_new(type);
+        if (type == GDK_MOTION_NOTIFY) {
+            event->motion.window = GDK_WINDOW(g_object_ref(window));
+            event->motion.x = point.x;
+            event->motion.y = point.y;
+            event->motion.time = GDK_CURRENT_TIME;
+        } else {
+            event->button.window = GDK_WINDOW(g_object_ref(window));
+            event->button.x = point.x;
+            event->button.y = point.y;
+            event->button.button = 1;
+            event->button.time = GDK_CURRENT_TIME;
+            if (type == GDK_BUTTON_RELEASE) event->button.state = GDK_BUTTON1_MASK;
+        }
+        gdk_event_set_device(event, pointer);
+        gtk_widget_event(widget, event);
+        gdk_event_free(event);
+    }
+}
+
+void UIWebView::setScalesPageToFit(bool on) {
+    scalesPageToFit_ = on;
+    // Pages are laid out at the view's width already; fitting needs no zoom beyond that.
+}
+
+std::shared_ptr<UIImage> UIWebView::snapshot() const { return pageImage_->image(); }
+
+namespace {
+
+struct SnapshotCall {
+    std::weak_ptr<bool> alive;
+    UIWebView* view;
+    std::function<void(bool)> completion;
+};
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+void UIWebView::refreshSnapshot(std::function<void(bool)> completion) {
+    if (!engine_) {
+        if (completion) completion(false);
+        return;
+    }
+    auto* call = new SnapshotCall{engine_->alive, this, std::move(completion)};
+    webkit_web_view_get_snapshot(
+        engine_->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, engine_->cancellable,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<SnapshotCall> call(static_cast<SnapshotCall*>(data));
+            cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            if (call->alive.expired()) {
+                if (surface) cairo_surface_destroy(surface);
+                return;
+            }
+            bool shown = false;
+            if (surface) {
+                std::string png;
+                if (cairo_surface_write_to_png_stream(surface, appendBytes, &png) == CAIRO_STATUS_SUCCESS) {
+                    const double width = call->view->bounds().size.width;
+                    const int pixels = cairo_image_surface_get_width(surface);
+                    const double scale = width > 0 && pixels > 0 ? pixels / width : 1;
+                    if (auto image = UIImage::imageWithData(std::move(png), scale)) {
+                        call->view->pageImage_->setImage(image);
+                        call->view->pageImage_->setFrame(Rect{Point{0, 0}, image->size()});
+                        call->view->setNeedsDisplay();
+                        shown = true;
+                    }
+                }
+                cairo_surface_destroy(surface);
+            }
+            if (call->completion) call->completion(shown);
+        },
+        call);
+}
+
+std::string UIWebView::textShown() const {
+    const std::string url = request();
+    const std::string t = title();
+    if (url.empty()) return t;
+    return t.empty() ? url : url + " " + t;
+}
+
+}  // namespace orv

@@ -1,0 +1,144 @@
+#pragma once
+// The platform's web view: a view that shows one page of the web engine (WebEngine.h). The
+// page lives in an offscreen window of the view's size; the view shows the engine's latest
+// snapshot of it (taken after each finished load, title change and click), so screenshots
+// show the page and the tree dump shows its URL and title. A tap on the view is a click of
+// the engine's pointer at that point.
+//
+// Every navigation the page is about to start, in any frame, is put to the delegate first
+// (webViewShouldStartLoadWithRequest); load events of the main document follow the phone's
+// order: did-start, then did-finish or did-fail. The request is the committed document's
+// until a new one commits, as on the phone.
+//
+// Who started a navigation: for each one the view names the documents that may have started
+// it (`initiators`): the frame of a person's click on a link; for a navigation without such a
+// click (a script, a redirect, a form), the main document and every frame it holds, since
+// the engine does not say which of them it was; none for a load the application itself asked
+// for (`fromApplication`). A caller that gives rights by origin checks all of them.
+//
+// Thread-safety: main thread only. Needs WebEngine::start(); without an engine the view
+// stays blank and fails every load with "WebEngineUnavailable".
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Error.h"
+#include "platform/ui/UIView.h"
+
+namespace orv {
+
+class UIWebView;
+class UIScrollView;
+class UIImageView;
+class UIImage;
+class UITapGestureRecognizer;
+
+enum class UIWebViewNavigationType : int32_t {
+    LinkClicked = 0,
+    FormSubmitted = 1,
+    BackForward = 2,
+    Reload = 3,
+    FormResubmitted = 4,
+    Other = 5,
+};
+
+// A navigation about to start.
+struct UIWebViewNavigation {
+    std::string url;  // absolute text of the request's URL
+    UIWebViewNavigationType navigationType = UIWebViewNavigationType::Other;
+    bool userGesture = false;
+    bool redirect = false;
+    bool fromApplication = false;         // loadRequest / loadHTMLString of this view
+    std::vector<std::string> initiators;  // see the header's note; empty when fromApplication
+};
+
+class UIWebViewDelegate {
+public:
+    virtual ~UIWebViewDelegate() = default;
+    // Nothing: the delegate does not answer this call (the view loads).
+    virtual std::optional<bool> webViewShouldStartLoadWithRequest(UIWebView& webView,
+                                                                  const UIWebViewNavigation& navigation) {
+        return std::nullopt;
+    }
+    virtual void webViewDidStartLoad(UIWebView& webView) {}
+    virtual void webViewDidFinishLoad(UIWebView& webView) {}
+    virtual void webViewDidFailLoadWithError(UIWebView& webView, const ErrorPtr& error) {}
+};
+
+// The error domain of failed loads; codes are the engine's (cancelled loads too).
+inline constexpr const char* kUIWebViewErrorDomain = "WebKitErrorDomain";
+inline constexpr const char* kUIWebViewErrorFailingURLKey = "NSErrorFailingURLStringKey";
+
+class UIWebView : public UIView {
+    ORV_CLASS(UIWebView, UIView)
+public:
+    UIWebView();
+    explicit UIWebView(const Rect& frame);
+    ~UIWebView() override;
+
+    void setDelegate(std::weak_ptr<UIWebViewDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::shared_ptr<UIWebViewDelegate> delegate() const { return delegate_.lock(); }
+
+    // A GET of the URL with the registered user agent ("UserAgent" of the user defaults).
+    void loadRequest(const std::string& url);
+    void loadHTMLString(const std::string& html, const std::string& baseURL);
+    void stopLoading();
+    void reload();
+    void goBack();
+    void goForward();
+    bool canGoBack() const;
+    bool canGoForward() const;
+    bool isLoading() const;
+
+    // Absolute text of the current document's URL ("" before the first commit).
+    std::string request() const;
+    // The document's title ("" when it has none).
+    std::string title() const;
+
+    // The script's result as text ("" for none, for an error, or when it takes longer than two
+    // seconds). Waits on the engine only (not on the run loop's other work), as the phone's
+    // web view answered at once.
+    std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+    // The same without waiting: the completion gets the text, or nothing on an error.
+    void evaluateJavaScript(const std::string& script,
+                            std::function<void(std::optional<std::string>)> completion);
+
+    // A click of the engine's pointer at a point of this view.
+    void clickAtPoint(const Point& point);
+
+    const std::shared_ptr<UIScrollView>& scrollView() const { return scrollView_; }
+    bool scalesPageToFit() const { return scalesPageToFit_; }
+    void setScalesPageToFit(bool on);
+
+    // The last snapshot of the page (null before the first).
+    std::shared_ptr<UIImage> snapshot() const;
+    // Takes a new snapshot now; the completion runs once it shows (false: none was taken).
+    void refreshSnapshot(std::function<void(bool)> completion = {});
+
+    // The URL and the title, for the tree dump.
+    std::string textShown() const override;
+
+    void setFrame(const Rect& frame) override;
+    void setBounds(const Rect& bounds) override;
+
+    struct Engine;
+
+protected:
+    void didMoveToWindow() override;
+
+private:
+    void setUp();
+    void resizePage();
+
+    std::weak_ptr<UIWebViewDelegate> delegate_;
+    std::shared_ptr<UIScrollView> scrollView_;
+    std::shared_ptr<UIImageView> pageImage_;
+    std::shared_ptr<UITapGestureRecognizer> tapRecognizer_;
+    bool scalesPageToFit_ = false;
+    std::unique_ptr<Engine> engine_;
+};
+
+}  // namespace orv

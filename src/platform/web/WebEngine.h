@@ -1,0 +1,64 @@
+#pragma once
+// The process's one web engine: WebKitGTK with GTK 3, each web view in an offscreen window on
+// an X display. start() brings it up once: GTK on the main thread, the engine's GLib main
+// context driven by the main run loop (so its callbacks arrive there like any other work),
+// the website data (cookies in "Library/Cookies/cookies.sqlite") under the home folder, the
+// engine's process sandbox on, and, while the loopback-only switch (ORVIANTA_LOOPBACK_ONLY=1)
+// is set, every request of every page sent through a proxy that refuses it, loopback
+// addresses excepted, so that no page of a test reaches a public host.
+//
+// XvfbDisplay starts a private X server when the process has no display (the program and
+// the tests); it stops with the process.
+//
+// Thread-safety: main thread only, except XvfbDisplay::ensure (any thread, once).
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orv {
+
+class WebEngine {
+public:
+    // Starts the engine once. False, with the reason, when there is no display or GTK
+    // cannot start; later calls answer the first call's outcome.
+    static bool start(std::string* error = nullptr);
+    static bool isStarted();
+    // The engine's own user agent (before the application registers its own).
+    static std::string defaultUserAgent();
+    // The proxy that refuses non-loopback requests (tests point it at their own listener
+    // before start(); default: a loopback port where nothing listens).
+    static void setRefusingProxyForTesting(const std::string& proxyUri);
+    // Whether the loopback-only switch was on when the engine started.
+    static bool isLoopbackOnly();
+};
+
+// A cookie of the engine's store, as the store reports it.
+struct WebCookie {
+    std::string name;
+    std::string value;
+    std::string domain;
+    std::string path;
+};
+
+// The cookie store that every web view of the process shares (kept under the home folder).
+// Results come back on the main thread.
+class WebCookieStore {
+public:
+    static void allCookies(std::function<void(std::vector<WebCookie>)> completion);
+    // Deletes the cookies whose domain is one of `domains` or below one of them ("orvianta.com"
+    // also takes ".www.orvianta.com"); the completion gets how many went.
+    static void deleteCookiesOfDomains(const std::vector<std::string>& domains,
+                                       std::function<void(size_t deleted)> completion);
+    // Every cookie, whatever its site.
+    static void deleteAllCookies(std::function<void()> completion);
+};
+
+class XvfbDisplay {
+public:
+    // Sets DISPLAY to a new Xvfb server when it is not set; true when a display is there.
+    static bool ensure(std::string* error = nullptr);
+    // Whether this process started the server.
+    static bool startedHere();
+};
+
+}  // namespace orv

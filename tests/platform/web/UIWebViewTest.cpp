@@ -1,0 +1,294 @@
+// The platform web view on the real engine, against pages of a loopback service. Each case
+// makes its own view (about a second each), so related checks share a case.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/ViewTreeDump.h"
+#include "platform/web/UIWebView.h"
+#include "platform/web/WebTestSupport.h"
+#include "support/service/LocalService.h"
+
+namespace orv {
+namespace {
+
+using webtest::waitFor;
+using test::LocalService;
+using test::ServiceReply;
+using test::ServiceRequest;
+
+class Recorder : public UIWebViewDelegate {
+public:
+    std::vector<UIWebViewNavigation> asked;
+    std::vector<std::string> events;
+    std::function<bool(const UIWebViewNavigation&)> decide;
+
+    std::optional<bool> webViewShouldStartLoadWithRequest(UIWebView&, const UIWebViewNavigation& n) override {
+        asked.push_back(n);
+        return decide ? decide(n) : true;
+    }
+    void webViewDidStartLoad(UIWebView&) override { events.push_back("start"); }
+    void webViewDidFinishLoad(UIWebView&) override { events.push_back("finish"); }
+    void webViewDidFailLoadWithError(UIWebView&, const ErrorPtr& e) override {
+        events.push_back("fail:" + e->infoString(kUIWebViewErrorFailingURLKey));
+    }
+    size_t finished() const { return size_t(std::count(events.begin(), events.end(), "finish")); }
+    const UIWebViewNavigation* lastFor(const std::string& url) const {
+        for (auto it = asked.rbegin(); it != asked.rend(); ++it)
+            if (it->url == url) return &*it;
+        return nullptr;
+    }
+};
+
+void page(LocalService& service, const std::string& path, std::string html) {
+    service.on("GET", path, [html](const ServiceRequest&, ServiceReply& reply) {
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = html;
+    });
+}
+
+// A loopback port where nothing listens.
+int closedPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+class WebView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(webtest::startEngine());
+        service.setVerifySignatures(false);  // plain pages, not the service's interface
+        ASSERT_TRUE(service.start());
+        view = std::make_shared<UIWebView>(Rect{Point{0, 0}, Size{320, 400}});
+        view->setDelegate(recorder);
+    }
+
+    LocalService service;
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<UIWebView> view;
+};
+
+TEST_F(WebView, LoadsClicksGoesBackAndDrawsThePage) {
+    // Another origin on this machine ("localhost" against "127.0.0.1") serves the frame.
+    const std::string foreign = "http://localhost:" + std::to_string(service.port());
+    page(service, "/a.html",
+         "<html><head><title>第一页</title></head><body style='margin:0'>"
+         "<a id='next' href='/b.html' style='display:block;width:320px;height:100px;background:#ff0000'>下一页</a>"
+         "<iframe id='f' src='" + foreign + "/frame.html' style='border:0;width:320px;height:100px'></iframe>"
+         "</body></html>");
+    page(service, "/frame.html",
+         "<html><body style='margin:0'><a href='/c.html' style='display:block;height:100px;background:#00ff00'>"
+         "c</a></body></html>");
+    page(service, "/b.html", "<html><head><title>第二页</title></head><body>b</body></html>");
+    page(service, "/c.html", "<html><body>c</body></html>");
+
+    view->loadRequest(service.url("/a.html"));
+    ASSERT_TRUE(waitFor([&] { return recorder->finished() == 1 && view->title() == "第一页"; }));
+    EXPECT_EQ(recorder->events.front(), "start");
+    ASSERT_FALSE(recorder->asked.empty());
+    EXPECT_TRUE(recorder->asked.front().fromApplication);
+    EXPECT_EQ(view->request(), service.url("/a.html"));
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.title"), "第一页");
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.getElementById('next').offsetWidth"), "320");
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("nosuchthing.x"), "");
+    EXPECT_EQ(view->textShown(), service.url("/a.html") + " 第一页");
+
+    // The snapshot shows the page: the red link fills the top of the view.
+    ASSERT_TRUE(waitFor([&] { return view->snapshot() != nullptr; }));
+    view->layoutIfNeeded();
+    auto drawn = renderView(*view, 2.0);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->rgbAt(100, 50), 0xFF0000u);
+
+    // A person's click in the foreign frame names that frame, not the page around it; the
+    // delegate refuses it and nothing moves.
+    ASSERT_TRUE(waitFor([&] { return view->stringByEvaluatingJavaScriptFromString(
+                                         "document.getElementById('f').contentWindow ? 'y' : ''") == "y"; }));
+    recorder->decide = [](const UIWebViewNavigation& n) { return n.url.find("/c.html") == std::string::npos; };
+    view->clickAtPoint(Point{160, 150});
+    ASSERT_TRUE(waitFor([&] { return recorder->lastFor(foreign + "/c.html") != nullptr; }));
+    const auto* framed = recorder->lastFor(foreign + "/c.html");
+    EXPECT_EQ(framed->navigationType, UIWebViewNavigationType::LinkClicked);
+    EXPECT_EQ(framed->initiators, std::vector<std::string>({foreign + "/frame.html"}));
+
+    // A script's navigation could come from any document of the page: all are named.
+    view->evaluateJavaScript("location.href = '/b.html?by=script'", {});
+    ASSERT_TRUE(waitFor([&] { return recorder->lastFor(service.url("/b.html?by=script")) != nullptr; }));
+    const auto* scripted = recorder->lastFor(service.url("/b.html?by=script"));
+    EXPECT_FALSE(scripted->fromApplication);
+    EXPECT_NE(std::find(scripted->initiators.begin(), scripted->initiators.end(), service.url("/a.html")),
+              scripted->initiators.end());
+    EXPECT_NE(std::find(scripted->initiators.begin(), scripted->initiators.end(), foreign + "/frame.html"),
+              scripted->initiators.end());
+    ASSERT_TRUE(waitFor([&] { return recorder->finished() == 2; }));
+    view->goBack();
+    ASSERT_TRUE(waitFor([&] { return recorder->finished() == 3 && view->request() == service.url("/a.html"); }));
+
+    // A person's tap on the red link, through the view's own touch handling.
+    recorder->decide = {};
+    view->clickAtPoint(Point{100, 50});
+    ASSERT_TRUE(waitFor([&] { return recorder->finished() == 4 && view->title() == "第二页"; }));
+    const auto* clicked = recorder->lastFor(service.url("/b.html"));
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(clicked->navigationType, UIWebViewNavigationType::LinkClicked);
+    EXPECT_TRUE(clicked->userGesture);
+    EXPECT_EQ(clicked->initiators, std::vector<std::string>({service.url("/a.html")}));
+    EXPECT_TRUE(view->canGoBack());
+    view->goBack();
+    ASSERT_TRUE(waitFor([&] { return view->request() == service.url("/a.html") && recorder->finished() == 5; }));
+    EXPECT_EQ(recorder->asked.back().navigationType, UIWebViewNavigationType::BackForward);
+}
+
+TEST_F(WebView, RedirectsAreAskedAndFailuresReported) {
+    service.on("GET", "/moved", [](const ServiceRequest&, ServiceReply& reply) {
+        reply.status = 302;
+        reply.headers.push_back({"Location", "/there.html"});
+        reply.body = "";
+    });
+    page(service, "/there.html", "<html><head><title>there</title></head></html>");
+    view->loadRequest(service.url("/moved"));
+    ASSERT_TRUE(waitFor([&] { return recorder->finished() == 1; }));
+    const auto* redirected = recorder->lastFor(service.url("/there.html"));
+    ASSERT_TRUE(redirected);
+    EXPECT_TRUE(redirected->redirect);
+    EXPECT_EQ(redirected->initiators.front(), service.url("/moved"));
+
+    // A refused navigation loads nothing; a page that does not answer fails once.
+    recorder->decide = [](const UIWebViewNavigation&) { return false; };
+    view->loadRequest(service.url("/refused.html"));
+    ASSERT_TRUE(waitFor([&] { return recorder->lastFor(service.url("/refused.html")) != nullptr; }));
+    EXPECT_EQ(view->request(), service.url("/there.html"));
+    recorder->decide = {};
+    const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort()) + "/nothing-listens";
+    view->loadRequest(closed);
+    ASSERT_TRUE(waitFor([&] { return recorder->events.back().rfind("fail:", 0) == 0; }));
+    EXPECT_EQ(recorder->events.back(), "fail:" + closed);
+    EXPECT_EQ(recorder->finished(), 1u);
+    // The document that was showing stays: no page of the engine's own takes its place.
+    for (const std::string& failing : {closed, std::string("nosuchscheme://x")}) {
+        const size_t before = recorder->events.size();
+        view->loadRequest(failing);
+        ASSERT_TRUE(waitFor([&] { return recorder->events.size() > before + 1 && !view->isLoading(); }));
+        EXPECT_EQ(recorder->events.back(), "fail:" + failing);
+        EXPECT_EQ(view->request(), service.url("/there.html"));
+        EXPECT_EQ(view->title(), "there");
+    }
+}
+
+// A loopback listener standing in for the refusing proxy: it records the first line of each
+// request it gets and answers 403.
+class ProxyRecorder {
+public:
+    ProxyRecorder() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        listen(fd_, 8);
+        thread_ = std::thread([this] {
+            for (;;) {
+                int c = accept(fd_, nullptr, nullptr);
+                if (c < 0) return;
+                char buf[2048];
+                ssize_t n = read(c, buf, sizeof buf);
+                if (n > 0) {
+                    std::string text(buf, size_t(n));
+                    std::lock_guard lock(mutex_);
+                    lines_.push_back(text.substr(0, text.find("\r\n")));
+                }
+                const char reply[] = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                (void)!write(c, reply, sizeof reply - 1);
+                close(c);
+            }
+        });
+    }
+    ~ProxyRecorder() {
+        shutdown(fd_, SHUT_RDWR);
+        close(fd_);
+        thread_.join();
+    }
+    int port() const { return port_; }
+    std::vector<std::string> lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+TEST(WebEngineNetwork, WithTheLoopbackSwitchAPublicHostIsNeverReached) {
+    ProxyRecorder proxy;
+    WebEngine::setRefusingProxyForTesting("http://127.0.0.1:" + std::to_string(proxy.port()));
+    ASSERT_TRUE(webtest::startEngine());
+    ASSERT_TRUE(WebEngine::isLoopbackOnly());
+    LocalService service;
+    service.setVerifySignatures(false);
+    ASSERT_TRUE(service.start());
+    page(service, "/img.html",
+         "<html><body><img id='i' src='http://203.0.113.9/pixel.png' "
+         "onerror=\"document.title='refused'\"></body></html>");
+    auto view = std::make_shared<UIWebView>(Rect{Point{0, 0}, Size{320, 200}});
+    view->loadRequest(service.url("/img.html"));
+    // The page itself came straight from loopback; the picture went to the refusing proxy.
+    ASSERT_TRUE(waitFor([&] { return view->title() == "refused"; }));
+    EXPECT_EQ(service.requestCount("/img.html"), 1u);
+    const auto lines = proxy.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("GET http://203.0.113.9/pixel.png", 0), 0u) << lines[0];
+}
+
+TEST_F(WebView, CookiesAreSharedAndDeletedBySite) {
+    service.on("GET", "/set", [](const ServiceRequest&, ServiceReply& reply) {
+        reply.contentType = "text/html";
+        reply.headers.push_back({"Set-Cookie", "who=me; Path=/"});
+        reply.body = "<html><title>set</title></html>";
+    });
+    view->loadRequest(service.url("/set"));
+    ASSERT_TRUE(waitFor([&] { return recorder->finished() == 1; }));
+    view->loadRequest("http://localhost:" + std::to_string(service.port()) + "/set");
+    ASSERT_TRUE(waitFor([&] { return recorder->finished() == 2; }));
+
+    std::vector<WebCookie> cookies;
+    bool listed = false;
+    WebCookieStore::allCookies([&](std::vector<WebCookie> c) { cookies = std::move(c), listed = true; });
+    ASSERT_TRUE(waitFor([&] { return listed; }));
+    ASSERT_EQ(cookies.size(), 2u);
+
+    size_t deleted = 99;
+    WebCookieStore::deleteCookiesOfDomains({"127.0.0.1"}, [&](size_t n) { deleted = n; });
+    ASSERT_TRUE(waitFor([&] { return deleted != 99; }));
+    EXPECT_EQ(deleted, 1u);
+    listed = false;
+    WebCookieStore::allCookies([&](std::vector<WebCookie> c) { cookies = std::move(c), listed = true; });
+    ASSERT_TRUE(waitFor([&] { return listed; }));
+    ASSERT_EQ(cookies.size(), 1u);
+    EXPECT_EQ(cookies[0].domain, "localhost");
+}
+
+}  // namespace
+}  // namespace orv

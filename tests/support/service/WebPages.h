@@ -1,0 +1,19 @@
+#pragma once
+// The web pages of the local service: a page of the site with links to native screens, a
+// sign-in link, a page that redirects, a store link and a topic page, and the web sign-in
+// interface ("/public/session.php/login" sets the site's cookie for a signed request,
+// "/public/session.php/logout" clears it).
+#include "support/service/LocalService.h"
+
+namespace orv::test {
+
+inline constexpr const char* kWebSitePage = "/h5/site.html";
+inline constexpr const char* kWebTopicPage = "/h5/topic.html";
+inline constexpr const char* kWebRedirectPage = "/h5/moved";
+inline constexpr const char* kWebSessionLogin = "/public/session.php/login";
+inline constexpr const char* kWebSessionLogout = "/public/session.php/logout";
+inline constexpr const char* kWebSessionCookie = "orv_session";
+
+void installWebPages(LocalService& service);
+
+}  // namespace orv::test
