@@ -360,9 +360,11 @@ TEST_F(DownloadFixture, SplitRangesFetchNoByteTwice) {
     ASSERT_TRUE(waitEnded(m, index));
     ASSERT_EQ(m->getStateByIndex(index), KSVDownloadStateFinish);
     EXPECT_TRUE(orv::readFile(dest("big.zip")).value_or("") == big);
-    // The connections that carried the last pieces are done sending by now: every reply
-    // ended where its piece did.
-    EXPECT_EQ(files.takeBodyBytesSent(), big.size() + 1) << ::testing::PrintToString(rangesAsked());
+    // Every reply ended where its piece did. The server counts a block once its write has
+    // returned, which can be just after the task has the bytes: wait for the count to come in.
+    uint64_t sent = 0;
+    orv::RunLoop::main().runUntil([&] { sent += files.takeBodyBytesSent(); return sent >= big.size() + 1; }, 10);
+    EXPECT_EQ(sent, big.size() + 1) << ::testing::PrintToString(rangesAsked());
 }
 
 // A file whose validators change with every reply can never be saved whole: the task starts
