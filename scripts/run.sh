@@ -10,6 +10,9 @@
 # $ORVIANTA_HOME when set), so that every run starts as on a new device. The application runs
 # in build/release/demo/, so screenshots (the demo's and any you take) land there, under
 # screenshots/. Extra arguments go to orvianta (see: build/release/tools/orvianta/orvianta --help).
+#
+# --window: no demo script; the application shows in a window on the desktop (DISPLAY) and the
+# service keeps running until the window closes (or `quit` at the prompt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -46,7 +49,10 @@ echo "Local service: $SERVICE_URL (log: $DEMO/service.log)"
 echo "Home folder:   $ORVIANTA_HOME"
 echo "Screenshots:   $DEMO/screenshots/"
 echo
-SCRIPT=$PWD/scripts/demo.orv
+SCRIPT_ARGS=(--script "$PWD/scripts/demo.orv")
+for arg in "$@"; do
+  if [ "$arg" = "--window" ]; then SCRIPT_ARGS=(); fi
+done
 status=0
-(cd "$DEMO" && "$BUILD/tools/orvianta/orvianta" --service "$SERVICE_URL" --script "$SCRIPT" "$@" 3<&-) || status=$?
+(cd "$DEMO" && "$BUILD/tools/orvianta/orvianta" --service "$SERVICE_URL" "${SCRIPT_ARGS[@]}" "$@" 3<&-) || status=$?
 exit $status

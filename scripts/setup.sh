@@ -9,7 +9,7 @@ PACKAGES=(
   libpango1.0-dev libcairo2-dev libjpeg-dev fonts-wqy-microhei
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   curl unicode-data
-  libwebkit2gtk-4.1-dev xvfb
+  libwebkit2gtk-4.1-dev xvfb xdotool x11-apps
 )
 # Further packages a caller needs (the benchmarks: nginx).
 PACKAGES+=("$@")

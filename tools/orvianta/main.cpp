@@ -31,6 +31,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/window/DesktopWindow.h"
 
 namespace {
 
@@ -53,6 +54,9 @@ const char kUsage[] =
     "  --push JSON          launch from a remote notification with this payload (an object)\n"
     "  --script FILE        read commands from FILE first\n"
     "  --virtual-clock      run on a virtual clock that only `clock +N` moves (test runs)\n"
+    "  --window             show the screen in a window on the desktop (DISPLAY) and take\n"
+    "                       the mouse and the keyboard as touches and typing; the run lasts\n"
+    "                       until the window closes or `quit`\n"
     "\n"
     "Environment:\n"
     "  ORVIANTA_HOME        home folder (default $XDG_DATA_HOME/orvianta or ~/.local/share/orvianta)\n"
@@ -67,6 +71,7 @@ struct Options {
     orv::app::LaunchRequest launch;
     std::string script;
     bool virtualClock = false;
+    bool window = false;
 };
 
 std::string versionLine(const orv::Bundle& bundle) {
@@ -190,8 +195,9 @@ private:
 // Feeds the driver from the script, then from standard input, one command per loop turn.
 class Session {
 public:
-    Session(std::deque<std::string> script, InputReader* input, bool echoInput)
-        : script_(std::move(script)), input_(input), echoInput_(echoInput) {}
+    // `holdOpen`: running out of commands does not end the run (a window is showing).
+    Session(std::deque<std::string> script, InputReader* input, bool echoInput, bool holdOpen)
+        : script_(std::move(script)), input_(input), echoInput_(echoInput), holdOpen_(holdOpen) {}
 
     void pump() {
         if (busy_) return;  // a command that spins the loop must not start the next one
@@ -213,11 +219,11 @@ private:
             line = input_->take();
             echo = echoInput_;
             if (!line) {
-                if (input_->ended()) return loop.stop();
+                if (input_->ended()) return endOfCommands();
                 return input_->request();
             }
         } else {
-            return loop.stop();
+            return endOfCommands();
         }
         if (!DeviceDriver::isSilent(*line)) {
             if (echo) print("> " + *line + "\n");
@@ -226,10 +232,15 @@ private:
         orv::RunLoop::main().post([this] { pump(); });
     }
 
+    void endOfCommands() {
+        if (!holdOpen_) orv::RunLoop::main().stop();
+    }
+
     DeviceDriver driver_;
     std::deque<std::string> script_;
     InputReader* input_;
     bool echoInput_;
+    bool holdOpen_;
     bool busy_ = false;
 };
 
@@ -273,6 +284,10 @@ int main(int argc, char** argv) {
             options.virtualClock = true;
             continue;
         }
+        if (arg == "--window") {
+            options.window = true;
+            continue;
+        }
         static const char* const kValueOptions[] = {"--service", "--url", "--source-app", "--push", "--script"};
         if (std::find(std::begin(kValueOptions), std::end(kValueOptions), arg) == std::end(kValueOptions))
             return usageError("unknown argument " + arg);
@@ -313,6 +328,19 @@ int main(int argc, char** argv) {
         orv::discovery::VXRWebTrust::addTrustedOrigin(options.service);
     }
 
+    // Before anything starts: without a display the run ends here, with nothing to undo.
+    std::unique_ptr<orv::DesktopWindow> window;
+    if (options.window) {
+        std::string why;
+        window = orv::DesktopWindow::open(&why);
+        if (!window) {
+            std::fprintf(stderr, "orvianta: cannot open the window: %s\n", why.c_str());
+            return 1;
+        }
+        // Closing the window ends the run as `quit` does.
+        window->setCloseHandler([&loop] { loop.stop(); });
+    }
+
     print(versionLine(bundle) + "\n");
     print("home " + orv::Sandbox::homeDirectory() + "\n");
     print("service " + bundle.infoString(orv::info_keys::kApiHost) + "\n");
@@ -330,7 +358,7 @@ int main(int argc, char** argv) {
     const bool terminal = ::isatty(STDIN_FILENO) == 1;
     std::unique_ptr<InputReader> input;
     if (options.script.empty() || terminal) input = std::make_unique<InputReader>(terminal);
-    Session session(std::move(script), input.get(), /*echoInput=*/!terminal);
+    Session session(std::move(script), input.get(), /*echoInput=*/!terminal, /*holdOpen=*/window != nullptr);
     if (input) input->start([&session] { orv::dispatchMain([&session] { session.pump(); }); });
     loop.post([&session] { session.pump(); });
     loop.run();

@@ -129,6 +129,24 @@ struct RunLoop::Impl {
     // Read and written on the main thread only; wakeUp() reaches it through `wakeSource`.
     std::shared_ptr<ExternalSource> source;
     std::shared_ptr<ExternalSource> wakeSource;  // guarded by `mutex`
+    // Main thread only.
+    Task beforeWaiting;
+    bool ranSinceWait = false;
+
+    // step() that remembers it ran something, for the before-waiting observer.
+    bool stepNoted() {
+        if (!step()) return false;
+        ranSinceWait = true;
+        return true;
+    }
+    // Called where the loop is about to wait; the observer may post work, which the caller's
+    // next check of `posted` sees.
+    void noteBeforeWaiting() {
+        if (!ranSinceWait || !beforeWaiting) return;
+        ranSinceWait = false;
+        Task observer = beforeWaiting;
+        observer();
+    }
 
     // Wakes a waiting loop; the caller holds `mutex`.
     void notifyLocked() {
@@ -378,9 +396,10 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSec
     const auto deadline = steady_clock::now() + nanoseconds(toDelay(timeoutSeconds));
     for (;;) {
         if (predicate()) return true;
-        if (impl_->step()) continue;
+        if (impl_->stepNoted()) continue;
         if (impl_->source && impl_->source->dispatchReady()) continue;
         if (steady_clock::now() >= deadline) return predicate();
+        impl_->noteBeforeWaiting();
         std::unique_lock lock(impl_->mutex);
         if (!impl_->posted.empty()) continue;
         Nanos wait = kPredicatePoll;
@@ -405,8 +424,9 @@ void RunLoop::run() {
                 return;
             }
         }
-        if (impl_->step()) continue;
+        if (impl_->stepNoted()) continue;
         if (impl_->source && impl_->source->dispatchReady()) continue;
+        impl_->noteBeforeWaiting();
         std::unique_lock lock(impl_->mutex);
         if (!impl_->posted.empty() || impl_->stopRequested) continue;
         impl_->waitForWork(lock, impl_->nanosToNextTimerLocked());
@@ -425,6 +445,8 @@ void RunLoop::setExternalSource(std::shared_ptr<ExternalSource> source) {
     impl_->wakeSource = std::move(source);
 }
 
+void RunLoop::setBeforeWaitingObserver(Task observer) { impl_->beforeWaiting = std::move(observer); }
+
 size_t RunLoop::pendingCount() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->posted.size() + impl_->timers.size();
@@ -439,6 +461,8 @@ void RunLoop::resetForTesting() {
         droppedTimers.swap(impl_->timers);
         impl_->schedule.clear();
         impl_->stopRequested = false;
+        impl_->beforeWaiting = nullptr;
+        impl_->ranSinceWait = false;
     }
     // Tasks are destroyed outside the lock: their captures may post or cancel.
     dropped.clear();

@@ -71,6 +71,12 @@ public:
     };
     void setExternalSource(std::shared_ptr<ExternalSource> source);
 
+    // Runs each time run() or runUntil() is about to wait after the loop ran posted work or a
+    // timer of its own since its last wait (an outside source's events alone do not count):
+    // the moment a display commits what that work changed, once per busy stretch. Main
+    // thread only; an empty task removes it.
+    void setBeforeWaitingObserver(Task observer);
+
     // How many tasks and timers are pending (for tests and diagnostics).
     size_t pendingCount() const;
 

@@ -183,16 +183,19 @@ bool DeviceInput::tapView(const std::shared_ptr<UIView>& view, int32_t tapCount)
 
 bool DeviceInput::tap(const std::string& query) { return tapView(findView(query), 1); }
 
-bool DeviceInput::tapAt(const Point& windowPoint) {
+std::shared_ptr<UITouch> DeviceInput::touchDownAt(const Point& screenPoint, int32_t tapCount) {
     for (const auto& w : windowsFrontFirst()) {
         w->layoutIfNeeded();
-        if (!w->hitTest(windowPoint)) continue;
-        auto touch = touchDown(w, windowPoint, 1);
-        if (!touch) return false;
-        touchUp(touch);
-        return true;
+        if (w->hitTest(screenPoint)) return touchDown(w, screenPoint, tapCount);
     }
-    return false;
+    return nullptr;
+}
+
+bool DeviceInput::tapAt(const Point& windowPoint) {
+    auto touch = touchDownAt(windowPoint, 1);
+    if (!touch) return false;
+    touchUp(touch);
+    return true;
 }
 
 bool DeviceInput::swipeView(const std::shared_ptr<UIView>& view, const Point& delta, int steps) {

@@ -53,6 +53,9 @@ public:
     // when the touch is refused.
     static std::shared_ptr<UITouch> touchDown(const std::shared_ptr<UIView>& view, const Point& pointInView,
                                               int32_t tapCount = 1);
+    // A finger landing on a point of the screen: on the frontmost visible window with a view
+    // there. Null when none has one or the touch is refused.
+    static std::shared_ptr<UITouch> touchDownAt(const Point& screenPoint, int32_t tapCount = 1);
     static void touchMove(const std::shared_ptr<UITouch>& touch, const Point& windowPoint);
     static void touchUp(const std::shared_ptr<UITouch>& touch);
     static void touchCancel(const std::shared_ptr<UITouch>& touch);

@@ -1,0 +1,63 @@
+#pragma once
+// The platform's main window as a window on the desktop (GTK 3, on the X display the web
+// engine uses; under Wayland that is its X server). It shows exactly what a screenshot of
+// the screen shows, at the screen's size in points at 2x, and turns the mouse and the
+// keyboard into the device's input: the pointer through PointerInput, keys and pasted text
+// (and the input method's committed text) into the field that edits, Return as the
+// keyboard's return key.
+//
+// Frames follow damage, never a clock: the run loop reports each busy stretch that ended
+// (RunLoop::setBeforeWaitingObserver), input and the window's own exposure add theirs, and a
+// frame follows at most one per 16 ms; while layers animate, frames keep coming at that
+// pace; while nothing changes, nothing is drawn and the process sleeps. A resized window
+// scales the same screen (WindowScaling). Closing the window calls the close handler.
+//
+// Thread-safety: main thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Geometry.h"
+
+namespace orv {
+
+struct RenderedImage;
+
+class DesktopWindow {
+public:
+    // The shortest time between two frames (seconds).
+    static constexpr double kFrameInterval = 0.016;
+
+    // Opens the window on the display of DISPLAY. Null, with one line saying why, when no
+    // display is set or it cannot be opened (the engine's private Xvfb is never started for
+    // a window nobody would see).
+    static std::unique_ptr<DesktopWindow> open(std::string* error = nullptr);
+    ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    // Runs when a person closes the window (the window stays until destroyed).
+    void setCloseHandler(std::function<void()> handler);
+    // The screen changed: a frame follows within kFrameInterval.
+    void setNeedsFrame();
+
+    // The X window's id (for tools that grab or click it).
+    unsigned long xWindowId() const;
+    // The screen's size in points.
+    Size screenSize() const;
+    // Frames drawn into the window so far, and the last one's image.
+    uint64_t framesShown() const;
+    const RenderedImage* lastFrame() const;
+    // Frames rendered (a frame is rendered, then shown at the window's next paint).
+    uint64_t framesRendered() const;
+
+    struct Impl;
+
+private:
+    DesktopWindow();
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orv

@@ -1,0 +1,172 @@
+// The window on a real X display, driven as a person would with xdotool and grabbed with xwd.
+// One case holds the steps: each process that brings up GTK costs seconds under the sanitizers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/DeviceInput.h"
+#include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UITabBarController.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UIViewController.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/web/WebEngine.h"
+#include "platform/window/DesktopWindow.h"
+
+using namespace orv;
+
+namespace {
+
+struct Rows : UITableViewDataSource {
+    int64_t tableViewNumberOfRowsInSection(UITableView&, int64_t) override { return 60; }
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView&, const NSIndexPath& path) override {
+        auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "row");
+        cell->textLabel()->setText("row " + std::to_string(path.row));
+        return cell;
+    }
+};
+
+bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+std::string windowArg(const DesktopWindow& w) { return std::to_string(w.xWindowId()); }
+
+// xdotool's window-relative pixel of a screen point (the window shows two pixels per point).
+std::string at(const DesktopWindow& w, const Point& p) {
+    return "mousemove --window " + windowArg(w) + " " + std::to_string(int(p.x * 2)) + " " +
+           std::to_string(int(p.y * 2));
+}
+
+Point centreOnScreen(const UIView& view) {
+    const Rect r = view.convertRectToView(view.bounds(), nullptr);
+    return Point{r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2};
+}
+
+uint32_t be32(const std::string& b, size_t at) {
+    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |
+           uint32_t(uint8_t(b[at + 3]));
+}
+
+// An xwd grab of a window on a 24-bit true-colour display as 0xRRGGBB pixels.
+struct Grab {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+};
+std::optional<Grab> grabWindow(const DesktopWindow& w, const std::string& file) {
+    if (!run("xwd -silent -id " + windowArg(w) + " -out '" + file + "'")) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (b.size() < 100) return std::nullopt;
+    const uint32_t headerSize = be32(b, 0), width = be32(b, 16), height = be32(b, 20), byteOrder = be32(b, 28),
+                   bitsPerPixel = be32(b, 44), bytesPerLine = be32(b, 48), colours = be32(b, 76);
+    if (bitsPerPixel != 32) return std::nullopt;
+    const size_t data = headerSize + size_t(colours) * 12;
+    if (b.size() < data + size_t(bytesPerLine) * height) return std::nullopt;
+    Grab g{int32_t(width), int32_t(height), {}};
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t at = data + size_t(y) * bytesPerLine + size_t(x) * 4;
+            uint32_t v = byteOrder == 0 ? uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
+                                              uint32_t(uint8_t(b[at + 2])) << 16
+                                        : be32(b, at) & 0xFFFFFF;
+            g.rgb.push_back(v & 0xFFFFFF);
+        }
+    return g;
+}
+
+// Pixels of the grab that differ from the image (every one when the sizes differ).
+size_t differingPixels(const Grab& g, const RenderedImage& image) {
+    if (g.width != image.width || g.height != image.height) return size_t(-1);
+    size_t n = 0;
+    for (int32_t y = 0; y < g.height; ++y)
+        for (int32_t x = 0; x < g.width; ++x)
+            if (g.rgb[size_t(y) * size_t(g.width) + size_t(x)] != image.rgbAt(x, y)) ++n;
+    return n;
+}
+
+bool spin(const std::function<bool()>& until, double seconds = 20) { return RunLoop::main().runUntil(until, seconds); }
+
+}  // namespace
+
+TEST(DesktopWindowTest, WithoutADisplayItSaysSoAndOpensNothing) {
+    const std::string saved = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    unsetenv("DISPLAY");
+    std::string why;
+    EXPECT_EQ(DesktopWindow::open(&why), nullptr);
+    EXPECT_EQ(why, "no display: DISPLAY is not set");
+    setenv("DISPLAY", ":65000", 1);  // no server there
+    EXPECT_EQ(DesktopWindow::open(&why), nullptr);
+    EXPECT_EQ(why, "cannot open the display :65000");
+    // Nothing of the engine was started on the way.
+    EXPECT_FALSE(WebEngine::isStarted());
+    if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
+}
+
+TEST(DesktopWindowTest, ClicksDragsAndTypingReachTheScreenAndTheWindowShowsWhatTheRendererDraws) {
+    std::string why;
+    ASSERT_TRUE(XvfbDisplay::ensure(&why)) << why;
+    // A screen that fits the test display's height at two pixels per point.
+    UIScreen::mainScreen().setBounds(Rect{{0, 0}, {320, 480}});
+    auto window = std::make_shared<UIWindow>();
+    auto first = std::make_shared<UIViewController>();
+    first->setTitle("first");
+    auto field = std::make_shared<UITextField>(Rect{{20, 80}, {280, 40}});
+    field->setPlaceholder("name");
+    first->view()->addSubview(field);
+    auto second = std::make_shared<UIViewController>();
+    second->setTitle("second");
+    auto table = std::make_shared<UITableView>(Rect{{0, 0}, {320, 431}}, UITableViewStyle::Plain);
+    auto rows = std::make_shared<Rows>();
+    table->setDataSource(rows);
+    second->view()->addSubview(table);
+    auto tabs = std::make_shared<UITabBarController>();
+    tabs->setViewControllers({first, second});
+    window->setRootViewController(tabs);
+    window->makeKeyAndVisible();
+
+    std::unique_ptr<DesktopWindow> desktop = DesktopWindow::open(&why);
+    ASSERT_NE(desktop, nullptr) << why;
+    ASSERT_TRUE(spin([&] { return desktop->framesShown() > 0; }));
+
+    // A click on the second tab's item.
+    auto item = DeviceInput::findView("second");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(run("xdotool " + at(*desktop, centreOnScreen(*item)) + " click 1"));
+    EXPECT_TRUE(spin([&] { return tabs->selectedIndex() == 1; }));
+
+    // A drag up the list scrolls it.
+    const Point from{160, 300};
+    ASSERT_TRUE(run("xdotool " + at(*desktop, from) + " mousedown 1 " + at(*desktop, Point{160, 280}) + " " +
+                    at(*desktop, Point{160, 200}) + " mouseup 1"));
+    EXPECT_TRUE(spin([&] { return table->contentOffset().y >= 50; })) << table->contentOffset().y;
+
+    // Typing goes to the field that has the focus.
+    tabs->setSelectedIndex(0);
+    ASSERT_TRUE(spin([&] { return field->window() != nullptr; }));
+    ASSERT_TRUE(run("xdotool " + at(*desktop, centreOnScreen(*field)) + " click 1"));
+    ASSERT_TRUE(spin([&] { return field->isEditing(); }));
+    ASSERT_TRUE(run("xdotool windowfocus --sync " + windowArg(*desktop) + " type --delay 5 'abc 12'"));
+    EXPECT_TRUE(spin([&] { return field->text() == "abc 12"; })) << field->text();
+    ASSERT_TRUE(run("xdotool key BackSpace"));
+    EXPECT_TRUE(spin([&] { return field->text() == "abc 1"; })) << field->text();
+
+    // The window's pixels are the renderer's, exactly, once the last change is shown.
+    const std::string file = ::testing::TempDir() + "window.xwd";
+    size_t differing = size_t(-1);
+    spin([&] {
+        std::optional<RenderedImage> expected = renderKeyWindowScreen(2.0);
+        std::optional<Grab> grab = grabWindow(*desktop, file);
+        differing = expected && grab ? differingPixels(*grab, *expected) : size_t(-1);
+        return differing == 0;
+    });
+    EXPECT_EQ(differing, 0u);
+    std::remove(file.c_str());
+}
