@@ -36,11 +36,19 @@ function(orv_test name)
 endfunction()
 
 # Programs that run the web engine under the sanitizers carry the suppressions of the engine
-# libraries (tests/support/WebSanitizerDefaults.cpp).
+# libraries (tests/support/websanitizer/WebSanitizerDefaults.cpp). They come as a library of
+# their own, so that a program's sources stay in its folder (the layer check gives a test the
+# folder that holds all its sources, and so the headers in it).
 function(orv_web_sanitizer_defaults target)
   if(ORV_SANITIZE)
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/WebSanitizerDefaults.cpp)
-    set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/WebSanitizerDefaults.cpp PROPERTIES
-      COMPILE_DEFINITIONS "ORV_SUPPRESSIONS_DIR=\"${PROJECT_SOURCE_DIR}/tests\"")
+    if(NOT TARGET orv_web_sanitizer_options)
+      add_library(orv_web_sanitizer_options STATIC ${PROJECT_SOURCE_DIR}/tests/support/websanitizer/WebSanitizerDefaults.cpp)
+      target_compile_definitions(orv_web_sanitizer_options PRIVATE
+                                 ORV_SUPPRESSIONS_DIR="${PROJECT_SOURCE_DIR}/tests")
+    endif()
+    # The runtime looks the options up; nothing calls them, so each is pulled in by name.
+    target_link_libraries(${target} PRIVATE orv_web_sanitizer_options)
+    target_link_options(${target} PRIVATE -Wl,--undefined=__lsan_default_options
+                        -Wl,--undefined=__ubsan_default_options)
   endif()
 endfunction()
