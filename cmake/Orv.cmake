@@ -36,15 +36,19 @@ function(orv_test name)
 endfunction()
 
 # Programs that run the web engine under the sanitizers carry the suppressions of the engine
-# libraries (tests/support/web/WebSanitizerDefaults.cpp).
+# libraries (tests/support/websanitizer/WebSanitizerDefaults.cpp). They come as a library of
+# their own, so that a program's sources stay in its folder (the layer check gives a test the
+# folder that holds all its sources, and so the headers in it).
 function(orv_web_sanitizer_defaults target)
   if(ORV_SANITIZE)
-    # One object library, linked, so that the test keeps its own folder (and its own layer).
-    if(NOT TARGET orv_web_sanitizer_objects)
-      add_library(orv_web_sanitizer_objects OBJECT ${PROJECT_SOURCE_DIR}/tests/support/web/WebSanitizerDefaults.cpp)
-      target_compile_definitions(orv_web_sanitizer_objects PRIVATE
-        ORV_SUPPRESSIONS_DIR="${PROJECT_SOURCE_DIR}/tests")
+    if(NOT TARGET orv_web_sanitizer_options)
+      add_library(orv_web_sanitizer_options STATIC ${PROJECT_SOURCE_DIR}/tests/support/websanitizer/WebSanitizerDefaults.cpp)
+      target_compile_definitions(orv_web_sanitizer_options PRIVATE
+                                 ORV_SUPPRESSIONS_DIR="${PROJECT_SOURCE_DIR}/tests")
     endif()
-    target_link_libraries(${target} PRIVATE orv_web_sanitizer_objects)
+    # The runtime looks the options up; nothing calls them, so each is pulled in by name.
+    target_link_libraries(${target} PRIVATE orv_web_sanitizer_options)
+    target_link_options(${target} PRIVATE -Wl,--undefined=__lsan_default_options
+                        -Wl,--undefined=__ubsan_default_options)
   endif()
 endfunction()

@@ -8,7 +8,9 @@
 #include "app/AppFrameRegistration.h"
 #include "app/VXRControllerManager.h"
 #include "discovery/VXRBrowserController.h"
+#include "discovery/VXRTopicDetailViewController.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "store/StoreRegistration.h"
 
 namespace orv::discovery {
 
@@ -29,9 +31,12 @@ void defineInitWithUrl() {
 void orv_discovery_registerAll() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // The topic page fetches its topic through the store's models.
+        store::orv_store_registerAll();
         orv::registerClass<VXRBaseBrowserController>();
         orv::registerClass<VXRBrowserController>();
         defineInitWithUrl<VXRBaseBrowserController>();
+        VXRTopicDetailViewController::registerScreen();
         app::orv_app_frame_registerAll();
         if (!ClassRegistry::create<VXRBrowserController>("VXRBrowserController"))
             throw std::logic_error("the web pages register before the app frame (orv_discovery_registerAll first)");

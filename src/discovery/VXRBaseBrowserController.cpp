@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "app/AppDelegate.h"
 #include "app/VXRNavigationController.h"
 #include "app/VXRUrl.h"
@@ -12,6 +14,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIWindow.h"
 #include "platform/ui/UIScrollView.h"
 #include "sdk/utils/QueryAdditions.h"
 #include "sdk/utils/UIApplicationShowNetwork.h"
@@ -36,6 +39,16 @@ VXRBaseBrowserController::StorePagePresenter& storePagePresenter() {
 }
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The screen's view: each layout pass lays the web view out again (the bars may have moved).
+class PageScreenView : public orv::UIView {
+public:
+    using UIView::UIView;
+    std::function<void()> onLayout;
+    void layoutSubviews() override {
+        if (onLayout) onLayout();
+    }
+};
 
 }  // namespace
 
@@ -74,6 +87,31 @@ std::string VXRBaseBrowserController::getCurrentTitle() const {
 }
 
 std::shared_ptr<app::VXRControllerDataItem> VXRBaseBrowserController::controllerDataItem() const { return nullptr; }
+
+void VXRBaseBrowserController::loadView() {
+    auto root = std::make_shared<PageScreenView>(orv::UIScreen::mainScreen().bounds());
+    root->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
+    std::weak_ptr<VXRBaseBrowserController> weak = std::static_pointer_cast<VXRBaseBrowserController>(shared_from_this());
+    root->onLayout = [weak] {
+        if (auto self = weak.lock()) self->layoutWebView();
+    };
+    setView(root);
+}
+
+void VXRBaseBrowserController::layoutWebView() {
+    const auto& root = viewIfLoaded();
+    if (!webView_ || !root) return;
+    const orv::Rect bounds = root->bounds();
+    const double top = topLayoutGuide().length;
+    const double height = std::max(0.0, bounds.size.height - top - bottomLayoutGuide().length);
+    const orv::Rect frame{orv::Point{0, top}, orv::Size{bounds.size.width, height}};
+    if (webView_->frame() != frame) webView_->setFrame(frame);
+}
+
+void VXRBaseBrowserController::viewWillAppear(bool animated) {
+    app::VXRBaseViewController::viewWillAppear(animated);
+    layoutWebView();
+}
 
 void VXRBaseBrowserController::viewDidLoad() {
     app::VXRBaseViewController::viewDidLoad();

@@ -71,7 +71,9 @@ public:
     void webViewDidFinishLoad(orv::UIWebView& webView) override;
     void webViewDidFailLoadWithError(orv::UIWebView& webView, const orv::ErrorPtr& error) override;
 
+    void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     bool shouldGestureRecoginzerSwipeToPop(orv::UIGestureRecognizer& recognizer) override { return false; }
 
@@ -95,6 +97,9 @@ protected:
     static bool mayDriveApplication(const orv::UIWebViewNavigation& navigation);
 
 private:
+    // The web view fills the screen between the bars: a page does not move under a bar's
+    // insets as a table's rows do, so under the navigation bar its top would be hidden.
+    void layoutWebView();
     void loadText(const std::string& text);
     bool openSignIn(const std::string& link);
     bool pushNativeScreen(const std::string& link);

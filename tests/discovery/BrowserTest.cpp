@@ -132,6 +132,14 @@ TEST_F(WebPage, BackWalksTheHistoryThenClosesAndTheDefaultShareSendsThePage) {
     EXPECT_FALSE(page->buttonClose());
     ASSERT_TRUE(page->buttonShare());
 
+    // The page fills the screen below the navigation bar, not under it.
+    window->layoutIfNeeded();
+    const double top = page->topLayoutGuide().length;
+    EXPECT_GT(top, 0);
+    EXPECT_EQ(web.frame().origin.y, top);
+    EXPECT_EQ(web.frame().size.height,
+              page->view()->bounds().size.height - top - page->bottomLayoutGuide().length);
+
     // Without share blocks: the document's title, the current URL, the fixed text and a
     // picture of the page (its orange heading on top).
     page->buttonShareClicked();

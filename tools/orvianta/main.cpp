@@ -30,6 +30,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WebSession.h"
+#include "platform/web/EngineWebSession.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/window/DesktopWindow.h"
 
@@ -346,6 +348,10 @@ int main(int argc, char** argv) {
     print("service " + bundle.infoString(orv::info_keys::kApiHost) + "\n");
     if (const char* only = std::getenv("ORVIANTA_LOOPBACK_ONLY"); only && *only && std::string(only) != "0")
         print("network loopback only\n");
+
+    // The web engine under the layers that need web pages without showing one (the web
+    // sign-in of the login kit, at each activation).
+    orv::WebSession::setShared(std::make_shared<orv::EngineWebSession>());
 
     std::string why;
     if (!orv::app::launchApplication(orv::app::launchOptionsFor(options.launch), &why)) {

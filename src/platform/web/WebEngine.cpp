@@ -145,12 +145,19 @@ WebKitWebsiteDataManager* dataManager() {
     return webkit_web_context_get_website_data_manager(state().context);
 }
 
-bool domainWithin(std::string cookieDomain, const std::string& domain) {
-    if (!cookieDomain.empty() && cookieDomain.front() == '.') cookieDomain.erase(0, 1);
-    if (cookieDomain == domain) return true;
-    return cookieDomain.size() > domain.size() &&
-           cookieDomain.compare(cookieDomain.size() - domain.size(), domain.size(), domain) == 0 &&
-           cookieDomain[cookieDomain.size() - domain.size() - 1] == '.';
+// Whether `name` is `domain` or a name below it.
+bool nameWithin(const std::string& name, const std::string& domain) {
+    if (name == domain) return true;
+    return name.size() > domain.size() && name.compare(name.size() - domain.size(), domain.size(), domain) == 0 &&
+           name[name.size() - domain.size() - 1] == '.';
+}
+
+// A cookie of the site `domain`: set for it or below it, or a domain cookie that a request
+// to it carries (a site's sign-in cookie is often set for its parent domain).
+bool cookieOfSite(const std::string& cookieDomain, const std::string& domain) {
+    const bool domainCookie = !cookieDomain.empty() && cookieDomain.front() == '.';
+    const std::string name = domainCookie ? cookieDomain.substr(1) : cookieDomain;
+    return nameWithin(name, domain) || (domainCookie && nameWithin(domain, name));
 }
 
 }  // namespace
@@ -245,7 +252,7 @@ void WebCookieStore::deleteCookiesOfDomains(const std::vector<std::string>& doma
         auto* countdown = new Countdown{1, 0, completion};
         for (const WebCookie& c : cookies) {
             bool ours = false;
-            for (const std::string& d : domains) ours = ours || domainWithin(c.domain, d);
+            for (const std::string& d : domains) ours = ours || cookieOfSite(c.domain, d);
             if (!ours) continue;
             SoupCookie* cookie = soup_cookie_new(c.name.c_str(), c.value.c_str(), c.domain.c_str(), c.path.c_str(), -1);
             ++countdown->left;

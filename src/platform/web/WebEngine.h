@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/WebSession.h"
+
 namespace orv {
 
 class WebEngine {
@@ -32,21 +34,13 @@ public:
     static bool isLoopbackOnly();
 };
 
-// A cookie of the engine's store, as the store reports it.
-struct WebCookie {
-    std::string name;
-    std::string value;
-    std::string domain;
-    std::string path;
-};
-
 // The cookie store that every web view of the process shares (kept under the home folder).
 // Results come back on the main thread.
 class WebCookieStore {
 public:
     static void allCookies(std::function<void(std::vector<WebCookie>)> completion);
-    // Deletes the cookies whose domain is one of `domains` or below one of them ("orvianta.com"
-    // also takes ".www.orvianta.com"); the completion gets how many went.
+    // Deletes the cookies of these sites, as WebSession::deleteCookiesOfDomains says; the
+    // completion gets how many went.
     static void deleteCookiesOfDomains(const std::vector<std::string>& domains,
                                        std::function<void(size_t deleted)> completion);
     // Every cookie, whatever its site.

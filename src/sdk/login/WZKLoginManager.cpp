@@ -12,6 +12,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Value.h"
+#include "sdk/login/WZKH5UserInfoBridge.h"
 #include "sdk/login/WZKThirdPartInfo.h"
 #include "sdk/login/WZKXAuthHttpRequest.h"
 
@@ -248,7 +249,15 @@ void WZKLoginManager::_initialize() {
         }
     }
     refreshDefaultToken();
+    std::weak_ptr<WZKLoginManager> weak = std::static_pointer_cast<WZKLoginManager>(shared_from_this());
+    orv::NotificationCenter::defaultCenter().addObserver(
+        orv::WeakReference(shared_from_this()), kWZKAppDidBecomeActiveNotification,
+        [weak](const orv::Notification& n) {
+            if (auto self = weak.lock()) self->appDidBecomeActivie(n);
+        });
 }
+
+void WZKLoginManager::appDidBecomeActivie(const orv::Notification&) { WZKH5UserInfoBridge::updateH5UserCookie(); }
 
 bool WZKLoginManager::hasLogin() const {
     std::lock_guard lock(store().mutex);
@@ -380,6 +389,7 @@ void WZKLoginManager::logout() {
         store().userToken.clear();
         store().userTokenSecret.clear();
     }
+    WZKH5UserInfoBridge::updateH5UserCookie();
     orv::NotificationCenter::defaultCenter().post(kWZKUserDidLogout);
 }
 
@@ -473,8 +483,10 @@ void WZKLoginManager::_requestDidFinished(const std::optional<std::string>& data
                 operationFinishedBlock_ = nullptr;
                 block(true, baseInfo, extInfo, nullptr);
             }
-            if (userId != "0")
+            if (userId != "0") {
+                WZKH5UserInfoBridge::updateH5UserCookie();
                 orv::NotificationCenter::defaultCenter().post(kWZKUserDidLogin, nullptr, *json);
+            }
             return;
         }
         failure = WZKMakeLoginError(-1, "request result is not validated!");

@@ -13,7 +13,9 @@
 // reply of an account operation. A binding the user gave up ends with kWZKBindCancelledCode.
 //
 // Notifications (no object): "WZKUserDidLogin" (user info: the whole reply) after each
-// successful user login; "WZKUserDidLogout" after each logout.
+// successful user login; "WZKUserDidLogout" after each logout. Each activation of the
+// application, user login and logout first brings the web pages' sign-in in step
+// (WZKH5UserInfoBridge).
 //
 // Thread-safety: the credential store (the static getters and setters) any thread, one lock;
 // everything else main thread only.
@@ -29,6 +31,7 @@
 #include "platform/foundation/Object.h"
 #include "sdk/login/WZKXAuthInfo.h"
 
+namespace orv { class Notification; }
 namespace orv::sdk { class WZKThirdPartInfo; }
 namespace orv::sdk { class WZKXAuthHttpRequest; }
 
@@ -41,6 +44,7 @@ inline constexpr const char* kWZKKeychainRealUser = "realUser";
 inline constexpr const char* kWZKKeychainDefaultUser = "defaultUser";
 inline constexpr const char* kWZKFirstInstallMarker = "app_has_installed";
 inline constexpr int64_t kWZKBindCancelledCode = -2;
+inline constexpr const char* kWZKAppDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
 
 class WZKLoginManager : public orv::Object {
     ORV_CLASS(WZKLoginManager, orv::Object)
@@ -111,6 +115,8 @@ public:
     bool checkFirstInstallApp();
     // Restores the tokens, asks for a default token, observes the application's activation.
     void _initialize();
+    // The application became active: the web pages' sign-in follows the kit's.
+    void appDidBecomeActivie(const orv::Notification& notification);
 
     // The user token, its secret and `uid` are all non-empty.
     bool hasLogin() const;

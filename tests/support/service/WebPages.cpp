@@ -29,7 +29,8 @@ a { display: block; height: 44px; line-height: 44px; padding: 0 12px; border-bot
 const char kTopicPage[] = R"HTML(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>秋天的北京</title></head>
 <body style="margin:0"><h1 style="font-size:20px">秋天的北京</h1>
-<a id="same" href="orvianta://topic?TopicId=77">同一个专题</a></body></html>
+<a id="same" href="orvianta://topic?TopicId=77" style="display:block;height:44px">同一个专题</a>
+<a id="site" href="/h5/site.html" style="display:block;height:44px">北京旅行指南</a></body></html>
 )HTML";
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {

@@ -79,8 +79,8 @@ class VXRBrowserController : public VXRBaseBrowserController {
     ORV_CLASS(VXRBrowserController, VXRBaseBrowserController)
 };
 
-class VXRTopicDetailViewController : public VXRBaseBrowserController {
-    ORV_CLASS(VXRTopicDetailViewController, VXRBaseBrowserController)
+class VXRTopicDetailViewController : public VXRBrowserController {
+    ORV_CLASS(VXRTopicDetailViewController, VXRBrowserController)
 public:
     void viewDidLoad() override;
     // "topic": a topic page by identifier.

@@ -1,0 +1,222 @@
+// Web pages on the real engine (WebKitGTK in offscreen windows on an X display), loaded over
+// loopback from the local service's pages:
+//   BM_FirstPageDrawnInNewProcess  a new process, from nothing to the first page drawn
+//                                  (engine start, first web view, load, snapshot); the X
+//                                  server is already up, as on a desktop
+//   BM_PageDrawnAfterWarmUp        one warm web view loading the next page until it is drawn
+//   BM_MemoryOfWebViews            resident memory of a new process and of the engine's helper
+//                                  processes (web and network processes, their sandbox) with
+//                                  one, then two web views showing a page
+// "Drawn" means the page finished loading and its snapshot, what the screen renderer shows,
+// has been taken. Each new-process iteration forks a child before the parent has touched the
+// engine; the child reports through a pipe.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PeakMemory.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/UIImage.h"
+#include "platform/web/UIWebView.h"
+#include "platform/web/WebEngine.h"
+#include "support/service/SampleService.h"
+#include "support/service/WebPages.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+struct Finishes : orv::UIWebViewDelegate {
+    int finished = 0;
+    int failed = 0;
+    void webViewDidFinishLoad(orv::UIWebView&) override { ++finished; }
+    void webViewDidFailLoadWithError(orv::UIWebView&, const orv::ErrorPtr&) override { ++failed; }
+};
+
+// One web view of the phone's screen size below the bars.
+struct Page {
+    std::shared_ptr<Finishes> finishes = std::make_shared<Finishes>();
+    std::shared_ptr<orv::UIWebView> view;
+
+    Page() {
+        view = std::make_shared<orv::UIWebView>(orv::Rect{orv::Point{0, 64}, orv::Size{320, 504}});
+        view->setDelegate(finishes);
+    }
+    // Loads the URL and waits until it is drawn; false on a failure or after 60 s.
+    bool loadAndDraw(const std::string& url) {
+        const int before = finishes->finished;
+        const auto shown = view->snapshot();
+        view->loadRequest(url);
+        return orv::RunLoop::main().runUntil(
+                   [&] { return finishes->failed > 0 || (finishes->finished > before && view->snapshot() != shown); },
+                   60) &&
+               finishes->failed == 0;
+    }
+};
+
+// Resident kB of this process and every process below it (the engine's helpers), the X
+// server excepted (it is the display, not the engine).
+uint64_t treeResidentKB() {
+    std::map<int, int> parentOf;
+    std::map<int, std::string> nameOf;
+    if (DIR* proc = opendir("/proc")) {
+        while (dirent* entry = readdir(proc)) {
+            const int pid = std::atoi(entry->d_name);
+            if (pid <= 0) continue;
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            if (!std::getline(stat, line)) continue;
+            const size_t open = line.find('('), close = line.rfind(')');
+            if (open == std::string::npos || close == std::string::npos) continue;
+            nameOf[pid] = line.substr(open + 1, close - open - 1);
+            parentOf[pid] = std::atoi(line.c_str() + close + 4);  // ") S ppid"
+        }
+        closedir(proc);
+    }
+    const int self = getpid();
+    uint64_t total = 0;
+    for (const auto& [pid, parent] : parentOf) {
+        bool below = pid == self;
+        for (int p = parent; !below && p > 1; p = parentOf.count(p) ? parentOf[p] : 0) below = p == self;
+        if (!below || nameOf[pid] == "Xvfb") continue;
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0) total += std::strtoull(line.c_str() + 6, nullptr, 10);
+    }
+    return total;
+}
+
+// The local service with its pages, and a display, both made before any child is forked.
+struct Setting {
+    orv::test::SampleService sample;
+    std::string error;
+
+    Setting() {
+        setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
+        orv::Bundle settings(orv::Bundle::defaultResourcePath());
+        if (!sample.start(settings)) error = "the local service did not start";
+        else if (!orv::XvfbDisplay::ensure(&error)) error = "no X display: " + error;
+    }
+    std::string url(const char* path) const { return sample.service.url(path); }
+};
+
+Setting& setting() {
+    static Setting* s = new Setting();
+    return *s;
+}
+
+// Runs `work` in a new process with a fresh home folder; it writes `count` doubles back.
+bool inNewProcess(size_t count, const std::function<bool(std::vector<double>&)>& work, std::vector<double>& out) {
+    namespace fs = std::filesystem;
+    std::string home = (fs::temp_directory_path() / "orvianta-web-XXXXXX").string();
+    if (!mkdtemp(home.data())) return false;
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        setenv("ORVIANTA_HOME", home.c_str(), 1);
+        std::vector<double> values(count, -1);
+        const bool ok = work(values);
+        const ssize_t size = ssize_t(count * sizeof(double));
+        _exit(ok && write(fds[1], values.data(), size_t(size)) == size ? 0 : 1);  // no clean-up: the process ends
+    }
+    close(fds[1]);
+    out.assign(count, -1);
+    const ssize_t got = child > 0 ? read(fds[0], out.data(), count * sizeof(double)) : -1;
+    close(fds[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    std::error_code ec;
+    fs::remove_all(home, ec);
+    return got == ssize_t(count * sizeof(double));
+}
+
+void BM_FirstPageDrawnInNewProcess(benchmark::State& state) {
+    if (!setting().error.empty()) return state.SkipWithError(setting().error.c_str());
+    const std::string url = setting().url(orv::test::kWebSitePage);
+    double engineTotal = 0;
+    for (auto _ : state) {
+        std::vector<double> times;
+        const bool ok = inNewProcess(2, [&](std::vector<double>& out) {
+            const auto start = Clock::now();
+            if (!orv::WebEngine::start()) return false;
+            out[0] = since(start);
+            Page page;
+            if (!page.loadAndDraw(url)) return false;
+            out[1] = since(start);
+            return true;
+        }, times);
+        if (!ok) return state.SkipWithError("the first page was not drawn in the child");
+        engineTotal += times[0];
+        state.SetIterationTime(times[1]);
+    }
+    state.counters["engine_start_ms"] = 1000.0 * engineTotal / double(state.iterations());
+}
+BENCHMARK(BM_FirstPageDrawnInNewProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_MemoryOfWebViews(benchmark::State& state) {
+    if (!setting().error.empty()) return state.SkipWithError(setting().error.c_str());
+    const std::string first = setting().url(orv::test::kWebSitePage);
+    const std::string second = setting().url(orv::test::kWebTopicPage);
+    std::vector<double> sums(3, 0);
+    for (auto _ : state) {
+        std::vector<double> kb;
+        const bool ok = inNewProcess(3, [&](std::vector<double>& out) {
+            out[0] = double(treeResidentKB());
+            Page one;
+            if (!one.loadAndDraw(first)) return false;
+            out[1] = double(treeResidentKB());
+            Page two;
+            if (!two.loadAndDraw(second)) return false;
+            out[2] = double(treeResidentKB());
+            return true;
+        }, kb);
+        if (!ok) return state.SkipWithError("the pages were not drawn in the child");
+        for (size_t i = 0; i < 3; ++i) sums[i] += kb[i];
+    }
+    const double n = double(state.iterations()) * 1024.0;
+    state.counters["before_MB"] = sums[0] / n;
+    state.counters["one_view_MB"] = sums[1] / n;
+    state.counters["two_views_MB"] = sums[2] / n;
+}
+BENCHMARK(BM_MemoryOfWebViews)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Last: it starts the engine in the benchmark's own process, after which no child may be
+// forked from it.
+void BM_PageDrawnAfterWarmUp(benchmark::State& state) {
+    if (!setting().error.empty()) return state.SkipWithError(setting().error.c_str());
+    if (!orv::WebEngine::start()) return state.SkipWithError("the engine did not start");
+    const std::string pages[] = {setting().url(orv::test::kWebSitePage), setting().url(orv::test::kWebTopicPage)};
+    Page page;
+    for (int i = 0; i < 4; ++i)
+        if (!page.loadAndDraw(pages[i % 2])) return state.SkipWithError("warm-up page not drawn");
+    size_t next = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (!page.loadAndDraw(pages[next++ % 2])) return state.SkipWithError("page not drawn");
+        state.SetIterationTime(since(start));
+    }
+}
+BENCHMARK(BM_PageDrawnAfterWarmUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+}  // namespace
+
+BENCHMARK_MAIN();

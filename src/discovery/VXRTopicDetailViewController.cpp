@@ -1,0 +1,121 @@
+#include "discovery/VXRTopicDetailViewController.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/VXRControllerManager.h"
+#include "app/click/VXRClickHelper.h"
+#include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Value.h"
+#include "store/items/ContentItems.h"
+#include "store/models/ListModels.h"
+
+namespace orv::discovery {
+
+namespace {
+
+const char kTag[] = "VXRTopicDetailViewController";
+
+std::optional<std::string> textArgument(const app::VXRInitArguments& args, size_t index) {
+    if (index >= args.size() || args[index].is_null()) return std::nullopt;
+    return orv::stringReading(args[index]);
+}
+
+}  // namespace
+
+std::shared_ptr<VXRTopicDetailViewController> VXRTopicDetailViewController::initWithTopicId(const Text& topicId,
+                                                                                            const Text&, const Text&) {
+    initWithUrl(std::nullopt);
+    itemId_ = topicId.value_or("");
+    if (!itemId_.empty()) {
+        std::weak_ptr<VXRTopicDetailViewController> weak =
+            std::static_pointer_cast<VXRTopicDetailViewController>(shared_from_this());
+        const std::string id = itemId_;
+        setBlockLoadUrl([weak, id](UrlCompletion completion) {
+            auto model = store::ListThemeModel::managedModelInstance();
+            if (!model) return;
+            model->requestListByIds({id}, [weak, completion](const std::shared_ptr<sdk::KSVJson>&,
+                                                             const std::optional<store::ItemArray>& items,
+                                                             const orv::ErrorPtr&) {
+                auto self = weak.lock();
+                if (!self || !items || items->empty()) return;  // the page stays empty
+                auto topic = std::dynamic_pointer_cast<store::ThemeItem>(items->front());
+                if (!topic) {
+                    orv::logError(kTag, "Error：返回的不是ThemeItem类型的数据！！");
+                    return;
+                }
+                self->item_ = topic;
+                completion(topic->url());
+            });
+        });
+    }
+    return std::static_pointer_cast<VXRTopicDetailViewController>(shared_from_this());
+}
+
+std::shared_ptr<VXRTopicDetailViewController> VXRTopicDetailViewController::initWithItem(
+    std::shared_ptr<store::ThemeItem> item) {
+    initWithBlockLoadUrl([item](UrlCompletion completion) {
+        completion(item ? std::optional<std::string>(item->url()) : std::nullopt);
+    });
+    item_ = std::move(item);
+    return std::static_pointer_cast<VXRTopicDetailViewController>(shared_from_this());
+}
+
+void VXRTopicDetailViewController::viewDidLoad() {
+    VXRBrowserController::viewDidLoad();
+    std::weak_ptr<VXRTopicDetailViewController> weak =
+        std::static_pointer_cast<VXRTopicDetailViewController>(shared_from_this());
+    // What the share and the events say of the topic (empty until it is known).
+    auto title = [weak] { auto s = weak.lock(); return s && s->item_ ? s->item_->title() : std::string(); };
+    auto link = [weak] { auto s = weak.lock(); return s && s->item_ ? s->item_->url() : std::string(); };
+    setBlockEventLoad([weak](VXRBaseBrowserController&, const std::string&) {
+        if (auto self = weak.lock())
+            app::VXRClickHelper::event_theme_browser_load_at_trigger(self->triggerPrevious(), self->item_);
+    });
+    setBlockEventClick([weak, link](VXRBaseBrowserController&, const std::string& toUrl) {
+        auto self = weak.lock();
+        if (!self) return;
+        app::VXRClickHelper::event_theme_browser_click_at_trigger(self->triggerAtPoint(std::nullopt, self->item_),
+                                                                 self->item_, link(), self->getCurrentUrl(),
+                                                                 self->getCurrentTitle(), toUrl);
+    });
+    setBlockEventShare([weak, link](VXRBrowserController&, int32_t type, int32_t state, const std::string& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        app::VXRClickHelper::event_theme_browser_share_at_trigger(self->triggerAtPoint(std::nullopt, nullptr),
+                                                                 self->item_, type, state, error, link(),
+                                                                 self->getCurrentUrl(), self->getCurrentTitle());
+    });
+    setBlockShareText([title, link]() -> std::optional<std::string> {
+        return "我刚在#OrviantaApp#看到这篇文章不错，旅行者必读，推荐给大家。 #" + title() + "# " + link() +
+               " （分享自 @OrviantaApp家族）";
+    });
+    setBlockShareTitle([title]() -> std::optional<std::string> { return "［Orvianta］" + title(); });
+    setBlockShareUrl([link]() -> std::optional<std::string> { return link(); });
+    setBlockShareImageUrl([weak]() -> std::optional<std::string> {
+        auto self = weak.lock();
+        // Without a picture of its own the topic is shared with a picture of the page.
+        if (!self || !self->item_ || self->item_->img().empty()) return std::nullopt;
+        return self->item_->img();
+    });
+}
+
+std::shared_ptr<app::VXRControllerDataItem> VXRTopicDetailViewController::controllerDataItem() const {
+    const std::string id = !itemId_.empty() ? itemId_ : (item_ ? item_->id() : std::string());
+    if (id.empty()) return nullptr;
+    return app::VXRControllerManager::shareManager()->dataItemWithName(className(),
+                                                                       std::vector<orv::Json>{orv::Json(id)});
+}
+
+void VXRTopicDetailViewController::registerScreen() {
+    orv::registerClass<VXRTopicDetailViewController>();
+    orv::defineInstanceOperation<VXRTopicDetailViewController, app::VXRInitOperation>(
+        "initWithTopicId:title:topicImg:",
+        [](VXRTopicDetailViewController& self, app::VXRInitArguments args) -> std::shared_ptr<orv::Object> {
+            return self.initWithTopicId(textArgument(args, 0), textArgument(args, 1), textArgument(args, 2));
+        });
+    orv::defineInstanceOperation<VXRTopicDetailViewController, app::VXRControllerDataItemOperation>(
+        "controllerDataItem", [](VXRTopicDetailViewController& self) { return self.controllerDataItem(); });
+}
+
+}  // namespace orv::discovery
