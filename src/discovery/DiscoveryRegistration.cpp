@@ -8,7 +8,9 @@
 #include "app/AppFrameRegistration.h"
 #include "app/VXRControllerManager.h"
 #include "discovery/VXRBrowserController.h"
+#include "discovery/VXRSaleBrowserController.h"
 #include "discovery/VXRTopicDetailViewController.h"
+#include "discovery/VXRTravelNoteBrowserController.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "store/StoreRegistration.h"
 
@@ -26,6 +28,18 @@ void defineInitWithUrl() {
         });
 }
 
+// The item pages are reached by identifier ("travelnote" and "sale" with "Id").
+template <class T>
+void defineInitWithId() {
+    orv::defineInstanceOperation<T, app::VXRInitOperation>(
+        "initWithId:", [](T& self, app::VXRInitArguments args) -> std::shared_ptr<orv::Object> {
+            std::optional<std::string> id;
+            if (!args.empty() && args[0].is_string()) id = args[0].template get<std::string>();
+            if (!args.empty() && args[0].is_number()) id = args[0].dump();
+            return self.initWithId(id);
+        });
+}
+
 }  // namespace
 
 void orv_discovery_registerAll() {
@@ -35,8 +49,13 @@ void orv_discovery_registerAll() {
         store::orv_store_registerAll();
         orv::registerClass<VXRBaseBrowserController>();
         orv::registerClass<VXRBrowserController>();
+        orv::registerClass<VXRTravelNoteBrowserController>();
+        orv::registerClass<VXRTravelNoteCommentController>();
+        orv::registerClass<VXRSaleBrowserController>();
         defineInitWithUrl<VXRBaseBrowserController>();
         VXRTopicDetailViewController::registerScreen();
+        defineInitWithId<VXRTravelNoteBrowserController>();
+        defineInitWithId<VXRSaleBrowserController>();
         app::orv_app_frame_registerAll();
         if (!ClassRegistry::create<VXRBrowserController>("VXRBrowserController"))
             throw std::logic_error("the web pages register before the app frame (orv_discovery_registerAll first)");

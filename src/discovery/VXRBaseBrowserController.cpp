@@ -76,6 +76,14 @@ void VXRBaseBrowserController::setSignInPresenter(SignInPresenter presenter) {
     signInPresenter() = std::move(presenter);
 }
 
+void VXRBaseBrowserController::presentSignIn(const std::shared_ptr<app::VXRClickTrigger>& trigger,
+                                             std::function<void(bool)> result) {
+    if (signInPresenter())
+        signInPresenter()(trigger, std::move(result));
+    else
+        result(false);  // no sign-in screen in this build: as if it was closed
+}
+
 void VXRBaseBrowserController::setStorePagePresenter(StorePagePresenter presenter) {
     storePagePresenter() = std::move(presenter);
 }
@@ -262,10 +270,7 @@ bool VXRBaseBrowserController::openSignIn(const std::string& link) {
                                                        self->getCurrentTitle(), self->url_);
         if (signedIn && !callback.empty() && self->webView_) self->webView_->loadRequest(callback);
     };
-    if (signInPresenter())
-        signInPresenter()(triggerAtPoint(std::string("H5登录"), nullptr), result);
-    else
-        result(false);  // no sign-in screen in this build: as if it was closed
+    presentSignIn(triggerAtPoint(std::string("H5登录"), nullptr), result);
     return true;
 }
 

@@ -91,6 +91,8 @@ public:
     // Device facts the platform lacks here: the sign-in screens and the store page.
     static void setSignInPresenter(SignInPresenter presenter);
     static void setStorePagePresenter(StorePagePresenter presenter);
+    // Presents sign-in through the installed presenter; without one it answers as if closed.
+    static void presentSignIn(const std::shared_ptr<app::VXRClickTrigger>& trigger, std::function<void(bool)> result);
 
 protected:
     // Whether the navigation may open sign-in, a native screen or a store page.

@@ -191,12 +191,17 @@ void VXRBrowserController::buttonShareClicked() {
             self->triggerAtPoint(std::nullopt, nullptr), type, state, error, self->getBaseUrl(),
             self->getCurrentUrl(), self->getCurrentTitle());
     };
+    share(content, self, std::move(result));
+}
+
+void VXRBrowserController::share(const VXRShareContent& content,
+                                 const std::shared_ptr<orv::UIViewController>& controller, ShareResult result) {
     if (!shareHandler()) {
         orv::logWarning("VXRBrowserController", "no share wrapper in this build");
         result(0, 2, "no share wrapper");
         return;
     }
-    shareHandler()(content, self, std::move(result));
+    shareHandler()(content, controller, std::move(result));
 }
 
 }  // namespace orv::discovery

@@ -82,6 +82,9 @@ public:
     std::shared_ptr<orv::UIButton> buttonClose() const { return buttonClose_.lock(); }
 
     static void setShareHandler(ShareHandler handler);
+    // Hands the content to the share wrapper; without one the result reports a failure.
+    static void share(const VXRShareContent& content, const std::shared_ptr<orv::UIViewController>& controller,
+                      ShareResult result);
 
 private:
     TextBlock blockShareText_, blockShareTitle_, blockShareUrl_, blockShareImageUrl_;

@@ -94,6 +94,15 @@ def glyph_on_ground(shape, width, height, colour, ground):
     return out
 
 
+def write_images(out, images):
+    """images: name -> (width, height, pixel rows), written as name@2x.png."""
+    for name, (w, h, rows) in images.items():
+        path = os.path.join(out, "%s@2x.png" % name)
+        with open(path, "wb") as f:
+            f.write(png(w, h, rows))
+        print(os.path.normpath(path))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "resources")
@@ -106,11 +115,7 @@ def main():
         "notes_cover": (106 * s, 70 * s, glyph_on_ground(picture_glyph(s, 37 * s, 21 * s, 32 * s, 26 * s),
                                                         106 * s, 70 * s, (0xD6, 0xD6, 0xD6), (0xEE, 0xEE, 0xEE))),
     }
-    for name, (w, h, rows) in images.items():
-        path = os.path.join(out, "%s@2x.png" % name)
-        with open(path, "wb") as f:
-            f.write(png(w, h, rows))
-        print(os.path.normpath(path))
+    write_images(out, images)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,8 @@
 // recommendations, random travel tips and the modules of a destination page.
 //
 // Thread-safety: as BaseItem.
+#include <optional>
+
 #include "store/Namespace.h"
 #include "store/items/BaseItem.h"
 
@@ -14,12 +16,28 @@ class SaleItem : public BaseItemWithId {
 
 public:
     static std::vector<ItemField> itemFields() {
-        return {{"type"}, {"title"}, {"title_prefix"}, {"favorite_status"}};
+        return {{"type"},          {"img"},      {"title"},      {"title_prefix"}, {"price_origin"},
+                {"price_current"}, {"discount"}, {"num_follow"}, {"url"},          {"url_buy"},
+                {"js_buy"},        {"favorite_status"},          {"favorite_time"}};
     }
     std::string type() const { return text("type"); }
+    std::string img() const { return text("img"); }
     std::string title() const { return text("title"); }
     std::string title_prefix() const { return text("title_prefix"); }
+    std::string price_origin() const { return text("price_origin"); }
+    std::string price_current() const { return text("price_current"); }
+    std::string discount() const { return text("discount"); }
+    std::string num_follow() const { return text("num_follow"); }
+    std::string url() const { return text("url"); }
+    std::string url_buy() const { return text("url_buy"); }
+    std::string js_buy() const { return text("js_buy"); }
     std::string favorite_status() const { return text("favorite_status"); }
+    std::string favorite_time() const { return text("favorite_time"); }
+
+    // The display name of a sale type; none for a type outside the table (keys compare exactly).
+    static std::optional<std::string> typeName(const std::string& type);
+    // The badge image of a sale type; "sale_type_default" for any other.
+    static std::string typeImg(const std::string& type);
 };
 
 // One recommended entry of a discovery group.

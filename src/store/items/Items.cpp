@@ -7,6 +7,7 @@
 #include "sdk/utils/KSVJson.h"
 #include "store/items/BookItem.h"
 #include "store/items/ContentItems.h"
+#include "store/items/DiscoveryItems.h"
 #include "store/items/MddItem.h"
 #include "store/items/PoiItem.h"
 #include "store/items/TravelNoteItem.h"
@@ -62,6 +63,40 @@ std::shared_ptr<std::vector<std::shared_ptr<BookItem>>> BookGroupItem::books() {
 
 void BookGroupItem::setBooks(std::shared_ptr<std::vector<std::shared_ptr<BookItem>>> books) {
     books_ = std::move(books);
+}
+
+namespace {
+
+struct SaleType {
+    const char* type;
+    const char* name;
+    const char* image;
+};
+
+constexpr SaleType kSaleTypes[] = {
+    {"hotel", "酒店", "sale_type_hotel"},       {"plane_hotel", "机+酒", "sale_type_plane_hotel"},
+    {"plane", "机票", "sale_type_plane"},       {"ticket", "门票", "sale_type_ticket"},
+    {"rent", "租车", "sale_type_rent"},         {"ship", "邮轮", "sale_type_ship"},
+    {"active", "其他", "sale_type_default"},    {"visa", "其他", "sale_type_default"},
+    {"local", "当地游", "sale_type_default"},   {"other", "其他", "sale_type_default"},
+};
+
+const SaleType* saleType(const std::string& type) {
+    for (const auto& row : kSaleTypes)
+        if (type == row.type) return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> SaleItem::typeName(const std::string& type) {
+    const SaleType* row = saleType(type);
+    return row ? std::optional<std::string>(row->name) : std::nullopt;
+}
+
+std::string SaleItem::typeImg(const std::string& type) {
+    const SaleType* row = saleType(type);
+    return row ? row->image : "sale_type_default";
 }
 
 }  // namespace orv::store

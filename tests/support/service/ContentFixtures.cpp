@@ -160,4 +160,13 @@ bool installContentFixtures(LocalService& service) {
     return true;
 }
 
+void answerContentList(const LocalService& service, const std::string& path, const ServiceRequest& request,
+                       ServiceReply& reply) {
+    static const Json lists = readContent("lists.json");
+    if (lists.is_object() && lists.contains(path))
+        answerPage(lists[path], request, reply, service);
+    else
+        reply.body = envelope(Json{{"list", Json::array()}}).dump();
+}
+
 }  // namespace orv::test

@@ -21,4 +21,11 @@ inline constexpr int kContentMddPageSize = 10;
 // Adds the handlers and replies; false when the content files cannot be read.
 bool installContentFixtures(LocalService& service);
 
+struct ServiceRequest;
+struct ServiceReply;
+// The sample content's answer for one of its list paths, for fixtures that take a path over
+// and hand back what they do not answer themselves.
+void answerContentList(const LocalService& service, const std::string& path, const ServiceRequest& request,
+                       ServiceReply& reply);
+
 }  // namespace orv::test

@@ -6,6 +6,7 @@
 #include "support/service/GuidePackages.h"
 #include "support/service/LoginFixtures.h"
 #include "support/service/MessageFixtures.h"
+#include "support/service/NotePages.h"
 #include "support/service/PatchFixtures.h"
 
 namespace orv::test {
@@ -19,6 +20,7 @@ bool SampleService::install(const Bundle& bundle) {
     installLoginFixtures(service);
     installWebPages(service);
     if (!installContentFixtures(service)) return false;
+    installNotePages(service);
     guidePackages = GuidePackages::install(service);
     messages = MessageFixtures::install(service);
     // The patch check answers "no patch" until someone offers an archive.

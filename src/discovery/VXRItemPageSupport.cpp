@@ -1,0 +1,158 @@
+#include "discovery/VXRItemPageSupport.h"
+
+#include <cmath>
+
+#include "app/VXRNavigationController.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/web/UIWebView.h"
+#include "sdk/service/KSVSdkEnvironment.h"
+#include "store/models/UserFavoriteModels.h"
+#include "views/UIViewAdditions.h"
+
+namespace orv::discovery {
+
+namespace {
+
+void spinQuarter(const std::weak_ptr<orv::UIView>& weak, std::function<bool()> needStop, int quarter) {
+    auto view = weak.lock();
+    if (!view) return;
+    const double angle = M_PI / 2 * (quarter + 1);
+    orv::UIView::animateWithDuration(
+        0.3, 0, orv::UIViewAnimationOptionCurveEaseIn | orv::UIViewAnimationOptionAllowUserInteraction,
+        [&] { view->setTransform(orv::AffineTransform::makeRotation(angle)); },
+        [weak, needStop, quarter](bool) {
+            if (!needStop || needStop()) return;
+            spinQuarter(weak, needStop, (quarter + 1) % 4);
+        });
+}
+
+}  // namespace
+
+void startSpinWithNeedStopBlock(const std::shared_ptr<orv::UIView>& view, std::function<bool()> needStop) {
+    if (!view) return;
+    spinQuarter(view, std::move(needStop), 0);
+}
+
+std::shared_ptr<orv::UIButton> makeRefreshButton(std::function<void()> onTap) {
+    auto button = orv::UIButton::buttonWithType(orv::UIButtonType::Custom);
+    button->setImage(orv::UIImage::imageNamed("browser_btn_refresh.png"), orv::UIControlStateNormal);
+    button->setFrame(orv::Rect{orv::Point{0, 0}, orv::Size{36, 36}});
+    button->setAccessibilityLabel("刷新");
+    button->addTarget(orv::WeakReference(),
+                      [onTap = std::move(onTap)](const std::shared_ptr<orv::UIControl>&, orv::UIControlEvents) {
+                          onTap();
+                      },
+                      orv::UIControlEventTouchUpInside);
+    return button;
+}
+
+void spinNavigationBarButton(const orv::UIViewController& page, std::function<bool()> needStop) {
+    auto nav = page.navigationController();
+    if (!nav) return;
+    const auto& bar = nav->navigationBar();
+    if (!bar) return;
+    const double middle = bar->bounds().size.width / 2;
+    for (const auto& sub : bar->subviews()) {
+        if (sub->className() != "UIButton" || sub->center().x <= middle) continue;
+        startSpinWithNeedStopBlock(sub, std::move(needStop));
+        return;
+    }
+}
+
+void spinRefreshWhileLoading(VXRBaseBrowserController& page) {
+    const auto& web = page.webView();
+    if (!web || !web->isLoading()) return;
+    std::weak_ptr<orv::UIWebView> weakWeb = web;
+    spinNavigationBarButton(page, [weakWeb] {
+        auto w = weakWeb.lock();
+        return !w || !w->isLoading();
+    });
+}
+
+std::optional<bool> openClickedLinkAsScreen(VXRBaseBrowserController& page, std::optional<bool> answer,
+                                            const orv::UIWebViewNavigation& navigation,
+                                            const std::shared_ptr<app::VXRClickTrigger>& trigger) {
+    if (!answer.value_or(true) || navigation.navigationType != orv::UIWebViewNavigationType::LinkClicked)
+        return answer;
+    if (auto nav = page.navigationContext()) nav->pushViewControllerWithURL(navigation.url, trigger);
+    return false;
+}
+
+void refreshWebView(orv::UIWebView* webView) {
+    if (!webView || webView->request().empty()) return;
+    if (webView->isLoading())
+        webView->stopLoading();
+    else
+        webView->reload();
+}
+
+void runFavoriteAction(const VXRFavoriteAction& action) {
+    if (!action.model) return;
+    action.showState(kVXRFavoriteRunning);
+    const bool removing = action.model->isFavorite(action.itemId);
+    action.sendEvent(removing ? "0" : "1");
+    auto done = [action, removing](bool success, const orv::ErrorPtr&) {
+        if (removing)
+            action.showTip(success ? "已取消收藏" : "取消收藏失败");
+        else
+            action.showTip(success ? "收藏成功" : "收藏失败");
+        action.showState(action.model->isFavorite(action.itemId) ? kVXRFavoriteYes : kVXRFavoriteNo);
+    };
+    if (removing)
+        action.model->requestRemove(action.item, done);
+    else
+        action.model->requestAdd(action.item, done);
+}
+
+void showFavoriteState(orv::UIButton* button, orv::UIActivityIndicatorView* indicator, bool hasItem, int32_t state) {
+    if (!button) return;
+    button->setEnabled(hasItem);
+    if (state == kVXRFavoriteRunning) {
+        button->setHidden(true);
+        if (indicator) {
+            indicator->setHidden(false);
+            indicator->startAnimating();
+        }
+        return;
+    }
+    if (state != kVXRFavoriteYes && state != kVXRFavoriteNo) return;
+    button->setHidden(false);
+    button->setImage(orv::UIImage::imageNamed(state == kVXRFavoriteYes ? "travelnote_favorite_true"
+                                                                       : "travelnote_favorite_false"),
+                     orv::UIControlStateNormal);
+    if (indicator) {
+        indicator->stopAnimating();
+        indicator->setHidden(true);
+    }
+}
+
+std::shared_ptr<orv::UIView> barSeparatorAt(double x) {
+    auto line = std::make_shared<orv::UIView>(orv::Rect{orv::Point{x, 14}, orv::Size{0.5, 23}});
+    line->setBackgroundColor(orv::UIColor::colorWithRed(229 / 255.0, 229 / 255.0, 229 / 255.0, 1));
+    return line;
+}
+
+void afterSignIn(const std::shared_ptr<app::VXRClickTrigger>& trigger, std::function<void()> action) {
+    if (sdk::KSVSdkEnvironment::sharedInstance()->hasLogin()) {
+        action();
+        return;
+    }
+    VXRBaseBrowserController::presentSignIn(trigger, [action = std::move(action)](bool signedIn) {
+        if (!signedIn) return;
+        // The sign-in screens are still leaving; the request waits until they have gone.
+        orv::RunLoop::main().postDelayed(0.5, action);
+    });
+}
+
+void showFavoriteTip(orv::UIView& view, const std::string& text) {
+    const orv::Rect frame = view.frame();
+    views::showTip(view, text, orv::Size{160, 44}, true, 0.5, 12,
+                   orv::Point{frame.size.width / 2, frame.size.height / 2});
+}
+
+}  // namespace orv::discovery

@@ -1,0 +1,376 @@
+// The travel-note page, its comment page and the sale page on the real engine, with their
+// items fetched from the local service (which serves the pages too), favourites through
+// sign-in, sharing and booking. A web view costs seconds under the sanitizers: related checks
+// share one case.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/AppDelegate.h"
+#include "app/VXRNavigationController.h"
+#include "app/VXRTabBarController.h"
+#include "app/frame/FrameFixture.h"
+#include "discovery/DiscoveryRegistration.h"
+#include "discovery/VXRBrowserController.h"
+#include "discovery/VXRSaleBrowserController.h"
+#include "discovery/VXRTravelNoteBrowserController.h"
+#include "discovery/VXRWebTrust.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/CALayer.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UILabel.h"
+#include "platform/web/UIWebView.h"
+#include "platform/web/WebTestSupport.h"
+#include "sdk/login/KSVUserInfo.h"
+#include "sdk/service/KSVSdkEnvironment.h"
+#include "store/items/DiscoveryItems.h"
+#include "store/items/TravelNoteItem.h"
+#include "store/models/ModelTestSupport.h"
+#include "support/service/NotePages.h"
+
+namespace {
+
+using orv::discovery::VXRBaseBrowserController;
+using orv::discovery::VXRBrowserController;
+using orv::discovery::VXRSaleBrowserController;
+using orv::discovery::VXRShareContent;
+using orv::discovery::VXRTravelNoteBrowserController;
+using orv::discovery::VXRTravelNoteCommentController;
+using orv::webtest::waitFor;
+
+constexpr const char* kFavoritePath = "/nb/orvianta/favorite.php";
+constexpr const char* kNotePath = "/nb/orvianta/travelnote.php";
+
+class ItemPages : public modeltest::ModelFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(orv::webtest::startEngine());
+        orv::discovery::orv_discovery_registerAll();
+        ModelFixture::SetUp();
+        frame.SetUp();
+        orv::test::installNotePages(service);
+        orv::discovery::VXRWebTrust::addTrustedOrigin(service.baseUrl());
+        VXRBaseBrowserController::setSignInPresenter(
+            [this](const std::shared_ptr<VXRClickTrigger>&, std::function<void(bool)> result) {
+                signIns.push_back(std::move(result));
+            });
+        VXRBrowserController::setShareHandler([this](const VXRShareContent& content,
+                                                     const std::shared_ptr<orv::UIViewController>&,
+                                                     VXRBrowserController::ShareResult result) {
+            shares.push_back(content);
+            result(1, 1, "");
+        });
+        tab = VXRTabBarController::initWithNibName();
+        ASSERT_TRUE(tab);
+        frame.show(tab);
+        AppDelegate::sharedInstance()->setTabbarController(tab);
+        nav = AppDelegate::sharedInstance()->curNavigationController();
+        ASSERT_TRUE(nav);
+    }
+    void TearDown() override {
+        AppDelegate::sharedInstance()->setTabbarController(nullptr);
+        frame.TearDown();
+        VXRBaseBrowserController::setSignInPresenter(nullptr);
+        VXRBrowserController::setShareHandler(nullptr);
+        orv::discovery::VXRWebTrust::resetForTesting();
+        signOut();
+        ModelFixture::TearDown();
+    }
+
+    void signIn() {
+        WZKLoginManager::sharedInstance()->setAccessToken(kUserToken, kUserTokenSecret, "1234");
+        auto& env = *KSVSdkEnvironment::sharedInstance();
+        env.setAccessToken(std::string(kUserToken));
+        env.setTokenSecret(std::string(kUserTokenSecret));
+        env.userInfo()->setUid("1234");
+    }
+    void signOut() {
+        auto& env = *KSVSdkEnvironment::sharedInstance();
+        env.setAccessToken(std::nullopt);
+        env.setTokenSecret(std::nullopt);
+        env.userInfo()->setUid("");
+    }
+
+    // Opens a URL as the navigation does and waits for the page on top.
+    template <class Page>
+    std::shared_ptr<Page> openUrl(const std::string& url) {
+        const size_t depth = nav->viewControllers().size();
+        nav->pushViewControllerWithURL(url, topTrigger());
+        Frame::settle();
+        if (nav->viewControllers().size() != depth + 1) return nullptr;
+        return std::dynamic_pointer_cast<Page>(nav->topViewController());
+    }
+    std::shared_ptr<VXRClickTrigger> topTrigger() const {
+        auto top = std::dynamic_pointer_cast<VXRBaseViewController>(nav->topViewController());
+        return top ? top->triggerAtPoint(std::nullopt, nullptr) : nullptr;
+    }
+    static bool loaded(VXRBaseBrowserController& page, const std::string& url) {
+        return waitFor([&] {
+            const auto& web = page.webView();
+            return web && !web->isLoading() && page.countLoad() <= 0 && web->request() == url;
+        });
+    }
+    static bool tapLink(orv::UIWebView& web, const std::string& id) {
+        const std::string centre = web.stringByEvaluatingJavaScriptFromString(
+            "(function(){var e=document.getElementById('" + id +
+            "');if(!e)return '';e.scrollIntoView();var r=e.getBoundingClientRect();"
+            "return (r.left+r.width/2)+' '+(r.top+r.height/2);})()");
+        double x = 0, y = 0;
+        if (std::sscanf(centre.c_str(), "%lf %lf", &x, &y) != 2) return false;
+        web.clickAtPoint(orv::Point{x, y});
+        return true;
+    }
+    // The favourite tips shown on the page's view, in order.
+    static std::vector<std::string> tips(orv::UIView& view) {
+        std::vector<std::string> out;
+        for (const auto& sub : view.subviews())
+            if (auto label = std::dynamic_pointer_cast<orv::UILabel>(sub)) out.push_back(label->text());
+        return out;
+    }
+    static std::string imageName(const std::shared_ptr<orv::UIButton>& button) {
+        auto image = button ? button->imageForState(orv::UIControlStateNormal) : nullptr;
+        return image ? image->name() : "";
+    }
+    size_t depth() const { return nav->viewControllers().size(); }
+    void popTo(size_t d) {
+        while (depth() > d) nav->popViewControllerAnimated(false);
+        Frame::settle();
+    }
+
+    struct Frame : frametest::FrameFixture {
+        void TestBody() override {}
+        using FrameFixture::events;
+        using FrameFixture::SetUp;
+        using FrameFixture::settle;
+        using FrameFixture::show;
+        using FrameFixture::TearDown;
+    } frame;
+    std::shared_ptr<VXRTabBarController> tab;
+    std::shared_ptr<VXRNavigationController> nav;
+    std::vector<std::function<void(bool)>> signIns;
+    std::vector<VXRShareContent> shares;
+};
+
+TEST(ItemPageTables, SaleTypesShareImagesAndTheBookingScriptsHost) {
+    using orv::store::SaleItem;
+    orv::store::orv_store_registerAll();
+    struct TypeRow {
+        const char* type;
+        std::optional<std::string> name;
+        const char* image;
+    };
+    for (const TypeRow& row : {TypeRow{"hotel", "酒店", "sale_type_hotel"},
+                               TypeRow{"plane_hotel", "机+酒", "sale_type_plane_hotel"},
+                               TypeRow{"plane", "机票", "sale_type_plane"}, TypeRow{"ticket", "门票", "sale_type_ticket"},
+                               TypeRow{"rent", "租车", "sale_type_rent"}, TypeRow{"ship", "邮轮", "sale_type_ship"},
+                               TypeRow{"active", "其他", "sale_type_default"},
+                               TypeRow{"visa", "其他", "sale_type_default"},
+                               TypeRow{"local", "当地游", "sale_type_default"},
+                               TypeRow{"other", "其他", "sale_type_default"},
+                               TypeRow{"Hotel", std::nullopt, "sale_type_default"},
+                               TypeRow{"", std::nullopt, "sale_type_default"}}) {
+        SCOPED_TRACE(row.type);
+        EXPECT_EQ(SaleItem::typeName(row.type), row.name);
+        EXPECT_EQ(SaleItem::typeImg(row.type), row.image);
+    }
+
+    struct ImageRow {
+        const char* big;
+        const char* banner;
+        const char* expected;
+    };
+    for (const ImageRow& row : {ImageRow{"b.jpg", "n.jpg", "b.jpg"}, ImageRow{"", "n.jpg", "n.jpg"},
+                                ImageRow{"", "", "c.jpg"}}) {
+        SCOPED_TRACE(row.expected);
+        auto note = std::make_shared<orv::store::TravelNoteItem>();
+        note->initWithDictionary(orv::Json{{"img_big", row.big}, {"img_banner", row.banner}, {"cover", "c.jpg"}});
+        EXPECT_EQ(VXRTravelNoteBrowserController::shareImageUrl(*note), row.expected);
+    }
+
+    orv::discovery::VXRWebTrust::addTrustedOrigin("http://127.0.0.1:8123");
+    struct HostRow {
+        const char* sale;
+        const char* current;
+        bool runs;
+    };
+    for (const HostRow& row : {HostRow{"http://127.0.0.1:8123/h5/sale/1.html", "http://127.0.0.1:8123/h5/sale/1.html#x", true},
+                               HostRow{"http://127.0.0.1:8123/h5/sale/1.html", "http://127.0.0.1:8123/other.html", true},
+                               // redirected to another host, trusted or not
+                               HostRow{"http://127.0.0.1:8123/h5/sale/1.html", "http://evil.test/h5/sale/1.html", false},
+                               // the sale's host, but another origin that is not on the list
+                               HostRow{"http://127.0.0.1:8123/h5/sale/1.html", "http://127.0.0.1:9/h5/sale/1.html", false},
+                               HostRow{"http://127.0.0.1:8123/h5/sale/1.html", "", false},
+                               HostRow{"", "http://127.0.0.1:8123/h5/sale/1.html", false}}) {
+        SCOPED_TRACE(std::string(row.sale) + " on " + row.current);
+        EXPECT_EQ(VXRSaleBrowserController::mayRunBuyScript(row.sale, row.current), row.runs);
+    }
+    orv::discovery::VXRWebTrust::resetForTesting();
+}
+
+TEST_F(ItemPages, ANoteByIdFetchesItsItemThenItsPageAndLinksOpenNewScreens) {
+    const std::string noteUrl = service.url(orv::test::notePagePath(orv::test::kNoteWithComments));
+    service.hold(kNotePath);
+    auto page = openUrl<VXRTravelNoteBrowserController>("orvianta://travelnote?Id=31001");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->title(), "游记");
+    // Before the item: favourite and comments off, the refresh button spinning.
+    ASSERT_TRUE(waitFor([&] { return service.heldCount(kNotePath) == 1; }));
+    EXPECT_FALSE(page->travelnoteItem());
+    EXPECT_FALSE(page->buttonFavorite()->isEnabled());
+    EXPECT_FALSE(page->buttonComment()->isEnabled());
+    EXPECT_FALSE(page->refreshAnimationNeedStop());
+    EXPECT_NE(page->buttonRefresh()->transform(), orv::AffineTransform::identity());
+    service.release(kNotePath);
+    ASSERT_TRUE(loaded(*page, noteUrl));
+    EXPECT_TRUE(page->refreshAnimationNeedStop());
+    EXPECT_EQ(sentParams(kNotePath).value("ids", ""), "31001");
+    EXPECT_TRUE(page->buttonFavorite()->isEnabled());
+    EXPECT_TRUE(page->buttonComment()->isEnabled());
+    EXPECT_EQ(page->getBaseUrl(), noteUrl);
+    EXPECT_EQ(frame.events("travelnote_browser_load").size(), 1u);
+
+    // Clicked links open new screens; the note stays on its page.
+    auto& web = *page->webView();
+    const size_t d = depth();
+    struct Row {
+        const char* id;
+        const char* screen;
+    };
+    for (const Row& row : {Row{"next", "VXRBrowserController"}, Row{"native", "VXRTravelNoteBrowserController"}}) {
+        SCOPED_TRACE(row.id);
+        ASSERT_TRUE(tapLink(web, row.id));
+        ASSERT_TRUE(waitFor([&] { return depth() == d + 1; }));
+        Frame::settle();
+        EXPECT_EQ(nav->topViewController()->className(), row.screen);
+        EXPECT_EQ(web.request(), noteUrl);
+        popTo(d);
+    }
+
+    // Sharing: the note's own texts, its biggest picture, its page.
+    page->buttonShare()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    ASSERT_EQ(shares.size(), 1u);
+    auto note = page->travelnoteItem();
+    EXPECT_EQ(shares[0].text, note->shareText());
+    EXPECT_EQ(shares[0].title, "［Orvianta］雪后故宫，一个人的紫禁城");
+    EXPECT_EQ(shares[0].imageUrl, note->img_big());
+    EXPECT_FALSE(shares[0].image);
+    EXPECT_EQ(shares[0].url, noteUrl);
+    EXPECT_EQ(frame.events("travelnote_browser_share").size(), 1u);
+
+    // The comments open on their own page.
+    page->buttonComment()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    Frame::settle();
+    auto comments = std::dynamic_pointer_cast<VXRTravelNoteCommentController>(nav->topViewController());
+    ASSERT_TRUE(comments);
+    EXPECT_EQ(comments->title(), "评论");
+    EXPECT_TRUE(loaded(*comments, service.url(orv::test::noteCommentPagePath(orv::test::kNoteWithComments))));
+}
+
+TEST_F(ItemPages, FavouringSignedOutSignsInFirstAndAMissingNoteLeavesThePageEmpty) {
+    auto page = openUrl<VXRTravelNoteBrowserController>("orvianta://travelnote?Id=31002");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(loaded(*page, service.url(orv::test::notePagePath(orv::test::kNoteCoverOnly))));
+    EXPECT_FALSE(page->buttonComment()->isEnabled()) << "the note has no comment page";
+    EXPECT_EQ(imageName(page->buttonFavorite()), "travelnote_favorite_false");
+
+    // A closed sign-in does nothing.
+    page->buttonFavorite()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    ASSERT_EQ(signIns.size(), 1u);
+    signIns[0](false);
+    orv::RunLoop::main().advance(1);
+    EXPECT_EQ(service.requestCount(kFavoritePath), 0u);
+
+    // A sign-in: the request half a second after it.
+    page->buttonFavorite()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    ASSERT_EQ(signIns.size(), 2u);
+    signIn();
+    signIns[1](true);
+    orv::RunLoop::main().advance(0.4);
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(service.requestCount(kFavoritePath), 0u);
+    orv::RunLoop::main().advance(0.1);
+    EXPECT_TRUE(page->buttonFavorite()->isHidden()) << "the spinner stands in for the button";
+    EXPECT_TRUE(page->activityViewFavorite()->isAnimating());
+    ASSERT_TRUE(waitFor([&] { return !page->buttonFavorite()->isHidden(); }));
+    EXPECT_EQ(sentParams(kFavoritePath).value("act", ""), "1") << "an add";
+    EXPECT_EQ(tips(*page->view()), std::vector<std::string>{"收藏成功"});
+    EXPECT_EQ(imageName(page->buttonFavorite()), "travelnote_favorite_true");
+    const auto favoured = frame.events("favorite_travelnote");
+    ASSERT_EQ(favoured.size(), 1u);
+
+    // Signed in, a second tap removes it at once; a refused request says so.
+    service.setRc(kFavoritePath, 500, "busy");
+    page->buttonFavorite()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    EXPECT_EQ(signIns.size(), 2u);
+    ASSERT_TRUE(waitFor([&] { return service.requestCount(kFavoritePath) == 2 && !page->buttonFavorite()->isHidden(); }));
+    EXPECT_EQ(tips(*page->view()).back(), "取消收藏失败");
+    EXPECT_EQ(imageName(page->buttonFavorite()), "travelnote_favorite_true");
+
+    // A note the service does not know: nothing loads, the spin stops, favouring is off.
+    popTo(1);
+    auto missing = openUrl<VXRTravelNoteBrowserController>("orvianta://travelnote?Id=39999");
+    ASSERT_TRUE(missing);
+    ASSERT_TRUE(waitFor([&] { return missing->refreshAnimationNeedStop(); }));
+    Frame::settle();
+    EXPECT_EQ(missing->url(), "");
+    EXPECT_EQ(missing->getCurrentUrl(), "");
+    EXPECT_FALSE(missing->buttonFavorite()->isEnabled());
+    orv::RunLoop::main().advance(1);
+    EXPECT_TRUE(missing->buttonRefresh()->layer()->animationKeys().empty()) << "the spin ended";
+}
+
+TEST_F(ItemPages, BuyingTakesTheUrlFirstThenTheScriptOnTheSalesPageElseNothing) {
+    signIn();
+    // By script: the button is off until the sale is known, then runs the script in the page.
+    auto byScript = openUrl<VXRSaleBrowserController>("orvianta://sale?Id=9101");
+    ASSERT_TRUE(byScript);
+    EXPECT_EQ(byScript->title(), "特价");
+    EXPECT_FALSE(byScript->buttonBuy()->isEnabled());
+    const std::string saleUrl = service.url(orv::test::salePagePath(orv::test::kSaleByScript));
+    ASSERT_TRUE(loaded(*byScript, saleUrl));
+    EXPECT_TRUE(byScript->buttonBuy()->isEnabled());
+    EXPECT_EQ(byScript->toolBarView()->frame().size.height, 50);
+    byScript->buttonBuy()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    EXPECT_EQ(byScript->getCurrentTitle(), "预订中");
+    EXPECT_EQ(frame.events("sale_click_buy").size(), 1u);
+
+    // Share texts, exactly.
+    byScript->buttonShare()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    ASSERT_EQ(shares.size(), 1u);
+    EXPECT_EQ(shares[0].text, "我刚在＃OrviantaApp＃发现了超值的旅行特价 #北京4日自由行 含往返机票#，全民Kesgrab呢，"
+                              "围观不如进场吧。 " + saleUrl + "（分享自 @OrviantaApp家族）");
+    EXPECT_EQ(shares[0].title, "［Orvianta］北京4日自由行 含往返机票");
+    EXPECT_EQ(shares[0].imageUrl, byScript->item()->img());
+    EXPECT_EQ(shares[0].url, saleUrl);
+
+    // Signed in, favouring needs no sign-in.
+    byScript->buttonFavorite()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    ASSERT_TRUE(waitFor([&] { return !byScript->buttonFavorite()->isHidden(); }));
+    EXPECT_TRUE(signIns.empty());
+    EXPECT_EQ(tips(*byScript->view()), std::vector<std::string>{"收藏成功"});
+
+    // By URL (with a script as well): the booking page opens and the script does not run.
+    popTo(1);
+    auto byUrl = openUrl<VXRSaleBrowserController>("orvianta://sale?Id=9102");
+    ASSERT_TRUE(byUrl);
+    ASSERT_TRUE(loaded(*byUrl, service.url(orv::test::salePagePath(orv::test::kSaleByUrl))));
+    const size_t d = depth();
+    byUrl->buttonBuy()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    Frame::settle();
+    ASSERT_EQ(depth(), d + 1);
+    auto booking = std::dynamic_pointer_cast<VXRBaseBrowserController>(nav->topViewController());
+    ASSERT_TRUE(booking);
+    EXPECT_TRUE(loaded(*booking, service.url(orv::test::saleBuyPagePath(orv::test::kSaleByUrl))));
+    EXPECT_NE(byUrl->getCurrentTitle(), "预订中");
+
+    // Neither: the button stays off.
+    popTo(1);
+    auto neither = openUrl<VXRSaleBrowserController>("orvianta://sale?Id=9103");
+    ASSERT_TRUE(neither);
+    ASSERT_TRUE(loaded(*neither, service.url(orv::test::salePagePath(orv::test::kSaleNotBookable))));
+    EXPECT_FALSE(neither->buttonBuy()->isEnabled());
+    EXPECT_TRUE(neither->buttonFavorite()->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include "support/service/NotePages.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include "support/service/ContentFixtures.h"
+#include "support/service/LocalService.h"
+
+namespace orv::test {
+
+namespace {
+
+const char kNotePage[] = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><meta name="viewport" content="width=device-width">
+<title>__TITLE__</title>
+<style>
+body { margin: 0; font-family: sans-serif; color: #333; background: #fff; }
+h1 { font-size: 20px; margin: 0; padding: 12px; }
+p { font-size: 15px; line-height: 24px; padding: 0 12px; margin: 8px 0; }
+img { display: block; width: 296px; height: 160px; margin: 8px 12px; background: #FBD497; }
+a { display: block; height: 40px; line-height: 40px; padding: 0 12px; color: #F39C11; text-decoration: none; }
+</style></head>
+<body>
+<h1>__TITLE__</h1>
+<p>清晨推开窗，屋檐上积着一层薄雪。沿着护城河走到午门，游人还不多，红墙在雪光里格外安静。</p>
+<img src="/img/note/30001_b.jpg" alt="故宫">
+<p>从太和殿一路向北，走到御花园时太阳出来了，雪开始从松枝上落下。</p>
+<a id="next" href="/h5/note/31002.html">下一篇：长城脚下的三天两夜</a>
+<a id="native" href="orvianta://travelnote?Id=31002">在应用里看下一篇</a>
+<a id="poi" href="orvianta://poi?POIID=5024">景点：故宫</a>
+</body></html>
+)HTML";
+
+const char kCommentPage[] = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>评论</title></head>
+<body style="margin:0;font-family:sans-serif">
+<p style="padding:12px">背包阿楠：雪后的故宫真美！</p>
+<p style="padding:12px">小鹿乱撞：下次也要去。</p>
+</body></html>
+)HTML";
+
+const char kSalePage[] = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><meta name="viewport" content="width=device-width">
+<title>__TITLE__</title>
+<script>function orvBuy() { document.title = '预订中'; }</script>
+<style>
+body { margin: 0; font-family: sans-serif; color: #333; }
+h1 { font-size: 18px; padding: 12px; margin: 0; }
+.price { color: #F39C11; font-size: 24px; padding: 0 12px; }
+img { display: block; width: 296px; height: 150px; margin: 8px 12px; background: #FBD497; }
+a { display: block; padding: 12px; color: #F39C11; }
+</style></head>
+<body>
+<h1>__TITLE__</h1>
+<img src="/img/sale/9001.jpg" alt="">
+<div class="price">¥1999 起</div>
+<a id="more" href="/h5/sale/9102.html">更多特价</a>
+</body></html>
+)HTML";
+
+const char kBuyPage[] = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>预订</title></head>
+<body style="margin:0;font-family:sans-serif"><h1 style="font-size:18px;padding:12px">填写订单</h1></body></html>
+)HTML";
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+Json notes(const LocalService& service) {
+    const std::string img = service.url("/img/note/");
+    return Json::array({
+        Json{{"id", kNoteWithComments}, {"title", "雪后故宫，一个人的紫禁城"}, {"mddname", "北京"},
+             {"user", {{"id", "88001"}, {"name", "背包阿楠"}}}, {"ctime", "1410000000"},
+             {"img_big", img + "30001_b.jpg"}, {"img_banner", img + "30001_banner.jpg"},
+             {"cover", img + "30001.jpg"}, {"url", service.url(notePagePath(kNoteWithComments))},
+             {"url_comment", service.url(noteCommentPagePath(kNoteWithComments))}, {"num_comment", "2"},
+             {"favorite_status", ""}},
+        Json{{"id", kNoteCoverOnly}, {"title", "长城脚下的三天两夜"}, {"mddname", "北京"},
+             {"user", {{"id", "88002"}, {"name", "小鹿乱撞"}}}, {"ctime", "1410086400"}, {"img_big", ""},
+             {"img_banner", ""}, {"cover", img + "30002.jpg"}, {"url", service.url(notePagePath(kNoteCoverOnly))},
+             {"url_comment", ""}, {"favorite_status", ""}},
+    });
+}
+
+Json sales(const LocalService& service) {
+    const std::string img = service.url("/img/sale/");
+    auto sale = [&](const char* id, const char* type, const char* title) {
+        return Json{{"id", id},         {"type", type},          {"title", title}, {"title_prefix", "特价"},
+                    {"img", img + "9001.jpg"}, {"price_origin", "2999"}, {"price_current", "1999"},
+                    {"discount", "6.7折"}, {"num_follow", "128"}, {"url", service.url(salePagePath(id))},
+                    {"favorite_status", ""}};
+    };
+    Json byScript = sale(kSaleByScript, "plane_hotel", "北京4日自由行 含往返机票");
+    byScript["js_buy"] = "orvBuy()";
+    Json byUrl = sale(kSaleByUrl, "hotel", "三亚亚龙湾5星酒店3晚");
+    byUrl["url_buy"] = service.url(saleBuyPagePath(kSaleByUrl));
+    byUrl["js_buy"] = "orvBuy()";
+    return Json::array({byScript, byUrl, sale(kSaleNotBookable, "visa", "日本单次旅游签证")});
+}
+
+// The items-by-ids request when every id asked for is one of these items; else the content's.
+void takeOver(LocalService& service, const std::string& path, Json (*items)(const LocalService&)) {
+    service.on("", path, [&service, path, items](const ServiceRequest& request, ServiceReply& reply) {
+        if (request.param("type") == "2") {
+            const Json all = items(service);
+            Json found = Json::array();
+            std::string ids = request.param("ids") + ",";
+            for (size_t from = 0, comma; (comma = ids.find(',', from)) != std::string::npos; from = comma + 1) {
+                const std::string id = ids.substr(from, comma - from);
+                auto it = std::find_if(all.begin(), all.end(), [&](const Json& item) { return item["id"] == id; });
+                if (it == all.end()) {
+                    found = nullptr;
+                    break;
+                }
+                found.push_back(*it);
+            }
+            if (found.is_array() && !found.empty()) {
+                reply.body = Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", found}}}}.dump();
+                return;
+            }
+        }
+        answerContentList(service, path, request, reply);
+    });
+}
+
+void page(LocalService& service, const std::string& path, const std::string& html) {
+    service.setVerifySignature(path, false);
+    service.on("GET", path, [html](const ServiceRequest&, ServiceReply& reply) {
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = html;
+    });
+}
+
+}  // namespace
+
+std::string notePagePath(const std::string& noteId) { return "/h5/note/" + noteId + ".html"; }
+std::string noteCommentPagePath(const std::string& noteId) { return "/h5/note/" + noteId + "/comment.html"; }
+std::string salePagePath(const std::string& saleId) { return "/h5/sale/" + saleId + ".html"; }
+std::string saleBuyPagePath(const std::string& saleId) { return "/h5/sale/" + saleId + "/buy.html"; }
+
+void installNotePages(LocalService& service) {
+    takeOver(service, "/nb/orvianta/travelnote.php", notes);
+    takeOver(service, "/nb/orvianta/sale.php", sales);
+    for (const Json& note : notes(service)) {
+        const std::string id = note["id"];
+        page(service, notePagePath(id), replaceAll(kNotePage, "__TITLE__", note["title"].get<std::string>()));
+        page(service, noteCommentPagePath(id), kCommentPage);
+    }
+    for (const Json& sale : sales(service)) {
+        const std::string id = sale["id"];
+        page(service, salePagePath(id), replaceAll(kSalePage, "__TITLE__", sale["title"].get<std::string>()));
+        page(service, saleBuyPagePath(id), kBuyPage);
+    }
+}
+
+}  // namespace orv::test
