@@ -435,18 +435,21 @@ void VXRLoginRegisterViewController::transitionToViewController(
 }
 
 void VXRLoginRegisterViewController::answer(bool signedIn) {
+    finished_ = true;
     LoginResultCallback callback = std::move(loginResultCallback_);
     loginResultCallback_ = nullptr;
     if (callback) callback(signedIn);
 }
 
 void VXRLoginRegisterViewController::closedClicked() {
+    if (finished_) return;  // a second tap while the screens go away
     answer(false);
     VXRClickHelper::event_login_at_trigger(triggerPrevious(), std::string("0"), false);
     dismissViewControllerAnimated(true);
 }
 
 void VXRLoginRegisterViewController::loginLogicSuccess() {
+    if (finished_) return;
     answer(true);
     dismissViewControllerAnimated(true);
 }

@@ -170,6 +170,7 @@ private:
     std::shared_ptr<VXRLoginRegisterViewController> self();
 
     LoginResultCallback loginResultCallback_;
+    bool finished_ = false;  // answered: closed, or signed in
     std::shared_ptr<VXRLoginViewController> login_;
     std::shared_ptr<VXRRegisterViewController> register_;
     std::weak_ptr<VXRBaseViewController> current_;
