@@ -109,6 +109,7 @@ void VXRLoginViewController::viewDidLoad() {
     }
     buttonReg_ = makeButton(orv::makeRect(20, 125, 135, 40), "注册", orv::UIColor::colorWithRGB(0xB4B4B4));
     loginBtn_ = makeButton(orv::makeRect(165, 125, 135, 40), "登录", kAccent);
+    loginBtn_->setAccessibilityLabel("确认登录");  // the switch at the top says "登录" too
     buttonReg_->addTarget(me, &VXRLoginViewController::registerClicked, orv::UIControlEventTouchUpInside);
     loginBtn_->addTarget(me, &VXRLoginViewController::loginClicked, orv::UIControlEventTouchUpInside);
     contentView_->addSubview(buttonReg_);
