@@ -2,14 +2,30 @@
 
 #include <mutex>
 
+#include "account/login/VXRLoginRegisterViewController.h"
+#include "account/prompts/Appirater.h"
 #include "account/share/KSVShare.h"
+#include "account/version/AppVersionTracker.h"
+#include "app/neighbours/AppNeighbours.h"
+#include "app/click/VXRClickTrigger.h"
 #include "app/neighbours/ShareServicesInterface.h"
+#include "app/screens/stubs/VXRStubScreens.h"
+#include "sdk/login/WZKBindAccountController.h"
 
 namespace orv::account {
 
 void orv_account_registerAll() {
     static std::once_flag once;
-    std::call_once(once, [] { ShareServicesInterface::setSharedServices(KSVShare::sharedInstance()); });
+    std::call_once(once, [] {
+        ShareServicesInterface::setSharedServices(KSVShare::sharedInstance());
+        AppVersionTrackerInterface::setSharedTracker(std::make_shared<AppVersionTrackerService>());
+        AppiraterInterface::setSharedInstance(std::make_shared<AppiraterService>());
+        orv::sdk::WZKBindAccountController::installAsBindAccountStarter();
+        VXRMyProfileViewController::setSignInPresenter([] {
+            VXRLoginRegisterViewController::presentWithClickTrigger(
+                VXRClickTrigger::triggerWithPage(std::string("我的"), std::string("登录"), nullptr, nullptr), nullptr);
+        });
+    });
 }
 
 }  // namespace orv::account

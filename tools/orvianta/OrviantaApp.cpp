@@ -4,10 +4,12 @@
 #include <nlohmann/json.hpp>
 
 #include "account/AccountRegistration.h"
+#include "account/login/VXRLoginRegisterViewController.h"
 #include "app/AppDelegate.h"
 #include "app/AppFrameRegistration.h"
 #include "app/UIApplicationLaunchOptions.h"
 #include "discovery/DiscoveryRegistration.h"
+#include "discovery/VXRBaseBrowserController.h"
 #include "guides/GuidesRegistration.h"
 #include "places/PlacesRegistration.h"
 #include "platform/foundation/Bundle.h"
@@ -128,6 +130,11 @@ void registerAllLayers() {
     orv_guides_registerAll();
     orv_account_registerAll();
     orv::places::orv_places_registerAll();
+    // The web pages' sign-in links open the account layer's sign-in screens.
+    orv::discovery::VXRBaseBrowserController::setSignInPresenter(
+        [](const std::shared_ptr<orv::app::VXRClickTrigger>& trigger, std::function<void(bool)> result) {
+            orv::account::VXRLoginRegisterViewController::presentWithClickTrigger(trigger, std::move(result));
+        });
 }
 
 bool launchApplication(const Json& launchOptions, std::string* error) {

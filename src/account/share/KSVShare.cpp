@@ -58,6 +58,32 @@ bool KSVShare::handleOpenURL(const std::string& url, const std::string& sourceAp
 std::shared_ptr<IKSVShare> KSVShare::ksvShare() { return shared_from_this(); }
 
 bool KSVShare::hasAuthorizedWithType(int32_t type) { return manager().hasAuthorizedWithType(type); }
+std::vector<int32_t> KSVShare::getConnectedShareTypeArray() { return manager().getConnectedShareTypeArray(); }
+std::optional<std::string> KSVShare::getAppIdWithType(int32_t type) { return manager().getAppIdWithType(type); }
+bool KSVShare::hasAppSecretWithType(int32_t type) { return manager().hasAppSecretWithType(type); }
+
+void KSVShare::shareText(const std::string& text, const std::shared_ptr<orv::UIImage>& image,
+                         const std::optional<std::string>& imageUrl, const std::string& url, const std::string& title,
+                         const std::shared_ptr<orv::UIViewController>& controller, KSVShareResult result) {
+    manager().shareText(text, image, imageUrl, url, title, controller, std::move(result));
+}
+
+void KSVShare::shareText(const std::string& text, const std::shared_ptr<orv::UIImage>& image, const std::string& url,
+                         const std::string& title, const std::shared_ptr<orv::UIViewController>& controller,
+                         KSVShareResult result) {
+    manager().shareText(text, image, std::nullopt, url, title, controller, std::move(result));
+}
+
+void KSVShare::shareText(const std::string& text, const std::shared_ptr<orv::UIImage>& image, const std::string& url,
+                         const std::string& title, KSVShareResult result) {
+    manager().shareText(text, image, std::nullopt, url, title, nullptr, std::move(result));
+}
+
+void KSVShare::authWithType(int32_t type, KSVShareResult result) { manager().authWithType(type, std::move(result)); }
+
+void KSVShare::followUserWithType(int32_t type, const std::string& userName, KSVFollowResult result) {
+    manager().followUserWithType(type, userName, std::move(result));
+}
 void KSVShare::cancelAuthWithType(int32_t type) { manager().cancelAuthWithType(type); }
 void KSVShare::getUserInfoWithType(int32_t type, UserInfoResult result) {
     manager().getUserInfoWithType(type, std::move(result));

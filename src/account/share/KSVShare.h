@@ -12,8 +12,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "account/Namespace.h"
+#include "account/share/KSVShareManager.h"
 #include "app/neighbours/ShareServicesInterface.h"
 #include "sdk/service/IKSVShare.h"
 
@@ -45,7 +47,24 @@ public:
                        const std::shared_ptr<orv::Object>& wxDelegate) override;
     std::shared_ptr<IKSVShare> ksvShare() override;
 
+    std::vector<int32_t> getConnectedShareTypeArray();
+    std::optional<std::string> getAppIdWithType(int32_t type);
+    bool hasAppSecretWithType(int32_t type);
     bool hasAuthorizedWithType(int32_t type);
+
+    // The share sheet of the connected services for the content; `result` (may be empty) hears
+    // each finished attempt: (type, 1 success / 2 failure / 3 cancelled, error description).
+    void shareText(const std::string& text, const std::shared_ptr<orv::UIImage>& image,
+                   const std::optional<std::string>& imageUrl, const std::string& url,
+                   const std::string& title, const std::shared_ptr<orv::UIViewController>& controller,
+                   KSVShareResult result);
+    void shareText(const std::string& text, const std::shared_ptr<orv::UIImage>& image, const std::string& url,
+                   const std::string& title, const std::shared_ptr<orv::UIViewController>& controller,
+                   KSVShareResult result);
+    void shareText(const std::string& text, const std::shared_ptr<orv::UIImage>& image, const std::string& url,
+                   const std::string& title, KSVShareResult result);
+    void authWithType(int32_t type, KSVShareResult result);
+    void followUserWithType(int32_t type, const std::string& userName, KSVFollowResult result);
     void cancelAuthWithType(int32_t type) override;
     void getUserInfoWithType(int32_t type, UserInfoResult result) override;
     std::shared_ptr<IKSVShareCredentialInfo> getCredentialInfo(int32_t type) override;

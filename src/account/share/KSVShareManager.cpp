@@ -52,12 +52,13 @@ void KSVShareManager::connect(int32_t type, const orv::Json& credentials,
     addShareType(type);
     if (appId) dictAppId_[type] = *appId;
     if (appKey) dictAppKey_[type] = *appKey;
-    if (appSecret) dictAppSecret_[type] = *appSecret;
+    if (appSecret && !appSecret->empty()) typesWithSecret_.insert(type);
 }
 
 void KSVShareManager::connectWeChatWithAppId(const std::string& appId) {
-    for (int32_t type : {kShareTypeWeChatSession, kShareTypeWeChatTimeline})
-        connect(type, orv::Json{{"appId", appId}}, appId, appId, std::nullopt);
+    // One id serves both targets; it is kept under the timeline's type only.
+    connect(kShareTypeWeChatSession, orv::Json{{"appId", appId}}, std::nullopt, std::nullopt, std::nullopt);
+    connect(kShareTypeWeChatTimeline, orv::Json{{"appId", appId}}, appId, std::nullopt, std::nullopt);
 }
 
 void KSVShareManager::connectSinaWeiboWithAppKey(const std::string& appKey,
@@ -117,7 +118,7 @@ std::vector<std::string> KSVShareManager::callbackSchemes() const {
         add("sinaweibosso." + *key);
         add("wb" + *key);
     }
-    if (auto id = getAppIdWithType(kShareTypeWeChatSession); id && !id->empty()) add(*id);
+    if (auto id = getAppIdWithType(kShareTypeWeChatTimeline); id && !id->empty()) add(*id);
     for (int32_t type : {kShareTypeQQ, kShareTypeQQSpace})
         if (auto key = getAppKeyWithType(type); key && !key->empty()) add("tencent" + *key);
     if (auto id = getAppIdWithType(kShareTypeRenren); id && !id->empty())
@@ -140,9 +141,7 @@ std::optional<std::string> KSVShareManager::getAppIdWithType(int32_t type) const
 std::optional<std::string> KSVShareManager::getAppKeyWithType(int32_t type) const {
     return lookup(dictAppKey_, type);
 }
-std::optional<std::string> KSVShareManager::getAppSecretWithType(int32_t type) const {
-    return lookup(dictAppSecret_, type);
-}
+bool KSVShareManager::hasAppSecretWithType(int32_t type) const { return typesWithSecret_.count(type) > 0; }
 
 bool KSVShareManager::hasAuthorizedWithType(int32_t type) const {
     return orv::ShareKit::shared().hasAuthorized(type);
@@ -167,11 +166,73 @@ std::shared_ptr<IKSVShareCredentialInfo> KSVShareManager::getCredentialInfo(int3
     return std::make_shared<KSVShareCredentialInfo>(orv::ShareKit::shared().credential(type));
 }
 
+namespace {
+
+std::optional<std::string> descriptionOf(const orv::ErrorPtr& error) {
+    if (!error) return std::nullopt;
+    return error->infoString("description");
+}
+
+bool isFinishedState(orv::ShareKitState state) {
+    return state == orv::ShareKitState::Success || state == orv::ShareKitState::Fail ||
+           state == orv::ShareKitState::Cancel;
+}
+
+}  // namespace
+
+void KSVShareManager::shareText(const std::string& text, const std::shared_ptr<orv::UIImage>& image,
+                                const std::optional<std::string>& imageUrl, const std::string& url,
+                                const std::string& title, const std::shared_ptr<orv::UIViewController>& controller,
+                                KSVShareResult result) {
+    orv::Json picture = nullptr;
+    if (imageUrl) picture = orv::Json{{"url", *imageUrl}};
+    else if (image) picture = orv::Json{{"png", true}};
+    orv::Json content{{"content", text},     {"defaultContent", text}, {"image", picture},
+                      {"title", title},      {"url", url},             {"description", text},
+                      {"mediaType", 2}};
+    content["qzone"] = orv::Json{{"title", title}, {"url", url},     {"summary", text},
+                                 {"image", picture}, {"type", 4},    {"notForWeibo", 0}};
+    content["authOptions"] = orv::Json{{"autoAuth", true}, {"callback", true}, {"poweredByHidden", true},
+                                       {"viewStyle", 2}};
+    content["shareOptions"] = orv::Json{{"title", "分享"},        {"cameraButtonHidden", true},
+                                        {"mentionButtonHidden", true}, {"topicButtonHidden", false},
+                                        {"qqButtonHidden", true},     {"wxSessionButtonHidden", true},
+                                        {"wxTimelineButtonHidden", true}, {"autoEdit", true}};
+    orv::ShareKit::shared().showShareActionSheet(
+        arrayShareType_, std::move(content), controller != nullptr,
+        [result](int32_t type, orv::ShareKitState state, const orv::ErrorPtr& error, bool end) {
+            if (!result || !end || !isFinishedState(state)) return;
+            result(type, static_cast<int32_t>(state), descriptionOf(error));
+        });
+}
+
+void KSVShareManager::authWithType(int32_t type, KSVShareResult result) {
+    if (result && !hasSet(type)) {
+        result(type, kKSVShareStateFail, std::string(kShareNotConfiguredText));
+        return;
+    }
+    orv::ShareKit::shared().authorize(type, [type, result](orv::ShareKitState state, const orv::ErrorPtr& error) {
+        if (!result) return;
+        if (state == orv::ShareKitState::Success || state == orv::ShareKitState::Cancel)
+            result(type, static_cast<int32_t>(state), std::nullopt);
+        else if (state == orv::ShareKitState::Fail)
+            result(type, kKSVShareStateFail, descriptionOf(error));
+    });
+}
+
+void KSVShareManager::followUserWithType(int32_t type, const std::string& userName, KSVFollowResult result) {
+    orv::ShareKit::shared().followUser(type, userName,
+                                       [type, result](orv::ShareKitState state, const orv::ErrorPtr& error) {
+                                           if (!result || !isFinishedState(state)) return;
+                                           result(type, state == orv::ShareKitState::Success, descriptionOf(error));
+                                       });
+}
+
 void KSVShareManager::resetForTesting() {
     arrayShareType_.clear();
     dictAppId_.clear();
     dictAppKey_.clear();
-    dictAppSecret_.clear();
+    typesWithSecret_.clear();
     ssSinaAppKey_.clear();
     ssQQSpaceAppKey_.clear();
     ssRenrenAppId_.clear();

@@ -13,9 +13,11 @@
 //
 // Thread-safety: main thread only.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,15 @@
 #include "app/neighbours/ShareServicesInterface.h"
 #include "sdk/service/IKSVShare.h"
 
+namespace orv { class UIImage; }
+
 namespace orv::account {
+
+// (share type, state 1 success / 2 failure / 3 cancelled, the kit's error description)
+using KSVShareResult = std::function<void(int32_t type, int32_t state, const std::optional<std::string>& error)>;
+// (share type, success, the kit's error description)
+using KSVFollowResult = std::function<void(int32_t type, bool success, const std::optional<std::string>& error)>;
+inline constexpr const char* kShareNotConfiguredText = "未配置第三方平台参数";
 
 // The sharing kit's type numbers of the services the application connects.
 inline constexpr int32_t kShareTypeSinaWeibo = 1;
@@ -73,12 +83,25 @@ public:
     bool hasSet(int32_t type) const;
     std::optional<std::string> getAppIdWithType(int32_t type) const;
     std::optional<std::string> getAppKeyWithType(int32_t type) const;
-    std::optional<std::string> getAppSecretWithType(int32_t type) const;
+    // Whether the service was connected with a secret. The secrets themselves went to the kit
+    // and are kept nowhere else: no caller needs to read one back.
+    bool hasAppSecretWithType(int32_t type) const;
 
     bool hasAuthorizedWithType(int32_t type) const;
     void cancelAuthWithType(int32_t type);
     void getUserInfoWithType(int32_t type, IKSVShare::UserInfoResult result);
     std::shared_ptr<IKSVShareCredentialInfo> getCredentialInfo(int32_t type);
+
+    // The share sheet over the connected services (see KSVShare); an image URL wins over an
+    // image. `result` hears only finished attempts (states 1, 2 and 3).
+    void shareText(const std::string& text, const std::shared_ptr<orv::UIImage>& image,
+                   const std::optional<std::string>& imageUrl, const std::string& url,
+                   const std::string& title, const std::shared_ptr<orv::UIViewController>& controller,
+                   KSVShareResult result);
+    // (type, 2, "未配置第三方平台参数") without asking the kit when a result is wanted and the
+    // service was never connected.
+    void authWithType(int32_t type, KSVShareResult result);
+    void followUserWithType(int32_t type, const std::string& userName, KSVFollowResult result);
 
     // Forgets connections, keys and the styling block (tests).
     void resetForTesting();
@@ -92,7 +115,8 @@ private:
     std::vector<std::string> callbackSchemes() const;
 
     std::vector<int32_t> arrayShareType_;
-    std::map<int32_t, std::string> dictAppId_, dictAppKey_, dictAppSecret_;
+    std::map<int32_t, std::string> dictAppId_, dictAppKey_;
+    std::set<int32_t> typesWithSecret_;
     std::string ssSinaAppKey_, ssQQSpaceAppKey_, ssRenrenAppId_;
     ShareServicesInterface::ViewControllerWillShowBlock blockViewControllerWillShow_;
 };

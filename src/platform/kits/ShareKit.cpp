@@ -72,6 +72,58 @@ void ShareKit::getUserInfo(int32_t type, UserInfoResult result) {
     });
 }
 
+void ShareKit::authorize(int32_t type, AuthResult result) {
+    getUserInfo(type, [result](ShareKitState state, const std::shared_ptr<const ShareKitUser>&,
+                               const ErrorPtr& error) {
+        if (result) result(state, error);
+    });
+}
+
+void ShareKit::followUser(int32_t type, const std::string& userName, AuthResult result) {
+    bool authorised;
+    {
+        std::lock_guard lock(mutex_);
+        follows_.push_back(std::to_string(type) + ":" + userName);
+        authorised = credentials_.count(type) > 0;
+    }
+    if (!result) return;
+    dispatchMain([result, authorised] {
+        if (authorised) result(ShareKitState::Success, nullptr);
+        else result(ShareKitState::Fail, makeError(kShareKitErrorDomain, 2, Json{{"description", "not authorised"}}));
+    });
+}
+
+std::vector<std::string> ShareKit::follows() const {
+    std::lock_guard lock(mutex_);
+    return follows_;
+}
+
+void ShareKit::showShareActionSheet(std::vector<int32_t> types, Json content, bool inContainer,
+                                    ShareReport report) {
+    std::lock_guard lock(mutex_);
+    sheet_ = std::make_shared<const ShareSheet>(ShareSheet{std::move(types), std::make_shared<const Json>(std::move(content)), inContainer});
+    shareReport_ = std::move(report);
+}
+
+std::shared_ptr<const ShareKit::ShareSheet> ShareKit::lastShareSheet() const {
+    std::lock_guard lock(mutex_);
+    return sheet_;
+}
+
+bool ShareKit::reportShare(int32_t type, ShareKitState state, const std::string& errorDescription, bool end) {
+    ShareReport report;
+    {
+        std::lock_guard lock(mutex_);
+        if (!sheet_) return false;
+        report = shareReport_;
+    }
+    ErrorPtr error;
+    if (!errorDescription.empty())
+        error = makeError(kShareKitErrorDomain, static_cast<int64_t>(state), Json{{"description", errorDescription}});
+    if (report) report(type, state, error, end);
+    return true;
+}
+
 void ShareKit::scriptAccount(int32_t type, ShareKitUser user, ShareKitCredential credential) {
     std::lock_guard lock(mutex_);
     scripts_[type] = Script{std::move(user), std::move(credential), ""};
@@ -89,6 +141,9 @@ void ShareKit::reset() {
     connected_.clear();
     scripts_.clear();
     credentials_.clear();
+    follows_.clear();
+    sheet_ = nullptr;
+    shareReport_ = nullptr;
 }
 
 }  // namespace orv

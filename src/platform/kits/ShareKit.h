@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"
@@ -83,6 +84,32 @@ public:
     // scripted profile; the result comes later on the main run loop, once.
     void getUserInfo(int32_t type, UserInfoResult result);
 
+    // Authorises the platform (taking the scripted account) and answers Success, or Fail with
+    // the scripted failure; later on the main run loop, once.
+    using AuthResult = std::function<void(ShareKitState state, const ErrorPtr& error)>;
+    void authorize(int32_t type, AuthResult result);
+    // Records a follow of the named account and answers Success while the platform is
+    // authorised, else Fail; later on the main run loop, once.
+    void followUser(int32_t type, const std::string& userName, AuthResult result);
+    // The follows asked for, as "<type>:<name>", in order.
+    std::vector<std::string> follows() const;
+
+    // The share sheet: records what it shows (the services in order and the content) and keeps
+    // the report block until the next sheet. The user's choice and its outcome come from
+    // reportShare (tests, the device driver).
+    using ShareReport = std::function<void(int32_t type, ShareKitState state, const ErrorPtr& error, bool end)>;
+    struct ShareSheet {
+        std::vector<int32_t> types;
+        std::shared_ptr<const Json> content;
+        bool inContainer = false;
+    };
+    void showShareActionSheet(std::vector<int32_t> types, Json content, bool inContainer, ShareReport report);
+    // The last sheet shown; null when none.
+    std::shared_ptr<const ShareSheet> lastShareSheet() const;
+    // Reports a step of the share from the last sheet (on the calling thread); false when no
+    // sheet was shown.
+    bool reportShare(int32_t type, ShareKitState state, const std::string& errorDescription, bool end);
+
     // ---- the script ---------------------------------------------------------------------
     // An authorisation of the platform yields this account.
     void scriptAccount(int32_t type, ShareKitUser user, ShareKitCredential credential);
@@ -102,6 +129,9 @@ private:
     std::map<int32_t, std::shared_ptr<const Json>> connected_;
     std::map<int32_t, Script> scripts_;
     std::map<int32_t, std::shared_ptr<const ShareKitCredential>> credentials_;
+    std::vector<std::string> follows_;
+    std::shared_ptr<const ShareSheet> sheet_;
+    ShareReport shareReport_;
 };
 
 }  // namespace orv

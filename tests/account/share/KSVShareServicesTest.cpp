@@ -51,9 +51,9 @@ TEST_F(KSVShareServicesTest, TheLaunchConnectsEveryServiceWithTheBundlesCredenti
 
     auto& share = *KSVShare::sharedInstance();
     EXPECT_EQ(share.getAppKeyWithType(kShareTypeSinaWeibo), setting(keys::kSinaWeiboAppKey));
-    EXPECT_EQ(manager.getAppSecretWithType(kShareTypeSinaWeibo), setting(keys::kSinaWeiboAppSecret));
+    EXPECT_TRUE(manager.hasAppSecretWithType(kShareTypeSinaWeibo));
     EXPECT_EQ(share.getAppKeyWithType(kShareTypeQQSpace), setting(keys::kQQAppId));
-    EXPECT_EQ(manager.getAppSecretWithType(kShareTypeQQSpace), setting(keys::kQQAppId));
+    EXPECT_TRUE(manager.hasAppSecretWithType(kShareTypeQQSpace));
     EXPECT_EQ(manager.getAppIdWithType(kShareTypeRenren), setting(keys::kRenrenAppId));
     EXPECT_EQ(share.getAppKeyWithType(kShareTypeEvernote), setting(keys::kEvernoteConsumerKey));
     EXPECT_EQ(share.getAppKeyWithType(kShareTypeMail), std::nullopt);

@@ -1,0 +1,150 @@
+// The sign-in and registration screens against the local service: the result block answered
+// exactly once, the usage events, the error texts, empty fields and refused requests that
+// leave the buttons usable.
+#include <nlohmann/json.hpp>
+
+#include "account/login/VXRLoginRegisterViewController.h"
+#include "app/click/VXRClickTrigger.h"
+#include "account/login/AccountScreensFixture.h"
+#include "platform/ui/UIApplication.h"
+#include "support/service/LoginFixtures.h"
+#include "views/VXRLoadingView.h"
+
+using namespace orv::account;
+namespace fx = orv::test;
+
+namespace {
+
+class LoginRegisterTest : public accounttest::AccountScreensTest {
+protected:
+    void SetUp() override {
+        AccountScreensTest::SetUp();
+        startKitAndSettle();
+    }
+    void present() {
+        auto trigger = orv::app::VXRClickTrigger::triggerWithPage("我的", "登录", nullptr, nullptr);
+        screen = VXRLoginRegisterViewController::presentWithClickTrigger(trigger, [this](bool signedIn) {
+            answers.push_back(signedIn);
+        });
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(root->presentedViewController(), screen);
+    }
+    static void tap(const std::shared_ptr<orv::UIButton>& button) {
+        button->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    }
+    bool stillPresented() const { return root->presentedViewController() == screen; }
+    static bool hasOverlay(const orv::UIView& view) {
+        for (const auto& sub : view.subviews())
+            if (std::dynamic_pointer_cast<orv::views::VXRLoadingView>(sub)) return true;
+        return false;
+    }
+
+    std::shared_ptr<VXRLoginRegisterViewController> screen;
+    std::vector<bool> answers;
+};
+
+TEST_F(LoginRegisterTest, ClosingAnswersNoOnceAndRecordsTheLoginEvent) {
+    present();
+    EXPECT_EQ(screen->actionBtn()->titleForState(orv::UIControlStateNormal), "登录");
+    tap(screen->backBtn());
+    tap(screen->backBtn());
+    ASSERT_TRUE(spin([&] { return !stillPresented(); }));
+    EXPECT_EQ(answers, (std::vector<bool>{false}));
+    const auto login = events("login");
+    ASSERT_EQ(login.size(), 1u);
+    EXPECT_EQ(login[0].at("status"), "0");
+    EXPECT_EQ(login[0].at("reg"), "0");
+}
+
+TEST_F(LoginRegisterTest, ASignInAnswersYesOnceAndAFailureStays) {
+    present();
+    auto login = screen->loginViewController();
+    login->accountInpput()->setText(fx::kFixtureAccount);
+    login->passwordInput()->setText("not the password");
+    tap(login->loginBtn());
+    EXPECT_FALSE(login->loginBtn()->isEnabled()) << "disabled while the request runs";
+    EXPECT_TRUE(hasOverlay(*login->view()));
+    ASSERT_TRUE(spin([&] { return !alertMessages().empty(); }));
+    EXPECT_EQ(alertMessages(), (std::vector<std::string>{fx::kFixtureWrongPasswordInfo}));
+    EXPECT_TRUE(answers.empty());
+    EXPECT_TRUE(stillPresented());
+    EXPECT_TRUE(login->loginBtn()->isEnabled());
+    EXPECT_FALSE(hasOverlay(*login->view()));
+    ASSERT_EQ(events("ksvsdk_login").size(), 1u);
+    EXPECT_EQ(events("ksvsdk_login")[0].at("status"), "0");
+    orv::UIAlertView::visibleAlertViews().front()->dismissWithClickedButtonIndex(0, false);
+
+    login->passwordInput()->setText(fx::kFixturePassword);
+    tap(login->loginBtn());
+    ASSERT_TRUE(spin([&] { return !answers.empty() && !stillPresented(); }));
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(answers, (std::vector<bool>{true}));
+    EXPECT_TRUE(orv::sdk::KSVSdkEnvironment::sharedInstance()->hasLogin());
+    EXPECT_EQ(events("ksvsdk_login").back().at("status"), "1");
+    ASSERT_EQ(events("login").size(), 1u);
+    EXPECT_EQ(events("login")[0].at("status"), "1");
+    EXPECT_EQ(events("login")[0].at("reg"), "0");
+}
+
+TEST_F(LoginRegisterTest, EmptyFieldsAlertOrTipAndLeaveTheButtonsUsable) {
+    present();
+    auto login = screen->loginViewController();
+    login->accountInpput()->setText(fx::kFixtureAccount);
+    tap(login->loginBtn());
+    EXPECT_EQ(alertMessages(), (std::vector<std::string>{"用户名或密码不能为空"}));
+    EXPECT_TRUE(login->loginBtn()->isEnabled());
+    EXPECT_TRUE(login->buttonReg()->isEnabled());
+    EXPECT_EQ(service.requestCount("/login/login.php"), 1u) << "only the default token was asked for";
+    orv::UIAlertView::visibleAlertViews().front()->dismissWithClickedButtonIndex(0, false);
+
+    // A social sign-in the SDK does not start (no share wrapper here) ends at once.
+    auto social = orv::UIButton::buttonWithType(orv::UIButtonType::Custom);
+    social->setTag(1);
+    login->thirdPartLogin(social);
+    EXPECT_EQ(alertMessages(), (std::vector<std::string>{"登录请求失败，请稍后尝试"}));
+    EXPECT_FALSE(hasOverlay(*login->view()));
+    EXPECT_TRUE(login->loginBtn()->isEnabled());
+    orv::UIAlertView::visibleAlertViews().front()->dismissWithClickedButtonIndex(0, false);
+
+    // Registration: a tip on each empty field (password, account, nick name) and the focus on
+    // the nick name; blanks count as empty.
+    tap(login->buttonReg());
+    auto reg = screen->registerViewController();
+    reg->passwordInput()->setText("   ");
+    tap(reg->registerBtn());
+    EXPECT_EQ(labelTexts(*reg->view()), (std::vector<std::string>{"密码不能为空", "邮箱不能为空", "昵称不能为空"}));
+    EXPECT_TRUE(reg->nickNameInput()->isFirstResponder());
+    EXPECT_EQ(service.requestCount("/login/regist.php"), 0u);
+
+    // The return key skips the tips and alerts instead.
+    reg->passwordInput()->becomeFirstResponder();
+    reg->passwordInput()->returnKey();
+    EXPECT_EQ(alertMessages(), (std::vector<std::string>{"请填写完整你的注册信息"}));
+    EXPECT_TRUE(reg->registerBtn()->isEnabled());
+    EXPECT_TRUE(answers.empty());
+}
+
+TEST_F(LoginRegisterTest, RegistrationAnswersYesWithTheRegistrationFlag) {
+    present();
+    screen->actionClicked();
+    EXPECT_TRUE(orv::UIApplication::sharedApplication()->isIgnoringInteractionEvents()) << "no touches during the flip";
+    ASSERT_TRUE(spin([&] { return screen->currentChildViewController() == screen->registerViewController(); }));
+    EXPECT_FALSE(orv::UIApplication::sharedApplication()->isIgnoringInteractionEvents());
+    screen->transitionToViewController(screen->registerViewController());
+    EXPECT_FALSE(orv::UIApplication::sharedApplication()->isIgnoringInteractionEvents()) << "already shown";
+    EXPECT_EQ(screen->actionBtn()->titleForState(orv::UIControlStateNormal), "注册");
+
+    auto reg = screen->registerViewController();
+    reg->nickNameInput()->setText(" 新人 ");
+    reg->accountInput()->setText("newcomer@orvianta.test");
+    reg->passwordInput()->setText("fresh-start");
+    tap(reg->registerBtn());
+    ASSERT_TRUE(spin([&] { return !answers.empty() && !stillPresented(); }));
+    EXPECT_EQ(answers, (std::vector<bool>{true}));
+    EXPECT_EQ(service.lastRequest("/login/regist.php").param("name"), "新人");
+    EXPECT_EQ(events("ksvsdk_reg").back().at("status"), "1");
+    ASSERT_EQ(events("login").size(), 1u);
+    EXPECT_EQ(events("login")[0].at("reg"), "1");
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The share wrapper's share sheet, authorisation and follow over the scripted sharing kit.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "account/share/KSVShare.h"
+#include "account/share/KSVShareManager.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/kits/ShareKit.h"
+#include "platform/ui/UIImage.h"
+
+using namespace orv::account;
+
+namespace {
+
+struct Report {
+    int32_t type, state;
+    std::optional<std::string> error;
+    friend bool operator==(const Report&, const Report&) = default;
+};
+
+class KSVShareSheetTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        orv::ShareKit::shared().reset();
+        KSVShareManager::sharedInstance().resetForTesting();
+    }
+    KSVShareResult recorder() {
+        return [this](int32_t type, int32_t state, const std::optional<std::string>& error) {
+            reports.push_back(Report{type, state, error});
+        };
+    }
+    std::vector<Report> reports;
+};
+
+TEST_F(KSVShareSheetTest, ConnectsKeepTheFirstPlaceAndTheLastCredentials) {
+    auto& share = *KSVShare::sharedInstance();
+    share.connectWeChatWithAppId("wx-1");
+    share.connectSinaWeiboWithAppKey("sina-1", "s1", "https://r.test");
+    share.connectMail();
+    share.connectSinaWeiboWithAppKey("sina-2", "s2", "https://r.test");
+    EXPECT_EQ(share.getConnectedShareTypeArray(), (std::vector<int32_t>{22, 23, 1, 18}));
+    EXPECT_EQ(share.getAppKeyWithType(1), "sina-2");
+    EXPECT_EQ(share.getAppIdWithType(23), "wx-1");
+    EXPECT_EQ(share.getAppIdWithType(22), std::nullopt);
+    for (int32_t type : {22, 23, 18}) EXPECT_FALSE(share.hasAppSecretWithType(type)) << type;
+    EXPECT_TRUE(share.hasAppSecretWithType(1));
+}
+
+TEST_F(KSVShareSheetTest, TheSheetListsTheConnectedServicesAndPassesOnlyFinishedAttempts) {
+    auto& share = *KSVShare::sharedInstance();
+    share.connectSinaWeiboWithAppKey("sina", "secret", "https://r.test");
+    share.connectMail();
+    share.shareText("北京", std::make_shared<orv::UIImage>(), std::string("http://img.test/b.png"),
+                    "http://www.orvianta.test/mdd/10065", "北京攻略", nullptr, recorder());
+    auto sheet = orv::ShareKit::shared().lastShareSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->types, (std::vector<int32_t>{1, 18}));
+    EXPECT_EQ((*sheet->content)["image"]["url"], "http://img.test/b.png") << "the image URL beats the image";
+    EXPECT_EQ((*sheet->content)["title"], "北京攻略");
+
+    auto& kit = orv::ShareKit::shared();
+    kit.reportShare(1, orv::ShareKitState::Begin, "", true);
+    kit.reportShare(1, orv::ShareKitState::Success, "", false);
+    kit.reportShare(1, orv::ShareKitState::Success, "", true);
+    kit.reportShare(18, orv::ShareKitState::Fail, "no mail account", true);
+    kit.reportShare(18, orv::ShareKitState::Cancel, "", true);
+    EXPECT_EQ(reports, (std::vector<Report>{{1, 1, std::nullopt}, {18, 2, "no mail account"}, {18, 3, std::nullopt}}));
+}
+
+TEST_F(KSVShareSheetTest, AuthorisingAServiceNotConnectedAsksNoKit) {
+    auto& share = *KSVShare::sharedInstance();
+    share.authWithType(21, recorder());
+    EXPECT_EQ(reports, (std::vector<Report>{{21, 2, std::string("未配置第三方平台参数")}}));
+    EXPECT_FALSE(orv::ShareKit::shared().hasAuthorized(21));
+
+    share.connectRenRenWithAppId("rr", "rr-key", "rr-secret");
+    orv::ShareKit::shared().scriptFailure(7, "denied");
+    share.authWithType(7, recorder());
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return reports.size() == 2; }, 20));
+    EXPECT_EQ(reports.back(), (Report{7, 2, std::string("denied")}));
+
+    orv::ShareKit::shared().scriptAccount(7, orv::ShareKitUser{}, orv::ShareKitCredential{});
+    share.authWithType(7, recorder());
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return reports.size() == 3; }, 20));
+    EXPECT_EQ(reports.back(), (Report{7, 1, std::nullopt}));
+    EXPECT_TRUE(share.hasAuthorizedWithType(7));
+}
+
+}  // namespace
