@@ -70,10 +70,10 @@ bool createTables(orv::SqliteDatabase& db) {
 // The file, healed when it cannot be read back: set aside, made anew, and given back the
 // tasks that still read in it.
 std::unique_ptr<orv::SqliteDatabase> openStore(const std::string& path) {
-    orv::SqliteStoreSpec spec;
-    spec.createTables = createTables;
-    spec.kept = {{"DownloadTasks", ""}, {"UserInfo", ""}};
-    return orv::openSqliteStore(path, spec);
+    orv::SqliteStoreLayout layout;
+    layout.createTables = createTables;
+    layout.kept = {{"DownloadTasks", ""}, {"UserInfo", ""}};
+    return orv::openSqliteStore(path, layout);
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ std::vector<std::string> columnsOf(SqliteDatabase& db, const std::string& table)
     return names;
 }
 
-int64_t copyTable(SqliteDatabase& from, SqliteDatabase& to, const SqliteStoreSpec::KeptRows& rows) {
+int64_t copyTable(SqliteDatabase& from, SqliteDatabase& to, const SqliteStoreLayout::KeptRows& rows) {
     const std::vector<std::string> theirs = columnsOf(from, rows.table);
     std::vector<std::string> common;
     for (const auto& column : columnsOf(to, rows.table))
@@ -228,7 +228,7 @@ int64_t copyTable(SqliteDatabase& from, SqliteDatabase& to, const SqliteStoreSpe
 
 // Why the open store is no sound one ("" when it is); `trouble` gets a failure that is no
 // damage of the file (a lock held too long, a full disk, a read-only file).
-std::string damageOf(SqliteDatabase& db, const SqliteStoreSpec& spec, ErrorPtr& trouble) {
+std::string damageOf(SqliteDatabase& db, const SqliteStoreLayout& layout, ErrorPtr& trouble) {
     {
         SqliteStatement check = db.prepare("PRAGMA quick_check");
         if (check.valid() && check.step()) {
@@ -243,7 +243,7 @@ std::string damageOf(SqliteDatabase& db, const SqliteStoreSpec& spec, ErrorPtr& 
             trouble = failure;
         }
     }
-    if (spec.createTables && !spec.createTables(db)) {
+    if (layout.createTables && !layout.createTables(db)) {
         ErrorPtr failure = db.lastError();
         if (isDamage(failure)) return reasonOf(failure);
         trouble = failure ? failure
@@ -252,7 +252,7 @@ std::string damageOf(SqliteDatabase& db, const SqliteStoreSpec& spec, ErrorPtr& 
     return {};
 }
 
-std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteStoreSpec& spec,
+std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteStoreLayout& layout,
                                          const std::string& damage, ErrorPtr* error) {
     if (ErrorPtr moved = moveDamagedStoreAside(path)) {
         logCannotSetAside(path, damage, moved);
@@ -261,7 +261,7 @@ std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteSt
     }
     ErrorPtr failure;
     auto db = SqliteDatabase::open(path, &failure);
-    if (db && spec.createTables && !spec.createTables(*db)) {
+    if (db && layout.createTables && !layout.createTables(*db)) {
         failure = db->lastError();
         db.reset();
     }
@@ -272,8 +272,8 @@ std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteSt
         return nullptr;
     }
     std::string line = damagedLine(path, damage) + " and made anew";
-    if (!spec.kept.empty()) {
-        const int64_t kept = copyKeptRows(damagedPathFor(path), *db, spec.kept);
+    if (!layout.kept.empty()) {
+        const int64_t kept = copyKeptRows(damagedPathFor(path), *db, layout.kept);
         line += "; kept " + std::to_string(kept) + " of the user's rows";
     }
     logWarning(kStoreLogTag, line);
@@ -283,7 +283,7 @@ std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteSt
 }  // namespace
 
 int64_t copyKeptRows(const std::string& fromPath, SqliteDatabase& to,
-                     const std::vector<SqliteStoreSpec::KeptRows>& kept) {
+                     const std::vector<SqliteStoreLayout::KeptRows>& kept) {
     if (kept.empty() || !fileExists(fromPath) || isDirectory(fromPath)) return 0;
     auto from = SqliteDatabase::openReadOnly(fromPath);
     if (!from) return 0;
@@ -292,7 +292,7 @@ int64_t copyKeptRows(const std::string& fromPath, SqliteDatabase& to,
     return copied;
 }
 
-std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const SqliteStoreSpec& spec,
+std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const SqliteStoreLayout& layout,
                                                 ErrorPtr* error) {
     std::string damage;
     if (isDirectory(path)) {
@@ -313,7 +313,7 @@ std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const S
             damage = reasonOf(failure);
         } else {
             ErrorPtr trouble;
-            damage = damageOf(*db, spec, trouble);
+            damage = damageOf(*db, layout, trouble);
             if (damage.empty()) {
                 if (trouble) storeWriteFailed(path, trouble);
                 else checkStoreWritable(path);
@@ -321,7 +321,7 @@ std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const S
             }
         }
     }
-    return makeAnew(path, spec, damage, error);
+    return makeAnew(path, layout, damage, error);
 }
 
 }  // namespace orv

@@ -81,7 +81,7 @@ std::string reasonOf(const ErrorPtr& error);
 
 // ---- SQLite stores -------------------------------------------------------------------------
 
-struct SqliteStoreSpec {
+struct SqliteStoreLayout {
     // Makes the store's tables that are missing; true when they are all there. Runs at every
     // open, so it must leave existing tables alone.
     std::function<bool(SqliteDatabase&)> createTables;
@@ -100,7 +100,7 @@ struct SqliteStoreSpec {
 // cannot be made is set aside, made anew with its tables, given back the kept rows that still
 // read, and logged in one line. A store that cannot be written is logged once. Null, with
 // `error`, when no usable connection could be had (the reason is logged).
-std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const SqliteStoreSpec& spec,
+std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const SqliteStoreLayout& layout,
                                                 ErrorPtr* error = nullptr);
 
 // Copies the kept rows of the SQLite file at `fromPath` (opened read-only) into `to`, table by
@@ -108,6 +108,6 @@ std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const S
 // whose rows stop reading half-way keeps the rows read before. Rows whose identifier is
 // already in `to` stay as `to` has them. The number of rows copied.
 int64_t copyKeptRows(const std::string& fromPath, SqliteDatabase& to,
-                     const std::vector<SqliteStoreSpec::KeptRows>& kept);
+                     const std::vector<SqliteStoreLayout::KeptRows>& kept);
 
 }  // namespace orv

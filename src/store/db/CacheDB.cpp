@@ -86,12 +86,12 @@ void CacheDB::createCacheDB() {
     // A cache that cannot be read back is set aside and made anew: replies refill from the
     // service, while the user's own keys (the search history, the visited guides, the mark
     // that old guides were moved over) are copied from the set-aside file where they read.
-    orv::SqliteStoreSpec spec;
-    spec.createTables = [](orv::SqliteDatabase& db) {
+    orv::SqliteStoreLayout layout;
+    layout.createTables = [](orv::SqliteDatabase& db) {
         return db.tableIsExist("t_cache") || DBHelper::executeCacheCreateDatabase(db);
     };
-    spec.kept = {{"t_cache", "c_key IN ('HistoryKeyword','ListBookId_Visited','DataTransferred')"}};
-    orv::openSqliteStore(path_, spec);
+    layout.kept = {{"t_cache", "c_key IN ('HistoryKeyword','ListBookId_Visited','DataTransferred')"}};
+    orv::openSqliteStore(path_, layout);
 }
 
 void CacheDB::setKVCacheValue(const std::optional<std::string>& value, const std::string& key) {

@@ -73,10 +73,10 @@ bool DataCenter::createDatabase() {
     // A catalog that cannot be opened or read back would leave the guide list empty at every
     // later launch: it is set aside and made anew. What the service sent refills from the
     // service; the user's download list is the one table copied over.
-    orv::SqliteStoreSpec spec;
-    spec.createTables = [](orv::SqliteDatabase& db) { return DBHelper::executeCreateDatabase(db); };
-    spec.kept = {{"t_book_down", ""}};
-    return orv::openSqliteStore(mainDatabasePath(), spec) != nullptr;
+    orv::SqliteStoreLayout layout;
+    layout.createTables = [](orv::SqliteDatabase& db) { return DBHelper::executeCreateDatabase(db); };
+    layout.kept = {{"t_book_down", ""}};
+    return orv::openSqliteStore(mainDatabasePath(), layout) != nullptr;
 }
 
 void DataCenter::initCacheResource() {

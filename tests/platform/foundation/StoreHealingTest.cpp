@@ -124,14 +124,14 @@ TEST(StoreHealing, AStoreWhoseFolderCannotTakeFilesIsReportedAsNotWritable) {
 
 // ---- SQLite stores -------------------------------------------------------------------------
 
-orv::SqliteStoreSpec notesSpec() {
-    orv::SqliteStoreSpec spec;
-    spec.createTables = [](orv::SqliteDatabase& db) {
+orv::SqliteStoreLayout notesLayout() {
+    orv::SqliteStoreLayout layout;
+    layout.createTables = [](orv::SqliteDatabase& db) {
         return db.exec("create table if not exists notes(id text primary key, body text, n integer)") &&
                db.exec("create table if not exists replies(id text primary key, body text)");
     };
-    spec.kept = {{"notes", ""}};
-    return spec;
+    layout.kept = {{"notes", ""}};
+    return layout;
 }
 
 int64_t countRows(orv::SqliteDatabase& db, const std::string& table) {
@@ -141,7 +141,7 @@ int64_t countRows(orv::SqliteDatabase& db, const std::string& table) {
 
 // A store with `count` notes and as many replies.
 void fillNotes(const std::string& path, int count) {
-    auto db = orv::openSqliteStore(path, notesSpec());
+    auto db = orv::openSqliteStore(path, notesLayout());
     ASSERT_TRUE(db);
     orv::SqliteTransaction transaction(*db);
     for (int i = 0; i < count; ++i) {
@@ -163,7 +163,7 @@ TEST_P(SqliteStoreDamage, IsSetAsideMadeAnewAndLoggedInOneLine) {
     orv::test::damageStoreFile(path, GetParam());
 
     orv::test::LogCapture log;
-    auto db = orv::openSqliteStore(path, notesSpec());
+    auto db = orv::openSqliteStore(path, notesLayout());
     ASSERT_TRUE(db);
     EXPECT_EQ(countRows(*db, "replies"), 0);
     EXPECT_GE(countRows(*db, "notes"), 0);
@@ -177,7 +177,7 @@ TEST_P(SqliteStoreDamage, IsSetAsideMadeAnewAndLoggedInOneLine) {
     // Sound now: the next launch opens it without a word.
     db.reset();
     log.clear();
-    EXPECT_TRUE(orv::openSqliteStore(path, notesSpec()));
+    EXPECT_TRUE(orv::openSqliteStore(path, notesLayout()));
     EXPECT_TRUE(log.lines().empty()) << orv::test::joinLines(log.lines());
 }
 
@@ -191,7 +191,7 @@ TEST(StoreHealing, TheUsersRowsThatStillReadAreCopiedIntoTheStoreMadeAnew) {
     orv::test::corruptSqlitePage(path, "sqlite_autoindex_replies_1");
 
     orv::test::LogCapture log;
-    auto db = orv::openSqliteStore(path, notesSpec());
+    auto db = orv::openSqliteStore(path, notesLayout());
     ASSERT_TRUE(db);
     EXPECT_EQ(countRows(*db, "notes"), 50);
     EXPECT_EQ(countRows(*db, "replies"), 0) << "the service's rows refill from the service";
@@ -225,7 +225,7 @@ TEST(StoreHealing, RowsBeforeADamagedPageAreKeptAndOnlyTheKeptRowsOfATableAreCop
     ASSERT_EQ(orv::writeFileAtomically(broken, *bytes), nullptr);
 
     const std::string target = homePath("target.sqlite");
-    auto to = orv::openSqliteStore(target, notesSpec());
+    auto to = orv::openSqliteStore(target, notesLayout());
     ASSERT_TRUE(to);
     ASSERT_TRUE(to->exec("insert into notes values('n3', 'mine', 0)"));
     const int64_t copied = orv::copyKeptRows(broken, *to, {{"notes", "n % 2 = 1"}, {"missing_table", ""}});
@@ -250,7 +250,7 @@ TEST(StoreHealing, ASoundStoreGetsItsMissingTablesWithoutBeingSetAside) {
         ASSERT_TRUE(db->exec("insert into notes values('a', 'b', 1)"));
     }
     orv::test::LogCapture log;
-    auto db = orv::openSqliteStore(path, notesSpec());
+    auto db = orv::openSqliteStore(path, notesLayout());
     ASSERT_TRUE(db);
     EXPECT_EQ(countRows(*db, "notes"), 1);
     EXPECT_EQ(countRows(*db, "replies"), 0);
@@ -263,7 +263,7 @@ TEST(StoreHealing, AStoreThatCannotBeMadeIsLoggedAndAnsweredAsNothing) {
     ASSERT_EQ(orv::writeFileAtomically(file, "x"), nullptr);
     orv::test::LogCapture log;
     orv::ErrorPtr error;
-    EXPECT_EQ(orv::openSqliteStore(file + "/notes.sqlite", notesSpec(), &error), nullptr);
+    EXPECT_EQ(orv::openSqliteStore(file + "/notes.sqlite", notesLayout(), &error), nullptr);
     EXPECT_NE(error, nullptr);
     EXPECT_EQ(log.linesWith({"cannot write " + file + "/notes.sqlite"}).size(), 1u) << orv::test::joinLines(log.lines());
 }
