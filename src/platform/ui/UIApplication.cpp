@@ -7,6 +7,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIWindow.h"
 
 namespace orv {
@@ -46,6 +47,7 @@ void UIApplication::goActive() {
 }
 
 void UIApplication::setApplicationState(UIApplicationState target) {
+    ORV_DCHECK_MAIN_THREAD();
     auto keep = shared_from_this();
     while (state_ != target) {
         switch (state_) {
@@ -109,6 +111,7 @@ void UIApplication::windowDidHide(const UIWindow* window) {
 }
 
 void UIApplication::setKeyWindow(const std::shared_ptr<UIWindow>& window) {
+    ORV_DCHECK_MAIN_THREAD();
     auto old = keyWindow_.lock();
     if (old == window) return;
     if (old) old->resignKeyWindow();
@@ -117,6 +120,7 @@ void UIApplication::setKeyWindow(const std::shared_ptr<UIWindow>& window) {
 }
 
 void UIApplication::sendEvent(const UIEvent& event, const std::shared_ptr<UIWindow>& window) {
+    ORV_DCHECK_MAIN_THREAD();
     if (event.type() == UIEventType::Touches && isIgnoringInteractionEvents()) {
         logDebug("UIKit", "touch dropped while interaction events are ignored");
         return;
@@ -152,6 +156,7 @@ bool UIApplication::canOpenURL(const std::string& url) const {
 }
 
 bool UIApplication::openURL(const std::string& url) {
+    ORV_DCHECK_MAIN_THREAD();
     openedURLs_.push_back(url);
     return canOpenURL(url);
 }
