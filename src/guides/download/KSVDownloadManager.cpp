@@ -11,6 +11,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Uuid.h"
+#include "platform/foundation/Value.h"
 
 #include <nlohmann/json.hpp>
 
@@ -62,9 +63,7 @@ std::shared_ptr<KSVDownloadManager> KSVDownloadManager::initWithCatalogName(cons
 }
 
 KSVDownloadManager::KSVDownloadManager(const std::string& name) {
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-    if (lower == "default") orv::logError(kTag, "error 不要重复使用此catalogname");
+    if (orv::asciiLowercase(name) == "default") orv::logError(kTag, "error 不要重复使用此catalogname");
     catalogName_ = name.empty() ? "Default" : name;
     db_ = std::make_unique<KSVDownloadDBHelp>(
         orv::joinPath(cachePath(), catalogName_ + "_download.sqlite"));

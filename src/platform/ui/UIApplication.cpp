@@ -8,6 +8,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ThreadCheck.h"
+#include "platform/foundation/Value.h"
 #include "platform/ui/UIWindow.h"
 
 namespace orv {
@@ -21,11 +22,9 @@ std::string schemeOf(const std::string& url) {
     auto colon = url.find(':');
     if (colon == std::string::npos || colon == 0) return "";
     std::string s = url.substr(0, colon);
-    for (char& c : s) {
+    for (char c : s)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return "";
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return s;
+    return asciiLowercase(s);
 }
 
 }  // namespace

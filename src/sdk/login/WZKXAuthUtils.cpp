@@ -13,6 +13,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Uuid.h"
+#include "platform/foundation/Value.h"
 #include "sdk/login/WZKAdditions.h"
 #include "sdk/utils/KSVStringUtils.h"
 #include "sdk/utils/QueryAdditions.h"
@@ -35,9 +36,7 @@ bool lessWithoutCase(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string WZKXAuthUtils::uuidStr() {
-    std::string text = orv::uuidString();
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+    return orv::asciiLowercase(orv::uuidString());
 }
 
 std::string WZKXAuthUtils::hmac_sha1(std::string_view key, std::string_view text) {
