@@ -1,7 +1,5 @@
 #include "sdk/login/WZKXAuthUtils.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -14,8 +12,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/foundation/Value.h"
-#include "sdk/login/WZKAdditions.h"
 #include "sdk/utils/KSVStringUtils.h"
+#include "sdk/utils/OAuthBaseText.h"
 #include "sdk/utils/QueryAdditions.h"
 
 namespace orv::sdk {
@@ -25,13 +23,6 @@ namespace {
 constexpr const char* kOAuthKeys[] = {"oauth_token",     "oauth_consumer_key", "oauth_signature_method",
                                       "oauth_timestamp", "oauth_nonce",        "oauth_version",
                                       "oauth_signature"};
-
-bool lessWithoutCase(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) <
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 }  // namespace
 
@@ -71,18 +62,9 @@ orv::Json& WZKXAuthUtils::signatureAuthParams(orv::Json& params, const std::stri
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const auto& [key, value] : params.items())
         pairs.emplace_back(key, stringValueOfObj(value).value_or(""));
-    std::stable_sort(pairs.begin(), pairs.end(),
-                     [](const auto& a, const auto& b) { return lessWithoutCase(a.first, b.first); });
-    std::string parameterText;
-    for (const auto& [key, value] : pairs) {
-        if (!parameterText.empty()) parameterText += '&';
-        parameterText += wzk_urlEncode(key) + "=" + wzk_urlEncode(value);
-    }
     // The base text carries the password of an account login, so it stays out of the log.
-    std::string baseText = std::string(requestIsPostMethod ? "POST" : "GET") + "&" +
-                           wzk_urlEncode(requestURL) + "&" + wzk_urlEncode(parameterText);
-    std::string signingKey = wzk_urlEncode(consumerSecret) + "&" + wzk_urlEncode(tokenSecret);
-    params["oauth_signature"] = hmac_sha1(signingKey, baseText);
+    params["oauth_signature"] = hmac_sha1(oauthSigningKey(consumerSecret, tokenSecret),
+                                          oauthBaseText(pairs, requestURL, requestIsPostMethod));
     return params;
 }
 
