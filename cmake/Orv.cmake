@@ -11,7 +11,8 @@ find_package(Threads REQUIRED)
 option(ORV_PCH "Precompile JSON and the common standard headers" ON)
 set(ORV_PCH_HEADERS
     <nlohmann/json.hpp> <algorithm> <array> <atomic> <cstdint> <cstdlib> <functional> <map>
-    <memory> <mutex> <optional> <set> <string> <string_view> <unordered_map> <utility> <vector>)
+    <chrono> <fstream> <memory> <mutex> <optional> <set> <string> <string_view> <thread>
+    <unordered_map> <utility> <vector>)
 
 function(_orv_pch_donor name)
   set(src ${PROJECT_BINARY_DIR}/pch/${name}.cpp)
@@ -22,6 +23,16 @@ endfunction()
 
 if(ORV_PCH)
   find_package(nlohmann_json REQUIRED)
+  # GCC does not keep a header's `#pragma GCC diagnostic` in its precompiled form. libstdc++'s
+  # char_traits.h switches these three off around its copies, which GCC's optimised builds
+  # take for overflows once inlined (false alarms like the -Wrestrict ones that the top-level
+  # list drops); from the precompiled header they would warn in every optimised file.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(optimised_cxx $<AND:$<COMPILE_LANGUAGE:CXX>,$<NOT:$<CONFIG:Debug>>>)
+    add_compile_options($<${optimised_cxx}:-Wno-array-bounds>
+                        $<${optimised_cxx}:-Wno-stringop-overflow>
+                        $<${optimised_cxx}:-Wno-stringop-overread>)
+  endif()
   _orv_pch_donor(orv_pch ${ORV_PCH_HEADERS})
   target_link_libraries(orv_pch PRIVATE nlohmann_json::nlohmann_json)
 endif()
