@@ -1,6 +1,5 @@
 #include "app/AppDelegate.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -27,6 +26,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
 #include "platform/kits/AnalyticsKits.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
@@ -61,11 +61,6 @@ const char kTag[] = "AppDelegate";
 const char kPatchCheckPath[] = "/nb/public/patch_check.php";
 const char kAlertTitleTraffic[] = "下载流量提醒";
 const char kPushPage[] = "推送";
-
-std::string lowercase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool hasKey(const orv::Json& options, const char* key) {
     return options.is_object() && options.contains(key) && !options[key].is_null();
@@ -483,7 +478,7 @@ void AppDelegate::checkNetwordChanged2WWAN(const orv::Notification&) {
 bool AppDelegate::openApplicationUrl(const std::string& url, const std::optional<std::string>& source) {
     // Other applications may write the scheme in any case; the URL center lower-cases it too,
     // so "ORVIANTA://..." reaches the same screen as "orvianta://...".
-    if (lowercase(VXRUrl::URLWithString(url).scheme()) != kVXRAppUrlScheme) return false;
+    if (orv::asciiLowercase(VXRUrl::URLWithString(url).scheme()) != kVXRAppUrlScheme) return false;
     auto trigger = VXRClickTrigger::triggerWithPage(std::string(kLaunchSourceOtherApplication),
                                                     source, nullptr, nullptr);
     auto nav = curNavigationController();

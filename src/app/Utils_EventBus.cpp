@@ -1,6 +1,7 @@
 #include "app/Utils_EventBus.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 
 namespace orv::app {
 
@@ -28,6 +29,7 @@ void Utils_EventBus::dispatchEvent(const std::string& eventName, std::shared_ptr
 
 void Utils_EventBus::_addEventListener(const std::string& eventName,
                                        const orv::WeakReference& target, CallBack callBack) {
+    ORV_DCHECK_MAIN_THREAD();
     // One subscription per target and name: a second add replaces the first.
     orv::NotificationCenter::defaultCenter().removeObserver(target.originalObjectValue(),
                                                             eventName);
@@ -36,10 +38,12 @@ void Utils_EventBus::_addEventListener(const std::string& eventName,
 
 void Utils_EventBus::_removeEventListener(const std::string& eventName, const void* target,
                                           const CallBack&) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::NotificationCenter::defaultCenter().removeObserver(target, eventName);
 }
 
 void Utils_EventBus::_removeEventListenerWithTarget(const void* target) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::NotificationCenter::defaultCenter().removeObserver(target);
 }
 
@@ -57,6 +61,7 @@ void Utils_EventBus::_dispatchEvent(const std::string& eventName, std::shared_pt
 
 void Utils_EventBus::__dispatchEvent(const std::string& eventName,
                                      const std::shared_ptr<void>& params) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::NotificationCenter::defaultCenter().post(eventName, params);
 }
 

@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <sstream>
 #include <stdexcept>
 
@@ -17,11 +16,6 @@ namespace {
 const char kTag[] = "VXRControllerManager";
 // The private key of the attached data item (its address is the key).
 const char kControllerDataItemKey = 0;
-
-std::string lowercased(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string joinedForDescription(const std::vector<std::string>& list) {
     return orv::Json(list).dump();
@@ -182,7 +176,7 @@ std::string VXRControllerManager::getSELByFunction(const std::vector<std::string
 
 void VXRControllerManager::arr(const std::vector<std::string>& keys, orv::Json& dict) const {
     for (const std::string& key : keys) {
-        const std::string lower = lowercased(key);
+        const std::string lower = orv::asciiLowercase(key);
         if (dict.contains(lower)) orv::logWarning(kTag, "key：" + key + " 重复");
         dict[lower] = key;
     }
@@ -196,12 +190,12 @@ orv::Json VXRControllerManager::dictFromReqArr(const std::vector<std::string>& r
     arr(requestKeys, dict);
     arr(optionKeys, dict);
     for (const auto& [alias, target] : transDict) {
-        auto canonical = dict.find(lowercased(target));
+        auto canonical = dict.find(orv::asciiLowercase(target));
         if (canonical == dict.end() || !canonical->is_string() ||
             canonical->get_ref<const std::string&>().empty())
             continue;
         const std::string key = canonical->get<std::string>();
-        const std::string lowerAlias = lowercased(alias);
+        const std::string lowerAlias = orv::asciiLowercase(alias);
         auto existing = dict.find(lowerAlias);
         if (existing != dict.end() && *existing != key)
             orv::logWarning(kTag, "key:" + lowerAlias + " 重复");
@@ -276,7 +270,7 @@ std::shared_ptr<VXRControllerDataItem> VXRControllerManager::dataItemWithName(
     if (dict.is_object()) {
         const orv::Json& keys = registration->paramDict();
         for (const auto& [key, value] : dict.items()) {
-            const std::string lower = lowercased(key);
+            const std::string lower = orv::asciiLowercase(key);
             auto canonical = keys.is_object() ? keys.find(lower) : keys.end();
             translated[canonical != keys.end() ? canonical->get<std::string>() : lower] = value;
         }

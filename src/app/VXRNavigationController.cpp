@@ -1,7 +1,5 @@
 #include "app/VXRNavigationController.h"
 
-#include <cctype>
-
 #include <nlohmann/json.hpp>
 
 #include "app/VXRBaseViewController.h"
@@ -11,6 +9,7 @@
 #include "app/click/VXRClickHelper.h"
 #include "app/click/VXRClickTrigger.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Value.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UINavigationBar.h"
@@ -23,9 +22,7 @@ namespace {
 const char kTag[] = "VXRNavigationController";
 
 bool isApplicationScheme(const VXRUrl& url) {
-    std::string scheme = url.scheme();
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return scheme == kVXRAppUrlScheme;
+    return orv::asciiLowercase(url.scheme()) == kVXRAppUrlScheme;
 }
 
 // The in-app browser for a URL, made by name: the browser belongs to a layer above this one.

@@ -90,8 +90,7 @@ std::string VXRUrl::lastPathComponent() const {
 
 VXRUrl VXRUrl::URLWithLowercaseScheme() const {
     if (scheme_.empty()) return *this;
-    std::string lowered = scheme_;
-    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lowered = orv::asciiLowercase(scheme_);
     if (lowered == scheme_) return *this;
     return URLWithString(lowered + absolute_.substr(scheme_.size()));
 }

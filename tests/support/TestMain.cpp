@@ -1,5 +1,6 @@
 // Every test binary starts here. CTest runs each test case in its own process, so each case
 // gets a fresh, empty home folder (removed afterwards) and reads the bundle from the source tree.
+// A process that a test started for a child case (support/ChildCase.h) runs that case alone.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "platform/foundation/RunLoop.h"
+#include "support/ChildCase.h"
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
@@ -22,7 +24,7 @@ int main(int argc, char** argv) {
     setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
     if (!getenv("ORVIANTA_RESOURCES")) setenv("ORVIANTA_RESOURCES", ORV_RESOURCES_DIR, 1);
     testing::InitGoogleTest(&argc, argv);
-    int rc = RUN_ALL_TESTS();
+    int rc = orv::test::selectChildCaseFromEnvironment() ? RUN_ALL_TESTS() : 2;
     // Library clean-up at exit must not run under a task still busy on a worker. Work that
     // does not end is a fault of its own (a worker blocked on a loop that has stopped): the
     // process fails, and skips the clean-up that would run under that worker.

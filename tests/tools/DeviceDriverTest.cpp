@@ -19,6 +19,7 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UITabBarController.h"
 #include "support/DeepJson.h"
+#include "support/LoopTest.h"
 #include "support/service/SampleService.h"
 
 using namespace orv::app;
@@ -27,7 +28,7 @@ namespace {
 
 using orv::app::DeviceDriver;
 
-class OrviantaSession : public ::testing::Test {
+class OrviantaSession : public orv::test::LoopTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sample_.start());
@@ -50,7 +51,7 @@ protected:
     // Transitions lock touches until their animation ends, on the real clock.
     static void settle() {
         const auto& application = orv::UIApplication::sharedApplication();
-        EXPECT_TRUE(orv::RunLoop::main().runUntil([&] { return !application->isIgnoringInteractionEvents(); }, 10));
+        EXPECT_TRUE(spin([&] { return !application->isIgnoringInteractionEvents(); }, 10));
         orv::RunLoop::main().runUntilIdle();
     }
 

@@ -1,23 +1,18 @@
 #include "account/share/KSVShareManager.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <nlohmann/json.hpp>
 
 #include "account/share/KSVShareCredentialInfo.h"
 #include "account/share/ZQVShareUserInfo.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Value.h"
 #include "platform/kits/ShareKit.h"
 
 namespace orv::account {
 
 namespace {
-
-std::string lowercase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::optional<std::string> lookup(const std::map<int32_t, std::string>& table, int32_t type) {
     auto found = table.find(type);
@@ -113,7 +108,7 @@ void KSVShareManager::connectEvernoteCNWithConsumerKey(const std::string& consum
 
 std::vector<std::string> KSVShareManager::callbackSchemes() const {
     std::vector<std::string> schemes;
-    auto add = [&schemes](const std::string& scheme) { schemes.push_back(lowercase(scheme)); };
+    auto add = [&schemes](const std::string& scheme) { schemes.push_back(orv::asciiLowercase(scheme)); };
     if (auto key = getAppKeyWithType(kShareTypeSinaWeibo); key && !key->empty()) {
         add("sinaweibosso." + *key);
         add("wb" + *key);
@@ -130,7 +125,7 @@ bool KSVShareManager::handleOpenURL(const std::string& url, const std::string&, 
                                     const std::shared_ptr<orv::Object>&) {
     const auto colon = url.find(':');
     if (colon == std::string::npos || colon == 0) return false;
-    const std::string scheme = lowercase(url.substr(0, colon));
+    const std::string scheme = orv::asciiLowercase(url.substr(0, colon));
     const auto schemes = callbackSchemes();
     return std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
 }

@@ -9,7 +9,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Uuid.h"
+#include "platform/foundation/Value.h"
 
 #include <nlohmann/json.hpp>
 
@@ -72,15 +74,14 @@ std::shared_ptr<KSVDownloadManager> KSVDownloadManager::managerNamedCatalog(cons
 }
 
 std::shared_ptr<KSVDownloadManager> KSVDownloadManager::initWithCatalogName(const std::string& name) {
+    ORV_DCHECK_MAIN_THREAD();
     auto manager = std::make_shared<KSVDownloadManager>(name);
     manager->loadTask();
     return manager;
 }
 
 KSVDownloadManager::KSVDownloadManager(const std::string& name) {
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-    if (lower == "default") orv::logError(kTag, "error 不要重复使用此catalogname");
+    if (orv::asciiLowercase(name) == "default") orv::logError(kTag, "error 不要重复使用此catalogname");
     catalogName_ = name.empty() ? "Default" : name;
     db_ = std::make_unique<KSVDownloadDBHelp>(
         orv::joinPath(cachePath(), catalogName_ + "_download.sqlite"));
@@ -130,6 +131,7 @@ KSVDownloadTask* KSVDownloadManager::addTaskWithItem(std::shared_ptr<KSVDownload
 
 uint64_t KSVDownloadManager::startDownloadFile(const std::string& url, const std::string& localPath,
                                                const std::string& uuid) {
+    ORV_DCHECK_MAIN_THREAD();
     std::string id = uuid.empty() ? orv::uuidString() : uuid;
     if (!KSVDownloadIsSafeID(id)) {
         orv::logWarning(kTag, "refused a download id that is no plain name");
@@ -170,29 +172,34 @@ void KSVDownloadManager::startByIndex(uint64_t index) { startTask(getTaskByIndex
 void KSVDownloadManager::stopByIndex(uint64_t index) { stopTask(getTaskByIndex(index)); }
 
 void KSVDownloadManager::startAll() {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<KSVDownloadTask*> all;
     for (auto& t : itemAll_) all.push_back(t.get());
     for (auto* t : all) startTask(t);
 }
 
 void KSVDownloadManager::stopAll() {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<KSVDownloadTask*> all;
     for (auto& t : itemAll_) all.push_back(t.get());
     for (auto* t : all) stopTask(t);
 }
 
 void KSVDownloadManager::pause() {
+    ORV_DCHECK_MAIN_THREAD();
     auto running = group(KSVDownloadStateRunning);
     for (auto* t : running) setTask(t, KSVDownloadStatePause);
 }
 
 // Resumed tasks queue behind the running limit like any start.
 void KSVDownloadManager::resume() {
+    ORV_DCHECK_MAIN_THREAD();
     auto paused = group(KSVDownloadStatePause);
     for (auto* t : paused) startTask(t);
 }
 
 void KSVDownloadManager::deleteByIndex(uint64_t index, bool ifFinishedDeleteFile) {
+    ORV_DCHECK_MAIN_THREAD();
     auto* task = getTaskByIndex(index);
     if (!task) return;
     auto item = task->item();
@@ -211,12 +218,14 @@ void KSVDownloadManager::deleteByIndex(uint64_t index, bool ifFinishedDeleteFile
 }
 
 void KSVDownloadManager::setMaxConcurrentDownloadCount(uint32_t count) {
+    ORV_DCHECK_MAIN_THREAD();
     maxConcurrentDownloadCount_ = count;
     while (group(KSVDownloadStateRunning).size() > count)
         setTask(group(KSVDownloadStateRunning).back(), KSVDownloadStateWaiting);
 }
 
 void KSVDownloadManager::setTask(KSVDownloadTask* task, int32_t requested) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!task || requested < 0 || requested > 6) return;
     int32_t current = task->item()->state;
     int entry = transitionTable()[current * 7 + requested];

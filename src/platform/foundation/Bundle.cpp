@@ -1,7 +1,5 @@
 #include "platform/foundation/Bundle.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -130,8 +128,7 @@ ErrorPtr Bundle::loadError() const {
 }
 
 bool Bundle::isSecretKey(std::string_view key) {
-    std::string lower(key);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string lower = asciiLowercase(key);
     for (const char* word : {"secret", "token", "signingkey", "password"}) {
         if (lower.find(word) != std::string::npos) return true;
     }

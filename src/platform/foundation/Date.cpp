@@ -14,6 +14,7 @@
 #include <ostream>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Value.h"
 
 namespace orv {
 
@@ -739,9 +740,7 @@ Locale::Locale(std::string identifier, const Names* names)
 Locale Locale::withIdentifier(const std::string& identifier) {
     std::string id = identifier;
     std::replace(id.begin(), id.end(), '-', '_');
-    std::string language = identifierParts(id).front();
-    std::transform(language.begin(), language.end(), language.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string language = asciiLowercase(identifierParts(id).front());
     return Locale(id, language == "zh" ? &chineseNames() : &englishNames());
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
 
 namespace orv {
 
@@ -115,12 +116,7 @@ std::string zoneText(const Token& t, const TimeZone& zone, Date date) {
 
 bool startsWithNoCase(const std::string& text, size_t at, const std::string& word) {
     if (word.empty() || text.size() - at < word.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i) {
-        const auto a = static_cast<unsigned char>(text[at + i]);
-        const auto b = static_cast<unsigned char>(word[i]);
-        if (std::tolower(a) != std::tolower(b)) return false;
-    }
-    return true;
+    return caseInsensitiveEquals(std::string_view(text).substr(at, word.size()), word);
 }
 
 // The index of the longest name found at `at` (names may share a beginning: "十一月", "十月").

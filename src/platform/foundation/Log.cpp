@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/foundation/Value.h"
+
 namespace orv {
 namespace {
 
@@ -26,11 +28,8 @@ bool isKeyChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
 bool isSecretKey(std::string_view key) {
-    std::string low(key);
-    for (char& c : low) c = lower(c);
+    const std::string low = asciiLowercase(key);
     for (std::string_view secret : kSecretKeys) {
         if (low == secret) return true;
         if (low.size() <= secret.size()) continue;
@@ -46,9 +45,7 @@ bool isSecretKey(std::string_view key) {
 
 bool startsWithNoCase(std::string_view text, size_t at, std::string_view what) {
     if (text.size() - at < what.size()) return false;
-    for (size_t i = 0; i < what.size(); ++i)
-        if (lower(text[at + i]) != lower(what[i])) return false;
-    return true;
+    return caseInsensitiveEquals(text.substr(at, what.size()), what);
 }
 
 size_t skipBlanks(std::string_view text, size_t at) {
@@ -162,8 +159,7 @@ void readLevelFromEnvironment() {
     std::call_once(gLevelFromEnvironment, [] {
         const char* env = std::getenv("ORVIANTA_LOG");
         if (!env) return;
-        std::string value(env);
-        for (char& c : value) c = lower(c);
+        const std::string value = asciiLowercase(env);
         if (value == "debug") gLevel = static_cast<int>(LogLevel::Debug);
         else if (value == "info") gLevel = static_cast<int>(LogLevel::Info);
         else if (value == "warning" || value == "warn") gLevel = static_cast<int>(LogLevel::Warning);

@@ -339,6 +339,12 @@ bool caseInsensitiveEquals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && caseInsensitiveCompare(a, b) == 0;
 }
 
+std::string asciiLowercase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = foldAscii(c);
+    return out;
+}
+
 // ---- Lengths ---------------------------------------------------------------------------------
 
 std::size_t utf16Length(std::string_view text) {

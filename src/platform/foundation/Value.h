@@ -90,6 +90,9 @@ std::string numberText(T value) {
 // by the folded bytes.
 int caseInsensitiveCompare(std::string_view a, std::string_view b);
 bool caseInsensitiveEquals(std::string_view a, std::string_view b);
+// The text with its ASCII letters in lower case, by the same folding: unlike std::tolower it
+// does not follow the process's locale.
+std::string asciiLowercase(std::string_view text);
 
 // ---- Lengths of UTF-8 texts ----------------------------------------------------------------
 // Lengths as the phone counted characters: UTF-16 units (a character beyond U+FFFF counts 2),

@@ -1,5 +1,6 @@
 #include "platform/ui/UIAlertView.h"
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
 
@@ -129,6 +130,7 @@ void UIAlertButton::setSelected(bool on) {
 }
 
 void UIAlertView::show() {
+    ORV_DCHECK_MAIN_THREAD();
     auto self = std::static_pointer_cast<UIAlertView>(shared_from_this());
     core_.present(
         self, false, [self] { if (auto d = self->delegate()) d->willPresentAlertView(*self); },
@@ -144,6 +146,7 @@ void UIAlertView::clickButtonAtIndex(int64_t index) {
 }
 
 void UIAlertView::dismissWithClickedButtonIndex(int64_t index, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     auto self = std::static_pointer_cast<UIAlertView>(shared_from_this());
     core_.dismiss(
         self, animated, [self, index] { if (auto d = self->delegate()) d->alertViewWillDismissWithButtonIndex(*self, index); },

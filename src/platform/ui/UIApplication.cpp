@@ -8,6 +8,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
+#include "platform/foundation/Value.h"
 #include "platform/ui/UIWindow.h"
 
 namespace orv {
@@ -21,11 +23,9 @@ std::string schemeOf(const std::string& url) {
     auto colon = url.find(':');
     if (colon == std::string::npos || colon == 0) return "";
     std::string s = url.substr(0, colon);
-    for (char& c : s) {
+    for (char c : s)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return "";
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return s;
+    return asciiLowercase(s);
 }
 
 }  // namespace
@@ -47,6 +47,7 @@ void UIApplication::goActive() {
 }
 
 void UIApplication::setApplicationState(UIApplicationState target) {
+    ORV_DCHECK_MAIN_THREAD();
     auto keep = shared_from_this();
     while (state_ != target) {
         switch (state_) {
@@ -110,6 +111,7 @@ void UIApplication::windowDidHide(const UIWindow* window) {
 }
 
 void UIApplication::setKeyWindow(const std::shared_ptr<UIWindow>& window) {
+    ORV_DCHECK_MAIN_THREAD();
     auto old = keyWindow_.lock();
     if (old == window) return;
     if (old) old->resignKeyWindow();
@@ -118,6 +120,7 @@ void UIApplication::setKeyWindow(const std::shared_ptr<UIWindow>& window) {
 }
 
 void UIApplication::sendEvent(const UIEvent& event, const std::shared_ptr<UIWindow>& window) {
+    ORV_DCHECK_MAIN_THREAD();
     if (event.type() == UIEventType::Touches && isIgnoringInteractionEvents()) {
         logDebug("UIKit", "touch dropped while interaction events are ignored");
         return;
@@ -153,6 +156,7 @@ bool UIApplication::canOpenURL(const std::string& url) const {
 }
 
 bool UIApplication::openURL(const std::string& url) {
+    ORV_DCHECK_MAIN_THREAD();
     openedURLs_.push_back(url);
     return canOpenURL(url);
 }

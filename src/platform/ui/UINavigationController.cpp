@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UILayoutContainerView.h"
@@ -91,6 +92,7 @@ std::vector<std::shared_ptr<UIViewController>> UINavigationController::appearanc
 
 void UINavigationController::pushViewController(const std::shared_ptr<UIViewController>& controller,
                                                  bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!controller) return;
     if (std::dynamic_pointer_cast<UINavigationController>(controller))
         throw std::logic_error("Pushing a navigation controller is not supported");
@@ -105,6 +107,7 @@ void UINavigationController::pushViewController(const std::shared_ptr<UIViewCont
 }
 
 std::shared_ptr<UIViewController> UINavigationController::popViewControllerAnimated(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     transition_.finishNow();
     auto& stack = mutableChildren();
     if (stack.size() < 2) return nullptr;
@@ -123,6 +126,7 @@ std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToRoot
 
 std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToViewController(
     const std::shared_ptr<UIViewController>& controller, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     transition_.finishNow();
     auto& stack = mutableChildren();
     auto it = std::find(stack.begin(), stack.end(), controller);
@@ -140,6 +144,7 @@ std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToView
 
 void UINavigationController::setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers,
                                                 bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     transition_.finishNow();
     std::erase(controllers, nullptr);
     auto from = topViewController();
@@ -219,6 +224,7 @@ void UINavigationController::updateTabBar() {
 }
 
 void UINavigationController::setNavigationBarHidden(bool hidden, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     const auto& bar = navigationBar();
     if (hidden == barHidden_) return;
     barHidden_ = hidden;

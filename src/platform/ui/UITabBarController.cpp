@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UILayoutContainerView.h"
 #include "platform/ui/UINavigationController.h"
@@ -76,6 +77,7 @@ std::shared_ptr<UIViewController> UITabBarController::selectedViewController() c
 }
 
 void UITabBarController::setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     std::erase(controllers, nullptr);
     auto old = selectedViewController();
     auto oldList = childViewControllers();
@@ -106,6 +108,7 @@ void UITabBarController::setViewControllers(std::vector<std::shared_ptr<UIViewCo
 }
 
 void UITabBarController::setSelectedIndex(uint64_t index) {
+    ORV_DCHECK_MAIN_THREAD();
     if (index >= childViewControllers().size()) return;
     auto from = selectedViewController();
     selectedIndex_ = index;
@@ -115,6 +118,7 @@ void UITabBarController::setSelectedIndex(uint64_t index) {
 }
 
 void UITabBarController::setSelectedViewController(const std::shared_ptr<UIViewController>& controller) {
+    ORV_DCHECK_MAIN_THREAD();
     const auto& list = childViewControllers();
     auto it = std::find(list.begin(), list.end(), controller);
     if (it != list.end()) setSelectedIndex(static_cast<uint64_t>(it - list.begin()));

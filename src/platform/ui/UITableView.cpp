@@ -4,6 +4,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/foundation/ThreadCheck.h"
+
 namespace orv {
 
 UITableView::UITableView(const Rect& frame, UITableViewStyle style)
@@ -121,6 +123,7 @@ void UITableView::computeGeometry() {
 void UITableView::updateContentSize() { setContentSize(Size{bounds().size.width, contentHeight_}); }
 
 void UITableView::reloadData() {
+    ORV_DCHECK_MAIN_THREAD();
     recycleAll();
     selected_.clear();
     needsReload_ = true;

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/AnimationTransaction.h"
 
 namespace orv {
@@ -36,7 +37,10 @@ Point boundsMiddle(const Rect& b) {
 
 // ---- construction ----------------------------------------------------------------------------
 
-UIView::UIView() : layer_(std::make_shared<CALayer>()) { layer_->view_ = this; }
+UIView::UIView() : layer_(std::make_shared<CALayer>()) {
+    ORV_DCHECK_MAIN_THREAD();
+    layer_->view_ = this;
+}
 
 UIView::UIView(const Rect& frame) : UIView() {
     center_ = Point{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
@@ -66,6 +70,7 @@ Rect UIView::frame() const {
 }
 
 void UIView::setFrame(const Rect& frame) {
+    ORV_DCHECK_MAIN_THREAD();
     Rect r = rectStandardize(frame);
     Point c{r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2};
     Size s = r.size;
@@ -81,6 +86,7 @@ void UIView::setFrame(const Rect& frame) {
 }
 
 void UIView::setBounds(const Rect& bounds) {
+    ORV_DCHECK_MAIN_THREAD();
     if (bounds == bounds_) return;
     Rect old = bounds_;
     bounds_ = bounds;
@@ -93,6 +99,7 @@ void UIView::setBounds(const Rect& bounds) {
 }
 
 void UIView::setCenter(const Point& center) {
+    ORV_DCHECK_MAIN_THREAD();
     if (center == center_) return;
     Point old = center_;
     center_ = center;
@@ -100,6 +107,7 @@ void UIView::setCenter(const Point& center) {
 }
 
 void UIView::setTransform(const AffineTransform& transform) {
+    ORV_DCHECK_MAIN_THREAD();
     if (layer_->transform3D_) {
         // Leaving a 3D transform: the animation runs from what the layer had.
         CATransform3D old = *layer_->transform3D_;
@@ -119,6 +127,7 @@ void UIView::setTransform(const AffineTransform& transform) {
 double UIView::alpha() const { return layer_->opacity_; }
 
 void UIView::setAlpha(double alpha) {
+    ORV_DCHECK_MAIN_THREAD();
     float a = static_cast<float>(std::clamp(alpha, 0.0, 1.0));
     if (a == layer_->opacity_) return;
     double old = layer_->opacity_;
@@ -126,11 +135,15 @@ void UIView::setAlpha(double alpha) {
     animateKey("opacity", old, static_cast<double>(a));
 }
 
-void UIView::setHidden(bool hidden) { hidden_ = hidden; }
+void UIView::setHidden(bool hidden) {
+    ORV_DCHECK_MAIN_THREAD();
+    hidden_ = hidden;
+}
 
 const std::optional<UIColor>& UIView::backgroundColor() const { return layer_->backgroundColor_; }
 
 void UIView::setBackgroundColor(std::optional<UIColor> color) {
+    ORV_DCHECK_MAIN_THREAD();
     if (color == layer_->backgroundColor_) return;
     UIColor from = layer_->backgroundColor_.value_or(UIColor::clearColor());
     layer_->backgroundColor_ = color;
@@ -212,6 +225,7 @@ void UIView::addSubview(const std::shared_ptr<UIView>& view) {
 }
 
 void UIView::insertSubview(const std::shared_ptr<UIView>& view, int64_t index) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!view) return;
     if (view.get() == this || isDescendantOfView(view.get()))
         throw std::logic_error("Can't add self as subview");
@@ -263,24 +277,28 @@ void UIView::insertSubviewBelowSubview(const std::shared_ptr<UIView>& view, cons
 }
 
 void UIView::bringSubviewToFront(const UIView* view) {
+    ORV_DCHECK_MAIN_THREAD();
     auto it = std::find_if(subviews_.begin(), subviews_.end(),
                            [&](const auto& s) { return s.get() == view; });
     if (it != subviews_.end()) std::rotate(it, it + 1, subviews_.end());
 }
 
 void UIView::sendSubviewToBack(const UIView* view) {
+    ORV_DCHECK_MAIN_THREAD();
     auto it = std::find_if(subviews_.begin(), subviews_.end(),
                            [&](const auto& s) { return s.get() == view; });
     if (it != subviews_.end()) std::rotate(subviews_.begin(), it, it + 1);
 }
 
 void UIView::exchangeSubviewAtIndex(int64_t index1, int64_t index2) {
+    ORV_DCHECK_MAIN_THREAD();
     const auto n = static_cast<int64_t>(subviews_.size());
     if (index1 < 0 || index2 < 0 || index1 >= n || index2 >= n) return;
     std::swap(subviews_[index1], subviews_[index2]);
 }
 
 void UIView::removeFromSuperview() {
+    ORV_DCHECK_MAIN_THREAD();
     UIView* old = superview_;
     if (!old) return;
     auto it = std::find_if(old->subviews_.begin(), old->subviews_.end(),
@@ -314,6 +332,7 @@ std::shared_ptr<UIView> UIView::viewWithTag(int32_t tag) {
 // ---- layout ----------------------------------------------------------------------------------
 
 void UIView::setNeedsLayout() {
+    ORV_DCHECK_MAIN_THREAD();
     needsLayout_ = true;
     markAncestorsForLayout();
     scheduleLayoutPass();
@@ -341,6 +360,7 @@ void UIView::scheduleLayoutPass() {
 }
 
 void UIView::layoutIfNeeded() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!needsLayout_ && !subtreeNeedsLayout_) return;
     auto keep = weak_from_this().lock();
     if (needsLayout_) {
@@ -492,6 +512,7 @@ void UIView::animateKey(const char* key, AnimationValue from, AnimationValue to)
 void UIView::animateWithDuration(double duration, double delay, uint32_t options,
                                  const std::function<void()>& animations,
                                  std::function<void(bool)> completion) {
+    ORV_DCHECK_MAIN_THREAD();
     auto t = std::make_shared<detail::AnimationTransaction>();
     t->duration = duration;
     t->delay = delay;
@@ -517,6 +538,7 @@ void UIView::animateWithDuration(double duration, const std::function<void()>& a
 }
 
 void UIView::beginAnimations(const std::string& animationID) {
+    ORV_DCHECK_MAIN_THREAD();
     auto t = std::make_shared<detail::AnimationTransaction>();
     t->animationID = animationID;
     animationState().stack.push_back(t);
@@ -543,6 +565,7 @@ void UIView::setAnimationDidStopHandler(std::function<void(const std::string&, b
 }
 
 void UIView::commitAnimations() {
+    ORV_DCHECK_MAIN_THREAD();
     AnimationState& st = animationState();
     if (st.stack.empty()) return;
     auto t = st.stack.back();

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UINavigationBar.h"
@@ -70,6 +71,7 @@ const std::shared_ptr<UIView>& UIViewController::view() {
 }
 
 void UIViewController::setView(std::shared_ptr<UIView> view) {
+    ORV_DCHECK_MAIN_THREAD();
     if (view_ == view) return;
     if (view_) view_->setViewController({});
     view_ = std::move(view);
@@ -83,6 +85,7 @@ void UIViewController::loadView() {
 }
 
 void UIViewController::beginAppearanceTransition(bool isAppearing, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     auto keep = shared_from_this();
     if (isAppearing) {
         if (isViewVisible()) return;
@@ -101,6 +104,7 @@ void UIViewController::beginAppearanceTransition(bool isAppearing, bool animated
 }
 
 void UIViewController::endAppearanceTransition() {
+    ORV_DCHECK_MAIN_THREAD();
     auto keep = shared_from_this();
     if (appearance_ == UIViewControllerAppearance::Appearing) {
         appearance_ = UIViewControllerAppearance::Appeared;
@@ -235,6 +239,7 @@ void UIViewController::builtInSetNeedsStatusBarAppearanceUpdate() {
 }
 
 void UIViewController::addChildViewController(const std::shared_ptr<UIViewController>& child) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!child || child.get() == this) return;
     auto self = std::static_pointer_cast<UIViewController>(shared_from_this());
     if (child->parentViewController() == self) return;
@@ -245,6 +250,7 @@ void UIViewController::addChildViewController(const std::shared_ptr<UIViewContro
 }
 
 void UIViewController::removeFromParentViewController() {
+    ORV_DCHECK_MAIN_THREAD();
     auto parent = parent_.lock();
     if (!parent) return;
     auto keep = shared_from_this();
@@ -282,6 +288,7 @@ std::shared_ptr<UIViewController> UIViewController::presentingViewController() c
 
 void UIViewController::presentViewController(const std::shared_ptr<UIViewController>& controller, bool animated,
                                              std::function<void()> completion) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!controller) return;
     auto presenter = rootAncestor();
     if (presenter->presented_) {
@@ -322,6 +329,7 @@ void UIViewController::presentViewController(const std::shared_ptr<UIViewControl
 }
 
 void UIViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
+    ORV_DCHECK_MAIN_THREAD();
     auto root = rootAncestor();
     std::shared_ptr<UIViewController> presenter, presented;
     if (root->presented_) {

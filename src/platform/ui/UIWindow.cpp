@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIControl.h"
 #include "platform/ui/UIGestureRecognizer.h"
@@ -99,15 +100,18 @@ void UIWindow::setWindowLevel(UIWindowLevel level) {
 bool UIWindow::isKeyWindow() const { return UIApplication::sharedApplication()->keyWindow().get() == this; }
 
 void UIWindow::makeKeyWindow() {
+    ORV_DCHECK_MAIN_THREAD();
     UIApplication::sharedApplication()->setKeyWindow(std::static_pointer_cast<UIWindow>(shared_from_this()));
 }
 
 void UIWindow::makeKeyAndVisible() {
+    ORV_DCHECK_MAIN_THREAD();
     setHidden(false);
     makeKeyWindow();
 }
 
 void UIWindow::setHidden(bool hidden) {
+    ORV_DCHECK_MAIN_THREAD();
     if (hidden == isHidden()) return;
     auto keep = weak_from_this().lock();
     UIView::setHidden(hidden);
@@ -125,6 +129,7 @@ void UIWindow::setHidden(bool hidden) {
 }
 
 void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controller) {
+    ORV_DCHECK_MAIN_THREAD();
     if (controller == root_) return;
     auto keep = shared_from_this();
     const bool visible = !isHidden();
@@ -152,6 +157,7 @@ void UIWindow::layoutSubviews() {
 }
 
 void UIWindow::sendEvent(const UIEvent& event) {
+    ORV_DCHECK_MAIN_THREAD();
     if (event.type() == UIEventType::Motion) {
         motionBegan(event.subtype(), event);
         motionEnded(event.subtype(), event);

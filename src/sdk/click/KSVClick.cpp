@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <set>
 
@@ -52,11 +51,6 @@ std::mutex gInstanceMutex;
 std::shared_ptr<KSVClick> gInstance;
 
 void clickLog(const std::string& message) { KSVClick::log(message); }
-
-std::string lowerCased(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string secondsText(double seconds) {
     char buffer[64];
@@ -194,7 +188,7 @@ void KSVClick::event(const std::string& eventCode, const AttributesBlock& public
 void KSVClick::recordEventFromEntryPoint(const std::shared_ptr<KSVClick>& click,
                                          const std::string& eventCode, const Json& attributes) {
     std::string failure;
-    Json record = click->packEventDictWithEventCode(lowerCased(eventCode), attributes, &failure);
+    Json record = click->packEventDictWithEventCode(orv::asciiLowercase(eventCode), attributes, &failure);
     if (!record.is_null()) {
         click->ready2SendEventDict(record);
         return;
@@ -433,7 +427,7 @@ Json KSVClick::packEventDictWithEventCode(const std::string& eventCode, const Js
     Json attr = Json::object();
     if (attributes.is_object())
         for (auto it = attributes.begin(); it != attributes.end(); ++it)
-            attr[lowerCased(it.key())] = *it;
+            attr[orv::asciiLowercase(it.key())] = *it;
     if (attr.empty()) attr = Json{{"default", "default"}};
     return Json{{"basic", std::move(basic)}, {"attr", std::move(attr)}};
 }

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/net/HttpOperation.h"
 #include "platform/net/HttpOperationQueue.h"
 #include "sdk/engine/KSVDataCenter.h"
@@ -115,6 +116,7 @@ KSVHttpEngine::~KSVHttpEngine() {
 // ---- adding --------------------------------------------------------------------------------
 
 bool KSVHttpEngine::addTask(const std::shared_ptr<KSVHttpTask>& task) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!task || !task->dataIdentifier()) return false;
     auto model = KSVDataCenter::sharedInstance()->dataModelForCategory(
         task->dataIdentifier()->dataCategoryName());
@@ -159,6 +161,7 @@ bool KSVHttpEngine::addRequest(const std::shared_ptr<KSVHttpRequest>& request) {
 
 bool KSVHttpEngine::addRequest(const std::shared_ptr<KSVHttpRequest>& request,
                                const std::shared_ptr<orv::HttpOperationQueue>& queue) {
+    ORV_DCHECK_MAIN_THREAD();
     if (request && requestFilter_) requestFilter_(request);
     if (!request || !queue) return false;
 
@@ -218,6 +221,7 @@ void KSVHttpEngine::notifyTaskAdded(const std::shared_ptr<KSVHttpTask>& task) {
 
 void KSVHttpEngine::addDataObserver(const std::shared_ptr<KSVDataObserver>& observer,
                                     const std::string& category) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!observer) return;
     auto& observers = weakDataObserverDict_[category];
     if (!observers.containsWeakObject(observer)) observers.addWeakObject(observer);
@@ -225,21 +229,25 @@ void KSVHttpEngine::addDataObserver(const std::shared_ptr<KSVDataObserver>& obse
 
 void KSVHttpEngine::removeDataObserver(const KSVDataObserver* observer,
                                        const std::string& category) {
+    ORV_DCHECK_MAIN_THREAD();
     auto found = weakDataObserverDict_.find(category);
     if (found != weakDataObserverDict_.end()) found->second.removeWeakObject(observer);
 }
 
 void KSVHttpEngine::removeDataObserver(const KSVDataObserver* observer) {
+    ORV_DCHECK_MAIN_THREAD();
     for (auto& entry : weakDataObserverDict_) entry.second.removeWeakObject(observer);
 }
 
 void KSVHttpEngine::addGlobalHttpResultHook(const std::shared_ptr<KSVHttpResultHook>& hook) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!hook) return;
     weakGlobalResultHooks_.addWeakObject(hook);
     hookCount_ = weakGlobalResultHooks_.count();
 }
 
 void KSVHttpEngine::removeGlobalHttpResultHook(const KSVHttpResultHook* hook) {
+    ORV_DCHECK_MAIN_THREAD();
     weakGlobalResultHooks_.removeWeakObject(hook);
     hookCount_ = weakGlobalResultHooks_.count();
 }
@@ -365,11 +373,13 @@ std::shared_ptr<orv::HttpOperationQueue> KSVHttpEngine::networkQueueForType(int3
 }
 
 void KSVHttpEngine::cancelHttpQueue(int32_t index) {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto queue = networkQueueForType(index)) queue->cancelAllOperations(true);
     updateNetworkActivity();
 }
 
 void KSVHttpEngine::cancelAllHttpQueue() {
+    ORV_DCHECK_MAIN_THREAD();
     for (int32_t i = 0; i < static_cast<int32_t>(networkQueues_.size()); ++i) cancelHttpQueue(i);
 }
 
@@ -392,16 +402,19 @@ void KSVHttpEngine::cancelFirstOfEachQueue(
 }
 
 void KSVHttpEngine::cancelHttpRequest(const KSVHttpRequest* request) {
+    ORV_DCHECK_MAIN_THREAD();
     if (request)
         cancelFirstOfEachQueue([&](const auto& operation) { return requestOf(operation).get() == request; });
 }
 
 void KSVHttpEngine::cancelTask(const KSVHttpTask* task) {
+    ORV_DCHECK_MAIN_THREAD();
     if (task)
         cancelFirstOfEachQueue([&](const auto& operation) { return taskOf(operation).get() == task; });
 }
 
 void KSVHttpEngine::cancelAllTaskBySender(const void* sender) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!sender) return;
     for (const auto& queue : networkQueues_) {
         const auto operations = queue->operations();

@@ -1,7 +1,5 @@
 #include "sdk/login/WZKXAuthUtils.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -13,8 +11,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Uuid.h"
-#include "sdk/login/WZKAdditions.h"
+#include "platform/foundation/Value.h"
 #include "sdk/utils/KSVStringUtils.h"
+#include "sdk/utils/OAuthBaseText.h"
 #include "sdk/utils/QueryAdditions.h"
 
 namespace orv::sdk {
@@ -25,19 +24,10 @@ constexpr const char* kOAuthKeys[] = {"oauth_token",     "oauth_consumer_key", "
                                       "oauth_timestamp", "oauth_nonce",        "oauth_version",
                                       "oauth_signature"};
 
-bool lessWithoutCase(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) <
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 }  // namespace
 
 std::string WZKXAuthUtils::uuidStr() {
-    std::string text = orv::uuidString();
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+    return orv::asciiLowercase(orv::uuidString());
 }
 
 std::string WZKXAuthUtils::hmac_sha1(std::string_view key, std::string_view text) {
@@ -72,18 +62,9 @@ orv::Json& WZKXAuthUtils::signatureAuthParams(orv::Json& params, const std::stri
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const auto& [key, value] : params.items())
         pairs.emplace_back(key, stringValueOfObj(value).value_or(""));
-    std::stable_sort(pairs.begin(), pairs.end(),
-                     [](const auto& a, const auto& b) { return lessWithoutCase(a.first, b.first); });
-    std::string parameterText;
-    for (const auto& [key, value] : pairs) {
-        if (!parameterText.empty()) parameterText += '&';
-        parameterText += wzk_urlEncode(key) + "=" + wzk_urlEncode(value);
-    }
     // The base text carries the password of an account login, so it stays out of the log.
-    std::string baseText = std::string(requestIsPostMethod ? "POST" : "GET") + "&" +
-                           wzk_urlEncode(requestURL) + "&" + wzk_urlEncode(parameterText);
-    std::string signingKey = wzk_urlEncode(consumerSecret) + "&" + wzk_urlEncode(tokenSecret);
-    params["oauth_signature"] = hmac_sha1(signingKey, baseText);
+    params["oauth_signature"] = hmac_sha1(oauthSigningKey(consumerSecret, tokenSecret),
+                                          oauthBaseText(pairs, requestURL, requestIsPostMethod));
     return params;
 }
 

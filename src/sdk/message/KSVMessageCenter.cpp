@@ -12,6 +12,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/StoreHealing.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Value.h"
 #include "sdk/click/KSVClick.h"
 #include "sdk/engine/KSVHttpEngine.h"
 #include "sdk/engine/KSVHttpRequest.h"
@@ -49,11 +50,6 @@ orv::Json withoutNulls(const orv::Json& value) {
     return value;
 }
 
-std::string lowerCase(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The URL's scheme as a URL parser reads it: letters, digits, "+", "-", "." before the first ":",
 // starting with a letter; "" when there is none.
 std::string schemeOf(const std::string& url) {
@@ -64,7 +60,7 @@ std::string schemeOf(const std::string& url) {
         unsigned char c = static_cast<unsigned char>(url[i]);
         if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return "";
     }
-    return lowerCase(url.substr(0, colon));
+    return orv::asciiLowercase(url.substr(0, colon));
 }
 
 bool isOwnScheme(const std::string& scheme) {
@@ -77,7 +73,7 @@ bool isOwnScheme(const std::string& scheme) {
         const auto& schemes = type["CFBundleURLSchemes"];
         if (!schemes.is_array()) continue;
         for (const auto& s : schemes)
-            if (s.is_string() && lowerCase(s.get<std::string>()) == scheme) return true;
+            if (s.is_string() && orv::asciiLowercase(s.get<std::string>()) == scheme) return true;
     }
     return false;
 }

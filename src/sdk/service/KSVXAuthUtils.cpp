@@ -13,6 +13,7 @@
 #include "platform/foundation/Value.h"
 #include "sdk/utils/EnDeCoding.h"
 #include "sdk/utils/KSVStringUtils.h"
+#include "sdk/utils/OAuthBaseText.h"
 
 namespace orv::sdk {
 
@@ -21,23 +22,6 @@ namespace {
 constexpr std::array<std::string_view, 7> kReplacedKeys = {
     "oauth_token",     "oauth_consumer_key", "oauth_signature_method", "oauth_timestamp",
     "oauth_nonce",     "oauth_version",      "oauth_signature"};
-
-// urlEncode's rule, appended in place: signing escapes some forty short texts, and building
-// each as a string of its own would cost more than the digest.
-void appendEscaped(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '.' || c == '_' || c == '~') {
-            out.push_back(ch);
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0x0F]);
-        }
-    }
-}
 
 void setPair(KSVXAuthUtils::ParameterPairs& pairs, std::string_view key, std::string value) {
     for (auto& pair : pairs) {
@@ -83,34 +67,9 @@ void KSVXAuthUtils::signatureAuthPairs(ParameterPairs& params, const std::string
     params.emplace_back("oauth_version", "1.0");
     setPair(params, "x_auth_mode", "client_auth");
 
-    std::vector<const std::pair<std::string, std::string>*> sorted;
-    sorted.reserve(params.size());
-    for (const auto& pair : params) sorted.push_back(&pair);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) {
-        return orv::caseInsensitiveCompare(a->first, b->first) < 0;
-    });
-
-    std::string parameterText;
-    parameterText.reserve(params.size() * 64);
-    for (const auto* pair : sorted) {
-        if (!parameterText.empty()) parameterText.push_back('&');
-        appendEscaped(parameterText, pair->first);
-        parameterText.push_back('=');
-        appendEscaped(parameterText, pair->second);
-    }
-
-    std::string base;
-    base.reserve(16 + requestURL.size() * 3 + parameterText.size() * 3);
-    base = requestIsPostMethod ? "POST&" : "GET&";
-    appendEscaped(base, requestURL);
-    base.push_back('&');
-    appendEscaped(base, parameterText);
-
-    std::string key;
-    appendEscaped(key, consumerSecret);
-    key.push_back('&');
-    appendEscaped(key, tokenSecret);
-    params.emplace_back("oauth_signature", oauthSignText(base, key));
+    std::string signature = oauthSignText(oauthBaseText(params, requestURL, requestIsPostMethod),
+                                          oauthSigningKey(consumerSecret, tokenSecret));
+    params.emplace_back("oauth_signature", std::move(signature));
 }
 
 orv::Json& KSVXAuthUtils::signatureAuthParams(orv::Json& params, const std::string& requestURL,

@@ -11,6 +11,7 @@
 #include "sdk/login/KSVUserLoginManager.h"
 #include "sdk/login/LoginTestSupport.h"
 #include "sdk/service/KSVClientConfig.h"
+#include "support/LoopTest.h"
 
 using namespace orv::sdk;
 using namespace orv::account;
@@ -53,14 +54,11 @@ orv::ShareKitCredential sinaCredential() {
     return credential;
 }
 
-class KSVShareTest : public ::testing::Test {
+class KSVShareTest : public orv::test::LoopTest {
 protected:
     void TearDown() override {
         orv::ShareKit::shared().reset();
         KSVShareManager::sharedInstance().resetForTesting();
-    }
-    static bool spin(const std::function<bool()>& done) {
-        return orv::RunLoop::main().runUntil(done, 20);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "ClickEventsFixture.h"
 #include "app/click/VXRClickHelper.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/Value.h"
 #include "store/items/BookItem.h"
 #include "store/items/ContentItems.h"
 #include "store/items/DiscoveryItems.h"
@@ -34,9 +35,7 @@ Json recordAttr(const Expected& e) {
     for (const Json* part : {&e.publicAttributes, &e.privateAttributes})
         if (part->is_object())
             for (auto it = part->begin(); it != part->end(); ++it) {
-                std::string key = it.key();
-                for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                attr[key] = *it;
+                attr[orv::asciiLowercase(it.key())] = *it;
             }
     return attr.empty() ? Json{{"default", "default"}} : attr;
 }

@@ -17,13 +17,14 @@
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 #include "sdk/click/KSVClick.h"
+#include "support/LoopTest.h"
 
 using namespace orv::sdk;
 using namespace orv::app;
 
 namespace frametest {
 
-class FrameFixture : public ::testing::Test {
+class FrameFixture : public orv::test::LoopTest {
 protected:
     void SetUp() override {
         orv_app_frame_registerAll();
@@ -47,12 +48,6 @@ protected:
         window->setRootViewController(root);
         window->makeKeyAndVisible();
         settle();
-    }
-    // Lets transitions finish on the virtual clock.
-    static void settle() {
-        orv::RunLoop::main().runUntilIdle();
-        orv::RunLoop::main().advance(1);
-        orv::RunLoop::main().runUntilIdle();
     }
     // "begin:<page>" / "end:<page>" for each page-view call of the kit, in order.
     std::vector<std::string> pageViews() const {

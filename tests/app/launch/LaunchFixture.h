@@ -26,6 +26,7 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIWindow.h"
 #include "store/db/DownloadBookModelInterface.h"
+#include "support/LoopTest.h"
 #include "support/service/ClickCollector.h"
 #include "support/service/LocalService.h"
 #include "support/service/LoginFixtures.h"
@@ -37,7 +38,7 @@ namespace launchtest {
 
 using Json = orv::Json;
 
-class LaunchFixture : public ::testing::Test {
+class LaunchFixture : public orv::test::LoopTest {
 protected:
     void SetUp() override {
         orv::RunLoop::main().setVirtualClock(true);
@@ -85,12 +86,6 @@ protected:
         EXPECT_TRUE(delegate().applicationDidFinishLaunchingWithOptions(*app, options));
         settle();
         kit->clearCalls();
-    }
-    // Lets posted work and short transitions finish; the clock moves by `seconds`.
-    static void settle(double seconds = 0.5) {
-        orv::RunLoop::main().runUntilIdle();
-        orv::RunLoop::main().advance(seconds);
-        orv::RunLoop::main().runUntilIdle();
     }
     // Becomes active again, as after a return from the background.
     void reactivate() {

@@ -108,13 +108,11 @@ protected:
 
     // Lets queued notifications and requests of the list settle.
     void settle() {
-        orv::RunLoop::main().runUntil(
-            [] {
-                for (int q = 0; q < 2; ++q)
-                    if (KSVHttpEngine::sharedInstance()->networkQueueForType(q)->operationCount()) return false;
-                return true;
-            },
-            20);
+        spin([] {
+            for (int q = 0; q < 2; ++q)
+                if (KSVHttpEngine::sharedInstance()->networkQueueForType(q)->operationCount()) return false;
+            return true;
+        });
         orv::RunLoop::main().runUntilIdle();
     }
 

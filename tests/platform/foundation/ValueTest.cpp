@@ -168,6 +168,8 @@ TEST(ValueTest, CaseInsensitiveComparisonFoldsAsciiOnly) {
         EXPECT_EQ(orv::caseInsensitiveCompare(c.b, c.a), -c.result);
         EXPECT_EQ(orv::caseInsensitiveEquals(c.a, c.b), c.result == 0);
     }
+    EXPECT_EQ(orv::asciiLowercase("OrvIANTA-2 [Z] ÉTÉ 北京"), "orvianta-2 [z] ÉtÉ 北京");
+    EXPECT_EQ(orv::asciiLowercase(""), "");
 }
 
 TEST(ValueTest, LengthsCountUtf16UnitsAndCodePoints) {

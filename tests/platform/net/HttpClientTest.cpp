@@ -79,7 +79,7 @@ TEST_F(HttpClientTest, GetEscapesTheQueryAndReportsOnTheMainThreadWithoutCookies
         onMain = RunLoop::isMainThread();
         out = response;
     });
-    ASSERT_TRUE(wait([&] { return out.has_value(); }));
+    ASSERT_TRUE(spin([&] { return out.has_value(); }));
     EXPECT_TRUE(onMain);
     EXPECT_EQ(out->status, 200);
     EXPECT_EQ(out->error, nullptr);
@@ -162,7 +162,7 @@ TEST_F(HttpClientTest, AnyStatusFinishesWithItsHeadersAndBody) {
         service.setStatus(path, c.status);
         queue->add(get(path));
     }
-    ASSERT_TRUE(wait([&] { return finished.size() + failed.size() == std::size(cases); }));
+    ASSERT_TRUE(spin([&] { return finished.size() + failed.size() == std::size(cases); }));
     EXPECT_TRUE(failed.empty());
     for (const auto& c : cases) {
         auto op = std::find_if(finished.begin(), finished.end(), [&](const auto& o) {
@@ -195,14 +195,14 @@ TEST_F(HttpClientTest, CancelReportsOnceWithCallbacksAndNeverWithout) {
     });
     auto quiet =
         HttpClient::shared().send(get("/held"), [&](const HttpResponse&) { ++quietCalls; });
-    ASSERT_TRUE(wait([&] { return service.heldCount("/held") == 2; }));
+    ASSERT_TRUE(spin([&] { return service.heldCount("/held") == 2; }));
 
     loud->cancel(true);
     quiet->cancel(false);
     EXPECT_EQ(loud->state(), HttpOperation::State::Cancelled);
     EXPECT_EQ(quiet->state(), HttpOperation::State::Cancelled);
     EXPECT_EQ(loudCalls, 0);  // reported in a later turn, not from inside cancel()
-    ASSERT_TRUE(wait([&] { return loudCalls == 1; }));
+    ASSERT_TRUE(spin([&] { return loudCalls == 1; }));
     EXPECT_EQ(errorCode(loudResponse), code(HttpErrorCode::Cancelled));
     EXPECT_EQ(loudResponse.status, 0);
 
@@ -226,7 +226,7 @@ TEST_F(HttpClientTest, CancellingAQueueEmptiesItWithOrWithoutCallbacks) {
         });
         queue->setFinishHandler([&](const auto&) { ++finishes; });
         for (int i = 0; i < 6; ++i) queue->add(get("/held"));
-        ASSERT_TRUE(wait([&] { return service.heldCount("/held") == 4; }));
+        ASSERT_TRUE(spin([&] { return service.heldCount("/held") == 4; }));
 
         queue->cancelAllOperations(withCallbacks);
         EXPECT_EQ(queue->operationCount(), 0u);
@@ -252,7 +252,7 @@ TEST_F(HttpClientTest, AQueueRunsFourAtATimeWhileAnotherQueueGoesOn) {
         r.userInfo["index"] = std::make_shared<int>(i);
         busy->add(r);
     }
-    ASSERT_TRUE(wait([&] { return service.heldCount("/slow") == 4; }));
+    ASSERT_TRUE(spin([&] { return service.heldCount("/slow") == 4; }));
     ASSERT_EQ(busy->operationCount(), 5u);
     const auto& ops = busy->operations();
     for (int i = 0; i < 4; ++i) EXPECT_EQ(ops[i]->state(), HttpOperation::State::Running);
@@ -264,16 +264,16 @@ TEST_F(HttpClientTest, AQueueRunsFourAtATimeWhileAnotherQueueGoesOn) {
     HttpRequest quick = get("/nb/notify/reg.php");
     quick.completion = [&](const HttpResponse&) { otherDone = true; };
     other->add(quick);
-    ASSERT_TRUE(wait([&] { return otherDone; }));
+    ASSERT_TRUE(spin([&] { return otherDone; }));
     EXPECT_EQ(service.requestCount("/slow"), 4u);
     EXPECT_EQ(busy->operations()[4]->state(), HttpOperation::State::Queued);
 
     // A freed slot goes to the waiting one.
     service.releaseOne("/slow");
-    ASSERT_TRUE(wait([&] { return busyDone == 1 && service.heldCount("/slow") == 4; }));
+    ASSERT_TRUE(spin([&] { return busyDone == 1 && service.heldCount("/slow") == 4; }));
     EXPECT_EQ(service.requestCount("/slow"), 5u);
     service.release("/slow");
-    ASSERT_TRUE(wait([&] { return busyDone == 5; }));
+    ASSERT_TRUE(spin([&] { return busyDone == 5; }));
     EXPECT_EQ(busy->operationCount(), 0u);
 }
 
@@ -295,7 +295,7 @@ TEST_F(HttpClientTest, FailuresNeverCancelTheirSiblings) {
     refused.url = goneUrl;
     queue->add(refused);
     queue->add(get("/nb/notify/post.php"));
-    ASSERT_TRUE(wait([&] { return finished + failures.size() == 4; }));
+    ASSERT_TRUE(spin([&] { return finished + failures.size() == 4; }));
     EXPECT_EQ(finished, 2);
     EXPECT_THAT(failures, ::testing::Each(code(HttpErrorCode::ConnectionFailure)));
 }
@@ -369,7 +369,7 @@ TEST_F(HttpClientTest, RedirectsAreFollowedOnlyWhenAskedAndHeadersComeFirst) {
             events.push_back("done " + std::to_string(done.status));
             out = done;
         });
-        EXPECT_TRUE(wait([&] { return out.has_value(); }));
+        EXPECT_TRUE(spin([&] { return out.has_value(); }));
         return out.value_or(HttpResponse{});
     };
     HttpResponse stay = sendRecording(r);

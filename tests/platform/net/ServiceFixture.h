@@ -9,21 +9,18 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
+#include "support/LoopTest.h"
 #include "support/service/LocalService.h"
 
 namespace orv::test {
 
-class ServiceFixture : public ::testing::Test {
+class ServiceFixture : public LoopTest {
 protected:
     void SetUp() override {
         RunLoop::main();
         ASSERT_TRUE(service.start());
     }
     void TearDown() override { service.stop(); }
-
-    static bool wait(const std::function<bool()>& predicate, double seconds = 10) {
-        return RunLoop::main().runUntil(predicate, seconds);
-    }
 
     HttpRequest get(const std::string& path) const {
         HttpRequest r;
@@ -41,7 +38,7 @@ protected:
         std::optional<HttpResponse> out;
         HttpClient::shared().send(std::move(request),
                                   [&](const HttpResponse& r) { out = r; });
-        EXPECT_TRUE(wait([&] { return out.has_value(); })) << "no outcome";
+        EXPECT_TRUE(spin([&] { return out.has_value(); })) << "no outcome";
         return out.value_or(HttpResponse{});
     }
 

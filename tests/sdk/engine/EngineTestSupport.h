@@ -24,6 +24,7 @@
 #include "sdk/service/KSVSdkEnvironment.h"
 #include "sdk/service/KSVServiceModel.h"
 #include "sdk/utils/KSVJson.h"
+#include "support/LoopTest.h"
 #include "support/service/LocalService.h"
 
 using namespace orv::sdk;
@@ -106,7 +107,7 @@ inline std::shared_ptr<KSVHttpTask> listTask(const std::shared_ptr<void>& sender
     return task;
 }
 
-class EngineFixture : public ::testing::Test {
+class EngineFixture : public orv::test::LoopTest {
 protected:
     void SetUp() override {
         orv_sdk_registerAll();
@@ -154,10 +155,6 @@ protected:
             },
             10);
         orv::RunLoop::main().runUntilIdle();
-    }
-
-    static bool spin(const std::function<bool()>& done, double seconds = 20) {
-        return orv::RunLoop::main().runUntil(done, seconds);
     }
 
     // A request with a completion block and no task.

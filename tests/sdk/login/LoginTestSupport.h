@@ -21,6 +21,7 @@
 #include "sdk/login/WZKLoginManager.h"
 #include "sdk/service/IKSVShare.h"
 #include "sdk/service/KSVSdkEnvironment.h"
+#include "support/LoopTest.h"
 #include "support/service/LocalService.h"
 #include "support/service/LoginFixtures.h"
 
@@ -111,7 +112,7 @@ public:
     std::optional<std::string> getAppKeyWithType(int32_t type) override { return appKey; }
 };
 
-class LoginTest : public ::testing::Test {
+class LoginTest : public orv::test::LoopTest {
 protected:
     void SetUp() override {
         orv_sdk_registerAll();
@@ -153,10 +154,6 @@ protected:
     void startKitAndSettle() {
         startKit();
         ASSERT_TRUE(spin([] { return !WZKLoginManager::sharedInstance()->defaultTokenRequest(); }));
-    }
-
-    static bool spin(const std::function<bool()>& done, double seconds = 20) {
-        return orv::RunLoop::main().runUntil(done, seconds);
     }
 
     orv::test::LocalService service;

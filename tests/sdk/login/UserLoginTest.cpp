@@ -2,9 +2,6 @@
 // the local service, the keychain file and the home folder.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -26,11 +23,10 @@
 #include "sdk/login/KSVUserLoginManager.h"
 #include "sdk/service/KSVClientConfig.h"
 #include "sdk/utils/KSVJson.h"
+#include "support/ChildCase.h"
 #include "support/StoreDamage.h"
 
 using namespace orv::sdk;
-
-extern char** environ;
 
 namespace {
 
@@ -123,10 +119,8 @@ TEST_F(LoginTest, FailuresReachTheCallerWithoutASignIn) {
 }
 
 // The second half of the restart case: a new process on the same home and keychain.
-TEST(UserLoginRestart, RestoresTheSignedInUser) {
-    const char* home = std::getenv("ORV_LOGIN_RESTART_HOME");
-    if (!home) GTEST_SKIP() << "run by LoginTest.ARestartRestoresTheUserFromItsArchive";
-    setenv("ORVIANTA_HOME", home, 1);
+ORV_CHILD_CASE(LoginRestartRestoresTheSignedInUser) {
+    setenv("ORVIANTA_HOME", std::getenv("ORV_LOGIN_RESTART_HOME"), 1);
     setenv("ORVIANTA_KEYCHAIN", std::getenv("ORV_LOGIN_RESTART_KEYCHAIN"), 1);
     auto& bundle = orv::Bundle::mainBundle();
     bundle.setInfoValue(orv::info_keys::kLoginHost, std::getenv("ORV_LOGIN_RESTART_SERVICE"));
@@ -151,19 +145,12 @@ TEST_F(LoginTest, ARestartRestoresTheUserFromItsArchive) {
     signIn(this, result);
     ASSERT_TRUE(result.success);
 
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=UserLoginRestart.RestoresTheSignedInUser";
-    setenv("ORV_LOGIN_RESTART_HOME", orv::Sandbox::homeDirectory().c_str(), 1);
-    setenv("ORV_LOGIN_RESTART_KEYCHAIN", orv::Keychain::defaultKeychain().path().c_str(), 1);
-    setenv("ORV_LOGIN_RESTART_SERVICE", service.baseUrl().c_str(), 1);
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    unsetenv("ORV_LOGIN_RESTART_HOME");
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the restarted process did not find the user";
+    EXPECT_EQ(orv::test::runChildCase("LoginRestartRestoresTheSignedInUser",
+                                      {{"ORV_LOGIN_RESTART_HOME", orv::Sandbox::homeDirectory()},
+                                       {"ORV_LOGIN_RESTART_KEYCHAIN", orv::Keychain::defaultKeychain().path()},
+                                       {"ORV_LOGIN_RESTART_SERVICE", service.baseUrl()}}),
+              0)
+        << "the restarted process did not find the user";
 }
 
 TEST_F(LoginTest, SignOutPostsWillThenDidOnceAndLeavesNoUser) {

@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -18,11 +14,10 @@
 #include "sdk/login/WZKXAuthHttpRequest.h"
 #include "sdk/utils/DictionaryExtending.h"
 #include "sdk/utils/KSVJsonUtils.h"
+#include "support/ChildCase.h"
 #include "support/DeepJson.h"
 
 using namespace orv::sdk;
-
-extern char** environ;
 
 using orv::Json;
 
@@ -294,30 +289,14 @@ Json sampleParameters() {
     return p;
 }
 
-TEST(KSVJsonTest, DISABLED_WriteSampleParametersForParentProcess) {
-    const char* out = std::getenv("ORV_JSON_SAMPLE_OUT");
-    ASSERT_TRUE(out);
-    std::ofstream(out) << *KSVJsonUtils::stringEncodingJsonObject(sampleParameters());
+ORV_CHILD_CASE(KSVJsonWriteSampleParameters) {
+    std::ofstream(std::getenv("ORV_JSON_SAMPLE_OUT")) << *KSVJsonUtils::stringEncodingJsonObject(sampleParameters());
 }
 
 TEST(KSVJsonTest, SameDictionaryGivesSameTextInAnotherProcess) {
     namespace fs = std::filesystem;
     fs::path out = fs::path(std::getenv("ORVIANTA_HOME")) / "child-sample.json";
-    setenv("ORV_JSON_SAMPLE_OUT", out.c_str(), 1);
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=KSVJsonTest.DISABLED_WriteSampleParametersForParentProcess";
-    std::string alsoDisabled = "--gtest_also_run_disabled_tests";
-    char* argv[] = {self.data(), filter.data(), alsoDisabled.data(), nullptr};
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, self.c_str(), &quiet, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    ASSERT_EQ(spawned, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_EQ(orv::test::runChildCase("KSVJsonWriteSampleParameters", {{"ORV_JSON_SAMPLE_OUT", out.string()}}), 0);
 
     std::stringstream child;
     child << std::ifstream(out).rdbuf();

@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "platform/foundation/ThreadCheck.h"
+#include "platform/ui/UIView.h"
+
+namespace {
+
+#if ORV_THREAD_CHECKS_ON
+// Views have no locks: one touched from a worker must stop the program there, not race.
+TEST(MainThreadCheckDeathTest, ViewsRefuseWorkerThreads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto parent = std::make_shared<orv::UIView>();
+    auto child = std::make_shared<orv::UIView>();
+    const auto onWorker = [](const std::function<void()>& work) {
+        std::thread worker(work);
+        worker.join();
+    };
+    EXPECT_DEATH(onWorker([] { std::make_shared<orv::UIView>(); }), "UIView .* must run on the main thread");
+    EXPECT_DEATH(onWorker([&] { parent->addSubview(child); }), "insertSubview .* must run on the main thread");
+    EXPECT_DEATH(onWorker([&] { parent->setFrame(orv::makeRect(0, 0, 10, 10)); }),
+                 "setFrame .* must run on the main thread");
+    // The same calls on the main thread go through.
+    parent->addSubview(child);
+    EXPECT_EQ(child->superview(), parent);
+}
+#endif
+
+}  // namespace
