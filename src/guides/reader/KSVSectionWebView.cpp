@@ -27,6 +27,18 @@ std::string valueOf(const std::vector<std::pair<std::string, std::string>>& pair
     return {};
 }
 
+// A text put between single quotes of a script: the page's link gave it, so it must not end
+// the literal.
+std::string quotedForScript(const std::string& text) {
+    std::string quoted;
+    for (char c : text) {
+        if (c == '\n' || c == '\r') continue;
+        if (c == '\\' || c == '\'' || c == '"') quoted += '\\';
+        quoted += c;
+    }
+    return quoted;
+}
+
 bool isPlainUrlByte(unsigned char c) {
     return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
 }
@@ -134,13 +146,7 @@ void KSVSectionWebView::deselectString() {
 void KSVSectionWebView::setAlpha(double alpha, const std::string& id) {
     char number[32];
     std::snprintf(number, sizeof number, "%f", alpha);
-    // The id comes from a page link: kept inside a JSON-style text literal.
-    std::string quoted;
-    for (char c : id) {
-        if (c == '\\' || c == '\'') quoted += '\\';
-        if (c == '\n' || c == '\r') continue;
-        quoted += c;
-    }
+    std::string quoted = quotedForScript(id);
     evaluateJavaScript("document.getElementById('" + quoted + "').style.opacity=" + number, {});
 }
 
@@ -167,12 +173,7 @@ orv::Rect KSVSectionWebView::parseRect(const std::string& text) {
 }
 
 orv::Rect KSVSectionWebView::getElementRectById(const std::string& id) {
-    std::string quoted;
-    for (char c : id) {
-        if (c == '\\' || c == '\'') quoted += '\\';
-        if (c == '\n' || c == '\r') continue;
-        quoted += c;
-    }
+    std::string quoted = quotedForScript(id);
     std::string result = stringByEvaluatingJavaScriptFromString(
         "var range = document.createRange(); range.selectNode(document.getElementById('" + quoted +
         "'));var rect = range.getClientRects()[0];\"{{\"+rect.left+\",\"+rect.top+\"},{\"+rect.width+\",\"+rect.height+\"}}\"");
@@ -214,11 +215,7 @@ std::vector<std::shared_ptr<KSVSectionWebViewTitleItem>> KSVSectionWebView::getV
 
 std::optional<std::vector<std::shared_ptr<KSVSectionWebViewTitleItem>>> KSVSectionWebView::getElementListByTagName(
     const std::string& selector) {
-    std::string quoted;
-    for (char c : selector) {
-        if (c == '\\' || c == '"') quoted += '\\';
-        quoted += c;
-    }
+    std::string quoted = quotedForScript(selector);
     std::string result = stringByEvaluatingJavaScriptFromString(
         "var str = \"\"; $(\"" + quoted +
         "\").each(function(){str += $(this).text()+\" \"+$(this).offset().top + \" \"}); str");
