@@ -213,8 +213,11 @@ void VXRErrorCorrectViewController::commitClick() {
     // The picture goes as the file part of the form.
     std::optional<std::string> picturePath;
     if (picture && !picture->data().empty()) {
-        std::string path = orv::joinPath(orv::Sandbox::temporaryDirectory(), "book_correct_" + orv::uuidString() + ".png");
-        if (auto error = orv::writeFileAtomically(path, picture->data())) orv::logWarning(kTag, "screen picture not written");
+        std::string folder = orv::Sandbox::temporaryDirectory();
+        std::string path = orv::joinPath(folder, "book_correct_" + orv::uuidString() + ".png");
+        orv::ErrorPtr error = orv::makeDirectories(folder);
+        if (!error) error = orv::writeFileAtomically(path, picture->data());
+        if (error) orv::logWarning(kTag, "screen picture not written: " + error->description());
         else picturePath = path;
     }
     auto self = std::static_pointer_cast<VXRErrorCorrectViewController>(shared_from_this());
