@@ -4,7 +4,6 @@
 
 #include <mutex>
 
-#include "app/AppFrameRegistration.h"
 #include "app/VXRControllerManager.h"
 #include "guides/book/DownloadBookModel.h"
 #include "guides/reader/VXRCityChapterViewController.h"
@@ -20,8 +19,8 @@ void orv_guides_registerAll() {
         // Looked up by name, the list answers its one shared instance.
         orv::registerClass<DownloadBookModel>([] { return DownloadBookModel::defaultModel(); });
         DownloadBookModelInterface::setDefaultModel(DownloadBookModel::defaultModel());
-        // The reader takes the place of the frame's stand-in under the same name, so it
-        // registers before the frame does.
+        // The reader takes the place of the frame's stand-in under the same name: registered
+        // first, it keeps its place when the frame registers (which changes nothing here).
         orv::registerClass<VXRCityChapterViewController>();
         orv::registerClass<VXRErrorCorrectViewController>();
         orv::registerClass<VXRErrorMarkViewController>();
@@ -34,7 +33,6 @@ void orv_guides_registerAll() {
                 };
                 return self.setUpWithBookID(text(0), text(1));
             });
-        app::orv_app_frame_registerAll();
     });
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../book/BookFixture.h"
+#include "app/AppFrameRegistration.h"
 #include "app/RecordedEvents.h"
 #include "app/VXRNavigationController.h"
 #include "app/click/VXRClickTrigger.h"
@@ -31,6 +32,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(orv::webtest::startEngine());
         BookFixture::SetUp();
+        orv::app::orv_app_frame_registerAll();
         orv::RunLoop::main().setVirtualClock(true);
         kit = std::make_shared<orv::RecordingUMengClient>();
         orv::UMengClient::setShared(kit);
