@@ -129,7 +129,15 @@ std::string VXRChapterItemManager::pageFile(const orv::Json& page, const std::st
     if (!url.empty()) return VXRIsWebPageUrl(url) ? url : std::string();
     std::string file = textOf(page, "file");
     if (!isLocal_) return base + file;
-    return confinedPath(packageRoot_.empty() ? base : packageRoot_, base, file).value_or("");
+    const std::string& root = packageRoot_.empty() ? base : packageRoot_;
+    // A name without a ".." part below a folder found inside stays inside by its letters (links
+    // are resolved again when the page loads), so only the base folder pays for resolving.
+    if (confirmedBase_ != base && orv::isInside(root, base)) confirmedBase_ = base;
+    bool climbs = ("/" + file + "/").find("/../") != std::string::npos;
+    if (confirmedBase_ == base && !climbs && !file.empty() && file.front() != '/' &&
+        file.find('\0') == std::string::npos)
+        return orv::joinPath(base, file);
+    return confinedPath(root, base, file).value_or("");
 }
 
 std::shared_ptr<VXRChapterItem> VXRChapterItemManager::addChapter(const orv::Json& node,

@@ -86,6 +86,7 @@ private:
 
     bool isLocal_ = false;
     std::string packageRoot_;
+    mutable std::string confirmedBase_;  // a base folder found inside packageRoot_
     Items pCatalog_, pPages_, pRootChapter_, pAllNode_;
 };
 
