@@ -1,9 +1,15 @@
 #include "guides/GuidesRegistration.h"
 
+#include <nlohmann/json.hpp>
+
 #include <mutex>
 
+#include "app/VXRControllerManager.h"
 #include "guides/book/DownloadBookModel.h"
+#include "guides/reader/VXRCityChapterViewController.h"
+#include "guides/reader/VXRErrorCorrectViewController.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/Value.h"
 
 namespace orv::guides {
 
@@ -13,6 +19,20 @@ void orv_guides_registerAll() {
         // Looked up by name, the list answers its one shared instance.
         orv::registerClass<DownloadBookModel>([] { return DownloadBookModel::defaultModel(); });
         DownloadBookModelInterface::setDefaultModel(DownloadBookModel::defaultModel());
+        // The reader takes the place of the frame's stand-in under the same name: registered
+        // first, it keeps its place when the frame registers (which changes nothing here).
+        orv::registerClass<VXRCityChapterViewController>();
+        orv::registerClass<VXRErrorCorrectViewController>();
+        orv::registerClass<VXRErrorMarkViewController>();
+        orv::defineInstanceOperation<VXRCityChapterViewController, app::VXRInitOperation>(
+            "initWithBookID:title:",
+            [](VXRCityChapterViewController& self, app::VXRInitArguments args) -> std::shared_ptr<orv::Object> {
+                auto text = [&](size_t i) -> std::optional<std::string> {
+                    if (i >= args.size() || args[i].is_null()) return std::nullopt;
+                    return orv::stringReading(args[i]);
+                };
+                return self.setUpWithBookID(text(0), text(1));
+            });
     });
 }
 

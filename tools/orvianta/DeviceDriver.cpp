@@ -11,6 +11,8 @@
 #include "app/AppDelegate.h"
 #include "app/NetStatusManager.h"
 #include "app/VXRNavigationController.h"
+#include "guides/book/DownloadBookModel.h"
+#include "store/models/ListModels.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/DeviceInput.h"
@@ -151,6 +153,25 @@ Result web(const std::string& args) {
     return ok();
 }
 
+// Fetches the guide's item from the service and puts it on the guide download list, then
+// waits (up to a minute) until the package is downloaded and installed.
+Result guide(const std::string& id) {
+    if (id.empty() || id.find_first_of(" \t") != std::string::npos) return fail("guide needs one guide id");
+    auto list = orv::guides::DownloadBookModel::defaultModel();
+    bool asked = false;
+    bool added = false;
+    orv::store::ListBookModel::managedModelInstance()->requestListByIds(
+        {id}, [&](const auto&, const auto& items, const orv::ErrorPtr& error) {
+            asked = true;
+            added = !error && items && !items->empty() && list->bookDownloadAdd(id);
+        });
+    RunLoop::main().runUntil([&] { return asked; }, 30);
+    if (!added) return fail("guide " + id + " could not be put on the download list");
+    if (!RunLoop::main().runUntil([&] { return list->bookStatus(id) == orv::guides::BookStatusInstalled; }, 60))
+        return fail("guide " + id + " is not installed after a minute (status " + std::to_string(list->bookStatus(id)) + ")");
+    return ok("guide " + id + " installed");
+}
+
 Result push(const std::string& args) {
     std::shared_ptr<Json> parsed = orv::parseJsonContainer(args);
     if (!parsed || !parsed->is_object()) return fail("push needs a JSON object: push {\"aps\": ...}");
@@ -254,6 +275,7 @@ const char* DeviceDriver::commandsHelp() {
            "  push <JSON>                 deliver a remote notification\n"
            "  web <PATH|URL>              follow a link inside the application (a path: a page\n"
            "                              of the web site)\n"
+           "  guide <ID>                  download and install a guide through the download list\n"
            "  net none|wifi|cellular      change the device's network\n"
            "  background | foreground     leave the screen / come back\n"
            "  clock +SECONDS              move the virtual clock on (--virtual-clock runs)\n"
@@ -308,6 +330,7 @@ DeviceDriver::Result DeviceDriver::run(const std::string& line) {
     if (command == "url") return openUrl(args);
     if (command == "push") return push(args);
     if (command == "web") return web(args);
+    if (command == "guide") return guide(args);
     if (command == "net") return net(args);
     if (command == "background")
         return noArguments([] {

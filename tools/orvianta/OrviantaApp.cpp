@@ -124,10 +124,10 @@ void registerAllLayers() {
     orv_sdk_registerAll();
     orv_store_registerAll();
     orv_views_registerAll();
-    // The web pages first: the frame keeps stand-ins under their names.
+    // The web pages and the guide reader first: the frame keeps stand-ins under their names.
+    orv_guides_registerAll();
     discovery::orv_discovery_registerAll();
     orv_app_frame_registerAll();
-    orv_guides_registerAll();
     orv_account_registerAll();
     orv::places::orv_places_registerAll();
     // The web pages' sign-in links open the account layer's sign-in screens.

@@ -100,12 +100,24 @@ const std::vector<SampleGuide>& sampleGuides() {
     return guides;
 }
 
+// One page of a guide: its heading, its text, an optional picture (shown full screen through an
+// "image" link) and a row of links (other pages of the guide, places, phone numbers).
 std::string page(const std::string& title, const std::string& heading, const std::string& body,
-                 const std::string& image) {
-    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + " · " + heading +
-           "</title></head>\n<body>\n<h1>" + heading + "</h1>\n<p>" + body + "</p>\n" +
-           (image.empty() ? "" : "<img src=\"" + image + "\" alt=\"" + heading + "\">\n") +
-           "<p><a href=\"ksvsrb://page?file=index\">返回目录</a></p>\n</body></html>\n";
+                 const std::string& image, const std::string& links) {
+    std::string picture;
+    if (!image.empty())
+        picture = "<p><a href=\"ksvsrb://image?id=pic&url=" + image + "\"><img id=\"pic\" src=\"" + image +
+                  "\" alt=\"" + heading + "\" width=\"120\" height=\"80\"></a></p>\n";
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width\"><title>" + title + " · " + heading +
+           "</title>\n<style>body{font-family:sans-serif;margin:12px;color:#606060}h1{color:#F39C11;font-size:22px}"
+           "a{display:block;margin:10px 0;padding:8px;background:#f4f4f4;color:#333;text-decoration:none}</style>"
+           "</head>\n<body>\n<h1>" + heading + "</h1>\n<p>" + body + "</p>\n" + picture + links +
+           "</body></html>\n";
+}
+
+std::string link(const std::string& id, const std::string& href, const std::string& text) {
+    return "<a id=\"" + id + "\" href=\"" + href + "\">" + text + "</a>\n";
 }
 
 }  // namespace
@@ -114,25 +126,39 @@ GuidePackage GuidePackages::buildPackage(const std::string& bookId, const std::s
                                          const std::string& ver) {
     GuidePackage package{bookId, title, ver, bookId + "_" + ver + ".zip", {}, {}};
     // Page and picture names with blanks, "#" and "?", as the maker's packages have them; the
-    // links escape them, the catalog names them as they are.
+    // links escape them, the catalog names them as they are. Each chapter holds one page with
+    // the hidden title " ", so that catalog rows and pages line up.
     const std::string overview = "概览 overview.html";
+    const std::string sights = "景点.html";
     const std::string food = "美食#小吃.html";
     const std::string transport = "交通?问答.html";
-    Json catalog = Json::array({
-        Json{{"title", "概览"}, {"pages", Json::array({Json{{"title", " "}, {"file", overview}}})}},
-        Json{{"title", "美食 #小吃"}, {"pages", Json::array({Json{{"title", " "}, {"file", food}}})}},
-        Json{{"title", "交通？常见问题"}, {"pages", Json::array({Json{{"title", " "}, {"file", transport}}})}},
-    });
-    Json info = {{"id", bookId}, {"title", title}, {"ver", ver}, {"iPhoneHtmlCatalogFile", "html/catalog.json"}};
+    const std::string tips = "贴士.html";
+    auto chapter = [](const std::string& title, const std::string& file) {
+        return Json{{"title", title}, {"pages", Json::array({Json{{"title", " "}, {"file", file}}})}};
+    };
+    Json catalog = Json::array({chapter("概览", overview), chapter("必游景点", "pages/" + sights),
+                                chapter("美食 #小吃", food), chapter("交通？常见问题", transport),
+                                chapter("实用贴士", tips)});
+    Json info = {{"id", bookId}, {"title", title}, {"ver", ver}, {"iPhoneHtmlCatalogFile", "data/catalog.json"}};
     package.entries = {
         {"info.json", info.dump(2)},
-        {"html/catalog.json", catalog.dump(2)},
-        {"html/" + overview,
-         page(title, "概览", title + "攻略 " + ver + " 版：城市概况、最佳旅行时间与行前准备。", "images/cover%201.png")},
-        {"html/" + food, page(title, "美食 #小吃", "街头小吃、老字号餐馆和夜市推荐。", "images/map%232.jpg")},
-        {"html/" + transport, page(title, "交通？常见问题", "机场到市区怎么走？地铁、公交和出租车的票价与线路。", "")},
-        {"html/images/cover 1.png", pngImage(8)},
-        {"html/images/map#2.jpg", jpegImage()},
+        {"data/catalog.json", catalog.dump(2)},
+        {"data/" + overview,
+         page(title, "概览", title + "攻略 " + ver + " 版：城市概况、最佳旅行时间与行前准备。", "images/cover%201.png",
+              link("to-food", "%E7%BE%8E%E9%A3%9F%23%E5%B0%8F%E5%90%83.html", "去看：美食 #小吃") +
+                  link("to-sights", "pages/%E6%99%AF%E7%82%B9.html", "去看：必游景点"))},
+        {"data/pages/" + sights,
+         page(title, "必游景点", "故宫、长城与胡同：开放时间、门票与游览路线。", "",
+              link("poi", "ksvsrb://poi?poiid=3474", "景点：故宫") +
+                  link("back", "../%E6%A6%82%E8%A7%88%20overview.html", "回到概览"))},
+        {"data/" + food, page(title, "美食 #小吃", "街头小吃、老字号餐馆和夜市推荐。", "images/map%232.jpg",
+                              link("tel", "ksvsrb://tel?c_code=86&a_code=10&num=65131892&ext=", "订座电话 010-65131892"))},
+        {"data/" + transport,
+         page(title, "交通？常见问题", "机场到市区怎么走？地铁、公交和出租车的票价与线路。", "",
+              link("call", "tel:12306", "铁路客服 12306") + link("web", "http://127.0.0.1:9/", "官方网站"))},
+        {"data/" + tips, page(title, "实用贴士", "天气、货币、电压与紧急电话：出发前最后检查一遍。", "", "")},
+        {"data/images/cover 1.png", pngImage(8)},
+        {"data/images/map#2.jpg", jpegImage()},
     };
     package.bytes = zipArchive(package.entries);
     return package;

@@ -1,0 +1,352 @@
+#include "guides/reader/KSVSectionWebView.h"
+
+#include <cctype>
+#include <cstdio>
+#include <regex>
+
+#include "app/VXRUrl.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/UIScrollView.h"
+#include "views/UIImageEffects.h"
+
+namespace orv::guides {
+
+namespace {
+
+constexpr const char* kScheme = "ksvsrb";
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string valueOf(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& key) {
+    for (const auto& [k, v] : pairs)
+        if (k == key) return v;
+    return {};
+}
+
+// A text put between single quotes of a script: the page's link gave it, so it must not end
+// the literal.
+std::string quotedForScript(const std::string& text) {
+    std::string quoted;
+    for (char c : text) {
+        if (c == '\n' || c == '\r') continue;
+        if (c == '\\' || c == '\'' || c == '"') quoted += '\\';
+        quoted += c;
+    }
+    return quoted;
+}
+
+bool isPlainUrlByte(unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> KSVSectionQueryPairs(const std::string& query) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t i = 0; i <= query.size(); ++i) {
+        if (i == query.size() || query[i] == '&' || query[i] == '=') {
+            pieces.push_back(query.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (size_t i = 0; i + 1 < pieces.size(); i += 2) pairs.emplace_back(pieces[i], pieces[i + 1]);
+    return pairs;
+}
+
+std::string KSVFileURLForPath(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        if (isPlainUrlByte(c)) {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}
+
+std::optional<std::string> KSVPathOfFileURL(const std::string& url) {
+    auto parsed = VXRUrl::URLWithString(url);
+    if (lower(parsed.scheme()) != "file") return std::nullopt;
+    if (!parsed.host().empty() && parsed.host() != "localhost") return std::nullopt;
+    return URLDecodeString(parsed.path());
+}
+
+KSVSectionWebView::KSVSectionWebView(const orv::Rect& frame) : orv::UIWebView(frame) {
+    setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
+}
+
+std::shared_ptr<KSVSectionWebView> KSVSectionWebView::initWithFrame(const orv::Rect& frame) {
+    auto view = std::make_shared<KSVSectionWebView>(frame);
+    view->setDelegate(std::static_pointer_cast<orv::UIWebViewDelegate>(view));
+    return view;
+}
+
+void KSVSectionWebView::setDelayLoadRequest(const std::string& url) {
+    delayLoadRequest_ = url;
+    firstLoad_ = true;
+}
+
+bool KSVSectionWebView::mayLoadFirst(const std::string& url) const {
+    if (auto path = KSVPathOfFileURL(url))
+        return !confinedFolder_.empty() && orv::isInside(confinedFolder_, *path) && orv::fileExists(*path);
+    auto parsed = VXRUrl::URLWithString(url);
+    std::string scheme = lower(parsed.scheme());
+    return (scheme == "http" || scheme == "https") && !parsed.host().empty();
+}
+
+void KSVSectionWebView::loadRequest() {
+    if (isLoading()) stop();
+    state_ = 1;
+    firstLoad_ = true;
+    if (!mayLoadFirst(delayLoadRequest_)) {
+        // A page outside its guide (or of a scheme we do not show) never reaches the engine;
+        // it reads as a page that failed, as a missing file would.
+        firstLoad_ = false;
+        std::weak_ptr<KSVSectionWebView> weak = std::static_pointer_cast<KSVSectionWebView>(shared_from_this());
+        orv::RunLoop::main().post([weak] {
+            auto self = weak.lock();
+            if (!self || self->state_ != 1) return;
+            if (auto d = self->KSVDelegate()) d->KSVSectionViewLoadFailed(*self);
+        });
+        return;
+    }
+    orv::UIWebView::loadRequest(delayLoadRequest_);
+    evaluateJavaScript(js(), {});
+    evaluateJavaScript(js2(), {});
+}
+
+void KSVSectionWebView::stop() {
+    if (isLoading()) stopLoading();
+}
+
+void KSVSectionWebView::stopAndClear() {
+    setDelegate({});
+    KSVDelegate_.reset();
+    stop();
+}
+
+void KSVSectionWebView::deselectString() {
+    evaluateJavaScript("window.getSelection().removeAllRanges()", {});
+    if (auto& scroll = scrollView()) {
+        scroll->setUserInteractionEnabled(false);
+        scroll->setUserInteractionEnabled(true);
+    }
+}
+
+void KSVSectionWebView::setAlpha(double alpha, const std::string& id) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%f", alpha);
+    std::string quoted = quotedForScript(id);
+    evaluateJavaScript("document.getElementById('" + quoted + "').style.opacity=" + number, {});
+}
+
+void KSVSectionWebView::hideImageByID(const std::string& id) { setAlpha(0, id); }
+void KSVSectionWebView::showImageByID(const std::string& id) { setAlpha(1, id); }
+
+double KSVSectionWebView::webViewGetScale() {
+    double width = std::atof(stringByEvaluatingJavaScriptFromString("document.body.clientWidth").c_str());
+    return width > 0 ? frame().size.width / width : 1;
+}
+
+orv::Rect KSVSectionWebView::webViewCovertRect(const orv::Rect& rect) {
+    double s = webViewGetScale();
+    return orv::makeRect(rect.origin.x * s, rect.origin.y * s, rect.size.width * s, rect.size.height * s);
+}
+
+orv::Rect KSVSectionWebView::parseRect(const std::string& text) {
+    static const std::regex number(R"(-?[0-9]+(\.[0-9]+)?)");
+    std::vector<double> values;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
+        values.push_back(std::atof(it->str().c_str()));
+    if (values.size() != 4) return orv::Rect{};
+    return orv::makeRect(values[0], values[1], values[2], values[3]);
+}
+
+orv::Rect KSVSectionWebView::getElementRectById(const std::string& id) {
+    std::string quoted = quotedForScript(id);
+    std::string result = stringByEvaluatingJavaScriptFromString(
+        "var range = document.createRange(); range.selectNode(document.getElementById('" + quoted +
+        "'));var rect = range.getClientRects()[0];\"{{\"+rect.left+\",\"+rect.top+\"},{\"+rect.width+\",\"+rect.height+\"}}\"");
+    return webViewCovertRect(parseRect(result));
+}
+
+std::shared_ptr<orv::UIImage> KSVSectionWebView::saveImage(const orv::Rect& rect) {
+    orv::Point offset = scrollView() ? scrollView()->contentOffset() : orv::Point{};
+    return orv::views::saveImage(*this, orv::makeRect(rect.origin.x - offset.x, rect.origin.y - offset.y,
+                                                      rect.size.width, rect.size.height));
+}
+
+std::shared_ptr<orv::UIImage> KSVSectionWebView::getFullHtmlImage() {
+    orv::Size size = scrollView() ? scrollView()->contentSize() : bounds().size;
+    return saveImage(orv::makeRect(0, 0, size.width, size.height));
+}
+
+std::vector<std::shared_ptr<KSVSectionWebViewTitleItem>> KSVSectionWebView::getVisibleTitle() const {
+    double top = scrollView() ? scrollView()->contentOffset().y : 0;
+    double bottom = top + bounds().size.height;
+    std::vector<size_t> indices;
+    bool started = false;
+    for (size_t i = 0; i < titles_.size(); ++i) {
+        if (!started) {
+            if (titles_[i]->offset > top) {
+                if (i > 0) indices.push_back(i - 1);
+                indices.push_back(i);
+                started = true;
+            }
+            continue;
+        }
+        if (titles_[i]->offset > bottom) break;
+        indices.push_back(i);
+    }
+    std::vector<std::shared_ptr<KSVSectionWebViewTitleItem>> visible;
+    for (size_t i : indices) visible.push_back(titles_[i]);
+    return visible;
+}
+
+std::optional<std::vector<std::shared_ptr<KSVSectionWebViewTitleItem>>> KSVSectionWebView::getElementListByTagName(
+    const std::string& selector) {
+    std::string quoted = quotedForScript(selector);
+    std::string result = stringByEvaluatingJavaScriptFromString(
+        "var str = \"\"; $(\"" + quoted +
+        "\").each(function(){str += $(this).text()+\" \"+$(this).offset().top + \" \"}); str");
+    if (result.empty()) return std::nullopt;
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t i = 0; i <= result.size(); ++i)
+        if (i == result.size() || result[i] == ' ') {
+            pieces.push_back(result.substr(start, i - start));
+            start = i + 1;
+        }
+    double scale = webViewGetScale();
+    std::vector<std::shared_ptr<KSVSectionWebViewTitleItem>> items;
+    for (size_t i = 0; i + 1 < pieces.size(); i += 2) {
+        auto item = std::make_shared<KSVSectionWebViewTitleItem>();
+        item->title = pieces[i];
+        item->offset = std::atof(pieces[i + 1].c_str()) * scale;
+        items.push_back(item);
+    }
+    return items;
+}
+
+KSVSectionWebView::Text KSVSectionWebView::trimString(const Text& text) {
+    if (!text) return std::nullopt;
+    size_t b = text->find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return std::nullopt;
+    size_t e = text->find_last_not_of(" \t\r\n");
+    return text->substr(b, e - b + 1);
+}
+
+std::string KSVSectionWebView::js() {
+    return R"(function KSVGetSelection(){var sel=window.getSelection();if(!sel||sel.rangeCount<1)return "";)"
+           R"(var range=sel.getRangeAt(0);if(range.commonAncestorContainer.nodeName=="#text")return "text"+sel.toString();)"
+           R"(var rect=range.getBoundingClientRect();if(range.startContainer==range.endContainer&&range.startContainer.getBoundingClientRect)rect=range.startContainer.getBoundingClientRect();)"
+           R"(return "rect{ { "+(rect.left+window.pageXOffset)+", "+(rect.top+window.pageYOffset)+" } , { "+rect.width+" , "+rect.height+" } }";})";
+}
+
+std::string KSVSectionWebView::js2() {
+    return R"(function KSVGetSelectionRange(){var sel=window.getSelection();if(!sel||sel.rangeCount<1)return "";)"
+           R"(var rect=sel.getRangeAt(0).getBoundingClientRect();)"
+           R"(return "rect{ { "+(rect.left+window.pageXOffset)+", "+(rect.top+window.pageYOffset)+" } , { "+rect.width+" , "+rect.height+" } }";})";
+}
+
+const std::string& KSVSectionWebView::pasteboardString() {
+    static std::string text;
+    return text;
+}
+
+void KSVSectionWebView::copyMenuClick() {
+    const_cast<std::string&>(pasteboardString()) = stringByEvaluatingJavaScriptFromString("window.getSelection().toString()");
+    if (auto d = KSVDelegate()) d->KSVSectionViewCopyAction(*this);
+}
+
+void KSVSectionWebView::KSVSectionWebViewShare() {
+    std::string result = stringByEvaluatingJavaScriptFromString("KSVGetSelection()");
+    if (result.size() < 5) return;
+    std::string kind = result.substr(0, 4);
+    auto d = KSVDelegate();
+    if (kind == "text") {
+        if (d) d->KSVSectionView_didShareString(*this, result.substr(4));
+    } else if (kind == "rect") {
+        orv::Rect rect = webViewCovertRect(parseRect(result.substr(4)));
+        deselectString();
+        auto image = saveImage(rect);
+        if (d) d->KSVSectionView_didShareImage(*this, image);
+    }
+}
+
+void KSVSectionWebView::reportErrorClick() {
+    orv::Rect rect = webViewCovertRect(parseRect(stringByEvaluatingJavaScriptFromString("KSVGetSelectionRange()")));
+    orv::Point offset = scrollView() ? scrollView()->contentOffset() : orv::Point{};
+    rect.origin.x -= offset.x;
+    rect.origin.y -= offset.y;
+    if (auto d = KSVDelegate()) d->KSVSectionView_didClickReportErrorRect(*this, rect);
+}
+
+std::optional<bool> KSVSectionWebView::webViewShouldStartLoadWithRequest(orv::UIWebView&,
+                                                                         const orv::UIWebViewNavigation& navigation) {
+    if (firstLoad_) {
+        firstLoad_ = false;
+        return true;
+    }
+    // Only a person's click is followed; the page cannot send the reader anywhere by script,
+    // redirect or frame.
+    if (navigation.navigationType == orv::UIWebViewNavigationType::LinkClicked && navigation.userGesture &&
+        !navigation.fromApplication)
+        routeLink(navigation.url);
+    return false;
+}
+
+void KSVSectionWebView::routeLink(const std::string& url) {
+    auto d = KSVDelegate();
+    auto parsed = VXRUrl::URLWithString(url);
+    if (parsed.scheme() != kScheme) {
+        if (d) d->KSVSectionView_willOpenUnkonwUrl(*this, url);
+        return;
+    }
+    auto pairs = KSVSectionQueryPairs(parsed.query().value_or(""));
+    std::string host = lower(parsed.host());
+    if (host == "tel") {
+        if (d)
+            d->KSVSectionView_willOpenTelWithCCode(*this, trimString(valueOf(pairs, "c_code")),
+                                                   trimString(valueOf(pairs, "a_code")),
+                                                   trimString(valueOf(pairs, "num")), trimString(valueOf(pairs, "ext")));
+    } else if (host == "image") {
+        std::string id = valueOf(pairs, "id");
+        orv::Rect rect = getElementRectById(id);
+        std::string pagePath = VXRUrl::URLWithString(request()).path();
+        std::string folder = orv::parentDirectory(URLDecodeString(pagePath).value_or(pagePath));
+        // The link's value is escaped as the page wrote it; a file name needs it decoded.
+        std::string relative = valueOf(pairs, "url");
+        std::string path = orv::joinPath(folder, URLDecodeString(relative).value_or(relative));
+        // A picture of an installed guide is read from that guide's folder only.
+        if (!confinedFolder_.empty() && !orv::isInside(confinedFolder_, path)) return;
+        if (d) d->KSVSectionView_didOpenImage(*this, path, id, rect);
+    } else if (host == "poi") {
+        if (d) d->KSVSectionView_didOpenPOI(*this, valueOf(pairs, "poiid"));
+    }
+}
+
+void KSVSectionWebView::webViewDidFinishLoad(orv::UIWebView&) {
+    state_ = 2;
+    // The selection functions were defined in the document being replaced; the loaded page
+    // gets them again.
+    evaluateJavaScript(js(), {});
+    evaluateJavaScript(js2(), {});
+    if (auto d = KSVDelegate()) d->KSVSectionViewFinishLoad(*this);
+}
+
+void KSVSectionWebView::webViewDidFailLoadWithError(orv::UIWebView&, const orv::ErrorPtr&) {
+    if (auto d = KSVDelegate()) d->KSVSectionViewLoadFailed(*this);
+}
+
+}  // namespace orv::guides

@@ -1,0 +1,180 @@
+#include "guides/reader/VXRChapterItem.h"
+
+#include <nlohmann/json.hpp>
+
+#include "guides/book/DownloadBookModel.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Value.h"
+#include "sdk/utils/KSVJson.h"
+#include "store/db/CatalogDatabase.h"
+#include "store/items/BookItem.h"
+
+namespace orv::guides {
+
+namespace {
+
+constexpr int32_t kInstalled = 5;
+
+// The lenient reading of a catalog text: a missing key, null or a value that is neither a
+// text nor a number reads as "".
+std::string textOf(const orv::Json& node, const char* key) {
+    if (!node.is_object()) return {};
+    auto it = node.find(key);
+    if (it == node.end() || !(it->is_string() || it->is_number())) return {};
+    return orv::stringReading(*it).value_or("");
+}
+
+bool hasChildren(const orv::Json& node) {
+    if (!node.is_object()) return false;
+    auto it = node.find("pages");
+    return it != node.end() && it->is_array() && !it->empty();
+}
+
+// A path joined and then checked against the package folder: a catalog may name files in
+// subfolders, never anything beside or above the package ("../", absolute paths, links out).
+std::optional<std::string> confinedPath(const std::string& root, const std::string& folder,
+                                        const std::string& relative) {
+    if (relative.find('\0') != std::string::npos || (!relative.empty() && relative.front() == '/'))
+        return std::nullopt;
+    std::string joined = relative.empty() ? folder : orv::joinPath(folder, relative);
+    if (!orv::isInside(root, joined)) return std::nullopt;
+    return joined;
+}
+
+}  // namespace
+
+bool VXRIsWebPageUrl(const std::string& url) {
+    auto colon = url.find("://");
+    if (colon == std::string::npos) return false;
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme != "http" && scheme != "https") return false;
+    std::string rest = url.substr(colon + 3);
+    return !rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#';
+}
+
+std::string VXRChapterItem::description() const {
+    std::string last;
+    if (sections && !sections->empty() && sections->back()) last = sections->back()->description();
+    return "title:" + title.value_or("(null)") + ",file:" + file.value_or("(null)") +
+           ",pagecount:" + std::to_string(sections ? sections->size() : 0) + " " + last;
+}
+
+std::string VXRChapterItemManager::packageFolder(const std::string& bookId) {
+    auto folder = DownloadBookModel::defaultModel()->bookDownloadPath(bookId);
+    return folder ? orv::joinPath(*folder, "pkg") : std::string();
+}
+
+std::string VXRChapterItemManager::onlineBaseUrl(const std::string& bookId) {
+    std::string host = orv::Bundle::mainBundle().infoString(orv::info_keys::kWebMainHost);
+    while (!host.empty() && host.back() == '/') host.pop_back();
+    return host + "/mobile/catalog/" + bookId + "/";
+}
+
+std::optional<orv::Json> VXRChapterItemManager::LocalJsonArrFromBookID(const std::string& bookId,
+                                                                       std::string* outPath) {
+    std::string root = packageFolder(bookId);
+    if (root.empty()) return std::nullopt;
+    std::string infoPath = orv::joinPath(root, "info.json");
+    if (!orv::fileExists(infoPath)) return std::nullopt;
+    auto info = orv::parseJsonContainer(orv::readFile(infoPath).value_or(""));
+    if (!info) return std::nullopt;
+    auto catalogPath = confinedPath(root, root, textOf(*info, "iPhoneHtmlCatalogFile"));
+    if (!catalogPath) return std::nullopt;
+    auto catalog = orv::parseJsonContainer(orv::readFile(*catalogPath).value_or(""));
+    if (!catalog) return std::nullopt;
+    if (outPath) *outPath = orv::parentDirectory(*catalogPath);
+    return *catalog;
+}
+
+std::optional<orv::Json> VXRChapterItemManager::onlineCatalog(const orv::Json* catalogOnline) {
+    if (!catalogOnline) return std::nullopt;
+    if (catalogOnline->is_array()) return *catalogOnline;
+    if (catalogOnline->is_object()) {
+        auto it = catalogOnline->find("iPhoneHtmlCatalogJson");
+        if (it != catalogOnline->end() && it->is_array()) return *it;
+    }
+    return std::nullopt;
+}
+
+void VXRChapterItemManager::loadBookID(const std::string& bookId) {
+    int32_t status = DownloadBookModel::defaultModel()->bookStatus(bookId);
+    std::string base;
+    auto local = LocalJsonArrFromBookID(bookId, &base);
+    // Set before any node is built: the page addresses depend on it.
+    isLocal_ = status == kInstalled && local.has_value();
+    if (isLocal_) {
+        packageRoot_ = packageFolder(bookId);
+        loadJsonArr(&*local, base);
+        return;
+    }
+    packageRoot_.clear();
+    auto item = orv::store::CacheCenter::getBookItem(bookId);
+    auto online = item ? item->catalog_online() : nullptr;
+    auto roots = onlineCatalog(online ? online->jsonObj() : nullptr);
+    loadJsonArr(roots ? &*roots : nullptr, onlineBaseUrl(bookId));
+}
+
+void VXRChapterItemManager::loadJsonArr(const orv::Json* roots, const std::string& pathOrUrl) {
+    if (!roots || !roots->is_array()) return;
+    for (const auto& entry : *roots) {
+        if (entry.is_null()) continue;
+        if (auto chapter = addChapter(entry, pathOrUrl, 0)) pRootChapter_.push_back(chapter);
+    }
+}
+
+std::string VXRChapterItemManager::pageFile(const orv::Json& page, const std::string& base) const {
+    std::string url = textOf(page, "url");
+    if (!url.empty()) return VXRIsWebPageUrl(url) ? url : std::string();
+    std::string file = textOf(page, "file");
+    if (!isLocal_) return base + file;
+    const std::string& root = packageRoot_.empty() ? base : packageRoot_;
+    // A name without a ".." part below a folder found inside stays inside by its letters (links
+    // are resolved again when the page loads), so only the base folder pays for resolving.
+    if (confirmedBase_ != base && orv::isInside(root, base)) confirmedBase_ = base;
+    bool climbs = ("/" + file + "/").find("/../") != std::string::npos;
+    if (confirmedBase_ == base && !climbs && !file.empty() && file.front() != '/' &&
+        file.find('\0') == std::string::npos)
+        return orv::joinPath(base, file);
+    return confinedPath(root, base, file).value_or("");
+}
+
+std::shared_ptr<VXRChapterItem> VXRChapterItemManager::addChapter(const orv::Json& node,
+                                                                  const std::string& basePath,
+                                                                  int32_t deep) {
+    auto chapter = std::make_shared<VXRChapterItem>();
+    pCatalog_.push_back(chapter);
+    pAllNode_.push_back(chapter);
+    chapter->title = textOf(node, "title");
+    chapter->deep = deep;
+    chapter->imageUrl = textOf(node, "icon");
+
+    std::vector<std::shared_ptr<VXRChapterItem>> children;
+    auto pages = node.is_object() ? node.find("pages") : node.end();
+    if (node.is_object() && pages != node.end() && pages->is_array()) {
+        for (const auto& child : *pages) {
+            if (child.is_null()) continue;
+            if (hasChildren(child)) {
+                if (auto sub = addChapter(child, basePath, deep + 1)) children.push_back(sub);
+                continue;
+            }
+            auto page = std::make_shared<VXRChapterItem>();
+            page->imageUrl = textOf(child, "icon");
+            page->deep = deep + 1;
+            std::string title = textOf(child, "title");
+            if (!title.empty() && title != " ") page->title = title;
+            page->file = pageFile(child, basePath);
+            children.push_back(page);
+            if (page->title) pCatalog_.push_back(page);
+            pPages_.push_back(page);
+            pAllNode_.push_back(page);
+        }
+    }
+    if (children.empty()) return nullptr;
+    for (auto& child : children) child->parentItem = chapter;
+    chapter->sections = std::move(children);
+    return chapter;
+}
+
+}  // namespace orv::guides

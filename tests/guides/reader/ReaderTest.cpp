@@ -1,0 +1,170 @@
+// The guide reader on the real engine: opening an installed and an online guide, loading pages
+// one at a time, turning pages by pan, the catalog, and pages refused for leaving their guide.
+#include <gtest/gtest.h>
+
+#include "ReaderFixture.h"
+#include "platform/ui/UILabel.h"
+#include "views/VXRLoadingView.h"
+
+namespace {
+
+using readertest::ReaderFixture;
+
+std::vector<std::string> switchTypes(const std::vector<std::map<std::string, std::string>>& events) {
+    std::vector<std::string> out;
+    for (const auto& e : events) out.push_back(e.count("switch_type") ? e.at("switch_type") : "?");
+    return out;
+}
+
+TEST_F(ReaderFixture, InstalledGuideOpensOfflineLoadsPagesInTurnAndTurnsByPan) {
+    installGuide("101");
+    service.clearRequests();
+    openReader("101");
+
+    // No request, no spinner; the catalog comes from the package.
+    EXPECT_EQ(service.requestCount("/nb/orvianta/book.php"), 0u);
+    EXPECT_EQ(orv::views::loadingView(*reader->view()), nullptr);
+    ASSERT_TRUE(reader->chapters()->isLocal());
+    ASSERT_EQ(reader->chapters()->pages().size(), 5u);
+    EXPECT_EQ(reader->catalogView()->titles().front(), "概览");
+    EXPECT_EQ(reader->getCurTitle(), "概览");
+    EXPECT_FALSE(reader->bottomView()->isHidden());
+
+    // One page at a time: the current one first, then the next; no previous on the first page.
+    ASSERT_TRUE(pageState(0, 1) || pageState(0, 2));
+    EXPECT_EQ(page(1)->state(), page(0)->state() == 2 ? page(1)->state() : 0);
+    ASSERT_TRUE(pageState(0, 2));
+    ASSERT_TRUE(pageState(1, 2));
+    EXPECT_EQ(page(-1), nullptr);
+    EXPECT_NE(page(0)->request().find("file://"), std::string::npos);
+    EXPECT_NE(page(0)->title().find("概览"), std::string::npos);
+
+    // On the first page a drag to the right moves half as far and springs back with a tip.
+    auto held = pan(200, 5, 1, true);
+    ASSERT_TRUE(held);
+    EXPECT_DOUBLE_EQ(page(0)->center().x, reader->view()->bounds().size.width / 2 + 100);
+    orv::DeviceInput::touchUp(held);
+    settle(0.5);
+    ASSERT_TRUE(reader->tip());
+    EXPECT_EQ(reader->tip()->text(), "第一页");
+    EXPECT_EQ(reader->scrollView()->curIndex(), 0);
+
+    const double w = reader->view()->bounds().size.width;
+    struct Turn {
+        const char* name;
+        double dx;
+        int steps;
+        double secondsPerStep;
+        int32_t index;  // the page shown after the release
+    } turns[] = {
+        {"a slow 40% drag to the left turns", -0.4 * w, 8, 1, 1},
+        {"a slow 30% drag slides back", -0.3 * w, 8, 1, 1},
+        {"a flick of 150 pt/s to the left turns a short drag", -30, 2, 0.1, 2},
+        {"a slow 40% drag to the right turns back", 0.4 * w, 8, 1, 1},
+    };
+    for (const auto& t : turns) {
+        SCOPED_TRACE(t.name);
+        pan(t.dx, t.steps, t.secondsPerStep);
+        EXPECT_EQ(reader->scrollView()->curIndex(), t.index);
+        EXPECT_DOUBLE_EQ(page(0)->center().x, w / 2);
+        EXPECT_TRUE(reader->showMenu());
+    }
+    // A right flick after a long left drag cancels out.
+    {
+        auto touch = pan(-0.5 * w, 6, 1, true);
+        orv::Rect f = reader->scrollView()->convertRectToView(reader->scrollView()->bounds(), nullptr);
+        orv::RunLoop::main().advance(0.1);
+        orv::DeviceInput::touchMove(touch, orv::Point{f.size.width / 2 - 0.5 * w + 15, f.origin.y + f.size.height / 2});
+        orv::DeviceInput::touchUp(touch);
+        settle();
+        EXPECT_EQ(reader->scrollView()->curIndex(), 1);
+    }
+    EXPECT_EQ(switchTypes(events("book_chapter_read")),
+              (std::vector<std::string>{"首次", "横扫", "横扫", "横扫"}));
+    EXPECT_EQ(events("book").size(), 1u);
+
+    // Catalog: the button opens it, row 2 loads page 2 and the catalog collapses in 0.4 s.
+    ASSERT_TRUE(orv::DeviceInput::tapView(reader->bottomView()->catalogButton()));
+    settle(0.5);
+    ASSERT_TRUE(reader->catalogView()->show());
+    reader->catalogView()->tableView()->tapRowAtIndexPath(orv::NSIndexPath::indexPathForRow(3, 0));
+    EXPECT_TRUE(reader->catalogView()->isAnimating());
+    orv::RunLoop::main().advance(0.39);
+    EXPECT_TRUE(reader->catalogView()->isAnimating());
+    settle(0.1);
+    EXPECT_FALSE(reader->catalogView()->show());
+    EXPECT_EQ(reader->scrollView()->curIndex(), 3);
+    EXPECT_EQ(reader->getCurTitle(), "交通？常见问题");
+    EXPECT_EQ(switchTypes(events("book_chapter_read")).back(), "目录");
+    // Collapsed, the bar shows the current title.
+    EXPECT_DOUBLE_EQ(reader->catalogView()->tableView()->contentOffset().y, 3 * 44.0);
+
+    // Back closes an open catalog first, then leaves.
+    reader->chapterBtnClick();
+    settle(0.5);
+    ASSERT_TRUE(reader->catalogView()->show());
+    reader->popClick();
+    settle(0.5);
+    EXPECT_FALSE(reader->catalogView()->show());
+    EXPECT_EQ(nav->topViewController(), reader);
+    reader->popClick();
+    settle();
+    EXPECT_NE(nav->topViewController(), reader);
+}
+
+TEST_F(ReaderFixture, PageOutsideItsGuideIsRefusedAndHoldsTheOthersBack) {
+    installGuide("102");
+    // The first page points out of the package; the second is a file that exists elsewhere.
+    std::string pkg = folder("102") + "/pkg";
+    ASSERT_EQ(orv::writeFileAtomically(folder("102") + "/outside.html", "<p>outside</p>"), nullptr);
+    orv::Json catalog = orv::Json::parse(R"([
+        {"title": "外", "pages": [{"title": " ", "file": "../../outside.html"}]},
+        {"title": "概览", "pages": [{"title": " ", "file": "概览 overview.html"}]}])");
+    ASSERT_EQ(orv::writeFileAtomically(pkg + "/data/catalog.json", catalog.dump()), nullptr);
+    openReader("102");
+    ASSERT_EQ(reader->chapters()->pages().size(), 2u);
+    EXPECT_EQ(reader->chapters()->pages()[0]->file, "");
+
+    ASSERT_TRUE(orv::webtest::waitFor([&] {
+        orv::RunLoop::main().runUntilIdle();
+        for (const auto& sub : page(0)->subviews())
+            if (std::dynamic_pointer_cast<orv::views::VXRRefreshButton>(sub)) return true;
+        return false;
+    }));
+    EXPECT_EQ(page(0)->state(), 1);
+    EXPECT_EQ(page(0)->request(), "");  // nothing reached the engine
+    settle();
+    EXPECT_EQ(page(1)->state(), 0);  // waits for the failed page
+
+    // A file URL elsewhere on the disk is refused as well, whatever the catalog says.
+    page(1)->setDelayLoadRequest(KSVFileURLForPath(folder("102") + "/outside.html"));
+    page(1)->loadRequest();
+    settle();
+    EXPECT_EQ(page(1)->request(), "");
+}
+
+TEST_F(ReaderFixture, OnlineGuideAsksForItsItemAndRetriesAfterAnError) {
+    loadCatalog({"103"});
+    service.clearRequests();
+    service.setStatus("/nb/orvianta/book.php", 500);
+    openReader("103");
+    EXPECT_EQ(reader->state(), VXRCityChapterViewController::StateLoading);
+    EXPECT_NE(orv::views::loadingView(*reader->view()), nullptr);
+    ASSERT_TRUE(spin([&] { return reader->state() == VXRCityChapterViewController::StateError; }));
+    EXPECT_EQ(service.requestCount("/nb/orvianta/book.php"), 1u);
+    EXPECT_TRUE(reader->bottomView()->isHidden());
+    auto retry = orv::views::errReloadButton(*reader->view());
+    ASSERT_TRUE(retry);
+
+    service.clearBehaviours("/nb/orvianta/book.php");
+    ASSERT_TRUE(orv::DeviceInput::tapView(retry));
+    ASSERT_TRUE(spin([&] { return reader->state() == VXRCityChapterViewController::StateRead; }));
+    EXPECT_EQ(service.requestCount("/nb/orvianta/book.php"), 2u);
+    ASSERT_TRUE(reader->bookItem());
+    EXPECT_EQ(reader->bookItem()->id(), "103");
+    EXPECT_FALSE(reader->chapters()->isLocal());
+    EXPECT_EQ(orv::views::errReloadButton(*reader->view()), nullptr);
+    EXPECT_FALSE(reader->bottomView()->isHidden());
+}
+
+}  // namespace
