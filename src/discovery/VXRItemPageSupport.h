@@ -1,5 +1,5 @@
 #pragma once
-// The pieces of the item pages (VXRItemBrowserController): the refresh button of the
+// Helpers of the item pages (VXRItemBrowserController): the refresh button of the
 // navigation bar that spins while the page loads, the favourite toggle that signs the person
 // in first, and the hand-over of clicked links to new screens.
 //
