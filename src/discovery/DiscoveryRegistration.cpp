@@ -5,6 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "account/share/KSVShare.h"
 #include "app/AppFrameRegistration.h"
 #include "app/VXRControllerManager.h"
 #include "discovery/VXRBrowserController.h"
@@ -56,6 +57,16 @@ void orv_discovery_registerAll() {
         VXRTopicDetailViewController::registerScreen();
         defineInitWithId<VXRTravelNoteBrowserController>();
         defineInitWithId<VXRSaleBrowserController>();
+        // The pages share through the share wrapper's sheet.
+        VXRBrowserController::setShareHandler([](const VXRShareContent& content,
+                                                 const std::shared_ptr<orv::UIViewController>& controller,
+                                                 VXRBrowserController::ShareResult result) {
+            account::KSVShare::sharedInstance()->shareText(
+                content.text, content.image, content.imageUrl, content.url, content.title, controller,
+                [result](int32_t type, int32_t state, const std::optional<std::string>& error) {
+                    if (result) result(type, state, error.value_or(""));
+                });
+        });
         app::orv_app_frame_registerAll();
         if (!ClassRegistry::create<VXRBrowserController>("VXRBrowserController"))
             throw std::logic_error("the web pages register before the app frame (orv_discovery_registerAll first)");

@@ -1,7 +1,5 @@
 #include "discovery/VXRItemPageSupport.h"
 
-#include <cmath>
-
 #include "app/VXRNavigationController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIActivityIndicatorView.h"
@@ -9,34 +7,13 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIViewAnimation.h"
 #include "platform/web/UIWebView.h"
 #include "sdk/service/KSVSdkEnvironment.h"
 #include "store/models/UserFavoriteModels.h"
 #include "views/UIViewAdditions.h"
 
 namespace orv::discovery {
-
-namespace {
-
-void spinQuarter(const std::weak_ptr<orv::UIView>& weak, std::function<bool()> needStop, int quarter) {
-    auto view = weak.lock();
-    if (!view) return;
-    const double angle = M_PI / 2 * (quarter + 1);
-    orv::UIView::animateWithDuration(
-        0.3, 0, orv::UIViewAnimationOptionCurveEaseIn | orv::UIViewAnimationOptionAllowUserInteraction,
-        [&] { view->setTransform(orv::AffineTransform::makeRotation(angle)); },
-        [weak, needStop, quarter](bool) {
-            if (!needStop || needStop()) return;
-            spinQuarter(weak, needStop, (quarter + 1) % 4);
-        });
-}
-
-}  // namespace
-
-void startSpinWithNeedStopBlock(const std::shared_ptr<orv::UIView>& view, std::function<bool()> needStop) {
-    if (!view) return;
-    spinQuarter(view, std::move(needStop), 0);
-}
 
 std::shared_ptr<orv::UIButton> makeRefreshButton(std::function<void()> onTap) {
     auto button = orv::UIButton::buttonWithType(orv::UIButtonType::Custom);
@@ -59,7 +36,7 @@ void spinNavigationBarButton(const orv::UIViewController& page, std::function<bo
     const double middle = bar->bounds().size.width / 2;
     for (const auto& sub : bar->subviews()) {
         if (sub->className() != "UIButton" || sub->center().x <= middle) continue;
-        startSpinWithNeedStopBlock(sub, std::move(needStop));
+        orv::startSpinWithNeedStopBlock(sub, std::move(needStop));
         return;
     }
 }

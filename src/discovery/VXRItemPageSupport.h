@@ -1,7 +1,7 @@
 #pragma once
-// What the travel-note page and the sale page share: the refresh button of the navigation bar
-// that spins while the page loads, the favourite toggle that signs the person in first, and
-// the hand-over of clicked links to new screens.
+// Helpers of the item pages (VXRItemBrowserController): the refresh button of the
+// navigation bar that spins while the page loads, the favourite toggle that signs the person
+// in first, and the hand-over of clicked links to new screens.
 //
 // Thread-safety: main thread only.
 #include <functional>
@@ -23,8 +23,8 @@ class BaseUserFavoriteModel;
 namespace orv::discovery {
 
 // A call of the page's method that does nothing once the page is gone.
-template <class Page>
-std::function<void()> weakCall(const std::shared_ptr<Page>& page, void (Page::*method)()) {
+template <class Page, class Owner>
+std::function<void()> weakCall(const std::shared_ptr<Page>& page, void (Owner::*method)()) {
     std::weak_ptr<Page> weak = page;
     return [weak, method] {
         if (auto self = weak.lock()) ((*self).*method)();
@@ -38,10 +38,6 @@ inline constexpr int32_t kVXRFavoriteRunning = 2;
 
 // A separator of the item pages' bottom bars: 0.5 x 23 at (x, 14), RGB (229, 229, 229).
 std::shared_ptr<orv::UIView> barSeparatorAt(double x);
-
-// Rotates the view a quarter turn in 0.3 s, again and again; after each quarter turn it stops
-// when there is no block or the block answers true.
-void startSpinWithNeedStopBlock(const std::shared_ptr<orv::UIView>& view, std::function<bool()> needStop);
 
 // The right-hand refresh button of the bar (36 x 36, "browser_btn_refresh.png").
 std::shared_ptr<orv::UIButton> makeRefreshButton(std::function<void()> onTap);

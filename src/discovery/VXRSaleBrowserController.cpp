@@ -54,36 +54,20 @@ std::shared_ptr<VXRSaleBrowserController> VXRSaleBrowserController::initWithId(c
     initWithUrl(std::nullopt);
     saleId_ = saleId.value_or("");
     auto self = std::static_pointer_cast<VXRSaleBrowserController>(shared_from_this());
-    if (saleId_.empty()) return self;
     std::weak_ptr<VXRSaleBrowserController> weak = self;
-    setBlockLoadUrl([weak](UrlCompletion completion) {
-        auto page = weak.lock();
-        if (!page) return;
-        page->refreshAnimationNeedStop_ = false;
-        page->startRefreshButtonAnimationWithNeedStopBlock([weak] {
-            auto p = weak.lock();
-            return !p || p->refreshAnimationNeedStop_;
+    loadThroughItem(
+        saleId_,
+        [](const std::vector<std::string>& ids, store::VXRListModel::ListCompletion completion) {
+            store::ListSaleModel::managedModelInstance()->requestListByIds(ids, std::move(completion));
+        },
+        [weak](const std::shared_ptr<store::BaseItem>& item) -> Text {
+            auto sale = std::dynamic_pointer_cast<store::SaleItem>(item);
+            auto page = weak.lock();
+            if (!sale) orv::logError(kTag, "Error：返回的不是item类型的数据！！");
+            if (!sale || !page) return std::nullopt;
+            page->takeItem(sale);
+            return sale->url();
         });
-        store::ListSaleModel::managedModelInstance()->requestListByIds(
-            {page->saleId_},
-            [weak, completion](const std::shared_ptr<sdk::KSVJson>&, const std::optional<store::ItemArray>& items,
-                               const orv::ErrorPtr&) {
-                auto p = weak.lock();
-                if (!p) return;
-                p->refreshAnimationNeedStop_ = true;
-                std::shared_ptr<store::SaleItem> sale;
-                if (items && !items->empty()) {
-                    sale = std::dynamic_pointer_cast<store::SaleItem>(items->front());
-                    if (!sale) orv::logError(kTag, "Error：返回的不是item类型的数据！！");
-                }
-                if (!sale) {
-                    completion(std::nullopt);
-                    return;
-                }
-                p->takeItem(sale);
-                completion(sale->url());
-            });
-    });
     return self;
 }
 
@@ -102,7 +86,7 @@ std::string VXRSaleBrowserController::getBaseUrl() const { return item_ ? item_-
 std::string VXRSaleBrowserController::saleId() const { return item_ ? item_->id() : saleId_; }
 
 void VXRSaleBrowserController::viewDidLoad() {
-    VXRBaseBrowserController::viewDidLoad();
+    VXRItemBrowserController::viewDidLoad();
     initRefreshButton();
     setTitle("特价");
     std::weak_ptr<VXRSaleBrowserController> weak = std::static_pointer_cast<VXRSaleBrowserController>(shared_from_this());
@@ -120,16 +104,8 @@ void VXRSaleBrowserController::viewDidLoad() {
     initToolBar();
 }
 
-void VXRSaleBrowserController::initRefreshButton() {
-    if (buttonRefresh_.lock()) return;
-    auto self = std::static_pointer_cast<VXRSaleBrowserController>(shared_from_this());
-    auto button = makeRefreshButton(weakCall(self, &VXRSaleBrowserController::buttonRefreshClicked));
-    navigationItem()->setRightBarButtonItem(orv::UIBarButtonItem::initWithCustomView(button));
-    buttonRefresh_ = button;
-}
-
 void VXRSaleBrowserController::initToolBar() {
-    if (toolBarView_.lock() || !webView()) return;
+    if (toolBarView() || !webView()) return;
     const double w = view()->frame().size.width;
     const double h = view()->frame().size.height;
     orv::Rect webFrame = webView()->frame();
@@ -163,49 +139,22 @@ void VXRSaleBrowserController::initToolBar() {
                                                                               indicator, share})
         bar->addSubview(v);
     view()->addSubview(bar);
-    toolBarView_ = bar;
     buttonBuy_ = buy;
-    buttonFavorite_ = favorite;
-    buttonShare_ = share;
-    activityViewFavorite_ = indicator;
-    update2RecentlyFavoriteStatus();
+    setToolBarParts(bar, favorite, indicator, share);
 }
 
-void VXRSaleBrowserController::buttonRefreshClicked() { refreshWebView(webView().get()); }
-
-void VXRSaleBrowserController::updateFavoriteStatus(int32_t state) {
-    showFavoriteState(buttonFavorite_.lock().get(), activityViewFavorite_.lock().get(), item_ != nullptr, state);
+std::shared_ptr<store::BaseUserFavoriteModel> VXRSaleBrowserController::favoriteModel() const {
+    return store::UserSaleModel::defaultModel();
 }
 
-void VXRSaleBrowserController::update2RecentlyFavoriteStatus() {
-    auto model = store::UserSaleModel::defaultModel();
-    updateFavoriteStatus(model && model->isFavorite(saleId()) ? kVXRFavoriteYes : kVXRFavoriteNo);
+std::shared_ptr<store::BaseItemWithId> VXRSaleBrowserController::pageItem() const { return item_; }
+
+void VXRSaleBrowserController::sendFavoriteEvent(const std::string& act) {
+    app::VXRClickHelper::event_favorite_sale_at_trigger(triggerAtPoint(std::nullopt, nullptr), item_, act);
 }
 
-void VXRSaleBrowserController::buttonFavoriteClicked() {
-    if (!item_) return;
-    auto self = std::static_pointer_cast<VXRSaleBrowserController>(shared_from_this());
-    afterSignIn(triggerAtPoint(std::nullopt, nullptr), weakCall(self, &VXRSaleBrowserController::favoriteItem));
-}
-
-void VXRSaleBrowserController::favoriteItem() {
-    std::weak_ptr<VXRSaleBrowserController> weak = std::static_pointer_cast<VXRSaleBrowserController>(shared_from_this());
-    VXRFavoriteAction action;
-    action.model = store::UserSaleModel::defaultModel();
-    action.item = item_;
-    action.itemId = saleId();
-    action.sendEvent = [weak](const std::string& act) {
-        if (auto self = weak.lock())
-            app::VXRClickHelper::event_favorite_sale_at_trigger(self->triggerAtPoint(std::nullopt, nullptr), self->item_,
-                                                               act);
-    };
-    action.showState = [weak](int32_t state) {
-        if (auto self = weak.lock()) self->updateFavoriteStatus(state);
-    };
-    action.showTip = [weak](const std::string& tip) {
-        if (auto self = weak.lock()) showFavoriteTip(*self->view(), tip);
-    };
-    runFavoriteAction(action);
+std::shared_ptr<app::VXRClickTrigger> VXRSaleBrowserController::linkTrigger() {
+    return triggerAtPoint(std::string("特价浏览器"), item_);
 }
 
 bool VXRSaleBrowserController::mayRunBuyScript(const std::string& saleUrl, const std::string& currentUrl) {
@@ -246,33 +195,6 @@ void VXRSaleBrowserController::buttonShareClicked() {
                                         self->triggerAtPoint(std::nullopt, self->item_), self->item_, type, state,
                                         error);
                                 });
-}
-
-void VXRSaleBrowserController::updateButtonStatus() { spinRefreshWhileLoading(*this); }
-
-void VXRSaleBrowserController::startRefreshButtonAnimationWithNeedStopBlock(std::function<bool()> needStop) {
-    spinNavigationBarButton(*this, std::move(needStop));
-}
-
-std::optional<bool> VXRSaleBrowserController::webViewShouldStartLoadWithRequest(
-    orv::UIWebView& webView, const orv::UIWebViewNavigation& navigation) {
-    return openClickedLinkAsScreen(*this, VXRBaseBrowserController::webViewShouldStartLoadWithRequest(webView, navigation),
-                                   navigation, triggerAtPoint(std::string("特价浏览器"), item_));
-}
-
-void VXRSaleBrowserController::webViewDidStartLoad(orv::UIWebView& webView) {
-    VXRBaseBrowserController::webViewDidStartLoad(webView);
-    updateButtonStatus();
-}
-
-void VXRSaleBrowserController::webViewDidFinishLoad(orv::UIWebView& webView) {
-    VXRBaseBrowserController::webViewDidFinishLoad(webView);
-    updateButtonStatus();
-}
-
-void VXRSaleBrowserController::webViewDidFailLoadWithError(orv::UIWebView& webView, const orv::ErrorPtr& error) {
-    VXRBaseBrowserController::webViewDidFailLoadWithError(webView, error);
-    updateButtonStatus();
 }
 
 std::shared_ptr<app::VXRControllerDataItem> VXRSaleBrowserController::controllerDataItem() const {

@@ -15,20 +15,16 @@
 #include <optional>
 #include <string>
 
-#include "discovery/VXRBaseBrowserController.h"
+#include "discovery/VXRItemBrowserController.h"
 
-namespace orv {
-class UIActivityIndicatorView;
-class UIButton;
-class UIView;
-}  // namespace orv
+namespace orv { class UIButton; }
 namespace orv::store {
 class SaleItem;
 }
 
 namespace orv::discovery {
 
-class VXRSaleBrowserController : public VXRBaseBrowserController {
+class VXRSaleBrowserController : public VXRItemBrowserController {
     ORV_CLASS(VXRSaleBrowserController, VXRBaseBrowserController)
 public:
     std::shared_ptr<VXRSaleBrowserController> initWithId(const Text& saleId);
@@ -40,45 +36,29 @@ public:
 
     void viewDidLoad() override;
     void initToolBar();
-    void initRefreshButton();
-    void buttonRefreshClicked();
-    void updateFavoriteStatus(int32_t state);
-    void update2RecentlyFavoriteStatus();
-    void buttonFavoriteClicked();
-    void favoriteItem();
     void buttonBuyClicked();
     void buttonShareClicked();
-    void updateButtonStatus();
-    void startRefreshButtonAnimationWithNeedStopBlock(std::function<bool()> needStop);
-
-    std::optional<bool> webViewShouldStartLoadWithRequest(orv::UIWebView& webView,
-                                                          const orv::UIWebViewNavigation& navigation) override;
-    void webViewDidStartLoad(orv::UIWebView& webView) override;
-    void webViewDidFinishLoad(orv::UIWebView& webView) override;
-    void webViewDidFailLoadWithError(orv::UIWebView& webView, const orv::ErrorPtr& error) override;
     std::shared_ptr<app::VXRControllerDataItem> controllerDataItem() const override;
 
     // Whether the sale's "js_buy" may run on the document at `currentUrl`.
     static bool mayRunBuyScript(const std::string& saleUrl, const std::string& currentUrl);
 
-    std::shared_ptr<orv::UIButton> buttonRefresh() const { return buttonRefresh_.lock(); }
-    std::shared_ptr<orv::UIView> toolBarView() const { return toolBarView_.lock(); }
-    std::shared_ptr<orv::UIButton> buttonFavorite() const { return buttonFavorite_.lock(); }
     std::shared_ptr<orv::UIButton> buttonBuy() const { return buttonBuy_.lock(); }
-    std::shared_ptr<orv::UIButton> buttonShare() const { return buttonShare_.lock(); }
-    std::shared_ptr<orv::UIActivityIndicatorView> activityViewFavorite() const { return activityViewFavorite_.lock(); }
-    bool refreshAnimationNeedStop() const { return refreshAnimationNeedStop_; }
+
+protected:
+    std::shared_ptr<store::BaseUserFavoriteModel> favoriteModel() const override;
+    std::shared_ptr<store::BaseItemWithId> pageItem() const override;
+    std::string pageItemId() const override { return saleId(); }
+    void sendFavoriteEvent(const std::string& act) override;
+    std::shared_ptr<app::VXRClickTrigger> linkTrigger() override;
 
 private:
     void takeItem(const std::shared_ptr<store::SaleItem>& item);
     bool canBuy() const;
 
-    std::weak_ptr<orv::UIButton> buttonRefresh_, buttonFavorite_, buttonBuy_, buttonShare_;
-    std::weak_ptr<orv::UIView> toolBarView_;
-    std::weak_ptr<orv::UIActivityIndicatorView> activityViewFavorite_;
+    std::weak_ptr<orv::UIButton> buttonBuy_;
     std::string saleId_;
     std::shared_ptr<store::SaleItem> item_;
-    bool refreshAnimationNeedStop_ = false;
 };
 
 }  // namespace orv::discovery

@@ -51,38 +51,22 @@ std::shared_ptr<orv::UIButton> toolButton(double x, const char* image, const cha
 std::shared_ptr<VXRTravelNoteBrowserController> VXRTravelNoteBrowserController::initWithId(const Text& noteId) {
     initWithUrl(std::nullopt);
     travelNoteId_ = noteId.value_or("");
-    if (travelNoteId_.empty()) return std::static_pointer_cast<VXRTravelNoteBrowserController>(shared_from_this());
-    std::weak_ptr<VXRTravelNoteBrowserController> weak =
-        std::static_pointer_cast<VXRTravelNoteBrowserController>(shared_from_this());
-    setBlockLoadUrl([weak](UrlCompletion completion) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->refreshAnimationNeedStop_ = false;
-        self->startRefreshButtonAnimationWithNeedStopBlock([weak] {
+    auto self = std::static_pointer_cast<VXRTravelNoteBrowserController>(shared_from_this());
+    std::weak_ptr<VXRTravelNoteBrowserController> weak = self;
+    loadThroughItem(
+        travelNoteId_,
+        [](const std::vector<std::string>& ids, store::VXRListModel::ListCompletion completion) {
+            store::ListTravelNoteModel::managedModelInstance()->requestListByIds(ids, std::move(completion));
+        },
+        [weak](const std::shared_ptr<store::BaseItem>& item) -> Text {
+            auto note = std::dynamic_pointer_cast<store::TravelNoteItem>(item);
             auto page = weak.lock();
-            return !page || page->refreshAnimationNeedStop_;
+            if (!note) orv::logError(kTag, "Error：返回的不是TravelNoteItem类型的数据！！");
+            if (!note || !page) return std::nullopt;
+            page->takeItem(note);
+            return note->contentUrl();
         });
-        store::ListTravelNoteModel::managedModelInstance()->requestListByIds(
-            {self->travelNoteId_},
-            [weak, completion](const std::shared_ptr<sdk::KSVJson>&, const std::optional<store::ItemArray>& items,
-                               const orv::ErrorPtr&) {
-                auto page = weak.lock();
-                if (!page) return;
-                page->refreshAnimationNeedStop_ = true;
-                std::shared_ptr<store::TravelNoteItem> note;
-                if (items && !items->empty()) {
-                    note = std::dynamic_pointer_cast<store::TravelNoteItem>(items->front());
-                    if (!note) orv::logError(kTag, "Error：返回的不是TravelNoteItem类型的数据！！");
-                }
-                if (!note) {
-                    completion(std::nullopt);
-                    return;
-                }
-                page->takeItem(note);
-                completion(note->contentUrl());
-            });
-    });
-    return std::static_pointer_cast<VXRTravelNoteBrowserController>(shared_from_this());
+    return self;
 }
 
 std::shared_ptr<VXRTravelNoteBrowserController> VXRTravelNoteBrowserController::initWithItem(
@@ -111,7 +95,7 @@ std::string VXRTravelNoteBrowserController::travelNoteId() const {
 }
 
 void VXRTravelNoteBrowserController::viewDidLoad() {
-    VXRBaseBrowserController::viewDidLoad();
+    VXRItemBrowserController::viewDidLoad();
     initRefreshButton();
     setTitle("游记");
     std::weak_ptr<VXRTravelNoteBrowserController> weak =
@@ -128,16 +112,8 @@ void VXRTravelNoteBrowserController::viewDidLoad() {
     initToolBar();
 }
 
-void VXRTravelNoteBrowserController::initRefreshButton() {
-    if (buttonRefresh_.lock()) return;
-    auto self = std::static_pointer_cast<VXRTravelNoteBrowserController>(shared_from_this());
-    auto button = makeRefreshButton(weakCall(self, &VXRTravelNoteBrowserController::buttonRefreshClicked));
-    navigationItem()->setRightBarButtonItem(orv::UIBarButtonItem::initWithCustomView(button));
-    buttonRefresh_ = button;
-}
-
 void VXRTravelNoteBrowserController::initToolBar() {
-    if (toolBarView_.lock() || !webView()) return;
+    if (toolBarView() || !webView()) return;
     const double w = view()->frame().size.width;
     const double h = view()->frame().size.height;
     orv::Rect webFrame = webView()->frame();
@@ -162,50 +138,26 @@ void VXRTravelNoteBrowserController::initToolBar() {
                                                                               barSeparatorAt(w - 88), barSeparatorAt(w - 44)})
         bar->addSubview(v);
     view()->addSubview(bar);
-    toolBarView_ = bar;
-    buttonFavorite_ = favorite;
     buttonComment_ = comment;
-    buttonShare_ = share;
-    activityViewFavorite_ = indicator;
-    update2RecentlyFavoriteStatus();
+    setToolBarParts(bar, favorite, indicator, share);
 }
 
-void VXRTravelNoteBrowserController::buttonRefreshClicked() { refreshWebView(webView().get()); }
-
-void VXRTravelNoteBrowserController::updateFavoriteStatus(int32_t state) {
-    showFavoriteState(buttonFavorite_.lock().get(), activityViewFavorite_.lock().get(), item_ != nullptr, state);
+std::shared_ptr<store::BaseUserFavoriteModel> VXRTravelNoteBrowserController::favoriteModel() const {
+    return store::UserTravelNoteModel::defaultModel();
 }
 
-void VXRTravelNoteBrowserController::update2RecentlyFavoriteStatus() {
-    auto model = store::UserTravelNoteModel::defaultModel();
-    updateFavoriteStatus(model && model->isFavorite(travelNoteId()) ? kVXRFavoriteYes : kVXRFavoriteNo);
+std::shared_ptr<store::BaseItemWithId> VXRTravelNoteBrowserController::pageItem() const { return item_; }
+
+void VXRTravelNoteBrowserController::sendFavoriteEvent(const std::string& act) {
+    app::VXRClickHelper::event_favorite_travelnote_at_trigger(triggerAtPoint(std::nullopt, item_), item_, act);
 }
 
-void VXRTravelNoteBrowserController::buttonFavoriteClicked() {
-    if (!item_) return;
-    auto self = std::static_pointer_cast<VXRTravelNoteBrowserController>(shared_from_this());
-    afterSignIn(triggerAtPoint(std::nullopt, item_), weakCall(self, &VXRTravelNoteBrowserController::favoriteItem));
+std::shared_ptr<app::VXRClickTrigger> VXRTravelNoteBrowserController::favoriteTrigger() {
+    return triggerAtPoint(std::nullopt, item_);
 }
 
-void VXRTravelNoteBrowserController::favoriteItem() {
-    std::weak_ptr<VXRTravelNoteBrowserController> weak =
-        std::static_pointer_cast<VXRTravelNoteBrowserController>(shared_from_this());
-    VXRFavoriteAction action;
-    action.model = store::UserTravelNoteModel::defaultModel();
-    action.item = item_;
-    action.itemId = travelNoteId();
-    action.sendEvent = [weak](const std::string& act) {
-        if (auto self = weak.lock())
-            app::VXRClickHelper::event_favorite_travelnote_at_trigger(self->triggerAtPoint(std::nullopt, self->item_),
-                                                                     self->item_, act);
-    };
-    action.showState = [weak](int32_t state) {
-        if (auto self = weak.lock()) self->updateFavoriteStatus(state);
-    };
-    action.showTip = [weak](const std::string& tip) {
-        if (auto self = weak.lock()) showFavoriteTip(*self->view(), tip);
-    };
-    runFavoriteAction(action);
+std::shared_ptr<app::VXRClickTrigger> VXRTravelNoteBrowserController::linkTrigger() {
+    return triggerAtPoint(std::string("游记浏览器"), item_);
 }
 
 void VXRTravelNoteBrowserController::voteTravelNote() {
@@ -260,33 +212,6 @@ void VXRTravelNoteBrowserController::buttonShareClicked() {
                                 });
 }
 
-void VXRTravelNoteBrowserController::updateButtonStatus() { spinRefreshWhileLoading(*this); }
-
-void VXRTravelNoteBrowserController::startRefreshButtonAnimationWithNeedStopBlock(std::function<bool()> needStop) {
-    spinNavigationBarButton(*this, std::move(needStop));
-}
-
-std::optional<bool> VXRTravelNoteBrowserController::webViewShouldStartLoadWithRequest(
-    orv::UIWebView& webView, const orv::UIWebViewNavigation& navigation) {
-    return openClickedLinkAsScreen(*this, VXRBaseBrowserController::webViewShouldStartLoadWithRequest(webView, navigation),
-                                   navigation, triggerAtPoint(std::string("游记浏览器"), item_));
-}
-
-void VXRTravelNoteBrowserController::webViewDidStartLoad(orv::UIWebView& webView) {
-    VXRBaseBrowserController::webViewDidStartLoad(webView);
-    updateButtonStatus();
-}
-
-void VXRTravelNoteBrowserController::webViewDidFinishLoad(orv::UIWebView& webView) {
-    VXRBaseBrowserController::webViewDidFinishLoad(webView);
-    updateButtonStatus();
-}
-
-void VXRTravelNoteBrowserController::webViewDidFailLoadWithError(orv::UIWebView& webView, const orv::ErrorPtr& error) {
-    VXRBaseBrowserController::webViewDidFailLoadWithError(webView, error);
-    updateButtonStatus();
-}
-
 std::shared_ptr<app::VXRControllerDataItem> VXRTravelNoteBrowserController::controllerDataItem() const {
     const std::string id = travelNoteId_.empty() && item_ ? item_->id() : travelNoteId_;
     if (id.empty()) return nullptr;
@@ -305,8 +230,9 @@ std::shared_ptr<VXRTravelNoteCommentController> VXRTravelNoteCommentController::
 }
 
 void VXRTravelNoteCommentController::viewDidLoad() {
-    VXRBaseBrowserController::viewDidLoad();
+    VXRItemBrowserController::viewDidLoad();
     initRefreshButton();
+    if (auto refresh = buttonRefresh()) refresh->titleLabel()->setFont(orv::UIFont::boldSystemFontOfSize(14));
     std::weak_ptr<VXRTravelNoteCommentController> weak =
         std::static_pointer_cast<VXRTravelNoteCommentController>(shared_from_this());
     setBlockEventLoad([weak](VXRBaseBrowserController&, const std::string&) {
@@ -322,32 +248,9 @@ void VXRTravelNoteCommentController::viewDidLoad() {
     setTitle("评论");
 }
 
-void VXRTravelNoteCommentController::initRefreshButton() {
-    if (buttonRefresh_.lock()) return;
-    auto self = std::static_pointer_cast<VXRTravelNoteCommentController>(shared_from_this());
-    auto button = makeRefreshButton(weakCall(self, &VXRTravelNoteCommentController::buttonRefreshClicked));
-    button->titleLabel()->setFont(orv::UIFont::boldSystemFontOfSize(14));
-    navigationItem()->setRightBarButtonItem(orv::UIBarButtonItem::initWithCustomView(button));
-    buttonRefresh_ = button;
-}
-
-void VXRTravelNoteCommentController::buttonRefreshClicked() { refreshWebView(webView().get()); }
-
-void VXRTravelNoteCommentController::updateButtonStatus() { spinRefreshWhileLoading(*this); }
-
-void VXRTravelNoteCommentController::webViewDidStartLoad(orv::UIWebView& webView) {
-    VXRBaseBrowserController::webViewDidStartLoad(webView);
-    updateButtonStatus();
-}
-
-void VXRTravelNoteCommentController::webViewDidFinishLoad(orv::UIWebView& webView) {
-    VXRBaseBrowserController::webViewDidFinishLoad(webView);
-    updateButtonStatus();
-}
-
-void VXRTravelNoteCommentController::webViewDidFailLoadWithError(orv::UIWebView& webView, const orv::ErrorPtr& error) {
-    VXRBaseBrowserController::webViewDidFailLoadWithError(webView, error);
-    updateButtonStatus();
+std::optional<bool> VXRTravelNoteCommentController::webViewShouldStartLoadWithRequest(
+    orv::UIWebView& webView, const orv::UIWebViewNavigation& navigation) {
+    return VXRBaseBrowserController::webViewShouldStartLoadWithRequest(webView, navigation);
 }
 
 }  // namespace orv::discovery

@@ -13,20 +13,16 @@
 #include <optional>
 #include <string>
 
-#include "discovery/VXRBaseBrowserController.h"
+#include "discovery/VXRItemBrowserController.h"
 
-namespace orv {
-class UIActivityIndicatorView;
-class UIButton;
-class UIView;
-}  // namespace orv
+namespace orv { class UIButton; }
 namespace orv::store {
 class TravelNoteItem;
 }
 
 namespace orv::discovery {
 
-class VXRTravelNoteBrowserController : public VXRBaseBrowserController {
+class VXRTravelNoteBrowserController : public VXRItemBrowserController {
     ORV_CLASS(VXRTravelNoteBrowserController, VXRBaseBrowserController)
 public:
     std::shared_ptr<VXRTravelNoteBrowserController> initWithId(const Text& noteId);
@@ -39,66 +35,46 @@ public:
 
     void viewDidLoad() override;
     void initToolBar();
-    void initRefreshButton();
-    void buttonRefreshClicked();
-    void updateFavoriteStatus(int32_t state);
-    void update2RecentlyFavoriteStatus();
-    void buttonFavoriteClicked();
-    void favoriteItem();
     void voteTravelNote();
     void buttonCommentClicked();
     void buttonShareClicked();
-    void updateButtonStatus();
-    void startRefreshButtonAnimationWithNeedStopBlock(std::function<bool()> needStop);
-
-    std::optional<bool> webViewShouldStartLoadWithRequest(orv::UIWebView& webView,
-                                                          const orv::UIWebViewNavigation& navigation) override;
-    void webViewDidStartLoad(orv::UIWebView& webView) override;
-    void webViewDidFinishLoad(orv::UIWebView& webView) override;
-    void webViewDidFailLoadWithError(orv::UIWebView& webView, const orv::ErrorPtr& error) override;
     std::shared_ptr<app::VXRControllerDataItem> controllerDataItem() const override;
 
     // The share image: the first non-empty of img_big and img_banner, else the cover.
     static std::string shareImageUrl(const store::TravelNoteItem& item);
 
-    std::shared_ptr<orv::UIButton> buttonRefresh() const { return buttonRefresh_.lock(); }
-    std::shared_ptr<orv::UIView> toolBarView() const { return toolBarView_.lock(); }
-    std::shared_ptr<orv::UIButton> buttonFavorite() const { return buttonFavorite_.lock(); }
     std::shared_ptr<orv::UIButton> buttonComment() const { return buttonComment_.lock(); }
-    std::shared_ptr<orv::UIButton> buttonShare() const { return buttonShare_.lock(); }
-    std::shared_ptr<orv::UIActivityIndicatorView> activityViewFavorite() const { return activityViewFavorite_.lock(); }
-    bool refreshAnimationNeedStop() const { return refreshAnimationNeedStop_; }
+
+protected:
+    std::shared_ptr<store::BaseUserFavoriteModel> favoriteModel() const override;
+    std::shared_ptr<store::BaseItemWithId> pageItem() const override;
+    std::string pageItemId() const override { return travelNoteId(); }
+    void sendFavoriteEvent(const std::string& act) override;
+    std::shared_ptr<app::VXRClickTrigger> favoriteTrigger() override;
+    std::shared_ptr<app::VXRClickTrigger> linkTrigger() override;
 
 private:
     void takeItem(const std::shared_ptr<store::TravelNoteItem>& item);
 
-    std::weak_ptr<orv::UIButton> buttonRefresh_, buttonFavorite_, buttonComment_, buttonShare_;
-    std::weak_ptr<orv::UIView> toolBarView_;
-    std::weak_ptr<orv::UIActivityIndicatorView> activityViewFavorite_;
+    std::weak_ptr<orv::UIButton> buttonComment_;
     std::string travelNoteId_;
     std::shared_ptr<store::TravelNoteItem> item_;
-    bool refreshAnimationNeedStop_ = false;
 };
 
-// The comment page of a travel note, with the same refresh button.
-class VXRTravelNoteCommentController : public VXRBaseBrowserController {
+// The comment page of a travel note, with the same refresh button. It has no favourite, and
+// its links load in place as on any web page.
+class VXRTravelNoteCommentController : public VXRItemBrowserController {
     ORV_CLASS(VXRTravelNoteCommentController, VXRBaseBrowserController)
 public:
     std::shared_ptr<VXRTravelNoteCommentController> initWithItem(const std::shared_ptr<store::TravelNoteItem>& item);
     void viewDidLoad() override;
-    void initRefreshButton();
-    void buttonRefreshClicked();
-    void updateButtonStatus();
 
-    void webViewDidStartLoad(orv::UIWebView& webView) override;
-    void webViewDidFinishLoad(orv::UIWebView& webView) override;
-    void webViewDidFailLoadWithError(orv::UIWebView& webView, const orv::ErrorPtr& error) override;
+    std::optional<bool> webViewShouldStartLoadWithRequest(orv::UIWebView& webView,
+                                                          const orv::UIWebViewNavigation& navigation) override;
 
     const std::shared_ptr<store::TravelNoteItem>& travelnoteItem() const { return item_; }
-    std::shared_ptr<orv::UIButton> buttonRefresh() const { return buttonRefresh_.lock(); }
 
 private:
-    std::weak_ptr<orv::UIButton> buttonRefresh_;
     std::shared_ptr<store::TravelNoteItem> item_;
 };
 

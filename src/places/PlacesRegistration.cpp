@@ -22,6 +22,8 @@ void orv_places_registerAll() {
         orv::registerClass<VXRTicketView>();
         orv::registerClass<VXRPOIHotelOrder>();
         orv::registerClass<DSLCalendarView>();
+        orv::registerClass<DSLCalendarMonthSelectorView>();
+        orv::registerClass<DSLCalendarMonthView>();
         orv::registerClass<VXRDatePickerWindow>();
     });
 }

@@ -5,6 +5,7 @@
 #include "PlacesTestSupport.h"
 #include "places/VXRDatePickerWindow.h"
 #include "places/calendar/DSLCalendarView.h"
+#include "platform/foundation/ClassRegistry.h"
 #include "platform/ui/DeviceInput.h"
 
 using namespace orv::places;
@@ -239,6 +240,44 @@ TEST_F(CalendarTouchTest, DecemberPagesToJanuaryOfTheNextYear) {
     EXPECT_EQ(calendar->frame().origin.y + calendar->frame().size.height, 568);
     EXPECT_EQ(calendar->monthSelectorView()->titleLabel()->text(), "2015年11月");
     EXPECT_EQ(calendar->monthViews().size(), 5u);
+}
+
+// Parts of a caller's own classes: the calendar makes them by name through the class registry.
+class TintedSelector : public DSLCalendarMonthSelectorView {
+    ORV_CLASS(TintedSelector, DSLCalendarMonthSelectorView)
+};
+class TallMonth : public DSLCalendarMonthView {
+    ORV_CLASS(TallMonth, DSLCalendarMonthView)
+};
+
+TEST_F(PlacesTest, TheCallersMonthSelectorAndMonthClassesAreMadeByName) {
+    orv::registerClass<TintedSelector>();
+    orv::registerClass<TallMonth>();
+    DSLCalendarViewClasses classes;
+    classes.monthSelectorViewClass = "TintedSelector";
+    classes.monthViewClass = "TallMonth";
+    auto calendar = std::make_shared<DSLCalendarView>(orv::makeRect(0, 0, 320, 568), placestest::marchTenthNoon(), classes);
+    showInWindow(calendar);
+    advance(0.3);
+    EXPECT_EQ(calendar->monthSelectorView()->className(), "TintedSelector");
+    EXPECT_EQ(calendar->monthSelectorView()->titleLabel()->text(), "2015年03月") << "its parts are made as usual";
+    ASSERT_FALSE(calendar->monthViews().empty());
+    for (const auto& [key, month] : calendar->monthViews()) EXPECT_EQ(month->className(), "TallMonth") << key;
+    EXPECT_EQ(calendar->monthViewForMonth(day(2015, 3, 1))->dayViews().size(), 31u);
+    calendar->didTapMonthForward();
+    advance(0.3);
+    EXPECT_EQ(calendar->monthViewForMonth(day(2015, 6, 1))->className(), "TallMonth") << "months made later too";
+
+    // A name that is no subclass of the part (or no class at all) gets the default part.
+    for (const char* name : {"UIView", "NoSuchClass"}) {
+        SCOPED_TRACE(name);
+        DSLCalendarViewClasses odd;
+        odd.monthSelectorViewClass = name;
+        odd.monthViewClass = name;
+        auto plain = std::make_shared<DSLCalendarView>(orv::makeRect(0, 0, 320, 568), placestest::marchTenthNoon(), odd);
+        EXPECT_EQ(plain->monthSelectorView()->className(), "DSLCalendarMonthSelectorView");
+        EXPECT_EQ(plain->monthViewForMonth(day(2015, 3, 1))->className(), "DSLCalendarMonthView");
+    }
 }
 
 class PickerTest : public PlacesTest {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/share/KSVShare.h"
+#include "platform/kits/ShareKit.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
@@ -48,16 +49,7 @@ std::shared_ptr<VXRAuthViewController> VXRAuthViewController::self() {
     return std::static_pointer_cast<VXRAuthViewController>(shared_from_this());
 }
 
-std::string VXRAuthViewController::shareTypeName(int32_t type) {
-    switch (type) {
-        case 1: return "新浪微博";
-        case 2: return "腾讯微博";
-        case 6: return "QQ空间";
-        case 7: return "人人网";
-        case 12: return "印象笔记";
-        default: return "";
-    }
-}
+std::string VXRAuthViewController::shareTypeName(int32_t type) { return orv::ShareKit::displayName(type); }
 
 std::shared_ptr<VXRAuthViewController> VXRAuthViewController::init() {
     for (int32_t type : share().getConnectedShareTypeArray())

@@ -61,7 +61,7 @@ public:
     static void eventAuthTypeValue(int32_t type, const std::string& status, const std::optional<std::string>& uid,
                                    const std::optional<std::string>& uname, const std::optional<std::string>& error);
 
-    // The service's display name ("" for one not listed).
+    // The sharing kit's display name of the service.
     static std::string shareTypeName(int32_t type);
 
     const std::vector<Row>& shareTypeArray() const { return rows_; }

@@ -121,10 +121,22 @@ std::vector<double> columnWidths(double width, int32_t count) {
     return widths;
 }
 
+DSLCalendarMonthView::DSLCalendarMonthView() : context_(DSLCalendarContext::current()) {}
+
 DSLCalendarMonthView::DSLCalendarMonthView(const DSLDay& month, double width, DSLDayViewFactory dayViewClass,
                                            double dayViewHeight, DSLCalendarContext context)
-    : orv::UIView(orv::makeRect(0, 0, width, dayViewHeight)),
-      month_(month), width_(width), rowHeight_(dayViewHeight), context_(std::move(context)) {
+    : context_(context) {
+    initWithMonth(month, width, std::move(dayViewClass), dayViewHeight, std::move(context));
+}
+
+void DSLCalendarMonthView::initWithMonth(const DSLDay& month, double width, DSLDayViewFactory dayViewClass,
+                                         double dayViewHeight, DSLCalendarContext context) {
+    if (!dayViewsDictionary_.empty()) return;
+    month_ = month;
+    width_ = width;
+    rowHeight_ = dayViewHeight;
+    context_ = std::move(context);
+    setFrame(orv::makeRect(0, 0, width, dayViewHeight));
     month_.day = 1;
     const int32_t days = orv::civil::daysInMonth(month_.year, month_.month);
     const std::vector<double> widths = calculateColumnWidthsForColumnCount(7);

@@ -73,6 +73,11 @@ class DSLCalendarMonthView : public orv::UIView {
 public:
     DSLCalendarMonthView(const DSLDay& month, double width, DSLDayViewFactory dayViewClass, double dayViewHeight,
                          DSLCalendarContext context);
+    // An empty month, as the class registry makes it; initWithMonth lays out its days.
+    DSLCalendarMonthView();
+    // Makes the month's day views, rows of `dayViewHeight` over `width` (once).
+    void initWithMonth(const DSLDay& month, double width, DSLDayViewFactory dayViewClass, double dayViewHeight,
+                       DSLCalendarContext context);
 
     const DSLDay& month() const { return month_; }
     void updateDaySelectionStatesForRange(const std::optional<DSLCalendarRange>& range);
@@ -86,8 +91,8 @@ public:
 
 private:
     DSLDay month_;
-    double width_;
-    double rowHeight_;
+    double width_ = 0;
+    double rowHeight_ = 0;
     DSLCalendarContext context_;
     int32_t rows_ = 0;
     std::map<std::string, std::shared_ptr<DSLCalendarDayView>> dayViewsDictionary_;

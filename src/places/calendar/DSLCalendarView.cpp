@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "places/PlaceViews.h"
+#include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/UIImage.h"
 #include "views/UIViewSetFrame.h"
 
@@ -19,8 +21,15 @@ std::shared_ptr<DSLCalendarMonthSelectorView> DSLCalendarMonthSelectorView::view
     return std::make_shared<DSLCalendarMonthSelectorView>(context);
 }
 
+DSLCalendarMonthSelectorView::DSLCalendarMonthSelectorView() : orv::UIView(orv::makeRect(0, 0, 320, 80)) {}
+
 DSLCalendarMonthSelectorView::DSLCalendarMonthSelectorView(const DSLCalendarContext& context)
-    : orv::UIView(orv::makeRect(0, 0, 320, 80)) {
+    : DSLCalendarMonthSelectorView() {
+    initWithContext(context);
+}
+
+void DSLCalendarMonthSelectorView::initWithContext(const DSLCalendarContext& context) {
+    if (backButton_) return;
     setBackgroundColor(orv::UIColor::whiteColor());
     backButton_ = std::make_shared<orv::UIButton>(orv::makeRect(0, 0, 44, 44));
     backButton_->setTitle(std::string("‹"), orv::UIControlStateNormal);
@@ -67,6 +76,7 @@ DSLCalendarMonthSelectorView::DSLCalendarMonthSelectorView(const DSLCalendarCont
 }
 
 void DSLCalendarMonthSelectorView::layoutSubviews() {
+    if (!backButton_) return;
     const double W = bounds().size.width, H = bounds().size.height;
     fr::setFrameX(forwardButton_, W - 44);
     titleLabel_->setFrame(orv::makeRect(44, 0, W - 88, 34));
@@ -126,12 +136,12 @@ void DSLCalendarDayCalloutView::configureForDay(const DSLDay& day) {
 
 // ---- DSLCalendarView --------------------------------------------------------------------------
 
-DSLCalendarView::DSLCalendarView(const orv::Rect& frame, DSLCalendarContext context)
-    : orv::UIView(frame), context_(std::move(context)) {
+DSLCalendarView::DSLCalendarView(const orv::Rect& frame, DSLCalendarContext context, DSLCalendarViewClasses classes)
+    : orv::UIView(frame), context_(std::move(context)), classes_(std::move(classes)) {
     const double W = frame.size.width, H = frame.size.height;
     visibleMonth_ = dslCalendarView_monthWithCalendar(context_.nowDate(), context_.calendar);
 
-    monthSelectorView_ = DSLCalendarMonthSelectorView::view(context_);
+    monthSelectorView_ = makeMonthSelectorView();
     fr::setFrameWidth(monthSelectorView_, W);
     monthSelectorView_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleBottomMargin);
     addSubview(monthSelectorView_);
@@ -170,6 +180,34 @@ DSLCalendarView::DSLCalendarView(const orv::Rect& frame, DSLCalendarContext cont
 }
 
 DSLCalendarView::~DSLCalendarView() { *alive_ = false; }
+
+namespace {
+
+// A part of the class named, made by the registry; the default class when the name is not a
+// registered subclass of it (logged: a misspelt name should not cost the calendar its part).
+template <class Part>
+std::shared_ptr<Part> makePart(const std::string& name) {
+    if (name != Part::staticClassName()) {
+        if (orv::ClassRegistry::isSubclassOf(name, Part::staticClassName()))
+            if (auto part = orv::ClassRegistry::create<Part>(name)) return part;
+        orv::logError("DSLCalendarView", "no class " + name + " of " + Part::staticClassName() + " to make");
+    }
+    return std::make_shared<Part>();
+}
+
+}  // namespace
+
+std::shared_ptr<DSLCalendarMonthSelectorView> DSLCalendarView::makeMonthSelectorView() const {
+    auto view = makePart<DSLCalendarMonthSelectorView>(classes_.monthSelectorViewClass);
+    view->initWithContext(context_);
+    return view;
+}
+
+std::shared_ptr<DSLCalendarMonthView> DSLCalendarView::makeMonthView(const DSLDay& month, double rowHeight) const {
+    auto view = makePart<DSLCalendarMonthView>(classes_.monthViewClass);
+    view->initWithMonth(month, bounds().size.width, classes_.dayViewClass, rowHeight, context_);
+    return view;
+}
 
 std::string DSLCalendarView::monthKey(const DSLDay& month) {
     return std::to_string(month.year) + "." + std::to_string(month.month);
@@ -243,7 +281,7 @@ void DSLCalendarView::positionViewsForMonth(const DSLDay& month, const DSLDay& f
         if (!beginsOnFirstWeekday) y -= R;
         auto view = monthViewForMonth(m);
         if (!view) {
-            view = std::make_shared<DSLCalendarMonthView>(m, bounds().size.width, dayViewClass(), R, context_);
+            view = makeMonthView(m, R);
             view->updateDaySelectionStatesForRange(selectedRange_);
             monthViews_[monthKey(m)] = view;
             monthContainerViewContentView_->addSubview(view);

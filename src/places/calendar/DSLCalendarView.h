@@ -47,7 +47,11 @@ class DSLCalendarMonthSelectorView : public orv::UIView {
 public:
     // The selector as its layout file would make it, 320 x 80 (its owner stretches the width).
     static std::shared_ptr<DSLCalendarMonthSelectorView> view(const DSLCalendarContext& context);
+    // An empty selector, as the class registry makes it; initWithContext makes its parts.
+    DSLCalendarMonthSelectorView();
     explicit DSLCalendarMonthSelectorView(const DSLCalendarContext& context);
+    // Makes the buttons, labels and weekday names (once; a second call changes nothing).
+    void initWithContext(const DSLCalendarContext& context);
 
     const std::shared_ptr<orv::UIButton>& backButton() const { return backButton_; }
     const std::shared_ptr<orv::UIButton>& forwardButton() const { return forwardButton_; }
@@ -78,6 +82,16 @@ private:
     std::shared_ptr<orv::UIImageView> imageView_;
 };
 
+// The classes a calendar makes its parts of. The month selector and the month views are made
+// by the class registry from these names (a registered subclass of the default each); the
+// day views by the factory. The calendar takes them at creation, because it makes its first
+// months while it is being made.
+struct DSLCalendarViewClasses {
+    std::string monthSelectorViewClass = "DSLCalendarMonthSelectorView";
+    std::string monthViewClass = "DSLCalendarMonthView";
+    DSLDayViewFactory dayViewClass;  // empty: DSLCalendarDayView
+};
+
 class DSLCalendarView : public orv::UIView, public orv::UITouchHandler {
     ORV_CLASS(DSLCalendarView, orv::UIView)
 public:
@@ -85,7 +99,8 @@ public:
     static constexpr double kBottomBarHeight = 50;
 
     explicit DSLCalendarView(const orv::Rect& frame = orv::makeRect(0, 0, 320, 200),
-                             DSLCalendarContext context = DSLCalendarContext::current());
+                             DSLCalendarContext context = DSLCalendarContext::current(),
+                             DSLCalendarViewClasses classes = {});
     ~DSLCalendarView() override;
 
     const DSLCalendarContext& context() const { return context_; }
@@ -123,8 +138,10 @@ public:
     // The day view of a day of the visible month (its own month view first), or none.
     std::shared_ptr<DSLCalendarDayView> dayViewForDay(const DSLDay& day) const;
 
-    // Subclass hook: the class of the day views.
-    virtual DSLDayViewFactory dayViewClass() const { return {}; }
+    // The classes of the parts (see DSLCalendarViewClasses).
+    const std::string& monthSelectorViewClass() const { return classes_.monthSelectorViewClass; }
+    const std::string& monthViewClass() const { return classes_.monthViewClass; }
+    const DSLDayViewFactory& dayViewClass() const { return classes_.dayViewClass; }
 
     void touchesBegan(const orv::UITouchSet& touches, const orv::UIEvent& event) override;
     void touchesMoved(const orv::UITouchSet& touches, const orv::UIEvent& event) override;
@@ -133,6 +150,8 @@ public:
 
 private:
     static std::string monthKey(const DSLDay& month);
+    std::shared_ptr<DSLCalendarMonthSelectorView> makeMonthSelectorView() const;
+    std::shared_ptr<DSLCalendarMonthView> makeMonthView(const DSLDay& month, double rowHeight) const;
     void updateMonthLabelMonth(const DSLDay& month);
     void positionViewsForMonth(const DSLDay& month, const DSLDay& fromMonth, bool animated);
     std::shared_ptr<DSLCalendarDayView> dayViewForTouches(const orv::UITouchSet& touches, const orv::UIEvent& event) const;
@@ -143,6 +162,7 @@ private:
     std::optional<DSLCalendarRange> proposeToDelegate(const DSLDay& day, const std::optional<DSLCalendarRange>& proposed);
 
     DSLCalendarContext context_;
+    DSLCalendarViewClasses classes_;
     std::weak_ptr<DSLCalendarViewDelegate> delegate_;
     DSLDay visibleMonth_;
     std::optional<DSLCalendarRange> selectedRange_;

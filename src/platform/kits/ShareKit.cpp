@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/UIActionSheet.h"
 
 namespace orv {
 
@@ -98,11 +99,49 @@ std::vector<std::string> ShareKit::follows() const {
     return follows_;
 }
 
+std::string ShareKit::displayName(int32_t type) {
+    switch (type) {
+        case 1: return "新浪微博";
+        case 2: return "腾讯微博";
+        case 6: return "QQ空间";
+        case 7: return "人人网";
+        case 12: return "印象笔记";
+        case 18: return "邮件";
+        case 19: return "短信";
+        case 22: return "微信好友";
+        case 23: return "微信朋友圈";
+        case 24: return "QQ";
+        default: return "";
+    }
+}
+
 void ShareKit::showShareActionSheet(std::vector<int32_t> types, Json content, bool inContainer,
                                     ShareReport report) {
-    std::lock_guard lock(mutex_);
-    sheet_ = std::make_shared<const ShareSheet>(ShareSheet{std::move(types), std::make_shared<const Json>(std::move(content)), inContainer});
-    shareReport_ = std::move(report);
+    std::string title = "分享";
+    if (content.contains("shareOptions") && content["shareOptions"].is_object())
+        title = content["shareOptions"].value("title", title);
+    {
+        std::lock_guard lock(mutex_);
+        sheet_ = std::make_shared<const ShareSheet>(
+            ShareSheet{types, std::make_shared<const Json>(std::move(content)), inContainer});
+        shareReport_ = std::move(report);
+    }
+    if (!inContainer) return;
+    std::vector<std::string> names;
+    for (int32_t type : types) names.push_back(displayName(type));
+    auto sheet = UIActionSheet::initWithTitle(title, {}, std::string("取消"), std::nullopt, names);
+    sheet->setClickedHandler([this, types](UIActionSheet& shown, int64_t index) {
+        if (index == shown.cancelButtonIndex()) {
+            reportShare(0, ShareKitState::Cancel, "", true);
+            return;
+        }
+        const int64_t service = index - shown.firstOtherButtonIndex();
+        if (service < 0 || service >= static_cast<int64_t>(types.size())) return;
+        const int32_t type = types[static_cast<size_t>(service)];
+        reportShare(type, ShareKitState::Begin, "", false);
+        reportShare(type, ShareKitState::Success, "", true);
+    });
+    sheet->showInView(nullptr);
 }
 
 std::shared_ptr<const ShareKit::ShareSheet> ShareKit::lastShareSheet() const {

@@ -94,9 +94,15 @@ public:
     // The follows asked for, as "<type>:<name>", in order.
     std::vector<std::string> follows() const;
 
+    // The service's display name ("" for a type the kit does not know).
+    static std::string displayName(int32_t type);
+
     // The share sheet: records what it shows (the services in order and the content) and keeps
-    // the report block until the next sheet. The user's choice and its outcome come from
-    // reportShare (tests, the device driver).
+    // the report block until the next sheet. In a container (a screen to show it over) the
+    // sheet is also shown, titled by the content's "shareOptions"."title", one button a
+    // service: a tap on a service shares there at once (Begin, then Success), "取消" cancels.
+    // The user's choice and its outcome may also come from reportShare (tests, the device
+    // driver). Main thread for a sheet in a container.
     using ShareReport = std::function<void(int32_t type, ShareKitState state, const ErrorPtr& error, bool end)>;
     struct ShareSheet {
         std::vector<int32_t> types;

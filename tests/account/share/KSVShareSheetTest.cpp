@@ -7,7 +7,9 @@
 #include "account/share/KSVShareManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/ShareKit.h"
+#include "platform/ui/UIActionSheet.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UIViewController.h"
 
 using namespace orv::account;
 
@@ -22,6 +24,7 @@ struct Report {
 class KSVShareSheetTest : public ::testing::Test {
 protected:
     void TearDown() override {
+        for (const auto& sheet : orv::UIActionSheet::visibleActionSheets()) sheet->dismissWithClickedButtonIndex(-1, false);
         orv::ShareKit::shared().reset();
         KSVShareManager::sharedInstance().resetForTesting();
     }
@@ -66,6 +69,34 @@ TEST_F(KSVShareSheetTest, TheSheetListsTheConnectedServicesAndPassesOnlyFinished
     kit.reportShare(18, orv::ShareKitState::Fail, "no mail account", true);
     kit.reportShare(18, orv::ShareKitState::Cancel, "", true);
     EXPECT_EQ(reports, (std::vector<Report>{{1, 1, std::nullopt}, {18, 2, "no mail account"}, {18, 3, std::nullopt}}));
+}
+
+TEST_F(KSVShareSheetTest, OverAScreenTheSheetShowsTheServicesByName) {
+    auto& share = *KSVShare::sharedInstance();
+    share.connectSinaWeiboWithAppKey("sina", "secret", "https://r.test");
+    share.connectMail();
+    auto shareOnce = [&] {
+        share.shareText("北京", nullptr, std::string("http://img.test/b.png"), "http://www.orvianta.test/mdd/10065",
+                        "北京攻略", std::make_shared<orv::UIViewController>(), recorder());
+        auto sheets = orv::UIActionSheet::visibleActionSheets();
+        return sheets.empty() ? nullptr : sheets.back();
+    };
+    auto sheet = shareOnce();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->title(), "分享");
+    std::vector<std::string> titles;
+    for (int64_t i = 0; i < sheet->numberOfButtons(); ++i) titles.push_back(sheet->buttonTitleAtIndex(i));
+    EXPECT_EQ(titles, (std::vector<std::string>{"新浪微博", "邮件", "取消"}));
+    sheet->clickButtonAtIndex(0);
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(reports, (std::vector<Report>{{1, 1, std::nullopt}}));
+
+    sheet = shareOnce();
+    ASSERT_NE(sheet, nullptr);
+    sheet->clickButtonAtIndex(sheet->cancelButtonIndex());
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(reports.back(), (Report{0, 3, std::nullopt}));
+    EXPECT_EQ(reports.size(), 2u);
 }
 
 TEST_F(KSVShareSheetTest, AuthorisingAServiceNotConnectedAsksNoKit) {
