@@ -18,7 +18,6 @@ function(orv_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
-  target_compile_definitions(${name} PRIVATE ORV_RESOURCES_DIR="${ORV_RESOURCES_DIR}")
 endfunction()
 
 # orv_test(<target> [DEPS libs...]) compiles every .cpp below the current folder into one
