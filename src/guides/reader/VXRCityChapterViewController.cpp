@@ -735,8 +735,9 @@ void VXRCityChapterViewController::share(const std::string& text, const std::sha
 }
 
 void VXRCityChapterViewController::shareClick() {
-    share(shareText(), nullptr, bookItem_ ? std::optional<std::string>(bookItem_->cover()) : std::nullopt, "分享",
-          "工具栏");
+    std::optional<std::string> cover;
+    if (bookItem_ && !bookItem_->cover().empty()) cover = bookItem_->cover();
+    share(shareText(), nullptr, cover, "分享", "工具栏");
 }
 
 void VXRCityChapterViewController::shareText(const std::string& text, const std::shared_ptr<orv::UIImage>& image) {

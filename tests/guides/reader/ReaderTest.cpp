@@ -197,8 +197,15 @@ TEST_F(ReaderFixture, ShareSendsTheGuideToTheShareSheet) {
     orv::app::ShareServicesInterface::setSharedServices(orv::account::KSVShare::sharedInstance());
     orv::account::KSVShare::sharedInstance()->connectMail();
     installGuide("101");
+    // The installed copy of the item, with its cover.
+    const std::string cover = "http://img.orvianta.test/book/101.jpg";
+    orv::Json book = {{"id", "101"}, {"title", "北京"}, {"ver", "3.2"}, {"cover", cover}};
+    auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+    ASSERT_TRUE(db && DBHelper::executeInsertOrUpdateTable("t_book_down", "101", book.dump(),
+                                                           {{"title", "北京"}, {"ver", "3.2"}, {"c_finish", "1"}}, *db));
     openReader("101");
     ASSERT_TRUE(reader->bookItem());
+    ASSERT_EQ(reader->bookItem()->cover(), cover);
     const std::string link = service.baseUrl() + "/mobile/public/sharejump.php?share_type=1&id=101";
     EXPECT_EQ(reader->shareUrl(), link);
 
@@ -211,7 +218,7 @@ TEST_F(ReaderFixture, ShareSendsTheGuideToTheShareSheet) {
         {"the bar's share button", [&] { reader->shareClick(); },
          "最近好想去旅游，我刚用#KestrovaOrvianta#客户端下载了#北京Orvianta# 靠谱又实用，各种推荐~ " + link +
              "（分享自 @OrviantaApp家族）",
-         "分享", orv::Json{{"url", reader->bookItem()->cover()}}},
+         "分享", orv::Json{{"url", cover}}},
         {"a text selection", [&] { reader->KSVSectionView_didShareString(*page(0), "故宫 开放时间"); },
          "故宫 开放时间 -摘选自Kestrova#北京#，靠谱又实用，各种推荐！+" + link + " （分享自@OrviantaApp家族）", "",
          nullptr},
