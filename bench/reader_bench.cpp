@@ -1,17 +1,41 @@
-// Loading the catalog of an installed guide: reading and parsing the catalog file of 5,000
-// pages (500 chapters of 10 pages, every page in its own subfolder, as large guides come) and
-// building the chapter tree and its lists, every page path resolved and checked against the
-// package folder. Goal: under 50 ms.
+// The guide reader:
+//   BM_CatalogLoad5000            loading the catalog of an installed guide: reading and
+//                                 parsing the catalog file of 5,000 pages (500 chapters of 10
+//                                 pages, every page in its own subfolder, as large guides come)
+//                                 and building the chapter tree and its lists, every page path
+//                                 resolved and checked against the package folder. Goal: under
+//                                 50 ms.
+//   BM_OpenInstalledGuideToFirstPageDrawn
+//                                 from pushing the reader of an installed guide (the sample
+//                                 package of the local service, unpacked) to its first page
+//                                 drawn on the real engine (loaded, its snapshot taken). The
+//                                 engine is started before; "first_open_ms" is the first
+//                                 opening, which also starts the engine's page process.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "app/AppFrameRegistration.h"
+#include "app/VXRBaseViewController.h"
+#include "app/VXRNavigationController.h"
+#include "guides/GuidesRegistration.h"
+#include "guides/book/DownloadBookModel.h"
 #include "guides/reader/VXRChapterItem.h"
+#include "guides/reader/VXRCityChapterViewController.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sqlite.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/web/WebEngine.h"
+#include "store/StoreRegistration.h"
+#include "store/db/CatalogDatabase.h"
+#include "store/db/DBHelper.h"
+#include "support/service/GuidePackages.h"
 
 namespace {
 
@@ -51,6 +75,85 @@ void BM_CatalogLoad5000(benchmark::State& state) {
     state.counters["pages"] = static_cast<double>(pages);
 }
 BENCHMARK(BM_CatalogLoad5000)->Unit(benchmark::kMillisecond);
+
+// A home folder with the sample guide installed, a key window with a navigation stack, and the
+// engine started.
+struct Shelf {
+    std::string error;
+    std::shared_ptr<orv::UIWindow> window;
+    std::shared_ptr<orv::app::VXRNavigationController> nav;
+    std::shared_ptr<orv::app::VXRBaseViewController> root;
+    const std::string id = "101";
+
+    Shelf() {
+        char templ[] = "/tmp/orvianta-reader-home-XXXXXX";
+        if (!mkdtemp(templ)) {
+            error = "no home folder";
+            return;
+        }
+        setenv("ORVIANTA_HOME", templ, 1);
+        setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
+        if (!orv::XvfbDisplay::ensure(&error) || !orv::WebEngine::start()) {
+            error = "no web engine: " + error;
+            return;
+        }
+        orv::store::orv_store_registerAll();
+        orv::guides::orv_guides_registerAll();
+        orv::app::orv_app_frame_registerAll();
+        orv::store::DataCenter::defaultCenter().initStrorageStruct();
+        auto package = orv::test::GuidePackages::buildPackage(id, "北京", "3.2");
+        auto folder = orv::guides::DownloadBookModel::defaultModel()->bookDownloadPath(id);
+        if (!folder) {
+            error = "no guide folder";
+            return;
+        }
+        for (const auto& entry : package.entries) {
+            const std::string path = *folder + "/pkg/" + entry.name;
+            if (orv::makeDirectories(orv::parentDirectory(path)) || orv::writeFileAtomically(path, entry.content)) {
+                error = "the package was not unpacked";
+                return;
+            }
+        }
+        auto db = orv::SqliteDatabase::open(orv::store::DataCenter::mainDatabasePath());
+        orv::Json book = {{"id", id}, {"title", "北京"}, {"ver", "3.2"}};
+        if (!db || !orv::store::DBHelper::executeInsertOrUpdateTable(
+                       "t_book_down", id, book.dump(), {{"title", "北京"}, {"ver", "3.2"}, {"c_finish", "1"}}, *db)) {
+            error = "the guide was not listed";
+            return;
+        }
+        window = std::make_shared<orv::UIWindow>();
+        root = std::make_shared<orv::app::VXRBaseViewController>();
+        nav = orv::app::VXRNavigationController::initWithRootViewController(root);
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        orv::RunLoop::main().runUntilIdle();
+    }
+};
+
+void BM_OpenInstalledGuideToFirstPageDrawn(benchmark::State& state) {
+    static Shelf* shelf = new Shelf();
+    if (!shelf->error.empty()) return state.SkipWithError(shelf->error.c_str());
+    double first = -1;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto reader = std::make_shared<orv::guides::VXRCityChapterViewController>()->initWithBookID(
+            shelf->id, std::string("北京"));
+        shelf->nav->pushViewControllerWithTrigger(shelf->root->triggerAtPoint(std::nullopt, nullptr), reader, false);
+        auto drawn = [&] {
+            auto page = std::dynamic_pointer_cast<orv::guides::KSVSectionWebView>(reader->scrollView()->curPage());
+            return page && page->state() == 2 && page->snapshot();
+        };
+        if (!orv::RunLoop::main().runUntil(drawn, 60)) return state.SkipWithError("the first page was not drawn");
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (first < 0) first = seconds;
+        state.SetIterationTime(seconds);
+        shelf->nav->popToRootViewControllerAnimated(false);
+        reader.reset();
+        orv::RunLoop::main().runUntilIdle();
+    }
+    state.counters["first_open_ms"] = 1000.0 * first;
+}
+BENCHMARK(BM_OpenInstalledGuideToFirstPageDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -57,7 +57,7 @@ public:
     void shareText(const std::string& text, const std::shared_ptr<orv::UIImage>& image,
                    const std::optional<std::string>& imageUrl, const std::string& url,
                    const std::string& title, const std::shared_ptr<orv::UIViewController>& controller,
-                   KSVShareResult result);
+                   KSVShareResult result) override;
     void shareText(const std::string& text, const std::shared_ptr<orv::UIImage>& image, const std::string& url,
                    const std::string& title, const std::shared_ptr<orv::UIViewController>& controller,
                    KSVShareResult result);

@@ -1,7 +1,8 @@
 #pragma once
-// The share wrapper as the launch and the open-URL handler see it: registering the sharing
-// kit, connecting each sharing service with the application's credentials, the styling block
-// for the kit's own screens, and the call-back URLs of the services. The wrapper itself
+// The share wrapper as the launch, the open-URL handler and the screens below the account
+// layer see it: registering the sharing kit, connecting each sharing service with the
+// application's credentials, the styling block for the kit's own screens, the call-back URLs
+// of the services, and the share sheet. The wrapper itself
 // (KSVShare) lives in the account layer, which installs it here at start-up; the SDK gets the
 // same object as its IKSVShare through ksvShare().
 //
@@ -9,8 +10,10 @@
 // are secrets), takes no URL and hands the SDK no share object.
 //
 // Thread-safety: sharedServices()/setSharedServices() any thread; the rest main thread only.
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 
 namespace orv {
 class Object;
+class UIImage;
 class UIViewController;
 }  // namespace orv
 namespace orv::sdk { class IKSVShare; }
@@ -30,6 +34,9 @@ public:
     // Called with each of the sharing kit's own screens just before it shows.
     using ViewControllerWillShowBlock =
         std::function<void(const std::shared_ptr<orv::UIViewController>& controller)>;
+
+    // (share type, state 1 success / 2 failure / 3 cancelled, the kit's error description)
+    using ShareResult = std::function<void(int32_t type, int32_t state, const std::optional<std::string>& error)>;
 
     virtual ~ShareServicesInterface() = default;
 
@@ -56,6 +63,12 @@ public:
                                const std::shared_ptr<orv::Object>& wxDelegate) = 0;
     // The object the SDK's client configuration keeps (null for none).
     virtual std::shared_ptr<IKSVShare> ksvShare() = 0;
+    // The share sheet of the connected services for the content (an image URL wins over an
+    // image); `result` (may be empty) hears each finished attempt.
+    virtual void shareText(const std::string& text, const std::shared_ptr<orv::UIImage>& image,
+                           const std::optional<std::string>& imageUrl, const std::string& url,
+                           const std::string& title, const std::shared_ptr<orv::UIViewController>& controller,
+                           ShareResult result) = 0;
 
     // The installed share wrapper, else the stand-in.
     static std::shared_ptr<ShareServicesInterface> sharedServices();
@@ -103,6 +116,12 @@ public:
         return false;
     }
     std::shared_ptr<IKSVShare> ksvShare() override { return nullptr; }
+    // No sheet to show: nothing was shared, so no result follows.
+    void shareText(const std::string&, const std::shared_ptr<orv::UIImage>&, const std::optional<std::string>&,
+                   const std::string&, const std::string&, const std::shared_ptr<orv::UIViewController>&,
+                   ShareResult) override {
+        calls_.push_back("shareText");
+    }
 
     const std::vector<std::string>& calls() const { return calls_; }
     const ViewControllerWillShowBlock& blockViewControllerWillShow() const { return willShow_; }

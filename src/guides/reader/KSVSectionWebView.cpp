@@ -91,6 +91,14 @@ std::shared_ptr<KSVSectionWebView> KSVSectionWebView::initWithFrame(const orv::R
     return view;
 }
 
+void KSVSectionWebView::setConfinedFolder(std::string folder) {
+    confinedFolder_ = std::move(folder);
+    if (confinedFolder_.empty()) return;
+    std::string prefix = KSVFileURLForPath(confinedFolder_);
+    if (prefix.back() != '/') prefix += '/';
+    setRequestFilter(orv::UIWebViewRequestFilter{{prefix}, true});
+}
+
 void KSVSectionWebView::setDelayLoadRequest(const std::string& url) {
     delayLoadRequest_ = url;
     firstLoad_ = true;

@@ -8,8 +8,9 @@
 // application on its own.
 //
 // A page of an installed guide is confined to its guide's package folder: the first load must
-// be a file inside it (else the load fails at once) and an "image" link must name a file
-// inside it. Pages that are not files must be http or https.
+// be a file inside it (else the load fails at once), everything the page loads must lie inside
+// it (the engine refuses the rest), and an "image" link must name a file inside it. Pages that
+// are not files must be http or https.
 //
 // Thread-safety: main thread only.
 #include <cstdint>
@@ -75,8 +76,10 @@ public:
     // The page to load (a URL text); arms the first load.
     void setDelayLoadRequest(const std::string& url);
     const std::string& delayLoadRequest() const { return delayLoadRequest_; }
-    // The folder a file page must stay in ("" for a page of the web).
-    void setConfinedFolder(std::string folder) { confinedFolder_ = std::move(folder); }
+    // The folder a file page must stay in ("" for a page of the web). The engine then refuses
+    // every request of the page (pictures, scripts, styles, frames, XHR) outside that folder,
+    // except http and https on loopback.
+    void setConfinedFolder(std::string folder);
     const std::string& confinedFolder() const { return confinedFolder_; }
 
     void loadRequest();

@@ -2,16 +2,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/VXRControllerManager.h"
 #include "app/VXRNavigationController.h"
 #include "app/VXRUrl.h"
+#include "app/neighbours/ShareServicesInterface.h"
 #include "app/click/VXRClickHelper.h"
 #include "app/click/VXRClickTrigger.h"
 #include "guides/book/DownloadBookModel.h"
 #include "guides/reader/VXRErrorCorrectViewController.h"
 #include "places/VXRTel.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/RunLoop.h"
@@ -43,6 +46,8 @@ constexpr double kBarHeight = 44;
 constexpr double kTurnSeconds = 0.3;
 constexpr double kFlickSpeed = 100;
 constexpr double kCatalogSeconds = 0.4;
+// The product's account on the social networks, named at the end of every share text.
+constexpr const char* kAccountMention = "@OrviantaApp家族";
 // The pan mode lives for the process, as one gesture at a time turns pages.
 int32_t gPanMode = VXRCityChapterViewController::PanUndecided;
 
@@ -140,7 +145,14 @@ orv::EdgeInsets VXRCityChapterViewController::getInset() const {
     double top = 20;
     if (auto nav = navigationController(); nav && nav->navigationBar()) top += nav->navigationBar()->frame().size.height;
     else top += kBarHeight;
-    return orv::EdgeInsets{top, 0, 0, 0};
+    return orv::EdgeInsets{top, 0, bottomLayoutGuide().length, 0};
+}
+
+orv::Rect VXRCityChapterViewController::pageArea() {
+    orv::Rect b = view()->bounds();
+    orv::EdgeInsets inset = getInset();
+    double height = std::max(0.0, b.size.height - inset.top - inset.bottom - kBarHeight);
+    return orv::makeRect(0, inset.top, b.size.width, height);
 }
 
 void VXRCityChapterViewController::viewDidLoad() {
@@ -151,7 +163,10 @@ void VXRCityChapterViewController::viewDidLoad() {
     root->setClipsToBounds(true);
     orv::Rect bounds = root->bounds();
 
-    scrollView_ = std::make_shared<orv::views::KSVBufferScrollView>(bounds);
+    // The engine draws a page at its view's size, and the page does not slide out from under
+    // the bars as a scroll view's insets would have it: so the pages lie between the bars,
+    // which would otherwise hide their first and last lines.
+    scrollView_ = std::make_shared<orv::views::KSVBufferScrollView>(pageArea());
     scrollView_->setBackgroundColor(orv::UIColor::whiteColor());
     scrollView_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
     scrollView_->setAccessibilityLabel("攻略页面");
@@ -187,6 +202,7 @@ void VXRCityChapterViewController::viewDidLoad() {
 void VXRCityChapterViewController::viewWillAppear(bool animated) {
     app::VXRBaseViewController::viewWillAppear(animated);
     setShowMenu(true);
+    viewDidLayoutSubviews();
     if (appeared_) return;
     appeared_ = true;
     if (bookID_.empty()) {
@@ -208,10 +224,7 @@ void VXRCityChapterViewController::viewWillDisappear(bool animated) {
 }
 
 void VXRCityChapterViewController::viewDidLayoutSubviews() {
-    orv::EdgeInsets inset = getInset();
-    pagesAround([&](const auto& page) {
-        if (page->scrollView()) page->scrollView()->setContentInset(inset);
-    });
+    if (scrollView_ && scrollView_->frame() != pageArea()) scrollView_->setFrame(pageArea());
 }
 
 void VXRCityChapterViewController::pagesAround(
@@ -310,10 +323,7 @@ std::shared_ptr<orv::UIView> VXRCityChapterViewController::KSVBufferScrollView_p
     orv::Rect frame = orv::makeRect((i - pager.curIndex()) * w, 0, w, pager.bounds().size.height);
     auto page = KSVSectionWebView::initWithFrame(frame);
     auto self = std::static_pointer_cast<VXRCityChapterViewController>(shared_from_this());
-    if (page->scrollView()) {
-        page->scrollView()->setContentInset(getInset());
-        page->scrollView()->setBackgroundColor(orv::UIColor::whiteColor());
-    }
+    if (page->scrollView()) page->scrollView()->setBackgroundColor(orv::UIColor::whiteColor());
     page->setBackgroundColor(orv::UIColor::whiteColor());
     page->setKSVDelegate(std::static_pointer_cast<KSVSectionWebViewDelegate>(self));
     page->setScalesPageToFit(true);
@@ -331,7 +341,7 @@ std::shared_ptr<orv::UIView> VXRCityChapterViewController::KSVBufferScrollView_p
 }
 
 void VXRCityChapterViewController::setView(orv::UIView& page, double dx) {
-    orv::Rect b = view()->bounds();
+    orv::Rect b = scrollView_->bounds();
     page.setCenter(orv::makePoint(b.size.width / 2 + dx, b.size.height / 2));
     uint32_t mask = dx == 0   ? orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight
                     : dx > 0 ? orv::UIViewAutoresizingFlexibleLeftMargin
@@ -605,9 +615,10 @@ void VXRCityChapterViewController::KSVSectionView_didOpenImage(KSVSectionWebView
     auto browser = std::make_shared<orv::views::KSVImageBrowser>(view()->bounds(), image);
     view()->addSubview(browser);
     page.hideImageByID(imageID);
+    orv::Rect from = page.convertRectToView(rect, view().get());
     std::weak_ptr<KSVSectionWebView> weakPage = std::static_pointer_cast<KSVSectionWebView>(page.shared_from_this());
     std::weak_ptr<orv::views::KSVImageBrowser> weakBrowser = browser;
-    browser->showInRect(rect, [weakPage, weakBrowser, imageID, image] {
+    browser->showInRect(from, [weakPage, weakBrowser, imageID, image] {
         auto p = weakPage.lock();
         auto b = weakBrowser.lock();
         if (p) p->showImageByID(imageID);
@@ -694,11 +705,57 @@ void VXRCityChapterViewController::KSVSectionView_willOpenUnkonwUrl(KSVSectionWe
 
 // ---- share and error report ------------------------------------------------------------------
 
-// The share sheet of the social services is not on this platform yet: the buttons stay quiet
-// rather than record shares that never happened.
-void VXRCityChapterViewController::shareClick() {}
-void VXRCityChapterViewController::KSVSectionView_didShareString(KSVSectionWebView&, const std::string&) {}
-void VXRCityChapterViewController::KSVSectionView_didShareImage(KSVSectionWebView&, const std::shared_ptr<orv::UIImage>&) {}
+std::string VXRCityChapterViewController::shareUrl() const {
+    std::string host = orv::Bundle::mainBundle().infoString(orv::info_keys::kWebMainHost);
+    while (!host.empty() && host.back() == '/') host.pop_back();
+    return host + "/mobile/public/sharejump.php?share_type=1&id=" + bookID_;
+}
+
+std::string VXRCityChapterViewController::shareText() const {
+    return "最近好想去旅游，我刚用#KestrovaOrvianta#客户端下载了#" + bookTitle() +
+           "Orvianta# 靠谱又实用，各种推荐~ " + shareUrl() + "（分享自 " + kAccountMention + "）";
+}
+
+std::string VXRCityChapterViewController::bookTitle() const {
+    return bookItem_ ? bookItem_->title() : title();
+}
+
+void VXRCityChapterViewController::share(const std::string& text, const std::shared_ptr<orv::UIImage>& image,
+                                         const std::optional<std::string>& imageUrl, const std::string& title,
+                                         const std::string& point) {
+    std::weak_ptr<VXRCityChapterViewController> weak =
+        std::static_pointer_cast<VXRCityChapterViewController>(shared_from_this());
+    app::ShareServicesInterface::sharedServices()->shareText(
+        text, image, imageUrl, shareUrl(), title, std::static_pointer_cast<orv::UIViewController>(shared_from_this()),
+        [weak, point](int32_t type, int32_t state, const std::optional<std::string>& error) {
+            auto s = weak.lock();
+            if (!s) return;
+            app::VXRClickHelper::event_global_book_share_at_trigger(s->trigger(point), s->bookItem_, type, state, error);
+        });
+}
+
+void VXRCityChapterViewController::shareClick() {
+    std::optional<std::string> cover;
+    if (bookItem_ && !bookItem_->cover().empty()) cover = bookItem_->cover();
+    share(shareText(), nullptr, cover, "分享", "工具栏");
+}
+
+void VXRCityChapterViewController::shareText(const std::string& text, const std::shared_ptr<orv::UIImage>& image) {
+    share(text, image, std::nullopt, "", "长按菜单");
+}
+
+void VXRCityChapterViewController::KSVSectionView_didShareString(KSVSectionWebView&, const std::string& text) {
+    shareText(text + " -摘选自Kestrova#" + bookTitle() + "#，靠谱又实用，各种推荐！+" + shareUrl() + " （分享自" +
+                  kAccountMention + "）",
+              nullptr);
+}
+
+void VXRCityChapterViewController::KSVSectionView_didShareImage(KSVSectionWebView&,
+                                                                const std::shared_ptr<orv::UIImage>& image) {
+    shareText("-摘选自Kestrova#" + bookTitle() + "#，靠谱又实用，各种推荐！+" + shareUrl() + " （分享自" + kAccountMention +
+                  "）",
+              image);
+}
 
 void VXRCityChapterViewController::KSVSectionView_didClickReportErrorRect(KSVSectionWebView&, const orv::Rect&) {
     reportErrorWithClickTrigger(trigger("长按菜单"));

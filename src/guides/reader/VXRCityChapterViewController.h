@@ -110,8 +110,15 @@ public:
     void chapterBtnClick();
     void popClick();
     void shareClick();
+    // The share-jump page of the guide on the main web host, and the text the share button sends.
+    std::string shareUrl() const;
+    std::string shareText() const;
+    // The share sheet with a selection's text or picture.
+    void shareText(const std::string& text, const std::shared_ptr<orv::UIImage>& image);
     void reportErrorWithClickTrigger(const std::shared_ptr<app::VXRClickTrigger>& trigger);
     orv::EdgeInsets getInset() const;
+    // Where the pages lie: between the navigation bar (getInset's top) and the bottom bar.
+    orv::Rect pageArea();
     // The tip shown now (null when none).
     const std::shared_ptr<orv::UILabel>& tip() const { return tip_; }
     void showTip(const std::string& text);
@@ -154,6 +161,9 @@ private:
     void pushScreen(const std::shared_ptr<orv::UIViewController>& screen,
                     const std::shared_ptr<app::VXRClickTrigger>& trigger);
     bool turnToFile(const std::string& path);
+    std::string bookTitle() const;
+    void share(const std::string& text, const std::shared_ptr<orv::UIImage>& image,
+               const std::optional<std::string>& imageUrl, const std::string& title, const std::string& point);
     void askToLeave(const std::string& url);
 
     std::string bookID_;

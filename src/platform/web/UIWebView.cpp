@@ -6,9 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
+#include <string_view>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/UIGestureRecognizer.h"
@@ -63,6 +66,30 @@ bool sameUrl(const std::string& a, const std::string& b) {
     return (a + "/" == b) || (b + "/" == a);
 }
 
+// The engine's content rules for a request filter: block everything, then let through what the
+// filter names. Its patterns know no alternatives, so each loopback host has a rule.
+std::string filterRules(const UIWebViewRequestFilter& filter) {
+    auto escaped = [](const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            if (std::string_view(".*+?^$()[]{}|\\").find(c) != std::string_view::npos) out += '\\';
+            out += c;
+        }
+        return out;
+    };
+    Json rules = Json::array();
+    rules.push_back({{"trigger", {{"url-filter", ".*"}}}, {"action", {{"type", "block"}}}});
+    auto allow = [&](const std::string& pattern) {
+        rules.push_back({{"trigger", {{"url-filter", pattern}, {"url-filter-is-case-sensitive", true}}},
+                         {"action", {{"type", "ignore-previous-rules"}}}});
+    };
+    for (const auto& prefix : filter.urlPrefixes) allow("^" + escaped(prefix));
+    if (filter.loopback)
+        for (const char* host : {"127\\.0\\.0\\.1", "localhost", "\\[::1\\]"})
+            allow(std::string("^https?://") + host + "(:[0-9]+)?/");
+    return rules.dump();
+}
+
 std::string userAgentSetting() {
     return UserDefaults::standardUserDefaults().stringForKey("UserAgent").value_or("");
 }
@@ -86,6 +113,11 @@ struct UIWebView::Engine {
     std::vector<std::string> frames;          // documents of the committed page, main first
     std::deque<std::string> applicationLoads;  // URLs this view was asked to load
     std::string provisional;                   // the URL the main document is loading
+    // Loads asked for while the request filter's rules compile, run once it is in place.
+    std::deque<std::function<void()>> waitingLoads;
+    uint64_t filterGeneration = 0;  // the latest setRequestFilter call
+    bool filterPending = false;
+    bool filterBroken = false;
     bool failed = false;                       // the current load failed (no finish call)
     bool loading = false;
 
@@ -329,33 +361,104 @@ void UIWebView::didMoveToWindow() {
     resizePage();
 }
 
-void UIWebView::loadRequest(const std::string& url) {
-    if (!engine_) {
-        auto keep = std::static_pointer_cast<UIWebView>(shared_from_this());
-        RunLoop::main().post([weak = std::weak_ptr<UIWebView>(keep), url] {
-            auto self = weak.lock();
-            if (!self) return;
-            Json info = Json::object();
-            info[kUIWebViewErrorFailingURLKey] = url;
-            if (auto d = self->delegate())
-                d->webViewDidFailLoadWithError(*self, makeError("WebEngineUnavailable", -1, info));
-        });
+namespace {
+
+struct FilterCall {
+    std::weak_ptr<bool> alive;
+    UIWebView::Engine* engine;
+    uint64_t generation;
+    std::string identifier;
+};
+
+}  // namespace
+
+void UIWebView::setRequestFilter(const UIWebViewRequestFilter& filter) {
+    if (!engine_) return;
+    // Between two filters nothing loads: the old rules go now, loads wait for the new ones.
+    webkit_user_content_manager_remove_all_filters(webkit_web_view_get_user_content_manager(engine_->view));
+    const uint64_t generation = ++engine_->filterGeneration;
+    engine_->filterBroken = false;
+    engine_->filterPending = true;
+    static WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(
+        (Sandbox::temporaryDirectory() + "/web-filters").c_str());
+    const std::string rules = filterRules(filter);
+    GBytes* source = g_bytes_new(rules.data(), rules.size());
+    // The compiled rules stay with the view once added; the store's copy is removed at once.
+    static uint64_t made = 0;
+    auto* call = new FilterCall{engine_->alive, engine_.get(), generation, "rules-" + std::to_string(++made)};
+    webkit_user_content_filter_store_save(
+        store, call->identifier.c_str(), source, engine_->cancellable,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<FilterCall> call(static_cast<FilterCall*>(data));
+            GError* error = nullptr;
+            WebKitUserContentFilter* made =
+                webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error);
+            const std::string reason = error && error->message ? error->message : "";
+            if (error) g_error_free(error);
+            webkit_user_content_filter_store_remove(WEBKIT_USER_CONTENT_FILTER_STORE(source), call->identifier.c_str(),
+                                                    nullptr, nullptr, nullptr);
+            if (call->alive.expired() || call->generation != call->engine->filterGeneration) {
+                if (made) webkit_user_content_filter_unref(made);
+                return;
+            }
+            Engine& e = *call->engine;
+            e.filterPending = false;
+            if (made) {
+                webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(e.view), made);
+                webkit_user_content_filter_unref(made);
+            } else {
+                logWarning(kTag, "request filter refused by the engine: " + reason);
+                e.filterBroken = true;
+            }
+            auto waiting = std::move(e.waitingLoads);
+            for (auto& load : waiting) load();
+        },
+        call);
+    g_bytes_unref(source);
+}
+
+void UIWebView::startLoad(std::function<void()> load, const std::string& url) {
+    if (engine_->filterPending) {
+        engine_->waitingLoads.push_back(std::move(load));
         return;
     }
-    engine_->applicationLoads.push_back(url);
-    engine_->provisional = url;
-    webkit_web_view_load_uri(engine_->view, url.c_str());
+    if (engine_->filterBroken) return failLater(url, "WebRequestFilterUnavailable");
+    load();
+}
+
+void UIWebView::failLater(const std::string& url, const char* domain) {
+    auto keep = std::static_pointer_cast<UIWebView>(shared_from_this());
+    RunLoop::main().post([weak = std::weak_ptr<UIWebView>(keep), url, domain] {
+        auto self = weak.lock();
+        if (!self) return;
+        Json info = Json::object();
+        info[kUIWebViewErrorFailingURLKey] = url;
+        if (auto d = self->delegate()) d->webViewDidFailLoadWithError(*self, makeError(domain, -1, info));
+    });
+}
+
+void UIWebView::loadRequest(const std::string& url) {
+    if (!engine_) return failLater(url, "WebEngineUnavailable");
+    startLoad([this, url] {
+        engine_->applicationLoads.push_back(url);
+        engine_->provisional = url;
+        webkit_web_view_load_uri(engine_->view, url.c_str());
+    }, url);
 }
 
 void UIWebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
     if (!engine_) return;
-    engine_->applicationLoads.push_back(baseURL.empty() ? "about:blank" : baseURL);
-    engine_->provisional = baseURL;
-    webkit_web_view_load_html(engine_->view, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
+    startLoad([this, html, baseURL] {
+        engine_->applicationLoads.push_back(baseURL.empty() ? "about:blank" : baseURL);
+        engine_->provisional = baseURL;
+        webkit_web_view_load_html(engine_->view, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
+    }, baseURL);
 }
 
 void UIWebView::stopLoading() {
-    if (engine_) webkit_web_view_stop_loading(engine_->view);
+    if (!engine_) return;
+    engine_->waitingLoads.clear();
+    webkit_web_view_stop_loading(engine_->view);
 }
 
 void UIWebView::reload() {

@@ -68,6 +68,15 @@ public:
     virtual void webViewDidFailLoadWithError(UIWebView& webView, const ErrorPtr& error) {}
 };
 
+// Which requests a view's pages may make at all (documents, frames, pictures, scripts, styles,
+// XHR): URLs that begin with one of `urlPrefixes` (absolute, as the engine writes them, e.g.
+// "file:///a/b/" with its escapes), and, with `loopback`, http and https on 127.0.0.1,
+// localhost and [::1] at any port. The engine refuses every other request before it is made.
+struct UIWebViewRequestFilter {
+    std::vector<std::string> urlPrefixes;
+    bool loopback = false;
+};
+
 // The error domain of failed loads; codes are the engine's (cancelled loads too).
 inline constexpr const char* kUIWebViewErrorDomain = "WebKitErrorDomain";
 inline constexpr const char* kUIWebViewErrorFailingURLKey = "NSErrorFailingURLStringKey";
@@ -81,6 +90,11 @@ public:
 
     void setDelegate(std::weak_ptr<UIWebViewDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<UIWebViewDelegate> delegate() const { return delegate_.lock(); }
+
+    // Confines the requests of the pages loaded after the call (see UIWebViewRequestFilter);
+    // nothing lifts the confinement again. A load asked for while the engine prepares the filter waits for it; a
+    // filter the engine cannot take fails the view's loads rather than run them unconfined.
+    void setRequestFilter(const UIWebViewRequestFilter& filter);
 
     // A GET of the URL with the registered user agent ("UserAgent" of the user defaults).
     void loadRequest(const std::string& url);
@@ -132,6 +146,9 @@ protected:
 private:
     void setUp();
     void resizePage();
+    void startLoad(std::function<void()> load, const std::string& url);
+    // The delegate hears a failed load of the URL on the next turn of the run loop.
+    void failLater(const std::string& url, const char* domain);
 
     std::weak_ptr<UIWebViewDelegate> delegate_;
     std::shared_ptr<UIScrollView> scrollView_;

@@ -32,6 +32,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(orv::webtest::startEngine());
         BookFixture::SetUp();
+        // Online guides are read from the service's mobile site.
+        orv::Bundle::mainBundle().setInfoValue(orv::info_keys::kWebMainHost, service.baseUrl());
         orv::app::orv_app_frame_registerAll();
         orv::RunLoop::main().setVirtualClock(true);
         kit = std::make_shared<orv::RecordingUMengClient>();

@@ -1,9 +1,17 @@
 // The guide reader on the real engine: opening an installed and an online guide, loading pages
-// one at a time, turning pages by pan, the catalog, and pages refused for leaving their guide.
+// one at a time, pages between the bars, turning pages by pan, the catalog, sharing, and pages
+// refused for leaving their guide.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "ReaderFixture.h"
+#include "account/share/KSVShare.h"
+#include "account/share/KSVShareManager.h"
+#include "platform/kits/ShareKit.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationBar.h"
+#include "support/service/GuidePackages.h"
 #include "views/VXRLoadingView.h"
 
 namespace {
@@ -38,6 +46,14 @@ TEST_F(ReaderFixture, InstalledGuideOpensOfflineLoadsPagesInTurnAndTurnsByPan) {
     EXPECT_EQ(page(-1), nullptr);
     EXPECT_NE(page(0)->request().find("file://"), std::string::npos);
     EXPECT_NE(page(0)->title().find("概览"), std::string::npos);
+
+    // The page lies between the bars: its first lines below the navigation bar, its last above
+    // the bottom bar.
+    orv::Rect shown = page(0)->convertRectToView(page(0)->bounds(), nullptr);
+    orv::Rect bar = nav->navigationBar()->convertRectToView(nav->navigationBar()->bounds(), nullptr);
+    orv::Rect bottom = reader->bottomView()->convertRectToView(reader->bottomView()->bounds(), nullptr);
+    EXPECT_DOUBLE_EQ(shown.origin.y, bar.origin.y + bar.size.height);
+    EXPECT_DOUBLE_EQ(shown.origin.y + shown.size.height, bottom.origin.y);
 
     // On the first page a drag to the right moves half as far and springs back with a tip.
     auto held = pan(200, 5, 1, true);
@@ -143,11 +159,11 @@ TEST_F(ReaderFixture, PageOutsideItsGuideIsRefusedAndHoldsTheOthersBack) {
     EXPECT_EQ(page(1)->request(), "");
 }
 
-TEST_F(ReaderFixture, OnlineGuideAsksForItsItemAndRetriesAfterAnError) {
-    loadCatalog({"103"});
+TEST_F(ReaderFixture, OnlineGuideAsksForItsItemRetriesAfterAnErrorAndReadsTheService) {
+    const std::string id = orv::test::kOnlineGuideId;
     service.clearRequests();
     service.setStatus("/nb/orvianta/book.php", 500);
-    openReader("103");
+    openReader(id);
     EXPECT_EQ(reader->state(), VXRCityChapterViewController::StateLoading);
     EXPECT_NE(orv::views::loadingView(*reader->view()), nullptr);
     ASSERT_TRUE(spin([&] { return reader->state() == VXRCityChapterViewController::StateError; }));
@@ -161,10 +177,73 @@ TEST_F(ReaderFixture, OnlineGuideAsksForItsItemAndRetriesAfterAnError) {
     ASSERT_TRUE(spin([&] { return reader->state() == VXRCityChapterViewController::StateRead; }));
     EXPECT_EQ(service.requestCount("/nb/orvianta/book.php"), 2u);
     ASSERT_TRUE(reader->bookItem());
-    EXPECT_EQ(reader->bookItem()->id(), "103");
+    EXPECT_EQ(reader->bookItem()->id(), id);
     EXPECT_FALSE(reader->chapters()->isLocal());
     EXPECT_EQ(orv::views::errReloadButton(*reader->view()), nullptr);
     EXPECT_FALSE(reader->bottomView()->isHidden());
+
+    // The catalog came with the item; its pages come from the service's mobile site.
+    EXPECT_EQ(reader->catalogView()->titles(), (std::vector<std::string>{"概览", "美食", "交通"}));
+    const std::string first = service.baseUrl() + orv::test::kOnlineGuidePath + id + "/overview.html";
+    EXPECT_EQ(reader->chapters()->pages().front()->file, first);
+    ASSERT_TRUE(pageState(0, 2));
+    EXPECT_EQ(page(0)->request(), first);
+    EXPECT_NE(page(0)->title().find("概览"), std::string::npos);
+    ASSERT_TRUE(pageState(1, 2));
+    EXPECT_EQ(service.requestCount("/nb/orvianta/book.php"), 2u) << "pages ask for no item";
+}
+
+TEST_F(ReaderFixture, ShareSendsTheGuideToTheShareSheet) {
+    orv::app::ShareServicesInterface::setSharedServices(orv::account::KSVShare::sharedInstance());
+    orv::account::KSVShare::sharedInstance()->connectMail();
+    installGuide("101");
+    // The installed copy of the item, with its cover.
+    const std::string cover = "http://img.orvianta.test/book/101.jpg";
+    orv::Json book = {{"id", "101"}, {"title", "北京"}, {"ver", "3.2"}, {"cover", cover}};
+    auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+    ASSERT_TRUE(db && DBHelper::executeInsertOrUpdateTable("t_book_down", "101", book.dump(),
+                                                           {{"title", "北京"}, {"ver", "3.2"}, {"c_finish", "1"}}, *db));
+    openReader("101");
+    ASSERT_TRUE(reader->bookItem());
+    ASSERT_EQ(reader->bookItem()->cover(), cover);
+    const std::string link = service.baseUrl() + "/mobile/public/sharejump.php?share_type=1&id=101";
+    EXPECT_EQ(reader->shareUrl(), link);
+
+    struct Case {
+        const char* name;
+        std::function<void()> share;
+        std::string text, title;
+        orv::Json image;
+    } cases[] = {
+        {"the bar's share button", [&] { reader->shareClick(); },
+         "最近好想去旅游，我刚用#KestrovaOrvianta#客户端下载了#北京Orvianta# 靠谱又实用，各种推荐~ " + link +
+             "（分享自 @OrviantaApp家族）",
+         "分享", orv::Json{{"url", cover}}},
+        {"a text selection", [&] { reader->KSVSectionView_didShareString(*page(0), "故宫 开放时间"); },
+         "故宫 开放时间 -摘选自Kestrova#北京#，靠谱又实用，各种推荐！+" + link + " （分享自@OrviantaApp家族）", "",
+         nullptr},
+    };
+    size_t shared = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.share();
+        auto sheet = orv::ShareKit::shared().lastShareSheet();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ((*sheet->content)["content"], c.text);
+        EXPECT_EQ((*sheet->content)["url"], link);
+        EXPECT_EQ((*sheet->content)["title"], c.title);
+        EXPECT_EQ((*sheet->content)["image"], c.image);
+        EXPECT_TRUE(sheet->inContainer) << "shown over the reader";
+        // Only a finished share is recorded.
+        EXPECT_EQ(events("global_book_share").size(), shared);
+        orv::ShareKit::shared().reportShare(18, orv::ShareKitState::Success, "", true);
+        auto heard = events("global_book_share");
+        ASSERT_EQ(heard.size(), ++shared);
+        EXPECT_EQ(heard.back()["share_type"], "18");
+    }
+    orv::ShareKit::shared().reset();
+    orv::account::KSVShareManager::sharedInstance().resetForTesting();
+    orv::app::ShareServicesInterface::setSharedServices(nullptr);
 }
 
 }  // namespace

@@ -124,6 +124,29 @@ TEST_F(ReaderFixture, SectionPageOnTheEngineTakesClicksNotScripts) {
     settle();
     EXPECT_EQ(recorder->heard, (std::vector<std::string>{R"(poi "3474")"}));
     EXPECT_EQ(view->state(), 2);
+
+    // What the page loads stays in its guide's folder: its own picture loads; a picture of
+    // another guide's folder, one by an absolute file path and a script from outside do not.
+    const std::string outside = folder("104") + "/../other-guide";
+    std::string picture;
+    for (const auto& entry : packages->package("104")->entries)
+        if (entry.name == "data/images/cover 1.png") picture = entry.content;
+    ASSERT_EQ(orv::makeDirectories(outside), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(outside + "/x.png", picture), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(outside + "/s.js", "window.leaked = 1;"), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(pkg + "/confined.html",
+                                       "<html><body><img id='own' src='data/images/cover%201.png'>"
+                                       "<img id='up' src='../../other-guide/x.png'>"
+                                       "<img id='abs' src='" + KSVFileURLForPath(outside + "/x.png") + "'>"
+                                       "<script src='../../other-guide/s.js'></script></body></html>"),
+              nullptr);
+    view->setDelayLoadRequest(KSVFileURLForPath(pkg + "/confined.html"));
+    view->loadRequest();
+    ASSERT_TRUE(orv::webtest::waitFor([&] { orv::RunLoop::main().runUntilIdle(); return view->state() == 2; }));
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString(
+                  "['own','up','abs'].map(function(id){return document.getElementById(id).naturalWidth;}).join(' ')"
+                  " + ' ' + (typeof window.leaked)"),
+              "8 0 0 undefined");
 }
 
 }  // namespace

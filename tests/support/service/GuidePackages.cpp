@@ -120,6 +120,27 @@ std::string link(const std::string& id, const std::string& href, const std::stri
     return "<a id=\"" + id + "\" href=\"" + href + "\">" + text + "</a>\n";
 }
 
+// The pages of the guide read online (data/content/lists.json names it with its catalog under
+// "catalog_online"), as the maker's mobile site serves them.
+void installOnlinePages(LocalService& service) {
+    const std::string title = "成都";
+    const std::vector<std::pair<std::string, std::string>> pages = {
+        {"overview.html", page(title, "概览", "成都在线攻略：天府之国的慢生活，茶馆、熊猫与川剧。", "",
+                               link("to-food", "food.html", "去看：美食"))},
+        {"food.html", page(title, "美食", "火锅、串串与担担面：老字号和夜宵一条街。", "",
+                           link("tel", "ksvsrb://tel?c_code=86&a_code=28&num=86612345&ext=", "订座电话 028-86612345"))},
+        {"transport.html", page(title, "交通", "双流机场到市区：地铁10号线、机场大巴与出租车。", "", "")},
+    };
+    for (const auto& [file, html] : pages) {
+        const std::string path = std::string(kOnlineGuidePath) + kOnlineGuideId + "/" + file;
+        service.setVerifySignature(path, false);
+        service.on("GET", path, [html](const ServiceRequest&, ServiceReply& reply) {
+            reply.contentType = "text/html; charset=utf-8";
+            reply.body = html;
+        });
+    }
+}
+
 }  // namespace
 
 GuidePackage GuidePackages::buildPackage(const std::string& bookId, const std::string& title,
@@ -197,6 +218,7 @@ std::shared_ptr<GuidePackages> GuidePackages::install(LocalService& service) {
         served[package.fileName] = {packages->files_.url(package.fileName), package.bytes.size()};
         packages->packages_.push_back(std::move(package));
     }
+    installOnlinePages(service);
     packages->service_ = &service;
     std::lock_guard guard(ties().lock);
     ties().byService[&service] = std::move(served);

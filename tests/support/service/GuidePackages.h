@@ -1,7 +1,7 @@
 #pragma once
 // Real guide packages for the local service: one zip per sample guide book (HTML pages with
 // Chinese text, a PNG and a JPEG picture, the catalog, and "info.json" naming it), with entry
-// names holding blanks, "#" and "?". They are built when the service starts, written into a
+// names holding blanks, "#" and "?"; and the pages of the sample guide read online. They are built when the service starts, written into a
 // temporary folder and served by a ranged file server (byte ranges, "ETag",
 // "Last-Modified"); the sample content's book items then carry their package URL under
 // "file" and its byte count under "size".
@@ -26,6 +26,11 @@ namespace orv::test {
 
 class LocalService;
 
+// The guide of the sample content that has no package and is read online: its item carries
+// its catalog under "catalog_online", and its pages are served at this path + id + "/" + file.
+inline constexpr const char* kOnlineGuideId = "201";
+inline constexpr const char* kOnlineGuidePath = "/mobile/catalog/";
+
 struct GuidePackage {
     std::string bookId;
     std::string title;
@@ -37,8 +42,8 @@ struct GuidePackage {
 
 class GuidePackages {
 public:
-    // Builds and serves the packages of the sample guides and ties them to `service`. Null
-    // when the file server cannot start.
+    // Builds and serves the packages of the sample guides and ties them to `service`, and
+    // serves the online guide's pages on `service`. Null when the file server cannot start.
     static std::shared_ptr<GuidePackages> install(LocalService& service);
     // The package of one guide (its pages name the guide and its version).
     static GuidePackage buildPackage(const std::string& bookId, const std::string& title,
