@@ -74,6 +74,8 @@ void VXRDownloadBookCell::setBookItemData(const std::shared_ptr<store::BookItem>
     auto geo = book ? book->geo() : nullptr;
     mddNameLabel_->setText(geo ? geo->stringValueAtIndex(0).value_or("") : "");
     const double width = orv::TextLayout::sizeWithFont(mddNameLabel_->text(), mddNameLabel_->font()).width;
+    // A title long enough to pass the end leaves no room: the label shrinks to nothing there.
+    frame.origin.x = std::min(frame.origin.x, kLabelsEnd);
     frame.size.width = std::max(0.0, std::min(width, kLabelsEnd - frame.origin.x));
     mddNameLabel_->setFrame(frame);
     timeLabel_->setText(book ? bookDateText(*book) : "");

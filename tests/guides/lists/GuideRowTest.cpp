@@ -6,9 +6,12 @@
 #include "guides/download/NSString+FileSize.h"
 #include "guides/lists/VXRBookBtnView.h"
 #include "guides/lists/VXRBookListCell.h"
+#include "guides/lists/VXRDownloadBookCell.h"
+#include "guides/lists/VXRMDDHomeDownloadButton.h"
 #include "guides/lists/VXRProgressIndicators.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
 
 namespace liststest {
@@ -104,6 +107,24 @@ TEST(GuideCover, LoadsOnlyForAnotherGuideAndDimsOnlyWhilePressed) {
     EXPECT_TRUE(cover.hightCoverView()->isHidden());
 }
 
+TEST(DestinationDownloadButton, TextsAndTheFinishedIcon) {
+    VXRMDDHomeDownloadButton button;
+    EXPECT_EQ(button.nameLabel()->text(), "离线攻略");
+    EXPECT_EQ(button.downloadImageName(), "icon_download_box");
+    button.setStateMainString(std::nullopt, std::string("18MB"), false);
+    EXPECT_EQ(button.nameLabel()->text(), "下载攻略");
+    EXPECT_EQ(button.stateAndFileSizeLable()->text(), "( 18MB )");
+    button.setStateMainString(std::string("已下载"), std::string(""), true);
+    button.setStateMainString(std::string("已下载"), std::nullopt, true);
+    EXPECT_EQ(button.stateAndFileSizeLable()->text(), "( 18MB )");
+    EXPECT_EQ(button.iconChanges(), 1);
+    EXPECT_EQ(button.downloadImageName(), "icon_downloadfinish");
+    EXPECT_TRUE(button.downloadImage2()->isHidden());
+    button.setStateMainString(std::string("离线攻略"), std::nullopt, false);
+    EXPECT_EQ(button.downloadImageName(), "icon_download");
+    EXPECT_FALSE(button.downloadImage2()->isHidden());
+}
+
 class GuideRowTest : public GuideListFixture {
 protected:
     std::shared_ptr<VXRBookListCell> rowFor(const orv::Json& book) {
@@ -190,6 +211,33 @@ TEST_F(GuideRowTest, TapStartsTheDownloadAndTheRowFollowsItToInstalled) {
     EXPECT_EQ(row->stateInfoLabel()->text(), "已离线");
     EXPECT_DOUBLE_EQ(row->progressView()->progress(), 1);
     row->removeFromSuperview();
+}
+
+TEST_F(GuideRowTest, DownloadedGuideRowShowsItsControlOrItsUpdateButtonNeverBoth) {
+    listGuide("81", "书", "1");
+    listGuide("82", "书", "2");
+    orv::Json longName = book("81");
+    longName["geo"] = {"一个名字非常非常非常非常非常非常长的目的地"};
+    auto installed = std::make_shared<VXRDownloadBookCell>();
+    auto item = BaseItem::withDictionary<BookItem>(longName);
+    installed->setBookItemData(item);
+    installed->setBookItemData(item);
+    EXPECT_EQ(installed->redrawCount(), 1);
+    EXPECT_EQ(installed->bookStatus(), BookStatusInstalled);
+    EXPECT_EQ(installed->tagsLabel()->frame().size.width, 208);
+    EXPECT_LE(installed->mddNameLabel()->frame().origin.x + installed->mddNameLabel()->frame().size.width,
+              VXRDownloadBookCell::kLabelsEnd);
+    EXPECT_EQ(installed->progressView()->superview(), nullptr);
+    installed->setIsNeedUpdate(true);
+    EXPECT_FALSE(installed->updateBtn()->isHidden());
+
+    auto waiting = std::make_shared<VXRDownloadBookCell>();
+    waiting->setBookItemData(BaseItem::withDictionary<BookItem>(book("82")));
+    EXPECT_EQ(waiting->bookStatus(), BookStatusWaiting);
+    EXPECT_EQ(waiting->tagsLabel()->frame().size.width, 144);
+    ASSERT_NE(waiting->progressView()->superview(), nullptr);
+    waiting->setIsNeedUpdate(true);
+    EXPECT_TRUE(waiting->updateBtn()->isHidden());
 }
 
 TEST_F(GuideRowTest, ListensOnlyInAWindowAndOnlyToItsOwnGuide) {
