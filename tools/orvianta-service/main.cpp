@@ -65,12 +65,12 @@ int main(int argc, char** argv) {
     if (verify && bundle.infoString(orv::info_keys::kConsumerKey).empty())
         std::fprintf(stderr, "orvianta-service: no client credentials in the bundle settings; "
                              "every signed request will be refused\n");
-    // The two extra guides of 北京 come slowly (about eight seconds each), so that a person
-    // (and the demo) can watch their downloads move.
+    // The two extra guides of 北京 come slowly (about ten seconds each over the downloader's
+    // parallel ranges), so that a person (and the demo) can watch their downloads move.
     if (sample.guidePackages)
         for (const auto& package : sample.guidePackages->packages())
             if (package.bookId == "107" || package.bookId == "108")
-                sample.guidePackages->files().setPace(package.fileName, std::max<size_t>(package.bytes.size() / 8, 1));
+                sample.guidePackages->files().setPace(package.fileName, std::max<size_t>(package.bytes.size() / 40, 1));
     orv::test::LocalService& service = sample.service;
     if (!service.start(port)) {
         std::fprintf(stderr, "orvianta-service: cannot listen on 127.0.0.1:%d\n", port);

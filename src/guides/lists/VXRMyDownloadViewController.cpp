@@ -77,6 +77,16 @@ void VXRMyDownloadViewController::viewDidLoad() {
 
 void VXRMyDownloadViewController::viewWillAppear(bool animated) {
     app::VXRBaseViewController::viewWillAppear(animated);
+    // The view reaches under the navigation bar: the search bar sits below it.
+    const double top = topLayoutGuide().length;
+    const auto bounds = view()->bounds();
+    if (auto bar = searchField_ ? searchField_->superview() : nullptr) {
+        bar->setFrame(orv::makeRect(0, top, bounds.size.width, kSearchBarHeight));
+        const auto below = orv::makeRect(0, top + kSearchBarHeight, bounds.size.width,
+                                         bounds.size.height - top - kSearchBarHeight);
+        tableView_->setFrame(below);
+        resultsTableView_->setFrame(below);
+    }
     setMyBooksData(model_->getListDownload());
 }
 
