@@ -6,6 +6,8 @@
 
 #include "app/VXRControllerManager.h"
 #include "guides/book/DownloadBookModel.h"
+#include "guides/lists/VXRBookListForMDDViewController.h"
+#include "guides/lists/VXRMyDownloadViewController.h"
 #include "guides/reader/VXRCityChapterViewController.h"
 #include "guides/reader/VXRErrorCorrectViewController.h"
 #include "platform/foundation/ClassRegistry.h"
@@ -24,6 +26,9 @@ void orv_guides_registerAll() {
         orv::registerClass<VXRCityChapterViewController>();
         orv::registerClass<VXRErrorCorrectViewController>();
         orv::registerClass<VXRErrorMarkViewController>();
+        // The guide lists replace the frame's stand-ins the same way.
+        VXRBookListForMDDViewController::registerScreen();
+        VXRMyDownloadViewController::registerScreen();
         orv::defineInstanceOperation<VXRCityChapterViewController, app::VXRInitOperation>(
             "initWithBookID:title:",
             [](VXRCityChapterViewController& self, app::VXRInitArguments args) -> std::shared_ptr<orv::Object> {

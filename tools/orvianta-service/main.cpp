@@ -2,6 +2,7 @@
 // Listens on 127.0.0.1, prints its URL, and serves the sample content until it is stopped
 // (SIGINT or SIGTERM). Requests are checked against the client credentials and the default
 // token of the bundle settings, so the application as configured is accepted.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <pthread.h>
 
 #include "platform/foundation/Bundle.h"
+#include "support/service/GuidePackages.h"
 #include "support/service/SampleService.h"
 
 namespace {
@@ -63,6 +65,12 @@ int main(int argc, char** argv) {
     if (verify && bundle.infoString(orv::info_keys::kConsumerKey).empty())
         std::fprintf(stderr, "orvianta-service: no client credentials in the bundle settings; "
                              "every signed request will be refused\n");
+    // The two extra guides of 北京 come slowly (about ten seconds each over the downloader's
+    // parallel ranges), so that a person (and the demo) can watch their downloads move.
+    if (sample.guidePackages)
+        for (const auto& package : sample.guidePackages->packages())
+            if (package.bookId == "107" || package.bookId == "108")
+                sample.guidePackages->files().setPace(package.fileName, std::max<size_t>(package.bytes.size() / 40, 1));
     orv::test::LocalService& service = sample.service;
     if (!service.start(port)) {
         std::fprintf(stderr, "orvianta-service: cannot listen on 127.0.0.1:%d\n", port);

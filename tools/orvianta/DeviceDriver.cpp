@@ -12,6 +12,7 @@
 #include "app/NetStatusManager.h"
 #include "app/VXRNavigationController.h"
 #include "guides/book/DownloadBookModel.h"
+#include "guides/lists/VXRMyDownloadViewController.h"
 #include "store/models/ListModels.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
@@ -172,6 +173,15 @@ Result guide(const std::string& id) {
     return ok("guide " + id + " installed");
 }
 
+// Opens "我的攻略" on the current navigation stack, as the mine tab's row does.
+Result myGuides() {
+    auto nav = AppDelegate::sharedInstance()->curNavigationController();
+    if (!nav) return fail("no navigation on screen");
+    auto screen = std::make_shared<orv::guides::VXRMyDownloadViewController>()->init();
+    nav->pushViewControllerWithTrigger(nullptr, screen, true);
+    return ok();
+}
+
 Result push(const std::string& args) {
     std::shared_ptr<Json> parsed = orv::parseJsonContainer(args);
     if (!parsed || !parsed->is_object()) return fail("push needs a JSON object: push {\"aps\": ...}");
@@ -276,6 +286,7 @@ const char* DeviceDriver::commandsHelp() {
            "  web <PATH|URL>              follow a link inside the application (a path: a page\n"
            "                              of the web site)\n"
            "  guide <ID>                  download and install a guide through the download list\n"
+           "  myguides                    open the downloaded guides (\"我的攻略\")\n"
            "  net none|wifi|cellular      change the device's network\n"
            "  background | foreground     leave the screen / come back\n"
            "  clock +SECONDS              move the virtual clock on (--virtual-clock runs)\n"
@@ -331,6 +342,7 @@ DeviceDriver::Result DeviceDriver::run(const std::string& line) {
     if (command == "push") return push(args);
     if (command == "web") return web(args);
     if (command == "guide") return guide(args);
+    if (command == "myguides") return noArguments([] { return myGuides(); });
     if (command == "net") return net(args);
     if (command == "background")
         return noArguments([] {

@@ -96,6 +96,18 @@ void answerPage(const Json& listsOfPath, const ServiceRequest& request, ServiceR
     }
     Json list = lists.contains(select) ? lists[select]
                                        : (lists.contains("*") ? lists["*"] : Json::array());
+    if (listsOfPath.contains("match")) {
+        // Lists narrowed to one owner (a destination's guides): items that name another owner
+        // under the matched key are left out.
+        const std::string key = listsOfPath["match"].get<std::string>();
+        if (request.hasParam(key)) {
+            const std::string owner = param(request, key);
+            Json narrowed = Json::array();
+            for (const auto& item : list)
+                if (!item.contains(key) || item.value(key, "") == owner) narrowed.push_back(item);
+            list = std::move(narrowed);
+        }
+    }
     if (request.hasParam("ids")) {
         // Lists narrowed by ids (book groups).
         auto ids = splitIds(param(request, "ids"));

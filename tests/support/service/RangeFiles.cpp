@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -83,6 +84,7 @@ struct RangeFiles::Impl {
     bool newVersionEachRequest = false;
     bool validators = true;
     std::map<std::string, std::string> replyHeaders;
+    std::map<std::string, uint64_t> paces;
     uint64_t cutAfter = 0;
     int cutTimes = 0;
     uint64_t stallAfter = 0;
@@ -191,6 +193,7 @@ struct RangeFiles::Impl {
         }
         uint64_t stallAt = stalling ? stallAfter : 0;
         bool stalls = stalling;
+        const uint64_t pace = paces.count(name) ? paces[name] : 0;
         lock.unlock();
         record(req, ranged ? 206 : 200);
 
@@ -210,11 +213,17 @@ struct RangeFiles::Impl {
             if (ok) bodyBytesSent += n;
             return ok;
         };
-        auto provider = [this, emit, cut, stallAt, stalls](size_t offset, size_t count,
-                                                            httplib::DataSink& sink) mutable {
+        auto provider = [this, emit, cut, stallAt, stalls, pace](size_t offset, size_t count,
+                                                                  httplib::DataSink& sink) mutable {
             size_t sent = 0;
             while (sent < count) {
                 size_t n = std::min<size_t>(count - sent, 64 * 1024);
+                if (pace) {
+                    // A tenth of a second's worth at a time.
+                    n = std::min<size_t>(n, std::max<uint64_t>(pace / 10, 1));
+                    std::unique_lock wait(mutex);
+                    if (released.wait_for(wait, std::chrono::milliseconds(100), [this] { return stopping; })) return false;
+                }
                 if (cut && sent + n > cut) n = cut > sent ? cut - sent : 0;
                 if (stalls && sent + n > stallAt) n = stallAt > sent ? stallAt - sent : 0;
                 if (n == 0) {
@@ -351,6 +360,11 @@ void RangeFiles::setCutAfter(uint64_t bytes, int times) {
     std::lock_guard lock(impl_->mutex);
     impl_->cutAfter = bytes;
     impl_->cutTimes = times;
+}
+
+void RangeFiles::setPace(const std::string& name, uint64_t bytesPerSecond) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->paces[name] = bytesPerSecond;
 }
 
 void RangeFiles::stall(uint64_t bytes) {

@@ -57,6 +57,9 @@ public:
     // The next `times` ranged replies (a one-byte probe "bytes=1-1" aside) close after
     // `bytes` body bytes.
     void setCutAfter(uint64_t bytes, int times);
+    // The file's bodies go out at about this many bytes a second per reply (0: at once), so
+    // that a person can watch a download.
+    void setPace(const std::string& name, uint64_t bytesPerSecond);
     // Replies with a body wait after the first `bytes` until release() (or stop()).
     void stall(uint64_t bytes);
     void release();

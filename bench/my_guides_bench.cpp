@@ -1,0 +1,149 @@
+// Guide lists at size. Goals: "我的攻略" shows 200 listed guides in under 100 ms (made, its
+// list read, its rows laid out in a window); 200 guides of an older version (finished HTML
+// guides with their folders) migrate in under 2 s, against an in-process local service.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/AppFrameRegistration.h"
+#include "guides/GuidesRegistration.h"
+#include "guides/lists/TransferCenter.h"
+#include "guides/lists/VXRMyDownloadViewController.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Sqlite.h"
+#include "platform/ui/UIWindow.h"
+#include "sdk/engine/KSVHttpEngine.h"
+#include "sdk/service/KSVSdkEnvironment.h"
+#include "store/db/CacheDB.h"
+#include "store/db/CatalogDatabase.h"
+#include "store/db/DBHelper.h"
+#include "store/items/BookItem.h"
+#include "support/service/SampleService.h"
+
+namespace {
+
+constexpr int kGuides = 200;
+
+std::string guideId(int i) { return std::to_string(20000 + i); }
+
+void listGuides() {
+    auto db = orv::SqliteDatabase::open(orv::store::DataCenter::mainDatabasePath());
+    db->exec("delete from t_book_down");
+    for (int i = 0; i < kGuides; ++i) {
+        const std::string id = guideId(i);
+        const std::string title = "攻略" + std::to_string(i);
+        orv::Json book = {{"id", id}, {"title", title}, {"ver", "1"}, {"size", "1048576"}, {"utime", "1417363200"},
+                          {"unique", {"故宫", "长城"}}};
+        orv::store::DBHelper::executeInsertOrUpdateTable("t_book_down", id, book.dump(2),
+                                                         {{"title", title}, {"ver", "1"}, {"c_finish", "1"}}, *db);
+    }
+}
+
+void BM_MyGuidesAppears200(benchmark::State& state) {
+    listGuides();
+    auto window = std::make_shared<orv::UIWindow>();
+    window->makeKeyAndVisible();
+    for (auto _ : state) {
+        auto screen = std::make_shared<orv::guides::VXRMyDownloadViewController>()->init();
+        window->setRootViewController(screen);
+        screen->viewWillAppear(false);
+        window->layoutIfNeeded();
+        screen->tableView()->layoutIfNeeded();
+        benchmark::DoNotOptimize(screen->tableView()->visibleCells().size());
+        state.PauseTiming();
+        window->setRootViewController(nullptr);
+        orv::RunLoop::main().runUntilIdle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MyGuidesAppears200)->Unit(benchmark::kMillisecond);
+
+// An old tree of 200 finished HTML guides (three pages each) whose ids the service knows.
+void oldTree(orv::test::LocalService& service) {
+    using orv::guides::TransferCenter;
+    orv::removeItem(TransferCenter::privateDir());
+    orv::makeDirectories(orv::parentDirectory(TransferCenter::dataBasePath()));
+    auto db = orv::SqliteDatabase::open(TransferCenter::dataBasePath());
+    db->exec("CREATE TABLE book (id TEXT PRIMARY KEY, name TEXT, ver TEXT, type TEXT, product_url TEXT, download TEXT, "
+             "srb_pkg_size TEXT, srb_pkg_ver TEXT, srb_pkg_file TEXT, avail TEXT, image_name TEXT, image_url TEXT, "
+             "ctime TEXT, local_time TEXT, p_mdd_name TEXT, p_mdd_id TEXT, filesize TEXT, is_temp TEXT)");
+    orv::Json list = orv::Json::array();
+    for (int i = 0; i < kGuides; ++i) {
+        const std::string id = guideId(i);
+        auto insert = db->prepare("insert into book (id, name, avail, srb_pkg_ver) values (?, ?, '1', '2')");
+        insert.bindText(1, id).bindText(2, "旧攻略" + id);
+        insert.execute();
+        for (int p = 0; p < 3; ++p)
+            orv::writeFileAtomically(TransferCenter::htmlBookPathById(id) + "/page" + std::to_string(p) + ".html",
+                                     std::string(4096, 'x'));
+        list.push_back({{"id", id}, {"title", "攻略" + id}, {"ver", "2"}, {"file", "http://x/" + id + ".zip"}});
+    }
+    service.setReply("/nb/orvianta/book.php", orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", list}}}});
+}
+
+void BM_Migrate200(benchmark::State& state) {
+    static orv::test::SampleService sample;
+    static bool started = [] {
+        sample.service.setVerifySignatures(false);
+        if (!sample.start(orv::Bundle::mainBundle())) return false;
+        auto& bundle = orv::Bundle::mainBundle();
+        orv::sdk::KSVHttpEngine::setApiHost(sample.service.baseUrl());
+        bundle.setInfoValue(orv::info_keys::kLoginHost, sample.service.baseUrl());
+        auto& env = *orv::sdk::KSVSdkEnvironment::sharedInstance();
+        env.setConsumerKey(bundle.infoString(orv::info_keys::kConsumerKey));
+        env.setConsumerSecret(bundle.infoString(orv::info_keys::kConsumerSecret));
+        return true;
+    }();
+    if (!started) {
+        state.SkipWithError("the local service did not start");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto db = orv::SqliteDatabase::open(orv::store::DataCenter::mainDatabasePath());
+        db->exec("delete from t_book_down");
+        orv::store::CacheDB::setValue(std::nullopt, orv::guides::kDataTransferredKey);
+        orv::removeItem(orv::Sandbox::workshopDirectory() + "/down");
+        oldTree(sample.service);
+        state.ResumeTiming();
+        auto center = std::make_shared<orv::guides::TransferCenter>();
+        bool done = false, ok = false;
+        center->transferWithCompletion([&](bool success, const orv::ErrorPtr&) {
+            done = true;
+            ok = success;
+        });
+        orv::RunLoop::main().runUntil([&] { return done; }, 60);
+        if (!ok) state.SkipWithError("the migration failed");
+    }
+}
+BENCHMARK(BM_Migrate200)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    std::string templ = (fs::temp_directory_path() / "orvianta-bench-XXXXXX").string();
+    if (!mkdtemp(templ.data())) return 2;
+    setenv("ORVIANTA_HOME", templ.c_str(), 1);
+    setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
+    if (!getenv("ORVIANTA_RESOURCES")) setenv("ORVIANTA_RESOURCES", ORV_BENCH_RESOURCES_DIR, 1);
+    orv::Sandbox::prepare();
+    orv::RunLoop::main();
+    orv::app::orv_app_frame_registerAll();
+    orv::guides::orv_guides_registerAll();
+    orv::store::DataCenter::defaultCenter().initStrorageStruct();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(templ, ec);
+    return 0;
+}

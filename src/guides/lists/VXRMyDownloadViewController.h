@@ -1,0 +1,122 @@
+#pragma once
+// "我的攻略": the guides of the guide download list, newest first, each in a row that follows
+// its download live. While some guides have a newer version, a row on top offers
+// "全部更新 (%d)". A swipe to the left on a row reveals "删除", which takes the guide off the
+// list and the device. The search field above the list filters it by title through the pinyin
+// match engine (characters, pinyin or initials: "bj" finds 北京). A tap on a row opens the
+// guide in the reader.
+//
+// Each search begins with a fresh title index; the new index is made before the old one
+// goes, and the readings table that every index shares stays loaded while any index lives.
+//
+// Thread-safety: main thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/VXRBaseViewController.h"
+#include "guides/Namespace.h"
+#include "guides/lists/VXRBookListCell.h"
+#include "platform/ui/UISwipeTableViewCell.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UITextField.h"
+
+namespace orv {
+class UIButton;
+class UIImageView;
+}  // namespace orv
+namespace orv::store { class BookItem; }
+
+namespace orv::guides {
+
+class DownloadBookModel;
+class SearchCoreManager;
+
+class VXRMyDownloadViewController : public app::VXRBaseViewController,
+                                    public orv::UITableViewDataSource,
+                                    public orv::UITableViewDelegate,
+                                    public orv::UITextFieldDelegate,
+                                    public orv::UISwipeTableViewCellDelegate,
+                                    public VXRBookListCellDelegate {
+    ORV_CLASS(VXRMyDownloadViewController, app::VXRBaseViewController)
+public:
+    using Books = std::vector<std::shared_ptr<store::BookItem>>;
+    static constexpr int32_t kEmptyTipsTag = 1225;
+    static constexpr double kUpdateAllRowHeight = 44;
+    static constexpr double kSearchBarHeight = 44;
+
+    VXRMyDownloadViewController();
+    ~VXRMyDownloadViewController() override;
+    std::shared_ptr<VXRMyDownloadViewController> init();
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    void addEmputyTips();
+    void setMyBooksData(const Books& books);
+    void checkNeedUpdateCountOfMyBooksDatas();
+    void buildSearchIndexs();
+    void resetSearchIndexs() {}
+    void updateAllClick();
+    void fillUpdatingAllBtnText();
+    void removeUpdateAllCell();
+    void bookInfoCellClickedBook(VXRBookListCell* cell);
+
+    // ---- Search -----------------------------------------------------------------------------
+    // NO for an empty list; else a fresh title index and YES.
+    bool searchBarShouldBeginEditing();
+    bool searchDisplayControllerShouldReloadTableForSearchString(const std::string& text);
+    void searchDisplayControllerWillBeginSearch();
+    // Ends the search display (the results go, the field is emptied).
+    void setSearchActive(bool active);
+    bool isSearchActive() const { return searchActive_; }
+
+    // ---- Tables -----------------------------------------------------------------------------
+    int64_t tableViewNumberOfRowsInSection(orv::UITableView& table, int64_t section) override;
+    std::shared_ptr<orv::UITableViewCell> tableViewCellForRowAtIndexPath(orv::UITableView& table,
+                                                                         const orv::NSIndexPath& path) override;
+    double tableViewHeightForRowAtIndexPath(orv::UITableView& table, const orv::NSIndexPath& path) override;
+    void tableViewDidSelectRowAtIndexPath(orv::UITableView& table, const orv::NSIndexPath& path) override;
+
+    // ---- Field, rows --------------------------------------------------------------------------
+    bool textFieldShouldBeginEditing(orv::UITextField& field) override;
+    void textFieldDidBeginEditing(orv::UITextField& field) override;
+    bool textFieldShouldReturn(orv::UITextField& field) override;
+    void swipeableTableViewCellDidTriggerRightUtilityButtonWithIndex(orv::UISwipeTableViewCell& cell,
+                                                                     int64_t index) override;
+    bool swipeableTableViewCellShouldHideUtilityButtonsOnSwipe(orv::UISwipeTableViewCell&) override { return true; }
+    void bookListCellDidClickUpdateWithData(VXRBookListCell& cell, const std::shared_ptr<store::BookItem>& book) override;
+    void bookListCellDidClickOpenWithData(VXRBookListCell& cell, const std::shared_ptr<store::BookItem>& book) override;
+
+    const Books& myBooksData() const { return myBooksData_; }
+    const Books& needUpdateBooksData() const { return needUpdateBooksData_; }
+    const std::vector<int32_t>& searchResultData() const { return searchResultData_; }
+    const SearchCoreManager* searchCoreManager() const { return searchCoreManager_.get(); }
+    const std::shared_ptr<orv::UITableView>& tableView() const { return tableView_; }
+    const std::shared_ptr<orv::UITableView>& searchResultsTableView() const { return resultsTableView_; }
+    const std::shared_ptr<orv::UITextField>& searchField() const { return searchField_; }
+    std::shared_ptr<orv::UIButton> updateAllBtn() const { return updateAllBtn_.lock(); }
+
+    static void registerScreen();
+
+private:
+    bool hasUpdateRow() const { return !needUpdateBooksData_.empty(); }
+    std::shared_ptr<orv::UITableViewCell> updateAllCell(orv::UITableView& table);
+    // The guide a row shows in either table; null for the update-all row.
+    std::shared_ptr<store::BookItem> bookAt(orv::UITableView& table, int64_t row) const;
+
+    std::shared_ptr<DownloadBookModel> model_;
+    Books myBooksData_;
+    bool booksSet_ = false;
+    Books needUpdateBooksData_;
+    std::vector<int32_t> searchResultData_;
+    std::unique_ptr<SearchCoreManager> searchCoreManager_;
+    std::shared_ptr<orv::UITableView> tableView_;
+    std::shared_ptr<orv::UITableView> resultsTableView_;
+    std::shared_ptr<orv::UITextField> searchField_;
+    std::weak_ptr<orv::UIButton> updateAllBtn_;
+    bool searchActive_ = false;
+};
+
+}  // namespace orv::guides

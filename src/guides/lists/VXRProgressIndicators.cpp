@@ -1,0 +1,199 @@
+#include "guides/lists/VXRProgressIndicators.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/TextLayout.h"
+#include "platform/ui/UIGraphics.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+
+namespace orv::guides {
+
+namespace {
+orv::Size textSize(const std::optional<std::string>& text, const orv::UIFont& font) {
+    if (!text || text->empty()) return {0, 0};
+    return orv::TextLayout::sizeWithFont(*text, font);
+}
+
+std::shared_ptr<orv::UILabel> clearLabel() {
+    auto label = std::make_shared<orv::UILabel>();
+    label->setBackgroundColor(orv::UIColor::clearColor());
+    label->setUserInteractionEnabled(false);
+    return label;
+}
+}  // namespace
+
+// ---- VXRPercentageLabelView --------------------------------------------------------------
+
+VXRPercentageLabelView::VXRPercentageLabelView(const orv::Rect& frame) : orv::UIView(frame) {
+    setBackgroundColor(orv::UIColor::clearColor());
+    numberLabel_ = clearLabel();
+    signLabel_ = clearLabel();
+    signLabel_->setText(std::string("%"));
+    addSubview(numberLabel_);
+    addSubview(signLabel_);
+    redraw();
+}
+
+void VXRPercentageLabelView::setText(const std::optional<std::string>& text) {
+    if (text == text_) return;
+    text_ = text;
+    redraw();
+}
+
+void VXRPercentageLabelView::setTextColor(const orv::UIColor& color) {
+    if (color == textColor_) return;
+    textColor_ = color;
+    redraw();
+}
+
+void VXRPercentageLabelView::setPercentColor(const std::optional<orv::UIColor>& color) {
+    if (color == percentColor_) return;
+    percentColor_ = color;
+    redraw();
+}
+
+void VXRPercentageLabelView::setTextFont(const orv::UIFont& font) {
+    if (font == textFont_) return;
+    textFont_ = font;
+    redraw();
+}
+
+void VXRPercentageLabelView::setPercentFont(const std::optional<orv::UIFont>& font) {
+    if (font == percentFont_) return;
+    percentFont_ = font;
+    redraw();
+}
+
+std::string VXRPercentageLabelView::textShown() const { return text_.value_or("") + "%"; }
+
+orv::Point VXRPercentageLabelView::numberOrigin() const {
+    const auto number = textSize(text_, textFont_);
+    const auto sign = textSize(std::string("%"), signFont());
+    const auto& size = bounds().size;
+    return {(size.width - (number.width + sign.width)) * 0.5 + 2, (size.height - number.height) * 0.5};
+}
+
+orv::Point VXRPercentageLabelView::percentOrigin() const {
+    const auto origin = numberOrigin();
+    const auto number = textSize(text_, textFont_);
+    return {origin.x + number.width, origin.y + textFont_.ascender() - signFont().ascender()};
+}
+
+void VXRPercentageLabelView::layoutSubviews() {
+    const auto number = textSize(text_, textFont_);
+    const auto sign = textSize(std::string("%"), signFont());
+    numberLabel_->setFrame(orv::Rect{numberOrigin(), number});
+    signLabel_->setFrame(orv::Rect{percentOrigin(), sign});
+}
+
+void VXRPercentageLabelView::redraw() {
+    ++redraws_;
+    numberLabel_->setText(text_.value_or(""));
+    numberLabel_->setFont(textFont_);
+    numberLabel_->setTextColor(textColor_);
+    signLabel_->setFont(signFont());
+    signLabel_->setTextColor(percentColor_.value_or(textColor_));
+    setNeedsLayout();
+    layoutSubviews();
+}
+
+// ---- VXRProgressRingView -----------------------------------------------------------------
+
+VXRProgressRingView::VXRProgressRingView(const orv::Rect& frame, double radius, double lineWidth)
+    : orv::UIView(frame), radius_(radius), lineWidth_(lineWidth) {
+    setBackgroundColor(orv::UIColor::clearColor());
+    setUserInteractionEnabled(false);
+    ringImage_ = std::make_shared<orv::UIImageView>(orv::Rect{{0, 0}, frame.size});
+    ringImage_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
+    ringImage_->setUserInteractionEnabled(false);
+    addSubview(ringImage_);
+    redraw();
+}
+
+void VXRProgressRingView::setProgress(double progress) {
+    progress = std::clamp(std::isfinite(progress) ? progress : 0.0, 0.0, 1.0);
+    if (progress == progress_) return;
+    progress_ = progress;
+    redraw();
+}
+
+void VXRProgressRingView::setProgressColor(const orv::UIColor& color) {
+    if (color == progressColor_) return;
+    progressColor_ = color;
+    redraw();
+}
+
+void VXRProgressRingView::setTrackColor(const orv::UIColor& color) {
+    if (color == trackColor_) return;
+    trackColor_ = color;
+    redraw();
+}
+
+void VXRProgressRingView::redraw() {
+    const orv::Size size = bounds().size;
+    if (size.width <= 0 || size.height <= 0) return;
+    orv::UIGraphicsImageContext context(size, false, 0);
+    if (!context.isValid()) return;
+    // The stroke is laid down as small squares along the circle, a quarter point apart:
+    // the image contexts offer rectangles, not arcs.
+    const orv::Point centre{size.width / 2, size.height / 2};
+    const double step = 0.25 / radius_;
+    auto stroke = [&](double fraction, const orv::UIColor& color) {
+        const double end = fraction * 2 * std::numbers::pi;
+        for (double a = 0; a < end; a += step) {
+            const double x = centre.x + radius_ * std::sin(a), y = centre.y - radius_ * std::cos(a);
+            context.fillRect(orv::Rect{{x - lineWidth_ / 2, y - lineWidth_ / 2}, {lineWidth_, lineWidth_}}, color);
+        }
+    };
+    stroke(1, trackColor_);
+    stroke(progress_, progressColor_);
+    ringImage_->setImage(context.image());
+}
+
+// ---- VXRPauseProgressView ----------------------------------------------------------------
+
+VXRPauseProgressView::VXRPauseProgressView(const orv::Rect& frame)
+    : orv::UIControl(orv::Rect{frame.origin, {kSide, kSide}}) {
+    const orv::Rect inside{{0, 0}, {kSide, kSide}};
+    ring_ = std::make_shared<VXRProgressRingView>(inside, kSide / 2 * (1 - 0.075), kSide * 0.075);
+    ring_->setTrackColor(orv::UIColor::colorWithRGB(0xE5E5E5));
+    ring_->setProgressColor(orv::UIColor::colorWithRGB(0xFA9F00));
+    addSubview(ring_);
+    pauseImage_ = std::make_shared<orv::UIImageView>(orv::UIImage::imageNamed("icon_mine_pause"));
+    pauseImage_->setCenter(orv::Point{kSide / 2, kSide / 2});
+    pauseImage_->setHidden(true);
+    addSubview(pauseImage_);
+    percent_ = std::make_shared<VXRPercentageLabelView>(inside);
+    percent_->setTextFont(orv::UIFont::systemFontOfSize(15));
+    percent_->setPercentFont(orv::UIFont::systemFontOfSize(9));
+    percent_->setTextColor(orv::UIColor::colorWithRGB(0xFA9F00));
+    addSubview(percent_);
+}
+
+void VXRPauseProgressView::setProgress(double progress) {
+    if (paused_) return;
+    setProgressWithAnimation(progress, false);
+}
+
+bool VXRPauseProgressView::setProgressWithAnimation(double progress, bool) {
+    percent_->setText(std::to_string(static_cast<int>(progress * 100)));
+    std::weak_ptr<VXRProgressRingView> ring = ring_;
+    orv::dispatchMain([ring, progress] {
+        if (auto r = ring.lock()) r->setProgress(progress);
+    });
+    return true;
+}
+
+void VXRPauseProgressView::setPaused(bool paused) {
+    paused_ = paused;
+    pauseImage_->setHidden(!paused);
+    percent_->setHidden(paused);
+}
+
+double VXRPauseProgressView::progress() const { return ring_->progress(); }
+
+}  // namespace orv::guides

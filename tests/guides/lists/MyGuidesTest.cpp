@@ -1,0 +1,153 @@
+// "我的攻略": the rows with the update-all row, deleting by swipe, updating one by one,
+// the empty picture, and searching by pinyin.
+#include <gtest/gtest.h>
+
+#include "GuideListFixture.h"
+#include "guides/lists/VXRMyDownloadViewController.h"
+#include "guides/search/SearchCoreManager.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/ui/DeviceInput.h"
+#include "platform/ui/UIButton.h"
+
+namespace liststest {
+namespace {
+
+class MyGuidesTest : public GuideListFixture {
+protected:
+    std::shared_ptr<VXRMyDownloadViewController> openScreen() {
+        auto screen = std::make_shared<VXRMyDownloadViewController>()->init();
+        push(screen);
+        return screen;
+    }
+    static std::vector<std::string> ids(const VXRMyDownloadViewController::Books& books) {
+        std::vector<std::string> out;
+        for (const auto& b : books) out.push_back(b->id());
+        return out;
+    }
+    std::string updateAllTitle(const VXRMyDownloadViewController& screen) {
+        auto button = screen.updateAllBtn();
+        return button ? button->titleForState(orv::UIControlStateNormal).value_or("") : "";
+    }
+    static bool emptyPictureShown(const VXRMyDownloadViewController& screen) {
+        for (const auto& sub : screen.tableView()->subviews())
+            if (sub->tag() == VXRMyDownloadViewController::kEmptyTipsTag) return true;
+        return false;
+    }
+};
+
+TEST_F(MyGuidesTest, SwipeDeletesTheGuideOfItsRowWithItsTaskAndFolderThenShowsTheEmptyPicture) {
+    loadCatalog({"101", "102", "103"});
+    // Newest first: 103 (must update), 102, 101 (installed).
+    listGuide("101", "北京", "1", "3.2");  // the catalog's versions: no update
+    listGuide("102", "上海", "1", "2.8");
+    listGuide("103", "西安", "3");
+    {
+        auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+        ASSERT_TRUE(db->exec("update t_book_down set c_ctime = '2014-12-0' || (c_id % 10) || ' 08:00:00'"));
+    }
+    ASSERT_TRUE(model->bookDownloadStart("101"));  // a task and a folder to lose
+    ASSERT_TRUE(waitStatus("101", BookStatusInstalled));
+    ASSERT_TRUE(orv::isDirectory(folder("101")));
+    auto screen = openScreen();
+    ASSERT_EQ(ids(screen->myBooksData()), (std::vector<std::string>{"103", "102", "101"}));
+    auto table = screen->tableView();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 4);
+    EXPECT_EQ(updateAllTitle(*screen), "全部更新 (1)");
+
+    // Row 3 shows guide [2]: a swipe reveals "删除", a tap on it deletes.
+    auto row = std::dynamic_pointer_cast<VXRBookListCell>(table->cellForRowAtIndexPath({0, 3}));
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->bookItemData()->id(), "101");
+    ASSERT_TRUE(orv::DeviceInput::swipeView(row, {-100, 0}));
+    settle();
+    ASSERT_TRUE(row->utilityButtonsShown());
+    ASSERT_TRUE(orv::DeviceInput::tapView(row->rightUtilityButtons().at(0)));
+    settle();
+    EXPECT_EQ(ids(screen->myBooksData()), (std::vector<std::string>{"103", "102"}));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(model->bookStatus("101"), BookStatusNone);
+    EXPECT_FALSE(orv::fileExists(folder("101")));
+    EXPECT_EQ(KSVDownloadManager::defaultManager()->getCount(), 0u);
+    EXPECT_EQ(apptest::recordedEvents(*kit, "global_book_download").size(), 1u);
+
+    // Deleting the only guide that needed an update takes the update-all row with it.
+    screen->swipeableTableViewCellDidTriggerRightUtilityButtonWithIndex(
+        *std::dynamic_pointer_cast<VXRBookListCell>(table->cellForRowAtIndexPath({0, 1})), 0);
+    settle(0);
+    EXPECT_EQ(ids(screen->myBooksData()), std::vector<std::string>{"102"});
+    EXPECT_TRUE(screen->needUpdateBooksData().empty());
+    EXPECT_EQ(table->numberOfRowsInSection(0), 1);
+
+    // The last one: the empty picture comes 0.4 s later.
+    screen->swipeableTableViewCellDidTriggerRightUtilityButtonWithIndex(
+        *std::dynamic_pointer_cast<VXRBookListCell>(table->cellForRowAtIndexPath({0, 0})), 0);
+    orv::RunLoop::main().runUntilIdle();
+    orv::RunLoop::main().advance(0.39);
+    EXPECT_FALSE(emptyPictureShown(*screen));
+    orv::RunLoop::main().advance(0.02);
+    EXPECT_TRUE(emptyPictureShown(*screen));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+}
+
+TEST_F(MyGuidesTest, UpdatingOneByOneLowersTheCountThenRemovesTheUpdateAllRow) {
+    loadCatalog({"101", "102"});
+    listGuide("101", "北京", "3");
+    listGuide("102", "上海", "3");
+    auto screen = openScreen();
+    auto table = screen->tableView();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(updateAllTitle(*screen), "全部更新 (2)");
+    auto rowOf = [&](int64_t r) { return std::dynamic_pointer_cast<VXRBookListCell>(table->cellForRowAtIndexPath({0, r})); };
+    rowOf(1)->btnClick();  // a must-update row asks its delegate, the screen
+    EXPECT_EQ(updateAllTitle(*screen), "全部更新 (1)");
+    EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+    rowOf(2)->btnClick();
+    EXPECT_EQ(table->numberOfRowsInSection(0), 2);
+    EXPECT_TRUE(std::dynamic_pointer_cast<VXRBookListCell>(table->cellForRowAtIndexPath({0, 0})));
+    // Both were queued again as fresh downloads of the catalog's version.
+    EXPECT_EQ(finishText("101"), "2");
+    EXPECT_EQ(finishText("102"), "2");
+    EXPECT_EQ(apptest::recordedEvents(*kit, "global_book_download").size(), 2u);
+}
+
+TEST_F(MyGuidesTest, SearchFindsTitlesByPinyinAndAnEmptyListRefusesIt) {
+    auto empty = openScreen();
+    EXPECT_TRUE(emptyPictureShown(*empty));
+    EXPECT_FALSE(empty->searchField()->becomeFirstResponder());
+    EXPECT_FALSE(empty->isSearchActive());
+    EXPECT_TRUE(empty->searchResultsTableView()->isHidden());
+    nav->popViewControllerAnimated(false);
+    settle();
+
+    listGuide("71", "重庆", "1");
+    listGuide("72", "北京", "1");
+    auto screen = openScreen();
+    ASSERT_TRUE(screen->searchField()->becomeFirstResponder());
+    ASSERT_TRUE(screen->isSearchActive());
+    auto search = [&](const std::string& text) {
+        screen->searchField()->setText(text);
+        screen->searchDisplayControllerShouldReloadTableForSearchString(text);
+        std::vector<std::string> found;
+        for (int32_t i : screen->searchResultData()) found.push_back(screen->myBooksData().at(static_cast<size_t>(i))->title());
+        return found;
+    };
+    EXPECT_EQ(search("bj"), std::vector<std::string>{"北京"});
+    EXPECT_FALSE(screen->searchResultsTableView()->isHidden());
+    EXPECT_EQ(screen->searchResultsTableView()->numberOfRowsInSection(0), 1);
+    EXPECT_TRUE(search("xyz").empty());
+    EXPECT_EQ(screen->searchResultsTableView()->numberOfRowsInSection(0), 0);
+
+    // A new search index is made before the old one goes: the readings of 重 ("chong") that
+    // both share must outlive the old one.
+    screen->setSearchActive(false);
+    ASSERT_TRUE(screen->searchField()->becomeFirstResponder());
+    EXPECT_EQ(search("cq"), std::vector<std::string>{"重庆"});
+    EXPECT_EQ(search("chongqing"), std::vector<std::string>{"重庆"});
+    // Result rows have no delete button.
+    auto row = std::dynamic_pointer_cast<VXRBookListCell>(screen->searchResultsTableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->rightUtilityButtons().empty());
+}
+
+}  // namespace
+}  // namespace liststest
