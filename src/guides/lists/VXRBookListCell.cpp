@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "app/Utils_EventBus.h"
 #include "app/Utils_Time.h"
 #include "app/click/VXRClickHelper.h"
