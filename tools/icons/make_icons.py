@@ -3,7 +3,7 @@
 into resources/ as 2x PNG files.
 
 The icons are plain geometric glyphs (a person, a star, a magnifier, three dots; a chevron and a
-check mark), drawn 25 points square at scale 2 (50 x 50 pixels): the tab icons grey for a tab
+check mark; the guide rows' arrow, pause bars, check mark and empty book), drawn 25 points square at scale 2 (50 x 50 pixels): the tab icons grey for a tab
 at rest and the accent colour for the selected tab, the bar icons in the bar's grey. The output is deterministic, so running the script again changes no file unless
 the drawing here changes.
 
@@ -99,6 +99,24 @@ BAR_GLYPHS = {
 }
 
 
+# Guide rows: the centre of a download ring (a down arrow to start, two bars while paused, a
+# check mark when installed) in the ring's accent colour, and the grey book of an empty list.
+GUIDE_COLOUR = (0xF3, 0x9C, 0x12)
+GUIDE_GLYPHS = {
+    "icon_cell_download": union(segment(25, 10, 25, 34, 2.5), segment(15, 25, 25, 35, 2.5),
+                                segment(25, 35, 35, 25, 2.5)),
+    "icon_download_arrow": union(segment(25, 10, 25, 34, 2.5), segment(15, 25, 25, 35, 2.5),
+                                 segment(25, 35, 35, 25, 2.5), segment(13, 41, 37, 41, 2)),
+    "icon_mine_pause": union(segment(19, 14, 19, 36, 3), segment(31, 14, 31, 36, 3)),
+    "icon_cell_finish": union(segment(13, 26, 21, 34, 2.5), segment(21, 34, 37, 17, 2.5)),
+}
+EMPTY_COLOUR = (0xB0, 0xB0, 0xB0)
+EMPTY_GLYPHS = {
+    "none_down_book": union(polygon([(10, 8), (38, 8), (38, 42), (10, 42)]),
+                            segment(14, 46, 40, 46, 1.5), segment(40, 12, 40, 46, 1.5)),
+}
+
+
 # ---- Rendering and PNG writing ------------------------------------------------------------
 
 def coverage(shape):
@@ -145,11 +163,13 @@ def main():
             with open(path, "wb") as f:
                 f.write(png(rows, colour))
             print(os.path.normpath(path))
-    for name, shape in BAR_GLYPHS.items():
-        path = os.path.join(out, "%s@2x.png" % name)
-        with open(path, "wb") as f:
-            f.write(png(coverage(shape), BAR_COLOUR))
-        print(os.path.normpath(path))
+    for glyphs, colour in ((BAR_GLYPHS, BAR_COLOUR), (GUIDE_GLYPHS, GUIDE_COLOUR),
+                           (EMPTY_GLYPHS, EMPTY_COLOUR)):
+        for name, shape in glyphs.items():
+            path = os.path.join(out, "%s@2x.png" % name)
+            with open(path, "wb") as f:
+                f.write(png(coverage(shape), colour))
+            print(os.path.normpath(path))
 
 
 if __name__ == "__main__":

@@ -395,8 +395,15 @@ void UIWebView::setRequestFilter(const UIWebViewRequestFilter& filter) {
                 webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error);
             const std::string reason = error && error->message ? error->message : "";
             if (error) g_error_free(error);
-            webkit_user_content_filter_store_remove(WEBKIT_USER_CONTENT_FILTER_STORE(source), call->identifier.c_str(),
-                                                    nullptr, nullptr, nullptr);
+            // The compiled rules live on in `made`; the store's copy is only scratch. The engine
+            // insists on a callback even when nobody needs the answer.
+            webkit_user_content_filter_store_remove(
+                WEBKIT_USER_CONTENT_FILTER_STORE(source), call->identifier.c_str(), nullptr,
+                [](GObject* store, GAsyncResult* removed, gpointer) {
+                    webkit_user_content_filter_store_remove_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), removed,
+                                                                   nullptr);
+                },
+                nullptr);
             if (call->alive.expired() || call->generation != call->engine->filterGeneration) {
                 if (made) webkit_user_content_filter_unref(made);
                 return;

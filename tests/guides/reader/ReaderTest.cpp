@@ -188,7 +188,8 @@ TEST_F(ReaderFixture, OnlineGuideAsksForItsItemRetriesAfterAnErrorAndReadsTheSer
     EXPECT_EQ(reader->chapters()->pages().front()->file, first);
     ASSERT_TRUE(pageState(0, 2));
     EXPECT_EQ(page(0)->request(), first);
-    EXPECT_NE(page(0)->title().find("概览"), std::string::npos);
+    // The engine tells the document's title after the load has finished.
+    EXPECT_TRUE(spin([&] { return page(0)->title().find("概览") != std::string::npos; })) << page(0)->title();
     ASSERT_TRUE(pageState(1, 2));
     EXPECT_EQ(service.requestCount("/nb/orvianta/book.php"), 2u) << "pages ask for no item";
 }
