@@ -19,6 +19,7 @@
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/web/UIWebView.h"
 #include "platform/web/WebEngine.h"
 #include "platform/window/DesktopWindow.h"
 
@@ -168,5 +169,47 @@ TEST(DesktopWindowTest, ClicksDragsAndTypingReachTheScreenAndTheWindowShowsWhatT
         return differing == 0;
     });
     EXPECT_EQ(differing, 0u);
+    std::remove(file.c_str());
+}
+
+// A page that changes by itself (here its script, run with no input to the window) shows in
+// the window: the web view follows the page's drawing and the window follows the view.
+TEST(DesktopWindowTest, AWebPageRedrawsLiveInTheWindow) {
+    std::string why;
+    ASSERT_TRUE(XvfbDisplay::ensure(&why)) << why;
+    UIScreen::mainScreen().setBounds(Rect{{0, 0}, {320, 480}});
+    auto window = std::make_shared<UIWindow>();
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto page = std::make_shared<UIWebView>(Rect{{0, 100}, {320, 200}});
+    root->view()->addSubview(page);
+    std::unique_ptr<DesktopWindow> desktop = DesktopWindow::open(&why);
+    ASSERT_NE(desktop, nullptr) << why;
+
+    page->loadHTMLString("<html><body style='margin:0;background:#ff0000'></body></html>", "http://127.0.0.1/");
+    // A pixel in the middle of the page, as the window shows it (two pixels per point).
+    auto shown = [&] {
+        const RenderedImage* frame = desktop->lastFrame();
+        return frame ? frame->rgbAt(320, 400) : 0u;
+    };
+    ASSERT_TRUE(spin([&] { return shown() == 0xFF0000u; })) << std::hex << shown();
+
+    // A script turns the page blue, then animates it to green a few frames later.
+    page->evaluateJavaScript("document.body.style.background = '#0000ff';"
+                             "var n = 0; (function step() { if (++n < 5) requestAnimationFrame(step);"
+                             " else document.body.style.background = '#00ff00'; })();",
+                             {});
+    ASSERT_TRUE(spin([&] { return shown() == 0x00FF00u; })) << std::hex << shown();
+
+    // What the window holds is what its grab shows.
+    const std::string file = ::testing::TempDir() + "live.xwd";
+    uint32_t grabbed = 0;
+    spin([&] {
+        std::optional<Grab> grab = grabWindow(*desktop, file);
+        grabbed = grab && grab->width > 320 && grab->height > 400 ? grab->rgb[size_t(400) * size_t(grab->width) + 320] : 0;
+        return grabbed == 0x00FF00u;
+    });
+    EXPECT_EQ(grabbed, 0x00FF00u);
     std::remove(file.c_str());
 }
