@@ -1,6 +1,7 @@
-// The desktop window on an X display: a real button press through the X server (XTest) to
-// the frame that shows its result, on a cached screen of two tabs; and the process's CPU time
-// over a few seconds while nothing changes (it should be none).
+// The desktop window on an X display: a real button press through the X server (XTest, as a
+// mouse would send it) to the frame that shows its result, on a cached screen of two tabs;
+// and the process's CPU time over a few seconds while nothing changes (it should be none),
+// with only native views and with a web page on the screen.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <sys/resource.h>
@@ -12,10 +13,12 @@
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/web/UIWebView.h"
 #include "platform/web/WebEngine.h"
 #include "platform/window/DesktopWindow.h"
 
 // Last: X11's macros would clash with the names above.
+#include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
 using namespace orv;
@@ -39,6 +42,8 @@ Scene& scene() {
         for (const char* name : {"one", "two"}) {
             auto c = std::make_shared<UIViewController>();
             c->setTitle(name);
+            // Screens that differ, so that each switch shows a new frame.
+            c->view()->setBackgroundColor(screens.empty() ? UIColor::whiteColor() : UIColor::orangeColor());
             screens.push_back(c);
         }
         s->tabs = std::make_shared<UITabBarController>();
@@ -58,41 +63,109 @@ double cpuSeconds() {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+double monotonicSeconds() { return double(g_get_monotonic_time()) / 1e6; }
+
+// Runs the loop as the application does (run(), not a polling wait) for `seconds`.
+void runFor(double seconds) {
+    RunLoop::main().postDelayed(seconds, [] { RunLoop::main().stop(); });
+    RunLoop::main().run();
+}
+
+// A press and a release of the first button at a pixel of the window, through the X server.
+void clickAt(Display* x, unsigned long window, int px, int py) {
+    int rootX = 0, rootY = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(x, window, DefaultRootWindow(x), px, py, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(x, -1, rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    XFlush(x);
+}
+
 void BM_ClickToNextFrame(benchmark::State& state) {
     Scene& s = scene();
     if (!s.desktop) return state.SkipWithError("no window");
-    GdkWindow* gdk = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(), s.desktop->xWindowId());
-    uint64_t tab = 1;
+    Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(x, &event, &error, &major, &minor)) return state.SkipWithError("no XTest");
+    // Where the time goes: the click reaching the screen (the tab switched), the frame
+    // rendered, the frame painted into the window.
+    double toSwitch = 0, toRender = 0, toEvent = 0;
+    static double pressSeen = -1;
+    gdk_event_handler_set(
+        [](GdkEvent* e, gpointer) {
+            if (e->type == GDK_BUTTON_RELEASE && pressSeen < 0) pressSeen = monotonicSeconds();
+            gtk_main_do_event(e);
+        },
+        nullptr, nullptr);
     for (auto _ : state) {
-        // Each click selects the other tab; both screens were shown before (cached).
+        // Each click selects the other tab; both screens were shown before (cached). The
+        // function runs more than once, so the tab it starts from is the one showing.
+        const uint64_t tab = 1 - s.tabs->selectedIndex();
         auto item = DeviceInput::findView(tab == 1 ? "two" : "one");
         const Rect r = item->convertRectToView(item->bounds(), nullptr);
-        const int x = int((r.origin.x + r.size.width / 2) * 2), y = int((r.origin.y + r.size.height / 2) * 2);
-        const uint64_t shown = s.desktop->framesShown();
-        gdk_test_simulate_button(gdk, x / 2, y / 2, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
-        gdk_test_simulate_button(gdk, x / 2, y / 2, 1, GDK_BUTTON1_MASK, GDK_BUTTON_RELEASE);
-        RunLoop::main().runUntil([&] { return s.tabs->selectedIndex() == tab && s.desktop->framesShown() > shown; }, 5);
-        tab = 1 - tab;
+        const int px = int((r.origin.x + r.size.width / 2) * 2), py = int((r.origin.y + r.size.height / 2) * 2);
+        const uint64_t shown = s.desktop->framesShown(), rendered = s.desktop->framesRendered();
+        pressSeen = -1;
+        const double start = monotonicSeconds();
+        double switched = -1, drawn = -1;
+        clickAt(x, s.desktop->xWindowId(), px, py);
+        if (!RunLoop::main().runUntil(
+                [&] {
+                    if (switched < 0 && s.tabs->selectedIndex() == tab) switched = monotonicSeconds();
+                    if (switched >= 0 && drawn < 0 && s.desktop->framesRendered() > rendered)
+                        drawn = monotonicSeconds();
+                    return switched >= 0 && s.desktop->framesShown() > shown;
+                },
+                5))
+            return state.SkipWithError("the click showed no frame");
+        toSwitch += switched - start;
+        toEvent += pressSeen - start;
+        toRender += (drawn < 0 ? monotonicSeconds() : drawn) - start;
     }
-    g_object_unref(gdk);
+    const double n = double(state.iterations());
+    state.counters["switched_ms"] = 1000 * toSwitch / n;
+    state.counters["event_ms"] = 1000 * toEvent / n;
+    state.counters["rendered_ms"] = 1000 * toRender / n;
 }
 BENCHMARK(BM_ClickToNextFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+void idleCpu(benchmark::State& state, Scene& s) {
+    runFor(0.5);  // let the last frame and snapshot settle
+    const uint64_t rendered = s.desktop->framesRendered();
+    constexpr double kSeconds = 3;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double before = cpuSeconds();
+        runFor(kSeconds);
+        cpu += cpuSeconds() - before;
+    }
+    state.counters["cpu_percent"] = 100 * cpu / (kSeconds * double(state.iterations()));
+    state.counters["frames_while_idle"] = double(s.desktop->framesRendered() - rendered);
+}
 
 void BM_IdleCpu(benchmark::State& state) {
     Scene& s = scene();
     if (!s.desktop) return state.SkipWithError("no window");
-    RunLoop::main().runUntil([] { return false; }, 0.5);  // let the last frame settle
-    const uint64_t rendered = s.desktop->framesRendered();
-    double cpu = 0;
-    for (auto _ : state) {
-        const double before = cpuSeconds();
-        RunLoop::main().runUntil([] { return false; }, 3);
-        cpu += cpuSeconds() - before;
-    }
-    state.counters["cpu_percent"] = 100 * cpu / (3.0 * double(state.iterations()));
-    state.counters["frames_while_idle"] = double(s.desktop->framesRendered() - rendered);
+    s.tabs->setSelectedIndex(0);
+    idleCpu(state, s);
 }
 BENCHMARK(BM_IdleCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_IdleCpuWithAWebPage(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.desktop) return state.SkipWithError("no window");
+    s.tabs->setSelectedIndex(1);
+    auto page = std::make_shared<UIWebView>(Rect{{0, 0}, {320, 400}});
+    s.tabs->selectedViewController()->view()->addSubview(page);
+    page->loadHTMLString("<html><body><h1>北京</h1><p>A page that stays as it is.</p></body></html>",
+                         "http://127.0.0.1/");
+    if (!RunLoop::main().runUntil([&] { return !page->isLoading() && page->snapshot(); }, 30))
+        return state.SkipWithError("the page did not load");
+    idleCpu(state, s);
+    page->removeFromSuperview();
+}
+BENCHMARK(BM_IdleCpuWithAWebPage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -222,27 +222,40 @@ TEST_F(WebPage, APageOffTheSitesOrAForeignFrameCannotDriveTheApplication) {
     EXPECT_EQ(app->openedURLs().size(), opened);
     EXPECT_EQ(eventCount("general_browser_click"), 3u) << "clicks are recorded all the same";
 
-    // A page of the site holding a foreign frame: the frame's links have no rights, nor has a
-    // script while the frame is there (it may be the frame's).
+    // A page of the site holding a foreign frame: the frame's links (to sign-in, a native
+    // screen, the store) have no rights, nor has a script while the frame is there (it may be
+    // the frame's).
     const std::string signInToForeign =
         "orvianta://page/login?callback=" + encodeComponent(offSite);
     servePage(service, "/h5/framed.html",
               "<html><head><title>framed</title></head><body style='margin:0'>"
-              "<iframe id='f' src='" + foreign + "/h5/frame.html' style='border:0;width:320px;height:100px' "
+              "<iframe id='f' src='" + foreign + "/h5/frame.html' style='border:0;width:320px;height:150px' "
               "onload=\"document.title='frame loaded'\"></iframe>"
               "<a id='away' href='" + signInToForeign + "' style='display:block;height:60px'>登录</a></body></html>");
-    servePage(service, "/h5/frame.html",
-              "<html><body style='margin:0'><a href='orvianta://page/login?callback=%2Fh5%2Ftopic.html' "
-              "style='display:block;height:100px'>登录</a></body></html>");
+    const std::string frameLinks[] = {"orvianta://page/login?callback=%2Fh5%2Ftopic.html",
+                                      "orvianta://mdd?Id=10065&title=x",
+                                      "itms-apps://itunes.apple.com/cn/app/id712406597"};
+    std::string frameBody;
+    for (const std::string& link : frameLinks)
+        frameBody += "<a href='" + link + "' style='display:block;height:50px'>link</a>";
+    servePage(service, "/h5/frame.html", "<html><body style='margin:0'>" + frameBody + "</body></html>");
     const std::string framed = service.url("/h5/framed.html");
-    web.loadRequest(framed);
-    ASSERT_TRUE(loaded(*page, framed));
-    ASSERT_TRUE(waitFor([&] { return web.title() == "frame loaded"; }));
-    web.clickAtPoint(orv::Point{160, 50});
-    ASSERT_TRUE(forwarded("orvianta://page/login?callback=%2Fh5%2Ftopic.html"));
+    for (size_t i = 0; i < std::size(frameLinks); ++i) {
+        SCOPED_TRACE(frameLinks[i]);
+        // Afresh each time: the frame's own failed load of a link may leave it blank.
+        web.stringByEvaluatingJavaScriptFromString("document.title='stale'");
+        web.loadRequest(framed);
+        ASSERT_TRUE(loaded(*page, framed));
+        ASSERT_TRUE(waitFor([&] { return web.title() == "frame loaded"; }));
+        web.clickAtPoint(orv::Point{160, 25 + 50 * double(i)});
+        ASSERT_TRUE(forwarded(frameLinks[i]));
+    }
     web.evaluateJavaScript("location.href='orvianta://page/login?by=script'", {});
     ASSERT_TRUE(forwarded("orvianta://page/login?by=script"));
     EXPECT_TRUE(signIns.empty());
+    EXPECT_TRUE(storePages.empty());
+    EXPECT_EQ(stackDepth(), depth);
+    EXPECT_EQ(app->openedURLs().size(), opened);
 
     // The page's own sign-in link opens sign-in, but a callback off the list is not loaded.
     ASSERT_TRUE(tap(web, "away"));

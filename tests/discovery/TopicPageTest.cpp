@@ -10,6 +10,7 @@
 #include "platform/foundation/Bundle.h"
 #include "sdk/engine/KSVHttpEngine.h"
 #include "sdk/service/KSVSdkEnvironment.h"
+#include "sdk/utils/UIApplicationShowNetwork.h"
 #include "store/items/ContentItems.h"
 
 namespace browsertest {
@@ -32,6 +33,11 @@ protected:
         service.setVerifySignature(kThemePath, false);
         topicUrl = service.url(orv::test::kWebTopicPage);
         service.on("POST", kThemePath, [this](const orv::test::ServiceRequest& request, orv::test::ServiceReply& reply) {
+            if (request.param("ids") == "broken") {
+                reply.status = 500;
+                reply.body = "oops";
+                return;
+            }
             orv::Json list = orv::Json::array();
             if (request.param("ids") == "77")
                 list.push_back({{"id", "77"}, {"title", "秋天的北京"}, {"url", topicUrl},
@@ -83,6 +89,41 @@ TEST_F(TopicPage, ByIdentifierItUsesItsThemeEventsAndTextsAndLoadsLinksToItselfI
     shares[0].result(1, 1, "");
     EXPECT_EQ(eventCount("theme_browser_share"), 1u);
     EXPECT_EQ(eventCount("general_browser_share"), 0u);
+}
+
+// No topic, or no answer at all: the page stays empty (nothing loads, nothing spins, no load
+// event) and goes away like any other.
+TEST_F(TopicPage, AnEmptyOrFailedFetchLeavesThePageEmpty) {
+    using orv::sdk::UIApplicationShowNetwork;
+    const size_t depth = stackDepth();
+    size_t fetches = 0;
+    for (const char* id : {"404404", "broken"}) {
+        SCOPED_TRACE(id);
+        auto page = std::make_shared<VXRTopicDetailViewController>();
+        page->initWithTopicId(id, std::nullopt, std::nullopt);
+        nav->pushViewControllerWithTrigger(trigger(), page, false);
+        settle();
+        ++fetches;
+        // The reply is in once the engine's transfer is over; its parse then runs on the
+        // workers and the page hears of it on the main loop.
+        ASSERT_TRUE(waitFor([&] {
+            return service.requestCount(kThemePath) == fetches &&
+                   !UIApplicationShowNetwork::networkActivityIndicatorVisibleForKey(
+                       orv::sdk::kKSVHttpEngineNetworkVisibleKey);
+        }));
+        ASSERT_TRUE(orv::waitForBackgroundWork(10));
+        orv::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(service.lastRequest(kThemePath).param("ids"), id);
+        EXPECT_FALSE(page->item());
+        ASSERT_TRUE(page->webView());
+        EXPECT_EQ(page->webView()->request(), "");
+        EXPECT_FALSE(page->webView()->isLoading());
+        EXPECT_LE(page->countLoad(), 0);
+        EXPECT_FALSE(UIApplicationShowNetwork::networkActivityIndicatorVisibleForKey(page->className()));
+        EXPECT_EQ(eventCount("theme_browser_load"), 0u);
+        popTo(depth);
+        EXPECT_EQ(stackDepth(), depth);
+    }
 }
 
 }  // namespace

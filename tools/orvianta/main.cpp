@@ -6,6 +6,7 @@
 // loop asks for the next command, so the loop never blocks on input and the prompt appears
 // after the previous command's answer. Commands run one at a time as main-loop work; the loop
 // gets a turn between two commands, so the work a command started runs before the next one.
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -90,8 +91,14 @@ void print(const std::string& text) {
 // Lines of standard input, read on request by a thread of its own.
 class InputReader {
 public:
-    explicit InputReader(bool prompt) : prompt_(prompt) {}
-    ~InputReader() { stop(); }
+    explicit InputReader(bool prompt) : prompt_(prompt) {
+        if (::pipe2(stopPipe_, O_CLOEXEC) != 0) stopPipe_[0] = stopPipe_[1] = -1;
+    }
+    ~InputReader() {
+        stop();
+        for (int fd : stopPipe_)
+            if (fd >= 0) ::close(fd);
+    }
 
     void start(std::function<void()> lineReady) {
         lineReady_ = std::move(lineReady);
@@ -103,6 +110,7 @@ public:
             stopping_ = true;
         }
         wake_.notify_all();
+        if (stopPipe_[1] >= 0) (void)!::write(stopPipe_[1], "x", 1);
         if (thread_.joinable()) thread_.join();
     }
     // Asks for one more line (once the earlier ones were taken).
@@ -151,8 +159,9 @@ private:
         }
     }
 
-    // One line of standard input; nothing at its end or when stopping. Polls so that a stop
-    // is seen while the terminal waits for a person.
+    // One line of standard input; nothing at its end or when stopping. Waits on the stop pipe
+    // beside standard input, so that a stop is seen while the terminal waits for a person and
+    // nothing wakes the process while nobody types (a timed poll would, several times a second).
     std::optional<std::string> readLine(std::string& pending) {
         for (;;) {
             size_t newline = pending.find('\n');
@@ -166,10 +175,10 @@ private:
                 std::lock_guard lock(mutex_);
                 if (stopping_) return std::nullopt;
             }
-            pollfd fd{STDIN_FILENO, POLLIN, 0};
-            int ready = ::poll(&fd, 1, 200);
+            pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+            int ready = ::poll(fds, stopPipe_[0] >= 0 ? 2 : 1, stopPipe_[0] >= 0 ? -1 : 200);
             if (ready < 0 && errno != EINTR) return std::nullopt;
-            if (ready <= 0) continue;
+            if (ready <= 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             char buffer[4096];
             ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -184,6 +193,7 @@ private:
     }
 
     const bool prompt_;
+    int stopPipe_[2] = {-1, -1};
     std::function<void()> lineReady_;
     std::thread thread_;
     mutable std::mutex mutex_;

@@ -20,6 +20,7 @@
 #include "platform/ui/UIScrollView.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebEngineInternal.h"
+#include "platform/web/WebUserAgent.h"
 
 namespace orv {
 
@@ -90,8 +91,20 @@ std::string filterRules(const UIWebViewRequestFilter& filter) {
     return rules.dump();
 }
 
-std::string userAgentSetting() {
-    return UserDefaults::standardUserDefaults().stringForKey("UserAgent").value_or("");
+// Engine callbacks arrive through GLib, which the display does not watch (the engine's own
+// housekeeping must cost no frames); what they may have changed on the screen is made known
+// as a turn of the loop's own work.
+void screenMayHaveChanged() {
+    RunLoop::main().post([] {});
+}
+
+// The registered agent as the engine takes it (an agent it refuses would leave the engine's
+// own in place); "" keeps the engine's own.
+std::string userAgentSetting(WebKitSettings* settings) {
+    const std::string registered = UserDefaults::standardUserDefaults().stringForKey("UserAgent").value_or("");
+    if (registered.empty()) return "";
+    const char* own = webkit_settings_get_user_agent(settings);
+    return webUserAgent(registered, own ? own : "");
 }
 
 }  // namespace
@@ -120,6 +133,8 @@ struct UIWebView::Engine {
     bool filterBroken = false;
     bool failed = false;                       // the current load failed (no finish call)
     bool loading = false;
+    bool liveSnapshot = false;                 // a snapshot for the page's own drawing is under way
+    bool drawnAgain = false;                   // and the page drew again meanwhile
 
     ~Engine() {
         g_cancellable_cancel(cancellable);
@@ -130,6 +145,7 @@ struct UIWebView::Engine {
             g_signal_handlers_disconnect_by_data(content, this);
             webkit_web_view_stop_loading(view);
         }
+        if (window) g_signal_handlers_disconnect_by_data(window, this);
         if (window) gtk_widget_destroy(window);
     }
 
@@ -181,6 +197,7 @@ struct UIWebView::Engine {
         // The delegate may let the view go; keep it until the answer is given.
         auto keep = std::static_pointer_cast<UIWebView>(self->owner->shared_from_this());
         auto delegate = keep->delegate();
+        if (delegate) screenMayHaveChanged();
         bool allow = true;
         if (delegate) allow = delegate->webViewShouldStartLoadWithRequest(*keep, nav).value_or(true);
         if (!allow) {
@@ -201,6 +218,7 @@ struct UIWebView::Engine {
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         auto* self = static_cast<Engine*>(data);
         auto keep = std::static_pointer_cast<UIWebView>(self->owner->shared_from_this());
+        screenMayHaveChanged();
         switch (event) {
             case WEBKIT_LOAD_STARTED: {
                 self->failed = false;
@@ -247,6 +265,7 @@ struct UIWebView::Engine {
         info[kUIWebViewErrorFailingURLKey] = failingUri ? failingUri : "";
         info["NSLocalizedDescription"] = error && error->message ? error->message : "";
         auto err = makeError(kUIWebViewErrorDomain, error ? error->code : 0, info);
+        screenMayHaveChanged();
         if (auto d = keep->delegate()) d->webViewDidFailLoadWithError(*keep, err);
         // Handled: the engine's own error page would replace the document that was showing,
         // where the phone's view keeps it and only tells its delegate.
@@ -256,6 +275,28 @@ struct UIWebView::Engine {
     static void onTitle(GObject*, GParamSpec*, gpointer data) {
         auto* self = static_cast<Engine*>(data);
         if (!self->loading) self->owner->refreshSnapshot();
+        screenMayHaveChanged();
+    }
+
+    // The page drew into its window (a script, an animation, a picture that came late): the
+    // view follows with a snapshot, one at a time, so that a busy page cannot queue them up.
+    static gboolean onDamage(GtkWidget*, GdkEvent*, gpointer data) {
+        static_cast<Engine*>(data)->followPage();
+        return FALSE;
+    }
+    void followPage() {
+        if (liveSnapshot) {
+            drawnAgain = true;
+            return;
+        }
+        liveSnapshot = true;
+        owner->refreshSnapshot([this](bool) {  // runs only while the view lives
+            liveSnapshot = false;
+            if (drawnAgain) {
+                drawnAgain = false;
+                followPage();
+            }
+        });
     }
 
     static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
@@ -313,7 +354,7 @@ void UIWebView::setUp() {
     g_signal_connect(content, (std::string("script-message-received::") + kMessageHandler).c_str(),
                      G_CALLBACK(Engine::onMessage), &e);
     WebKitSettings* settings = webkit_settings_new();
-    const std::string agent = userAgentSetting();
+    const std::string agent = userAgentSetting(settings);
     if (!agent.empty()) webkit_settings_set_user_agent(settings, agent.c_str());
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     e.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
@@ -326,6 +367,7 @@ void UIWebView::setUp() {
     g_signal_connect(e.view, "load-changed", G_CALLBACK(Engine::onLoadChanged), &e);
     g_signal_connect(e.view, "load-failed", G_CALLBACK(Engine::onLoadFailed), &e);
     g_signal_connect(e.view, "notify::title", G_CALLBACK(Engine::onTitle), &e);
+    g_signal_connect(e.window, "damage-event", G_CALLBACK(Engine::onDamage), &e);
     resizePage();
     gtk_widget_show_all(e.window);
 }
@@ -630,6 +672,7 @@ void UIWebView::refreshSnapshot(std::function<void(bool)> completion) {
                         call->view->pageImage_->setImage(image);
                         call->view->pageImage_->setFrame(Rect{Point{0, 0}, image->size()});
                         call->view->setNeedsDisplay();
+                        screenMayHaveChanged();
                         shown = true;
                     }
                 }

@@ -1,7 +1,8 @@
 #pragma once
 // The platform's web view: a view that shows one page of the web engine (WebEngine.h). The
 // page lives in an offscreen window of the view's size; the view shows the engine's latest
-// snapshot of it (taken after each finished load, title change and click), so screenshots
+// snapshot of it (taken after each finished load and title change, and whenever the page
+// draws something new: scripts and animations show without input), so screenshots
 // show the page and the tree dump shows its URL and title. A tap on the view is a click of
 // the engine's pointer at that point.
 //

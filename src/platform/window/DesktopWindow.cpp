@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/foundation/Log.h"
@@ -75,7 +76,8 @@ struct DesktopWindow::Impl {
         if (frameSource) return;
         const double now = monotonicSeconds();
         const double wait = lastFrameAt < 0 ? 0 : std::max(0.0, lastFrameAt + kFrameInterval - now);
-        frameSource = g_timeout_add_full(G_PRIORITY_DEFAULT, guint(wait * 1000 + 0.5), &Impl::onFrame, this, nullptr);
+        // Rounded up: a frame never comes sooner than the interval after the last.
+        frameSource = g_timeout_add_full(G_PRIORITY_DEFAULT, guint(std::ceil(wait * 1000)), &Impl::onFrame, this, nullptr);
     }
 
     static gboolean onFrame(gpointer data) {
@@ -307,6 +309,8 @@ unsigned long DesktopWindow::xWindowId() const { return gdk_x11_window_get_xid(g
 Size DesktopWindow::screenSize() const { return impl_->screen; }
 uint64_t DesktopWindow::framesShown() const { return impl_->shown; }
 uint64_t DesktopWindow::framesRendered() const { return impl_->rendered; }
+double DesktopWindow::lastFrameTime() const { return impl_->lastFrameAt; }
+bool DesktopWindow::isFrameScheduled() const { return impl_->frameSource != 0; }
 const RenderedImage* DesktopWindow::lastFrame() const { return impl_->image ? &*impl_->image : nullptr; }
 
 }  // namespace orv

@@ -52,6 +52,10 @@ public:
     const RenderedImage* lastFrame() const;
     // Frames rendered (a frame is rendered, then shown at the window's next paint).
     uint64_t framesRendered() const;
+    // When the last frame was due and rendered, in seconds of the monotonic clock (-1 before).
+    double lastFrameTime() const;
+    // Whether a frame is due (damage came in since the last one).
+    bool isFrameScheduled() const;
 
     struct Impl;
 

@@ -66,14 +66,18 @@ struct KSVClickUploader::State {
                        const orv::HttpResponse& response) {
         KSVClick::log("[url:" + url + "][return(" + std::to_string(response.body.size()) + "):" +
                       response.body + "]");
-        // The batch stays queued until its outcome has run, so that a start meanwhile does not
-        // take its records for leftovers and send them twice.
+        // A delivered batch stays queued until its outcome has run, so that a start meanwhile
+        // does not take its records for leftovers and send them twice. A failed one is over
+        // before its outcome runs: its records are leftovers from then on, or a start made as
+        // soon as the failure is told would pass them over until the start after.
+        const Outcome outcome = outcomeOf(response);
         Finished finished;
         {
             std::lock_guard lock(state->mutex);
             finished = state->jobs.front().finished;
+            if (!outcome.success) state->jobs.front().batch = Json::array();
         }
-        if (finished) finished(outcomeOf(response));
+        if (finished) finished(outcome);
         {
             std::lock_guard lock(state->mutex);
             state->jobs.pop_front();

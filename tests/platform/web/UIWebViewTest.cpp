@@ -11,12 +11,17 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/ViewTreeDump.h"
 #include "platform/web/UIWebView.h"
+#include "platform/web/WebUserAgent.h"
 #include "platform/web/WebTestSupport.h"
 #include "support/service/LocalService.h"
+
+// Last: the engine's own headers, to ask it which agents it takes.
+#include <webkit2/webkit2.h>
 
 namespace orv {
 namespace {
@@ -288,6 +293,61 @@ TEST_F(WebView, CookiesAreSharedAndDeletedBySite) {
     ASSERT_TRUE(waitFor([&] { return listed; }));
     ASSERT_EQ(cookies.size(), 1u);
     EXPECT_EQ(cookies[0].domain, "localhost");
+}
+
+// Each row's agent is checked against the engine itself: it keeps an agent it takes and
+// silently falls back to its own for one it refuses.
+TEST(WebUserAgent, RegisteredAgentsBecomeOnesTheEngineTakes) {
+    ASSERT_TRUE(webtest::startEngine());
+    const std::string own = WebEngine::defaultUserAgent();
+    ASSERT_FALSE(own.empty());
+    const std::string sdk = "ksvappcode/com.kestrova.orvianta ksvappver/0.1.0 ksvsdk/20131018";
+    struct Row {
+        std::string registered, expected;
+    };
+    const Row rows[] = {
+        // The SDK's agent when it could not read a web view's own: the engine's fills the gap.
+        {sdk + " ", sdk + " " + own},
+        {sdk + " Mozilla/5.0 (X11; Linux x86_64)", sdk + " Mozilla/5.0 (X11; Linux x86_64)"},
+        {"ksvappcode/ ksvappver/1.0\xe6\xb5\x8b ksvsdk/1 (X11; \xe4\xb8\xad) W/1",
+         "ksvappcode ksvappver/1.0%E6%B5%8B ksvsdk/1 (X11; %E4%B8%AD) W/1"},
+        {"  a/b/c \t d@e (open (nested)", "a/b%2Fc d%40e (open (nested))"},
+        {"(lead) a/1 (x\\) y) /2 b(c)", "a/1 (x\\) y) b (c)"},
+        {"   ", ""},
+        {"(only a comment)", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.registered);
+        const std::string agent = webUserAgent(row.registered, own);
+        EXPECT_EQ(agent, row.expected);
+        if (agent.empty()) continue;
+        WebKitSettings* settings = webkit_settings_new();
+        webkit_settings_set_user_agent(settings, agent.c_str());
+        EXPECT_EQ(webkit_settings_get_user_agent(settings), agent);
+        g_object_unref(settings);
+    }
+}
+
+TEST(WebUserAgent, PagesAndTheirRequestsCarryTheRegisteredAgent) {
+    // As the SDK's start registers it when its agent lacks the web view's own.
+    const std::string sdk = "ksvappcode/com.kestrova.orvianta ksvappver/0.1.0 ksvsdk/20131018";
+    UserDefaults::standardUserDefaults().registerDefaults(Json{{"UserAgent", sdk + " "}});
+    ASSERT_TRUE(webtest::startEngine());
+    LocalService service;
+    service.setVerifySignatures(false);
+    ASSERT_TRUE(service.start());
+    page(service, "/ua.html", "<html><head><script src='/ua.js'></script></head><body></body></html>");
+    service.on("GET", "/ua.js", [](const ServiceRequest&, ServiceReply& reply) {
+        reply.contentType = "text/javascript";
+        reply.body = "document.title = 'ran';";
+    });
+    auto view = std::make_shared<UIWebView>(Rect{Point{0, 0}, Size{320, 200}});
+    view->loadRequest(service.url("/ua.html"));
+    ASSERT_TRUE(waitFor([&] { return view->title() == "ran"; }));
+    const std::string expected = sdk + " " + WebEngine::defaultUserAgent();
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("navigator.userAgent"), expected);
+    EXPECT_EQ(service.lastRequest("/ua.html").header("User-Agent"), expected);
+    EXPECT_EQ(service.lastRequest("/ua.js").header("User-Agent"), expected);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/web/UIWebView.h"
 #include "platform/web/WebEngine.h"
 #include "platform/window/DesktopWindow.h"
 
@@ -93,6 +94,39 @@ size_t differingPixels(const Grab& g, const RenderedImage& image) {
 }
 
 bool spin(const std::function<bool()>& until, double seconds = 20) { return RunLoop::main().runUntil(until, seconds); }
+
+// Spins until nothing is left to do (no work or timer of the loop, no frame due, the window
+// showing what the renderer draws now), then for half a second: how many frames were rendered
+// meanwhile (none, while nothing changes).
+// One screen in the key window, 320 by 480 points (the test display's height at two pixels
+// per point).
+struct OneScreen {
+    std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>();
+    std::shared_ptr<UIViewController> root = std::make_shared<UIViewController>();
+    OneScreen() {
+        UIScreen::mainScreen().setBounds(Rect{{0, 0}, {320, 480}});
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+    }
+};
+
+// Twice: the loop tells the window of the last work it ran only once it next waits, which
+// may bring one more frame for that work in the first half second.
+uint64_t framesWhileSettled(const DesktopWindow& desktop) {
+    uint64_t frames = 0;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(spin([&] {
+            // Drawn first: a layout pass of the drawing may leave work behind.
+            std::optional<RenderedImage> now = renderKeyWindowScreen(2.0);
+            if (RunLoop::main().pendingCount() != 0 || desktop.isFrameScheduled()) return false;
+            return desktop.lastFrame() && now && desktop.lastFrame()->pixels == now->pixels;
+        }));
+        const uint64_t settled = desktop.framesRendered();
+        RunLoop::main().runUntil([] { return false; }, 0.5);
+        frames = desktop.framesRendered() - settled;
+    }
+    return frames;
+}
 
 }  // namespace
 
@@ -169,4 +203,96 @@ TEST(DesktopWindowTest, ClicksDragsAndTypingReachTheScreenAndTheWindowShowsWhatT
     });
     EXPECT_EQ(differing, 0u);
     std::remove(file.c_str());
+}
+
+// A page that changes by itself (here its script, run with no input to the window) shows in
+// the window: the web view follows the page's drawing and the window follows the view.
+TEST(DesktopWindowTest, AWebPageRedrawsLiveInTheWindow) {
+    std::string why;
+    ASSERT_TRUE(XvfbDisplay::ensure(&why)) << why;
+    OneScreen screen;
+    const auto& root = screen.root;
+    auto page = std::make_shared<UIWebView>(Rect{{0, 100}, {320, 200}});
+    root->view()->addSubview(page);
+    std::unique_ptr<DesktopWindow> desktop = DesktopWindow::open(&why);
+    ASSERT_NE(desktop, nullptr) << why;
+
+    page->loadHTMLString("<html><body style='margin:0;background:#ff0000'></body></html>", "http://127.0.0.1/");
+    // A pixel in the middle of the page, as the window shows it (two pixels per point).
+    auto shown = [&] {
+        const RenderedImage* frame = desktop->lastFrame();
+        return frame ? frame->rgbAt(320, 400) : 0u;
+    };
+    ASSERT_TRUE(spin([&] { return shown() == 0xFF0000u; })) << std::hex << shown();
+
+    // A script turns the page blue, then animates it to green a few frames later.
+    page->evaluateJavaScript("document.body.style.background = '#0000ff';"
+                             "var n = 0; (function step() { if (++n < 5) requestAnimationFrame(step);"
+                             " else document.body.style.background = '#00ff00'; })();",
+                             {});
+    ASSERT_TRUE(spin([&] { return shown() == 0x00FF00u; })) << std::hex << shown();
+
+    // What the window holds is what its grab shows.
+    const std::string file = ::testing::TempDir() + "live.xwd";
+    uint32_t grabbed = 0;
+    spin([&] {
+        std::optional<Grab> grab = grabWindow(*desktop, file);
+        grabbed = grab && grab->width > 320 && grab->height > 400 ? grab->rgb[size_t(400) * size_t(grab->width) + 320] : 0;
+        return grabbed == 0x00FF00u;
+    });
+    EXPECT_EQ(grabbed, 0x00FF00u);
+    std::remove(file.c_str());
+
+    // A page at rest costs no snapshots and no frames.
+    EXPECT_EQ(framesWhileSettled(*desktop), 0u);
+}
+
+// Marks that flash on and on (as the welcome tour's globe does: a new one every 0.15 s, each
+// fading in and out) redraw the window while they play, never more than one frame per 16 ms,
+// and once the last one is gone the window draws nothing more.
+TEST(DesktopWindowTest, AnimationsRedrawEachFrameAtMostEvery16MsAndThenNothing) {
+    std::string why;
+    ASSERT_TRUE(XvfbDisplay::ensure(&why)) << why;
+    OneScreen screen;
+    const auto& root = screen.root;
+    std::unique_ptr<DesktopWindow> desktop = DesktopWindow::open(&why);
+    ASSERT_NE(desktop, nullptr) << why;
+    ASSERT_TRUE(spin([&] { return desktop->framesShown() > 0; }));
+
+    const UIView* container = root->view().get();
+    int flashes = 0;
+    auto flash = [&] {
+        auto mark = std::make_shared<UIView>(Rect{{double(20 * (flashes % 10)), 200}, {20, 20}});
+        mark->setBackgroundColor(UIColor::redColor());
+        mark->setAlpha(0);
+        root->view()->addSubview(mark);
+        std::weak_ptr<UIView> weak = mark;
+        UIView::animateWithDuration(0.45, 0, 0, [&] { mark->setAlpha(1); }, [weak](bool) {
+            if (auto m = weak.lock()) m->removeFromSuperview();
+        });
+        ++flashes;
+    };
+    const RunLoop::TimerId timer = RunLoop::main().scheduleRepeating(0.15, flash);
+
+    // Each frame's time as the window took it (the loop may look only some frames later).
+    std::vector<double> frameTimes;
+    const uint64_t before = desktop->framesRendered();
+    uint64_t rendered = before;
+    auto watchFrames = [&] {
+        if (desktop->framesRendered() != rendered) {
+            rendered = desktop->framesRendered();
+            frameTimes.push_back(desktop->lastFrameTime());
+        }
+    };
+    ASSERT_TRUE(spin([&] { watchFrames(); return flashes >= 8; }));
+    RunLoop::main().cancel(timer);
+    ASSERT_TRUE(spin([&] { watchFrames(); return container->subviews().empty() && UIView::runningAnimationCount() == 0; }));
+    // More than one frame per flash: the fades play, not only their ends.
+    EXPECT_GT(desktop->framesRendered() - before, uint64_t(flashes));
+    double shortest = 1;
+    for (size_t i = 1; i < frameTimes.size(); ++i) shortest = std::min(shortest, frameTimes[i] - frameTimes[i - 1]);
+    EXPECT_GE(shortest, DesktopWindow::kFrameInterval - 1e-6);
+
+    // The last change shows, then nothing is drawn while nothing changes.
+    EXPECT_EQ(framesWhileSettled(*desktop), 0u);
 }

@@ -18,6 +18,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/AnalyticsKits.h"
 #include "sdk/click/KSVClick.h"
+#include "sdk/click/KSVClickUploader.h"
 #include "sdk/utils/EnDeCoding.h"
 #include "support/DeepJson.h"
 #include "support/service/ClickCollector.h"
@@ -258,7 +259,6 @@ TEST_F(KSVClickTest, EventsRecordedWhileTheCollectorIsDownArriveOnceWhenItIsBack
 
     start(0);
     ASSERT_TRUE(waitDelivered("device", 1));
-    const int port = service.port();
     service.stop();  // out of reach: every upload fails in transport
     KSVClick::event("offline_one", nullptr, nullptr);
     KSVClick::event("offline_two", nullptr, nullptr);
@@ -271,7 +271,9 @@ TEST_F(KSVClickTest, EventsRecordedWhileTheCollectorIsDownArriveOnceWhenItIsBack
     start(0);
     ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return leftoverFailures() == 1; }, 10));
     collector->setRet(0, std::string("busy"));
-    ASSERT_TRUE(service.start(port));
+    // Back on a port of its own: the old one may have been taken meanwhile by another program.
+    ASSERT_TRUE(service.start());
+    orv::Bundle::mainBundle().setInfoValue(orv::info_keys::kClickHost, service.baseUrl());
     start(0);
     ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return leftoverFailures() == 2; }, 10));
     KSVClick::setLogEnabled(false);
@@ -287,6 +289,24 @@ TEST_F(KSVClickTest, EventsRecordedWhileTheCollectorIsDownArriveOnceWhenItIsBack
     for (const Json& r : collector->deliveredRecords()) ++seen[r["basic"]["event_guid"]];
     for (const auto& [guid, times] : seen) EXPECT_EQ(times, 1) << guid;
     EXPECT_EQ(collector->deliveredRecords("offline_one").size(), 1u);
+}
+
+// A start takes for leftovers the pending records that no upload is still on: a delivered
+// batch counts as under way until its outcome has taken it off the pending list, a failed one
+// no longer once its failure is told (else a start right then would pass its records over).
+TEST_F(KSVClickTest, ABatchIsUnderWayUntilItsOutcomeOnlyWhenItArrived) {
+    KSVClickUploader uploader("KSVClickTest.sending");
+    for (int ret : {1, 0}) {
+        SCOPED_TRACE(ret);
+        collector->setRet(ret);
+        std::atomic<int> queuedWhenTold{-1};
+        const Json record{{"basic", {{"event_code", "batch"}, {"event_guid", "g" + std::to_string(ret)}}}};
+        uploader.upload(Json::array({record}), [&](const KSVClickUploader::Outcome&) {
+            queuedWhenTold = int(uploader.queuedRecords().size());
+        });
+        ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return queuedWhenTold.load() >= 0; }, 10));
+        EXPECT_EQ(queuedWhenTold.load(), ret == 1 ? 1 : 0);
+    }
 }
 
 // An upload that takes long (here held by the collector) blocks no thread: the process could
