@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UIImage.h"
