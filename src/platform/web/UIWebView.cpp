@@ -5,7 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <string_view>
@@ -47,8 +49,51 @@ const char kReporterScript[] = R"JS(
     if (!a) return;
     post({kind: 'click', frame: String(location.href), href: String(a.href)});
   }, true);
+  if (window !== window.top) return;
+  // The page's own scrolling and changes of the document's size, for the view's scroll view.
+  var page = function () {
+    var d = document.documentElement, b = document.body;
+    post({kind: 'page', x: window.scrollX, y: window.scrollY,
+          w: Math.max(d ? d.scrollWidth : 0, b ? b.scrollWidth : 0),
+          h: Math.max(d ? d.scrollHeight : 0, b ? b.scrollHeight : 0)});
+  };
+  window.addEventListener('scroll', page, {passive: true});
+  var watch = function () {
+    if (!window.ResizeObserver || !document.documentElement) return;
+    var observer = new ResizeObserver(page);
+    observer.observe(document.documentElement);
+    if (document.body) observer.observe(document.body);
+  };
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', watch); else watch();
 })();
 )JS";
+
+// Scrolls the page when given a place, and answers where it is and how large its document is.
+std::string pageStateScript(const std::optional<Point>& scrollTo) {
+    std::string script = "(function () {";
+    if (scrollTo) script += "window.scrollTo(" + std::to_string(scrollTo->x) + ", " + std::to_string(scrollTo->y) + ");";
+    script +=
+        "var d = document.documentElement, b = document.body;"
+        "return JSON.stringify([window.scrollX, window.scrollY,"
+        " Math.max(d ? d.scrollWidth : 0, b ? b.scrollWidth : 0),"
+        " Math.max(d ? d.scrollHeight : 0, b ? b.scrollHeight : 0)]); })()";
+    return script;
+}
+
+// The scroll view of a web view: it tells the view when its offset moves, except while the
+// view itself moves it to where the page already is.
+class WebScrollView : public UIScrollView {
+public:
+    using UIScrollView::UIScrollView;
+    std::function<void()> onScroll;
+    bool followingPage = false;
+
+protected:
+    void boundsDidChange(const Rect& oldBounds) override {
+        UIScrollView::boundsDidChange(oldBounds);
+        if (!(oldBounds.origin == bounds().origin) && !followingPage && onScroll) onScroll();
+    }
+};
 
 UIWebViewNavigationType navigationTypeOf(WebKitNavigationType type) {
     switch (type) {
@@ -135,6 +180,17 @@ struct UIWebView::Engine {
     bool loading = false;
     bool liveSnapshot = false;                 // a snapshot for the page's own drawing is under way
     bool drawnAgain = false;                   // and the page drew again meanwhile
+
+    // Scrolling: where the page was last read to be, the offset it is still to be scrolled
+    // to, and one exchange with the page at a time (the latest offset wins).
+    Point pagePosition;
+    std::optional<Point> wantedOffset;
+    bool syncing = false;
+    bool syncAgain = false;
+    std::vector<std::function<void(bool)>> syncWaiters;
+    // Snapshots finish in any order; an older one never replaces a newer one.
+    uint64_t snapshotsAsked = 0;
+    uint64_t snapshotShown = 0;
 
     ~Engine() {
         g_cancellable_cancel(cancellable);
@@ -226,10 +282,18 @@ struct UIWebView::Engine {
                 if (auto d = keep->delegate()) d->webViewDidStartLoad(*keep);
                 break;
             }
-            case WEBKIT_LOAD_COMMITTED:
+            case WEBKIT_LOAD_COMMITTED: {
                 self->frames.clear();
                 self->provisional.clear();
+                // A new document starts at its top; one the engine puts back elsewhere says so.
+                self->pagePosition = Point{0, 0};
+                self->wantedOffset.reset();
+                auto& scroll = static_cast<WebScrollView&>(*keep->scrollView_);
+                scroll.followingPage = true;
+                scroll.setContentOffset(scroll.minimumContentOffset());
+                scroll.followingPage = false;
                 break;
+            }
             case WEBKIT_LOAD_FINISHED: {
                 self->loading = false;
                 if (!self->failed) {
@@ -316,6 +380,13 @@ struct UIWebView::Engine {
                 self->frames.push_back(frame);
         } else if (kind == "click") {
             self->clicks.push_back({frame, message.value("href", ""), RunLoop::main().now()});
+        } else if (kind == "page") {
+            // Our own scrolling comes back here too: only a place we do not know is news.
+            const Point at{message.value("x", 0.0), message.value("y", 0.0)};
+            const Size size{message.value("w", 0.0), message.value("h", 0.0)};
+            const Size& known = self->owner->scrollView_->contentSize();
+            if (!(at == self->pagePosition) || size.width != known.width || size.height != known.height)
+                self->owner->syncWithPage({});
         }
     }
 };
@@ -323,7 +394,9 @@ struct UIWebView::Engine {
 UIWebView::UIWebView() : UIWebView(Rect{}) {}
 
 UIWebView::UIWebView(const Rect& frame) : UIView(frame) {
-    scrollView_ = std::make_shared<UIScrollView>(Rect{Point{0, 0}, frame.size});
+    auto scroll = std::make_shared<WebScrollView>(Rect{Point{0, 0}, frame.size});
+    scroll->onScroll = [this] { contentOffsetDidChange(); };
+    scrollView_ = scroll;
     scrollView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     pageImage_ = std::make_shared<UIImageView>(Rect{Point{0, 0}, frame.size});
     pageImage_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
@@ -333,7 +406,10 @@ UIWebView::UIWebView(const Rect& frame) : UIView(frame) {
     setUp();
 }
 
-UIWebView::~UIWebView() = default;
+UIWebView::~UIWebView() {
+    // The scroll view may outlive this view in a caller's hands.
+    static_cast<WebScrollView&>(*scrollView_).onScroll = nullptr;
+}
 
 void UIWebView::setUp() {
     WebKitWebContext* context = web_internal::context();
@@ -551,13 +627,18 @@ struct ScriptCall {
 
 void UIWebView::evaluateJavaScript(const std::string& script,
                                    std::function<void(std::optional<std::string>)> completion) {
+    evaluateInWorld(script, nullptr, std::move(completion));
+}
+
+void UIWebView::evaluateInWorld(const std::string& script, const char* world,
+                                std::function<void(std::optional<std::string>)> completion) {
     if (!engine_) {
         if (completion) completion(std::nullopt);
         return;
     }
     auto* call = new ScriptCall{engine_->alive, std::move(completion)};
     webkit_web_view_evaluate_javascript(
-        engine_->view, script.c_str(), gssize(script.size()), nullptr, nullptr, engine_->cancellable,
+        engine_->view, script.c_str(), gssize(script.size()), world, nullptr, engine_->cancellable,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
             GError* error = nullptr;
@@ -636,6 +717,8 @@ namespace {
 struct SnapshotCall {
     std::weak_ptr<bool> alive;
     UIWebView* view;
+    Point position;  // the page's scroll position it shows
+    uint64_t sequence;
     std::function<void(bool)> completion;
 };
 
@@ -647,11 +730,75 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 }  // namespace
 
 void UIWebView::refreshSnapshot(std::function<void(bool)> completion) {
+    // The page may have scrolled or changed size since: read it first, so the snapshot lies
+    // where it was taken.
+    syncWithPage(std::move(completion));
+}
+
+void UIWebView::contentOffsetDidChange() {
+    if (!engine_) return;
+    engine_->wantedOffset = scrollView_->contentOffset();
+    syncWithPage({});
+}
+
+void UIWebView::syncWithPage(std::function<void(bool)> completion) {
     if (!engine_) {
         if (completion) completion(false);
         return;
     }
-    auto* call = new SnapshotCall{engine_->alive, this, std::move(completion)};
+    Engine& e = *engine_;
+    if (completion) e.syncWaiters.push_back(std::move(completion));
+    if (e.syncing) {
+        e.syncAgain = true;
+        return;
+    }
+    e.syncing = true;
+    const std::string script = pageStateScript(e.wantedOffset);
+    e.wantedOffset.reset();
+    // Our own script world: a page's own scrollTo or JSON cannot answer in place of the engine's.
+    evaluateInWorld(script, kWorld, [this](std::optional<std::string> state) {
+        Engine& e = *engine_;
+        e.syncing = false;
+        if (state) adoptPageState(*state);
+        if (e.syncAgain) {
+            // The offset moved meanwhile: a snapshot now would already be out of date.
+            e.syncAgain = false;
+            syncWithPage({});
+            return;
+        }
+        auto waiters = std::move(e.syncWaiters);
+        takeSnapshotAt(e.pagePosition, [waiters = std::move(waiters)](bool shown) {
+            for (const auto& w : waiters) w(shown);
+        });
+    });
+}
+
+void UIWebView::adoptPageState(const std::string& state) {
+    const Json v = Json::parse(state, nullptr, false);
+    if (!v.is_array() || v.size() != 4) return;
+    for (const auto& n : v)
+        if (!n.is_number()) return;
+    Engine& e = *engine_;
+    e.pagePosition = Point{v[0].get<double>(), v[1].get<double>()};
+    const Size document{v[2].get<double>(), v[3].get<double>()};
+    auto& scroll = static_cast<WebScrollView&>(*scrollView_);
+    const Size& known = scroll.contentSize();
+    if (document.width != known.width || document.height != known.height) scroll.setContentSize(document);
+    // Where the page would be had it only followed the offset (it cannot pass its edges,
+    // where the offset may, by an inset or a bounce). Anywhere else, the page scrolled itself.
+    if (scroll.isTracking() || scroll.isDragging() || scroll.isDecelerating() || e.wantedOffset || e.syncAgain) return;
+    const Size& viewport = scroll.bounds().size;
+    const Point offset = scroll.contentOffset();
+    const Point expected{std::clamp(offset.x, 0.0, std::max(0.0, document.width - viewport.width)),
+                         std::clamp(offset.y, 0.0, std::max(0.0, document.height - viewport.height))};
+    if (std::abs(expected.x - e.pagePosition.x) < 1 && std::abs(expected.y - e.pagePosition.y) < 1) return;
+    scroll.followingPage = true;
+    scroll.setContentOffset(e.pagePosition);
+    scroll.followingPage = false;
+}
+
+void UIWebView::takeSnapshotAt(const Point& position, std::function<void(bool)> completion) {
+    auto* call = new SnapshotCall{engine_->alive, this, position, ++engine_->snapshotsAsked, std::move(completion)};
     webkit_web_view_get_snapshot(
         engine_->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, engine_->cancellable,
         [](GObject* source, GAsyncResult* result, gpointer data) {
@@ -662,22 +809,24 @@ void UIWebView::refreshSnapshot(std::function<void(bool)> completion) {
                 return;
             }
             bool shown = false;
-            if (surface) {
+            Engine& e = *call->view->engine_;
+            if (surface && call->sequence > e.snapshotShown) {
                 std::string png;
                 if (cairo_surface_write_to_png_stream(surface, appendBytes, &png) == CAIRO_STATUS_SUCCESS) {
                     const double width = call->view->bounds().size.width;
                     const int pixels = cairo_image_surface_get_width(surface);
                     const double scale = width > 0 && pixels > 0 ? pixels / width : 1;
                     if (auto image = UIImage::imageWithData(std::move(png), scale)) {
+                        e.snapshotShown = call->sequence;
                         call->view->pageImage_->setImage(image);
-                        call->view->pageImage_->setFrame(Rect{Point{0, 0}, image->size()});
+                        call->view->pageImage_->setFrame(Rect{call->position, image->size()});
                         call->view->setNeedsDisplay();
                         screenMayHaveChanged();
                         shown = true;
                     }
                 }
-                cairo_surface_destroy(surface);
             }
+            if (surface) cairo_surface_destroy(surface);
             if (call->completion) call->completion(shown);
         },
         call);

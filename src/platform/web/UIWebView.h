@@ -150,6 +150,16 @@ private:
     void startLoad(std::function<void()> load, const std::string& url);
     // The delegate hears a failed load of the URL on the next turn of the run loop.
     void failLater(const std::string& url, const char* domain);
+    void evaluateInWorld(const std::string& script, const char* world,
+                         std::function<void(std::optional<std::string>)> completion);
+    // The scroll view's offset moved (not by the page): the page follows.
+    void contentOffsetDidChange();
+    // Scrolls the page to the wanted offset when one waits, reads its position and size,
+    // then takes a snapshot placed at that position.
+    void syncWithPage(std::function<void(bool)> completion);
+    void takeSnapshotAt(const Point& position, std::function<void(bool)> completion);
+    // Takes in the page's position and document size as read from the engine.
+    void adoptPageState(const std::string& state);
 
     std::weak_ptr<UIWebViewDelegate> delegate_;
     std::shared_ptr<UIScrollView> scrollView_;

@@ -16,6 +16,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UIScrollView.h"
 #include "platform/ui/ViewTreeDump.h"
 #include "platform/web/UIWebView.h"
 #include "platform/web/WebUserAgent.h"
@@ -267,6 +268,81 @@ TEST(WebEngineNetwork, WithTheLoopbackSwitchAPublicHostIsNeverReached) {
     const auto lines = proxy.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("GET http://203.0.113.9/pixel.png", 0), 0u) << lines[0];
+}
+
+class ScrollRecorder : public UIScrollViewDelegate {
+public:
+    int scrolled = 0, beganDragging = 0, endedDragging = 0;
+    void scrollViewDidScroll(UIScrollView&) override { ++scrolled; }
+    void scrollViewWillBeginDragging(UIScrollView&) override { ++beganDragging; }
+    void scrollViewDidEndDragging(UIScrollView&, bool) override { ++endedDragging; }
+};
+
+TEST_F(WebView, ScrollViewScrollsThePageAndTheSnapshotFollows) {
+    // Three screens of white, with blocks below the first screen: blue at 500, red at 1000.
+    const std::string block = "<div style='position:absolute;left:0;width:320px;height:100px;";
+    page(service, "/long.html",
+         "<html><body style='margin:0;overflow-x:hidden'><div style='height:1200px;position:relative'>" + block +
+             "top:500px;background:#0000ff'></div>" + block + "top:1000px;background:#ff0000'></div></div></body></html>");
+    page(service, "/short.html", "<html><body style='margin:0'><p>short</p></body></html>");
+    auto scroll = view->scrollView();
+    auto heard = std::make_shared<ScrollRecorder>();
+    scroll->setDelegate(heard);
+    auto pageY = [&] { return view->stringByEvaluatingJavaScriptFromString("String(window.scrollY)"); };
+    // The drawn view's colour at a point of the view, once the snapshot there is the page's.
+    auto drawnAt = [&](double x, double y) {
+        view->layoutIfNeeded();
+        auto drawn = renderView(*view, 1.0);
+        return drawn ? drawn->rgbAt(int(x), int(y)) : 0u;
+    };
+
+    view->loadRequest(service.url("/long.html"));
+    ASSERT_TRUE(waitFor([&] { return recorder->finished() == 1 && scroll->contentSize().height == 1200; }));
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+    ASSERT_TRUE(waitFor([&] { return view->snapshot() != nullptr; }));
+    EXPECT_EQ(drawnAt(100, 50), 0xFFFFFFu);
+
+    // A finger drags the content up by 300 points: the page scrolls with it and the blue
+    // block, at 500 on the page, is drawn at 200 in the view.
+    const int scrolledBefore = heard->scrolled;
+    scroll->drag(Point{0, -300});
+    EXPECT_EQ(scroll->contentOffset().y, 300);
+    EXPECT_GT(heard->scrolled, scrolledBefore);
+    EXPECT_EQ(heard->beganDragging, 1);
+    EXPECT_EQ(heard->endedDragging, 1);
+    ASSERT_TRUE(waitFor([&] { return pageY() == "300"; })) << pageY();
+    ASSERT_TRUE(waitFor([&] { return drawnAt(100, 250) == 0x0000FFu; }));
+    EXPECT_EQ(drawnAt(100, 180), 0xFFFFFFu);
+    EXPECT_EQ(scroll->contentOffset().y, 300);
+
+    // An offset set in code scrolls the page too: the last screen shows the red block.
+    scroll->setContentOffset(Point{0, 800});
+    ASSERT_TRUE(waitFor([&] { return pageY() == "800"; })) << pageY();
+    ASSERT_TRUE(waitFor([&] { return drawnAt(100, 250) == 0xFF0000u; }));
+
+    // An offset the page cannot take (above its top, inside an inset) stays where it was put.
+    scroll->setContentInset(EdgeInsets{64, 0, 0, 0});
+    scroll->setContentOffset(Point{0, -64});
+    bool synced = false;
+    view->refreshSnapshot([&](bool) { synced = true; });
+    ASSERT_TRUE(waitFor([&] { return synced; }));
+    EXPECT_EQ(pageY(), "0");
+    EXPECT_EQ(scroll->contentOffset().y, -64);
+    scroll->setContentInset(EdgeInsets{});
+
+    // The page scrolls itself, and then grows: the scroll view follows both.
+    view->evaluateJavaScript("window.scrollTo(0, 120)", {});
+    ASSERT_TRUE(waitFor([&] { return scroll->contentOffset().y == 120; })) << scroll->contentOffset().y;
+    view->evaluateJavaScript("document.body.firstChild.style.height = '2000px'", {});
+    ASSERT_TRUE(waitFor([&] { return scroll->contentSize().height == 2000; })) << scroll->contentSize().height;
+
+    // A page shorter than the view does not scroll: the next document starts at the top.
+    view->loadRequest(service.url("/short.html"));
+    ASSERT_TRUE(waitFor([&] { return recorder->finished() == 2 && scroll->contentSize().height == 400; }));
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+    scroll->drag(Point{0, -300});
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+    EXPECT_EQ(pageY(), "0");
 }
 
 TEST_F(WebView, CookiesAreSharedAndDeletedBySite) {
