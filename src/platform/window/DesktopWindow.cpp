@@ -89,7 +89,8 @@ struct DesktopWindow::Impl {
         return G_SOURCE_REMOVE;
     }
 
-    void renderFrame() {
+    // `show`: put a new image on the screen now (not from inside the toolkit's own painting).
+    void renderFrame(bool show = true) {
         std::string why;
         std::optional<RenderedImage> next = renderKeyWindowScreen(2.0, &why);
         if (!next) return;
@@ -99,33 +100,55 @@ struct DesktopWindow::Impl {
             return;
         image = std::move(next);
         imageShown = false;
-        gtk_widget_queue_draw(area);
+        if (show) paintNow();
+    }
+
+    // The new frame goes to the screen at once: waiting for the toolkit's next paint phase
+    // would add up to one more frame interval between a tap and what it shows.
+    void paintNow() {
+        GdkWindow* window = gtk_widget_get_window(area);
+        if (!window || !gtk_widget_is_drawable(area)) {
+            gtk_widget_queue_draw(area);
+            return;
+        }
+        const cairo_rectangle_int_t all{0, 0, gtk_widget_get_allocated_width(area),
+                                        gtk_widget_get_allocated_height(area)};
+        cairo_region_t* region = cairo_region_create_rectangle(&all);
+        GdkDrawingContext* context = gdk_window_begin_draw_frame(window, region);
+        paint(gdk_drawing_context_get_cairo_context(context));
+        gdk_window_end_draw_frame(window, context);
+        cairo_region_destroy(region);
+        gdk_display_flush(gdk_window_get_display(window));
     }
 
     static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
         auto* d = static_cast<Impl*>(data);
-        if (!d->image) d->renderFrame();
+        if (!d->image) d->renderFrame(false);
+        d->paint(cr);
+        return TRUE;
+    }
+
+    void paint(cairo_t* cr) {
         cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
         cairo_paint(cr);
-        if (!d->image) return TRUE;
-        RenderedImage& img = *d->image;
+        if (!image) return;
+        RenderedImage& img = *image;
         cairo_surface_t* surface = cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(img.pixels.data()), CAIRO_FORMAT_ARGB32, img.width, img.height,
             img.width * 4);
-        const WindowScaling s = d->scaling();
+        const WindowScaling s = scaling();
         cairo_translate(cr, s.offset.x, s.offset.y);
         // The image holds two pixels per point.
         cairo_scale(cr, s.scale / 2, s.scale / 2);
         cairo_set_source_surface(cr, surface, 0, 0);
-        const double pixelsPerImagePixel = s.scale / 2 * gtk_widget_get_scale_factor(d->area);
+        const double pixelsPerImagePixel = s.scale / 2 * gtk_widget_get_scale_factor(area);
         if (pixelsPerImagePixel == 1.0) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
         cairo_paint(cr);
         cairo_surface_destroy(surface);
-        if (!d->imageShown) {
-            d->imageShown = true;
-            ++d->shown;
+        if (!imageShown) {
+            imageShown = true;
+            ++shown;
         }
-        return TRUE;
     }
 
     // ---- the pointer ------------------------------------------------------------------------
