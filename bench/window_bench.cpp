@@ -105,6 +105,11 @@ void BM_ClickToNextFrame(benchmark::State& state) {
         auto item = DeviceInput::findView(tab == 1 ? "two" : "one");
         const Rect r = item->convertRectToView(item->bounds(), nullptr);
         const int px = int((r.origin.x + r.size.width / 2) * 2), py = int((r.origin.y + r.size.height / 2) * 2);
+        // A person's click comes well after the last frame; clicked at once, the click would
+        // measure the frame interval (no frame sooner than 16 ms after the last) instead.
+        state.PauseTiming();
+        runFor(0.05);
+        state.ResumeTiming();
         const uint64_t shown = s.desktop->framesShown(), rendered = s.desktop->framesRendered();
         pressSeen = -1;
         const double start = monotonicSeconds();

@@ -72,6 +72,8 @@ struct DesktopWindow::Impl {
         return scaling().screenPoint(Point{x, y}, screen);
     }
 
+    static constexpr double kUnchangedFramePause = 0.004;
+
     void scheduleFrame() {
         if (frameSource) return;
         const double now = monotonicSeconds();
@@ -83,24 +85,30 @@ struct DesktopWindow::Impl {
     static gboolean onFrame(gpointer data) {
         auto* d = static_cast<Impl*>(data);
         d->frameSource = 0;
-        d->lastFrameAt = monotonicSeconds();
-        d->renderFrame();
+        const double now = monotonicSeconds();
+        // The interval keeps shown frames apart. A render that changed nothing showed nothing:
+        // the next may follow after a short pause (enough that work which never changes the
+        // screen does not render on every turn of the loop), so that a change made just
+        // after it, such as a tap's new screen, is not held back a whole interval.
+        d->lastFrameAt = d->renderFrame() ? now : now - kFrameInterval + kUnchangedFramePause;
         if (screenAnimates()) d->scheduleFrame();
         return G_SOURCE_REMOVE;
     }
 
     // `show`: put a new image on the screen now (not from inside the toolkit's own painting).
-    void renderFrame(bool show = true) {
+    // Answers whether the screen changed.
+    bool renderFrame(bool show = true) {
         std::string why;
         std::optional<RenderedImage> next = renderKeyWindowScreen(2.0, &why);
-        if (!next) return;
+        if (!next) return false;
         ++rendered;
         // The same pixels again (work that changed nothing on the screen) need no paint.
         if (image && image->width == next->width && image->height == next->height && image->pixels == next->pixels)
-            return;
+            return false;
         image = std::move(next);
         imageShown = false;
         if (show) paintNow();
+        return true;
     }
 
     // The new frame goes to the screen at once: waiting for the toolkit's next paint phase
