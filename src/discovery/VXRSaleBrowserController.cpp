@@ -12,6 +12,7 @@
 #include "discovery/VXRItemPageSupport.h"
 #include "discovery/VXRWebTrust.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Value.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
@@ -31,9 +32,7 @@ const char kTag[] = "VXRSaleBrowserController";
 constexpr uint32_t kAccent = 0xF39C11;
 
 std::string lowerHost(const std::string& url) {
-    std::string host = app::VXRUrl::URLWithString(url).host();
-    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return host;
+    return orv::asciiLowercase(app::VXRUrl::URLWithString(url).host());
 }
 
 std::shared_ptr<orv::UIButton> barButton(const orv::Rect& frame, const char* label, std::function<void()> onTap) {

@@ -6,6 +6,7 @@
 
 #include "app/VXRUrl.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Value.h"
 
 namespace orv::discovery {
 
@@ -16,13 +17,8 @@ std::vector<std::string>& addedOrigins() {
     return origins;
 }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string originOf(const app::VXRUrl& url) {
-    std::string origin = lower(url.scheme()) + "://" + lower(url.host());
+    std::string origin = orv::asciiLowercase(url.scheme()) + "://" + orv::asciiLowercase(url.host());
     if (url.port()) origin += ":" + std::to_string(*url.port());
     return origin;
 }
@@ -32,7 +28,7 @@ std::vector<std::string> trustedHosts() {
     const Json value = Bundle::mainBundle().objectForInfoDictionaryKey(kWebTrustedHostsKey);
     if (value.is_array())
         for (const Json& h : value)
-            if (h.is_string()) hosts.push_back(lower(h.get<std::string>()));
+            if (h.is_string()) hosts.push_back(orv::asciiLowercase(h.get<std::string>()));
     return hosts;
 }
 
@@ -40,13 +36,13 @@ std::vector<std::string> trustedHosts() {
 
 bool VXRWebTrust::isTrustedUrl(const std::string& text) {
     const app::VXRUrl url = app::VXRUrl::URLWithString(text);
-    const std::string scheme = lower(url.scheme());
+    const std::string scheme = orv::asciiLowercase(url.scheme());
     if ((scheme != "http" && scheme != "https") || url.host().empty()) return false;
     const auto& added = addedOrigins();
     if (std::find(added.begin(), added.end(), originOf(url)) != added.end()) return true;
     if (scheme != "https" || (url.port() && *url.port() != 443)) return false;
     const auto hosts = trustedHosts();
-    return std::find(hosts.begin(), hosts.end(), lower(url.host())) != hosts.end();
+    return std::find(hosts.begin(), hosts.end(), orv::asciiLowercase(url.host())) != hosts.end();
 }
 
 bool VXRWebTrust::areAllTrusted(const std::vector<std::string>& urls) {

@@ -7,6 +7,7 @@
 #include "app/VXRUrl.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
 #include "platform/ui/UIScrollView.h"
 #include "views/UIImageEffects.h"
 
@@ -15,11 +16,6 @@ namespace orv::guides {
 namespace {
 
 constexpr const char* kScheme = "ksvsrb";
-
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string valueOf(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& key) {
     for (const auto& [k, v] : pairs)
@@ -76,7 +72,7 @@ std::string KSVFileURLForPath(const std::string& path) {
 
 std::optional<std::string> KSVPathOfFileURL(const std::string& url) {
     auto parsed = VXRUrl::URLWithString(url);
-    if (lower(parsed.scheme()) != "file") return std::nullopt;
+    if (orv::asciiLowercase(parsed.scheme()) != "file") return std::nullopt;
     if (!parsed.host().empty() && parsed.host() != "localhost") return std::nullopt;
     return URLDecodeString(parsed.path());
 }
@@ -108,7 +104,7 @@ bool KSVSectionWebView::mayLoadFirst(const std::string& url) const {
     if (auto path = KSVPathOfFileURL(url))
         return !confinedFolder_.empty() && orv::isInside(confinedFolder_, *path) && orv::fileExists(*path);
     auto parsed = VXRUrl::URLWithString(url);
-    std::string scheme = lower(parsed.scheme());
+    std::string scheme = orv::asciiLowercase(parsed.scheme());
     return (scheme == "http" || scheme == "https") && !parsed.host().empty();
 }
 
@@ -322,7 +318,7 @@ void KSVSectionWebView::routeLink(const std::string& url) {
         return;
     }
     auto pairs = KSVSectionQueryPairs(parsed.query().value_or(""));
-    std::string host = lower(parsed.host());
+    std::string host = orv::asciiLowercase(parsed.host());
     if (host == "tel") {
         if (d)
             d->KSVSectionView_willOpenTelWithCCode(*this, trimString(valueOf(pairs, "c_code")),

@@ -47,8 +47,7 @@ std::optional<std::string> confinedPath(const std::string& root, const std::stri
 bool VXRIsWebPageUrl(const std::string& url) {
     auto colon = url.find("://");
     if (colon == std::string::npos) return false;
-    std::string scheme = url.substr(0, colon);
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string scheme = orv::asciiLowercase(url.substr(0, colon));
     if (scheme != "http" && scheme != "https") return false;
     std::string rest = url.substr(colon + 3);
     return !rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#';

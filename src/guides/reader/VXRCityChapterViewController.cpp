@@ -18,6 +18,7 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
@@ -50,11 +51,6 @@ constexpr double kCatalogSeconds = 0.4;
 constexpr const char* kAccountMention = "@OrviantaApp家族";
 // The pan mode lives for the process, as one gesture at a time turns pages.
 int32_t gPanMode = VXRCityChapterViewController::PanUndecided;
-
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 }  // namespace
 
@@ -685,7 +681,7 @@ void VXRCityChapterViewController::askToLeave(const std::string& url) {
 }
 
 void VXRCityChapterViewController::KSVSectionView_willOpenUnkonwUrl(KSVSectionWebView& page, const std::string& url) {
-    std::string scheme = lower(VXRUrl::URLWithString(url).scheme());
+    std::string scheme = orv::asciiLowercase(VXRUrl::URLWithString(url).scheme());
     if (scheme == "http" || scheme == "https") {
         if (auto nav = navigationContext()) nav->pushViewControllerWithURL(url, trigger("章节浏览器"));
         return;

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Value.h"
 #include "platform/foundation/WebSession.h"
 #include "sdk/login/WZKLoginManager.h"
 #include "sdk/login/WZKXAuthHttpRequest.h"
@@ -18,19 +19,14 @@ namespace {
 constexpr const char* kLogTag = "WZKH5UserInfoBridge";
 constexpr const char* kWebTrustedHostsKey = "WebTrustedHosts";
 
-std::string lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // The host of "scheme://host[:port][/...]"; "" when there is none.
 std::string hostOf(const std::string& url) {
     const size_t start = url.find("://");
     if (start == std::string::npos) return "";
     std::string authority = url.substr(start + 3, url.find_first_of("/?#", start + 3) - (start + 3));
     if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
-    if (!authority.empty() && authority.front() == '[') return lower(authority.substr(1, authority.find(']') - 1));
-    return lower(authority.substr(0, authority.find(':')));
+    if (!authority.empty() && authority.front() == '[') return orv::asciiLowercase(authority.substr(1, authority.find(']') - 1));
+    return orv::asciiLowercase(authority.substr(0, authority.find(':')));
 }
 
 // A URL for the log: its query may hold tokens.
@@ -99,7 +95,7 @@ std::vector<std::string> WZKH5UserInfoBridge::siteDomains() {
     const orv::Json hosts = orv::Bundle::mainBundle().objectForInfoDictionaryKey(kWebTrustedHostsKey);
     if (hosts.is_array())
         for (const orv::Json& h : hosts)
-            if (h.is_string() && !h.get<std::string>().empty()) domains.push_back(lower(h.get<std::string>()));
+            if (h.is_string() && !h.get<std::string>().empty()) domains.push_back(orv::asciiLowercase(h.get<std::string>()));
     return domains;
 }
 
