@@ -140,7 +140,10 @@ void UIButton::layoutSubviews() {
             default: return content.origin.y + (content.size.height - h) / 2;
         }
     };
-    imageView_->setFrame(edgeInsetsInsetRect(makeRect(x, yFor(i.height), i.width, i.height), imageInsets_));
+    // Image insets move the image's place (it sits in the content rectangle made smaller or
+    // larger by them) and never resize the image.
+    imageView_->setFrame(makeRect(x + (imageInsets_.left - imageInsets_.right) / 2,
+                                  yFor(i.height) + (imageInsets_.top - imageInsets_.bottom) / 2, i.width, i.height));
     titleLabel_->setFrame(
         edgeInsetsInsetRect(makeRect(x + i.width, yFor(t.height), t.width, t.height), titleInsets_));
 }
