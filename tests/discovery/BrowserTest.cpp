@@ -141,7 +141,10 @@ TEST_F(WebPage, BackWalksTheHistoryThenClosesAndTheDefaultShareSendsThePage) {
               page->view()->bounds().size.height - top - page->bottomLayoutGuide().length);
 
     // Without share blocks: the document's title, the current URL, the fixed text and a
-    // picture of the page (its orange heading on top).
+    // picture of the page (its orange heading on top, once the page has been drawn).
+    bool drawnOnce = false;
+    web.refreshSnapshot([&](bool) { drawnOnce = true; });
+    ASSERT_TRUE(orv::webtest::waitFor([&] { return drawnOnce; }));
     page->buttonShareClicked();
     ASSERT_EQ(shares.size(), 1u);
     const VXRShareContent& shared = shares[0].content;
