@@ -5,7 +5,9 @@
 #include "app/VXRBaseViewController.h"
 #include "app/VXRNavigationController.h"
 #include "app/VXRTabBarController.h"
+#include "app/VXRTabRootViewController.h"
 #include "app/click/VXRClickTrigger.h"
+#include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/UITabBar.h"
 #include "views/VXRTabBarItemView.h"
@@ -15,10 +17,16 @@ using namespace orv::app;
 
 namespace {
 
+// The search tab's screen lives above the frame; here a plain tab root takes its name.
+class VXRSearchViewController : public VXRTabRootViewController {
+    ORV_CLASS(VXRSearchViewController, VXRTabRootViewController)
+};
+
 class TabBar : public frametest::FrameFixture {
 protected:
     void SetUp() override {
         FrameFixture::SetUp();
+        orv::registerClass<VXRSearchViewController>();
         VXRTabBarController::setUnreadMessageCountSource([this] { return unread; });
         tab = VXRTabBarController::initWithNibName();
         ASSERT_TRUE(tab);

@@ -12,6 +12,7 @@
 #include "support/service/GuidePackages.h"
 #include "support/service/ImageFixtures.h"
 #include "support/service/LocalService.h"
+#include "support/service/SearchFixtures.h"
 
 namespace orv::test {
 
@@ -169,8 +170,11 @@ bool installContentFixtures(LocalService& service) {
                    applyImageUrls(service, out);
                    reply.body = envelope(Json{{"list", std::move(out)}}).dump();
                });
+    installSearchFixtures(service);
     return true;
 }
+
+std::string contentParam(const ServiceRequest& request, const std::string& name) { return param(request, name); }
 
 void answerContentList(const LocalService& service, const std::string& path, const ServiceRequest& request,
                        ServiceReply& reply) {

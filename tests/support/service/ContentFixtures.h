@@ -23,6 +23,8 @@ bool installContentFixtures(LocalService& service);
 
 struct ServiceRequest;
 struct ServiceReply;
+// A request's parameter with the list models' own round of escaping undone.
+std::string contentParam(const ServiceRequest& request, const std::string& name);
 // The sample content's answer for one of its list paths, for fixtures that take a path over
 // and hand back what they do not answer themselves.
 void answerContentList(const LocalService& service, const std::string& path, const ServiceRequest& request,

@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/screens/VXRDestinationNotesViewController.h"
 #include "platform/foundation/Value.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/UIButton.h"
@@ -74,6 +73,7 @@ void VXRShowStubScreen(VXRBaseViewController& screen,
 VXR_STUB_VIEW_DID_LOAD(VXRCityChapterViewController, 1)
 VXR_STUB_VIEW_DID_LOAD(VXRBookListForMDDViewController, 1)
 VXR_STUB_VIEW_DID_LOAD(VXRDestinationViewController, 1)
+VXR_STUB_VIEW_DID_LOAD(VXRDestinationNotesViewController, 1)
 VXR_STUB_VIEW_DID_LOAD(VXRPOIDetailViewController)
 VXR_STUB_VIEW_DID_LOAD(VXRDestinationHotPoiViewController, 2)
 VXR_STUB_VIEW_DID_LOAD(VXRBaseBrowserController)
@@ -87,7 +87,6 @@ VXR_STUB_VIEW_DID_LOAD(VXRTopicDetailViewController, 1)
         VXRShowStubScreen(*this, {});           \
     }
 VXR_BARE_STUB_VIEW_DID_LOAD(VXRDiscoveryViewController)
-VXR_BARE_STUB_VIEW_DID_LOAD(VXRSearchViewController)
 VXR_BARE_STUB_VIEW_DID_LOAD(VXRMessageCenterViewController)
 VXR_BARE_STUB_VIEW_DID_LOAD(VXRSettingViewController)
 #undef VXR_BARE_STUB_VIEW_DID_LOAD
@@ -155,6 +154,11 @@ std::shared_ptr<VXRDestinationViewController> VXRDestinationViewController::init
     return VXRCallInitialiser(*this, "initWithId:title:", VXRStubArguments({mddId, title}));
 }
 
+std::shared_ptr<VXRDestinationNotesViewController> VXRDestinationNotesViewController::initWithMddID(
+    const Text& mddID, const Text& mddName) {
+    return VXRCallInitialiser(*this, "initWithMddID:MddName:", VXRStubArguments({mddID, mddName}));
+}
+
 std::shared_ptr<VXRPOIDetailViewController> VXRPOIDetailViewController::initWithPOIID(
     const Text& poiID, const Text& bookID, const Text& fromPage) {
     return VXRCallInitialiser(*this, "initWithPOIID:BookID:FromPage:",
@@ -210,10 +214,8 @@ void VXRRegisterStubScreens() {
     orv::registerClass<VXRCityChapterViewController>();
     orv::registerClass<VXRBookListForMDDViewController>();
     orv::registerClass<VXRDestinationViewController>();
-    // Destinations: the travel notes of a destination are a real list screen already.
-    VXRDestinationNotesViewController::registerScreen();
+    orv::registerClass<VXRDestinationNotesViewController>();
     orv::registerClass<VXRDiscoveryViewController>();
-    orv::registerClass<VXRSearchViewController>();
     orv::registerClass<VXRPOIDetailViewController>();
     orv::registerClass<VXRDestinationHotPoiViewController>();
     orv::registerClass<VXRBrowserController>();
@@ -227,6 +229,7 @@ void VXRRegisterStubScreens() {
     VXRDefineStubInitialiser<VXRCityChapterViewController>("initWithBookID:title:");
     VXRDefineStubInitialiser<VXRBookListForMDDViewController>("initWithMddId:title:");
     VXRDefineStubInitialiser<VXRDestinationViewController>("initWithId:title:");
+    VXRDefineStubInitialiser<VXRDestinationNotesViewController>("initWithMddID:MddName:");
     VXRDefineStubInitialiser<VXRPOIDetailViewController>("initWithPOIID:BookID:FromPage:");
     VXRDefineStubInitialiser<VXRDestinationHotPoiViewController>("initWithMddID:poiType:MddName:");
     VXRDefineStubInitialiser<VXRBaseBrowserController>("initWithUrl:");

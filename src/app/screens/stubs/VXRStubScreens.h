@@ -43,10 +43,12 @@ public:
     void viewDidLoad() override;
 };
 
-class VXRSearchViewController : public VXRTabRootViewController {
-    ORV_CLASS(VXRSearchViewController, VXRTabRootViewController)
+class VXRDestinationNotesViewController : public VXRBaseViewController, public VXRStubScreenArguments {
+    ORV_CLASS(VXRDestinationNotesViewController, VXRBaseViewController)
 public:
     void viewDidLoad() override;
+    // "notes": the travel notes of a destination.
+    std::shared_ptr<VXRDestinationNotesViewController> initWithMddID(const Text& mddID, const Text& mddName);
 };
 
 // ---- Places and maps -----------------------------------------------------------------------

@@ -1,12 +1,12 @@
 #pragma once
 // The travel notes of a destination ("notes" in the screen registry, share-jump type 11): a
 // list of the notes written about one destination, pulled to refresh and loaded page by page
-// through its "more" row, each row opening the note's page. It is the first list screen on the
-// shared list machinery; its rows (cover, title, author and counts) stand in for the travel-
-// note row of the shared views until that row is built.
+// through its "more" row, each row opening the note's page.
 //
 // A fresh adapter is bound at each appearance: the first bind refreshes when the list wants
 // it; coming back to the screen restores the offset kept when it disappeared, with no request.
+// The list-opened usage event goes once per screen; the empty-list event after every refresh
+// that leaves the destination without notes, failed refreshes included.
 //
 // Thread-safety: main thread only.
 #include <cstdint>
@@ -14,45 +14,15 @@
 #include <optional>
 #include <string>
 
-#include "app/Namespace.h"
 #include "app/VXRBaseViewController.h"
+#include "destinations/Namespace.h"
 #include "views/VXRModel2TableViewAdapter.h"
 
 namespace orv {
-class UIImageView;
-class UILabel;
 class UITableView;
-}  // namespace orv
+}
 
-namespace orv::app {
-
-// The row of one note: 96 points high.
-class VXRNoteListRowCell : public orv::UITableViewCell {
-    ORV_CLASS(VXRNoteListRowCell, orv::UITableViewCell)
-public:
-    static constexpr double kHeight = 96;
-    VXRNoteListRowCell() : VXRNoteListRowCell("VXRMDDNotesCell") {}
-    explicit VXRNoteListRowCell(std::string reuseIdentifier);
-
-    // Shows the note (a TravelNoteItem; others show an empty row).
-    void setItem(const std::shared_ptr<orv::Object>& item);
-    void prepareForReuse() override;
-
-    const std::shared_ptr<orv::UIImageView>& coverView() const { return coverView_; }
-    const std::shared_ptr<orv::UIImageView>& userHeadView() const { return userHeadView_; }
-    const std::shared_ptr<orv::UILabel>& titleView() const { return titleView_; }
-    const std::shared_ptr<orv::UILabel>& authorView() const { return authorView_; }
-    const std::shared_ptr<orv::UILabel>& countView() const { return countView_; }
-
-private:
-    std::shared_ptr<orv::UIImageView> coverView_;
-    std::shared_ptr<orv::UIImageView> userHeadView_;
-    std::shared_ptr<orv::UILabel> titleView_;
-    std::shared_ptr<orv::UILabel> authorView_;
-    std::shared_ptr<orv::UILabel> countView_;
-};
-
-class VXRDestinationNotesViewController;
+namespace orv::destinations {
 
 // VXRNoteListTableAdapter: the notes of one destination, from the shared ListTravelNoteModel.
 class VXRNoteListTableAdapter : public orv::views::VXRModel2TableViewAdapter {
@@ -81,9 +51,9 @@ private:
     std::optional<std::string> mddID_;
 };
 
-class VXRDestinationNotesViewController : public VXRBaseViewController,
+class VXRDestinationNotesViewController : public app::VXRBaseViewController,
                                           public orv::views::VXRMode2TableViewAdapterDelegate {
-    ORV_CLASS(VXRDestinationNotesViewController, VXRBaseViewController)
+    ORV_CLASS(VXRDestinationNotesViewController, app::VXRBaseViewController)
 public:
     using Text = std::optional<std::string>;
     VXRDestinationNotesViewController() = default;
@@ -107,7 +77,7 @@ public:
     const std::shared_ptr<VXRNoteListTableAdapter>& adapter() const { return adapter_; }
     int32_t savedOffsetY() const { return savedOffsetY_; }
 
-    // The registered initialiser (part of the frame's registration).
+    // The class and its registered initialiser (part of the layer's registration).
     static void registerScreen();
 
 private:
@@ -120,4 +90,4 @@ private:
     bool listEventSent_ = false;
 };
 
-}  // namespace orv::app
+}  // namespace orv::destinations

@@ -2,62 +2,34 @@
 // navigation stack, against the local service's sample content (12 notes of 北京, pages of 5).
 #include <gtest/gtest.h>
 
-#include "../frame/FrameFixture.h"
-#include "app/VXRNavigationController.h"
-#include "app/screens/VXRDestinationNotesViewController.h"
-#include "app/screens/stubs/VXRStubScreens.h"
+#include "SearchFixture.h"
+#include "destinations/search/VXRDestinationNotesViewController.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UITableView.h"
-#include "store/models/ModelTestSupport.h"
+#include "views/VXRMDDNotesCell.h"
 #include "views/VXRTableStateCells.h"
 
 namespace {
 
+// The layer's screen, not the frame's stand-in of the same name.
+using Notes = orv::destinations::VXRDestinationNotesViewController;
 constexpr const char* kPath = "/nb/orvianta/travelnote.php";
 
-class DestinationNotes : public modeltest::ModelFixture {
+class DestinationNotes : public searchtest::ScreenFixture {
 protected:
     void SetUp() override {
-        ModelFixture::SetUp();
-        frame.SetUp();
-        root = std::make_shared<VXRDiscoveryViewController>();
-        nav = VXRNavigationController::initWithRootViewController(root);
-        frame.show(nav);
+        ScreenFixture::SetUp();
+        showStack();
     }
-    void TearDown() override {
-        frame.TearDown();
-        ModelFixture::TearDown();
-    }
-
-    std::shared_ptr<VXRDestinationNotesViewController> open(const std::string& id, const std::string& name) {
-        auto screen = std::make_shared<VXRDestinationNotesViewController>()->initWithMddID(id, name);
-        nav->pushViewControllerWithTrigger(root->triggerAtPoint(std::nullopt, nullptr), screen, false);
-        Frame::settle();
+    std::shared_ptr<Notes> open(const std::string& id, const std::string& name) {
+        auto screen = std::make_shared<Notes>()->initWithMddID(id, name);
+        push(screen);
         return screen;
     }
-    // Spins the real network and lets the virtual clock's timers run.
-    bool until(const std::function<bool()>& done) {
-        for (int i = 0; i < 400; ++i) {
-            if (done()) return true;
-            orv::RunLoop::main().runUntil(done, 0.05);
-            orv::RunLoop::main().advance(0.05);
-        }
-        return done();
-    }
-    int64_t rows(const std::shared_ptr<VXRDestinationNotesViewController>& s) {
+    int64_t rows(const std::shared_ptr<Notes>& s) {
         return s->tableView()->numberOfRowsInSection(0);
     }
-
-    struct Frame : frametest::FrameFixture {
-        void TestBody() override {}
-        using FrameFixture::SetUp;
-        using FrameFixture::TearDown;
-        using FrameFixture::events;
-        using FrameFixture::settle;
-        using FrameFixture::show;
-    } frame;
-    std::shared_ptr<VXRDiscoveryViewController> root;
-    std::shared_ptr<VXRNavigationController> nav;
 };
 
 TEST_F(DestinationNotes, AFirstVisitFetchesThePagesAndAReturnRestoresTheOffset) {
@@ -66,15 +38,15 @@ TEST_F(DestinationNotes, AFirstVisitFetchesThePagesAndAReturnRestoresTheOffset) 
     ASSERT_TRUE(until([&] { return rows(screen) == 6; }));  // five notes and the more row
     EXPECT_EQ(service.requestCount(kPath), 1u);
     EXPECT_EQ(sentParams(kPath), (orv::Json{{"type", "1"}, {"mddid", "10065"}, {"start", "0"}}));
-    auto row = std::dynamic_pointer_cast<VXRNoteListRowCell>(
+    auto row = std::dynamic_pointer_cast<orv::views::VXRMDDNotesCell>(
         screen->tableView()->cellForRowAtIndexPath(orv::NSIndexPath{0, 0}));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->titleView()->text(), "故宫雪后，一个人的紫禁城");
-    EXPECT_EQ(row->authorView()->text(), "背包阿楠");
-    EXPECT_EQ(row->countView()->text(), "评论 10  浏览 1200");
+    EXPECT_EQ(row->picCountView()->text(), "10");
+    EXPECT_EQ(row->lookCountView()->text(), "1200");
     // The cover comes from the service and fades in.
     ASSERT_TRUE(until([&] { return row->coverView()->image() && row->coverView()->image()->pixelSize().width == 212; }));
-    EXPECT_EQ(frame.events("travelnote_list_by_mdd").size(), 1u);
+    EXPECT_EQ(events("travelnote_list_by_mdd").size(), 1u);
 
     // The more row loads the next page.
     Frame::settle();  // the list back at its top under the bar
@@ -98,7 +70,7 @@ TEST_F(DestinationNotes, AFirstVisitFetchesThePagesAndAReturnRestoresTheOffset) 
     EXPECT_EQ(screen->tableView()->contentOffset().y, 300);
     EXPECT_EQ(rows(screen), 11);
     EXPECT_EQ(service.requestCount(kPath), 2u);
-    EXPECT_EQ(frame.events("travelnote_list_by_mdd").size(), 1u);
+    EXPECT_EQ(events("travelnote_list_by_mdd").size(), 1u);
 }
 
 TEST_F(DestinationNotes, ADestinationWithoutNotesSaysSoAfterEachRefresh) {
@@ -107,14 +79,14 @@ TEST_F(DestinationNotes, ADestinationWithoutNotesSaysSoAfterEachRefresh) {
     });
     auto screen = open("99999", "");
     EXPECT_EQ(screen->title(), "游记列表");
-    ASSERT_TRUE(until([&] { return !frame.events("empty_travelnote_list_by_mdd").empty(); }));
+    ASSERT_TRUE(until([&] { return !events("empty_travelnote_list_by_mdd").empty(); }));
     EXPECT_EQ(rows(screen), 1);
     EXPECT_EQ(screen->tableView()->cellForRowAtIndexPath(orv::NSIndexPath{0, 0}), screen->adapter()->emptyCell());
     EXPECT_EQ(screen->adapter()->emptyCell()->state(), 1);
 
     service.setStatus(kPath, 500);
     screen->adapter()->requestRefresh();
-    ASSERT_TRUE(until([&] { return frame.events("empty_travelnote_list_by_mdd").size() == 2; }));
+    ASSERT_TRUE(until([&] { return events("empty_travelnote_list_by_mdd").size() == 2; }));
     EXPECT_EQ(screen->adapter()->emptyCell()->state(), 2);
 }
 

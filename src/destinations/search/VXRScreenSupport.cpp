@@ -1,0 +1,52 @@
+#include "destinations/search/VXRScreenSupport.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/VXRBaseViewController.h"
+#include "app/VXRControllerManager.h"
+#include "app/VXRNavigationController.h"
+#include "platform/foundation/ClassRegistry.h"
+#include "platform/ui/UITableView.h"
+
+namespace orv::destinations {
+
+namespace {
+
+bool pushMade(app::VXRBaseViewController& from, const std::shared_ptr<app::VXRClickTrigger>& trigger,
+              const std::string& className, const std::string& selector, app::VXRInitArguments arguments) {
+    auto screen = orv::ClassRegistry::create<app::VXRBaseViewController>(className);
+    if (!screen) return false;
+    auto made = app::VXRCallInitialiser(*screen, selector, std::move(arguments));
+    auto nav = from.navigationContext();
+    if (!made || !nav) return false;
+    nav->pushViewControllerWithTrigger(trigger, made, true);
+    return true;
+}
+
+}  // namespace
+
+bool pushDestinationScreen(app::VXRBaseViewController& from, const std::shared_ptr<app::VXRClickTrigger>& trigger,
+                           const std::string& mddId, const std::string& name) {
+    return pushMade(from, trigger, "VXRDestinationViewController", "initWithId:title:",
+                    app::VXRInitArguments{orv::Json(mddId), orv::Json(name)});
+}
+
+bool pushTravelNoteScreen(app::VXRBaseViewController& from, const std::shared_ptr<app::VXRClickTrigger>& trigger,
+                          const std::string& noteId) {
+    return pushMade(from, trigger, "VXRTravelNoteBrowserController", "initWithId:",
+                    app::VXRInitArguments{orv::Json(noteId)});
+}
+
+std::shared_ptr<orv::UITableView> addListTableView(app::VXRBaseViewController& screen, const std::string& label) {
+    const auto& root = screen.view();
+    auto table = std::make_shared<orv::UITableView>(root->bounds(), orv::UITableViewStyle::Plain);
+    table->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
+    table->setSeparatorStyle(orv::UITableViewCellSeparatorStyle::None);
+    table->setBackgroundColor(orv::UIColor::whiteColor());
+    table->setAlwaysBounceVertical(true);
+    table->setAccessibilityLabel(label);
+    root->addSubview(table);
+    return table;
+}
+
+}  // namespace orv::destinations

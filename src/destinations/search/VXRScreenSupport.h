@@ -1,0 +1,37 @@
+#pragma once
+// What the list screens of this layer share.
+//
+// The screens these lists open that live in other subsystems (the destination screen, a
+// travel note's page) are made through the class registry by name with their registered
+// initialisers, so that this layer needs none of their headers; each opener pushes the screen
+// on the given screen's navigation context with the trigger.
+//
+// Thread-safety: main thread only.
+#include <memory>
+#include <string>
+
+#include "destinations/Namespace.h"
+
+namespace orv {
+class UITableView;
+}
+
+namespace orv::app {
+class VXRBaseViewController;
+class VXRClickTrigger;
+}  // namespace orv::app
+
+namespace orv::destinations {
+
+// "VXRDestinationViewController" initWithId:title:; false when nothing was pushed.
+bool pushDestinationScreen(app::VXRBaseViewController& from, const std::shared_ptr<app::VXRClickTrigger>& trigger,
+                           const std::string& mddId, const std::string& name);
+// "VXRTravelNoteBrowserController" initWithId: with the note's identifier.
+bool pushTravelNoteScreen(app::VXRBaseViewController& from, const std::shared_ptr<app::VXRClickTrigger>& trigger,
+                          const std::string& noteId);
+
+// A plain table over the screen's whole view that grows with it: no separators, white,
+// bouncing, with the accessibility label given; added to the view.
+std::shared_ptr<orv::UITableView> addListTableView(app::VXRBaseViewController& screen, const std::string& label);
+
+}  // namespace orv::destinations
