@@ -504,9 +504,15 @@ void VXRSearchDisplayAdapter::searchDisplayControllerDidEndSearch(orv::UISearchD
 bool VXRSearchDisplayAdapter::searchDisplayControllerShouldReloadTableForSearchString(
     orv::UISearchDisplayController&, const std::string& searchString) {
     if (!searchString.empty()) {
+        // Only the latest text's step runs: a step still scheduled for the text before it
+        // would ask for a keyword no longer in the bar.
+        cancelScheduledSteps();
         schedule([text = searchString](VXRSearchDisplayAdapter& self) { self.doSuggestForText(text); });
         return true;
     }
+    // A step still scheduled for text typed in this same pass would bring the suggestions of a
+    // text no longer in the bar back over the history.
+    cancelScheduledSteps();
     searchStatus_ = kHistory;
     historyTableview_->reloadData();
     suggestArray_.reset();

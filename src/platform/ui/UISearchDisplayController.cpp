@@ -38,7 +38,12 @@ void UISearchDisplayController::setActive(bool visible, bool animated) {
     if (visible) {
         if (d) d->searchDisplayControllerWillBeginSearch(*this);
         active_ = true;
-        if (nav) nav->setNavigationBarHidden(true, animated);
+        if (nav) {
+            nav->setNavigationBarHidden(true, animated);
+            // The content takes its place under the status bar now, so that what the delegate
+            // puts under the bar lines up with where the bar ends.
+            nav->view()->layoutIfNeeded();
+        }
         if (searchBar_) {
             searchBar_->setShowsCancelButton(true, animated);
             if (!searchBar_->isFirstResponder()) searchBar_->becomeFirstResponder();

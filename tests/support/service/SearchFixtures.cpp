@@ -107,9 +107,22 @@ void installSearchFixtures(LocalService& service) {
                 if (book.contains("title") && book["title"].is_string()) catalog->bookTitles.push_back(book["title"]);
     }
     if (auto readings = readData("search/pinyin.json"); readings.is_object()) catalog->readings = std::move(readings);
+    // The continents the search tab counts are destinations too.
+    if (auto areas = readData("search/areas.json"); areas.is_array())
+        for (auto& area : areas) catalog->mdds.push_back(std::move(area));
 
     service.on("", kMddPath, [catalog, &service](const ServiceRequest& request, ServiceReply& reply) {
-        if (contentParam(request, "type") != "3") return answerContentList(service, kMddPath, request, reply);
+        const std::string type = contentParam(request, "type");
+        if (type == "7") {
+            // By ids.
+            Json found = Json::array();
+            const std::string ids = "," + contentParam(request, "ids") + ",";
+            for (const auto& mdd : catalog->mdds)
+                if (ids.find("," + mdd.value("id", "") + ",") != std::string::npos) found.push_back(mdd);
+            applyImageUrls(service, found);
+            return answer(reply, Json{{"list", std::move(found)}});
+        }
+        if (type != "3") return answerContentList(service, kMddPath, request, reply);
         const std::string keyword = contentParam(request, "keyword");
         Json found = Json::array();
         for (const auto& mdd : catalog->mdds)

@@ -1,0 +1,136 @@
+// The search tab's own content (hot destinations, the area grid) and the sub-destination list
+// it opens, against the local service.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "SearchTabFixture.h"
+#include "destinations/search/VXRSubMddListViewController.h"
+#include "platform/ui/UILabel.h"
+#include "store/items/MddItem.h"
+
+namespace {
+
+using namespace searchtest;
+
+TEST(HotButtonLayout, WrapsAtTheLineEndIntoAtMostThreeLines) {
+    struct Case {
+        const char* trace;
+        std::vector<double> widths;
+        std::vector<orv::Point> origins;
+    };
+    const Case cases[] = {
+        {"one line", {80, 80}, {{42, 52}, {142, 52}}},
+        {"the next button would pass x 310", {100, 100, 100}, {{42, 52}, {162, 52}, {42, 87}}},
+        {"a fourth line ends the list", {258, 258, 258, 40, 40}, {{42, 52}, {42, 87}, {42, 122}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trace);
+        std::vector<orv::Size> sizes;
+        for (double w : c.widths) sizes.push_back({w, VXRHotMddButton::kHeight});
+        EXPECT_EQ(hotButtonOrigins(sizes, VXRSearchViewController::endXOfSigleLine()), c.origins);
+    }
+    auto name = [](const std::string& text) {
+        return orv::store::BaseItem::withDictionary<orv::store::MddItem>(orv::Json{{"id", "1"}, {"name", text}});
+    };
+    EXPECT_EQ(VXRHotMddButton::initWithMddModelItem(name(std::string(40, 'W')))->frame().size.width,
+              VXRHotMddButton::kMaxWidth);
+}
+
+TEST_F(SearchTab, WithoutAHotListTheNineBuiltInNamesShowWrappedAndTheServiceListReplacesThem) {
+    const auto& buttons = screen->hotMddViewCollection();
+    ASSERT_FALSE(buttons.empty());
+    std::set<double> lines;
+    std::vector<std::string> names;
+    for (const auto& b : buttons) {
+        const orv::Rect f = b->frame();
+        EXPECT_LE(f.origin.x + f.size.width, 310);
+        EXPECT_LE(f.size.width, VXRHotMddButton::kMaxWidth);
+        lines.insert(f.origin.y);
+        names.push_back(b->currentTitle());
+    }
+    EXPECT_LE(lines.size(), 3u);
+    EXPECT_EQ(names.front(), "厦门");
+    EXPECT_EQ(names.size(), 9u);
+
+    // The screen's own hot-list task lays the service's list out.
+    ASSERT_TRUE(until([&] { return screen->hotMddViewCollection().front()->currentTitle() == "北京"; }));
+    EXPECT_EQ(requestsOfType(kMddPath, "8"), 1u);
+    // Counts of the areas come from the service; 0 shows none.
+    auto area = [&](int type) { return std::dynamic_pointer_cast<VXRAreaView>(screen->areaContentView()->viewWithTag(1000 + type)); };
+    ASSERT_TRUE(until([&] { return area(2)->mddCount() == 45; }));
+    Frame::settle();
+    EXPECT_EQ(area(2)->numberLabel()->text(), "45");
+    EXPECT_EQ(area(2)->nameLabel()->frame().origin.y, 15);
+    EXPECT_EQ(area(0)->descLabel()->text(), "个省市或地区");
+    EXPECT_EQ(area(7)->descLabel()->text(), "个国家或地区");
+    EXPECT_TRUE(area(7)->numberLabel()->isHidden());
+    EXPECT_EQ(screen->areaContentView()->frame().size.height, 244);
+}
+
+TEST_F(SearchTab, AreasOpenTheirSubDestinationsExceptTheAntarcticWhichOpensItself) {
+    std::dynamic_pointer_cast<VXRAreaView>(screen->areaContentView()->viewWithTag(1007))->sendActionsForControlEvents(
+        orv::UIControlEventTouchUpInside);
+    Frame::settle();
+    auto destination = std::dynamic_pointer_cast<VXRStubScreenArguments>(tabNav->topViewController());
+    ASSERT_TRUE(destination);
+    EXPECT_EQ(tabNav->topViewController()->className(), "VXRDestinationViewController");
+    EXPECT_EQ(destination->argument(0), "10853");
+    EXPECT_EQ(destination->argument(1), "南极洲");
+    tabNav->popViewControllerAnimated(false);
+    Frame::settle();
+
+    // Seven sub-destinations of 欧洲: rows of 3, 3 and 1.
+    service.on("", kMddPath, [this](const orv::test::ServiceRequest& request, orv::test::ServiceReply& reply) {
+        if (request.param("type") != "6") return orv::test::answerContentList(service, kMddPath, request, reply);
+        orv::Json list = orv::Json::array();
+        for (int i = 0; i < 7; ++i) list.push_back({{"id", std::to_string(14400 + i)}, {"name", "欧洲" + std::to_string(i)}});
+        reply.body = orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"has_more", 0}, {"list", list}}}}.dump();
+    });
+    std::dynamic_pointer_cast<VXRAreaView>(screen->areaContentView()->viewWithTag(1002))->sendActionsForControlEvents(
+        orv::UIControlEventTouchUpInside);
+    Frame::settle();
+    auto list = std::dynamic_pointer_cast<VXRSubMddListViewController>(tabNav->topViewController());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->mddId(), "14383");
+    EXPECT_EQ(list->title(), "欧洲");
+    ASSERT_EQ(events("click_mdd_portal").size(), 2u);
+    EXPECT_EQ(events("click_mdd_portal")[1].at("mddname"), "欧洲");
+    ASSERT_TRUE(until([&] { return list->tableview()->numberOfRowsInSection(0) == 3; }));
+    EXPECT_EQ(orv::test::contentParam(service.lastRequest(kMddPath), "mddid"), "14383");
+    auto last = std::dynamic_pointer_cast<VXRSubMddCell>(list->tableview()->cellForRowAtIndexPath({0, 2}));
+    ASSERT_TRUE(last);
+    EXPECT_FALSE(last->itemView1()->isHidden());
+    EXPECT_TRUE(last->itemView2()->isHidden());
+    EXPECT_TRUE(last->itemView3()->isHidden());
+    EXPECT_EQ(last->itemView1()->mddItem()->id(), "14406");
+    // Until its picture arrives, a tile shows its beige ground and no shadow.
+    EXPECT_TRUE(last->itemView1()->shadowImage()->isHidden());
+
+    // A tile opens its destination.
+    auto first = std::dynamic_pointer_cast<VXRSubMddCell>(list->tableview()->cellForRowAtIndexPath({0, 0}));
+    first->itemView2()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    Frame::settle();
+    auto opened = std::dynamic_pointer_cast<VXRStubScreenArguments>(tabNav->topViewController());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->argument(0), "14401");
+    EXPECT_EQ(opened->argument(1), "欧洲1");
+}
+
+TEST_F(SearchTab, APickedDestinationOrNoteOpensItsScreen) {
+    auto mdd = orv::store::BaseItem::withDictionary<orv::store::MddItem>(orv::Json{{"id", "10065"}, {"name", "北京"}});
+    screen->searchDisplayControllerDidSelectedMddItem(*adapter, mdd);
+    Frame::settle();
+    auto opened = std::dynamic_pointer_cast<VXRStubScreenArguments>(tabNav->topViewController());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->argument(0), "10065");
+    tabNav->popViewControllerAnimated(false);
+    Frame::settle();
+    // Without a name nothing opens.
+    screen->searchDisplayControllerDidSelectedMddItem(
+        *adapter, orv::store::BaseItem::withDictionary<orv::store::MddItem>(orv::Json{{"id", "10065"}}));
+    Frame::settle();
+    EXPECT_EQ(tabNav->topViewController(), screen);
+}
+
+}  // namespace
