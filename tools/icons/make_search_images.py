@@ -107,7 +107,7 @@ def main():
                                           for y in range(40 * s)]),
         "icon_hot": (16 * s, 16 * s, glyph_on_clear(flame(s), 16 * s, 16 * s, ORANGE)),
         "icon_btn_round": (28 * s, 25 * s, glyph_on_clear(rounded_frame(28, 25, 12, s), 28 * s, 25 * s, LIGHT)),
-        "searchbar_bg": (4 * s, 44 * s, [[(0xEF, 0xEF, 0xF4, 255)] * (4 * s) for _ in range(44 * s)]),
+        "searchbar_bg": (4 * s, 44 * s, [[(0xD6, 0xD6, 0xDB, 255)] * (4 * s) for _ in range(44 * s)]),
         "searchbar_input_bg": (16 * s, 28 * s, glyph_on_clear(rounded_frame(16, 28, 6, s), 16 * s, 28 * s, LIGHT)),
         "sep_line_vertical": (1 * s, 4 * s, [[(0xE5, 0xE5, 0xE5, 255)] * s for _ in range(4 * s)]),
         "count_pic": (10 * s, 10 * s, glyph_on_clear(note(s * 10 / 15), 10 * s, 10 * s, GREY)),

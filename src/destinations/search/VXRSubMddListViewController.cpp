@@ -39,20 +39,22 @@ VXRSubMddItemView::VXRSubMddItemView(const orv::Rect& frame) : orv::UIButton(fra
     imageView()->setClipsToBounds(true);
 }
 
+void VXRSubMddItemView::layoutSubviews() {
+    orv::UIButton::layoutSubviews();
+    imageView()->setFrame(bounds());
+}
+
 void VXRSubMddItemView::setMddItem(const std::shared_ptr<store::MddItem>& item, int64_t) {
     mddItem_ = item;
     captionLabel_->setText(item ? item->stringForKey("name").value_or("") : "");
     setAccessibilityLabel(captionLabel_->text());
     shadowImage_->setHidden(true);
     std::weak_ptr<orv::UIImageView> shadow = shadowImage_;
-    std::weak_ptr<orv::UILabel> caption = captionLabel_;
     views::setImageWithURL(*this, item ? std::optional<std::string>(item->img()) : std::nullopt, orv::UIControlStateNormal,
-                           [shadow, caption](const std::shared_ptr<orv::UIImage>& image, const orv::ErrorPtr&, orv::ImageCacheType) {
+                           [shadow](const std::shared_ptr<orv::UIImage>& image, const orv::ErrorPtr&, orv::ImageCacheType) {
                                auto s = shadow.lock();
                                if (!image || !s) return;
                                s->setHidden(false);
-                               // The caption stays above the picture and its shadow.
-                               if (auto c = caption.lock(); c && c->superview()) c->superview()->bringSubviewToFront(c.get());
                            });
 }
 

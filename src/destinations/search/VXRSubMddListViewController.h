@@ -40,6 +40,8 @@ public:
     const std::shared_ptr<store::MddItem>& mddItem() const { return mddItem_; }
     const std::shared_ptr<orv::UILabel>& captionLabel() const { return captionLabel_; }
     const std::shared_ptr<orv::UIImageView>& shadowImage() const { return shadowImage_; }
+    // The picture fills the whole tile.
+    void layoutSubviews() override;
 
 private:
     std::shared_ptr<store::MddItem> mddItem_;

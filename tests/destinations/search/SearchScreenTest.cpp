@@ -134,3 +134,28 @@ TEST_F(SearchTab, APickedDestinationOrNoteOpensItsScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SearchTab, ComingBackToAnActiveSearchKeepsTheBarAboveTheResults) {
+    activate();
+    type("北京");
+    adapter->searchBarSearchButtonClicked(*screen->searchBar());
+    ASSERT_TRUE(until([&] { return !adapter->searchRequestLoading(); }));
+    auto barBottom = [&] {
+        const orv::Rect bar = screen->searchBar()->convertRectToView(screen->searchBar()->bounds(), screen->view().get());
+        return bar.origin.y + bar.size.height;
+    };
+    const double before = barBottom();
+    EXPECT_EQ(results()->frame().origin.y, before);
+    results()->tapRowAtIndexPath({0, 0});
+    Frame::settle();
+    ASSERT_NE(tabNav->topViewController(), screen);
+    tabNav->popViewControllerAnimated(true);
+    Frame::settle();
+    EXPECT_TRUE(tabNav->isNavigationBarHidden());
+    EXPECT_EQ(barBottom(), before);
+    EXPECT_EQ(results()->frame().origin.y, before);
+}
+
+}  // namespace

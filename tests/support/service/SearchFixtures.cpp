@@ -122,6 +122,21 @@ void installSearchFixtures(LocalService& service) {
             applyImageUrls(service, found);
             return answer(reply, Json{{"list", std::move(found)}});
         }
+        if (type == "6") {
+            // The sub-destinations of a continent: the sample destinations it names.
+            const std::string parent = contentParam(request, "mddid");
+            for (const auto& area : catalog->mdds)
+                if (area.value("id", "") == parent && area.contains("sub")) {
+                    Json found = Json::array();
+                    for (const auto& name : area["sub"])
+                        for (const auto& mdd : catalog->mdds)
+                            if (mdd.value("name", "") == name) {
+                                found.push_back(mdd);
+                                break;
+                            }
+                    return answer(reply, page(service, found, request, kSearchMddPageSize));
+                }
+        }
         if (type != "3") return answerContentList(service, kMddPath, request, reply);
         const std::string keyword = contentParam(request, "keyword");
         Json found = Json::array();
