@@ -72,7 +72,8 @@ std::vector<OneShot> oneShots() {
                      r = {true, json, texts ? std::optional<size_t>(texts->size()) : std::nullopt, e};
                  });
          },
-         {{"keyword", "%E5%8C%97"}}, 4},
+         // The service suggests the destinations and guides whose names hold the keyword.
+         {{"keyword", "%E5%8C%97"}}, 5},
         {"empty suggestion", "/nb/orvianta/suggest.php",
          [](Result& r) {
              return InstantBookModel::requestSearchBookSuggestion(
