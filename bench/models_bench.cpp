@@ -3,7 +3,7 @@
 // thread (the engine's parse thread in the application); the persistent copy then lands on
 // the main queue, outside the timing. Reports items per second of wall time.
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include <cstdlib>
 #include <filesystem>

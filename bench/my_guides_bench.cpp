@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/AppFrameRegistration.h"
 #include "guides/GuidesRegistration.h"

@@ -2,7 +2,7 @@
 // writer (one connection and one transaction for the list), and places read by identifier
 // through the facade (one connection per read). Both report rows per second.
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include <cstdlib>
 #include <filesystem>

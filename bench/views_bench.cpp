@@ -7,7 +7,7 @@
 //                               frames, each told to the adapter (and its header) and laid
 //                               out; "per_screen" is the time for one screen height.
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 #include <string>
 #include <vector>
 

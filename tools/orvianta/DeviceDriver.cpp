@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 #include <vector>
 
 #include "app/AppDelegate.h"

@@ -1,7 +1,7 @@
 #include "OrviantaApp.h"
 
 #include <cstdlib>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "account/AccountRegistration.h"
 #include "account/login/VXRLoginRegisterViewController.h"

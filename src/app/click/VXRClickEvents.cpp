@@ -3,7 +3,7 @@
 #include <cmath>
 #include <functional>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/click/VXRClickHelper.h"
 #include "app/click/VXRClickTrigger.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/VXRControllerManager.h"
 #include "app/click/VXRClickHelper.h"

@@ -2,7 +2,7 @@
 // attributes the outside kits get and the record the collector keeps.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "ClickEventsFixture.h"
 #include "app/click/VXRClickHelper.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/AppFrameRegistration.h"
 #include "app/VXRControllerManager.h"

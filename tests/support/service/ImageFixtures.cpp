@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "support/service/LocalService.h"
 

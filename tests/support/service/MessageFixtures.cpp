@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "support/service/LocalService.h"
 

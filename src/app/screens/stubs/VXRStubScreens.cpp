@@ -1,6 +1,6 @@
 #include "app/screens/stubs/VXRStubScreens.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/screens/VXRDestinationNotesViewController.h"
 #include "platform/foundation/Value.h"
