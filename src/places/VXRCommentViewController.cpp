@@ -77,6 +77,12 @@ bool VXRCommentViewController::shouldGestureRecoginzerSwipeToPop(orv::UIGestureR
     return false;
 }
 
+bool VXRCommentViewController::gestureRecognizerShouldBegin(orv::UIGestureRecognizer& recognizer) {
+    // The base's swipe steps aside, so that the screen's own can take the touch.
+    if (&recognizer == swipeToPopRecognizer().get()) return false;
+    return app::VXRBaseViewController::gestureRecognizerShouldBegin(recognizer);
+}
+
 void VXRCommentViewController::viewWillAppear(bool animated) {
     app::VXRBaseViewController::viewWillAppear(animated);
     setTitle(kTitle);

@@ -57,6 +57,7 @@ public:
     void viewWillDisappear(bool animated) override;
     void closeSwipe();
     bool shouldGestureRecoginzerSwipeToPop(orv::UIGestureRecognizer& recognizer) override;
+    bool gestureRecognizerShouldBegin(orv::UIGestureRecognizer& recognizer) override;
 
     // The first page / the next one (nothing while a page is on its way).
     void loadItems();
