@@ -5,6 +5,7 @@
 #include "places/VXRCommentViewController.h"
 #include "places/VXRDatePickerWindow.h"
 #include "places/VXRPOICommentGroupView.h"
+#include "places/VXRPOIImageViewController.h"
 #include "places/VXRPOIHeadImage.h"
 #include "places/VXRPOIHotelOrder.h"
 #include "places/VXRPOITextSections.h"
@@ -31,6 +32,12 @@ void orv_places_registerAll() {
         orv::registerClass<VXRPOICommentGroupView>();
         orv::registerClass<VXRCommentViewControllerCell>();
         orv::registerClass<VXRCommentViewController>();
+        orv::registerClass<ImageDetailViewItem>();
+        orv::registerClass<ImageDetailViewCell>();
+        orv::registerClass<ImageDetailView>();
+        orv::registerClass<ImageThumbCell>();
+        orv::registerClass<ImageThumbView>();
+        orv::registerClass<VXRPOIImageViewController>();
     });
 }
 

@@ -163,7 +163,7 @@ public:
     const std::shared_ptr<sdk::KSVHttpTask>& refreshTask() const { return refreshTask_; }
 
 private:
-    double screenHeight() const;
+    double screenHeight();
     void record(const std::optional<std::string>& point, const std::string& url, int32_t index);
 
     std::string poiID_;

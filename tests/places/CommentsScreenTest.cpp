@@ -8,57 +8,27 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/frame/FrameFixture.h"
-#include "app/VXRNavigationController.h"
-#include "app/screens/stubs/VXRStubScreens.h"
-#include "places/PlacesRegistration.h"
+#include "PlaceScreenFixture.h"
 #include "places/VXRCommentViewController.h"
-#include "platform/net/HttpClient.h"
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UITableView.h"
 #include "store/items/PoiItem.h"
-#include "store/models/ModelTestSupport.h"
-#include "support/service/CommentFixtures.h"
 
 using namespace orv::places;
+using namespace orv::app;
 
 namespace {
 
 constexpr const char* kPath = "/nb/orvianta/poi_comment.php";
 
-class CommentsScreen : public modeltest::ModelFixture {
+class CommentsScreen : public placestest::PlaceScreenTest {
 protected:
-    void SetUp() override {
-        ModelFixture::SetUp();
-        orv::test::installCommentFixtures(service);
-        frame.SetUp();
-        orv_places_registerAll();
-        root = std::make_shared<VXRDiscoveryViewController>();
-        nav = VXRNavigationController::initWithRootViewController(root);
-        frame.show(nav);
-    }
-    void TearDown() override {
-        // Let the pictures' loads end before the service does.
-        until([] { return orv::HttpClient::shared().activeTransferCount() == 0; });
-        frame.TearDown();
-        ModelFixture::TearDown();
-    }
-
     std::shared_ptr<VXRCommentViewController> open(const std::string& poiId, const std::string& count) {
         auto place = orv::store::BaseItem::withDictionary<orv::store::PoiItem>(
             orv::Json{{"id", poiId}, {"name", "故宫博物院"}, {"num_comment", count}});
         auto screen = std::make_shared<VXRCommentViewController>()->initWithItem(place);
-        nav->pushViewControllerWithTrigger(root->triggerAtPoint(std::nullopt, nullptr), screen, false);
-        Frame::settle();
+        push(screen);
         return screen;
-    }
-    bool until(const std::function<bool()>& done) {
-        for (int i = 0; i < 400; ++i) {
-            if (done()) return true;
-            orv::RunLoop::main().runUntil(done, 0.05);
-            orv::RunLoop::main().advance(0.05);
-        }
-        return done();
     }
     static void toBottom(VXRCommentViewController& screen) {
         const auto& table = screen.tableView();
@@ -75,16 +45,6 @@ protected:
         return out;
     }
 
-    struct Frame : frametest::FrameFixture {
-        void TestBody() override {}
-        using FrameFixture::SetUp;
-        using FrameFixture::TearDown;
-        using FrameFixture::events;
-        using FrameFixture::settle;
-        using FrameFixture::show;
-    } frame;
-    std::shared_ptr<VXRDiscoveryViewController> root;
-    std::shared_ptr<VXRNavigationController> nav;
 };
 
 TEST_F(CommentsScreen, PagesComeAsTheLoadingRowShowsUntilAllAreHeldAndNeverTwice) {
