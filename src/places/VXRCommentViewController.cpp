@@ -59,6 +59,8 @@ void VXRCommentViewController::viewDidLoad() {
     tableView_ = std::make_shared<orv::UITableView>(root->bounds(), orv::UITableViewStyle::Plain);
     tableView_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
     tableView_->setContentInset(orv::EdgeInsets{64, 0, 0, 0});
+    // The first comment starts under the navigation bar, not behind it.
+    tableView_->setContentOffset(orv::Point{0, -64});
     tableView_->setSeparatorStyle(orv::UITableViewCellSeparatorStyle::None);
     tableView_->setAccessibilityLabel(kTitle);
     auto self = std::static_pointer_cast<VXRCommentViewController>(shared_from_this());

@@ -56,6 +56,7 @@ TEST_F(CommentsScreen, PagesComeAsTheLoadingRowShowsUntilAllAreHeldAndNeverTwice
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 10);
     EXPECT_EQ(loadingRowHeight(*screen), 50);
     EXPECT_EQ(screen->tableView()->contentInset().top, 64);
+    EXPECT_EQ(screen->tableView()->contentOffset().y, -64);  // the first comment under the bar
 
     toBottom(*screen);
     EXPECT_TRUE(screen->isLoading());

@@ -59,7 +59,7 @@ def main():
         "pic_view_topshadow": (2, 200, lambda x, y: (0, 0, 0, int(150 * (1 - y / 400)))),
         "pic_view_list_btn_bgline": (2, 5, lambda x, y: (0xF3, 0x9C, 0x11, 255) if y >= 6 else (0, 0, 0, 0)),
         "pic_view_list_btn_bg": (44, 24, shape((0xF3, 0x9C, 0x11), lambda x, y: rounded(88, 60, 10)(x, y) and y < 48)),
-        "pic_view_list_btn_up": (14, 8, shape(WHITE, lambda x, y: abs(abs(x - 14) - (16 - y) * 0.875) <= 2.2 and y <= 16)),
+        "pic_view_list_btn_up": (14, 8, shape(WHITE, lambda x, y: abs(abs(x - 14) - y * 0.875) <= 2.2 and y <= 16)),
         "icon_back_overpic": (30, 30, back_over_photo),
     }
     for i, color in enumerate(PORTRAITS):
