@@ -277,8 +277,10 @@ void VXRPOIImageViewController::viewDidLoad() {
 
     store::ListPoiImagesModel::addDataObserver(std::static_pointer_cast<sdk::KSVDataObserver>(self));
     observing_ = true;
+    // A first page, always: asked as a next page, a second visit would start after the photos
+    // the model kept from the first and show none.
     auto model = store::ListPoiImagesModel::managedModelInstance();
-    refreshTask_ = model->requestGetMore(model->argParamsOfPoiId(poiID_));
+    refreshTask_ = model->requestRefresh(model->argParamsOfPoiId(poiID_));
 }
 
 void VXRPOIImageViewController::backClick() {
@@ -286,10 +288,14 @@ void VXRPOIImageViewController::backClick() {
 }
 
 void VXRPOIImageViewController::requestFinishedForTask(const std::shared_ptr<sdk::KSVHttpTask>& task,
-                                                       const std::shared_ptr<sdk::KSVDataModel>&, const std::string&,
-                                                       int32_t, const sdk::KSVItemArray& itemArray, bool success,
+                                                       const std::shared_ptr<sdk::KSVDataModel>&, const std::string& dataId,
+                                                       int32_t requestType, const sdk::KSVItemArray& itemArray, bool success,
                                                        const orv::ErrorPtr& error) {
-    if (!task || task != refreshTask_) return;
+    // An equal request already on its way takes ours in, and we get no task of our own: its
+    // reply is ours then.
+    const bool merged = !refreshTask_ && requestType == sdk::KSVDataRequestRefresh &&
+                        dataId == store::ListPoiImagesModel::managedModelInstance()->dataIdOfPoiId(poiID_);
+    if (!merged && (!task || task != refreshTask_)) return;
     if (!success || error) return setItems(std::nullopt);
     Items photos;
     for (const auto& object : itemArray)

@@ -118,6 +118,19 @@ TEST_F(Gallery, OneRequestBringsThePhotosAndTheFirstIsCountedOnce) {
     EXPECT_EQ(frame.events("open_poi_image").size(), 2u);
 }
 
+TEST_F(Gallery, ASecondVisitShowsThePhotosAgain) {
+    for (size_t visit = 1; visit <= 2; ++visit) {
+        SCOPED_TRACE(visit);
+        auto gallery = open(orv::test::kCommentedPlace);
+        ASSERT_TRUE(until([&] { return gallery->items().has_value(); }));
+        EXPECT_EQ(gallery->items()->size(), 12u);
+        EXPECT_EQ(service.requestCount(kPath), visit);
+        EXPECT_EQ(service.lastRequest(kPath).param("start"), "0");
+        nav->popViewControllerAnimated(false);
+        Frame::settle();
+    }
+}
+
 TEST_F(Gallery, TheHandleFollowsAFingerAndATapTogglesIt) {
     auto gallery = open(orv::test::kCommentedPlace);
     ASSERT_TRUE(until([&] { return gallery->items().has_value(); }));
@@ -170,7 +183,7 @@ TEST_F(Gallery, AnEmptyReplyCountsOnceWithoutAPhotoAndAFailureKeepsWaiting) {
     EXPECT_EQ(nav->topViewController(), root);
 }
 
-TEST_F(Gallery, AGalleryLeftBeforeItsReplyIsGoneAndHearsNothing) {
+TEST_F(Gallery, AGalleryLeftBeforeItsReplyIsGoneAndTheNextOneTakesTheReply) {
     service.hold(kPath);
     std::weak_ptr<VXRPOIImageViewController> weak;
     {
@@ -181,12 +194,14 @@ TEST_F(Gallery, AGalleryLeftBeforeItsReplyIsGoneAndHearsNothing) {
         Frame::settle();
     }
     EXPECT_TRUE(weak.expired());
+    // Back in while that request still runs: its reply serves the new gallery.
+    auto again = open(orv::test::kCommentedPlace);
     service.release(kPath);
-    // The reply still reaches the model and its other observers; nothing is recorded.
-    auto model = ListPoiImagesModel::managedModelInstance();
-    ASSERT_TRUE(until([&] { return model->listModelItemForDataId(model->dataIdOfPoiId("5024")).size() == 12; }));
-    Frame::settle();
-    EXPECT_TRUE(frame.events("open_poi_image").empty());
+    ASSERT_TRUE(until([&] { return again->items().has_value(); }));
+    EXPECT_EQ(again->items()->size(), 12u);
+    EXPECT_FALSE(again->refreshTask());  // the engine merged its request into the running one
+    EXPECT_EQ(service.requestCount(kPath), 1u);
+    EXPECT_EQ(frame.events("open_poi_image").size(), 1u);  // the new gallery's first photo only
 }
 
 }  // namespace
