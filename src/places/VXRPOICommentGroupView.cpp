@@ -24,7 +24,6 @@ VXRPOICommentGroupView::VXRPOICommentGroupView(const orv::Rect& frame)
 
     lblCount_ = clearLabel("", 12, 0xA4A4A4);
     lblCount_->setFrame(orv::makeRect(fr::frameX(title_), fr::frameYAndHeight(title_) + 4, 100, 12));
-    fr::setFontSize(*lblCount_, 12);
     addSubview(lblCount_);
 
     loadingView_ = std::make_shared<orv::UIActivityIndicatorView>(orv::UIActivityIndicatorViewStyle::Gray);
@@ -119,7 +118,6 @@ std::shared_ptr<orv::UIButton> VXRPOICommentGroupView::makeShowMoreRow() {
     row->setAccessibilityLabel("查看全部点评");
     auto label = clearLabel("查看全部点评", 13, 0xA3A3A3);
     label->setFrame(orv::makeRect(22, 0, 100, kStripHeight));
-    fr::setFontSize(*label, 13);
     label->setUserInteractionEnabled(false);
     row->addSubview(label);
     auto arrow = namedImageView("icon_arrow");

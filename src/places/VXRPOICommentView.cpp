@@ -76,7 +76,6 @@ VXRPOICommentView::VXRPOICommentView(const orv::Rect& frame) : orv::UIView(frame
 
     userNameLabel_ = clearLabel("", 15, 0x333333);
     userNameLabel_->setFrame(orv::makeRect(64, 19, 250, 15));
-    fr::setFontSize(*userNameLabel_, 15);
     addSubview(userNameLabel_);
 
     rankView_ = std::make_shared<VXRRankView>(orv::makeRect(65, 38, 60, 11));
