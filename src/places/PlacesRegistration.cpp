@@ -2,7 +2,10 @@
 
 #include <mutex>
 
+#include "places/VXRCommentViewController.h"
 #include "places/VXRDatePickerWindow.h"
+#include "places/VXRPOICommentGroupView.h"
+#include "places/VXRPOIImageViewController.h"
 #include "places/VXRPOIHeadImage.h"
 #include "places/VXRPOIHotelOrder.h"
 #include "places/VXRPOITextSections.h"
@@ -25,6 +28,16 @@ void orv_places_registerAll() {
         orv::registerClass<DSLCalendarMonthSelectorView>();
         orv::registerClass<DSLCalendarMonthView>();
         orv::registerClass<VXRDatePickerWindow>();
+        orv::registerClass<VXRPOICommentView>();
+        orv::registerClass<VXRPOICommentGroupView>();
+        orv::registerClass<VXRCommentViewControllerCell>();
+        orv::registerClass<VXRCommentViewController>();
+        orv::registerClass<ImageDetailViewItem>();
+        orv::registerClass<ImageDetailViewCell>();
+        orv::registerClass<ImageDetailView>();
+        orv::registerClass<ImageThumbCell>();
+        orv::registerClass<ImageThumbView>();
+        orv::registerClass<VXRPOIImageViewController>();
     });
 }
 

@@ -13,6 +13,9 @@
 #include "app/VXRNavigationController.h"
 #include "guides/book/DownloadBookModel.h"
 #include "guides/lists/VXRMyDownloadViewController.h"
+#include "places/VXRCommentViewController.h"
+#include "places/VXRPOIImageViewController.h"
+#include "store/items/PoiItem.h"
 #include "store/models/ListModels.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
@@ -182,6 +185,31 @@ Result myGuides() {
     return ok();
 }
 
+// Opens a place's comments ("comments") or its photo gallery ("photos") on the current
+// navigation stack, as the place page's comment section and head picture do; the place comes
+// from the service (and so into the catalog) as the page's does.
+Result placeScreen(const std::string& command, const std::string& id) {
+    if (id.empty() || id.find_first_of(" \t") != std::string::npos) return fail(command + " needs one place id");
+    auto nav = AppDelegate::sharedInstance()->curNavigationController();
+    if (!nav) return fail("no navigation on screen");
+    std::shared_ptr<orv::store::PoiItem> place;
+    bool asked = false;
+    orv::store::ListPoiModel::managedModelInstance()->requestListByIds(
+        {id}, [&](const auto&, const std::optional<orv::store::ItemArray>& items, const orv::ErrorPtr&) {
+            asked = true;
+            if (items && !items->empty()) place = std::dynamic_pointer_cast<orv::store::PoiItem>(items->front());
+        });
+    RunLoop::main().runUntil([&] { return asked; }, 30);
+    if (!place) return fail("place " + id + " is not known to the service");
+    std::shared_ptr<UIViewController> screen;
+    if (command == "photos")
+        screen = std::make_shared<orv::places::VXRPOIImageViewController>()->initWithPOIID(id);
+    else
+        screen = std::make_shared<orv::places::VXRCommentViewController>()->initWithItem(place);
+    nav->pushViewControllerWithTrigger(nullptr, screen, true);
+    return ok();
+}
+
 Result push(const std::string& args) {
     std::shared_ptr<Json> parsed = orv::parseJsonContainer(args);
     if (!parsed || !parsed->is_object()) return fail("push needs a JSON object: push {\"aps\": ...}");
@@ -287,6 +315,8 @@ const char* DeviceDriver::commandsHelp() {
            "                              of the web site)\n"
            "  guide <ID>                  download and install a guide through the download list\n"
            "  myguides                    open the downloaded guides (\"我的攻略\")\n"
+           "  comments <ID>               open a place's comments (\"Kesties评价\")\n"
+           "  photos <ID>                 open a place's photo gallery\n"
            "  net none|wifi|cellular      change the device's network\n"
            "  background | foreground     leave the screen / come back\n"
            "  clock +SECONDS              move the virtual clock on (--virtual-clock runs)\n"
@@ -343,6 +373,7 @@ DeviceDriver::Result DeviceDriver::run(const std::string& line) {
     if (command == "web") return web(args);
     if (command == "guide") return guide(args);
     if (command == "myguides") return noArguments([] { return myGuides(); });
+    if (command == "comments" || command == "photos") return placeScreen(command, args);
     if (command == "net") return net(args);
     if (command == "background")
         return noArguments([] {

@@ -2,6 +2,7 @@
 #include "support/service/WebPages.h"
 
 #include "support/service/ClickCollector.h"
+#include "support/service/CommentFixtures.h"
 #include "support/service/ContentFixtures.h"
 #include "support/service/GuidePackages.h"
 #include "support/service/LoginFixtures.h"
@@ -20,6 +21,7 @@ bool SampleService::install(const Bundle& bundle) {
     installLoginFixtures(service);
     installWebPages(service);
     if (!installContentFixtures(service)) return false;
+    installCommentFixtures(service);
     installNotePages(service);
     guidePackages = GuidePackages::install(service);
     messages = MessageFixtures::install(service);
