@@ -11,7 +11,6 @@
 #include "guides/search/SearchCoreManager.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/CALayer.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
@@ -47,11 +46,8 @@ void VXRMyDownloadViewController::viewDidLoad() {
     searchBar_->setPlaceholder("搜索攻略");
     searchBar_->setBackgroundColor(orv::UIColor::colorWithRGB(0xD9D9DE));
     searchBar_->setDelegate(std::static_pointer_cast<orv::UISearchBarDelegate>(self));
-    const auto& field = searchBar_->searchField();
-    field->setAccessibilityLabel("搜索攻略");
-    field->setBorderStyle(orv::UITextBorderStyle::None);
-    field->setBackgroundColor(orv::UIColor::colorWithRGB(0xEFEFF4));
-    field->layer()->setCornerRadius(7);
+    searchBar_->setSearchFieldBackgroundColor(orv::UIColor::colorWithRGB(0xEFEFF4));
+    searchBar_->searchField()->setAccessibilityLabel("搜索攻略");
     root->addSubview(searchBar_);
 
     tableView_ = std::make_shared<orv::UITableView>(

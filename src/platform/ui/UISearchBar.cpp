@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/CALayer.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UISearchDisplayController.h"
 #include "platform/ui/UITextField.h"
@@ -11,6 +12,8 @@ namespace orv {
 namespace {
 constexpr double kFieldMarginX = 8;
 constexpr double kFieldHeight = 28;
+// The text keeps this far from the rounded ends of its ground.
+constexpr double kTextInsetX = 8;
 constexpr double kCancelWidth = 52;
 }  // namespace
 
@@ -56,8 +59,15 @@ private:
 UISearchBar::UISearchBar(const Rect& frame) : UIView(frame) {
     setBackgroundColor(UIColor::colorWithRGB(0xC9C9CE));
     fieldDelegate_ = std::make_shared<FieldDelegate>(*this);
+    fieldBackground_ = std::make_shared<UIView>(Rect{});
+    fieldBackground_->setBackgroundColor(UIColor::whiteColor());
+    fieldBackground_->layer()->setCornerRadius(5);
+    fieldBackground_->setUserInteractionEnabled(false);
+    fieldBackground_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin |
+                                          UIViewAutoresizingFlexibleBottomMargin);
+    addSubview(fieldBackground_);
     field_ = std::make_shared<UITextField>(Rect{});
-    field_->setBorderStyle(UITextBorderStyle::RoundedRect);
+    field_->setBackgroundColor(UIColor::clearColor());
     field_->setFont(UIFont::systemFontOfSize(14));
     field_->setReturnKeyType(UIReturnKeyType::Search);
     field_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin |
@@ -102,6 +112,8 @@ void UISearchBar::setShowsCancelButton(bool shows, bool) {
     layoutParts();
 }
 
+void UISearchBar::setSearchFieldBackgroundColor(const UIColor& color) { fieldBackground_->setBackgroundColor(color); }
+
 bool UISearchBar::becomeFirstResponder() { return field_->becomeFirstResponder(); }
 bool UISearchBar::resignFirstResponder() { return field_->resignFirstResponder(); }
 bool UISearchBar::isFirstResponder() const { return field_->isFirstResponder(); }
@@ -110,7 +122,9 @@ void UISearchBar::layoutParts() {
     const Size size = bounds().size;
     const double y = (size.height - kFieldHeight) / 2;
     const double cancel = showsCancelButton_ ? kCancelWidth : 0;
-    field_->setFrame(makeRect(kFieldMarginX, y, std::max(0.0, size.width - 2 * kFieldMarginX - cancel), kFieldHeight));
+    const Rect ground = makeRect(kFieldMarginX, y, std::max(0.0, size.width - 2 * kFieldMarginX - cancel), kFieldHeight);
+    fieldBackground_->setFrame(ground);
+    field_->setFrame(rectInset(ground, kTextInsetX, 0));
     cancelButton_->setFrame(makeRect(size.width - kCancelWidth, 0, kCancelWidth, size.height));
     cancelButton_->setHidden(!showsCancelButton_);
 }

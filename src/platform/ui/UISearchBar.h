@@ -57,8 +57,12 @@ public:
     bool resignFirstResponder();
     bool isFirstResponder() const;
 
+    // The rounded ground the field's text sits on (white by default).
+    void setSearchFieldBackgroundColor(const UIColor& color);
+
     // The parts, for styling and tests (the field is also an ordinary subview).
     const std::shared_ptr<UITextField>& searchField() const { return field_; }
+    const std::shared_ptr<UIView>& searchFieldBackgroundView() const { return fieldBackground_; }
     const std::shared_ptr<UIButton>& cancelButton() const { return cancelButton_; }
 
 private:
@@ -68,6 +72,7 @@ private:
     void layoutParts();
     void cancelTapped();
 
+    std::shared_ptr<UIView> fieldBackground_;
     std::shared_ptr<UITextField> field_;
     std::shared_ptr<UIButton> cancelButton_;
     std::shared_ptr<FieldDelegate> fieldDelegate_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITextField.h"
@@ -17,6 +18,14 @@ std::shared_ptr<UISearchDisplayController> UISearchDisplayController::make(
     controller->resultsTable_ = std::make_shared<UITableView>(Rect{}, UITableViewStyle::Plain);
     controller->resultsTable_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     controller->resultsTable_->setBackgroundColor(UIColor::whiteColor());
+    controller->noResultsLabel_ = std::make_shared<UILabel>(makeRect(0, 80, 320, 30));
+    controller->noResultsLabel_->setText("无结果");
+    controller->noResultsLabel_->setFont(UIFont::boldSystemFontOfSize(18));
+    controller->noResultsLabel_->setTextColor(UIColor::colorWithWhite(0.6, 1));
+    controller->noResultsLabel_->setTextAlignment(NSTextAlignment::Center);
+    controller->noResultsLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    controller->noResultsLabel_->setHidden(true);
+    controller->resultsTable_->addSubview(controller->noResultsLabel_);
     controller->dimmingView_ = std::make_shared<UIControl>(Rect{});
     controller->dimmingView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     controller->dimmingView_->setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
@@ -84,6 +93,12 @@ void UISearchDisplayController::updateCover() {
     const bool hasText = searchBar_ && !searchBar_->text().empty();
     place(dimmingView_, active_ && !hasText);
     place(resultsTable_, active_ && hasText);
+    if (!resultsTable_->superview()) return;
+    int64_t rows = 0;
+    for (int64_t section = 0; section < resultsTable_->numberOfSections(); ++section)
+        rows += resultsTable_->numberOfRowsInSection(section);
+    noResultsLabel_->setFrame(makeRect(0, 80, resultsTable_->bounds().size.width, 30));
+    noResultsLabel_->setHidden(rows > 0);
 }
 
 void UISearchDisplayController::place(const std::shared_ptr<UIView>& view, bool show) {

@@ -7,7 +7,7 @@
 // While active the bar shows its cancel button; below the bar the content is dimmed while
 // the search text is empty and covered by the results table once there is text. Each change
 // of the text asks the delegate searchDisplayControllerShouldReloadTableForSearchString and
-// reloads the results table when it answers YES. The return key only hides the keyboard; the
+// reloads the results table when it answers YES; a results table without rows says "无结果". The return key only hides the keyboard; the
 // search stays. Ending the search empties the text, hides the keyboard, the cancel button,
 // the dimming and the results table.
 //
@@ -24,6 +24,7 @@
 namespace orv {
 
 class UIControl;
+class UILabel;
 class UISearchBar;
 class UISearchDisplayController;
 class UITableView;
@@ -64,8 +65,10 @@ public:
     bool isActive() const { return active_; }
     void setActive(bool active, bool animated = false);
 
-    // The dimming over the content (shown while active with no text; tests).
+    // The dimming over the content (shown while active with no text) and the words of an
+    // empty result (tests).
     const std::shared_ptr<UIControl>& dimmingView() const { return dimmingView_; }
+    const std::shared_ptr<UILabel>& noResultsLabel() const { return noResultsLabel_; }
 
 private:
     friend class UISearchBar;
@@ -86,6 +89,7 @@ private:
     std::weak_ptr<UISearchDisplayDelegate> delegate_;
     std::shared_ptr<UITableView> resultsTable_;
     std::shared_ptr<UIControl> dimmingView_;
+    std::shared_ptr<UILabel> noResultsLabel_;
     bool active_ = false;
 };
 

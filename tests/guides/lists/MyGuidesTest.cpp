@@ -10,6 +10,7 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UITextField.h"
 
 namespace liststest {
@@ -148,9 +149,11 @@ TEST_F(MyGuidesTest, SearchFindsTitlesByPinyinAndAnEmptyListRefusesIt) {
     EXPECT_EQ(search("bj"), std::vector<std::string>{"北京"});
     EXPECT_TRUE(results->window());
     EXPECT_EQ(results->numberOfRowsInSection(0), 1);
+    EXPECT_TRUE(screen->searchDisplayController()->noResultsLabel()->isHidden());
     EXPECT_TRUE(search("xyz").empty());
     EXPECT_TRUE(results->window());
     EXPECT_EQ(results->numberOfRowsInSection(0), 0);
+    EXPECT_FALSE(screen->searchDisplayController()->noResultsLabel()->isHidden());
 
     // A new search index is made before the old one goes: the readings of 重 ("chong") that
     // both share must outlive the old one.
