@@ -1,6 +1,6 @@
 #include "places/VXRCommentViewController.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/VXRControllerManager.h"
 #include "app/VXRNavigationController.h"

@@ -1,6 +1,6 @@
 #include "places/VXRPOICommentView.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/Utils_Time.h"
 #include "places/PlaceViews.h"

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "PlaceScreenFixture.h"
 #include "places/VXRCommentViewController.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "PlaceScreenFixture.h"
 #include "places/VXRPOIImageViewController.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "support/service/ContentFixtures.h"
 #include "support/service/ImageFixtures.h"
