@@ -3,6 +3,7 @@
 
 #include "support/service/ClickCollector.h"
 #include "support/service/ContentFixtures.h"
+#include "support/service/DestinationFixtures.h"
 #include "support/service/GuidePackages.h"
 #include "support/service/LoginFixtures.h"
 #include "support/service/MessageFixtures.h"
@@ -21,6 +22,7 @@ bool SampleService::install(const Bundle& bundle) {
     installWebPages(service);
     if (!installContentFixtures(service)) return false;
     installNotePages(service);
+    installDestinationFixtures(service);
     guidePackages = GuidePackages::install(service);
     messages = MessageFixtures::install(service);
     // The patch check answers "no patch" until someone offers an archive.
