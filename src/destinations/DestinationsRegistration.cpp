@@ -4,8 +4,10 @@
 
 #include "destinations/VXRChapterGroupView.h"
 #include "destinations/VXRCityLeadBtnView.h"
+#include "destinations/VXRDestinationCells.h"
 #include "destinations/VXRDestinationHeadViews.h"
 #include "destinations/VXRDestinationModuleViews.h"
+#include "destinations/VXRDestinationViewController.h"
 #include "destinations/VXRMDDCell.h"
 #include "destinations/VXRMDDHomeViews.h"
 #include "destinations/VXRWeatherView.h"
@@ -30,6 +32,17 @@ void orv_destinations_registerAll() {
         orv::registerClass<VXRMDDHomeSwitchView>();
         orv::registerClass<VXRMDDCell>();
         VXRMDDCell::registerNib();
+        orv::registerClass<VXRDestinationHeadViewCell>();
+        orv::registerClass<VXRDestinationTitleCell>();
+        orv::registerClass<VXRDestinationTitleViewButtonCell>();
+        orv::registerClass<VXRDestinationHotPoiTitleCell>();
+        orv::registerClass<VXRDestinationHotPoiCell>();
+        orv::registerClass<VXRDestinationCatalogCell>();
+        orv::registerClass<VXRDestinationMddCell>();
+        orv::registerClass<VXRDestinationMddHeaderView>();
+        // The screen takes the "mdd" name of the frame's screen registry: registered before the
+        // frame registers its stand-in, it keeps the name.
+        VXRDestinationViewController::registerScreen();
     });
 }
 

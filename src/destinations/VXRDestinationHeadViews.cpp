@@ -91,6 +91,9 @@ void VXRDestinationTitleView::setTitle(const std::string& title, const std::stri
     } else {
         numberTextLable_->setText("");
         numberTextLable_->sizeToFit();
+        // The hidden label keeps the count it was given: left with the one before, a count
+        // read back after a removal down to 0 would come back one too high.
+        numberLable_->setText(number);
         numberLable_->setHidden(true);
         setFrameOrigin(numberTextLable_, {frameX(titleLable_), frameYAndHeight(titleLable_) + 4});
     }

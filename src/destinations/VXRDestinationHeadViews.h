@@ -50,7 +50,7 @@ public:
 
     // A count that is empty or "0" shows nothing under the title.
     void setTitle(const std::string& title, const std::string& subTitle, const std::string& number);
-    // The count shown now.
+    // The count last given (also when it hides).
     std::string number() const { return numberLable_->text(); }
 
     const std::shared_ptr<orv::UILabel>& titleLable() const { return titleLable_; }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "account/login/VXRLoginRegisterViewController.h"
 #include "app/VXRControllerManager.h"
 #include "app/VXRNavigationController.h"
@@ -166,10 +168,14 @@ void VXRDestinationViewController::loadCacheData() {
 }
 
 void VXRDestinationViewController::refreshData() {
-    auto self = std::static_pointer_cast<VXRDestinationViewController>(shared_from_this());
+    // Held weakly: a request that is cancelled (the service stopping, the engine going) lets
+    // its completion go on the thread that ends it, and a screen it held strongly would then
+    // be torn down off the main thread.
+    auto weak = weakSelf();
     orv::store::ListMddModel::managedModelInstance()->requestListByIds(
-        {MddId()}, [self](const auto&, const std::optional<orv::store::ItemArray>& items, const orv::ErrorPtr&) {
-            if (!items || items->empty()) return;
+        {MddId()}, [weak](const auto&, const std::optional<orv::store::ItemArray>& items, const orv::ErrorPtr&) {
+            auto self = weak.lock();
+            if (!self || !items || items->empty()) return;
             if (auto first = std::dynamic_pointer_cast<MddItem>(items->front())) self->setItem(first);
         });
 }
