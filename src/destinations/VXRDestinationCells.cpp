@@ -100,6 +100,15 @@ void VXRDestinationCatalogCell::setShowTopLine(bool on) {
     }
 }
 
+void VXRDestinationCatalogCell::layoutSubviews() {
+    orv::UICollectionViewCell::layoutSubviews();
+    // A reused cell is configured before the grid gives it its new frame; placed here, the
+    // lines sit at the edges of the size it ends up with.
+    const double w = bounds().size.width, h = bounds().size.height;
+    if (subLine_) subLine_->setFrame(orv::makeRect(w - 1, 0, 1, h));
+    if (topLine_) topLine_->setFrame(orv::makeRect(0, -1, w, 1));
+}
+
 void VXRDestinationCatalogCell::prepareForReuse() {
     orv::UICollectionViewCell::prepareForReuse();
     setShowSubline(false);

@@ -88,6 +88,8 @@ public:
     void setShowTopLine(bool on);
     // Neither line nor the icon's picture survives a reuse.
     void prepareForReuse() override;
+    // The lines follow the cell's size.
+    void layoutSubviews() override;
 
     const std::shared_ptr<VXRDestinationCatalogView>& view() const { return view_; }
     const std::shared_ptr<orv::UIImageView>& underline() const { return underline_; }

@@ -139,6 +139,7 @@ void VXRDestinationViewController::viewDidLoad() {
     scrollView_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
     scrollView_->setBackgroundColor(orv::UIColor::clearColor());
     scrollView_->setAlwaysBounceVertical(true);
+    scrollView_->setAccessibilityLabel("目的地页面");
     auto self = std::static_pointer_cast<VXRDestinationViewController>(shared_from_this());
     scrollView_->setDataSource(std::weak_ptr<orv::UICollectionViewDataSource>(self));
     scrollView_->setDelegate(std::weak_ptr<orv::UICollectionViewDelegate>(self));
@@ -157,6 +158,9 @@ void VXRDestinationViewController::viewDidLoad() {
 
 void VXRDestinationViewController::viewWillAppear(bool animated) {
     app::VXRBaseViewController::viewWillAppear(animated);
+    // An animated push lays the stack out only once the move has ended; the grid starts under
+    // the bar from its first frame on.
+    adjustScrollViewInsetsIfNeeded();
     // Coming back from a screen pushed over this one asks nothing again.
     if (!isMovingToParentViewController() && !isBeingPresented()) return;
     loadCacheData();

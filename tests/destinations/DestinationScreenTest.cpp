@@ -94,7 +94,7 @@ protected:
 
     std::shared_ptr<VXRDestinationViewController> open(const std::string& id, const std::string& title) {
         auto screen = std::make_shared<VXRDestinationViewController>()->initWithId(id, title);
-        nav->pushViewControllerWithTrigger(root->triggerAtPoint(std::nullopt, nullptr), screen, false);
+        nav->pushViewControllerWithTrigger(root->triggerAtPoint(std::nullopt, nullptr), screen, true);
         Frame::settle();
         return screen;
     }
@@ -146,7 +146,9 @@ TEST_F(DestinationScreen, TheCachedItemShowsFirstThenTheServicesAndTheWeatherFol
     service.hold(kWeatherPath);
     auto screen = open("10065", "北京");
 
-    // Drawn from the cache while the service has not answered.
+    // Drawn from the cache while the service has not answered, under the navigation bar.
+    EXPECT_EQ(screen->scrollView()->contentInset().top, 64);
+    EXPECT_EQ(screen->scrollView()->contentOffset().y, -64);
     EXPECT_EQ(screen->title(), "北京");
     EXPECT_EQ(items(screen, 4), 1);
     EXPECT_EQ(items(screen, 5), 0);
@@ -162,6 +164,7 @@ TEST_F(DestinationScreen, TheCachedItemShowsFirstThenTheServicesAndTheWeatherFol
     EXPECT_EQ(items(screen, 2), 1);
     EXPECT_EQ(count(screen), "2065");
     EXPECT_EQ(headerHeight(screen), 45);
+    EXPECT_EQ(screen->scrollView()->contentOffset().y, -64) << "a new item keeps the grid at its top";
     EXPECT_EQ(frame.events("mdd").size(), 1u) << "once per screen";
     // Each item asked for the weather while no day had come.
     EXPECT_EQ(service.heldCount(kWeatherPath), 2u);
