@@ -18,7 +18,6 @@
 #include "app/VXRTabBarController.h"
 #include "app/click/VXRClickTrigger.h"
 #include "app/frame/FrameFixture.h"
-#include "destinations/DestinationsRegistration.h"
 #include "discovery/DiscoveryRegistration.h"
 #include "discovery/VXRBrowserController.h"
 #include "discovery/VXRWebTrust.h"
@@ -58,9 +57,6 @@ class BrowserFixture : public frametest::FrameFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(orv::webtest::startEngine());
-        // Links of the pages open the destination screen, which takes its name before the
-        // frame's stand-in does.
-        orv::destinations::orv_destinations_registerAll();
         orv::discovery::orv_discovery_registerAll();
         FrameFixture::SetUp();
         orv::test::installWebPages(service);
