@@ -8,6 +8,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppFrameRegistration.h"
 #include "app/UIApplicationLaunchOptions.h"
+#include "destinations/DestinationsRegistration.h"
 #include "discovery/DiscoveryRegistration.h"
 #include "discovery/VXRBaseBrowserController.h"
 #include "guides/GuidesRegistration.h"
@@ -126,6 +127,7 @@ void registerAllLayers() {
     orv_views_registerAll();
     // The web pages and the guide reader first: the frame keeps stand-ins under their names.
     orv_guides_registerAll();
+    orv::destinations::orv_destinations_registerAll();
     discovery::orv_discovery_registerAll();
     orv_app_frame_registerAll();
     orv_account_registerAll();

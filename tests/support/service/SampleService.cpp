@@ -4,6 +4,7 @@
 #include "support/service/ClickCollector.h"
 #include "support/service/CommentFixtures.h"
 #include "support/service/ContentFixtures.h"
+#include "support/service/DestinationFixtures.h"
 #include "support/service/GuidePackages.h"
 #include "support/service/LoginFixtures.h"
 #include "support/service/MessageFixtures.h"
@@ -23,6 +24,7 @@ bool SampleService::install(const Bundle& bundle) {
     if (!installContentFixtures(service)) return false;
     installCommentFixtures(service);
     installNotePages(service);
+    installDestinationFixtures(service);
     guidePackages = GuidePackages::install(service);
     messages = MessageFixtures::install(service);
     // The patch check answers "no patch" until someone offers an archive.

@@ -209,6 +209,8 @@ void defineSelfDescribingDataItem() {
 void VXRRegisterStubScreens() {
     orv::registerClass<VXRCityChapterViewController>();
     orv::registerClass<VXRBookListForMDDViewController>();
+    // The destinations layer registers the real destination screen first; this stand-in keeps
+    // the name for the binaries without it (the screen registry needs every named screen).
     orv::registerClass<VXRDestinationViewController>();
     // Destinations: the travel notes of a destination are a real list screen already.
     VXRDestinationNotesViewController::registerScreen();

@@ -1,0 +1,9 @@
+#pragma once
+#include "destinations/Namespace.h"
+
+namespace orv::destinations {
+// Registers the destination screen, its cells and views with the class registry, and the
+// row nib "VXRMDDCell". Safe to call more than once, from any thread; call it before the app
+// frame registers (orv_app_frame_registerAll), whose stand-in would otherwise keep the name.
+void orv_destinations_registerAll();
+}  // namespace orv::destinations
