@@ -5,6 +5,7 @@
 #include "support/service/ContentFixtures.h"
 #include "support/service/GuidePackages.h"
 #include "support/service/LoginFixtures.h"
+#include "support/service/MapFixtures.h"
 #include "support/service/MessageFixtures.h"
 #include "support/service/NotePages.h"
 #include "support/service/PatchFixtures.h"
@@ -21,6 +22,7 @@ bool SampleService::install(const Bundle& bundle) {
     installWebPages(service);
     if (!installContentFixtures(service)) return false;
     installNotePages(service);
+    installMapFixtures(service);
     guidePackages = GuidePackages::install(service);
     messages = MessageFixtures::install(service);
     // The patch check answers "no patch" until someone offers an archive.
