@@ -171,7 +171,7 @@ void VXRPoiMapViewController::viewDidLoad() {
     locate->setBackgroundImage(orv::UIImage::imageNamed("gps_btn_bg.png"), orv::UIControlStateNormal);
     locate->setImage(orv::UIImage::imageNamed("gps_btn_icon.png"), orv::UIControlStateNormal);
     locate->setAutoresizingMask(orv::UIViewAutoresizingFlexibleLeftMargin | orv::UIViewAutoresizingFlexibleTopMargin);
-    locate->setAccessibilityLabel("定位");
+    locate->setAccessibilityLabel("我的位置");
     root->addSubview(locate);
     onTouchUpInside(locate, root.get(), [weak] {
         if (auto screen = weak.lock()) screen->buttonLocateUserClicked();
