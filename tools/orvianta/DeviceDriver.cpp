@@ -351,11 +351,14 @@ bool DeviceDriver::isSilent(const std::string& line) {
 
 DeviceDriver::Result DeviceDriver::execute(const std::string& line) {
     Result result = run(line);
-    // Calls, routes and other hand-offs leave the application through the system's open-URL:
-    // say what was opened.
+    // Calls and routes leave the application through the system's open-URL, for the phone and
+    // the maps application: say what was handed over.
     const auto& opened = UIApplication::sharedApplication()->openedURLs();
     std::string handedOff;
-    for (; urlsSeen_ < opened.size(); ++urlsSeen_) handedOff += "opened " + opened[urlsSeen_] + "\n";
+    for (; urlsSeen_ < opened.size(); ++urlsSeen_) {
+        const std::string& url = opened[urlsSeen_];
+        if (url.rfind("tel:", 0) == 0 || url.rfind("maps:", 0) == 0) handedOff += "opened " + url + "\n";
+    }
     result.output = handedOff + result.output;
     return result;
 }
