@@ -21,6 +21,7 @@
 #include "places/LocationCenter.h"
 #include "places/VXRPoiMapViewController.h"
 #include "platform/maps/CLLocationManager.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "support/DeepJson.h"
 #include "support/LoopTest.h"
 #include "support/service/SampleService.h"
@@ -282,6 +283,19 @@ TEST_F(OrviantaSession, LocateSetsTheDevicesPositionAndPoimapOpensThePlaceMap) {
         auto map = screen->mapView();
         return map->tileViewCount() > 0 && map->loadedTileViewCount() == map->tileViewCount();
     }));
+    // The map as drawn (the first launch's welcome tour lies over the screen): land from the
+    // tiles, the place's orange point, the user's blue dot.
+    settle();
+    auto map = screen->mapView();
+    auto shot = orv::renderView(*map, 2.0);
+    ASSERT_TRUE(shot);
+    auto pixelAt = [&](const orv::CLLocationCoordinate2D& c) {
+        const orv::Point p = map->convertCoordinateToPointToView(c, map.get());
+        return shot->rgbAt(int32_t(p.x * 2), int32_t(p.y * 2));
+    };
+    EXPECT_EQ(pixelAt({39.9163, 116.3972}), 0xF39C11u);  // the point's middle
+    EXPECT_EQ(pixelAt({39.9350, 116.4210}), 0x1E7CF2u);  // the dot's middle
+    EXPECT_EQ(shot->rgbAt(200 * 2, 290 * 2), 0xF2EFE9u);  // a tile's land, not the empty map
     // The route goes to the maps application and is printed.
     screen->buttonRouteClicked();
     const DeviceDriver::Result printed = run("idle");
