@@ -7,6 +7,7 @@
 #include "support/service/DestinationFixtures.h"
 #include "support/service/GuidePackages.h"
 #include "support/service/LoginFixtures.h"
+#include "support/service/MapFixtures.h"
 #include "support/service/MessageFixtures.h"
 #include "support/service/NotePages.h"
 #include "support/service/PatchFixtures.h"
@@ -25,6 +26,7 @@ bool SampleService::install(const Bundle& bundle) {
     installCommentFixtures(service);
     installNotePages(service);
     installDestinationFixtures(service);
+    installMapFixtures(service);
     guidePackages = GuidePackages::install(service);
     messages = MessageFixtures::install(service);
     // The patch check answers "no patch" until someone offers an archive.
