@@ -420,10 +420,6 @@ DeviceDriver::Result DeviceDriver::run(const std::string& line) {
     if (command == "guide") return guide(args);
     if (command == "myguides") return noArguments([] { return myGuides(); });
     if (command == "comments" || command == "photos") return placeScreen(command, args);
-    nav->pushViewControllerWithTrigger(nullptr, screen, true);
-    return ok();
-}
-
     if (command == "poimap") return poiMap(args);
     if (command == "locate") return locate(args);
     if (command == "net") return net(args);
