@@ -3,10 +3,15 @@
 #include <mutex>
 
 #include "account/login/VXRLoginRegisterViewController.h"
+#include "account/about/AppStoreHelper.h"
+#include "account/about/VXRAboutViewController.h"
+#include "account/about/VXRAppWallViewController.h"
+#include "account/messages/VXRMessageCenterViewController.h"
 #include "account/prompts/Appirater.h"
 #include "account/share/KSVShare.h"
 #include "account/version/AppVersionTracker.h"
 #include "app/neighbours/AppNeighbours.h"
+#include "platform/foundation/ClassRegistry.h"
 #include "app/click/VXRClickTrigger.h"
 #include "app/neighbours/ShareServicesInterface.h"
 #include "app/screens/stubs/VXRStubScreens.h"
@@ -21,6 +26,12 @@ void orv_account_registerAll() {
         AppVersionTrackerInterface::setSharedTracker(std::make_shared<AppVersionTrackerService>());
         AppiraterInterface::setSharedInstance(std::make_shared<AppiraterService>());
         orv::sdk::WZKBindAccountController::installAsBindAccountStarter();
+        VXRMessageCenterViewController::registerScreen();
+        orv::registerClass<VXRAboutViewController>();
+        orv::registerClass<VXRAppWallViewController>();
+        orv::registerClass<VXRAppWallTableAdapter>();
+        orv::registerClass<VXRAppWallCell>();
+        orv::registerClass<VXRAppStorePageViewController>();
         VXRMyProfileViewController::setSignInPresenter([] {
             VXRLoginRegisterViewController::presentWithClickTrigger(
                 VXRClickTrigger::triggerWithPage(std::string("我的"), std::string("登录"), nullptr, nullptr), nullptr);

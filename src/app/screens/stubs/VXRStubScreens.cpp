@@ -88,7 +88,6 @@ VXR_STUB_VIEW_DID_LOAD(VXRTopicDetailViewController, 1)
     }
 VXR_BARE_STUB_VIEW_DID_LOAD(VXRDiscoveryViewController)
 VXR_BARE_STUB_VIEW_DID_LOAD(VXRSearchViewController)
-VXR_BARE_STUB_VIEW_DID_LOAD(VXRMessageCenterViewController)
 VXR_BARE_STUB_VIEW_DID_LOAD(VXRSettingViewController)
 #undef VXR_BARE_STUB_VIEW_DID_LOAD
 
@@ -186,10 +185,6 @@ std::shared_ptr<VXRSaleBrowserController> VXRSaleBrowserController::initWithId(c
     return VXRCallInitialiser(*this, "initWithId:", VXRStubArguments({saleId}));
 }
 
-std::shared_ptr<VXRMessageCenterViewController> VXRMessageCenterViewController::init() {
-    return VXRCallInitialiser(*this, "init", {});
-}
-
 namespace {
 
 // The web page screens describe themselves by their identifier (their first argument).
@@ -220,7 +215,6 @@ void VXRRegisterStubScreens() {
     orv::registerClass<VXRTopicDetailViewController>();
     orv::registerClass<VXRTravelNoteBrowserController>();
     orv::registerClass<VXRSaleBrowserController>();
-    orv::registerClass<VXRMessageCenterViewController>();
     orv::registerClass<VXRMyProfileViewController>();
     orv::registerClass<VXRSettingViewController>();
 
@@ -233,10 +227,6 @@ void VXRRegisterStubScreens() {
     VXRDefineStubInitialiser<VXRTopicDetailViewController>("initWithTopicId:title:topicImg:");
     VXRDefineStubInitialiser<VXRTravelNoteBrowserController>("initWithId:");
     VXRDefineStubInitialiser<VXRSaleBrowserController>("initWithId:");
-    orv::defineInstanceOperation<VXRMessageCenterViewController, VXRInitOperation>(
-        "init", [](VXRMessageCenterViewController& self, VXRInitArguments) -> std::shared_ptr<orv::Object> {
-            return self.shared_from_this();
-        });
     defineSelfDescribingDataItem<VXRTopicDetailViewController>();
     defineSelfDescribingDataItem<VXRTravelNoteBrowserController>();
 }

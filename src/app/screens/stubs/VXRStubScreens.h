@@ -106,14 +106,6 @@ public:
 };
 
 // ---- Account, settings and sharing ---------------------------------------------------------
-class VXRMessageCenterViewController : public VXRBaseViewController {
-    ORV_CLASS(VXRMessageCenterViewController, VXRBaseViewController)
-public:
-    void viewDidLoad() override;
-    // "msgcenter" (no parameters).
-    std::shared_ptr<VXRMessageCenterViewController> init();
-};
-
 // The mine tab until its screen is built: its name, and who is signed in ("已登录：<nick>")
 // or a "登录" button that opens the sign-in screens (installed by the account layer).
 class VXRMyProfileViewController : public VXRTabRootViewController {
