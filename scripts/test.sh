@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
 # and runs every test (each test case in its own process, in parallel). JOBS sets the
-# parallelism; ORV_WERROR=1 (CI) turns compiler warnings into errors.
+# parallelism; ORV_WERROR=1 (CI) turns compiler warnings into errors; ORV_BUILD_BENCH=1 (CI)
+# also compiles the benchmarks in the same tree, so that they keep building.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -9,7 +10,12 @@ BUILD=${ORV_TEST_BUILD:-build/test}
 JOBS=${JOBS:-$(nproc)}
 WERROR=OFF
 if [ "${ORV_WERROR:-0}" = 1 ]; then WERROR=ON; fi
+BENCH=OFF
+if [ "${ORV_BUILD_BENCH:-0}" = 1 ]; then BENCH=ON; fi
+# Line tables are all the sanitizers' reports need, and build far quicker than full debug
+# information.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_TESTS=ON \
+      -DORV_BENCH="$BENCH" -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
       -DORV_WERROR="$WERROR" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}

@@ -11,6 +11,7 @@
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UIControllerRegistration.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UICollectionView.h"
 #include "platform/ui/UITableView.h"
 
 void orv_ui_registerAll() {
@@ -26,6 +27,9 @@ void orv_ui_registerAll() {
         orv::registerClass<orv::UIScrollView>();
         orv::registerClass<orv::UIActivityIndicatorView>();
         orv::registerClass<orv::UITableView>();
+        orv::registerClass<orv::UICollectionView>();
+        orv::registerClass<orv::UICollectionViewCell>();
+        orv::registerClass<orv::UICollectionViewFlowLayout>();
         orv::registerClass<orv::UITableViewCell>();
         orv::registerClass<orv::UITableViewHeaderFooterView>();
         orv::registerClass<orv::UIImage>();

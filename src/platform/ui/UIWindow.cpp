@@ -5,6 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UICollectionView.h"
 #include "platform/ui/UIControl.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UITableView.h"
@@ -16,14 +17,16 @@ namespace {
 
 // The object that takes a touch's raw phases: the first control or touch handler up the
 // responder chain from the touched view.
-// A table cell's row is tapped as the table's own touch handling would: the table selects
-// the row when the finger lifts on the cell.
+// A table cell's row (a grid cell's item) is tapped as the table's (grid's) own touch
+// handling would: it selects the row when the finger lifts on the cell.
 struct TouchTarget {
     std::shared_ptr<UIResponder> responder;
     UITouchHandler* handler = nullptr;
     UIControl* control = nullptr;
     UITableViewCell* cell = nullptr;
     UITableView* table = nullptr;
+    UICollectionViewCell* gridCell = nullptr;
+    UICollectionView* grid = nullptr;
 };
 
 TouchTarget touchTargetFor(const std::shared_ptr<UIView>& view) {
@@ -33,6 +36,9 @@ TouchTarget touchTargetFor(const std::shared_ptr<UIView>& view) {
         if (auto* cell = dynamic_cast<UITableViewCell*>(r.get()))
             if (auto* table = dynamic_cast<UITableView*>(cell->superview().get()))
                 return TouchTarget{r, nullptr, nullptr, cell, table};
+        if (auto* cell = dynamic_cast<UICollectionViewCell*>(r.get()))
+            if (auto* grid = dynamic_cast<UICollectionView*>(cell->superview().get()))
+                return TouchTarget{r, nullptr, nullptr, nullptr, nullptr, cell, grid};
     }
     return {};
 }
@@ -53,6 +59,12 @@ void deliverToTarget(const TouchTarget& t, UITouchPhase phase, const UITouchSet&
         const bool inside = rectContainsPoint(t.cell->bounds(), p);
         if (phase == UITouchPhase::Ended && inside && t.table->allowsSelection())
             if (auto path = t.table->indexPathForCell(t.cell)) t.table->tapRowAtIndexPath(*path);
+        return;
+    }
+    if (t.gridCell && !touches.empty()) {
+        const Point p = touches.front()->locationInView(t.gridCell);
+        if (phase == UITouchPhase::Ended && rectContainsPoint(t.gridCell->bounds(), p) && t.grid->allowsSelection())
+            if (auto path = t.grid->indexPathForCell(t.gridCell)) t.grid->tapItemAtIndexPath(*path);
         return;
     }
     if (!t.control || touches.empty()) return;
