@@ -14,10 +14,15 @@ class VXRMessageCenterViewController : public orv::app::VXRBaseViewController {
     ORV_CLASS(VXRMessageCenterViewController, orv::app::VXRBaseViewController)
 };
 
+class VXRSettingViewController : public orv::app::VXRTabRootViewController {
+    ORV_CLASS(VXRSettingViewController, orv::app::VXRTabRootViewController)
+};
+
 // Registered after the frame: the frame declares the message centre's name and initialiser, and
 // these bring the factories, as the account layer does.
 inline void registerAccountScreenStandIns() {
     orv::registerClass<VXRMessageCenterViewController>();
+    orv::registerClass<VXRSettingViewController>();
 }
 
 }  // namespace apptest

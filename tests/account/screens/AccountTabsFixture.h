@@ -12,9 +12,11 @@
 #include "app/VXRNavigationController.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/RunLoop.h"
+#include "sdk/KSVSdk.h"
 #include "sdk/message/KSVMessageCenter.h"
 #include "sdk/service/KSVSdkEnvironment.h"
 #include "platform/foundation/Bundle.h"
+#include "support/service/LoginFixtures.h"
 #include "support/service/MessageFixtures.h"
 
 namespace accounttest {
@@ -48,6 +50,19 @@ protected:
 
     void push(const std::shared_ptr<orv::app::VXRBaseViewController>& screen) {
         nav->pushViewControllerWithTrigger(home->triggerAtPoint(std::nullopt, nullptr), screen, false);
+        settle();
+    }
+    // Signs the fixture account in through the SDK, as the sign-in screen does.
+    void signIn() {
+        startKitAndSettle();
+        bool done = false, ok = false;
+        orv::sdk::KSVSdk::accountLoginWithAccount(orv::test::kFixtureAccount, orv::test::kFixturePassword,
+                                                  [&](bool success, const auto&, const auto&) {
+                                                      ok = success;
+                                                      done = true;
+                                                  });
+        ASSERT_TRUE(spin([&] { return done; }));
+        ASSERT_TRUE(ok);
         settle();
     }
     std::shared_ptr<orv::UIViewController> top() const { return nav->topViewController(); }

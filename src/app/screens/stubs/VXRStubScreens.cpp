@@ -88,7 +88,6 @@ VXR_STUB_VIEW_DID_LOAD(VXRTopicDetailViewController, 1)
     }
 VXR_BARE_STUB_VIEW_DID_LOAD(VXRDiscoveryViewController)
 VXR_BARE_STUB_VIEW_DID_LOAD(VXRSearchViewController)
-VXR_BARE_STUB_VIEW_DID_LOAD(VXRSettingViewController)
 #undef VXR_BARE_STUB_VIEW_DID_LOAD
 
 namespace {
@@ -216,7 +215,6 @@ void VXRRegisterStubScreens() {
     orv::registerClass<VXRTravelNoteBrowserController>();
     orv::registerClass<VXRSaleBrowserController>();
     orv::registerClass<VXRMyProfileViewController>();
-    orv::registerClass<VXRSettingViewController>();
 
     VXRDefineStubInitialiser<VXRCityChapterViewController>("initWithBookID:title:");
     VXRDefineStubInitialiser<VXRBookListForMDDViewController>("initWithMddId:title:");

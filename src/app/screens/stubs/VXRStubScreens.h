@@ -122,10 +122,4 @@ private:
     std::shared_ptr<orv::UIButton> signInButton_;
 };
 
-class VXRSettingViewController : public VXRTabRootViewController {
-    ORV_CLASS(VXRSettingViewController, VXRTabRootViewController)
-public:
-    void viewDidLoad() override;
-};
-
 }  // namespace orv::app
