@@ -110,6 +110,15 @@ TEST_F(MessageCenterScreen, ATapMarksReadAndOpensTheUrlOrNothing) {
     EXPECT_EQ(topName(), "VXRMessageCenterViewController");
 }
 
+TEST_F(MessageCenterScreen, AFeedbackReplyOpensTheChat) {
+    messages->setMessages(Json::array({message("1", "feedback", "", "已修复", "1386000000")}));
+    open();
+    screen->tableview()->tapRowAtIndexPath(orv::NSIndexPath{0, 0});
+    settle();
+    EXPECT_EQ(topName(), "VXRFeedbackViewController");
+    EXPECT_EQ(orv::sdk::KSVMessageCenter::sharedInstance()->getUnreadMessageCountInMessageCenter(), 0);
+}
+
 TEST_F(MessageCenterScreen, ComingBackKeepsTheOffsetAndDoesNotPullAgain) {
     Json list = Json::array();
     for (int i = 0; i < 20; ++i)
