@@ -8,6 +8,7 @@
 #include "account/about/VXRAppWallViewController.h"
 #include "account/feedback/VXRFeedbackViewController.h"
 #include "account/messages/VXRMessageCenterViewController.h"
+#include "account/mine/VXRMyProfileViewController.h"
 #include "account/settings/VXRSettingViewController.h"
 #include "account/prompts/Appirater.h"
 #include "account/share/KSVShare.h"
@@ -17,7 +18,6 @@
 #include "store/StoreRegistration.h"
 #include "app/click/VXRClickTrigger.h"
 #include "app/neighbours/ShareServicesInterface.h"
-#include "app/screens/stubs/VXRStubScreens.h"
 #include "sdk/login/WZKBindAccountController.h"
 
 namespace orv::account {
@@ -38,15 +38,13 @@ void orv_account_registerAll() {
         orv::registerClass<VXRAppWallCell>();
         orv::registerClass<VXRAppStorePageViewController>();
         orv::registerClass<VXRSettingViewController>();
+        orv::registerClass<VXRMyProfileViewController>();
+        orv::registerClass<VXRProfileInfoHeaderView>();
         orv::registerClass<VXRFeedbackViewController>();
         orv::registerClass<VXRFeedbackCell>();
         orv::registerClass<VXRSettingCell>();
         orv::registerClass<VXRAppRecmdCell>();
         orv::registerClass<VXRSettingSectionView>();
-        VXRMyProfileViewController::setSignInPresenter([] {
-            VXRLoginRegisterViewController::presentWithClickTrigger(
-                VXRClickTrigger::triggerWithPage(std::string("我的"), std::string("登录"), nullptr, nullptr), nullptr);
-        });
     });
 }
 

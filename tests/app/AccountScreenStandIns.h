@@ -14,6 +14,10 @@ class VXRMessageCenterViewController : public orv::app::VXRBaseViewController {
     ORV_CLASS(VXRMessageCenterViewController, orv::app::VXRBaseViewController)
 };
 
+class VXRMyProfileViewController : public orv::app::VXRTabRootViewController {
+    ORV_CLASS(VXRMyProfileViewController, orv::app::VXRTabRootViewController)
+};
+
 class VXRSettingViewController : public orv::app::VXRTabRootViewController {
     ORV_CLASS(VXRSettingViewController, orv::app::VXRTabRootViewController)
 };
@@ -23,6 +27,7 @@ class VXRSettingViewController : public orv::app::VXRTabRootViewController {
 inline void registerAccountScreenStandIns() {
     orv::registerClass<VXRMessageCenterViewController>();
     orv::registerClass<VXRSettingViewController>();
+    orv::registerClass<VXRMyProfileViewController>();
 }
 
 }  // namespace apptest
