@@ -6,6 +6,7 @@
 #include "account/about/AppStoreHelper.h"
 #include "account/about/VXRAboutViewController.h"
 #include "account/about/VXRAppWallViewController.h"
+#include "account/favorites/VXRUserFavoriteControllers.h"
 #include "account/feedback/VXRFeedbackViewController.h"
 #include "account/messages/VXRMessageCenterViewController.h"
 #include "account/mine/VXRMyProfileViewController.h"
@@ -39,6 +40,11 @@ void orv_account_registerAll() {
         orv::registerClass<VXRAppStorePageViewController>();
         orv::registerClass<VXRSettingViewController>();
         orv::registerClass<VXRMyProfileViewController>();
+        orv::registerClass<VXRUserTravelNoteController>();
+        orv::registerClass<VXRUserSaleController>();
+        orv::registerClass<VXRUserTravelNoteTableAdapter>();
+        orv::registerClass<VXRUserSaleTableAdapter>();
+        orv::registerClass<VXRFavoriteRowCell>();
         orv::registerClass<VXRProfileInfoHeaderView>();
         orv::registerClass<VXRFeedbackViewController>();
         orv::registerClass<VXRFeedbackCell>();
