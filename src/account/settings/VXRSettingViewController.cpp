@@ -175,8 +175,18 @@ void VXRAppRecmdCell::setAppInfos(const orv::Json& apps) {
         button->setFrame(orv::makeRect(46 + 69.0 * static_cast<double>(n), 12, 48, 48));
         button->setTag(kFirstAppTag + static_cast<int32_t>(n));
         const std::string icon = app.is_object() ? orv::stringReading(app.value("icon", orv::Json())).value_or("") : "";
-        button->setBackgroundImage(orv::UIImage::imageNamed(icon), orv::UIControlStateNormal);
+        auto picture = orv::UIImage::imageNamed(icon);
+        button->setBackgroundImage(picture, orv::UIControlStateNormal);
         const std::string name = app.is_object() ? orv::stringReading(app.value("name", orv::Json())).value_or("") : "";
+        if (!picture) {
+            // Without its picture in the bundle the app still shows as a tile with its name.
+            button->setBackgroundColor(*style().colorFA9F00());
+            button->layer()->setCornerRadius(10);
+            button->titleLabel()->setFont(orv::UIFont::systemFontOfSize(10));
+            button->titleLabel()->setNumberOfLines(2);
+            button->setTitle(name, orv::UIControlStateNormal);
+            button->setTitleColor(orv::UIColor::whiteColor(), orv::UIControlStateNormal);
+        }
         button->setAccessibilityLabel(name);
         button->addTarget(self, &VXRAppRecmdCell::recommandAppClicked, orv::UIControlEventTouchUpInside);
         holder_->addSubview(button);
@@ -310,6 +320,8 @@ void VXRSettingViewController::viewDidLayoutSubviews() {
     const orv::Rect b = view()->bounds();
     if (bgView_) bgView_->setFrame(orv::makeRect(0, top, b.size.width, std::max(0.0, b.size.height - top - bottom)));
     if (collectionView_) {
+        // A new top inset starts the rows just under the bar, not under it.
+        if (collectionView_->contentInset().top != top) collectionView_->setContentOffset(orv::Point{0, -top}, false);
         collectionView_->setContentInset(orv::EdgeInsets{top, 0, bottom, 0});
         collectionView_->setScrollIndicatorInsets(orv::EdgeInsets{top, 0, bottom, 0});
     }
