@@ -289,7 +289,6 @@ void VXRSettingViewController::viewDidLoad() {
     const auto& root = view();
     bgView_ = std::make_shared<orv::UIView>(root->bounds());
     bgView_->setUserInteractionEnabled(false);
-    root->addSubview(bgView_);
 
     auto layout = std::make_shared<orv::UICollectionViewFlowLayout>();
     layout->setScrollDirection(orv::UICollectionViewScrollDirection::Vertical);
@@ -310,6 +309,9 @@ void VXRSettingViewController::viewDidLoad() {
     collectionView_->registerClassForCellWithReuseIdentifier<VXRAppRecmdCell>(kAppRecmdCellId);
     collectionView_->registerClassForSupplementaryViewOfKind<VXRSettingSectionView>(orv::UICollectionElementKindSectionHeader,
                                                                                     kSectionViewId);
+    // The empty background lies under the grid as the grid's own background, so that the grid
+    // stays the view's first subview and its rows start under the navigation bar.
+    collectionView_->setBackgroundView(bgView_);
     root->addSubview(collectionView_);
 }
 
@@ -320,9 +322,8 @@ void VXRSettingViewController::viewDidLayoutSubviews() {
     const orv::Rect b = view()->bounds();
     if (bgView_) bgView_->setFrame(orv::makeRect(0, top, b.size.width, std::max(0.0, b.size.height - top - bottom)));
     if (collectionView_) {
-        // A new top inset starts the rows just under the bar, not under it.
-        if (collectionView_->contentInset().top != top) collectionView_->setContentOffset(orv::Point{0, -top}, false);
         collectionView_->setContentInset(orv::EdgeInsets{top, 0, bottom, 0});
+
         collectionView_->setScrollIndicatorInsets(orv::EdgeInsets{top, 0, bottom, 0});
     }
 }
