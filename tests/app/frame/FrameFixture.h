@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AccountScreenStandIns.h"
 #include "app/AppFrameRegistration.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
@@ -28,6 +29,7 @@ class FrameFixture : public orv::test::LoopTest {
 protected:
     void SetUp() override {
         orv_app_frame_registerAll();
+        apptest::registerAccountScreenStandIns();
         orv::RunLoop::main().setVirtualClock(true);
         kit = std::make_shared<orv::RecordingUMengClient>();
         orv::UMengClient::setShared(kit);

@@ -72,6 +72,8 @@ MessageFixtures::MessageFixtures() : impl_(std::make_unique<Impl>()) {
 
 MessageFixtures::~MessageFixtures() = default;
 
+std::string MessageFixtures::unescapedParam(const std::string& text) { return unescape(text); }
+
 std::shared_ptr<MessageFixtures> MessageFixtures::install(LocalService& service) {
     auto fixtures = std::make_shared<MessageFixtures>();
     std::weak_ptr<MessageFixtures> weak = fixtures;

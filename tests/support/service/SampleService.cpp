@@ -1,6 +1,7 @@
 #include "support/service/SampleService.h"
 #include "support/service/WebPages.h"
 
+#include "support/service/AccountFixtures.h"
 #include "support/service/ClickCollector.h"
 #include "support/service/CommentFixtures.h"
 #include "support/service/ContentFixtures.h"
@@ -29,6 +30,7 @@ bool SampleService::install(const Bundle& bundle) {
     installMapFixtures(service);
     guidePackages = GuidePackages::install(service);
     messages = MessageFixtures::install(service);
+    installAccountFixtures(service, messages);
     // The patch check answers "no patch" until someone offers an archive.
     patches = PatchFixtures::install(service, bundle.infoString(keys::kPatchSigningKey),
                                      bundle.infoString(keys::kShortVersion));
