@@ -125,7 +125,13 @@ TEST_F(OrviantaSession, ScriptedSessionOpensAnApplicationUrlAndAShareJumpLink) {
     ASSERT_TRUE(opened.ok) << opened.error;
     EXPECT_EQ(topScreen(), "VXRDestinationViewController");
     settle();
+    ASSERT_TRUE(run("url orvianta://mdd?Id=10183&title=日本").ok);
+    settle();
     ASSERT_TRUE(run("back").ok);
+    settle();
+    EXPECT_EQ(topScreen(), "VXRDestinationViewController");
+    EXPECT_EQ(run("back some").text(), "error: back takes nothing or all\n");
+    ASSERT_TRUE(run("back all").ok);
     settle();
     EXPECT_EQ(run("back").text(), "error: already on the first screen\n");
 

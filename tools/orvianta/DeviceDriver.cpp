@@ -327,11 +327,14 @@ Result screenshot(const std::string& path) {
     return ok();
 }
 
-Result back() {
+// One screen back, or with "all" back to the tab's first screen.
+Result back(const std::string& args) {
+    if (!args.empty() && args != "all") return fail("back takes nothing or all");
     auto navigation = AppDelegate::sharedInstance()->curNavigationController();
     if (!navigation) return fail("no navigation stack shows");
     if (navigation->viewControllers().size() < 2) return fail("already on the first screen");
-    navigation->popViewControllerAnimated(true);
+    if (args == "all") navigation->popToRootViewControllerAnimated(true);
+    else navigation->popViewControllerAnimated(true);
     return ok();
 }
 
@@ -367,7 +370,7 @@ const char* DeviceDriver::commandsHelp() {
            "  idle                        run until no work is left\n"
            "  dump                        print the current screen and the visible windows as text\n"
            "  screenshot FILE.png         save the screen as a PNG image (640 pixels wide)\n"
-           "  back                        go back one screen in the current tab\n"
+           "  back [all]                  go back one screen in the current tab (all: to its first)\n"
            "  help                        this list\n"
            "  quit                        end the program\n"
            "Blank lines and lines starting with # are skipped.\n";
@@ -442,7 +445,7 @@ DeviceDriver::Result DeviceDriver::run(const std::string& line) {
         });
     if (command == "dump") return noArguments([] { return dump(); });
     if (command == "screenshot") return screenshot(args);
-    if (command == "back") return noArguments([] { return back(); });
+    if (command == "back") return back(args);
     if (command == "help") return ok(commandsHelp());
     if (command == "quit")
         return noArguments([this] {
