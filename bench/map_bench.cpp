@@ -4,6 +4,8 @@
 // come once from the local service before timing.
 #include <benchmark/benchmark.h>
 
+#include "BenchHome.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -72,16 +74,7 @@ BENCHMARK(BM_MapPanFrameWarmCache)->Unit(benchmark::kMillisecond)->Iterations(30
 }  // namespace
 
 int main(int argc, char** argv) {
-    namespace fs = std::filesystem;
-    std::string templ = (fs::temp_directory_path() / "orvianta-bench-XXXXXX").string();
-    if (!mkdtemp(templ.data())) return 2;
-    setenv("ORVIANTA_HOME", templ.c_str(), 1);
-    if (!getenv("ORVIANTA_RESOURCES")) setenv("ORVIANTA_RESOURCES", ORV_BENCH_RESOURCES_DIR, 1);
-    orv::RunLoop::main();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(templ, ec);
-    return 0;
+    return orvbench::runInTemporaryHome(argc, argv, ORV_BENCH_RESOURCES_DIR, [] {
+        orv::RunLoop::main();
+    });
 }
