@@ -98,14 +98,7 @@ protected:
         Frame::settle();
         return screen;
     }
-    bool until(const std::function<bool()>& done) {
-        for (int i = 0; i < 400; ++i) {
-            if (done()) return true;
-            orv::RunLoop::main().runUntil(done, 0.05);
-            orv::RunLoop::main().advance(0.05);
-        }
-        return done();
-    }
+    bool until(const std::function<bool()>& done) { return frametest::untilWithClock(done); }
     static void cache(const orv::Json& item) {
         orv::store::CacheCenter::cacheJsonListMdd(KSVJson(orv::Json::array({item})));
     }
@@ -127,14 +120,8 @@ protected:
         return title ? title->titleView()->number() : "?";
     }
 
-    struct Frame : frametest::FrameFixture {
-        void TestBody() override {}
-        using FrameFixture::SetUp;
-        using FrameFixture::TearDown;
-        using FrameFixture::events;
-        using FrameFixture::settle;
-        using FrameFixture::show;
-    } frame;
+    using Frame = frametest::EmbeddedFrame;
+    Frame frame;
     std::shared_ptr<orv::app::VXRDiscoveryViewController> root;
     std::shared_ptr<orv::app::VXRNavigationController> nav;
 };
