@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 #include <string>
 
 #include "OrviantaApp.h"

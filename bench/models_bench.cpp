@@ -3,7 +3,9 @@
 // thread (the engine's parse thread in the application); the persistent copy then lands on
 // the main queue, outside the timing. Reports items per second of wall time.
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
+
+#include "BenchHome.h"
+#include "platform/foundation/JsonValue.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -89,18 +91,9 @@ BENCHMARK(BM_DestinationPageToCatalog)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    namespace fs = std::filesystem;
-    std::string templ = (fs::temp_directory_path() / "orvianta-bench-XXXXXX").string();
-    if (!mkdtemp(templ.data())) return 2;
-    setenv("ORVIANTA_HOME", templ.c_str(), 1);
-    orv::RunLoop::main();
-    orv_store_registerAll();
-    DataCenter::defaultCenter().initStrorageStruct();
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(templ, ec);
-    return 0;
+    return orvbench::runInTemporaryHome(argc, argv, nullptr, [] {
+        orv::RunLoop::main();
+        orv_store_registerAll();
+        DataCenter::defaultCenter().initStrorageStruct();
+    });
 }

@@ -3,11 +3,13 @@
 // guides with their folders) migrate in under 2 s, against an in-process local service.
 #include <benchmark/benchmark.h>
 
+#include "BenchHome.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/AppFrameRegistration.h"
 #include "guides/GuidesRegistration.h"
@@ -128,22 +130,12 @@ BENCHMARK(BM_Migrate200)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-    namespace fs = std::filesystem;
-    std::string templ = (fs::temp_directory_path() / "orvianta-bench-XXXXXX").string();
-    if (!mkdtemp(templ.data())) return 2;
-    setenv("ORVIANTA_HOME", templ.c_str(), 1);
-    setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
-    if (!getenv("ORVIANTA_RESOURCES")) setenv("ORVIANTA_RESOURCES", ORV_BENCH_RESOURCES_DIR, 1);
-    orv::Sandbox::prepare();
-    orv::RunLoop::main();
-    orv::app::orv_app_frame_registerAll();
-    orv::guides::orv_guides_registerAll();
-    orv::store::DataCenter::defaultCenter().initStrorageStruct();
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(templ, ec);
-    return 0;
+    return orvbench::runInTemporaryHome(argc, argv, ORV_BENCH_RESOURCES_DIR, [] {
+        setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
+        orv::Sandbox::prepare();
+        orv::RunLoop::main();
+        orv::app::orv_app_frame_registerAll();
+        orv::guides::orv_guides_registerAll();
+        orv::store::DataCenter::defaultCenter().initStrorageStruct();
+    });
 }

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/AppFrameRegistration.h"
 #include "app/VXRBaseViewController.h"

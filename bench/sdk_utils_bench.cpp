@@ -1,7 +1,7 @@
 // The SDK utilities on the hot road of every request: escaping parameters, digests for
 // signatures, and parsing a list reply of the size the service sends for one page.
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include <string>
 

@@ -2,7 +2,9 @@
 // writer (one connection and one transaction for the list), and places read by identifier
 // through the facade (one connection per read). Both report rows per second.
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
+
+#include "BenchHome.h"
+#include "platform/foundation/JsonValue.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -58,18 +60,8 @@ BENCHMARK(BM_ReadPlacesById)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A home of its own, removed afterwards.
-    namespace fs = std::filesystem;
-    std::string templ = (fs::temp_directory_path() / "orvianta-bench-XXXXXX").string();
-    if (!mkdtemp(templ.data())) return 2;
-    setenv("ORVIANTA_HOME", templ.c_str(), 1);
-    orv_store_registerAll();
-    DataCenter::defaultCenter().initStrorageStruct();
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(templ, ec);
-    return 0;
+    return orvbench::runInTemporaryHome(argc, argv, nullptr, [] {
+        orv_store_registerAll();
+        DataCenter::defaultCenter().initStrorageStruct();
+    });
 }

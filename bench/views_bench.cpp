@@ -7,7 +7,9 @@
 //                               frames, each told to the adapter (and its header) and laid
 //                               out; "per_screen" is the time for one screen height.
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
+
+#include "BenchHome.h"
+#include "platform/foundation/JsonValue.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -134,20 +136,10 @@ BENCHMARK(BM_AdapterScrollWholeHeight)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    namespace fs = std::filesystem;
-    std::string templ = (fs::temp_directory_path() / "orvianta-bench-XXXXXX").string();
-    if (!mkdtemp(templ.data())) return 2;
-    setenv("ORVIANTA_HOME", templ.c_str(), 1);
-    if (!getenv("ORVIANTA_RESOURCES")) setenv("ORVIANTA_RESOURCES", ORV_BENCH_RESOURCES_DIR, 1);
-    orv::RunLoop::main();
-    orv_store_registerAll();
-    orv_views_registerAll();
-    DataCenter::defaultCenter().initStrorageStruct();
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(templ, ec);
-    return 0;
+    return orvbench::runInTemporaryHome(argc, argv, ORV_BENCH_RESOURCES_DIR, [] {
+        orv::RunLoop::main();
+        orv_store_registerAll();
+        orv_views_registerAll();
+        DataCenter::defaultCenter().initStrorageStruct();
+    });
 }

@@ -22,7 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 #include <memory>
 #include <string>
 #include <vector>

@@ -23,15 +23,20 @@ endfunction()
 # orv_test(<target> [DEPS libs...]) compiles every .cpp below the current folder into one
 # GoogleTest binary; CTest runs each test case in its own process.
 function(orv_test name)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  # LOCK: a resource the tests hold one at a time (ctest runs no two of them at once).
+  cmake_parse_arguments(A "" "LOCK" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} orv_testmain GTest::gtest GTest::gmock)
+  set(props TIMEOUT 300)
+  if(A_LOCK)
+    list(APPEND props RESOURCE_LOCK ${A_LOCK})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+                       PROPERTIES ${props})
 endfunction()
 
 # Programs that run the web engine under the sanitizers carry the suppressions of the engine

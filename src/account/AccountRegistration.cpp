@@ -3,13 +3,22 @@
 #include <mutex>
 
 #include "account/login/VXRLoginRegisterViewController.h"
+#include "account/about/AppStoreHelper.h"
+#include "account/about/VXRAboutViewController.h"
+#include "account/about/VXRAppWallViewController.h"
+#include "account/favorites/VXRUserFavoriteControllers.h"
+#include "account/feedback/VXRFeedbackViewController.h"
+#include "account/messages/VXRMessageCenterViewController.h"
+#include "account/mine/VXRMyProfileViewController.h"
+#include "account/settings/VXRSettingViewController.h"
 #include "account/prompts/Appirater.h"
 #include "account/share/KSVShare.h"
 #include "account/version/AppVersionTracker.h"
 #include "app/neighbours/AppNeighbours.h"
+#include "platform/foundation/ClassRegistry.h"
+#include "store/StoreRegistration.h"
 #include "app/click/VXRClickTrigger.h"
 #include "app/neighbours/ShareServicesInterface.h"
-#include "app/screens/stubs/VXRStubScreens.h"
 #include "sdk/login/WZKBindAccountController.h"
 
 namespace orv::account {
@@ -21,10 +30,27 @@ void orv_account_registerAll() {
         AppVersionTrackerInterface::setSharedTracker(std::make_shared<AppVersionTrackerService>());
         AppiraterInterface::setSharedInstance(std::make_shared<AppiraterService>());
         orv::sdk::WZKBindAccountController::installAsBindAccountStarter();
-        VXRMyProfileViewController::setSignInPresenter([] {
-            VXRLoginRegisterViewController::presentWithClickTrigger(
-                VXRClickTrigger::triggerWithPage(std::string("我的"), std::string("登录"), nullptr, nullptr), nullptr);
-        });
+        // The app wall and the favourites read the store's list models.
+        store::orv_store_registerAll();
+        VXRMessageCenterViewController::registerScreen();
+        orv::registerClass<VXRAboutViewController>();
+        orv::registerClass<VXRAppWallViewController>();
+        orv::registerClass<VXRAppWallTableAdapter>();
+        orv::registerClass<VXRAppWallCell>();
+        orv::registerClass<VXRAppStorePageViewController>();
+        orv::registerClass<VXRSettingViewController>();
+        orv::registerClass<VXRMyProfileViewController>();
+        orv::registerClass<VXRUserTravelNoteController>();
+        orv::registerClass<VXRUserSaleController>();
+        orv::registerClass<VXRUserTravelNoteTableAdapter>();
+        orv::registerClass<VXRUserSaleTableAdapter>();
+        orv::registerClass<VXRFavoriteRowCell>();
+        orv::registerClass<VXRProfileInfoHeaderView>();
+        orv::registerClass<VXRFeedbackViewController>();
+        orv::registerClass<VXRFeedbackCell>();
+        orv::registerClass<VXRSettingCell>();
+        orv::registerClass<VXRAppRecmdCell>();
+        orv::registerClass<VXRSettingSectionView>();
     });
 }
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <span>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/AppFrameRegistration.h"
 #include "app/NetStatusManager.h"

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/foundation/JsonValue.h"
+
 #include "app/UIApplicationVXRURL.h"
 #include "app/Utils_EventBus.h"
 #include "app/VXRBaseViewController.h"
@@ -20,6 +22,22 @@
 #include "views/ViewsRegistration.h"
 
 namespace orv::app {
+
+namespace {
+
+// The message centre belongs to the account layer above this one, but the screen registry
+// routes to it ("msgcenter"): its name and initialiser are declared here, and the account
+// layer, when linked, brings the class's factory under the same name. Without that layer the
+// name makes no screen, and a link to it opens nothing.
+void declareAccountScreens() {
+    orv::ClassRegistry::registerClass("VXRMessageCenterViewController", VXRBaseViewController::staticClassName());
+    orv::ClassRegistry::addInstanceImplementation(
+        "VXRMessageCenterViewController", "init",
+        orv::Implementation::forInstance<VXRInitOperation>(
+            [](orv::Object& self, VXRInitArguments) -> std::shared_ptr<orv::Object> { return self.shared_from_this(); }));
+}
+
+}  // namespace
 
 void orv_app_frame_registerAll() {
     static std::once_flag once;
@@ -45,6 +63,7 @@ void orv_app_frame_registerAll() {
         registerPushAnimations();
         registerWelcomeClasses();
         VXRRegisterStubScreens();
+        declareAccountScreens();
 
         VXRControllerManager::shareManager();
         VXRWebUrlAdapter::load();

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -1,6 +1,6 @@
 #include "app/UIApplicationVXRURL.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
 #include "app/VXRControllerManager.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include <sstream>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "app/VXRMainWindow.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/Utils_EventBus.h"
 #include "platform/foundation/Value.h"

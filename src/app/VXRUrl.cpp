@@ -1,6 +1,6 @@
 #include "app/VXRUrl.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include <cctype>
 

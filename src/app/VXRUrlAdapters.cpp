@@ -1,6 +1,6 @@
 #include "app/VXRUrlAdapters.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include <functional>
 #include <vector>

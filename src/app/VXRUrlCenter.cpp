@@ -1,6 +1,6 @@
 #include "app/VXRUrlCenter.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 namespace orv::app {
 

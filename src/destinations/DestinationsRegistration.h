@@ -2,8 +2,9 @@
 #include "destinations/Namespace.h"
 
 namespace orv::destinations {
-// Registers the destination and search screens and their views with the class registry. Run
-// it before the app frame's registration: the screens take the places of the frame's
-// stand-ins under the same names. Safe to call more than once, from any thread.
+// Registers the destination and search screens, their cells and views with the class
+// registry, and the row nib "VXRMDDCell". Safe to call more than once, from any thread; call
+// it before the app frame registers (orv_app_frame_registerAll), whose stand-ins would
+// otherwise keep the names.
 void orv_destinations_registerAll();
 }  // namespace orv::destinations

@@ -1,9 +1,9 @@
 #pragma once
 // The layer's namespace sees the names of the layers it stands on (the directive is
 // transitive, so one line per layer below reaches all of them).
-#include "app/Namespace.h"
+#include "guides/Namespace.h"
 
-namespace orv::app {}
+namespace orv::guides {}
 namespace orv::destinations {
-using namespace orv::app;
+using namespace orv::guides;
 }  // namespace orv::destinations

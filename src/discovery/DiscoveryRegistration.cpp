@@ -1,6 +1,6 @@
 #include "discovery/DiscoveryRegistration.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include <mutex>
 #include <stdexcept>

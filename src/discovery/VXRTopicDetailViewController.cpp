@@ -1,6 +1,6 @@
 #include "discovery/VXRTopicDetailViewController.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/VXRControllerManager.h"
 #include "app/click/VXRClickHelper.h"

@@ -1,6 +1,6 @@
 #include "discovery/VXRTravelNoteBrowserController.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/VXRNavigationController.h"
 #include "app/click/VXRClickHelper.h"

@@ -1,6 +1,6 @@
 #include "discovery/VXRWebTrust.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "guides/GuidesRegistration.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include <mutex>
 

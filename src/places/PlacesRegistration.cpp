@@ -2,18 +2,26 @@
 
 #include <mutex>
 
+#include "places/LocationCenter.h"
+#include "places/VXRCommentViewController.h"
 #include "places/VXRDatePickerWindow.h"
+#include "places/VXRMapView.h"
+#include "places/VXRPOICommentGroupView.h"
+#include "places/VXRPOIImageViewController.h"
+#include "places/VXRPoiMapViewController.h"
 #include "places/VXRPOIHeadImage.h"
 #include "places/VXRPOIHotelOrder.h"
 #include "places/VXRPOITextSections.h"
 #include "places/VXRTicketView.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/maps/MapsRegistration.h"
 
 namespace orv::places {
 
 void orv_places_registerAll() {
     static std::once_flag once;
     std::call_once(once, [] {
+        orv::orv_maps_registerAll();
         orv::registerClass<VXRRankView>();
         orv::registerClass<VXRPOIHeadImage>();
         orv::registerClass<VXRPOIDescriptionView>();
@@ -25,6 +33,26 @@ void orv_places_registerAll() {
         orv::registerClass<DSLCalendarMonthSelectorView>();
         orv::registerClass<DSLCalendarMonthView>();
         orv::registerClass<VXRDatePickerWindow>();
+        orv::registerClass<VXRPOICommentView>();
+        orv::registerClass<VXRPOICommentGroupView>();
+        orv::registerClass<VXRCommentViewControllerCell>();
+        orv::registerClass<VXRCommentViewController>();
+        orv::registerClass<ImageDetailViewItem>();
+        orv::registerClass<ImageDetailViewCell>();
+        orv::registerClass<ImageDetailView>();
+        orv::registerClass<ImageThumbCell>();
+        orv::registerClass<ImageThumbView>();
+        orv::registerClass<VXRPOIImageViewController>();
+        orv::registerClass<LocationCenter>();
+        orv::registerClass<VXRMapView>();
+        orv::registerClass<VXRPoiMapViewController>();
+        orv::registerClass<VXRPoiCalloutView>();
+        orv::registerClass<VXRPoiAnnotation>();
+        orv::registerClass<VXRPoiCalloutAnnotation>();
+        orv::registerClass<VXRMapViewItem>();
+        orv::registerClass<VXRMapIconManager>();
+        // Launch starts the real location centre from now on.
+        LocationCenterInterface::setDefaultCenter(LocationCenter::defaultCenter());
     });
 }
 

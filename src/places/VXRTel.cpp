@@ -1,6 +1,6 @@
 #include "places/VXRTel.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/RunLoop.h"

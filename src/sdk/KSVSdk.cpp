@@ -1,6 +1,6 @@
 #include "sdk/KSVSdk.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"

@@ -147,8 +147,9 @@ public:
     // A refresh that looks like a pull (without a header: requestRefresh).
     void triggerRefresh();
     // Cancels the running request and refreshes; a model that takes no request changes
-    // nothing (no flag, no reload).
-    void requestRefresh();
+    // nothing (no flag, no reload). Lists that are not a list model's (the message centre's)
+    // pull their own way and mark the loading with setRefreshLoading.
+    virtual void requestRefresh();
     // The next page, unless a request runs.
     void requestGetMore();
     virtual orv::Json argParamsForRequestModelData(int32_t requestType);
@@ -215,6 +216,9 @@ public:
     const std::shared_ptr<ZPRRefreshTableHeaderView>& refreshHeaderView() const { return refreshHeaderView_; }
     bool refreshError() const { return refreshError_; }
     int32_t initOffsetY() const { return initOffsetY_; }
+
+protected:
+    void setRefreshLoading(bool loading) { refreshLoading_ = loading; }
 
 private:
     std::shared_ptr<VXRModel2TableViewAdapter> self();

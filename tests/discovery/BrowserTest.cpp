@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "BrowserFixture.h"
 #include "app/VXRControllerManager.h"

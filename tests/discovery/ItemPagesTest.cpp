@@ -4,7 +4,7 @@
 // share one case.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/AppDelegate.h"
 #include "app/VXRNavigationController.h"

@@ -2,7 +2,7 @@
 // events, the topic's share texts and links to the same topic loading in place.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "BrowserFixture.h"
 #include "app/VXRControllerManager.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 #include <memory>
 #include <string>
 #include <vector>

@@ -10,7 +10,7 @@
 #include "platform/ui/TextLayout.h"
 #include "store/items/PoiItem.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 using namespace orv::places;
 

@@ -3,7 +3,7 @@
 // "yyyy-MM-dd", with a night across a daylight-saving change counting one.
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "PlacesTestSupport.h"
 #include "places/VXRPOIHotelOrder.h"

@@ -1,6 +1,6 @@
 // The sample hotel of the local service, fetched as the place page fetches it and shown by
 // the sections: head, facilities, phone numbers with an extension, and its prices.
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "places/PlacesRegistration.h"
 #include "places/VXRPOIHeadImage.h"

@@ -2,7 +2,7 @@
 // the choice of several numbers, and the extension reminder two seconds after dialling.
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "PlacesTestSupport.h"
 #include "places/VXRTel.h"

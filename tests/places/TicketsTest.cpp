@@ -1,6 +1,6 @@
 // The tickets section: headers, suppliers unfolding under their product and folding back,
 // the rows' prices, and the ticket button's pill.
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "PlacesTestSupport.h"
 #include "places/VXRTicketView.h"

@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "OrviantaApp.h"
 #include "app/AppDelegate.h"

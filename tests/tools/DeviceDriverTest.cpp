@@ -4,7 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 #include <string>
 #include <vector>
 
@@ -18,6 +18,10 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UITabBarController.h"
+#include "places/LocationCenter.h"
+#include "places/VXRPoiMapViewController.h"
+#include "platform/maps/CLLocationManager.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "support/DeepJson.h"
 #include "support/LoopTest.h"
 #include "support/service/SampleService.h"
@@ -71,8 +75,12 @@ TEST_F(OrviantaSession, PointsEveryServiceHostAtTheServiceAndRefusesOtherTexts) 
     // The web sites and the hotel prices too: screens call them.
     for (const char* key : {orv::info_keys::kApiHost, orv::info_keys::kLoginHost, orv::info_keys::kClickHost,
                             orv::info_keys::kWebMainHost, orv::info_keys::kWebMobileHost,
-                            orv::info_keys::kWebNoteMobileHost, orv::info_keys::kHotelPriceHost})
+                            orv::info_keys::kWebNoteMobileHost, orv::info_keys::kHotelPriceHost,
+                            orv::info_keys::kMapOffsetHost, orv::info_keys::kMapRouteWebHost})
         EXPECT_EQ(bundle.infoString(key), sample_.baseUrl()) << key;  // the trailing "/" dropped
+    // The tiles' template keeps its path and query.
+    EXPECT_EQ(bundle.infoString(orv::info_keys::kMapTileURLTemplate),
+              sample_.baseUrl() + "/maps/tile.php?z={z}&x={x}&y={y}");
     struct Host {
         const char* url;
         bool loopback;
@@ -117,7 +125,13 @@ TEST_F(OrviantaSession, ScriptedSessionOpensAnApplicationUrlAndAShareJumpLink) {
     ASSERT_TRUE(opened.ok) << opened.error;
     EXPECT_EQ(topScreen(), "VXRDestinationViewController");
     settle();
+    ASSERT_TRUE(run("url orvianta://mdd?Id=10183&title=日本").ok);
+    settle();
     ASSERT_TRUE(run("back").ok);
+    settle();
+    EXPECT_EQ(topScreen(), "VXRDestinationViewController");
+    EXPECT_EQ(run("back some").text(), "error: back takes nothing or all\n");
+    ASSERT_TRUE(run("back all").ok);
     settle();
     EXPECT_EQ(run("back").text(), "error: already on the first screen\n");
 
@@ -240,6 +254,62 @@ TEST_F(OrviantaSession, DialledNumbersArePrintedOnceWithTheCommandThatRanThem) {
     ASSERT_TRUE(first.ok);
     EXPECT_EQ(first.output, "opened tel:+861065132255\nopened tel:075583281234\n");
     EXPECT_EQ(run("idle").output, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OrviantaSession, LocateSetsTheDevicesPositionAndPoimapOpensThePlaceMap) {
+    launch();
+    for (const char* bad : {"locate", "locate 39.9", "locate 91 0", "locate 0 181", "locate a b", "locate 1 2 3",
+                            "poimap", "poimap 5024 1", "poimap 50'24", "poimap 99999"}) {
+        const DeviceDriver::Result r = run(bad);
+        EXPECT_FALSE(r.ok) << bad;
+        EXPECT_FALSE(r.error.empty()) << bad;
+    }
+    EXPECT_FALSE(orv::DeviceLocation::current());
+    ASSERT_TRUE(run("locate 39.9350 116.4210").ok);
+    ASSERT_TRUE(orv::DeviceLocation::current());
+    EXPECT_EQ(orv::DeviceLocation::current()->latitude, 39.935);
+    // The location centre started at launch keeps that first fix.
+    ASSERT_TRUE(spin([] { return orv::places::LocationCenter::defaultCenter()->userLocation() != nullptr; }));
+
+    // The place comes from the service; its map opens framed on the place and the user.
+    ASSERT_TRUE(run("poimap 5024").ok);
+    settle();
+    EXPECT_EQ(topScreen(), "VXRPoiMapViewController");
+    auto screen = std::dynamic_pointer_cast<orv::places::VXRPoiMapViewController>(
+        AppDelegate::sharedInstance()->curNavigationController()->topViewController());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->title(), "故宫博物院");
+    EXPECT_TRUE(screen->mapView()->showsUserLocation());
+    // Its tiles come from the local service.
+    EXPECT_TRUE(spin([&] {
+        auto map = screen->mapView();
+        return map->tileViewCount() > 0 && map->loadedTileViewCount() == map->tileViewCount();
+    }));
+    // The map as drawn (the first launch's welcome tour lies over the screen): land from the
+    // tiles, the place's orange point, the user's blue dot.
+    settle();
+    auto map = screen->mapView();
+    auto shot = orv::renderView(*map, 2.0);
+    ASSERT_TRUE(shot);
+    auto pixelAt = [&](const orv::CLLocationCoordinate2D& c) {
+        const orv::Point p = map->convertCoordinateToPointToView(c, map.get());
+        return shot->rgbAt(int32_t(p.x * 2), int32_t(p.y * 2));
+    };
+    EXPECT_EQ(pixelAt({39.9163, 116.3972}), 0xF39C11u);  // the point's middle
+    EXPECT_EQ(pixelAt({39.9350, 116.4210}), 0x1E7CF2u);  // the dot's middle
+    EXPECT_EQ(shot->rgbAt(200 * 2, 290 * 2), 0xF2EFE9u);  // a tile's land, not the empty map
+    // The route goes to the maps application and is printed.
+    screen->buttonRouteClicked();
+    const DeviceDriver::Result printed = run("idle");
+    EXPECT_EQ(printed.output.rfind("opened maps://?saddr=Current%20Location&daddr=39.916300,116.397200", 0), 0u)
+        << printed.output;
+
+    ASSERT_TRUE(run("locate fail").ok);
+    EXPECT_FALSE(orv::DeviceLocation::current());
 }
 
 }  // namespace

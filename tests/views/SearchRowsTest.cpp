@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "ViewsTestSupport.h"
 #include "platform/ui/TextLayout.h"

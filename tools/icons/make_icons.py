@@ -3,7 +3,7 @@
 into resources/ as 2x PNG files.
 
 The icons are plain geometric glyphs (a person, a star, a magnifier, three dots; a chevron and a
-check mark; the reader's catalog, error-report and fold arrow; the guide rows' arrow, pause bars, check mark and empty book), drawn 25 points square at scale 2 (50 x 50 pixels): the tab icons grey for a tab
+check mark; the reader's catalog and error-report icons, the rows' arrow; the guide rows' arrow, pause bars, check mark and empty book), drawn 25 points square at scale 2 (50 x 50 pixels): the tab icons grey for a tab
 at rest and the accent colour for the selected tab, the bar icons in the bar's grey. The output is deterministic, so running the script again changes no file unless
 the drawing here changes.
 
@@ -97,12 +97,13 @@ BAR_GLYPHS = {
     "icon_back": union(segment(31, 11, 18, 25, 2.5), segment(18, 25, 31, 39, 2.5)),
     "icon_finished": union(segment(12, 26, 21, 35, 2.5), segment(21, 35, 38, 15, 2.5)),
     # The reader's bottom bar: the catalog (lines of a list), an error report (a pencil), and
-    # the catalog's fold arrow (a chevron pointing up).
+    # the arrow at the end of a row that opens more (a chevron pointing right: catalog entries,
+    # settings and message rows).
     "icon_catalog": union(circle(12, 15, 2.5), circle(12, 25, 2.5), circle(12, 35, 2.5),
                           segment(19, 15, 39, 15, 2), segment(19, 25, 39, 25, 2), segment(19, 35, 39, 35, 2)),
     "reportError": union(segment(14, 36, 34, 16, 3.5), polygon([(10, 40), (12, 33), (17, 38)]),
                          segment(13, 43, 38, 43, 1.5)),
-    "icon_arrow": union(segment(15, 30, 25, 20, 2.5), segment(25, 20, 35, 30, 2.5)),
+    "icon_arrow": union(segment(20, 15, 30, 25, 2.5), segment(30, 25, 20, 35, 2.5)),
 }
 
 

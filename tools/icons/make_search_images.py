@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Draws the pictures of the search tab and its lists and writes them into resources/ as 2x PNG
 files: the section icons and section header grounds of the search results, the empty-search
-picture, the hot-destination mark and button ground, the continent outlines of the area grid,
-the search bar's ground, the note row's counters and badge, and the tile shadow of the
-sub-destination list.
+picture, the hot-destination button ground, the continent outlines of the area grid,
+the search bar's ground and the note row's counters and badge. The hot mark, the vertical
+line and the tile shadow are the destination screen's (make_destination_images.py).
 
 Deterministic, like make_list_images.py, whose drawing it uses.
 
@@ -13,7 +13,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_icons import circle, ellipse, polygon, ring, segment, star, union  # noqa: E402
+from make_icons import circle, polygon, ring, segment, star, union  # noqa: E402
 from make_list_images import glyph_on_clear, write_images  # noqa: E402
 
 S = 2
@@ -55,9 +55,6 @@ def bulb(s):
     return union(circle(7.5 * s, 6 * s, 5 * s), rect(5.5 * s, 10 * s, 9.5 * s, 14 * s))
 
 
-def flame(s):
-    return union(ellipse(8 * s, 10.5 * s, 5 * s, 5 * s), polygon([(3.2 * s, 10 * s), (8 * s, 0.5 * s), (12.8 * s, 10 * s)]))
-
 
 def continent(s, seed):
     # A rounded blob per area, different for each, 40 x 36 points.
@@ -80,13 +77,6 @@ def rounded_frame(w, h, r, s):
     return lambda x, y: outer(x, y) and not inner(x, y)
 
 
-def shadow(w, h):
-    rows = []
-    for y in range(h):
-        a = 0 if y < h * 0.55 else round(150 * (y - h * 0.55) / (h * 0.45))
-        rows.append([(0, 0, 0, a) for _ in range(w)])
-    return rows
-
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
@@ -105,16 +95,13 @@ def main():
         "float_line_bg": (20 * s, 40 * s, [[(0xE5, 0xE5, 0xE5, 255) if y >= 39 * s else (0xF7, 0xF7, 0xF7, 255)
                                            if y >= 16 * s else (255, 255, 255, 0) for _ in range(20 * s)]
                                           for y in range(40 * s)]),
-        "icon_hot": (16 * s, 16 * s, glyph_on_clear(flame(s), 16 * s, 16 * s, ORANGE)),
         "icon_btn_round": (28 * s, 25 * s, glyph_on_clear(rounded_frame(28, 25, 12, s), 28 * s, 25 * s, LIGHT)),
         "searchbar_bg": (4 * s, 44 * s, [[(0xD6, 0xD6, 0xDB, 255)] * (4 * s) for _ in range(44 * s)]),
         "searchbar_input_bg": (16 * s, 28 * s, glyph_on_clear(rounded_frame(16, 28, 6, s), 16 * s, 28 * s, LIGHT)),
-        "sep_line_vertical": (1 * s, 4 * s, [[(0xE5, 0xE5, 0xE5, 255)] * s for _ in range(4 * s)]),
         "count_pic": (10 * s, 10 * s, glyph_on_clear(note(s * 10 / 15), 10 * s, 10 * s, GREY)),
         "count_browse": (10 * s, 10 * s, glyph_on_clear(union(ring(5 * s, 5 * s, 4.6 * s, 3.4 * s), circle(5 * s, 5 * s, 1.6 * s)),
                                                         10 * s, 10 * s, GREY)),
         "note_treasure": (20 * s, 20 * s, glyph_on_clear(star(10 * s, 10 * s, 9 * s, 4 * s), 20 * s, 20 * s, ORANGE)),
-        "shadow_bg": (98 * s, 98 * s, shadow(98 * s, 98 * s)),
     }
     for area in range(1, 8):
         images["area_map_%d" % area] = (40 * s, 36 * s, glyph_on_clear(continent(s, area), 40 * s, 36 * s, LIGHT))

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 #include <vector>
 
 #include "app/AppDelegate.h"
@@ -13,6 +13,12 @@
 #include "app/VXRNavigationController.h"
 #include "guides/book/DownloadBookModel.h"
 #include "guides/lists/VXRMyDownloadViewController.h"
+#include "places/VXRCommentViewController.h"
+#include "places/VXRPOIImageViewController.h"
+#include "places/VXRPoiMapViewController.h"
+#include "platform/maps/CLLocationManager.h"
+#include "store/db/CatalogDatabase.h"
+#include "store/items/PoiItem.h"
 #include "store/models/ListModels.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
@@ -182,6 +188,69 @@ Result myGuides() {
     return ok();
 }
 
+// Opens a place's comments ("comments") or its photo gallery ("photos") on the current
+// navigation stack, as the place page's comment section and head picture do; the place comes
+// from the service (and so into the catalog) as the page's does.
+Result placeScreen(const std::string& command, const std::string& id) {
+    if (id.empty() || id.find_first_of(" \t") != std::string::npos) return fail(command + " needs one place id");
+    auto nav = AppDelegate::sharedInstance()->curNavigationController();
+    if (!nav) return fail("no navigation on screen");
+    std::shared_ptr<orv::store::PoiItem> place;
+    bool asked = false;
+    orv::store::ListPoiModel::managedModelInstance()->requestListByIds(
+        {id}, [&](const auto&, const std::optional<orv::store::ItemArray>& items, const orv::ErrorPtr&) {
+            asked = true;
+            if (items && !items->empty()) place = std::dynamic_pointer_cast<orv::store::PoiItem>(items->front());
+        });
+    RunLoop::main().runUntil([&] { return asked; }, 30);
+    if (!place) return fail("place " + id + " is not known to the service");
+    std::shared_ptr<UIViewController> screen;
+    if (command == "photos")
+        screen = std::make_shared<orv::places::VXRPOIImageViewController>()->initWithPOIID(id);
+    else
+        screen = std::make_shared<orv::places::VXRCommentViewController>()->initWithItem(place);
+    nav->pushViewControllerWithTrigger(nullptr, screen, true);
+    return ok();
+}
+
+// The device's position: "LAT LNG" (degrees) or "fail" (the device cannot locate itself).
+Result locate(const std::string& args) {
+    if (args == "fail") {
+        DeviceLocation::fail();
+        return ok();
+    }
+    auto [latText, lngText] = splitFirst(args);
+    double lat = 0, lng = 0;
+    if (!parseNumber(latText, lat) || !parseNumber(lngText, lng) || lngText.find_first_of(" \t") != std::string::npos)
+        return fail("locate needs a latitude and a longitude (locate LAT LNG) or fail");
+    if (std::fabs(lat) > 90 || std::fabs(lng) > 180) return fail("locate needs a latitude within 90 and a longitude within 180");
+    DeviceLocation::setLocation({lat, lng});
+    return ok();
+}
+
+// Opens the map of a place, as the place screen's map section does: the catalog's copy of the
+// place, else the one the service sends (waited for up to 30 seconds).
+Result poiMap(const std::string& id) {
+    if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos)
+        return fail("poimap needs a place id (digits)");
+    auto nav = AppDelegate::sharedInstance()->curNavigationController();
+    if (!nav) return fail("no navigation on screen");
+    std::shared_ptr<orv::store::PoiItem> place = orv::store::CacheCenter::getPoiItem(id);
+    if (!place) {
+        bool answered = false;
+        orv::store::ListPoiModel::managedModelInstance()->requestListByIds(
+            {id}, [&](const auto&, const auto& items, const orv::ErrorPtr& error) {
+                answered = true;
+                if (!error && items && !items->empty()) place = std::dynamic_pointer_cast<orv::store::PoiItem>(items->front());
+            });
+        RunLoop::main().runUntil([&] { return answered; }, 30);
+    }
+    if (!place) return fail("place " + id + " could not be read");
+    auto screen = std::make_shared<orv::places::VXRPoiMapViewController>()->initWithPoiItem(place);
+    nav->pushViewControllerWithTrigger(nullptr, screen, true);
+    return ok();
+}
+
 Result push(const std::string& args) {
     std::shared_ptr<Json> parsed = orv::parseJsonContainer(args);
     if (!parsed || !parsed->is_object()) return fail("push needs a JSON object: push {\"aps\": ...}");
@@ -258,11 +327,14 @@ Result screenshot(const std::string& path) {
     return ok();
 }
 
-Result back() {
+// One screen back, or with "all" back to the tab's first screen.
+Result back(const std::string& args) {
+    if (!args.empty() && args != "all") return fail("back takes nothing or all");
     auto navigation = AppDelegate::sharedInstance()->curNavigationController();
     if (!navigation) return fail("no navigation stack shows");
     if (navigation->viewControllers().size() < 2) return fail("already on the first screen");
-    navigation->popViewControllerAnimated(true);
+    if (args == "all") navigation->popToRootViewControllerAnimated(true);
+    else navigation->popViewControllerAnimated(true);
     return ok();
 }
 
@@ -287,6 +359,10 @@ const char* DeviceDriver::commandsHelp() {
            "                              of the web site)\n"
            "  guide <ID>                  download and install a guide through the download list\n"
            "  myguides                    open the downloaded guides (\"我的攻略\")\n"
+           "  comments <ID>               open a place's comments (\"Kesties评价\")\n"
+           "  photos <ID>                 open a place's photo gallery\n"
+           "  poimap <ID>                 open the map of a place (as its page's map section)\n"
+           "  locate LAT LNG | locate fail   the device's position, or that it cannot locate\n"
            "  net none|wifi|cellular      change the device's network\n"
            "  background | foreground     leave the screen / come back\n"
            "  clock +SECONDS              move the virtual clock on (--virtual-clock runs)\n"
@@ -294,7 +370,7 @@ const char* DeviceDriver::commandsHelp() {
            "  idle                        run until no work is left\n"
            "  dump                        print the current screen and the visible windows as text\n"
            "  screenshot FILE.png         save the screen as a PNG image (640 pixels wide)\n"
-           "  back                        go back one screen in the current tab\n"
+           "  back [all]                  go back one screen in the current tab (all: to its first)\n"
            "  help                        this list\n"
            "  quit                        end the program\n"
            "Blank lines and lines starting with # are skipped.\n";
@@ -307,12 +383,15 @@ bool DeviceDriver::isSilent(const std::string& line) {
 
 DeviceDriver::Result DeviceDriver::execute(const std::string& line) {
     Result result = run(line);
-    // Calls leave the application through the system's open-URL: say what was dialled.
+    // Calls and routes leave the application through the system's open-URL, for the phone and
+    // the maps application: say what was handed over.
     const auto& opened = UIApplication::sharedApplication()->openedURLs();
-    std::string dialled;
-    for (; urlsSeen_ < opened.size(); ++urlsSeen_)
-        if (opened[urlsSeen_].rfind("tel:", 0) == 0) dialled += "opened " + opened[urlsSeen_] + "\n";
-    result.output = dialled + result.output;
+    std::string handedOff;
+    for (; urlsSeen_ < opened.size(); ++urlsSeen_) {
+        const std::string& url = opened[urlsSeen_];
+        if (url.rfind("tel:", 0) == 0 || url.rfind("maps:", 0) == 0) handedOff += "opened " + url + "\n";
+    }
+    result.output = handedOff + result.output;
     return result;
 }
 
@@ -343,6 +422,9 @@ DeviceDriver::Result DeviceDriver::run(const std::string& line) {
     if (command == "web") return web(args);
     if (command == "guide") return guide(args);
     if (command == "myguides") return noArguments([] { return myGuides(); });
+    if (command == "comments" || command == "photos") return placeScreen(command, args);
+    if (command == "poimap") return poiMap(args);
+    if (command == "locate") return locate(args);
     if (command == "net") return net(args);
     if (command == "background")
         return noArguments([] {
@@ -363,7 +445,7 @@ DeviceDriver::Result DeviceDriver::run(const std::string& line) {
         });
     if (command == "dump") return noArguments([] { return dump(); });
     if (command == "screenshot") return screenshot(args);
-    if (command == "back") return noArguments([] { return back(); });
+    if (command == "back") return back(args);
     if (command == "help") return ok(commandsHelp());
     if (command == "quit")
         return noArguments([this] {

@@ -3,8 +3,8 @@
 // the lines to print. Every command ends with one result line, "ok" or "error: <why>", so that
 // scripts and tests can follow a session; `dump` and `help` print their text before it.
 // An unknown or malformed command is an error line like any other and changes nothing.
-// Telephone URLs that the application opened while a command ran are printed first, one
-// "opened tel:..." line each (the device's phone would take them).
+// Telephone calls and routes that the application handed to the system while a command ran
+// ("tel:" and "maps:" URLs) are printed first, one "opened <URL>" line each.
 //
 //     tap <label|text|path>      a finger tap on the view found (DeviceInput::findView)
 //     tapat X Y                  a tap at a point of the frontmost window
@@ -15,6 +15,8 @@
 //     url <URL> [source-app]     a URL handed over by another application
 //     push <JSON>                a remote notification arriving
 //     web <PATH|URL>             a link followed inside the application (a path: of the site)
+//     poimap <ID>                the map screen of a place (catalog copy, else fetched)
+//     locate LAT LNG | fail      the device's position, or that it cannot locate itself
 //     net none|wifi|cellular     the device's network
 //     background | foreground    the application leaves the screen / comes back
 //     clock +SECONDS             the virtual clock moved on (virtual-clock runs only)

@@ -1,7 +1,7 @@
 #include "OrviantaApp.h"
 
 #include <cstdlib>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "account/AccountRegistration.h"
 #include "account/login/VXRLoginRegisterViewController.h"
@@ -79,6 +79,13 @@ bool pointBundleAtService(const std::string& baseUrl, std::string* error) {
     }
     Bundle& bundle = Bundle::mainBundle();
     for (const char* key : info_keys::kServiceHostKeys) bundle.setInfoValue(key, url);
+    for (const char* key : info_keys::kServiceURLTemplateKeys) {
+        // The template's path and query stay; its scheme and host become the service's.
+        const std::string value = bundle.infoString(key);
+        const size_t scheme = value.find("://");
+        const size_t path = scheme == std::string::npos ? std::string::npos : value.find('/', scheme + 3);
+        bundle.setInfoValue(key, url + (path == std::string::npos ? std::string() : value.substr(path)));
+    }
     return true;
 }
 

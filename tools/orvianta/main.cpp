@@ -19,7 +19,7 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 #include <optional>
 #include <string>
 #include <thread>

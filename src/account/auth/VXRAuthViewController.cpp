@@ -1,6 +1,6 @@
 #include "account/auth/VXRAuthViewController.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "account/share/KSVShare.h"
 #include "platform/kits/ShareKit.h"

@@ -1,4 +1,4 @@
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "account/login/VXRLoginRegisterViewController.h"
 

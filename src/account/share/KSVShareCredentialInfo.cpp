@@ -1,6 +1,6 @@
 #include "account/share/KSVShareCredentialInfo.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 namespace orv::account {
 

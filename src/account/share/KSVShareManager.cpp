@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "account/share/KSVShareCredentialInfo.h"
 #include "account/share/ZQVShareUserInfo.h"

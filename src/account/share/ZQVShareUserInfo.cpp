@@ -1,6 +1,6 @@
 #include "account/share/ZQVShareUserInfo.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 namespace orv::account {
 

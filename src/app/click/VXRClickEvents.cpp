@@ -3,7 +3,7 @@
 #include <cmath>
 #include <functional>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/click/VXRClickHelper.h"
 #include "app/click/VXRClickTrigger.h"
@@ -828,10 +828,11 @@ void VXRClickHelper::event_convert2page_at_trigger(const Trigger& trigger,
 }
 
 void VXRClickHelper::event_clean_cache_at_trigger(const Trigger& trigger, const Text& status,
-                                                  int32_t sizeByBytes) {
-    event("clean_cache", trigger,
-          [&] { return Json{{"status", t(status)}, {"size_img", d(sizeByBytes / 1048576)}}; },
-          nullptr);
+                                                  uint64_t sizeByBytes) {
+    // The size used to pass through a signed 32-bit count: 2 GiB and more wrapped negative.
+    const std::string mib = sizeByBytes == kCleanCacheSizePending ? std::string("-1")
+                                                                   : orv::integerText(sizeByBytes / 1048576);
+    event("clean_cache", trigger, [&] { return Json{{"status", t(status)}, {"size_img", mib}}; }, nullptr);
 }
 
 void VXRClickHelper::event_login_at_trigger(const Trigger& trigger, const Text& status, bool reg) {

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/click/VXRClickTrigger.h"
 #include "sdk/click/KSVClick.h"

@@ -249,8 +249,11 @@ public:
     static void event_page_home_click_portal_at_trigger(const Trigger& trigger, const Text& portal);
     static void event_page_more_click_at_trigger(const Trigger& trigger, const Text& name);
     static void event_convert2page_at_trigger(const Trigger& trigger, const Text& target_page);
+    // size_img: whole MiB of the 64-bit byte count in decimal (2 GiB and more too); a size not
+    // yet known (kCleanCacheSizePending, all bits set) records "-1".
+    static constexpr uint64_t kCleanCacheSizePending = UINT64_MAX;
     static void event_clean_cache_at_trigger(const Trigger& trigger, const Text& status,
-                                             int32_t sizeByBytes);
+                                             uint64_t sizeByBytes);
     static void event_login_at_trigger(const Trigger& trigger, const Text& status, bool reg);
     static void event_forget_password_at_trigger(const Trigger& trigger, const Text& username);
 

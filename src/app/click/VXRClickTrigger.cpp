@@ -1,6 +1,6 @@
 #include "app/click/VXRClickTrigger.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "sdk/click/KSVClick.h"
 #include "sdk/utils/KSVJson.h"

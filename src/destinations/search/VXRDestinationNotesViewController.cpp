@@ -1,6 +1,6 @@
 #include "destinations/search/VXRDestinationNotesViewController.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/VXRControllerManager.h"
 #include "app/VXRNavigationController.h"

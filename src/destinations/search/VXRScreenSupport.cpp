@@ -1,6 +1,6 @@
 #include "destinations/search/VXRScreenSupport.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/VXRBaseViewController.h"
 #include "app/VXRControllerManager.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/click/VXRClickHelper.h"
 #include "platform/foundation/RunLoop.h"

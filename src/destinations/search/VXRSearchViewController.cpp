@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/click/VXRClickHelper.h"
 #include "destinations/search/VXRScreenSupport.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "destinations/search/VXRScreenSupport.h"
 #include "platform/ui/UIImage.h"

@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/NetStatusManager.h"
 #include "guides/download/KSVDownloadManager.h"

@@ -9,7 +9,7 @@
 #include "platform/foundation/Sqlite.h"
 #include "platform/foundation/StoreHealing.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 namespace orv::guides {
 

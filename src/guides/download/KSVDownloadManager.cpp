@@ -13,7 +13,7 @@
 #include "platform/foundation/Uuid.h"
 #include "platform/foundation/Value.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 namespace orv::guides {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <mutex>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/click/VXRClickHelper.h"
 #include "platform/foundation/FileUtils.h"

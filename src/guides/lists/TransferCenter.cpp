@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/click/VXRClickHelper.h"
 #include "guides/book/DownloadBookModel.h"

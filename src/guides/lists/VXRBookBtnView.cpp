@@ -8,19 +8,11 @@
 
 namespace orv::guides {
 
-namespace {
-constexpr uint32_t kEveryDirection = orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight |
-                                     orv::UIViewAutoresizingFlexibleLeftMargin |
-                                     orv::UIViewAutoresizingFlexibleRightMargin |
-                                     orv::UIViewAutoresizingFlexibleTopMargin |
-                                     orv::UIViewAutoresizingFlexibleBottomMargin;
-}  // namespace
-
 VXRBookBtnView::VXRBookBtnView(const orv::Rect& frame) : orv::UIButton(frame) {
     defaultImage_ = orv::UIImage::imageNamed("default_book_cover");
     const orv::Rect inside{{0, 0}, frame.size};
     bookImageView_ = std::make_shared<orv::UIImageView>(inside);
-    bookImageView_->setAutoresizingMask(kEveryDirection);
+    bookImageView_->setAutoresizingMask(kResizesInEveryDirection);
     bookImageView_->setImage(defaultImage_);
     insertSubview(bookImageView_, 0);
     hightCoverView_ = std::make_shared<orv::UIView>(inside);

@@ -18,6 +18,12 @@ namespace orv::store { class BookItem; }
 
 namespace orv::guides {
 
+// Margins and size all flexible: a view that follows its superview's every change.
+inline constexpr uint32_t kResizesInEveryDirection =
+    orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight |
+    orv::UIViewAutoresizingFlexibleLeftMargin | orv::UIViewAutoresizingFlexibleRightMargin |
+    orv::UIViewAutoresizingFlexibleTopMargin | orv::UIViewAutoresizingFlexibleBottomMargin;
+
 class VXRBookBtnView : public orv::UIButton {
     ORV_CLASS(VXRBookBtnView, orv::UIButton)
 public:

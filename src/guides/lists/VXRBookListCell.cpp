@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/Utils_EventBus.h"
 #include "app/Utils_Time.h"

@@ -1,6 +1,6 @@
 #include "guides/lists/VXRBookListForMDDViewController.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/VXRControllerManager.h"
 #include "app/VXRNavigationController.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/VXRControllerManager.h"
 #include "app/click/VXRClickHelper.h"
@@ -14,6 +14,7 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UITextField.h"
 #include "store/items/BookItem.h"
 
 namespace orv::guides {
@@ -40,39 +41,37 @@ void VXRMyDownloadViewController::viewDidLoad() {
     const auto bounds = root->bounds();
     auto self = std::static_pointer_cast<VXRMyDownloadViewController>(shared_from_this());
 
-    searchField_ = std::make_shared<orv::UITextField>(orv::makeRect(8, 7, bounds.size.width - 16, kSearchBarHeight - 14));
-    searchField_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth);
-    searchField_->setPlaceholder("搜索攻略");
-    searchField_->setAccessibilityLabel("搜索攻略");
-    searchField_->setBackgroundColor(orv::UIColor::colorWithRGB(0xEFEFF4));
-    searchField_->setDelegate(std::static_pointer_cast<orv::UITextFieldDelegate>(self));
-    std::weak_ptr<VXRMyDownloadViewController> weak = self;
-    searchField_->addTarget({}, [weak](const std::shared_ptr<orv::UIControl>& sender, orv::UIControlEvents) {
-        auto me = weak.lock();
-        auto field = std::dynamic_pointer_cast<orv::UITextField>(sender);
-        if (me && field) me->searchDisplayControllerShouldReloadTableForSearchString(field->text());
-    }, orv::UIControlEventEditingChanged);
-    auto bar = std::make_shared<orv::UIView>(orv::makeRect(0, 0, bounds.size.width, kSearchBarHeight));
-    bar->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth);
-    bar->setBackgroundColor(orv::UIColor::colorWithRGB(0xD9D9DE));
-    bar->addSubview(searchField_);
-    root->addSubview(bar);
+    searchBar_ = std::make_shared<orv::UISearchBar>(orv::makeRect(0, 0, bounds.size.width, kSearchBarHeight));
+    searchBar_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth);
+    searchBar_->setPlaceholder("搜索攻略");
+    searchBar_->setBackgroundColor(orv::UIColor::colorWithRGB(0xD9D9DE));
+    searchBar_->setDelegate(std::static_pointer_cast<orv::UISearchBarDelegate>(self));
+    searchBar_->setSearchFieldBackgroundColor(orv::UIColor::colorWithRGB(0xEFEFF4));
+    searchBar_->searchField()->setAccessibilityLabel("搜索攻略");
+    root->addSubview(searchBar_);
 
-    const orv::Rect below = orv::makeRect(0, kSearchBarHeight, bounds.size.width, bounds.size.height - kSearchBarHeight);
-    auto makeTable = [&](const char* label) {
-        auto table = std::make_shared<orv::UITableView>(below, orv::UITableViewStyle::Plain);
-        table->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
-        table->setBackgroundColor(orv::UIColor::whiteColor());
-        table->setSeparatorStyle(orv::UITableViewCellSeparatorStyle::None);
-        table->setAccessibilityLabel(label);
-        table->setDataSource(std::static_pointer_cast<orv::UITableViewDataSource>(self));
-        table->setDelegate(std::static_pointer_cast<orv::UITableViewDelegate>(self));
-        root->addSubview(table);
-        return table;
-    };
-    tableView_ = makeTable("我的攻略列表");
-    resultsTableView_ = makeTable("搜索结果");
-    resultsTableView_->setHidden(true);
+    tableView_ = std::make_shared<orv::UITableView>(
+        orv::makeRect(0, kSearchBarHeight, bounds.size.width, bounds.size.height - kSearchBarHeight),
+        orv::UITableViewStyle::Plain);
+    tableView_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
+    tableView_->setBackgroundColor(orv::UIColor::whiteColor());
+    tableView_->setSeparatorStyle(orv::UITableViewCellSeparatorStyle::None);
+    tableView_->setAccessibilityLabel("我的攻略列表");
+    tableView_->setDataSource(std::static_pointer_cast<orv::UITableViewDataSource>(self));
+    tableView_->setDelegate(std::static_pointer_cast<orv::UITableViewDelegate>(self));
+    root->addSubview(tableView_);
+
+    searchDisplay_ = orv::UISearchDisplayController::make(searchBar_, self);
+    searchDisplay_->setDelegate(std::static_pointer_cast<orv::UISearchDisplayDelegate>(self));
+    searchDisplay_->setSearchResultsDataSource(std::static_pointer_cast<orv::UITableViewDataSource>(self));
+    searchDisplay_->setSearchResultsDelegate(std::static_pointer_cast<orv::UITableViewDelegate>(self));
+    const auto& results = searchDisplay_->searchResultsTableView();
+    results->setSeparatorStyle(orv::UITableViewCellSeparatorStyle::None);
+    results->setAccessibilityLabel("搜索结果");
+}
+
+std::shared_ptr<orv::UITableView> VXRMyDownloadViewController::searchResultsTableView() const {
+    return searchDisplay_ ? searchDisplay_->searchResultsTableView() : nullptr;
 }
 
 void VXRMyDownloadViewController::viewWillAppear(bool animated) {
@@ -80,12 +79,10 @@ void VXRMyDownloadViewController::viewWillAppear(bool animated) {
     // The view reaches under the navigation bar: the search bar sits below it.
     const double top = topLayoutGuide().length;
     const auto bounds = view()->bounds();
-    if (auto bar = searchField_ ? searchField_->superview() : nullptr) {
-        bar->setFrame(orv::makeRect(0, top, bounds.size.width, kSearchBarHeight));
-        const auto below = orv::makeRect(0, top + kSearchBarHeight, bounds.size.width,
-                                         bounds.size.height - top - kSearchBarHeight);
-        tableView_->setFrame(below);
-        resultsTableView_->setFrame(below);
+    if (searchBar_) {
+        searchBar_->setFrame(orv::makeRect(0, top, bounds.size.width, kSearchBarHeight));
+        tableView_->setFrame(orv::makeRect(0, top + kSearchBarHeight, bounds.size.width,
+                                           bounds.size.height - top - kSearchBarHeight));
     }
     setMyBooksData(model_->getListDownload());
 }
@@ -134,59 +131,28 @@ void VXRMyDownloadViewController::buildSearchIndexs() {
     searchCoreManager_ = std::move(fresh);
 }
 
-bool VXRMyDownloadViewController::searchBarShouldBeginEditing() {
+bool VXRMyDownloadViewController::searchBarShouldBeginEditing(orv::UISearchBar&) {
     if (myBooksData_.empty()) return false;
     buildSearchIndexs();
     return true;
 }
 
-bool VXRMyDownloadViewController::searchDisplayControllerShouldReloadTableForSearchString(const std::string& text) {
+bool VXRMyDownloadViewController::searchDisplayControllerShouldReloadTableForSearchString(
+    orv::UISearchDisplayController&, const std::string& text) {
     if (searchCoreManager_) searchCoreManager_->Search(text, nullptr, searchResultData_, nullptr);
-    if (resultsTableView_) {
-        resultsTableView_->setHidden(!searchActive_ || text.empty());
-        resultsTableView_->reloadData();
-    }
     return true;
 }
 
-void VXRMyDownloadViewController::searchDisplayControllerWillBeginSearch() {
+void VXRMyDownloadViewController::searchDisplayControllerWillBeginSearch(orv::UISearchDisplayController&) {
     if (!tableView_) return;
     for (const auto& cell : tableView_->visibleCells())
         if (auto swipe = std::dynamic_pointer_cast<orv::UISwipeTableViewCell>(cell)) swipe->hideUtilityButtonsAnimated(true);
 }
 
-void VXRMyDownloadViewController::setSearchActive(bool active) {
-    if (active == searchActive_) return;
-    searchActive_ = active;
-    if (!active) {
-        if (searchField_) {
-            searchField_->resignFirstResponder();
-            searchField_->setText("");
-        }
-        searchResultData_.clear();
-        if (resultsTableView_) resultsTableView_->setHidden(true);
-    }
-}
-
-bool VXRMyDownloadViewController::textFieldShouldBeginEditing(orv::UITextField&) {
-    return searchBarShouldBeginEditing();
-}
-
-void VXRMyDownloadViewController::textFieldDidBeginEditing(orv::UITextField& field) {
-    searchDisplayControllerWillBeginSearch();
-    searchActive_ = true;
-    searchDisplayControllerShouldReloadTableForSearchString(field.text());
-}
-
-bool VXRMyDownloadViewController::textFieldShouldReturn(orv::UITextField& field) {
-    field.resignFirstResponder();
-    return true;
-}
-
 // ---- Tables -----------------------------------------------------------------------------------
 
 std::shared_ptr<store::BookItem> VXRMyDownloadViewController::bookAt(orv::UITableView& table, int64_t row) const {
-    if (&table == resultsTableView_.get()) {
+    if (isResults(table)) {
         if (row < 0 || static_cast<size_t>(row) >= searchResultData_.size()) return nullptr;
         const int32_t index = searchResultData_[static_cast<size_t>(row)];
         return index >= 0 && static_cast<size_t>(index) < myBooksData_.size() ? myBooksData_[static_cast<size_t>(index)]
@@ -198,7 +164,7 @@ std::shared_ptr<store::BookItem> VXRMyDownloadViewController::bookAt(orv::UITabl
 }
 
 int64_t VXRMyDownloadViewController::tableViewNumberOfRowsInSection(orv::UITableView& table, int64_t) {
-    if (&table == resultsTableView_.get()) return static_cast<int64_t>(searchResultData_.size());
+    if (isResults(table)) return static_cast<int64_t>(searchResultData_.size());
     return static_cast<int64_t>(myBooksData_.size()) + (hasUpdateRow() ? 1 : 0);
 }
 
@@ -227,7 +193,7 @@ std::shared_ptr<orv::UITableViewCell> VXRMyDownloadViewController::updateAllCell
 
 std::shared_ptr<orv::UITableViewCell> VXRMyDownloadViewController::tableViewCellForRowAtIndexPath(
     orv::UITableView& table, const orv::NSIndexPath& path) {
-    const bool results = &table == resultsTableView_.get();
+    const bool results = isResults(table);
     if (!results && hasUpdateRow() && path.row == 0) return updateAllCell(table);
     auto cell = std::dynamic_pointer_cast<VXRBookListCell>(table.dequeueReusableCellWithIdentifier(kBookCellId));
     if (!cell) {
@@ -247,7 +213,7 @@ std::shared_ptr<orv::UITableViewCell> VXRMyDownloadViewController::tableViewCell
 
 double VXRMyDownloadViewController::tableViewHeightForRowAtIndexPath(orv::UITableView& table,
                                                                      const orv::NSIndexPath& path) {
-    if (&table != resultsTableView_.get() && hasUpdateRow() && path.row == 0) return kUpdateAllRowHeight;
+    if (!isResults(table) && hasUpdateRow() && path.row == 0) return kUpdateAllRowHeight;
     return VXRBookListCell::kHeight;
 }
 
@@ -260,7 +226,7 @@ void VXRMyDownloadViewController::tableViewDidSelectRowAtIndexPath(orv::UITableV
 void VXRMyDownloadViewController::bookInfoCellClickedBook(VXRBookListCell* cell) {
     if (!cell) return;
     auto book = cell->bookItemData();
-    setSearchActive(false);
+    if (searchDisplay_) searchDisplay_->setActive(false, false);
     VXRPushReader(*this, book);
 }
 

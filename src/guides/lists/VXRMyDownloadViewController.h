@@ -2,9 +2,9 @@
 // "我的攻略": the guides of the guide download list, newest first, each in a row that follows
 // its download live. While some guides have a newer version, a row on top offers
 // "全部更新 (%d)". A swipe to the left on a row reveals "删除", which takes the guide off the
-// list and the device. The search field above the list filters it by title through the pinyin
-// match engine (characters, pinyin or initials: "bj" finds 北京). A tap on a row opens the
-// guide in the reader.
+// list and the device. The search bar above the list filters it by title through the pinyin
+// match engine (characters, pinyin or initials: "bj" finds 北京), its hits in the results
+// table of the search display controller. A tap on a row opens the guide in the reader.
 //
 // Each search begins with a fresh title index; the new index is made before the old one
 // goes, and the readings table that every index shares stays loaded while any index lives.
@@ -18,9 +18,10 @@
 #include "app/VXRBaseViewController.h"
 #include "guides/Namespace.h"
 #include "guides/lists/VXRBookListCell.h"
+#include "platform/ui/UISearchBar.h"
+#include "platform/ui/UISearchDisplayController.h"
 #include "platform/ui/UISwipeTableViewCell.h"
 #include "platform/ui/UITableView.h"
-#include "platform/ui/UITextField.h"
 
 namespace orv {
 class UIButton;
@@ -36,7 +37,8 @@ class SearchCoreManager;
 class VXRMyDownloadViewController : public app::VXRBaseViewController,
                                     public orv::UITableViewDataSource,
                                     public orv::UITableViewDelegate,
-                                    public orv::UITextFieldDelegate,
+                                    public orv::UISearchBarDelegate,
+                                    public orv::UISearchDisplayDelegate,
                                     public orv::UISwipeTableViewCellDelegate,
                                     public VXRBookListCellDelegate {
     ORV_CLASS(VXRMyDownloadViewController, app::VXRBaseViewController)
@@ -44,7 +46,7 @@ public:
     using Books = std::vector<std::shared_ptr<store::BookItem>>;
     static constexpr int32_t kEmptyTipsTag = 1225;
     static constexpr double kUpdateAllRowHeight = 44;
-    static constexpr double kSearchBarHeight = 44;
+    static constexpr double kSearchBarHeight = orv::UISearchBar::kDefaultHeight;
 
     VXRMyDownloadViewController();
     ~VXRMyDownloadViewController() override;
@@ -65,12 +67,10 @@ public:
 
     // ---- Search -----------------------------------------------------------------------------
     // NO for an empty list; else a fresh title index and YES.
-    bool searchBarShouldBeginEditing();
-    bool searchDisplayControllerShouldReloadTableForSearchString(const std::string& text);
-    void searchDisplayControllerWillBeginSearch();
-    // Ends the search display (the results go, the field is emptied).
-    void setSearchActive(bool active);
-    bool isSearchActive() const { return searchActive_; }
+    bool searchBarShouldBeginEditing(orv::UISearchBar& searchBar) override;
+    bool searchDisplayControllerShouldReloadTableForSearchString(orv::UISearchDisplayController& controller,
+                                                                 const std::string& text) override;
+    void searchDisplayControllerWillBeginSearch(orv::UISearchDisplayController& controller) override;
 
     // ---- Tables -----------------------------------------------------------------------------
     int64_t tableViewNumberOfRowsInSection(orv::UITableView& table, int64_t section) override;
@@ -79,10 +79,7 @@ public:
     double tableViewHeightForRowAtIndexPath(orv::UITableView& table, const orv::NSIndexPath& path) override;
     void tableViewDidSelectRowAtIndexPath(orv::UITableView& table, const orv::NSIndexPath& path) override;
 
-    // ---- Field, rows --------------------------------------------------------------------------
-    bool textFieldShouldBeginEditing(orv::UITextField& field) override;
-    void textFieldDidBeginEditing(orv::UITextField& field) override;
-    bool textFieldShouldReturn(orv::UITextField& field) override;
+    // ---- Rows -----------------------------------------------------------------------------------
     void swipeableTableViewCellDidTriggerRightUtilityButtonWithIndex(orv::UISwipeTableViewCell& cell,
                                                                      int64_t index) override;
     bool swipeableTableViewCellShouldHideUtilityButtonsOnSwipe(orv::UISwipeTableViewCell&) override { return true; }
@@ -94,14 +91,19 @@ public:
     const std::vector<int32_t>& searchResultData() const { return searchResultData_; }
     const SearchCoreManager* searchCoreManager() const { return searchCoreManager_.get(); }
     const std::shared_ptr<orv::UITableView>& tableView() const { return tableView_; }
-    const std::shared_ptr<orv::UITableView>& searchResultsTableView() const { return resultsTableView_; }
-    const std::shared_ptr<orv::UITextField>& searchField() const { return searchField_; }
+    const std::shared_ptr<orv::UISearchBar>& searchBar() const { return searchBar_; }
+    const std::shared_ptr<orv::UISearchDisplayController>& searchDisplayController() const { return searchDisplay_; }
+    // Null before the view loads.
+    std::shared_ptr<orv::UITableView> searchResultsTableView() const;
     std::shared_ptr<orv::UIButton> updateAllBtn() const { return updateAllBtn_.lock(); }
 
     static void registerScreen();
 
 private:
     bool hasUpdateRow() const { return !needUpdateBooksData_.empty(); }
+    bool isResults(const orv::UITableView& table) const {
+        return searchDisplay_ && &table == searchDisplay_->searchResultsTableView().get();
+    }
     std::shared_ptr<orv::UITableViewCell> updateAllCell(orv::UITableView& table);
     // The guide a row shows in either table; null for the update-all row.
     std::shared_ptr<store::BookItem> bookAt(orv::UITableView& table, int64_t row) const;
@@ -113,10 +115,9 @@ private:
     std::vector<int32_t> searchResultData_;
     std::unique_ptr<SearchCoreManager> searchCoreManager_;
     std::shared_ptr<orv::UITableView> tableView_;
-    std::shared_ptr<orv::UITableView> resultsTableView_;
-    std::shared_ptr<orv::UITextField> searchField_;
+    std::shared_ptr<orv::UISearchBar> searchBar_;
+    std::shared_ptr<orv::UISearchDisplayController> searchDisplay_;
     std::weak_ptr<orv::UIButton> updateAllBtn_;
-    bool searchActive_ = false;
 };
 
 }  // namespace orv::guides

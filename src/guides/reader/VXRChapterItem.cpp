@@ -1,6 +1,6 @@
 #include "guides/reader/VXRChapterItem.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "guides/book/DownloadBookModel.h"
 #include "platform/foundation/Bundle.h"

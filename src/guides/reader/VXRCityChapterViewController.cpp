@@ -1,6 +1,6 @@
 #include "guides/reader/VXRCityChapterViewController.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "platform/foundation/Bundle.h"
 
 #include <cstdlib>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/PropertyList.h"

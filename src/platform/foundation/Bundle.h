@@ -62,6 +62,11 @@ inline constexpr const char* kWebNoteMobileHost = "WebNoteMobileHost";
 inline constexpr const char* kHotelPriceHost = "HotelPriceHost";
 inline constexpr const char* kReachabilityHost = "ReachabilityHost";  // a host name only
 inline constexpr const char* kTabletBundleIdentifier = "TabletBundleIdentifier";
+// Maps: the coordinate-offset service, the web map of routes, and the raster tiles (a URL
+// template of the standard scheme with "{z}", "{x}" and "{y}").
+inline constexpr const char* kMapOffsetHost = "MapOffsetHost";
+inline constexpr const char* kMapRouteWebHost = "MapRouteWebHost";
+inline constexpr const char* kMapTileURLTemplate = "MapTileURLTemplate";
 // Sharing services.
 inline constexpr const char* kShareKitAppKey = "ShareKitAppKey";
 inline constexpr const char* kWeChatAppId = "WeChatAppId";
@@ -84,7 +89,10 @@ inline constexpr const char* kEvernoteConsumerSecret = "EvernoteConsumerSecret";
 // joins this list.
 inline constexpr const char* kServiceHostKeys[] = {kApiHost,      kLoginHost,         kClickHost,
                                                    kWebMainHost,  kWebMobileHost,     kWebNoteMobileHost,
-                                                   kHotelPriceHost};
+                                                   kHotelPriceHost, kMapOffsetHost,    kMapRouteWebHost};
+// Settings that are URL templates on a host the application calls: pointing the application at
+// one service keeps their path and query and takes the service's scheme and host.
+inline constexpr const char* kServiceURLTemplateKeys[] = {kMapTileURLTemplate};
 }  // namespace info_keys
 
 class Bundle {

@@ -1,6 +1,6 @@
 #include "platform/foundation/Error.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 namespace orv {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 namespace orv {
 

@@ -1,8 +1,10 @@
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonValue.h"
 
-#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
+
+// The one place the value type's members are compiled (see JsonValue.h).
+template class nlohmann::basic_json<nlohmann::ordered_map>;
 
 namespace orv {
 

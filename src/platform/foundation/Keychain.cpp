@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Sandbox.h"

@@ -1,7 +1,7 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 namespace orv {
 

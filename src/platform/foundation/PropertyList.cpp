@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 #include <ostream>
 
 #include "platform/foundation/Base64.h"

@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Log.h"
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <set>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"

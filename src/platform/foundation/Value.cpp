@@ -1,6 +1,6 @@
 #include "platform/foundation/Value.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include <algorithm>
 #include <array>

@@ -15,6 +15,7 @@
 // Thread-safety: any thread (each stand-in guards its record with a lock; shared() and
 // setShared() take a process-wide lock).
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -136,6 +137,8 @@ public:
     virtual void setLocation(const AnalyticsLocation& location) = 0;
     virtual void setLogEnabled(bool on) = 0;
     virtual void updateOnlineConfig() = 0;
+    // An online parameter of the last configuration fetched; "" when there is none.
+    virtual std::string getConfigParams(const std::string& key) { return {}; }
     // Looks for a newer version of the application and may offer it in an alert.
     virtual void checkUpdate(const std::string& title, const std::string& cancelTitle,
                              const std::string& otherTitle) = 0;
@@ -169,10 +172,24 @@ public:
         record("setLogEnabled", {on ? "1" : "0"});
     }
     void updateOnlineConfig() override { record("updateOnlineConfig", {}); }
+    std::string getConfigParams(const std::string& key) override {
+        std::lock_guard lock(paramsMutex_);
+        auto it = params_.find(key);
+        return it == params_.end() ? std::string() : it->second;
+    }
+    // What the configuration service would have sent.
+    void setConfigParam(const std::string& key, const std::string& value) {
+        std::lock_guard lock(paramsMutex_);
+        params_[key] = value;
+    }
     void checkUpdate(const std::string& title, const std::string& cancelTitle,
                      const std::string& otherTitle) override {
         record("checkUpdate", {title, cancelTitle, otherTitle});
     }
+
+private:
+    mutable std::mutex paramsMutex_;
+    std::map<std::string, std::string> params_;
 };
 
 inline std::shared_ptr<UMengClient> UMengClient::shared() {

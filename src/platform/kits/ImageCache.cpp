@@ -2,7 +2,7 @@
 
 #include <openssl/evp.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/FileUtils.h"

@@ -1,6 +1,6 @@
 #include "platform/kits/ShareKit.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIActionSheet.h"

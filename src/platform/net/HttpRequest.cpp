@@ -1,6 +1,6 @@
 #include "platform/net/HttpRequest.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include <algorithm>
 #include <ostream>

@@ -287,6 +287,9 @@ std::shared_ptr<UICollectionReusableView> UICollectionView::dequeue(const std::s
         auto view = std::move(pooled.back());
         pooled.pop_back();
         view->prepareForReuse();
+        // As a new one, it comes already in its place, so that the data source lays it out
+        // at its own size.
+        if (frame.size.width > 0 || frame.size.height > 0) view->setFrame(frame);
         return view;
     }
     auto view = factory(frame);

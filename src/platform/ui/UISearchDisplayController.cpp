@@ -1,23 +1,53 @@
 #include "platform/ui/UISearchDisplayController.h"
 
-#include <cmath>
+#include <algorithm>
 
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UISearchBar.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIViewController.h"
 
 namespace orv {
 
-UISearchDisplayController::~UISearchDisplayController() = default;
+std::shared_ptr<UISearchDisplayController> UISearchDisplayController::make(
+    std::shared_ptr<UISearchBar> searchBar, const std::shared_ptr<UIViewController>& contentsController) {
+    auto controller = std::make_shared<UISearchDisplayController>();
+    controller->initWithSearchBar(std::move(searchBar), contentsController);
+    return controller;
+}
 
-void UISearchDisplayController::initWithSearchBar(const std::shared_ptr<UISearchBar>& searchBar,
+void UISearchDisplayController::initWithSearchBar(std::shared_ptr<UISearchBar> searchBar,
                                                   const std::shared_ptr<UIViewController>& contentsController) {
-    searchBar_ = searchBar;
+    searchBar_ = std::move(searchBar);
     contents_ = contentsController;
     resultsTable_ = std::make_shared<UITableView>(Rect{}, UITableViewStyle::Plain);
+    resultsTable_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     resultsTable_->setBackgroundColor(UIColor::whiteColor());
     resultsTable_->setAccessibilityLabel("搜索结果");
-    auto self = std::dynamic_pointer_cast<UISearchBarDelegate>(shared_from_this());
-    if (searchBar_) searchBar_->setDelegate(self);
+    noResultsLabel_ = std::make_shared<UILabel>(makeRect(0, 80, 320, 30));
+    noResultsLabel_->setText("无结果");
+    noResultsLabel_->setFont(UIFont::boldSystemFontOfSize(18));
+    noResultsLabel_->setTextColor(UIColor::colorWithWhite(0.6, 1));
+    noResultsLabel_->setTextAlignment(NSTextAlignment::Center);
+    noResultsLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    noResultsLabel_->setHidden(true);
+    resultsTable_->addSubview(noResultsLabel_);
+    dimmingView_ = std::make_shared<UIControl>(Rect{});
+    dimmingView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    dimmingView_->setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
+    std::weak_ptr<UISearchDisplayController> weak =
+        std::static_pointer_cast<UISearchDisplayController>(shared_from_this());
+    dimmingView_->addTarget({}, [weak](const std::shared_ptr<UIControl>&, UIControlEvents) {
+        if (auto me = weak.lock()) me->setActive(false, true);
+    }, UIControlEventTouchUpInside);
+    if (searchBar_) searchBar_->displayController_ = weak;
+}
+
+UISearchDisplayController::~UISearchDisplayController() {
+    if (resultsTable_) resultsTable_->removeFromSuperview();
+    if (dimmingView_) dimmingView_->removeFromSuperview();
 }
 
 void UISearchDisplayController::setSearchResultsDataSource(std::weak_ptr<UITableViewDataSource> dataSource) {
@@ -28,79 +58,106 @@ void UISearchDisplayController::setSearchResultsDelegate(std::weak_ptr<UITableVi
     resultsTable_->setDelegate(std::move(delegate));
 }
 
-void UISearchDisplayController::setActive(bool visible, bool animated) {
-    if (visible == active_) return;
-    // Held: a delegate may let the last outside reference go while it hears the change.
+void UISearchDisplayController::setActive(bool active, bool animated) {
+    if (active == active_) return;
     auto keep = shared_from_this();
-    auto d = delegate();
-    auto contents = searchContentsController();
+    auto contents = contents_.lock();
     auto nav = contents ? contents->navigationController() : nullptr;
-    if (visible) {
-        if (d) d->searchDisplayControllerWillBeginSearch(*this);
+    if (active) {
+        if (auto d = delegate()) d->searchDisplayControllerWillBeginSearch(*this);
         active_ = true;
         if (nav) {
             nav->setNavigationBarHidden(true, animated);
-            // The content takes its place under the status bar now, so that what the delegate
-            // puts under the bar lines up with where the bar ends.
+            // The content moves up under the status bar now, so that what lies below the
+            // search bar lines up with where the bar ends.
             nav->view()->layoutIfNeeded();
         }
         if (searchBar_) {
-            searchBar_->setShowsCancelButton(true, animated);
+            searchBar_->setShowsCancelButton(true);
             if (!searchBar_->isFirstResponder()) searchBar_->becomeFirstResponder();
         }
-        if (d) d->searchDisplayControllerDidBeginSearch(*this);
-        if (searchBar_ && !searchBar_->text().empty()) showResults(true);
+        updateCover();
+        if (auto d = delegate()) d->searchDisplayControllerDidBeginSearch(*this);
         return;
     }
-    if (d) d->searchDisplayControllerWillEndSearch(*this);
+    if (auto d = delegate()) d->searchDisplayControllerWillEndSearch(*this);
     active_ = false;
-    showResults(false);
     if (searchBar_) {
-        searchBar_->resignFirstResponder();
+        // Ending the search must end the editing even when the bar's delegate would keep it.
+        endEditing(*searchBar_, true);
         searchBar_->setText("");
-        searchBar_->setShowsCancelButton(false, animated);
+        searchBar_->setShowsCancelButton(false);
     }
+    updateCover();
     if (nav) nav->setNavigationBarHidden(false, animated);
-    if (d) d->searchDisplayControllerDidEndSearch(*this);
+    if (auto d = delegate()) d->searchDisplayControllerDidEndSearch(*this);
 }
 
-void UISearchDisplayController::showResults(bool show) {
-    if (show == isShowingResults()) return;
-    auto d = delegate();
-    auto contents = searchContentsController();
-    if (!show) {
-        if (d) d->searchDisplayControllerWillHideSearchResultsTableView(*this, *resultsTable_);
-        resultsTable_->removeFromSuperview();
-        return;
-    }
-    if (!contents || !searchBar_) return;
-    const auto& view = contents->view();
-    // Below the bar, to the bottom of the screen's view.
-    const Rect bar = searchBar_->convertRectToView(searchBar_->bounds(), view.get());
-    const double top = std::floor(bar.origin.y + bar.size.height);
-    resultsTable_->setFrame(makeRect(0, top, view->bounds().size.width, std::max(0.0, view->bounds().size.height - top)));
-    resultsTable_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    if (d) d->searchDisplayControllerWillShowSearchResultsTableView(*this, *resultsTable_);
-    view->addSubview(resultsTable_);
-    resultsTable_->reloadData();
+bool UISearchDisplayController::isShowingResults() const {
+    return resultsTable_ && resultsTable_->superview() != nullptr;
 }
 
 void UISearchDisplayController::searchBarTextDidBeginEditing(UISearchBar&) { setActive(true, true); }
 
-void UISearchDisplayController::searchBarTextDidChange(UISearchBar&, const std::string& searchText) {
+void UISearchDisplayController::searchBarTextDidChange(UISearchBar&, const std::string& text) {
     if (!active_) return;
+    auto keep = shared_from_this();
     auto d = delegate();
-    const bool reload = !d || d->searchDisplayControllerShouldReloadTableForSearchString(*this, searchText);
-    if (searchText.empty()) {
-        showResults(false);
-        return;
-    }
-    if (!isShowingResults())
-        showResults(true);
-    else if (reload)
-        resultsTable_->reloadData();
+    if (!d || d->searchDisplayControllerShouldReloadTableForSearchString(*this, text)) resultsTable_->reloadData();
+    updateCover();
+}
+
+void UISearchDisplayController::searchBarSearchButtonClicked(UISearchBar&) {
+    if (searchBar_) searchBar_->resignFirstResponder();
 }
 
 void UISearchDisplayController::searchBarCancelButtonClicked(UISearchBar&) { setActive(false, true); }
+
+void UISearchDisplayController::updateCover() {
+    const bool hasText = searchBar_ && !searchBar_->text().empty();
+    place(dimmingView_, active_ && !hasText);
+    showResults(active_ && hasText);
+    if (!resultsTable_->superview()) return;
+    int64_t rows = 0;
+    for (int64_t section = 0; section < resultsTable_->numberOfSections(); ++section)
+        rows += resultsTable_->numberOfRowsInSection(section);
+    noResultsLabel_->setFrame(makeRect(0, 80, resultsTable_->bounds().size.width, 30));
+    noResultsLabel_->setHidden(rows > 0);
+}
+
+void UISearchDisplayController::showResults(bool show) {
+    const bool shown = isShowingResults();
+    if (show == shown) {
+        if (show) place(resultsTable_, true);
+        return;
+    }
+    auto d = delegate();
+    if (!show) {
+        if (d) d->searchDisplayControllerWillHideSearchResultsTableView(*this, *resultsTable_);
+        place(resultsTable_, false);
+        return;
+    }
+    if (d) d->searchDisplayControllerWillShowSearchResultsTableView(*this, *resultsTable_);
+    place(resultsTable_, true);
+    // What the delegate prepared while it heard of the table shows now.
+    resultsTable_->reloadData();
+}
+
+void UISearchDisplayController::place(const std::shared_ptr<UIView>& view, bool show) {
+    auto contents = contents_.lock();
+    if (!show || !contents || !contents->isViewLoaded()) {
+        view->removeFromSuperview();
+        return;
+    }
+    const auto& root = contents->view();
+    // Everything of the contents below the bar; without a bar in the view, all of it.
+    double top = 0;
+    if (searchBar_ && searchBar_->isDescendantOfView(root.get()))
+        top = rectGetMaxY(searchBar_->convertRectToView(searchBar_->bounds(), root.get()));
+    const Size size = root->bounds().size;
+    view->setFrame(makeRect(0, top, size.width, std::max(0.0, size.height - top)));
+    if (view->superview() != root) root->addSubview(view);
+    else root->bringSubviewToFront(view.get());
+}
 
 }  // namespace orv

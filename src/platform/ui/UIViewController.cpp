@@ -1,7 +1,7 @@
 #include "platform/ui/UIViewController.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <set>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Bundle.h"

@@ -3,7 +3,7 @@
 #include <deque>
 #include <mutex>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Bundle.h"

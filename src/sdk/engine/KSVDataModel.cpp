@@ -1,6 +1,6 @@
 #include "sdk/engine/KSVDataModel.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "sdk/engine/KSVDataCenter.h"
 #include "sdk/engine/KSVHttpEngine.h"

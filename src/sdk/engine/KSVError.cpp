@@ -1,6 +1,6 @@
 #include "sdk/engine/KSVError.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 namespace orv::sdk {
 

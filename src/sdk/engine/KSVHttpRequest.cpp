@@ -1,6 +1,6 @@
 #include "sdk/engine/KSVHttpRequest.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Log.h"

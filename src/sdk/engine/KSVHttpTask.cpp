@@ -1,6 +1,6 @@
 #include "sdk/engine/KSVHttpTask.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/net/HttpRequest.h"
 #include "sdk/engine/KSVHttpEngine.h"

@@ -1,6 +1,6 @@
 #include "sdk/login/KSVLoginModel.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "sdk/engine/KSVDataIdentifier.h"
 #include "sdk/engine/KSVHttpRequest.h"

@@ -1,6 +1,6 @@
 #include "sdk/login/KSVUserInfo.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/PropertyList.h"

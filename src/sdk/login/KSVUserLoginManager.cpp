@@ -1,6 +1,6 @@
 #include "sdk/login/KSVUserLoginManager.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "sdk/engine/KSVError.h"

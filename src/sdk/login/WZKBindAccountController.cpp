@@ -1,6 +1,6 @@
 #include "sdk/login/WZKBindAccountController.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Log.h"

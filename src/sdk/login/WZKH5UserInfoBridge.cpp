@@ -1,6 +1,6 @@
 #include "sdk/login/WZKH5UserInfoBridge.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include <cctype>
 

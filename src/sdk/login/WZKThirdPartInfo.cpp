@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 namespace orv::sdk {
 

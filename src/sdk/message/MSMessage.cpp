@@ -1,6 +1,6 @@
 #include "sdk/message/MSMessage.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Value.h"
 #include "sdk/utils/ConcreteKV.h"

@@ -1,6 +1,6 @@
 #include "sdk/message/ShareJump.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 #include <vector>
 
 #include "sdk/utils/EnDeCoding.h"

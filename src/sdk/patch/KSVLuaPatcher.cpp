@@ -4,7 +4,7 @@
 #include <span>
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileUtils.h"

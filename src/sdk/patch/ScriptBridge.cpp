@@ -11,7 +11,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 extern "C" {
 #include <lauxlib.h>

@@ -1,6 +1,6 @@
 #include "sdk/service/KSVHttpParametersBuilder.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "sdk/login/KSVUserInfo.h"
 #include "sdk/service/KSVSdkEnvironment.h"

@@ -1,6 +1,6 @@
 #include "sdk/service/KSVServiceModel.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"

@@ -1,6 +1,6 @@
 #include "sdk/service/KSVServiceUtils.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "sdk/engine/KSVError.h"
 #include "sdk/utils/KSVJson.h"

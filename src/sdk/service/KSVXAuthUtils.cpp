@@ -6,7 +6,7 @@
 #include <span>
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"

@@ -1,6 +1,6 @@
 #include "sdk/utils/ConcreteKV.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "sdk/utils/EnDeCoding.h"
 

@@ -1,6 +1,6 @@
 #include "sdk/utils/DictionaryExtending.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 
 #include "sdk/utils/EnDeCoding.h"

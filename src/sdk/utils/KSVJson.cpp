@@ -1,6 +1,6 @@
 #include "sdk/utils/KSVJson.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Value.h"
 #include "sdk/utils/KSVJsonUtils.h"

@@ -1,6 +1,6 @@
 #include "sdk/utils/KSVJsonUtils.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 namespace orv::sdk {
 

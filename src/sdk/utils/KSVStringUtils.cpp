@@ -1,6 +1,6 @@
 #include "sdk/utils/KSVStringUtils.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 

@@ -1,6 +1,6 @@
 #include "sdk/utils/KSVVersionUtils.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "store/db/CacheDB.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/RunLoop.h"

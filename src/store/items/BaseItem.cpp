@@ -3,7 +3,7 @@
 #include <map>
 #include <shared_mutex>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Value.h"

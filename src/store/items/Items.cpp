@@ -1,7 +1,7 @@
 // The getters that item classes write themselves (beyond reading one key).
 #include <cstdio>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Value.h"
 #include "sdk/utils/KSVJson.h"

@@ -4,7 +4,7 @@
 #include <map>
 #include <mutex>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/ClassRegistry.h"
 #include "sdk/engine/KSVHttpEngine.h"

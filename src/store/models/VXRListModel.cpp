@@ -1,6 +1,6 @@
 #include "store/models/VXRListModel.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "sdk/engine/KSVHttpEngine.h"
 #include "sdk/engine/KSVHttpRequest.h"

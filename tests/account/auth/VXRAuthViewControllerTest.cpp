@@ -1,6 +1,6 @@
 // The share-account screen over the share wrapper and the scripted sharing kit: the services
 // it lists, what each row says, and the switch that binds, records "ksvsdk_auth" and unbinds.
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "account/AccountRegistration.h"
 #include "account/auth/VXRAuthViewController.h"

@@ -1,7 +1,7 @@
 // The sign-in and registration screens against the local service: the result block answered
 // exactly once, the usage events, the error texts, empty fields and refused requests that
 // leave the buttons usable.
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "account/login/VXRLoginRegisterViewController.h"
 #include "app/click/VXRClickTrigger.h"

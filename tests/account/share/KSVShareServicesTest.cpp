@@ -4,7 +4,7 @@
 // sees them.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "account/AccountRegistration.h"
 #include "account/share/KSVShare.h"

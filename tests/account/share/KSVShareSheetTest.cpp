@@ -1,7 +1,7 @@
 // The share wrapper's share sheet, authorisation and follow over the scripted sharing kit.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "account/share/KSVShare.h"
 #include "account/share/KSVShareManager.h"

@@ -2,7 +2,7 @@
 // account operations, and a social sign-in of the SDK that goes through both.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "account/share/KSVShare.h"
 #include "account/share/KSVShareManager.h"

@@ -2,9 +2,9 @@
 // notice, downgrade), over the process's user defaults and bundle settings.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "account/version/AppVersionTracker.h"
 #include "account/version/Utils_Version.h"

@@ -2,7 +2,7 @@
 // attributes the outside kits get and the record the collector keeps.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "ClickEventsFixture.h"
 #include "app/click/VXRClickHelper.h"
@@ -192,6 +192,13 @@ TEST_F(VXRClickEventsTest, SampleOfTheCatalogue) {
         {"clean cache just under 3 MB",
          [&] { H::event_clean_cache_at_trigger(nullptr, std::string("1"), 3 * 1048576 - 1); },
          {{"clean_cache", {{"status", "1"}, {"size_img", "2"}}, nullptr}}},
+        {"clean cache of 5 GiB and of a size still pending",
+         [&] {
+             H::event_clean_cache_at_trigger(nullptr, std::string("1"), uint64_t{5} << 30);
+             H::event_clean_cache_at_trigger(nullptr, std::string("0"), H::kCleanCacheSizePending);
+         },
+         {{"clean_cache", {{"status", "1"}, {"size_img", "5120"}}, nullptr},
+          {"clean_cache", {{"status", "0"}, {"size_img", "-1"}}, nullptr}}},
         {"forgotten password without user name",
          [&] { H::event_forget_password_at_trigger(nullptr, none); },
          {{"forget_password", {{"has_username", "0"}}, {{"username", ""}}}}},

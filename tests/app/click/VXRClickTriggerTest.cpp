@@ -5,7 +5,7 @@
 
 #include <regex>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/click/VXRClickHelper.h"
 #include "app/click/VXRClickTrigger.h"

@@ -2,8 +2,9 @@
 
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
+#include "app/AccountScreenStandIns.h"
 #include "app/AppFrameRegistration.h"
 #include "app/VXRControllerManager.h"
 #include "app/screens/stubs/VXRStubScreens.h"
@@ -23,6 +24,7 @@ class ControllerManager : public ::testing::Test {
 protected:
     void SetUp() override {
         orv_app_frame_registerAll();
+        apptest::registerAccountScreenStandIns();
         orv::registerClass<VXRTestChapterSubclass>();
         registry = VXRControllerManager::shareManager();
     }

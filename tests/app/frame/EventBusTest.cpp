@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/Utils_EventBus.h"
 #include "app/VXRMainWindow.h"

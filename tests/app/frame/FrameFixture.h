@@ -3,11 +3,13 @@
 // page views and usage events can be read back in order), and a key window on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/AccountScreenStandIns.h"
 #include "app/AppFrameRegistration.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
@@ -28,6 +30,7 @@ class FrameFixture : public orv::test::LoopTest {
 protected:
     void SetUp() override {
         orv_app_frame_registerAll();
+        apptest::registerAccountScreenStandIns();
         orv::RunLoop::main().setVirtualClock(true);
         kit = std::make_shared<orv::RecordingUMengClient>();
         orv::UMengClient::setShared(kit);
@@ -66,5 +69,26 @@ protected:
     std::shared_ptr<orv::RecordingUMengClient> kit;
     std::shared_ptr<orv::UIWindow> window;
 };
+
+// The frame as a member of a fixture with another base (a model fixture's service and store).
+struct EmbeddedFrame : FrameFixture {
+    void TestBody() override {}
+    using FrameFixture::SetUp;
+    using FrameFixture::TearDown;
+    using FrameFixture::events;
+    using FrameFixture::settle;
+    using FrameFixture::show;
+};
+
+// Spins the real network and lets the virtual clock's timers run, until `done` (20 s of the
+// virtual clock at most).
+inline bool untilWithClock(const std::function<bool()>& done) {
+    for (int i = 0; i < 400; ++i) {
+        if (done()) return true;
+        orv::RunLoop::main().runUntil(done, 0.05);
+        orv::RunLoop::main().advance(0.05);
+    }
+    return done();
+}
 
 }  // namespace frametest

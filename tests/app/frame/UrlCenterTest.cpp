@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
+#include "app/AccountScreenStandIns.h"
 #include "app/AppFrameRegistration.h"
 #include "app/UIApplicationVXRURL.h"
 #include "app/VXRUrlAdapters.h"
@@ -21,7 +22,7 @@ struct UrlCase {
 
 class UrlCenter : public ::testing::Test {
 protected:
-    void SetUp() override { orv_app_frame_registerAll(); }
+    void SetUp() override { orv_app_frame_registerAll(); apptest::registerAccountScreenStandIns(); }
 };
 
 TEST_F(UrlCenter, MapsUrlsToScreenRequests) {

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
+#include "app/AccountScreenStandIns.h"
 #include "app/AppDelegate.h"
 #include "app/NetStatusManager.h"
 #include "app/VXRNavigationController.h"
@@ -41,6 +42,7 @@ using Json = orv::Json;
 class LaunchFixture : public orv::test::LoopTest {
 protected:
     void SetUp() override {
+        apptest::registerAccountScreenStandIns();
         orv::RunLoop::main().setVirtualClock(true);
         ASSERT_TRUE(service.start());
         auto& bundle = orv::Bundle::mainBundle();

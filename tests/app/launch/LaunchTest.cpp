@@ -3,7 +3,7 @@
 // applications, and the styling of the share and binding screens.
 #include "app/WelcomeView.h"
 #include "platform/foundation/UserDefaults.h"
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/UIApplicationLaunchOptions.h"
 #include "app/VXRBaseViewController.h"

@@ -1,7 +1,7 @@
 // The life-cycle handlers after the launch: the automatic resume of guide downloads one second
 // after each activation (silent on Wi-Fi, asked on cellular data), the cellular prompt on a
 // network change, the foreground refresh, the badge and stamp, and the collector's user.
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "app/launch/LaunchFixture.h"
 #include "platform/foundation/UserDefaults.h"

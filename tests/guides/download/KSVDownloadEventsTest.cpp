@@ -1,6 +1,6 @@
 // The usage events of failed downloads, read back from the collector's pending records: what
 // failed, where, and the header fields of both sides, with credentials emptied.
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "guides/download/DownloadFixture.h"
 #include "platform/foundation/Bundle.h"

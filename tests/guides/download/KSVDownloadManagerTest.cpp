@@ -4,7 +4,7 @@
 #include "platform/foundation/Sqlite.h"
 #include "platform/foundation/WeakReference.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 using namespace orv::guides;
 

@@ -98,6 +98,7 @@ TEST(GuideCover, LoadsOnlyForAnotherGuideAndDimsOnlyWhilePressed) {
     cover.setBookData(book);
     EXPECT_EQ(cover.loadCount(), 1);
     // No cover URL: the stock cover stays.
+    ASSERT_TRUE(cover.defaultImage());
     EXPECT_EQ(cover.bookImageView()->image(), cover.defaultImage());
     cover.setSelected(true);
     EXPECT_TRUE(cover.hightCoverView()->isHidden());

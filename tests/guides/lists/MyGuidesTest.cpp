@@ -1,5 +1,7 @@
 // "我的攻略": the rows with the update-all row, deleting by swipe, updating one by one,
 // the empty picture, and searching by pinyin.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "GuideListFixture.h"
@@ -8,6 +10,8 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UITextField.h"
 
 namespace liststest {
 namespace {
@@ -113,40 +117,79 @@ TEST_F(MyGuidesTest, UpdatingOneByOneLowersTheCountThenRemovesTheUpdateAllRow) {
 TEST_F(MyGuidesTest, SearchFindsTitlesByPinyinAndAnEmptyListRefusesIt) {
     auto empty = openScreen();
     EXPECT_TRUE(emptyPictureShown(*empty));
-    EXPECT_FALSE(empty->searchField()->becomeFirstResponder());
-    EXPECT_FALSE(empty->isSearchActive());
-    EXPECT_TRUE(empty->searchResultsTableView()->isHidden());
+    EXPECT_TRUE(orv::DeviceInput::tap("搜索攻略"));
+    EXPECT_FALSE(empty->searchBar()->isFirstResponder());
+    EXPECT_FALSE(empty->searchDisplayController()->isActive());
+    EXPECT_FALSE(empty->searchResultsTableView()->window());
     nav->popViewControllerAnimated(false);
     settle();
 
     listGuide("71", "重庆", "1");
     listGuide("72", "北京", "1");
     auto screen = openScreen();
-    ASSERT_TRUE(screen->searchField()->becomeFirstResponder());
-    ASSERT_TRUE(screen->isSearchActive());
+    auto results = screen->searchResultsTableView();
+    // Beginning a search closes the delete button a swipe revealed.
+    auto swiped = std::dynamic_pointer_cast<VXRBookListCell>(screen->tableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(swiped && orv::DeviceInput::swipeView(swiped, {-100, 0}));
+    settle();
+    ASSERT_TRUE(swiped->utilityButtonsShown());
+    ASSERT_TRUE(orv::DeviceInput::tap("搜索攻略"));
+    settle();
+    EXPECT_FALSE(swiped->utilityButtonsShown());
+    ASSERT_TRUE(screen->searchDisplayController()->isActive());
+    // What the person typed, as found titles.
     auto search = [&](const std::string& text) {
-        screen->searchField()->setText(text);
-        screen->searchDisplayControllerShouldReloadTableForSearchString(text);
+        auto field = screen->searchBar()->searchField();
+        while (!field->text().empty()) field->deleteBackward();
+        EXPECT_TRUE(orv::DeviceInput::typeText(text));
         std::vector<std::string> found;
         for (int32_t i : screen->searchResultData()) found.push_back(screen->myBooksData().at(static_cast<size_t>(i))->title());
         return found;
     };
     EXPECT_EQ(search("bj"), std::vector<std::string>{"北京"});
-    EXPECT_FALSE(screen->searchResultsTableView()->isHidden());
-    EXPECT_EQ(screen->searchResultsTableView()->numberOfRowsInSection(0), 1);
+    EXPECT_TRUE(results->window());
+    EXPECT_EQ(results->numberOfRowsInSection(0), 1);
+    EXPECT_TRUE(screen->searchDisplayController()->noResultsLabel()->isHidden());
     EXPECT_TRUE(search("xyz").empty());
-    EXPECT_EQ(screen->searchResultsTableView()->numberOfRowsInSection(0), 0);
+    EXPECT_TRUE(results->window());
+    EXPECT_EQ(results->numberOfRowsInSection(0), 0);
+    EXPECT_FALSE(screen->searchDisplayController()->noResultsLabel()->isHidden());
 
     // A new search index is made before the old one goes: the readings of 重 ("chong") that
     // both share must outlive the old one.
-    screen->setSearchActive(false);
-    ASSERT_TRUE(screen->searchField()->becomeFirstResponder());
+    ASSERT_TRUE(orv::DeviceInput::tapView(screen->searchBar()->cancelButton()));
+    EXPECT_FALSE(screen->searchDisplayController()->isActive());
+    EXPECT_FALSE(results->window());
+    ASSERT_TRUE(orv::DeviceInput::tap("搜索攻略"));
     EXPECT_EQ(search("cq"), std::vector<std::string>{"重庆"});
     EXPECT_EQ(search("chongqing"), std::vector<std::string>{"重庆"});
-    // Result rows have no delete button.
-    auto row = std::dynamic_pointer_cast<VXRBookListCell>(screen->searchResultsTableView()->cellForRowAtIndexPath({0, 0}));
+    // Result rows have no delete button; a tap on one ends the search, then opens the reader.
+    auto row = std::dynamic_pointer_cast<VXRBookListCell>(results->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->rightUtilityButtons().empty());
+    results->tapRowAtIndexPath({0, 0});
+    settle();
+    EXPECT_FALSE(screen->searchDisplayController()->isActive());
+    EXPECT_EQ(screen->searchBar()->text(), "");
+    EXPECT_NE(nav->topViewController(), screen);
+}
+
+TEST_F(MyGuidesTest, ARemovalTheListRefusesKeepsTheRowAndTheGuide) {
+    // A row no folder can belong to: the download list will not remove it.
+    listGuide("../71", "重庆", "1");
+    listGuide("72", "北京", "1");
+    auto screen = openScreen();
+    const auto before = ids(screen->myBooksData());
+    ASSERT_EQ(before.size(), 2u);
+    auto table = screen->tableView();
+    const auto row = std::find(before.begin(), before.end(), "../71") - before.begin();
+    auto cell = std::dynamic_pointer_cast<VXRBookListCell>(table->cellForRowAtIndexPath({0, row}));
+    ASSERT_TRUE(cell);
+    screen->swipeableTableViewCellDidTriggerRightUtilityButtonWithIndex(*cell, 0);
+    settle();
+    EXPECT_EQ(ids(screen->myBooksData()), before);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(apptest::recordedEvents(*kit, "global_book_download").size(), 1u);
 }
 
 }  // namespace

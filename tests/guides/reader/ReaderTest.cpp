@@ -3,7 +3,7 @@
 // refused for leaving their guide.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "ReaderFixture.h"
 #include "account/share/KSVShare.h"

@@ -1,7 +1,7 @@
 // The guide catalog read from real package folders and from the cached online catalog.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "../book/BookFixture.h"
 #include "guides/reader/VXRChapterItem.h"

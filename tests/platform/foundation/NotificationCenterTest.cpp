@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 #include <string>
 #include <vector>
 

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Sandbox.h"
 

@@ -1,7 +1,7 @@
 #include "platform/foundation/Value.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include <cmath>
 #include <limits>

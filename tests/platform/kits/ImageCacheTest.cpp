@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/RunLoop.h"

@@ -2,7 +2,7 @@
 // independently), its answer to signed requests over the wire, and its misbehaviours.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "ServiceFixture.h"
 #include "support/service/OAuthCheck.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ControllerTestSupport.h"
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -18,6 +18,7 @@ class Tile : public UICollectionViewCell {
 public:
     using UICollectionViewCell::UICollectionViewCell;
     std::string shows;
+    Rect framedAs;  // its frame when the data source had it
     int reused = 0;
     void prepareForReuse() override {
         ++reused;
@@ -49,6 +50,7 @@ public:
         ++asked;
         auto cell = std::static_pointer_cast<Tile>(grid.dequeueReusableCellWithReuseIdentifier("Tile", p));
         cell->shows = std::to_string(p.section) + "." + std::to_string(p.item());
+        cell->framedAs = cell->frame();
         return cell;
     }
     std::shared_ptr<UICollectionReusableView> collectionViewViewForSupplementaryElementOfKind(
@@ -161,6 +163,8 @@ TEST_F(GridTest, HorizontalStripScrollsAlongAndKeepsOnlyVisibleCells) {
     EXPECT_GT(items->asked, asked);
     EXPECT_EQ(std::static_pointer_cast<Tile>(grid->cellForItemAtIndexPath(item(10)))->shows, "0.10");
     EXPECT_GT(std::static_pointer_cast<Tile>(grid->cellForItemAtIndexPath(item(10)))->reused, 0);
+    EXPECT_EQ(std::static_pointer_cast<Tile>(grid->cellForItemAtIndexPath(item(10)))->framedAs, frameOf(item(10)))
+        << "a reused cell reaches the data source in its new place";
     EXPECT_EQ(grid->cellForItemAtIndexPath(item(0)), nullptr);
     EXPECT_EQ(grid->indexPathForItemAtPoint(Point{1060, 50}), item(10));
     EXPECT_EQ(grid->indexPathForItemAtPoint(Point{1040 + 100, 50}), std::nullopt);  // in the spacing

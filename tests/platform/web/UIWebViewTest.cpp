@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ScreenRenderer.h"

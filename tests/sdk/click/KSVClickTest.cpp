@@ -8,7 +8,7 @@
 #include <map>
 #include <regex>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"

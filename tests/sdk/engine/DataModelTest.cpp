@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/ClassRegistry.h"
 #include "sdk/SdkRegistration.h"

@@ -1,7 +1,7 @@
 // The version road map with its upgrade notice, and the shared network activity indicator.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"

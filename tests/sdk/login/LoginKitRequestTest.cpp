@@ -5,7 +5,7 @@
 #include <regex>
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "LoginTestSupport.h"
 #include "platform/net/HttpClient.h"

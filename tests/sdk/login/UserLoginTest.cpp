@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "LoginTestSupport.h"
 #include "platform/foundation/FileUtils.h"

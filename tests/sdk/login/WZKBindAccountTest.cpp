@@ -3,7 +3,7 @@
 // and the presenter that hands the final reply on once.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "LoginTestSupport.h"
 #include "platform/ui/UILabel.h"

@@ -1,7 +1,7 @@
 // The login kit's manager against the local service, the keychain file and the home folder.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "LoginTestSupport.h"
 #include "platform/foundation/FileUtils.h"

@@ -2,7 +2,7 @@
 // in real property-list files, feedback, token registration and push payloads.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "../engine/EngineTestSupport.h"
 #include "RecordingApplicationPlatform.h"

@@ -1,7 +1,7 @@
 // The push alert on the platform's own alert view and application object.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIAlertView.h"

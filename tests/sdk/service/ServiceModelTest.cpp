@@ -1,7 +1,7 @@
 // The service envelope and the data status machine of the service model, without I/O.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/ClassRegistry.h"
 #include "sdk/SdkRegistration.h"

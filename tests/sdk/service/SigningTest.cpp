@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "sdk/login/KSVUserInfo.h"
 #include "sdk/login/WZKLoginManager.h"

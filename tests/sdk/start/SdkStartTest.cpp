@@ -6,7 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 #include <set>
 
 #include "../engine/EngineTestSupport.h"

@@ -1,6 +1,6 @@
 // Typed reads (ConcreteKV) and writes (DictionaryExtending) on JSON dictionaries.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "sdk/utils/ConcreteKV.h"
 #include "sdk/utils/DictionaryExtending.h"

@@ -2,7 +2,7 @@
 #include "sdk/utils/EnDeCoding.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "sdk/utils/KSVStringUtils.h"
 

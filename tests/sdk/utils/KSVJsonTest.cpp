@@ -1,7 +1,7 @@
 #include "sdk/utils/KSVJson.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include <cstdlib>
 #include <functional>

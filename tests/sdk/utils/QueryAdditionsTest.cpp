@@ -1,7 +1,7 @@
 #include "sdk/utils/QueryAdditions.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 using namespace orv::sdk;
 

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <thread>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/FileUtils.h"

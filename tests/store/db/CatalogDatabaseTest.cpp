@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <thread>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"

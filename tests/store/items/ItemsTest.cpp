@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/ClassRegistry.h"
 #include "sdk/utils/KSVJson.h"

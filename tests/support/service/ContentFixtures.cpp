@@ -7,7 +7,7 @@
 #include <memory>
 #include <set>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "support/service/GuidePackages.h"
 #include "support/service/ImageFixtures.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/FileUtils.h"
 #include "support/service/LocalService.h"

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "support/service/LocalService.h"
 
@@ -103,17 +103,6 @@ void drawIcon(cairo_t* cr, int w, int h, uint32_t seed) {
     cairo_fill(cr);
 }
 
-std::string pngOf(cairo_surface_t* surface) {
-    std::string bytes;
-    cairo_surface_write_to_png_stream(
-        surface,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &bytes);
-    return bytes;
-}
 
 std::string jpegOf(cairo_surface_t* surface) {
     cairo_surface_flush(surface);
@@ -157,6 +146,18 @@ std::string folderOf(const std::string& path) { return path.substr(0, path.find(
 std::string servedPath(const std::string& path) { return "/img/" + path; }
 
 }  // namespace
+
+std::string pngOf(cairo_surface_t* surface) {
+    std::string bytes;
+    cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &bytes);
+    return bytes;
+}
 
 Size sampleImagePixelSize(const std::string& path) {
     const std::string folder = folderOf(path);

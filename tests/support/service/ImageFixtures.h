@@ -15,6 +15,8 @@
 #include "platform/foundation/Geometry.h"
 #include "platform/foundation/Json.h"
 
+struct _cairo_surface;
+
 namespace orv::test {
 
 class LocalService;
@@ -30,5 +32,7 @@ void collectImageUrls(const Json& json, std::vector<std::string>& out);
 // The picture of a path under the sample host ("note/30001.jpg"), and its pixel size.
 std::string sampleImageBytes(const std::string& path);
 Size sampleImagePixelSize(const std::string& path);
+// The drawing's PNG bytes (the map tiles are drawn the same way).
+std::string pngOf(_cairo_surface* surface);
 
 }  // namespace orv::test

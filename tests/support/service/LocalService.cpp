@@ -3,7 +3,7 @@
 #include "support/service/ListenBacklog.h"
 
 #include <httplib.h>
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include <condition_variable>
 #include <deque>

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "support/service/LocalService.h"
 
@@ -71,6 +71,8 @@ MessageFixtures::MessageFixtures() : impl_(std::make_unique<Impl>()) {
 }
 
 MessageFixtures::~MessageFixtures() = default;
+
+std::string MessageFixtures::unescapedParam(const std::string& text) { return unescape(text); }
 
 std::shared_ptr<MessageFixtures> MessageFixtures::install(LocalService& service) {
     auto fixtures = std::make_shared<MessageFixtures>();

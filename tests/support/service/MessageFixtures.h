@@ -38,6 +38,8 @@ public:
     Json messages() const;
     // Off: every pull gets the whole list, as a service that resends what it sent.
     void setFilterByTimestamp(bool on);
+    // A parameter value as the client sent it (the client escapes values twice).
+    static std::string unescapedParam(const std::string& text);
     // The device tokens registered, in arrival order.
     std::vector<std::string> registeredTokens() const;
 

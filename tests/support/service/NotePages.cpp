@@ -1,6 +1,6 @@
 #include "support/service/NotePages.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "support/service/Deflate.h"
 #include "support/service/Digest.h"

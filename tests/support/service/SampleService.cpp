@@ -1,10 +1,14 @@
 #include "support/service/SampleService.h"
 #include "support/service/WebPages.h"
 
+#include "support/service/AccountFixtures.h"
 #include "support/service/ClickCollector.h"
+#include "support/service/CommentFixtures.h"
 #include "support/service/ContentFixtures.h"
+#include "support/service/DestinationFixtures.h"
 #include "support/service/GuidePackages.h"
 #include "support/service/LoginFixtures.h"
+#include "support/service/MapFixtures.h"
 #include "support/service/MessageFixtures.h"
 #include "support/service/NotePages.h"
 #include "support/service/PatchFixtures.h"
@@ -20,9 +24,13 @@ bool SampleService::install(const Bundle& bundle) {
     installLoginFixtures(service);
     installWebPages(service);
     if (!installContentFixtures(service)) return false;
+    installCommentFixtures(service);
     installNotePages(service);
+    installDestinationFixtures(service);
+    installMapFixtures(service);
     guidePackages = GuidePackages::install(service);
     messages = MessageFixtures::install(service);
+    installAccountFixtures(service, messages);
     // The patch check answers "no patch" until someone offers an archive.
     patches = PatchFixtures::install(service, bundle.infoString(keys::kPatchSigningKey),
                                      bundle.infoString(keys::kShortVersion));

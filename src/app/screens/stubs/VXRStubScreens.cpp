@@ -1,13 +1,9 @@
 #include "app/screens/stubs/VXRStubScreens.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Value.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
-#include "sdk/login/KSVUserInfo.h"
-#include "sdk/service/KSVSdkEnvironment.h"
 
 namespace orv::app {
 
@@ -87,57 +83,7 @@ VXR_STUB_VIEW_DID_LOAD(VXRTopicDetailViewController, 1)
         VXRShowStubScreen(*this, {});           \
     }
 VXR_BARE_STUB_VIEW_DID_LOAD(VXRDiscoveryViewController)
-VXR_BARE_STUB_VIEW_DID_LOAD(VXRMessageCenterViewController)
-VXR_BARE_STUB_VIEW_DID_LOAD(VXRSettingViewController)
 #undef VXR_BARE_STUB_VIEW_DID_LOAD
-
-namespace {
-VXRMyProfileViewController::SignInPresenter& mineSignInPresenter() {
-    static VXRMyProfileViewController::SignInPresenter presenter;
-    return presenter;
-}
-}  // namespace
-
-void VXRMyProfileViewController::setSignInPresenter(SignInPresenter presenter) {
-    mineSignInPresenter() = std::move(presenter);
-}
-
-void VXRMyProfileViewController::viewDidLoad() {
-    VXRBaseViewController::viewDidLoad();
-    VXRShowStubScreen(*this, {});
-    userLabel_ = std::make_shared<orv::UILabel>(orv::makeRect(20, 300, 280, 30));
-    userLabel_->setTextAlignment(orv::NSTextAlignment::Center);
-    view()->addSubview(userLabel_);
-    signInButton_ = orv::UIButton::buttonWithType(orv::UIButtonType::Custom);
-    signInButton_->setFrame(orv::makeRect(110, 340, 100, 40));
-    signInButton_->setTitle(std::string("登录"), orv::UIControlStateNormal);
-    signInButton_->setTitleColor(orv::UIColor::whiteColor(), orv::UIControlStateNormal);
-    signInButton_->setBackgroundColor(orv::UIColor::colorWithRGB(0xF39C11));
-    signInButton_->addTarget({}, [](const std::shared_ptr<orv::UIControl>&, orv::UIControlEvents) {
-        if (mineSignInPresenter()) mineSignInPresenter()();
-    }, orv::UIControlEventTouchUpInside);
-    view()->addSubview(signInButton_);
-    std::weak_ptr<VXRMyProfileViewController> weak = std::static_pointer_cast<VXRMyProfileViewController>(shared_from_this());
-    orv::NotificationCenter::defaultCenter().addObserver(
-        orv::WeakReference(shared_from_this()), orv::sdk::kSDK_Notify_UserDidLogin, [weak](const orv::Notification&) {
-            if (auto me = weak.lock()) me->showSignInState();
-        });
-    showSignInState();
-}
-
-void VXRMyProfileViewController::viewWillAppear(bool animated) {
-    VXRTabRootViewController::viewWillAppear(animated);
-    showSignInState();
-}
-
-void VXRMyProfileViewController::showSignInState() {
-    if (!userLabel_) return;
-    auto env = orv::sdk::KSVSdkEnvironment::sharedInstance();
-    const auto user = env->userInfo();
-    const bool signedIn = env->hasLogin() && user;
-    userLabel_->setText(signedIn ? "已登录：" + user->nickName() : "");
-    signInButton_->setHidden(signedIn);
-}
 
 std::shared_ptr<VXRCityChapterViewController> VXRCityChapterViewController::initWithBookID(
     const Text& bookID, const Text& title) {
@@ -190,10 +136,6 @@ std::shared_ptr<VXRSaleBrowserController> VXRSaleBrowserController::initWithId(c
     return VXRCallInitialiser(*this, "initWithId:", VXRStubArguments({saleId}));
 }
 
-std::shared_ptr<VXRMessageCenterViewController> VXRMessageCenterViewController::init() {
-    return VXRCallInitialiser(*this, "init", {});
-}
-
 namespace {
 
 // The web page screens describe themselves by their identifier (their first argument).
@@ -213,6 +155,8 @@ void defineSelfDescribingDataItem() {
 void VXRRegisterStubScreens() {
     orv::registerClass<VXRCityChapterViewController>();
     orv::registerClass<VXRBookListForMDDViewController>();
+    // The destinations layer registers the real destination screen first; this stand-in keeps
+    // the name for the binaries without it (the screen registry needs every named screen).
     orv::registerClass<VXRDestinationViewController>();
     orv::registerClass<VXRDestinationNotesViewController>();
     orv::registerClass<VXRDiscoveryViewController>();
@@ -222,9 +166,6 @@ void VXRRegisterStubScreens() {
     orv::registerClass<VXRTopicDetailViewController>();
     orv::registerClass<VXRTravelNoteBrowserController>();
     orv::registerClass<VXRSaleBrowserController>();
-    orv::registerClass<VXRMessageCenterViewController>();
-    orv::registerClass<VXRMyProfileViewController>();
-    orv::registerClass<VXRSettingViewController>();
 
     VXRDefineStubInitialiser<VXRCityChapterViewController>("initWithBookID:title:");
     VXRDefineStubInitialiser<VXRBookListForMDDViewController>("initWithMddId:title:");
@@ -236,10 +177,6 @@ void VXRRegisterStubScreens() {
     VXRDefineStubInitialiser<VXRTopicDetailViewController>("initWithTopicId:title:topicImg:");
     VXRDefineStubInitialiser<VXRTravelNoteBrowserController>("initWithId:");
     VXRDefineStubInitialiser<VXRSaleBrowserController>("initWithId:");
-    orv::defineInstanceOperation<VXRMessageCenterViewController, VXRInitOperation>(
-        "init", [](VXRMessageCenterViewController& self, VXRInitArguments) -> std::shared_ptr<orv::Object> {
-            return self.shared_from_this();
-        });
     defineSelfDescribingDataItem<VXRTopicDetailViewController>();
     defineSelfDescribingDataItem<VXRTravelNoteBrowserController>();
 }

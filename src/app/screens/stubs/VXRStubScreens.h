@@ -1,13 +1,11 @@
 #pragma once
 // The stub screens, grouped by the subsystem that replaces them (see VXRStubScreen.h).
-#include <functional>
 #include <memory>
 
 #include "app/Namespace.h"
 #include "app/VXRTabRootViewController.h"
 #include "app/screens/stubs/VXRStubScreen.h"
 
-namespace orv { class UILabel; class UIButton; }
 
 namespace orv::app {
 
@@ -108,34 +106,5 @@ public:
 };
 
 // ---- Account, settings and sharing ---------------------------------------------------------
-class VXRMessageCenterViewController : public VXRBaseViewController {
-    ORV_CLASS(VXRMessageCenterViewController, VXRBaseViewController)
-public:
-    void viewDidLoad() override;
-    // "msgcenter" (no parameters).
-    std::shared_ptr<VXRMessageCenterViewController> init();
-};
-
-// The mine tab until its screen is built: its name, and who is signed in ("已登录：<nick>")
-// or a "登录" button that opens the sign-in screens (installed by the account layer).
-class VXRMyProfileViewController : public VXRTabRootViewController {
-    ORV_CLASS(VXRMyProfileViewController, VXRTabRootViewController)
-public:
-    using SignInPresenter = std::function<void()>;
-    void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    static void setSignInPresenter(SignInPresenter presenter);
-
-private:
-    void showSignInState();
-    std::shared_ptr<orv::UILabel> userLabel_;
-    std::shared_ptr<orv::UIButton> signInButton_;
-};
-
-class VXRSettingViewController : public VXRTabRootViewController {
-    ORV_CLASS(VXRSettingViewController, VXRTabRootViewController)
-public:
-    void viewDidLoad() override;
-};
 
 }  // namespace orv::app

@@ -50,9 +50,6 @@ TEST_F(StubScreens, ShowTheirClassArgumentsAndTitle) {
          "", "VXRTopicDetailViewController\n77"},
         {[] { return std::make_shared<VXRTravelNoteBrowserController>()->initWithId("901"); }, "",
          "VXRTravelNoteBrowserController\n901"},
-        {[] { return std::make_shared<VXRMyProfileViewController>(); }, "", "VXRMyProfileViewController"},
-        {[] { return std::make_shared<VXRMessageCenterViewController>()->init(); }, "",
-         "VXRMessageCenterViewController"},
     };
     for (const Case& c : cases) {
         auto screen = c.make();

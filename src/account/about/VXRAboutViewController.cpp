@@ -1,0 +1,121 @@
+#include "account/about/VXRAboutViewController.h"
+
+#include "platform/foundation/JsonValue.h"
+
+#include "account/share/KSVShare.h"
+#include "account/version/Utils_Version.h"
+#include "app/VXRNavigationController.h"
+#include "app/WelcomeView.h"
+#include "app/click/VXRClickTrigger.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UILabel.h"
+#include "sdk/click/KSVClick.h"
+#include "views/VXRUIStyleConfig.h"
+
+namespace orv::account {
+
+namespace {
+constexpr double kPairGap = 10;
+constexpr double kPairY = 170;
+}  // namespace
+
+VXRAboutViewController::VXRAboutViewController() { setTitle("关  于"); }
+
+std::shared_ptr<orv::UIButton> VXRAboutViewController::makeButton(const std::string& title, double y,
+                                                                  void (VXRAboutViewController::*action)()) {
+    auto& style = orv::views::VXRUIStyleConfig::sharedInstance();
+    auto button = orv::UIButton::buttonWithType(orv::UIButtonType::Custom);
+    button->setFrame(orv::makeRect(40, y, 240, 40));
+    button->setTitle(title, orv::UIControlStateNormal);
+    button->setTitleColor(*style.colorFA9F00(), orv::UIControlStateNormal);
+    button->titleLabel()->setFont(orv::UIFont::systemFontOfSize(15));
+    button->layer()->setBorderWidth(1);
+    button->layer()->setBorderColor(*style.colorFA9F00());
+    button->layer()->setCornerRadius(5);
+    button->setAutoresizingMask(orv::UIViewAutoresizingFlexibleLeftMargin | orv::UIViewAutoresizingFlexibleRightMargin);
+    button->addTarget(std::static_pointer_cast<VXRAboutViewController>(shared_from_this()), action,
+                      orv::UIControlEventTouchUpInside);
+    view()->addSubview(button);
+    return button;
+}
+
+void VXRAboutViewController::viewDidLoad() {
+    app::VXRBaseViewController::viewDidLoad();
+    auto& style = orv::views::VXRUIStyleConfig::sharedInstance();
+    iconButton_ = orv::UIButton::buttonWithType(orv::UIButtonType::Custom);
+    iconButton_->setFrame(orv::makeRect(110, 60, 100, 100));
+    iconButton_->setImage(orv::UIImage::imageNamed("icon_about"), orv::UIControlStateNormal);
+    iconButton_->setTitle(std::string("Orvianta"), orv::UIControlStateNormal);
+    iconButton_->setTitleColor(*style.colorFA9F00(), orv::UIControlStateNormal);
+    iconButton_->titleLabel()->setFont(orv::UIFont::boldSystemFontOfSize(22));
+    iconButton_->setAccessibilityLabel("应用图标");
+    iconButton_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleLeftMargin | orv::UIViewAutoresizingFlexibleRightMargin);
+    iconButton_->addTarget(std::static_pointer_cast<VXRAboutViewController>(shared_from_this()),
+                           &VXRAboutViewController::iconClick, orv::UIControlEventTouchUpInside);
+    view()->addSubview(iconButton_);
+
+    versionNamelabel_ = std::make_shared<orv::UILabel>();
+    versionNamelabel_->setFont(orv::UIFont::systemFontOfSize(14));
+    versionNamelabel_->setTextColor(*style.color696969());
+    versionNamelabel_->setText("当前版本");
+    versionNamelabel_->sizeToFit();
+    versionLabel_ = std::make_shared<orv::UILabel>();
+    versionLabel_->setFont(orv::UIFont::systemFontOfSize(14));
+    versionLabel_->setTextColor(*style.colorFA9F00());
+    view()->addSubview(versionNamelabel_);
+    view()->addSubview(versionLabel_);
+
+    buttonFollowSinaWeibo_ = makeButton("关注新浪微博", 230, &VXRAboutViewController::sina);
+    buttonFollowTencentWeibo_ = makeButton("关注腾讯微博", 285, &VXRAboutViewController::weixin);
+    buttonWebSite_ = makeButton("访问Kestrova", 340, &VXRAboutViewController::openWebsite);
+    updateversionName();
+}
+
+void VXRAboutViewController::updateversionName() {
+    if (!versionLabel_ || !versionNamelabel_) return;
+    versionLabel_->setText(Utils_Version::appVersion());
+    versionLabel_->sizeToFit();
+    const orv::Size name = versionNamelabel_->frame().size;
+    const orv::Size version = versionLabel_->frame().size;
+    const double centreX = view()->bounds().size.width / 2;
+    const double x = centreX - (name.width + kPairGap + version.width) / 2;
+    versionNamelabel_->setFrame(orv::makeRect(x, kPairY, name.width, name.height));
+    const double nameCentreY = kPairY + name.height / 2;
+    versionLabel_->setFrame(
+        orv::makeRect(x + name.width + kPairGap, nameCentreY - version.height / 2, version.width, version.height));
+}
+
+void VXRAboutViewController::iconClick() { app::WelcomeView::showWelcome(true); }
+
+void VXRAboutViewController::follow(int32_t type, const std::string& account) {
+    const std::string typeText = std::to_string(type);
+    sdk::KSVClick::event(
+        "ksvsdk_follow", [typeText, account] { return orv::Json{{"type", typeText}, {"uname", account}}; }, nullptr);
+    KSVShare::sharedInstance()->followUserWithType(
+        type, account, [account](int32_t, bool success, const std::optional<std::string>& error) {
+            const std::string message = success ? "已关注: " + account : error.value_or("");
+            orv::UIAlertView::initWithTitle("", message, {}, std::string("确定"))->show();
+        });
+}
+
+void VXRAboutViewController::sina() { follow(1, kSinaWeiboAccount); }
+
+// The event names the service that is followed (Tencent Weibo, 2), not another one: the
+// counts of follows must add up per service.
+void VXRAboutViewController::weixin() { follow(2, kTencentWeiboAccount); }
+
+std::string VXRAboutViewController::websiteUrl() {
+    std::string host = orv::Bundle::mainBundle().infoString(orv::info_keys::kWebMainHost);
+    if (host.find("://") == std::string::npos) host = "http://" + host;
+    if (host.empty() || host.back() != '/') host += '/';
+    return host;
+}
+
+void VXRAboutViewController::openWebsite() {
+    if (auto nav = navigationContext()) nav->pushViewControllerWithURL(websiteUrl(), triggerAtPoint(std::string("访问Kestrova"), nullptr));
+}
+
+}  // namespace orv::account

@@ -1,0 +1,289 @@
+#include "account/feedback/VXRFeedbackViewController.h"
+
+#include <cmath>
+
+#include "platform/foundation/JsonValue.h"
+
+#include "app/Utils_Time.h"
+#include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/TextLayout.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "sdk/engine/KSVHttpRequest.h"
+#include "sdk/message/KSVMessageCenter.h"
+#include "sdk/message/MSMessage.h"
+#include "views/UILabelAdditions.h"
+#include "views/UIViewAdditions.h"
+#include "views/VXRLoadingView.h"
+#include "views/VXRUIStyleConfig.h"
+
+namespace orv::account {
+
+namespace {
+
+constexpr const char* kCellId = "VXRFeedbackCell";
+constexpr const char* kFeedbackType = "feedback";
+
+std::shared_ptr<sdk::KSVMessageCenter> messageCenter() { return sdk::KSVMessageCenter::sharedInstance(); }
+
+std::string trimmed(const std::string& text) {
+    const char* blanks = " \t\r\n\v\f";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return "";
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+// ---- Cell -----------------------------------------------------------------------------------
+
+VXRFeedbackCell::VXRFeedbackCell(const orv::Rect& frame) : orv::UICollectionViewCell(frame) {
+    bubble_ = std::make_shared<orv::UIImageView>();
+    // Drawn as a rounded box where the bundle lacks the bubble pictures.
+    bubble_->layer()->setCornerRadius(8);
+    bubble_->setClipsToBounds(true);
+    message_ = std::make_shared<orv::UILabel>();
+    orv::views::makeClear(message_);
+    message_->setNumberOfLines(0);
+    message_->setFont(orv::UIFont::systemFontOfSize(14));
+    time_ = std::make_shared<orv::UILabel>();
+    orv::views::makeClear(time_);
+    time_->setFont(orv::UIFont::systemFontOfSize(10));
+    time_->setTextColor(*orv::views::VXRUIStyleConfig::sharedInstance().colorA3A3A3());
+    bubble_->addSubview(message_);
+    contentView()->addSubview(bubble_);
+    contentView()->addSubview(time_);
+}
+
+orv::Size VXRFeedbackCell::sizeOfFeedbackText(const sdk::MSMessageFeedback& message) {
+    return orv::TextLayout::measure(message.msgContent(), *orv::views::VXRUIStyleConfig::sharedInstance().font14(),
+                                    kTextWidth)
+        .size;
+}
+
+double VXRFeedbackCell::cellHeightOfFeedbackMsg(const sdk::MSMessageFeedback& message) {
+    return sizeOfFeedbackText(message).height + 67;
+}
+
+std::string VXRFeedbackCell::timeText(double timestamp, double now) {
+    if (now - timestamp < kWeekSeconds) return app::Utils_Time::convertDate(timestamp, "EEEE HH:mm");
+    return app::Utils_Time::convertDate(timestamp, "yyyy-MM-dd HH:mm");
+}
+
+void VXRFeedbackCell::setItemData(std::shared_ptr<sdk::MSMessageFeedback> message) {
+    if (message == item_) return;
+    item_ = std::move(message);
+    if (!item_) return;
+    const orv::Size text = sizeOfFeedbackText(*item_);
+    message_->setText(item_->msgContent());
+    time_->setText(timeText(orv::doubleValue(item_->timestamp()), orv::Clock::now()));
+    const double w = std::trunc(text.width + 38);
+    const double h = std::trunc(text.height + 24);
+    time_->sizeToFit();
+    const orv::Size timeSize = time_->frame().size;
+    if (item_->fromUser()) {
+        message_->setTextColor(orv::UIColor::whiteColor());
+        bubble_->setImage(orv::UIImage::imageNamed("chat_me_bg"));
+        bubble_->setBackgroundColor(*orv::views::VXRUIStyleConfig::sharedInstance().colorFA9F00());
+        message_->setFrame(orv::makeRect(16, 12, text.width, text.height));
+        bubble_->setFrame(orv::makeRect(312 - w, 8, w, h));
+        time_->setFrame(orv::makeRect(299 - timeSize.width, h + 16, timeSize.width, timeSize.height));
+    } else {
+        message_->setTextColor(orv::UIColor::colorWithRGB(0x606060));
+        bubble_->setImage(orv::UIImage::imageNamed("chat_sys_bg"));
+        bubble_->setBackgroundColor(orv::UIColor::colorWithRGB(0xEDEDED));
+        message_->setFrame(orv::makeRect(22, 12, text.width, text.height));
+        bubble_->setFrame(orv::makeRect(8, 8, w, h));
+        time_->setFrame(orv::makeRect(21, h + 16, timeSize.width, timeSize.height));
+    }
+}
+
+// ---- Screen ---------------------------------------------------------------------------------
+
+VXRFeedbackViewController::VXRFeedbackViewController() { setTitle("意见反馈"); }
+
+VXRFeedbackViewController::~VXRFeedbackViewController() {
+    if (curRequest_) curRequest_->cancel();
+}
+
+void VXRFeedbackViewController::viewDidLoad() {
+    app::VXRBaseViewController::viewDidLoad();
+    setTitle("意见反馈");
+    auto self = std::static_pointer_cast<VXRFeedbackViewController>(shared_from_this());
+    const auto& root = view();
+    const orv::Rect b = root->bounds();
+    root->setBackgroundColor(orv::UIColor::colorWithRGB(0xF6F6F6));
+
+    auto layout = std::make_shared<orv::UICollectionViewFlowLayout>();
+    layout->setScrollDirection(orv::UICollectionViewScrollDirection::Vertical);
+    layout->setItemSize(orv::Size{320, 44});
+    layout->setMinimumInteritemSpacing(0);
+    layout->setMinimumLineSpacing(1);
+    layout->setSectionInset(orv::EdgeInsets{0, 0, 7, 0});
+    collectionView_ = std::make_shared<orv::UICollectionView>(
+        orv::makeRect(0, 0, b.size.width, b.size.height - kInputBarHeight), layout);
+    collectionView_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleHeight | orv::UIViewAutoresizingFlexibleWidth);
+    collectionView_->setBackgroundColor(orv::UIColor::clearColor());
+    collectionView_->setAlwaysBounceVertical(true);
+    collectionView_->setAccessibilityLabel("反馈对话");
+    collectionView_->setDelegate(std::static_pointer_cast<orv::UICollectionViewDelegate>(self));
+    collectionView_->setDataSource(std::static_pointer_cast<orv::UICollectionViewDataSource>(self));
+    collectionView_->registerClassForCellWithReuseIdentifier<VXRFeedbackCell>(kCellId);
+    root->addSubview(collectionView_);
+
+    inputBar_ = std::make_shared<orv::UIView>(orv::makeRect(0, b.size.height - kInputBarHeight, b.size.width, kInputBarHeight));
+    inputBar_->setBackgroundColor(orv::UIColor::colorWithRGB(0xFAFAFA));
+    inputBar_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleTopMargin | orv::UIViewAutoresizingFlexibleWidth);
+    inputView_ = std::make_shared<orv::UIView>(orv::makeRect(8, 8, b.size.width - 84, 34));
+    inputView_->setBackgroundColor(orv::UIColor::whiteColor());
+    inputView_->layer()->setBorderWidth(1);
+    inputView_->layer()->setBorderColor(orv::UIColor::colorWithIntRed(207, 207, 207, 1));
+    inputView_->layer()->setCornerRadius(4);
+    inputView_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth);
+    inputField_ = std::make_shared<orv::UITextField>(orv::makeRect(6, 0, b.size.width - 96, 34));
+    inputField_->setPlaceholder("写下您的意见或建议");
+    inputField_->setFont(orv::UIFont::systemFontOfSize(14));
+    inputField_->setAccessibilityLabel("反馈内容");
+    inputField_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth);
+    inputField_->setDelegate(std::static_pointer_cast<orv::UITextFieldDelegate>(self));
+    inputView_->addSubview(inputField_);
+    sendBtn_ = orv::UIButton::buttonWithType(orv::UIButtonType::Custom);
+    sendBtn_->setFrame(orv::makeRect(b.size.width - 68, 8, 60, 34));
+    sendBtn_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleLeftMargin);
+    sendBtn_->setTitle(std::string("发送"), orv::UIControlStateNormal);
+    sendBtn_->setTitleColor(orv::UIColor::whiteColor(), orv::UIControlStateNormal);
+    sendBtn_->setBackgroundColor(*orv::views::VXRUIStyleConfig::sharedInstance().colorFA9F00());
+    sendBtn_->layer()->setCornerRadius(5);
+    sendBtn_->addTarget(self, &VXRFeedbackViewController::sendClicked, orv::UIControlEventTouchUpInside);
+    inputBar_->addSubview(inputView_);
+    inputBar_->addSubview(sendBtn_);
+    root->addSubview(inputBar_);
+}
+
+void VXRFeedbackViewController::viewDidLayoutSubviews() {
+    app::VXRBaseViewController::viewDidLayoutSubviews();
+    if (!collectionView_) return;
+    orv::EdgeInsets inset = collectionView_->contentInset();
+    inset.top = topLayoutGuide().length;
+    collectionView_->setContentInset(inset);
+}
+
+void VXRFeedbackViewController::viewWillAppear(bool animated) {
+    app::VXRBaseViewController::viewWillAppear(animated);
+    requstRefresh();
+}
+
+void VXRFeedbackViewController::viewDidAppear(bool animated) {
+    app::VXRBaseViewController::viewDidAppear(animated);
+    auto center = messageCenter();
+    for (const auto& message : center->getMessageListByMsgType(kFeedbackType, false)) center->setMessage(message, true);
+}
+
+VXRFeedbackViewController::FeedbackList VXRFeedbackViewController::storedFeedback() {
+    FeedbackList out;
+    for (const auto& message : messageCenter()->getMessageListByMsgType(kFeedbackType))
+        if (auto feedback = std::dynamic_pointer_cast<sdk::MSMessageFeedback>(message)) out.push_back(feedback);
+    return out;
+}
+
+const VXRFeedbackViewController::FeedbackList& VXRFeedbackViewController::feedbackArray() {
+    if (!feedbackArray_) feedbackArray_ = std::make_unique<FeedbackList>(storedFeedback());
+    return *feedbackArray_;
+}
+
+void VXRFeedbackViewController::setFeedbackArray(const FeedbackList& list) {
+    if (feedbackArray_ && *feedbackArray_ == list) return;
+    feedbackArray_ = std::make_unique<FeedbackList>(list);
+    if (collectionView_) collectionView_->reloadData();
+    scollChatToBottom();
+}
+
+void VXRFeedbackViewController::scollChatToBottom() {
+    const auto& list = feedbackArray();
+    if (list.empty() || !collectionView_) return;
+    collectionView_->layoutIfNeeded();
+    collectionView_->scrollToItemAtIndexPath(orv::NSIndexPath{0, static_cast<int64_t>(list.size()) - 1},
+                                             orv::UICollectionViewScrollPositionBottom, true);
+}
+
+void VXRFeedbackViewController::requstRefresh() {
+    std::weak_ptr<orv::Object> weak = weak_from_this();
+    if (curRequest_) curRequest_->cancel();
+    curRequest_ = messageCenter()->requestMessageMoreListByMessageType(
+        kFeedbackType, [weak](bool success, const sdk::KSVMessageCenter::MessageList&, const orv::ErrorPtr& error) {
+            if (auto self = std::static_pointer_cast<VXRFeedbackViewController>(weak.lock()))
+                self->onRequestFinishedSuccess(success, error);
+        });
+}
+
+void VXRFeedbackViewController::onRequestFinishedSuccess(bool success, const orv::ErrorPtr&) {
+    curRequest_ = nullptr;
+    if (!success) return;
+    if (view()) orv::views::removeSubLoadinView(*view());
+    setFeedbackArray(storedFeedback());
+}
+
+bool VXRFeedbackViewController::textFieldShouldReturn(orv::UITextField&) {
+    sendClicked();
+    return true;
+}
+
+void VXRFeedbackViewController::sendClicked() {
+    const std::string text = trimmed(inputField_ ? inputField_->text() : "");
+    if (text.empty()) return;
+    requestSendFeedback(text);
+}
+
+void VXRFeedbackViewController::requestSendFeedback(const std::string& text) {
+    sendBtn_->setEnabled(false);
+    orv::views::addSubLoadingViewUseVXRStyle(*view());
+    // The screen stays alive until its send has answered.
+    auto self = std::static_pointer_cast<VXRFeedbackViewController>(shared_from_this());
+    messageCenter()->sendFeedBackMessage(text, [self](bool success, const orv::ErrorPtr&) {
+        orv::views::removeSubLoadinView(*self->view());
+        self->sendBtn_->setEnabled(true);
+        if (!success) {
+            // The text stays in the field for another try.
+            orv::views::showTip(*self->view(), "发送失败，请稍后再试");
+            return;
+        }
+        self->inputField_->resignFirstResponder();
+        self->setFeedbackArray(storedFeedback());
+        self->inputField_->setText("");
+    });
+}
+
+int32_t VXRFeedbackViewController::cellHeightOf(const sdk::MSMessageFeedback& message) {
+    const std::string key = message.msgContent();
+    auto it = heightCache_.find(key);
+    if (it != heightCache_.end()) return it->second;
+    const auto height = static_cast<int32_t>(VXRFeedbackCell::cellHeightOfFeedbackMsg(message));
+    heightCache_.emplace(key, height);
+    return height;
+}
+
+int64_t VXRFeedbackViewController::collectionViewNumberOfItemsInSection(orv::UICollectionView&, int64_t) {
+    return static_cast<int64_t>(feedbackArray().size());
+}
+
+std::shared_ptr<orv::UICollectionViewCell> VXRFeedbackViewController::collectionViewCellForItemAtIndexPath(
+    orv::UICollectionView& grid, const orv::NSIndexPath& path) {
+    auto cell = std::static_pointer_cast<VXRFeedbackCell>(grid.dequeueReusableCellWithReuseIdentifier(kCellId, path));
+    const auto& list = feedbackArray();
+    if (path.row >= 0 && static_cast<size_t>(path.row) < list.size()) cell->setItemData(list[static_cast<size_t>(path.row)]);
+    return cell;
+}
+
+std::optional<orv::Size> VXRFeedbackViewController::collectionViewLayoutSizeForItemAtIndexPath(
+    orv::UICollectionView& grid, orv::UICollectionViewLayout&, const orv::NSIndexPath& path) {
+    const auto& list = feedbackArray();
+    if (path.row < 0 || static_cast<size_t>(path.row) >= list.size()) return std::nullopt;
+    return orv::Size{grid.bounds().size.width, static_cast<double>(cellHeightOf(*list[static_cast<size_t>(path.row)]))};
+}
+
+}  // namespace orv::account

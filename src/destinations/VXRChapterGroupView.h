@@ -1,0 +1,103 @@
+#pragma once
+// VXRChapterGroupView: the top-level sections of one guide's catalog as entries that open a
+// section, either a grid of square category buttons (rows of four) or a numbered list of
+// full-width line buttons. While the catalog loads it shows a spinner, after a failure a
+// refresh button (never over entries), and, when made taller than its entries need, the logo
+// in the free space at its bottom. Its height follows its entries, plus a 16-point margin.
+//
+// VXRCityLeadLineBtnView is the line button of one catalog entry (the stretchable background
+// "content_tit_bg", the entry's number and title).
+//
+// Thread-safety: main thread only.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "destinations/Namespace.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+
+namespace orv::guides { class VXRChapterItem; class VXRChapterItemManager; }
+namespace orv::views { class VXRActivityIndicatorView; class VXRRefreshButton; }
+
+namespace orv::destinations {
+
+class VXRCityLeadLineBtnView : public orv::UIButton {
+    ORV_CLASS(VXRCityLeadLineBtnView, orv::UIButton)
+public:
+    VXRCityLeadLineBtnView() : VXRCityLeadLineBtnView(orv::Rect{}, nullptr, 0) {}
+    VXRCityLeadLineBtnView(const orv::Rect& frame, std::shared_ptr<orv::guides::VXRChapterItem> item,
+                           uint64_t indexText);
+    void updateItem(std::shared_ptr<orv::guides::VXRChapterItem> item, uint64_t indexText);
+    const std::shared_ptr<orv::guides::VXRChapterItem>& item() const { return item_; }
+
+    const std::shared_ptr<orv::UILabel>& indexLabel() const { return indexLabel_; }
+    const std::shared_ptr<orv::UILabel>& textLabel() const { return textLabel_; }
+
+private:
+    std::shared_ptr<orv::guides::VXRChapterItem> item_;
+    std::shared_ptr<orv::UILabel> indexLabel_, textLabel_;
+};
+
+class VXRChapterGroupView;
+
+class VXRChapterGroupViewDelegate {
+public:
+    virtual ~VXRChapterGroupViewDelegate() = default;
+    // The index of the entry in the catalog's rootChapter.
+    virtual void VXRChapterGroupViewDidClickIndex(VXRChapterGroupView&, uint64_t) {}
+    virtual void VXRChapterGroupViewDidClickRefresh(VXRChapterGroupView&) {}
+};
+
+class VXRChapterGroupView : public orv::UIView {
+    ORV_CLASS(VXRChapterGroupView, orv::UIView)
+public:
+    VXRChapterGroupView() : VXRChapterGroupView(orv::Rect{}) {}
+    explicit VXRChapterGroupView(const orv::Rect& frame);
+    ~VXRChapterGroupView() override;
+
+    std::shared_ptr<VXRChapterGroupViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<VXRChapterGroupViewDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    // Only while no entries show.
+    void setLoading();
+    void setError();
+    void setChapter(const std::shared_ptr<orv::guides::VXRChapterItemManager>& manager, bool iconStyle);
+    void clickItem(const std::shared_ptr<orv::guides::VXRChapterItem>& item);
+    void refreshClick();
+
+    void setFrame(const orv::Rect& frame) override;
+    void setBounds(const orv::Rect& bounds) override;
+    // The logo shows exactly when the view is taller than baseHeight by more than the logo.
+    void setLogo();
+
+    const std::shared_ptr<orv::guides::VXRChapterItemManager>& chapterManager() const { return chapterManager_; }
+    const std::vector<std::shared_ptr<orv::UIButton>>& itemViews() const { return itemViews_; }
+    std::optional<bool> isIconStyle() const { return isIconStyle_; }
+    const std::shared_ptr<orv::views::VXRActivityIndicatorView>& loadingView() const { return loadingView_; }
+    const std::shared_ptr<orv::views::VXRRefreshButton>& errorBtn() const { return errorBtn_; }
+    const std::shared_ptr<orv::UIImageView>& logoView() const { return logoView_; }
+    double baseHeight() const { return baseHeight_; }
+
+private:
+    void removeStateViews();
+    void layoutGrid(const std::vector<std::shared_ptr<orv::guides::VXRChapterItem>>& entries);
+    void layoutList(const std::vector<std::shared_ptr<orv::guides::VXRChapterItem>>& entries);
+    std::weak_ptr<VXRChapterGroupView> weakSelf();
+    // Adds an entry button whose tap opens its entry.
+    template <class Button>
+    void addEntryButton(const std::shared_ptr<Button>& button);
+
+    std::weak_ptr<VXRChapterGroupViewDelegate> delegate_;
+    std::shared_ptr<orv::guides::VXRChapterItemManager> chapterManager_;
+    std::vector<std::shared_ptr<orv::UIButton>> itemViews_;
+    std::optional<bool> isIconStyle_;
+    std::shared_ptr<orv::views::VXRActivityIndicatorView> loadingView_;
+    std::shared_ptr<orv::views::VXRRefreshButton> errorBtn_;
+    std::shared_ptr<orv::UIImageView> logoView_;
+    double baseHeight_ = 0;
+};
+
+}  // namespace orv::destinations

@@ -1,0 +1,64 @@
+// The favourite travel notes and sales: their titles, no "more" row, and a removal that takes
+// its row away, turns the last one into the empty state, and changes nothing for an item that
+// is no longer listed.
+#include "platform/foundation/JsonValue.h"
+
+#include "account/favorites/VXRUserFavoriteControllers.h"
+#include "account/screens/AccountTabsFixture.h"
+#include "platform/ui/UITableView.h"
+#include "store/items/TravelNoteItem.h"
+#include "views/VXRTableStateCells.h"
+
+using namespace orv::account;
+using orv::Json;
+
+namespace {
+
+std::shared_ptr<orv::store::BaseItemWithId> note(const std::string& id) {
+    return std::dynamic_pointer_cast<orv::store::BaseItemWithId>(
+        orv::store::BaseItem::itemWithDictionary("TravelNoteItem", Json{{"id", id}, {"title", "游记" + id}}));
+}
+
+class FavoriteScreens : public accounttest::AccountTabsTest {};
+
+TEST_F(FavoriteScreens, TitlesAndNoMoreRow) {
+    auto notes = std::make_shared<VXRUserTravelNoteController>();
+    push(notes);
+    EXPECT_EQ(notes->title(), "游记收藏");
+    EXPECT_FALSE(notes->tableAdapter()->supportGetMoreFooter());
+    EXPECT_TRUE(notes->tableAdapter()->supportPullRefreshHeader());
+    auto sales = std::make_shared<VXRUserSaleController>();
+    push(sales);
+    EXPECT_EQ(sales->title(), "特价收藏");
+}
+
+TEST_F(FavoriteScreens, RemovingTheLastFavouriteShowsTheEmptyState) {
+    auto screen = std::make_shared<VXRUserTravelNoteController>();
+    push(screen);
+    auto adapter = screen->tableAdapter();
+    ASSERT_TRUE(spin([&] { return !adapter->isRefreshLoading(); }));
+    settle();
+    auto a = note("1"), b = note("2");
+    adapter->setListData({a, b});
+    screen->tableview()->reloadData();
+    EXPECT_EQ(screen->tableview()->numberOfRowsInSection(0), 2);
+
+    adapter->removeItemFromList(note("99"));  // no longer listed
+    EXPECT_EQ(screen->tableview()->numberOfRowsInSection(0), 2);
+
+    adapter->removeItemFromList(a);
+    EXPECT_EQ(screen->tableview()->numberOfRowsInSection(0), 1);
+    screen->tableview()->layoutIfNeeded();
+    auto row = std::dynamic_pointer_cast<VXRFavoriteRowCell>(screen->tableview()->cellForRowAtIndexPath(orv::NSIndexPath{0, 0}));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->item(), b);
+    EXPECT_EQ(row->rightUtilityButtons().size(), 1u);
+
+    adapter->removeItemFromList(note("2"));  // the same favourite by its id
+    EXPECT_TRUE(adapter->listData().empty());
+    EXPECT_EQ(screen->tableview()->numberOfRowsInSection(0), 1);
+    screen->tableview()->layoutIfNeeded();
+    EXPECT_EQ(screen->tableview()->cellForRowAtIndexPath(orv::NSIndexPath{0, 0}), adapter->emptyCell());
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// The feedback chat over the local service: bubble geometry, the time text by age, sending
+// (blank texts never, success empties the field, a failure keeps the text and the button),
+// the unread replies marked read, and the cached heights kept out of the message records.
+#include "platform/foundation/JsonValue.h"
+
+#include "account/feedback/VXRFeedbackViewController.h"
+#include "account/screens/AccountTabsFixture.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "sdk/message/MSMessage.h"
+#include "app/Utils_Time.h"
+
+using namespace orv::account;
+using orv::Json;
+
+namespace {
+
+Json feedback(const std::string& id, const std::string& text, const std::string& timestamp, bool fromUser) {
+    return Json{{"msg_id", id}, {"msg_type", "feedback"}, {"msg_title", ""}, {"msg_content", text},
+                {"timestamp", timestamp}, {"from_user", fromUser}};
+}
+
+std::shared_ptr<orv::sdk::MSMessageFeedback> message(const Json& dictionary) {
+    return std::dynamic_pointer_cast<orv::sdk::MSMessageFeedback>(
+        orv::sdk::KSVMessageCenter::sharedInstance()->messageWithDictionary(dictionary));
+}
+
+class FeedbackScreen : public accounttest::AccountTabsTest {
+protected:
+    void open() {
+        screen = std::make_shared<VXRFeedbackViewController>();
+        push(screen);
+        ASSERT_TRUE(spin([&] { return !screen->curRequest(); }));
+        settle();
+    }
+    size_t keptCount() const { return messages->messages().size(); }
+    void send(const std::string& text) {
+        screen->inputField()->setText(text);
+        screen->sendBtn()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    }
+    std::shared_ptr<VXRFeedbackViewController> screen;
+};
+
+TEST_F(FeedbackScreen, BubblesFollowTheTextSizeOnTheirSide) {
+    auto cell = std::make_shared<VXRFeedbackCell>(orv::makeRect(0, 0, 320, 100));
+    const double now = orv::Clock::now();
+    for (bool mine : {true, false}) {
+        SCOPED_TRACE(mine ? "user" : "service");
+        auto m = message(feedback(mine ? "1" : "2", "短短一句", std::to_string(static_cast<int64_t>(now)), mine));
+        cell->setItemData(m);
+        const orv::Size text = VXRFeedbackCell::sizeOfFeedbackText(*m);
+        const orv::Rect bubble = cell->bubbleView()->frame();
+        EXPECT_DOUBLE_EQ(bubble.size.width, std::trunc(text.width + 38));
+        EXPECT_DOUBLE_EQ(bubble.size.height, std::trunc(text.height + 24));
+        EXPECT_DOUBLE_EQ(VXRFeedbackCell::cellHeightOfFeedbackMsg(*m), text.height + 67);
+        const orv::Rect time = cell->timeLabel()->frame();
+        EXPECT_DOUBLE_EQ(time.origin.y, bubble.size.height + 16);
+        if (mine) {
+            EXPECT_DOUBLE_EQ(bubble.origin.x + bubble.size.width, 312);
+            EXPECT_DOUBLE_EQ(time.origin.x + time.size.width, 299);
+            EXPECT_DOUBLE_EQ(cell->messageLabel()->frame().origin.x, 16);
+        } else {
+            EXPECT_DOUBLE_EQ(bubble.origin.x, 8);
+            EXPECT_DOUBLE_EQ(time.origin.x, 21);
+            EXPECT_DOUBLE_EQ(cell->messageLabel()->frame().origin.x, 22);
+        }
+    }
+    // A long text wraps at 200 points: the bubble is at most 238 wide and starts at 74 or later.
+    auto longText = message(feedback("3", std::string(300, 'w') + " 的意见", "1", true));
+    cell->setItemData(longText);
+    EXPECT_LE(cell->bubbleView()->frame().size.width, 238);
+    EXPECT_GE(cell->bubbleView()->frame().origin.x, 74);
+}
+
+TEST_F(FeedbackScreen, TheTimeShowsTheWeekdayWithinAWeekElseTheDate) {
+    const double now = 1700000000;
+    EXPECT_EQ(VXRFeedbackCell::timeText(now - 2 * 86400, now),
+              orv::app::Utils_Time::convertDate(now - 2 * 86400, "EEEE HH:mm"));
+    EXPECT_EQ(VXRFeedbackCell::timeText(now - 14 * 86400, now),
+              orv::app::Utils_Time::convertDate(now - 14 * 86400, "yyyy-MM-dd HH:mm"));
+    EXPECT_NE(VXRFeedbackCell::timeText(now - 2 * 86400, now).find(':'), std::string::npos);
+}
+
+TEST_F(FeedbackScreen, AppearingPullsMarksRepliesReadAndKeepsHeightsOutOfTheRecords) {
+    messages->setMessages(Json::array({feedback("1", "我的意见", "1386000000", true),
+                                       feedback("2", "感谢反馈", "1386000100", false)}));
+    // Replies stored before the visit are marked read when the chat appears.
+    bool pulled = false;
+    orv::sdk::KSVMessageCenter::sharedInstance()->requestMessageMoreListCompletion(
+        [&](bool, const auto&, const auto&) { pulled = true; });
+    ASSERT_TRUE(spin([&] { return pulled; }));
+    ASSERT_EQ(orv::sdk::KSVMessageCenter::sharedInstance()->getUnreadMessageCountInMessageCenter(), 1);
+    open();
+    EXPECT_EQ(screen->title(), "意见反馈");
+    ASSERT_EQ(screen->feedbackArray().size(), 2u);
+    EXPECT_EQ(screen->collectionView()->numberOfItemsInSection(0), 2);
+    screen->collectionView()->layoutIfNeeded();
+    settle();
+    auto center = orv::sdk::KSVMessageCenter::sharedInstance();
+    EXPECT_TRUE(center->getMessageListByMsgType("feedback", false).empty());
+    for (const auto& m : screen->feedbackArray())
+        EXPECT_FALSE(m->source()->contains("_feedback_cache_height")) << "the stored list stays the service's";
+    const auto first = screen->feedbackArray()[0];
+    EXPECT_EQ(screen->cellHeightOf(*first),
+              static_cast<int32_t>(VXRFeedbackCell::cellHeightOfFeedbackMsg(*first)));
+}
+
+TEST_F(FeedbackScreen, ABlankTextIsNotSentAndASentOneEmptiesTheField) {
+    messages->setMessages(Json::array());
+    open();
+    send(" \n\t ");
+    settle();
+    EXPECT_EQ(keptCount(), 0u);
+    EXPECT_TRUE(screen->sendBtn()->isEnabled());
+
+    send("  地图打不开  ");
+    EXPECT_FALSE(screen->sendBtn()->isEnabled());
+    ASSERT_TRUE(spin([&] { return screen->sendBtn()->isEnabled(); }));
+    settle();
+    ASSERT_EQ(keptCount(), 1u);
+    EXPECT_EQ(messages->messages()[0]["msg_content"], "地图打不开");
+    EXPECT_EQ(screen->inputField()->text(), "");
+    ASSERT_EQ(screen->feedbackArray().size(), 1u);
+    EXPECT_TRUE(screen->feedbackArray()[0]->fromUser());
+}
+
+TEST_F(FeedbackScreen, AFailedSendKeepsTheTextAndEnablesTheButtonAgain) {
+    messages->setMessages(Json::array());
+    open();
+    service.setStatus(orv::test::MessageFixtures::kPostPath, 500);
+    send("再试一次");
+    ASSERT_TRUE(spin([&] { return screen->sendBtn()->isEnabled(); }));
+    EXPECT_EQ(screen->inputField()->text(), "再试一次");
+    bool tip = false;
+    for (const auto& v : screen->view()->subviews())
+        if (auto label = std::dynamic_pointer_cast<orv::UILabel>(v); label && label->text() == "发送失败，请稍后再试") tip = true;
+    EXPECT_TRUE(tip);
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// The account layer's screens (the mine and settings tab roots, the message centre) sit above
+// the app frame, so the frame's tests register plain screens under their names: the tab bar,
+// the registry and the links find a screen of that name, as they do in the application.
+#include "platform/foundation/JsonValue.h"
+
+#include "app/VXRControllerManager.h"
+#include "app/VXRTabRootViewController.h"
+#include "platform/foundation/ClassRegistry.h"
+
+namespace apptest {
+
+class VXRMessageCenterViewController : public orv::app::VXRBaseViewController {
+    ORV_CLASS(VXRMessageCenterViewController, orv::app::VXRBaseViewController)
+};
+
+class VXRMyProfileViewController : public orv::app::VXRTabRootViewController {
+    ORV_CLASS(VXRMyProfileViewController, orv::app::VXRTabRootViewController)
+};
+
+class VXRSettingViewController : public orv::app::VXRTabRootViewController {
+    ORV_CLASS(VXRSettingViewController, orv::app::VXRTabRootViewController)
+};
+
+// Registered after the frame: the frame declares the message centre's name and initialiser, and
+// these bring the factories, as the account layer does.
+inline void registerAccountScreenStandIns() {
+    orv::registerClass<VXRMessageCenterViewController>();
+    orv::registerClass<VXRSettingViewController>();
+    orv::registerClass<VXRMyProfileViewController>();
+}
+
+}  // namespace apptest

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "MapTestSupport.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/ui/ScreenRenderer.h"
+#include "support/service/LocalService.h"
+#include "support/service/MapFixtures.h"
+#include "platform/foundation/Sandbox.h"
+
+using namespace orv;
+using mapstest::MapTest;
+
+namespace {
+
+constexpr uint32_t kLand = 0xF2EFE9;      // the service's land colour
+constexpr uint32_t kNoTileYet = 0xEEEAE2;  // the map's own colour under missing tiles
+
+class MapTilesTest : public MapTest {
+protected:
+    void SetUp() override {
+        MapTest::SetUp();
+        orv::test::installMapFixtures(service_);
+        ASSERT_TRUE(service_.start());
+    }
+    std::string tileTemplate() const {
+        return service_.url(test::kMapTilePath) + "?z={z}&x={x}&y={y}";
+    }
+    // A map over open land (no roads below zoom 8) at zoom 5.
+    std::shared_ptr<MKMapView> landMap(const std::shared_ptr<MapTileLoader>& loader) {
+        auto map = showMap();
+        map->setCenterCoordinate({0.021, 0.027});
+        map->setZoomLevel(5);
+        map->setTileLoader(loader);
+        return map;
+    }
+    // Inside one tile (the centre lies where four meet).
+    static uint32_t centrePixel(const MKMapView& map) {
+        auto image = renderView(map, 1);
+        return image ? image->rgbAt(100, 100) : 0;
+    }
+    test::LocalService service_;
+};
+
+}  // namespace
+
+TEST(MapTileLoaderTest, FillsTheTemplateOnlyForTilesInsideTheSquare) {
+    MapTileLoader loader("https://tiles.example/{z}/{x}/{y}.png?style={z}", "/tmp/unused");
+    struct Row {
+        MapTileKey key;
+        std::string url;
+    } rows[] = {
+        {{0, 0, 0}, "https://tiles.example/0/0/0.png?style=0"},
+        {{12, 3372, 1552}, "https://tiles.example/12/3372/1552.png?style=12"},
+        {{1, 2, 0}, ""},
+        {{1, 0, -1}, ""},
+        {{-1, 0, 0}, ""},
+        {{23, 0, 0}, ""},
+    };
+    for (const Row& r : rows) EXPECT_EQ(loader.urlForTile(r.key), r.url) << r.key.text();
+    EXPECT_EQ(MapTileLoader("").urlForTile({0, 0, 0}), "");
+}
+
+TEST_F(MapTilesTest, TilesComeFromTheServiceOnceAndThenFromDisk) {
+    auto loader = std::make_shared<MapTileLoader>(tileTemplate());
+    auto map = landMap(loader);
+    ASSERT_GT(map->tileViewCount(), 0u);
+    EXPECT_EQ(centrePixel(*map), kNoTileYet);
+    ASSERT_TRUE(spin([&] { return map->loadedTileViewCount() == map->tileViewCount(); }));
+    EXPECT_EQ(centrePixel(*map), kLand);
+    const size_t fetched = service_.requestCount(test::kMapTilePath);
+    EXPECT_EQ(fetched, loader->fetchesStarted());
+    EXPECT_EQ(fetched, map->tileViewCount());
+    const MapTileKey centre{5, 16, 15};
+    EXPECT_EQ(readFile(joinPath(loader->cacheFolder(), "5/16/15.png")), test::mapTileBytes(5, 16, 15));
+
+    // Panning back and forth over the same tiles asks for nothing more.
+    map->setCenterCoordinate({0.5, 0.5});
+    map->setCenterCoordinate({0.021, 0.027});
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(service_.requestCount(test::kMapTilePath), fetched);
+
+    // Another map of the same template, with the service gone: the disk serves every tile.
+    service_.stop();
+    auto second = std::make_shared<MapTileLoader>(tileTemplate());
+    EXPECT_EQ(second->cacheFolder(), loader->cacheFolder());
+    auto again = landMap(second);
+    EXPECT_EQ(again->loadedTileViewCount(), again->tileViewCount());
+    EXPECT_EQ(second->fetchesStarted(), 0u);
+    EXPECT_EQ(centrePixel(*again), kLand);
+    EXPECT_TRUE(second->cachedTileImage(centre));
+}
+
+TEST_F(MapTilesTest, ABadTileIsNotKeptAndIsAskedForAgainOnlyAfterAWhile) {
+    struct Row {
+        const char* what;
+        std::function<void(test::LocalService&)> misbehave;
+    } rows[] = {
+        {"status 500", [](test::LocalService& s) { s.setStatus(test::kMapTilePath, 500); }},
+        {"not an image", [](test::LocalService& s) { s.setRawBody(test::kMapTilePath, "\x89PNG\r\n\x1a\n garbage"); }},
+        {"cut short", [](test::LocalService& s) { s.setCloseConnection(test::kMapTilePath); }},
+    };
+    int round = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        service_.clearBehaviours(test::kMapTilePath);
+        service_.setVerifySignature(test::kMapTilePath, false);
+        row.misbehave(service_);
+        auto loader = std::make_shared<MapTileLoader>(tileTemplate(), joinPath(Sandbox::cachesDirectory(), "t" + std::to_string(round++)));
+        const MapTileKey key{3, 6, 3};
+        int heard = 0;
+        std::shared_ptr<UIImage> got = std::make_shared<UIImage>();
+        EXPECT_FALSE(loader->tileImage(key, [&](const MapTileKey&, const std::shared_ptr<UIImage>& image) {
+            ++heard;
+            got = image;
+        }));
+        EXPECT_FALSE(loader->tileImage(key));  // in flight: no second request
+        ASSERT_TRUE(spin([&] { return heard == 1; }));
+        EXPECT_FALSE(got);
+        EXPECT_FALSE(fileExists(joinPath(loader->cacheFolder(), "3/6/3.png")));
+        EXPECT_EQ(loader->fetchesStarted(), 1u);
+
+        // Asked again at once: nothing is sent; after the pause it is fetched, and now it is good.
+        service_.clearBehaviours(test::kMapTilePath);
+        service_.setVerifySignature(test::kMapTilePath, false);
+        EXPECT_FALSE(loader->tileImage(key));
+        EXPECT_EQ(loader->fetchesStarted(), 1u);
+        RunLoop::main().advance(MapTileLoader::kRetryAfterSeconds);
+        EXPECT_FALSE(loader->tileImage(key));
+        EXPECT_EQ(loader->fetchesStarted(), 2u);
+        ASSERT_TRUE(spin([&] { return loader->inFlight() == 0; }));
+        EXPECT_TRUE(loader->tileImage(key));
+    }
+}

@@ -1,0 +1,60 @@
+#include "support/service/AccountFixtures.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/foundation/JsonValue.h"
+
+#include "support/service/LocalService.h"
+#include "support/service/MessageFixtures.h"
+
+namespace orv::test {
+
+namespace {
+
+long long newestTimestamp(const Json& messages) {
+    long long newest = 0;
+    for (const auto& m : messages)
+        if (m.contains("timestamp") && m["timestamp"].is_string()) newest = std::max(newest, std::stoll(m["timestamp"].get<std::string>()));
+    return newest;
+}
+
+}  // namespace
+
+void installAccountFixtures(LocalService& service, const std::shared_ptr<MessageFixtures>& messages) {
+    Json list = messages->messages();
+    list.push_back({{"msg_id", "1002"},
+                    {"msg_type", "system"},
+                    {"msg_title", "北京游记精选"},
+                    {"msg_content", "秋天的北京最美：看看旅行者们写下的北京游记。"},
+                    {"msg_icon", ""},
+                    {"url", "orvianta://notes?MddID=10065&MddName=北京"},
+                    {"timestamp", std::to_string(newestTimestamp(list) + 1)},
+                    {"share", ""}});
+    messages->setMessages(list);
+
+    std::weak_ptr<MessageFixtures> weak = messages;
+    service.on("POST", MessageFixtures::kPostPath, [weak](const ServiceRequest& request, ServiceReply& reply) {
+        auto fixtures = weak.lock();
+        if (!fixtures) {
+            reply.status = 503;
+            return;
+        }
+        Json kept = fixtures->messages();
+        const long long newest = newestTimestamp(kept);
+        const std::string text = MessageFixtures::unescapedParam(request.param("msg_content"));
+        const std::string id = std::to_string(kept.size() + 1);
+        kept.push_back({{"msg_id", "fb-" + id}, {"msg_type", "feedback"}, {"msg_content", text},
+                        {"timestamp", std::to_string(newest + 1)}, {"from_user", true}});
+        kept.push_back({{"msg_id", "re-" + id},
+                        {"msg_type", "feedback"},
+                        {"msg_title", ""},
+                        {"msg_content", "收到您的反馈，谢谢！我们会尽快处理。"},
+                        {"timestamp", std::to_string(newest + 2)},
+                        {"from_user", false}});
+        fixtures->setMessages(kept);
+        reply.body = Json{{"rc", 0}, {"rm", ""}, {"data", Json::object()}}.dump();
+    });
+}
+
+}  // namespace orv::test

@@ -1,0 +1,23 @@
+#pragma once
+// The comments and photos of the sample place 故宫博物院 (5024), which the local service serves
+// itself: 25 comments in pages of 10 (paged by "start" with "has_more"; Chinese texts, some with
+// one to five photos, one whose full-size list is shorter than its thumbnails, times sent as
+// they come from the service, sometimes in quotes or with blanks, some taken from travel notes)
+// and 12 photos in one page. Requests for any other place get the sample content's answer.
+//
+// Install after installContentFixtures: it takes "/nb/orvianta/poi_comment.php" and
+// "/nb/orvianta/poi_image.php" over.
+//
+// Thread-safety: install on any thread; the handlers run on the service's threads.
+namespace orv::test {
+
+class LocalService;
+
+inline constexpr const char* kCommentedPlace = "5024";
+inline constexpr int kCommentedPlaceComments = 25;
+inline constexpr int kCommentPageSize = 10;
+inline constexpr int kCommentedPlacePhotos = 12;
+
+void installCommentFixtures(LocalService& service);
+
+}  // namespace orv::test

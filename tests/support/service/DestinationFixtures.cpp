@@ -1,0 +1,105 @@
+#include "support/service/DestinationFixtures.h"
+
+#include "platform/foundation/JsonValue.h"
+
+#include "support/service/ContentFixtures.h"
+#include "support/service/ImageFixtures.h"
+#include "support/service/LocalService.h"
+
+namespace orv::test {
+
+namespace {
+
+Json module(const std::string& title, const std::string& prefix, const std::string& subtitle, const std::string& url,
+            const std::string& img) {
+    return Json{{"title", title}, {"subtitle_prefix", prefix}, {"subtitle", subtitle}, {"url", url}, {"img", img}};
+}
+
+std::string icon(const std::string& name) { return std::string(kSampleImageHost) + "icon/" + name + ".png"; }
+std::string picture(const std::string& id) { return std::string(kSampleImageHost) + "mdd/" + id + ".jpg"; }
+
+Json subDestination(const std::string& id, const std::string& name) {
+    return module(name, "", "", "orvianta://mdd?Id=" + id + "&title=" + name, picture(id));
+}
+
+Json beijing() {
+    const std::string pois = "orvianta://pois?MddID=10065&MddName=北京&poiType=";
+    return Json{
+        {"id", kSampleCityId},
+        {"name", "北京"},
+        {"p_mddid", "10001"},
+        {"p_mddname", "中国"},
+        {"num_want_go", "2065"},
+        {"num_mdd", "6"},
+        {"img", picture(kSampleCityId)},
+        {"modules_poi", Json::array({module("景点", "", "", pois + "3", icon("poi_sight")),
+                                     module("美食", "", "", pois + "1", icon("poi_food")),
+                                     module("住宿", "", "", pois + "2", icon("poi_hotel")),
+                                     module("购物", "", "", pois + "4", icon("poi_shopping"))})},
+        {"modules_else",
+         Json::array({module("攻略", "", "离线攻略随身带", "orvianta://mddbooks?MddId=10065&title=北京", icon("guide")),
+                      module("游记", "12", "篇游记", "orvianta://notes?MddID=10065&MddName=北京", ""),
+                      module("行程推荐", "", "3日经典游", "/h5/site.html", icon("route")),
+                      module("交通", "", "机场、火车站与地铁", "/h5/site.html", ""),
+                      module("节庆", "2", "个节日", "/h5/site.html", "")})},
+        {"modules_mdd", Json::array({subDestination("10065001", "故宫周边"), subDestination("10065002", "三里屯"),
+                                     subDestination("10065003", "什刹海"), subDestination("10065004", "颐和园"),
+                                     subDestination("10065005", "八达岭")})},
+    };
+}
+
+Json japan() {
+    return Json{
+        {"id", kSampleCountryId},
+        {"name", "日本"},
+        {"p_mddid", "10000"},
+        {"p_mddname", "亚洲"},
+        {"num_want_go", "8812"},
+        {"num_mdd", "4"},
+        {"img", picture(kSampleCountryId)},
+        {"modules_poi", Json::array()},
+        {"modules_else",
+         Json::array({module("攻略", "", "日本全境", "orvianta://mddbooks?MddId=10183&title=日本", icon("guide")),
+                      module("签证", "", "单次旅游签证", "/h5/site.html", ""),
+                      module("游记", "36", "篇游记", "orvianta://notes?MddID=10183&MddName=日本", "")})},
+        {"modules_mdd", Json::array({subDestination("10083", "东京"), subDestination("10222", "京都"),
+                                     subDestination("10184", "大阪"), subDestination("10185", "北海道")})},
+    };
+}
+
+}  // namespace
+
+Json sampleDestinations() { return Json::array({beijing(), japan()}); }
+
+void installDestinationFixtures(LocalService& service) {
+    std::vector<std::string> pictures;
+    collectImageUrls(sampleDestinations(), pictures);
+    installImageFixtures(service, pictures);
+    const std::string path = "/nb/orvianta/mdd.php";
+    service.on("", path, [&service, path](const ServiceRequest& request, ServiceReply& reply) {
+        if (request.param("type") == "7") {
+            const Json all = sampleDestinations();
+            Json found = Json::array();
+            std::string ids = request.param("ids") + ",";
+            for (size_t from = 0, comma; (comma = ids.find(',', from)) != std::string::npos; from = comma + 1) {
+                const std::string id = ids.substr(from, comma - from);
+                for (const Json& item : all)
+                    if (item["id"] == id) found.push_back(item);
+            }
+            if (!found.empty()) {
+                applyImageUrls(service, found);
+                // Tiles that lead to pages of the site lead to the service's own pages.
+                for (Json& item : found)
+                    for (const char* key : {"modules_poi", "modules_else", "modules_mdd"})
+                        for (Json& tile : item[key])
+                            if (tile["url"].get<std::string>().rfind("/", 0) == 0)
+                                tile["url"] = service.url(tile["url"].get<std::string>());
+                reply.body = Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", found}}}}.dump();
+                return;
+            }
+        }
+        answerContentList(service, path, request, reply);
+    });
+}
+
+}  // namespace orv::test

@@ -1,0 +1,23 @@
+#pragma once
+// The sample destinations of the local service in full, as the destination screen asks for
+// them one by one ("/nb/orvianta/mdd.php" with type "7" and "ids"): 北京 (10065) and the
+// country 日本 (10183), each with its picture, hot places, other modules and hot
+// sub-destinations, whose tiles link to screens of the application and to pages. Other
+// requests of the path get the sample content's answer. The weather of the next days comes
+// from the content's weather reply.
+//
+// Thread-safety: install on any thread; the handler runs on the service's threads.
+#include "platform/foundation/Json.h"
+
+namespace orv::test {
+
+class LocalService;
+
+inline constexpr const char* kSampleCityId = "10065";
+inline constexpr const char* kSampleCountryId = "10183";
+
+void installDestinationFixtures(LocalService& service);
+// The full sample destinations (addresses on the sample picture host).
+Json sampleDestinations();
+
+}  // namespace orv::test
