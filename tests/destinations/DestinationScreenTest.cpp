@@ -9,11 +9,11 @@
 #include "app/VXRNavigationController.h"
 #include "app/frame/FrameFixture.h"
 #include "app/neighbours/ShareServicesInterface.h"
-#include "app/screens/VXRDestinationNotesViewController.h"
 #include "app/screens/stubs/VXRStubScreens.h"
 #include "destinations/DestinationsRegistration.h"
 #include "destinations/VXRDestinationCells.h"
 #include "destinations/VXRDestinationViewController.h"
+#include "destinations/search/VXRDestinationNotesViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
@@ -175,7 +175,7 @@ TEST_F(DestinationScreen, TheCachedItemShowsFirstThenTheServicesAndTheWeatherFol
     const size_t asked = service.requestCount(kMddPath);
     screen->scrollView()->tapItemAtIndexPath({4, 1});
     Frame::settle();
-    EXPECT_TRUE(std::dynamic_pointer_cast<orv::app::VXRDestinationNotesViewController>(nav->topViewController()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<orv::destinations::VXRDestinationNotesViewController>(nav->topViewController()));
     ASSERT_EQ(frame.events("page_mdd_click_module_else").size(), 1u);
     EXPECT_EQ(frame.events("page_mdd_click_module_else")[0].at("module_title"), "游记");
     nav->popViewControllerAnimated(false);

@@ -11,6 +11,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 #include "sdk/engine/KSVDataIdentifier.h"
 #include "sdk/engine/KSVHttpRequest.h"

@@ -19,6 +19,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UISearchBar.h"
+#include "platform/ui/UITextField.h"
 #include "sdk/engine/KSVHttpRequest.h"
 #include "sdk/engine/KSVHttpTask.h"
 #include "store/db/CatalogDatabase.h"

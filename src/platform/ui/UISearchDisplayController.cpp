@@ -72,10 +72,7 @@ void UISearchDisplayController::setActive(bool active, bool animated) {
             // search bar lines up with where the bar ends.
             nav->view()->layoutIfNeeded();
         }
-        if (searchBar_) {
-            searchBar_->setShowsCancelButton(true);
-            if (!searchBar_->isFirstResponder()) searchBar_->becomeFirstResponder();
-        }
+        if (searchBar_) searchBar_->setShowsCancelButton(true);
         updateCover();
         if (auto d = delegate()) d->searchDisplayControllerDidBeginSearch(*this);
         return;

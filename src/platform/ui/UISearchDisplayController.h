@@ -4,8 +4,8 @@
 // the moment the bar starts editing (or setActive(true)) until its cancel button, a tap on
 // the dimmed content or setActive(false) ends it.
 //
-// While active the bar shows its cancel button and holds the keyboard, and the contents'
-// navigation bar is hidden; below the search bar the content is dimmed while the search text
+// While active the bar shows its cancel button and the contents' navigation bar is hidden
+// (setActive in code leaves the keyboard as it is); below the search bar the content is dimmed while the search text
 // is empty and covered by the results table once there is text (the delegate hears before
 // the table shows and before it goes). Each change of the text asks the delegate
 // searchDisplayControllerShouldReloadTableForSearchString and reloads the results table when

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "SearchTabFixture.h"
+#include "destinations/VXRDestinationViewController.h"
 #include "destinations/search/VXRSubMddListViewController.h"
 #include "platform/ui/UILabel.h"
 #include "store/items/MddItem.h"
@@ -72,11 +73,10 @@ TEST_F(SearchTab, AreasOpenTheirSubDestinationsExceptTheAntarcticWhichOpensItsel
     std::dynamic_pointer_cast<VXRAreaView>(screen->areaContentView()->viewWithTag(1007))->sendActionsForControlEvents(
         orv::UIControlEventTouchUpInside);
     Frame::settle();
-    auto destination = std::dynamic_pointer_cast<VXRStubScreenArguments>(tabNav->topViewController());
+    auto destination = std::dynamic_pointer_cast<orv::destinations::VXRDestinationViewController>(tabNav->topViewController());
     ASSERT_TRUE(destination);
-    EXPECT_EQ(tabNav->topViewController()->className(), "VXRDestinationViewController");
-    EXPECT_EQ(destination->argument(0), "10853");
-    EXPECT_EQ(destination->argument(1), "南极洲");
+    EXPECT_EQ(destination->MddId(), "10853");
+    EXPECT_EQ(destination->title(), "南极洲");
     tabNav->popViewControllerAnimated(false);
     Frame::settle();
 
@@ -111,19 +111,19 @@ TEST_F(SearchTab, AreasOpenTheirSubDestinationsExceptTheAntarcticWhichOpensItsel
     auto first = std::dynamic_pointer_cast<VXRSubMddCell>(list->tableview()->cellForRowAtIndexPath({0, 0}));
     first->itemView2()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
     Frame::settle();
-    auto opened = std::dynamic_pointer_cast<VXRStubScreenArguments>(tabNav->topViewController());
+    auto opened = std::dynamic_pointer_cast<orv::destinations::VXRDestinationViewController>(tabNav->topViewController());
     ASSERT_TRUE(opened);
-    EXPECT_EQ(opened->argument(0), "14401");
-    EXPECT_EQ(opened->argument(1), "欧洲1");
+    EXPECT_EQ(opened->MddId(), "14401");
+    EXPECT_EQ(opened->title(), "欧洲1");
 }
 
 TEST_F(SearchTab, APickedDestinationOrNoteOpensItsScreen) {
     auto mdd = orv::store::BaseItem::withDictionary<orv::store::MddItem>(orv::Json{{"id", "10065"}, {"name", "北京"}});
     screen->searchDisplayControllerDidSelectedMddItem(*adapter, mdd);
     Frame::settle();
-    auto opened = std::dynamic_pointer_cast<VXRStubScreenArguments>(tabNav->topViewController());
+    auto opened = std::dynamic_pointer_cast<orv::destinations::VXRDestinationViewController>(tabNav->topViewController());
     ASSERT_TRUE(opened);
-    EXPECT_EQ(opened->argument(0), "10065");
+    EXPECT_EQ(opened->MddId(), "10065");
     tabNav->popViewControllerAnimated(false);
     Frame::settle();
     // Without a name nothing opens.

@@ -12,6 +12,7 @@
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UITableView.h"
+#include "platform/ui/UITextField.h"
 
 namespace searchtest {
 

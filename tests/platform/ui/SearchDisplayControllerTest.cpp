@@ -4,8 +4,11 @@
 
 #include "ControllerTestSupport.h"
 #include "platform/ui/DeviceInput.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UISearchDisplayController.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UITextField.h"
 
 namespace {
 
