@@ -219,7 +219,7 @@ void VXRSearchViewController::viewDidLoad() {
     searchBar_->setPlaceholder("搜索目的地");
     searchBar_->setBackgroundImage(orv::UIImage::imageNamed("searchbar_bg"));
     if (orv::UIApplication::sharedApplication()->systemVersionAtLeast("7.0"))
-        searchBar_->searchField()->setBackgroundColor(orv::UIColor::colorWithRGB(0xEFEFF4));
+        searchBar_->setSearchFieldBackgroundColor(orv::UIColor::colorWithRGB(0xEFEFF4));
 
     const double barBottom = searchBar_->frame().origin.y + searchBar_->frame().size.height;
     recmdMddContentView_ = std::make_shared<orv::UIView>(orv::makeRect(0, barBottom, width, 167));

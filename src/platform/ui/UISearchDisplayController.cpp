@@ -11,6 +11,26 @@
 
 namespace orv {
 
+namespace {
+// The results table says "无结果" whenever it lays out without rows, so the words follow every
+// reload, also those the delegate makes when its answers arrive later.
+class ResultsTableView final : public UITableView {
+public:
+    using UITableView::UITableView;
+    std::shared_ptr<UILabel> noResultsLabel;
+
+    void layoutSubviews() override {
+        UITableView::layoutSubviews();
+        if (!noResultsLabel) return;
+        int64_t rows = 0;
+        for (int64_t section = 0; section < numberOfSections(); ++section) rows += numberOfRowsInSection(section);
+        noResultsLabel->setFrame(makeRect(0, 80, bounds().size.width, 30));
+        noResultsLabel->setHidden(rows > 0);
+        bringSubviewToFront(noResultsLabel.get());
+    }
+};
+}  // namespace
+
 std::shared_ptr<UISearchDisplayController> UISearchDisplayController::make(
     std::shared_ptr<UISearchBar> searchBar, const std::shared_ptr<UIViewController>& contentsController) {
     auto controller = std::make_shared<UISearchDisplayController>();
@@ -22,7 +42,8 @@ void UISearchDisplayController::initWithSearchBar(std::shared_ptr<UISearchBar> s
                                                   const std::shared_ptr<UIViewController>& contentsController) {
     searchBar_ = std::move(searchBar);
     contents_ = contentsController;
-    resultsTable_ = std::make_shared<UITableView>(Rect{}, UITableViewStyle::Plain);
+    auto results = std::make_shared<ResultsTableView>(Rect{}, UITableViewStyle::Plain);
+    resultsTable_ = results;
     resultsTable_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     resultsTable_->setBackgroundColor(UIColor::whiteColor());
     resultsTable_->setAccessibilityLabel("搜索结果");
@@ -34,6 +55,7 @@ void UISearchDisplayController::initWithSearchBar(std::shared_ptr<UISearchBar> s
     noResultsLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     noResultsLabel_->setHidden(true);
     resultsTable_->addSubview(noResultsLabel_);
+    results->noResultsLabel = noResultsLabel_;
     dimmingView_ = std::make_shared<UIControl>(Rect{});
     dimmingView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     dimmingView_->setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
@@ -114,12 +136,7 @@ void UISearchDisplayController::updateCover() {
     const bool hasText = searchBar_ && !searchBar_->text().empty();
     place(dimmingView_, active_ && !hasText);
     showResults(active_ && hasText);
-    if (!resultsTable_->superview()) return;
-    int64_t rows = 0;
-    for (int64_t section = 0; section < resultsTable_->numberOfSections(); ++section)
-        rows += resultsTable_->numberOfRowsInSection(section);
-    noResultsLabel_->setFrame(makeRect(0, 80, resultsTable_->bounds().size.width, 30));
-    noResultsLabel_->setHidden(rows > 0);
+    if (resultsTable_->superview()) resultsTable_->layoutIfNeeded();
 }
 
 void UISearchDisplayController::showResults(bool show) {

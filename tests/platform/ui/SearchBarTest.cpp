@@ -98,6 +98,14 @@ TEST_F(SearchBarTest, TypingSearchesBelowTheBarAndCancelEndsTheSearch) {
     ASSERT_TRUE(DeviceInput::typeText("x"));
     journal->take();
     EXPECT_EQ(results->numberOfRowsInSection(0), 2);
+    // Answers that arrive later reload the table themselves: "无结果" follows every reload.
+    EXPECT_TRUE(display->noResultsLabel()->isHidden());
+    for (int64_t rows : {0, 3}) {
+        journal->rows = rows;
+        results->reloadData();
+        results->layoutIfNeeded();
+        EXPECT_EQ(display->noResultsLabel()->isHidden(), rows > 0) << rows;
+    }
 
     // The return key hides the keyboard; the search stays.
     ASSERT_TRUE(DeviceInput::pressReturn());
