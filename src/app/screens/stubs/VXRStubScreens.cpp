@@ -70,7 +70,6 @@ void VXRShowStubScreen(VXRBaseViewController& screen,
 VXR_STUB_VIEW_DID_LOAD(VXRCityChapterViewController, 1)
 VXR_STUB_VIEW_DID_LOAD(VXRBookListForMDDViewController, 1)
 VXR_STUB_VIEW_DID_LOAD(VXRDestinationViewController, 1)
-VXR_STUB_VIEW_DID_LOAD(VXRPOIDetailViewController)
 VXR_STUB_VIEW_DID_LOAD(VXRDestinationHotPoiViewController, 2)
 VXR_STUB_VIEW_DID_LOAD(VXRBaseBrowserController)
 VXR_STUB_VIEW_DID_LOAD(VXRTopicDetailViewController, 1)
@@ -99,12 +98,6 @@ std::shared_ptr<VXRBookListForMDDViewController> VXRBookListForMDDViewController
 std::shared_ptr<VXRDestinationViewController> VXRDestinationViewController::initWithId(
     const Text& mddId, const Text& title) {
     return VXRCallInitialiser(*this, "initWithId:title:", VXRStubArguments({mddId, title}));
-}
-
-std::shared_ptr<VXRPOIDetailViewController> VXRPOIDetailViewController::initWithPOIID(
-    const Text& poiID, const Text& bookID, const Text& fromPage) {
-    return VXRCallInitialiser(*this, "initWithPOIID:BookID:FromPage:",
-                              VXRStubArguments({poiID, bookID, fromPage}));
 }
 
 std::shared_ptr<VXRDestinationHotPoiViewController> VXRDestinationHotPoiViewController::initWithMddID(
@@ -158,7 +151,6 @@ void VXRRegisterStubScreens() {
     VXRDestinationNotesViewController::registerScreen();
     orv::registerClass<VXRDiscoveryViewController>();
     orv::registerClass<VXRSearchViewController>();
-    orv::registerClass<VXRPOIDetailViewController>();
     orv::registerClass<VXRDestinationHotPoiViewController>();
     orv::registerClass<VXRBrowserController>();
     orv::registerClass<VXRTopicDetailViewController>();
@@ -168,7 +160,6 @@ void VXRRegisterStubScreens() {
     VXRDefineStubInitialiser<VXRCityChapterViewController>("initWithBookID:title:");
     VXRDefineStubInitialiser<VXRBookListForMDDViewController>("initWithMddId:title:");
     VXRDefineStubInitialiser<VXRDestinationViewController>("initWithId:title:");
-    VXRDefineStubInitialiser<VXRPOIDetailViewController>("initWithPOIID:BookID:FromPage:");
     VXRDefineStubInitialiser<VXRDestinationHotPoiViewController>("initWithMddID:poiType:MddName:");
     VXRDefineStubInitialiser<VXRBaseBrowserController>("initWithUrl:");
     VXRDefineStubInitialiser<VXRTopicDetailViewController>("initWithTopicId:title:topicImg:");
