@@ -3,6 +3,8 @@
 // the favourite, the ticket rows and the head's actions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/foundation/JsonValue.h"
 
 #include "PlaceScreenFixture.h"
@@ -11,12 +13,17 @@
 #include "places/VXRPOIDetailViewController.h"
 #include "places/VXRPOIHeadImage.h"
 #include "places/VXRPOIHotelOrder.h"
+#include "places/VXRPOIImageViewController.h"
 #include "places/VXRPOITextSections.h"
 #include "places/VXRPoiMapViewController.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIScrollView.h"
+#include "sdk/engine/KSVHttpEngine.h"
+#include "sdk/engine/KSVHttpRequest.h"
 #include "store/db/CatalogDatabase.h"
 #include "store/items/PoiItem.h"
 
@@ -29,6 +36,7 @@ constexpr const char* kPlacePath = "/nb/orvianta/poi.php";
 constexpr const char* kViewedPath = "/nb/orvianta/poi_viewed.php";
 constexpr const char* kProductPath = "/nb/orvianta/poi_product.php";
 constexpr const char* kFavoritePath = "/nb/orvianta/favorite.php";
+constexpr const char* kCommentPath = "/nb/orvianta/poi_comment.php";
 // A place the service does not know: its page shows only what the test gives it.
 constexpr const char* kUnknownPlace = "90001";
 
@@ -75,6 +83,15 @@ protected:
             if (auto label = std::dynamic_pointer_cast<orv::UILabel>(sub)) out.push_back(label->text());
         return out;
     }
+};
+
+// The service paths of the replies the engine received, in the order their hooks ran.
+struct RepliesSeen : KSVHttpResultHook {
+    std::vector<std::string> apis;
+    void globalJsonResultHook(const std::shared_ptr<KSVJson>&, const std::shared_ptr<KSVHttpRequest>& request) override {
+        apis.push_back(request->requestApi());
+    }
+    size_t count(const std::string& api) const { return static_cast<size_t>(std::count(apis.begin(), apis.end(), api)); }
 };
 
 double bottom(const orv::UIView& view) { return view.frame().origin.y + view.frame().size.height; }
@@ -199,14 +216,16 @@ TEST_F(PlaceScreen, TheVisitorTipShowsANonZeroCountOnceThenFades) {
          false},
         {"failed", [this] { service.setRc(kViewedPath, 1, "error"); }, false},
     };
+    auto replies = std::make_shared<RepliesSeen>();
+    KSVHttpEngine::sharedInstance()->addGlobalHttpResultHook(replies);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.setUp();
         service.clearRequests();
+        replies->apis.clear();
         auto screen = showPlace({{"name", "某地"}});
-        ASSERT_TRUE(until([&] {
-            return service.requestCount(kViewedPath) == 1 && orv::HttpClient::shared().activeTransferCount() == 0;
-        }));
+        // The reply's hook runs on the main thread just before its completion.
+        ASSERT_TRUE(until([&] { return replies->count(kViewedPath) == 1; }));
         Frame::settle();
         ASSERT_EQ(screen->labelVisited() != nullptr, c.shown);
         if (c.shown) {
@@ -227,6 +246,7 @@ TEST_F(PlaceScreen, TheVisitorTipShowsANonZeroCountOnceThenFades) {
         nav->popViewControllerAnimated(false);
         Frame::settle();
     }
+    KSVHttpEngine::sharedInstance()->removeGlobalHttpResultHook(replies.get());
 }
 
 TEST_F(PlaceScreen, FavouriteSignsInFirstAndTipsHowTheRequestWent) {
@@ -281,6 +301,32 @@ TEST_F(PlaceScreen, FavouriteSignsInFirstAndTipsHowTheRequestWent) {
     EXPECT_EQ(signIns.size(), 1u);
 }
 
+TEST_F(PlaceScreen, CommentsShowWhatTheListHoldsAtOnceAndAFailedRefreshOffersAnother) {
+    auto first = openByLink("5024");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(until([&] { return first->commentView() && first->commentView()->cells().size() == 5; }));
+    nav->popViewControllerAnimated(false);
+    Frame::settle();
+
+    // Again, with the refresh failing: the held comments show before it answers, and stay.
+    service.setStatus(kCommentPath, 500);
+    const size_t asked = service.requestCount(kCommentPath);
+    auto again = openByLink("5024");
+    ASSERT_TRUE(again && again->commentView()) << "the catalog holds the place now";
+    EXPECT_EQ(again->commentView()->cells().size(), 5u);
+    ASSERT_TRUE(until([&] { return again->commentView()->loadfail(); }));
+    EXPECT_EQ(again->commentView()->cells().size(), 5u);
+    EXPECT_FALSE(again->commentRefreshTask());
+    EXPECT_EQ(service.requestCount(kCommentPath), asked + 1);
+
+    service.clearBehaviours(kCommentPath);
+    again->commentView()->btnClickRefresh();
+    EXPECT_FALSE(again->commentView()->loadfail());
+    ASSERT_TRUE(until([&] { return service.requestCount(kCommentPath) == asked + 2 && !again->commentRefreshTask(); }));
+    EXPECT_FALSE(again->commentView()->loadfail());
+    EXPECT_EQ(again->commentView()->cells().size(), 5u);
+}
+
 TEST_F(PlaceScreen, OnlyATicketRowThatExistsOpensItsSupplier) {
     auto screen = showPlace({{"name", "某地"}, {"has_product", "1"}});
     screen->loadPoiProduct();
@@ -316,7 +362,22 @@ TEST_F(PlaceScreen, TheHeadOpensTheMapPhotosAndCommentsOnlyWhenThereIsSomethingT
     Frame::settle();
 
     auto place = showPlace({{"name", "故宫博物院"}, {"address", "北京市东城区景山前街4号"}, {"lat", "39.9163"},
-                            {"lng", "116.3972"}, {"num_comment", "3"}});
+                            {"lng", "116.3972"}, {"num_comment", "3"}, {"num_photo", "2"},
+                            {"phones", Json::array({Json{{"c_code", "86"}, {"a_code", "010"}, {"num", "65135024"}}})}});
+    // The phone: the number's confirmation, then the call, recorded.
+    ASSERT_TRUE(place->headImageView()->phoneClick());
+    place->headImageView()->telClick();
+    ASSERT_FALSE(orv::UIAlertView::visibleAlertViews().empty());
+    orv::UIAlertView::visibleAlertViews().back()->clickButtonAtIndex(1);
+    Frame::settle();
+    EXPECT_EQ(frame.events("open_poi_phone").size(), 1u);
+    EXPECT_EQ(orv::UIApplication::sharedApplication()->openedURLs().back(), "tel:+861065135024");
+    // The photo: the gallery.
+    place->headImageView()->headbtnClick();
+    Frame::settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<VXRPOIImageViewController>(nav->topViewController()));
+    nav->popViewControllerAnimated(false);
+    Frame::settle();
     ASSERT_TRUE(place->headImageView()->addrClick());
     place->headImageView()->addrBtn()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
     Frame::settle();
