@@ -37,6 +37,17 @@ void declareAccountScreens() {
             [](orv::Object& self, VXRInitArguments) -> std::shared_ptr<orv::Object> { return self.shared_from_this(); }));
 }
 
+void declarePlaceScreen() {
+    orv::ClassRegistry::registerClass("VXRPOIDetailViewController", VXRBaseViewController::staticClassName());
+    orv::ClassRegistry::addInstanceImplementation(
+        "VXRPOIDetailViewController", "initWithPOIID:BookID:FromPage:",
+        orv::Implementation::forInstance<VXRInitOperation>(
+            [](orv::Object& self, VXRInitArguments args) -> std::shared_ptr<orv::Object> {
+                // Nobody answers the operation without the places layer: no screen then.
+                return orv::callOperation<VXRInitOperation>(self, kVXRPlaceScreenInitialiser, std::move(args));
+            }));
+}
+
 }  // namespace
 
 void orv_app_frame_registerAll() {
@@ -64,6 +75,7 @@ void orv_app_frame_registerAll() {
         registerWelcomeClasses();
         VXRRegisterStubScreens();
         declareAccountScreens();
+        declarePlaceScreen();
 
         VXRControllerManager::shareManager();
         VXRWebUrlAdapter::load();

@@ -8,4 +8,11 @@ namespace orv::app {
 // call more than once, from any thread; the launch calls it before any screen is made.
 void orv_app_frame_registerAll();
 
+// The place screen ("poi") belongs to the places layer above the frame, but the screen registry
+// routes to it: the frame declares its name and its registered initialiser
+// "initWithPOIID:BookID:FromPage:", which hands the arguments on to the class's operation of
+// this name. The places layer brings the class's factory and that operation; without that
+// layer the name makes no screen, and a link to it opens nothing.
+inline constexpr const char* kVXRPlaceScreenInitialiser = "placeScreenInitWithPOIID:BookID:FromPage:";
+
 }  // namespace orv::app

@@ -2,11 +2,13 @@
 
 #include <mutex>
 
+#include "app/AppFrameRegistration.h"
 #include "places/LocationCenter.h"
 #include "places/VXRCommentViewController.h"
 #include "places/VXRDatePickerWindow.h"
 #include "places/VXRMapView.h"
 #include "places/VXRPOICommentGroupView.h"
+#include "places/VXRPOIDetailViewController.h"
 #include "places/VXRPOIImageViewController.h"
 #include "places/VXRPoiMapViewController.h"
 #include "places/VXRPOIHeadImage.h"
@@ -51,6 +53,9 @@ void orv_places_registerAll() {
         orv::registerClass<VXRPoiCalloutAnnotation>();
         orv::registerClass<VXRMapViewItem>();
         orv::registerClass<VXRMapIconManager>();
+        // The place screen fills in the name and initialiser that the frame declares.
+        app::orv_app_frame_registerAll();
+        VXRPOIDetailViewController::registerScreen();
         // Launch starts the real location centre from now on.
         LocationCenterInterface::setDefaultCenter(LocationCenter::defaultCenter());
     });

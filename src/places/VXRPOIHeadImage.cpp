@@ -61,6 +61,7 @@ VXRPOIHeadImage::VXRPOIHeadImage(const orv::Rect& frame) : orv::UIView(frame) {
     const double addrX = fr::frameXAndWidth(subLine_);
     addrBtn_ = std::make_shared<orv::UIButton>(
         orv::makeRect(addrX, fr::frameY(telBtn_), W - addrX, fr::frameHeight(telBtn_)));
+    addrBtn_->setAccessibilityLabel("地址");
     onTouchUpInside(addrBtn_, this, [this] { mapClick(); });
     auto mapIcon = namedImageView("poi_map_icon");
     mapIcon->setFrame(orv::makeRect(12, (fr::frameHeight(addrBtn_) - fr::frameHeight(mapIcon)) / 2,

@@ -1,17 +1,26 @@
 #pragma once
-// The account layer's screens (the mine and settings tab roots, the message centre) sit above
-// the app frame, so the frame's tests register plain screens under their names: the tab bar,
-// the registry and the links find a screen of that name, as they do in the application.
+// The account layer's screens (the mine and settings tab roots, the message centre) and the
+// places layer's place screen sit above the app frame, so the frame's tests register plain
+// screens under their names: the tab bar, the registry and the links find a screen of that
+// name, as they do in the application.
 #include "platform/foundation/JsonValue.h"
 
 #include "app/VXRControllerManager.h"
+#include "app/AppFrameRegistration.h"
 #include "app/VXRTabRootViewController.h"
+#include "app/screens/stubs/VXRStubScreen.h"
 #include "platform/foundation/ClassRegistry.h"
 
 namespace apptest {
 
 class VXRMessageCenterViewController : public orv::app::VXRBaseViewController {
     ORV_CLASS(VXRMessageCenterViewController, orv::app::VXRBaseViewController)
+};
+
+// Keeps the arguments of its registered initialiser (POIID, BookID, FromPage).
+class VXRPOIDetailViewController : public orv::app::VXRBaseViewController,
+                                   public orv::app::VXRStubScreenArguments {
+    ORV_CLASS(VXRPOIDetailViewController, orv::app::VXRBaseViewController)
 };
 
 class VXRMyProfileViewController : public orv::app::VXRTabRootViewController {
@@ -22,12 +31,19 @@ class VXRSettingViewController : public orv::app::VXRTabRootViewController {
     ORV_CLASS(VXRSettingViewController, orv::app::VXRTabRootViewController)
 };
 
-// Registered after the frame: the frame declares the message centre's name and initialiser, and
-// these bring the factories, as the account layer does.
+// Registered after the frame: the frame declares the message centre's and the place screen's
+// names and initialisers, and these bring the factories, as the account and places layers do.
 inline void registerAccountScreenStandIns() {
     orv::registerClass<VXRMessageCenterViewController>();
     orv::registerClass<VXRSettingViewController>();
     orv::registerClass<VXRMyProfileViewController>();
+}
+
+// Only for the frame's own tests: the frame's fixture also serves the layers above it, where
+// the places layer brings the real screen.
+inline void registerPlaceScreenStandIn() {
+    orv::registerClass<VXRPOIDetailViewController>();
+    orv::app::VXRDefineStubInitialiser<VXRPOIDetailViewController>(orv::app::kVXRPlaceScreenInitialiser);
 }
 
 }  // namespace apptest

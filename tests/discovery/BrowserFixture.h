@@ -21,6 +21,7 @@
 #include "discovery/DiscoveryRegistration.h"
 #include "discovery/VXRBrowserController.h"
 #include "discovery/VXRWebTrust.h"
+#include "places/PlacesRegistration.h"
 #include "platform/web/UIWebView.h"
 #include "platform/web/WebTestSupport.h"
 #include "support/service/LocalService.h"
@@ -58,6 +59,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(orv::webtest::startEngine());
         orv::discovery::orv_discovery_registerAll();
+        // Links to a place open the places layer's screen.
+        orv::places::orv_places_registerAll();
         FrameFixture::SetUp();
         orv::test::installWebPages(service);
         ASSERT_TRUE(service.start());

@@ -78,19 +78,8 @@ protected:
         ModelFixture::TearDown();
     }
 
-    void signIn() {
-        WZKLoginManager::sharedInstance()->setAccessToken(kUserToken, kUserTokenSecret, "1234");
-        auto& env = *KSVSdkEnvironment::sharedInstance();
-        env.setAccessToken(std::string(kUserToken));
-        env.setTokenSecret(std::string(kUserTokenSecret));
-        env.userInfo()->setUid("1234");
-    }
-    void signOut() {
-        auto& env = *KSVSdkEnvironment::sharedInstance();
-        env.setAccessToken(std::nullopt);
-        env.setTokenSecret(std::nullopt);
-        env.userInfo()->setUid("");
-    }
+    void signIn() { signInUser(); }
+    void signOut() { signOutUser(); }
 
     // Opens a URL as the navigation does and waits for the page on top.
     template <class Page>

@@ -13,6 +13,7 @@
 #include "discovery/VXRBaseBrowserController.h"
 #include "guides/GuidesRegistration.h"
 #include "places/PlacesRegistration.h"
+#include "places/VXRPOIDetailViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/ui/UIApplication.h"
@@ -139,11 +140,13 @@ void registerAllLayers() {
     orv_app_frame_registerAll();
     orv_account_registerAll();
     orv::places::orv_places_registerAll();
-    // The web pages' sign-in links open the account layer's sign-in screens.
-    orv::discovery::VXRBaseBrowserController::setSignInPresenter(
-        [](const std::shared_ptr<orv::app::VXRClickTrigger>& trigger, std::function<void(bool)> result) {
-            orv::account::VXRLoginRegisterViewController::presentWithClickTrigger(trigger, std::move(result));
-        });
+    // The web pages' sign-in links and the place page's favourite open the account layer's
+    // sign-in screens.
+    auto presentSignIn = [](const std::shared_ptr<orv::app::VXRClickTrigger>& trigger, std::function<void(bool)> result) {
+        orv::account::VXRLoginRegisterViewController::presentWithClickTrigger(trigger, std::move(result));
+    };
+    orv::discovery::VXRBaseBrowserController::setSignInPresenter(presentSignIn);
+    orv::places::VXRPOIDetailViewController::setSignInPresenter(presentSignIn);
 }
 
 bool launchApplication(const Json& launchOptions, std::string* error) {

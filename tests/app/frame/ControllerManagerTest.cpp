@@ -25,6 +25,7 @@ protected:
     void SetUp() override {
         orv_app_frame_registerAll();
         apptest::registerAccountScreenStandIns();
+        apptest::registerPlaceScreenStandIn();
         orv::registerClass<VXRTestChapterSubclass>();
         registry = VXRControllerManager::shareManager();
     }
@@ -78,7 +79,7 @@ TEST_F(ControllerManager, PositionalValuesFillRequiredThenOptionalKeys) {
 
 TEST_F(ControllerManager, ScreensCarryTheirDataItemHowEverTheyAreMade) {
     auto request = registry->dataItemWithName("poi", Json{{"id", "88"}, {"BookID", "3"}});
-    auto screen = std::dynamic_pointer_cast<VXRPOIDetailViewController>(
+    auto screen = std::dynamic_pointer_cast<apptest::VXRPOIDetailViewController>(
         registry->controllerWithDataItem(request));
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->arguments(), (std::vector<VXRStubScreenArguments::Text>{"88", "3", std::nullopt}));

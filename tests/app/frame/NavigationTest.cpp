@@ -31,6 +31,7 @@ class Navigation : public FrameFixture {
 protected:
     void SetUp() override {
         FrameFixture::SetUp();
+        apptest::registerPlaceScreenStandIn();
         orv::registerClass<TestScreen>();
         root = std::make_shared<VXRDiscoveryViewController>();
         nav = VXRNavigationController::initWithRootViewController(root);
@@ -94,7 +95,7 @@ TEST_F(Navigation, UrlsOpenTheirScreenOrTheBrowserAndAreReported) {
     auto trigger = root->triggerAtPoint(std::string("banner"), nullptr);
     EXPECT_TRUE(nav->pushViewControllerWithURL("http://m.orvianta.com/gl/poi.php?id=5", trigger));
     settle();
-    auto poi = std::dynamic_pointer_cast<VXRPOIDetailViewController>(nav->topViewController());
+    auto poi = std::dynamic_pointer_cast<apptest::VXRPOIDetailViewController>(nav->topViewController());
     ASSERT_TRUE(poi);
     EXPECT_EQ(poi->argument(0), "5");
     EXPECT_EQ(poi->triggerPrevious(), trigger);

@@ -15,6 +15,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "sdk/engine/EngineTestSupport.h"
 #include "sdk/engine/KSVDataCenter.h"
+#include "sdk/login/KSVUserInfo.h"
+#include "sdk/login/WZKLoginManager.h"
+#include "sdk/service/KSVSdkEnvironment.h"
 #include "store/StoreRegistration.h"
 #include "store/db/CacheDB.h"
 #include "store/db/CatalogDatabase.h"
@@ -63,6 +66,22 @@ protected:
         for (const auto& [key, value] : request.params)
             if (key.rfind("oauth_", 0) != 0 && key.rfind("x_auth_", 0) != 0) out[key] = value;
         return out;
+    }
+
+    // The fixture user signed in (or out again) as the login kit and the SDK's environment
+    // see it, without the sign-in screens.
+    void signInUser() {
+        WZKLoginManager::sharedInstance()->setAccessToken(kUserToken, kUserTokenSecret, "1234");
+        auto& env = *KSVSdkEnvironment::sharedInstance();
+        env.setAccessToken(std::string(kUserToken));
+        env.setTokenSecret(std::string(kUserTokenSecret));
+        env.userInfo()->setUid("1234");
+    }
+    static void signOutUser() {
+        auto& env = *KSVSdkEnvironment::sharedInstance();
+        env.setAccessToken(std::nullopt);
+        env.setTokenSecret(std::nullopt);
+        env.userInfo()->setUid("");
     }
 
     // The cached copy of a key, parsed (null when none).

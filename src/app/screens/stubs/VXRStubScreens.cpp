@@ -70,7 +70,6 @@ VXR_STUB_VIEW_DID_LOAD(VXRCityChapterViewController, 1)
 VXR_STUB_VIEW_DID_LOAD(VXRBookListForMDDViewController, 1)
 VXR_STUB_VIEW_DID_LOAD(VXRDestinationViewController, 1)
 VXR_STUB_VIEW_DID_LOAD(VXRDestinationNotesViewController, 1)
-VXR_STUB_VIEW_DID_LOAD(VXRPOIDetailViewController)
 VXR_STUB_VIEW_DID_LOAD(VXRDestinationHotPoiViewController, 2)
 VXR_STUB_VIEW_DID_LOAD(VXRBaseBrowserController)
 VXR_STUB_VIEW_DID_LOAD(VXRTopicDetailViewController, 1)
@@ -103,12 +102,6 @@ std::shared_ptr<VXRDestinationViewController> VXRDestinationViewController::init
 std::shared_ptr<VXRDestinationNotesViewController> VXRDestinationNotesViewController::initWithMddID(
     const Text& mddID, const Text& mddName) {
     return VXRCallInitialiser(*this, "initWithMddID:MddName:", VXRStubArguments({mddID, mddName}));
-}
-
-std::shared_ptr<VXRPOIDetailViewController> VXRPOIDetailViewController::initWithPOIID(
-    const Text& poiID, const Text& bookID, const Text& fromPage) {
-    return VXRCallInitialiser(*this, "initWithPOIID:BookID:FromPage:",
-                              VXRStubArguments({poiID, bookID, fromPage}));
 }
 
 std::shared_ptr<VXRDestinationHotPoiViewController> VXRDestinationHotPoiViewController::initWithMddID(
@@ -160,7 +153,6 @@ void VXRRegisterStubScreens() {
     orv::registerClass<VXRDestinationViewController>();
     orv::registerClass<VXRDestinationNotesViewController>();
     orv::registerClass<VXRDiscoveryViewController>();
-    orv::registerClass<VXRPOIDetailViewController>();
     orv::registerClass<VXRDestinationHotPoiViewController>();
     orv::registerClass<VXRBrowserController>();
     orv::registerClass<VXRTopicDetailViewController>();
@@ -171,7 +163,6 @@ void VXRRegisterStubScreens() {
     VXRDefineStubInitialiser<VXRBookListForMDDViewController>("initWithMddId:title:");
     VXRDefineStubInitialiser<VXRDestinationViewController>("initWithId:title:");
     VXRDefineStubInitialiser<VXRDestinationNotesViewController>("initWithMddID:MddName:");
-    VXRDefineStubInitialiser<VXRPOIDetailViewController>("initWithPOIID:BookID:FromPage:");
     VXRDefineStubInitialiser<VXRDestinationHotPoiViewController>("initWithMddID:poiType:MddName:");
     VXRDefineStubInitialiser<VXRBaseBrowserController>("initWithUrl:");
     VXRDefineStubInitialiser<VXRTopicDetailViewController>("initWithTopicId:title:topicImg:");

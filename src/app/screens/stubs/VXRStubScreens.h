@@ -50,15 +50,6 @@ public:
 };
 
 // ---- Places and maps -----------------------------------------------------------------------
-class VXRPOIDetailViewController : public VXRBaseViewController, public VXRStubScreenArguments {
-    ORV_CLASS(VXRPOIDetailViewController, VXRBaseViewController)
-public:
-    void viewDidLoad() override;
-    // "poi": the place detail screen.
-    std::shared_ptr<VXRPOIDetailViewController> initWithPOIID(const Text& poiID, const Text& bookID,
-                                                              const Text& fromPage);
-};
-
 class VXRDestinationHotPoiViewController : public VXRBaseViewController, public VXRStubScreenArguments {
     ORV_CLASS(VXRDestinationHotPoiViewController, VXRBaseViewController)
 public:

@@ -41,8 +41,8 @@ TEST_F(StubScreens, ShowTheirClassArgumentsAndTitle) {
         {[] { return std::make_shared<VXRDestinationViewController>()->initWithId("10065", "北京"); }, "北京",
          "VXRDestinationViewController\n10065 北京"},
         // Absent and empty arguments are left out; a screen without a title argument has none.
-        {[] { return std::make_shared<VXRPOIDetailViewController>()->initWithPOIID("5024", std::nullopt, ""); },
-         "", "VXRPOIDetailViewController\n5024"},
+        {[] { return std::make_shared<VXRBookListForMDDViewController>()->initWithMddId("10065", std::nullopt); },
+         "", "VXRBookListForMDDViewController\n10065"},
         {[] { return std::make_shared<VXRDestinationHotPoiViewController>()->initWithMddID("10065", "3", "北京"); },
          "北京", "VXRDestinationHotPoiViewController\n10065 3 北京"},
         // An empty title leaves the screen untitled.

@@ -1,0 +1,396 @@
+// The place page in a navigation stack against the local service: the catalog's copy first and
+// the service's after it, the sections a place calls for and how they stack, the visitor tip,
+// the favourite, the ticket rows and the head's actions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/foundation/JsonValue.h"
+
+#include "PlaceScreenFixture.h"
+#include "app/VXRControllerManager.h"
+#include "places/VXRCommentViewController.h"
+#include "places/VXRPOIDetailViewController.h"
+#include "places/VXRPOIHeadImage.h"
+#include "places/VXRPOIHotelOrder.h"
+#include "places/VXRPOIImageViewController.h"
+#include "places/VXRPOITextSections.h"
+#include "places/VXRPoiMapViewController.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIScrollView.h"
+#include "sdk/engine/KSVHttpEngine.h"
+#include "sdk/engine/KSVHttpRequest.h"
+#include "store/db/CatalogDatabase.h"
+#include "store/items/PoiItem.h"
+
+using namespace orv::places;
+using orv::Json;
+
+namespace {
+
+constexpr const char* kPlacePath = "/nb/orvianta/poi.php";
+constexpr const char* kViewedPath = "/nb/orvianta/poi_viewed.php";
+constexpr const char* kProductPath = "/nb/orvianta/poi_product.php";
+constexpr const char* kFavoritePath = "/nb/orvianta/favorite.php";
+constexpr const char* kCommentPath = "/nb/orvianta/poi_comment.php";
+// A place the service does not know: its page shows only what the test gives it.
+constexpr const char* kUnknownPlace = "90001";
+
+class PlaceScreen : public placestest::PlaceScreenTest {
+protected:
+    void TearDown() override {
+        VXRPOIDetailViewController::setSignInPresenter(nullptr);
+        signOutUser();
+        PlaceScreenTest::TearDown();
+    }
+
+    // As a link does: through the screen registry, with "id" for "POIID".
+    std::shared_ptr<VXRPOIDetailViewController> openByLink(const std::string& id) {
+        auto registry = orv::app::VXRControllerManager::shareManager();
+        auto screen = std::dynamic_pointer_cast<VXRPOIDetailViewController>(
+            registry->controllerWithDataItem(registry->dataItemWithName("poi", Json{{"id", id}})));
+        if (screen) push(screen);
+        return screen;
+    }
+    // A page of a place unknown to the service showing `place` (id kUnknownPlace).
+    std::shared_ptr<VXRPOIDetailViewController> showPlace(Json place) {
+        place["id"] = kUnknownPlace;
+        auto screen = std::make_shared<VXRPOIDetailViewController>()->initWithPOIID(kUnknownPlace, std::nullopt,
+                                                                                    std::nullopt);
+        push(screen);
+        screen->setItem(orv::store::BaseItem::withDictionary<orv::store::PoiItem>(place));
+        // The service's empty answers (place, comments) change nothing of it.
+        until([] { return orv::HttpClient::shared().activeTransferCount() == 0; });
+        Frame::settle();
+        return screen;
+    }
+    static std::shared_ptr<orv::UIButton> favouriteButton(const VXRPOIDetailViewController& screen) {
+        auto item = const_cast<VXRPOIDetailViewController&>(screen).navigationItem()->rightBarButtonItem();
+        return item ? std::dynamic_pointer_cast<orv::UIButton>(item->customView()) : nullptr;
+    }
+    static std::string favouriteImage(const VXRPOIDetailViewController& screen) {
+        auto button = favouriteButton(screen);
+        auto image = button ? button->imageForState(orv::UIControlStateNormal) : nullptr;
+        return image ? image->name() : "";
+    }
+    static std::vector<std::string> labelsIn(orv::UIView& view) {
+        std::vector<std::string> out;
+        for (const auto& sub : view.subviews())
+            if (auto label = std::dynamic_pointer_cast<orv::UILabel>(sub)) out.push_back(label->text());
+        return out;
+    }
+};
+
+// The service paths of the replies the engine received, in the order their hooks ran.
+struct RepliesSeen : KSVHttpResultHook {
+    std::vector<std::string> apis;
+    void globalJsonResultHook(const std::shared_ptr<KSVJson>&, const std::shared_ptr<KSVHttpRequest>& request) override {
+        apis.push_back(request->requestApi());
+    }
+    size_t count(const std::string& api) const { return static_cast<size_t>(std::count(apis.begin(), apis.end(), api)); }
+};
+
+double bottom(const orv::UIView& view) { return view.frame().origin.y + view.frame().size.height; }
+
+TEST_F(PlaceScreen, ShowsTheCatalogsPlaceThenTheFetchedOneAndRecordsThePlaceOnce) {
+    orv::store::CacheCenter::cacheJsonListPoi(orv::sdk::KSVJson(Json::array(
+        {Json{{"id", "5024"}, {"name", "故宫（离线）"}, {"num_comment", "3"}, {"has_product", "0"}}})));
+    service.hold(kPlacePath);
+    auto screen = openByLink("5024");
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->poiID(), "5024");
+    EXPECT_EQ(screen->title(), "故宫（离线）");
+    EXPECT_FALSE(screen->loadingView());
+    EXPECT_FALSE(screen->ticketView()) << "the catalog's copy has no products";
+    EXPECT_EQ(frame.events("poi").size(), 1u);
+
+    service.release(kPlacePath);
+    ASSERT_TRUE(until([&] { return screen->title() == "故宫博物院"; }));
+    EXPECT_EQ(frame.events("poi").size(), 1u) << "the same place again is no new place";
+    EXPECT_EQ(screen->headImageView()->lblRate()->text(), "4.8");
+    EXPECT_EQ(screen->headImageView()->lblCommentCount()->text(), "80");
+    EXPECT_EQ(screen->recommendView()->recommendedString(), "世界上现存规模最大、保存最完整的木质结构古建筑群。");
+    EXPECT_TRUE(screen->hotelView()->isHidden());
+
+    // Products after the fetch; the comments with the place's count.
+    ASSERT_TRUE(screen->ticketView());
+    ASSERT_TRUE(until([&] { return screen->ticketView()->items().size() == 2; }));
+    EXPECT_EQ(service.requestCount(kProductPath), 1u);
+    ASSERT_TRUE(until([&] { return screen->commentView()->cells().size() == 5; }));
+    EXPECT_EQ(screen->commentView()->lblCount()->text(), "共80条评价");
+    Frame::settle();
+    EXPECT_EQ(screen->ticketView()->frame().origin.y, bottom(*screen->despView()));
+    EXPECT_EQ(screen->commentView()->frame().origin.y, bottom(*screen->ticketView()));
+    EXPECT_EQ(screen->scrollView()->contentSize().height, bottom(*screen->commentView()) + 8);
+}
+
+TEST_F(PlaceScreen, OnlyDigitIdsMakeAScreen) {
+    auto registry = orv::app::VXRControllerManager::shareManager();
+    const std::optional<std::string> refused[] = {std::nullopt, "", "50 24", "5024' OR '1'='1", "../5024", "-5",
+                                                  "５０２４", "0x1F"};
+    for (const auto& id : refused) {
+        SCOPED_TRACE(id.value_or("(nil)"));
+        EXPECT_FALSE(std::make_shared<VXRPOIDetailViewController>()->initWithPOIID(id, "1", std::nullopt));
+        if (id && !id->empty()) {
+            EXPECT_FALSE(registry->controllerWithDataItem(registry->dataItemWithName("poi", Json{{"POIID", *id}})));
+        }
+    }
+    auto made = std::make_shared<VXRPOIDetailViewController>()->initWithPOIID("0042", "7", "书");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->bookID(), "7");
+    EXPECT_EQ(made->fromPage(), "书");
+    EXPECT_TRUE(registry->controllerWithDataItem(registry->dataItemWithName("3", Json{{"POIID", "5024"}})));
+}
+
+TEST_F(PlaceScreen, SectionsShowAsThePlaceCallsForThemAndStackWithoutGaps) {
+    const Json facilities = Json::array({Json{{"id", "1"}, {"name", "免费WiFi"}, {"icon", ""}}});
+    struct Case {
+        const char* name;
+        Json place;
+        bool prices, tickets, facilities;
+    };
+    const Case cases[] = {
+        {"hotel taking reservations", {{"type_id", "2"}, {"reservation", 1}, {"hotel_facilities", facilities}}, true,
+         false, true},
+        {"hotel without reservations", {{"type_id", "2"}, {"reservation", 0}, {"hotel_facilities", facilities}},
+         false, false, true},
+        {"hotel without facilities", {{"type_id", "2"}, {"reservation", 1}}, true, false, false},
+        {"sight with products", {{"type_id", "3"}, {"has_product", "1"}, {"reservation", 1}}, false, true, false},
+        {"sight without products", {{"type_id", "3"}, {"has_product", "0"}}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json place = c.place;
+        place["name"] = "某地";
+        place["description"] = "一段描述。";
+        place["advantage"] = "推荐理由";
+        auto screen = showPlace(place);
+        EXPECT_EQ(!screen->hotelView()->isHidden(), c.prices);
+        EXPECT_EQ(screen->ticketView() != nullptr, c.tickets);
+        EXPECT_EQ(screen->hotelDevice() != nullptr, place["type_id"] == "2") << "facilities are made for hotels only";
+        EXPECT_EQ(screen->hotelDevice() && !screen->hotelDevice()->isHidden(), c.facilities);
+
+        // Shown sections in their order, each starting where the one above ends.
+        std::vector<std::shared_ptr<orv::UIView>> shown = {screen->headImageView(), screen->recommendView()};
+        if (c.prices) shown.push_back(screen->hotelView());
+        shown.push_back(screen->despView());
+        if (c.tickets) shown.push_back(screen->ticketView());
+        if (c.facilities) shown.push_back(screen->hotelDevice());
+        shown.push_back(screen->commentView());
+        EXPECT_EQ(shown.front()->frame().origin.y, 0);
+        for (size_t i = 1; i < shown.size(); ++i) EXPECT_EQ(shown[i]->frame().origin.y, bottom(*shown[i - 1])) << i;
+        EXPECT_EQ(screen->scrollView()->contentSize().height, bottom(*shown.back()) + 8);
+        nav->popViewControllerAnimated(false);
+        Frame::settle();
+    }
+}
+
+TEST_F(PlaceScreen, ATicketSectionNoLongerCalledForIsHiddenAndNotCounted) {
+    auto screen = showPlace({{"name", "某地"}, {"type_id", "3"}, {"has_product", "1"}, {"description", "描述"}});
+    ASSERT_TRUE(screen->ticketView());
+    auto later = orv::store::BaseItem::withDictionary<orv::store::PoiItem>(
+        Json{{"id", kUnknownPlace}, {"name", "某地"}, {"type_id", "3"}, {"has_product", "0"}, {"description", "描述"}});
+    screen->setItem(later);
+    EXPECT_TRUE(screen->ticketView()->isHidden());
+    EXPECT_EQ(screen->commentView()->frame().origin.y, bottom(*screen->despView()));
+    screen->setItem(orv::store::BaseItem::withDictionary<orv::store::PoiItem>(
+        Json{{"id", kUnknownPlace}, {"type_id", "3"}, {"has_product", "1"}}));
+    EXPECT_FALSE(screen->ticketView()->isHidden());
+}
+
+TEST_F(PlaceScreen, TheVisitorTipShowsANonZeroCountOnceThenFades) {
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a count", [] {}, true},
+        {"zero", [this] { service.setReply(kViewedPath, Json{{"rc", 0}, {"rm", ""}, {"data", {{"total", "0"}}}}); },
+         false},
+        {"empty", [this] { service.setReply(kViewedPath, Json{{"rc", 0}, {"rm", ""}, {"data", {{"total", ""}}}}); },
+         false},
+        {"failed", [this] { service.setRc(kViewedPath, 1, "error"); }, false},
+    };
+    auto replies = std::make_shared<RepliesSeen>();
+    KSVHttpEngine::sharedInstance()->addGlobalHttpResultHook(replies);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setUp();
+        service.clearRequests();
+        replies->apis.clear();
+        auto screen = showPlace({{"name", "某地"}});
+        // The reply's hook runs on the main thread just before its completion.
+        ASSERT_TRUE(until([&] { return replies->count(kViewedPath) == 1; }));
+        Frame::settle();
+        ASSERT_EQ(screen->labelVisited() != nullptr, c.shown);
+        if (c.shown) {
+            const auto label = screen->labelVisited();
+            EXPECT_EQ(label->text(), "刚刚有12873位Kesties也浏览了这里");
+            EXPECT_EQ(label->superview(), screen->view()) << "over the page, not scrolling with it";
+            EXPECT_EQ(label->frame(), orv::makeRect(20, 76, 279, 38));
+            ASSERT_TRUE(until([&] { return !screen->labelVisited(); }));
+            EXPECT_FALSE(label->superview());
+        }
+        // Asked once per screen, also across a push and pop.
+        push(std::make_shared<VXRCommentViewController>()->initWithItem(screen->item()));
+        nav->popViewControllerAnimated(false);
+        Frame::settle();
+        orv::RunLoop::main().advance(2);
+        Frame::settle();
+        EXPECT_EQ(service.requestCount(kViewedPath), 1u);
+        nav->popViewControllerAnimated(false);
+        Frame::settle();
+    }
+    KSVHttpEngine::sharedInstance()->removeGlobalHttpResultHook(replies.get());
+}
+
+TEST_F(PlaceScreen, FavouriteSignsInFirstAndTipsHowTheRequestWent) {
+    std::vector<std::function<void(bool)>> signIns;
+    VXRPOIDetailViewController::setSignInPresenter(
+        [&](const std::shared_ptr<orv::app::VXRClickTrigger>&, std::function<void(bool)> result) {
+            signIns.push_back(std::move(result));
+        });
+    auto screen = showPlace({{"name", "某地"}});
+    EXPECT_EQ(favouriteImage(*screen), "travelnote_favorite_false");
+
+    // Signed out: the sign-in screens first; closing them sends nothing.
+    favouriteButton(*screen)->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    ASSERT_EQ(signIns.size(), 1u);
+    signIns[0](false);
+    Frame::settle();
+    EXPECT_EQ(service.requestCount(kFavoritePath), 0u);
+    EXPECT_EQ(favouriteImage(*screen), "travelnote_favorite_false");
+
+    struct Step {
+        bool fails;
+        const char* tip;
+        const char* image;
+        const char* act;
+    };
+    const Step steps[] = {
+        {true, "收藏失败", "travelnote_favorite_false", "1"},
+        {false, "收藏成功", "travelnote_favorite_true", "1"},
+        {true, "取消收藏失败", "travelnote_favorite_true", "0"},
+        {false, "已取消收藏", "travelnote_favorite_false", "0"},
+    };
+    signInUser();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.tip);
+        if (step.fails)
+            service.setRc(kFavoritePath, 1, "失败");
+        else
+            service.clearBehaviours(kFavoritePath);
+        const size_t events = frame.events("favorite_poi").size();
+        favouriteButton(*screen)->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+        EXPECT_FALSE(favouriteButton(*screen)) << "a spinner while the request runs";
+        ASSERT_TRUE(until([&] { return favouriteButton(*screen) != nullptr; }));
+        EXPECT_EQ(favouriteImage(*screen), step.image);
+        const auto tips = labelsIn(*screen->view());
+        EXPECT_NE(std::find(tips.begin(), tips.end(), step.tip), tips.end());
+        const auto recorded = frame.events("favorite_poi");
+        ASSERT_EQ(recorded.size(), events + 1);
+        EXPECT_EQ(recorded.back().at("act"), step.act);
+        orv::RunLoop::main().advance(1);
+        Frame::settle();
+    }
+    EXPECT_EQ(signIns.size(), 1u);
+}
+
+TEST_F(PlaceScreen, CommentsShowWhatTheListHoldsAtOnceAndAFailedRefreshOffersAnother) {
+    auto first = openByLink("5024");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(until([&] { return first->commentView() && first->commentView()->cells().size() == 5; }));
+    nav->popViewControllerAnimated(false);
+    Frame::settle();
+
+    // Again, with the refresh failing: the held comments show before it answers, and stay.
+    service.setStatus(kCommentPath, 500);
+    const size_t asked = service.requestCount(kCommentPath);
+    auto again = openByLink("5024");
+    ASSERT_TRUE(again && again->commentView()) << "the catalog holds the place now";
+    EXPECT_EQ(again->commentView()->cells().size(), 5u);
+    ASSERT_TRUE(until([&] { return again->commentView()->loadfail(); }));
+    EXPECT_EQ(again->commentView()->cells().size(), 5u);
+    EXPECT_FALSE(again->commentRefreshTask());
+    EXPECT_EQ(service.requestCount(kCommentPath), asked + 1);
+
+    service.clearBehaviours(kCommentPath);
+    again->commentView()->btnClickRefresh();
+    EXPECT_FALSE(again->commentView()->loadfail());
+    ASSERT_TRUE(until([&] { return service.requestCount(kCommentPath) == asked + 2 && !again->commentRefreshTask(); }));
+    EXPECT_FALSE(again->commentView()->loadfail());
+    EXPECT_EQ(again->commentView()->cells().size(), 5u);
+}
+
+TEST_F(PlaceScreen, OnlyATicketRowThatExistsOpensItsSupplier) {
+    auto screen = showPlace({{"name", "某地"}, {"has_product", "1"}});
+    screen->loadPoiProduct();
+    ASSERT_TRUE(until([&] { return screen->ticketView()->items().size() == 2; }));
+    auto& tickets = *screen->ticketView();
+    for (const orv::NSIndexPath& path : {orv::NSIndexPath{2, 0}, orv::NSIndexPath{0, 1}, orv::NSIndexPath{-1, 0},
+                                         orv::NSIndexPath{0, -1}}) {
+        SCOPED_TRACE(std::to_string(path.section) + "," + std::to_string(path.row));
+        screen->VXRTicketViewDidSelectIndex(tickets, path);
+    }
+    EXPECT_TRUE(frame.events("poi_product_click").empty());
+    screen->VXRTicketViewDidSelectIndex(tickets, orv::NSIndexPath{1, 0});
+    ASSERT_EQ(frame.events("poi_product_click").size(), 1u);
+
+    // A header tap unfolds its product, a second folds it.
+    screen->VXRTicketViewDidSelectSection(tickets, 1);
+    EXPECT_EQ(tickets.expandIndex(), 1u);
+    screen->VXRTicketViewDidSelectSection(tickets, 1);
+    EXPECT_EQ(tickets.expandIndex(), VXRTicketView::kNone);
+}
+
+TEST_F(PlaceScreen, TheHeadOpensTheMapPhotosAndCommentsOnlyWhenThereIsSomethingToShow) {
+    auto bare = showPlace({{"name", "无名处"}, {"num_photo", "0"}, {"num_comment", "0"}});
+    auto& head = *bare->headImageView();
+    EXPECT_FALSE(head.addrClick()) << "no address, no map";
+    EXPECT_FALSE(head.phoneClick());
+    const size_t depth = nav->viewControllers().size();
+    head.headbtnClick();
+    head.commentBtnClick();
+    Frame::settle();
+    EXPECT_EQ(nav->viewControllers().size(), depth);
+    nav->popViewControllerAnimated(false);
+    Frame::settle();
+
+    auto place = showPlace({{"name", "故宫博物院"}, {"address", "北京市东城区景山前街4号"}, {"lat", "39.9163"},
+                            {"lng", "116.3972"}, {"num_comment", "3"}, {"num_photo", "2"},
+                            {"phones", Json::array({Json{{"c_code", "86"}, {"a_code", "010"}, {"num", "65135024"}}})}});
+    // The phone: the number's confirmation, then the call, recorded.
+    ASSERT_TRUE(place->headImageView()->phoneClick());
+    place->headImageView()->telClick();
+    ASSERT_FALSE(orv::UIAlertView::visibleAlertViews().empty());
+    orv::UIAlertView::visibleAlertViews().back()->clickButtonAtIndex(1);
+    Frame::settle();
+    EXPECT_EQ(frame.events("open_poi_phone").size(), 1u);
+    EXPECT_EQ(orv::UIApplication::sharedApplication()->openedURLs().back(), "tel:+861065135024");
+    // The photo: the gallery.
+    place->headImageView()->headbtnClick();
+    Frame::settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<VXRPOIImageViewController>(nav->topViewController()));
+    nav->popViewControllerAnimated(false);
+    Frame::settle();
+    ASSERT_TRUE(place->headImageView()->addrClick());
+    place->headImageView()->addrBtn()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    Frame::settle();
+    auto map = std::dynamic_pointer_cast<VXRPoiMapViewController>(nav->topViewController());
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(map->poiAnnotation());
+    EXPECT_EQ(map->poiAnnotation()->poiItem(), place->item());
+    EXPECT_EQ(frame.events("open_poi_map").size(), 1u);
+    nav->popViewControllerAnimated(false);
+    Frame::settle();
+    place->headImageView()->commentBtnClick();
+    Frame::settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<VXRCommentViewController>(nav->topViewController()));
+}
+
+}  // namespace
