@@ -37,6 +37,16 @@ void declareAccountScreens() {
             [](orv::Object& self, VXRInitArguments) -> std::shared_ptr<orv::Object> { return self.shared_from_this(); }));
 }
 
+// The places of a destination ("pois") belong to the places layer, which registers its screen
+// with its initialiser before the frame does; without that layer the name makes no screen.
+void declarePlaceScreens() {
+    orv::ClassRegistry::registerClass("VXRDestinationHotPoiViewController", VXRBaseViewController::staticClassName());
+    orv::ClassRegistry::addInstanceImplementation(
+        "VXRDestinationHotPoiViewController", "initWithMddID:poiType:MddName:",
+        orv::Implementation::forInstance<VXRInitOperation>(
+            [](orv::Object& self, VXRInitArguments) -> std::shared_ptr<orv::Object> { return self.shared_from_this(); }));
+}
+
 }  // namespace
 
 void orv_app_frame_registerAll() {
@@ -64,6 +74,7 @@ void orv_app_frame_registerAll() {
         registerWelcomeClasses();
         VXRRegisterStubScreens();
         declareAccountScreens();
+        declarePlaceScreens();
 
         VXRControllerManager::shareManager();
         VXRWebUrlAdapter::load();

@@ -13,6 +13,10 @@
 #include "places/VXRPOIHotelOrder.h"
 #include "places/VXRPOITextSections.h"
 #include "places/VXRTicketView.h"
+#include "places/lists/VXRDestinationHotPoiViewController.h"
+#include "places/lists/VXRPOICell.h"
+#include "places/lists/VXRPoiListTableAdapter.h"
+#include "places/lists/VXRUserPoiControllers.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/maps/MapsRegistration.h"
 
@@ -51,6 +55,15 @@ void orv_places_registerAll() {
         orv::registerClass<VXRPoiCalloutAnnotation>();
         orv::registerClass<VXRMapViewItem>();
         orv::registerClass<VXRMapIconManager>();
+        orv::registerClass<VXRPOICell>();
+        VXRPOICell::registerNib();
+        orv::registerClass<VXRPoiListTableAdapter>();
+        orv::registerClass<VXRPoiTypeHeaderView>();
+        // Registered before the frame declares the "pois" name, the screen keeps its initialiser.
+        VXRDestinationHotPoiViewController::registerScreen();
+        orv::registerClass<VXRUserPoiGroupTableAdapter>();
+        orv::registerClass<VXRUserPoiGroupController>();
+        orv::registerClass<VXRUserPoiController>();
         // Launch starts the real location centre from now on.
         LocationCenterInterface::setDefaultCenter(LocationCenter::defaultCenter());
     });

@@ -136,9 +136,9 @@ void registerAllLayers() {
     orv_guides_registerAll();
     orv::destinations::orv_destinations_registerAll();
     discovery::orv_discovery_registerAll();
+    orv::places::orv_places_registerAll();
     orv_app_frame_registerAll();
     orv_account_registerAll();
-    orv::places::orv_places_registerAll();
     // The web pages' sign-in links open the account layer's sign-in screens.
     orv::discovery::VXRBaseBrowserController::setSignInPresenter(
         [](const std::shared_ptr<orv::app::VXRClickTrigger>& trigger, std::function<void(bool)> result) {

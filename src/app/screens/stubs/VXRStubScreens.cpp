@@ -71,7 +71,6 @@ VXR_STUB_VIEW_DID_LOAD(VXRCityChapterViewController, 1)
 VXR_STUB_VIEW_DID_LOAD(VXRBookListForMDDViewController, 1)
 VXR_STUB_VIEW_DID_LOAD(VXRDestinationViewController, 1)
 VXR_STUB_VIEW_DID_LOAD(VXRPOIDetailViewController)
-VXR_STUB_VIEW_DID_LOAD(VXRDestinationHotPoiViewController, 2)
 VXR_STUB_VIEW_DID_LOAD(VXRBaseBrowserController)
 VXR_STUB_VIEW_DID_LOAD(VXRTopicDetailViewController, 1)
 #undef VXR_STUB_VIEW_DID_LOAD
@@ -105,12 +104,6 @@ std::shared_ptr<VXRPOIDetailViewController> VXRPOIDetailViewController::initWith
     const Text& poiID, const Text& bookID, const Text& fromPage) {
     return VXRCallInitialiser(*this, "initWithPOIID:BookID:FromPage:",
                               VXRStubArguments({poiID, bookID, fromPage}));
-}
-
-std::shared_ptr<VXRDestinationHotPoiViewController> VXRDestinationHotPoiViewController::initWithMddID(
-    const Text& mddID, const Text& poiType, const Text& mddName) {
-    return VXRCallInitialiser(*this, "initWithMddID:poiType:MddName:",
-                              VXRStubArguments({mddID, poiType, mddName}));
 }
 
 std::shared_ptr<VXRBaseBrowserController> VXRBaseBrowserController::initWithUrl(const Text& url) {
@@ -159,7 +152,6 @@ void VXRRegisterStubScreens() {
     orv::registerClass<VXRDiscoveryViewController>();
     orv::registerClass<VXRSearchViewController>();
     orv::registerClass<VXRPOIDetailViewController>();
-    orv::registerClass<VXRDestinationHotPoiViewController>();
     orv::registerClass<VXRBrowserController>();
     orv::registerClass<VXRTopicDetailViewController>();
     orv::registerClass<VXRTravelNoteBrowserController>();
@@ -169,7 +161,6 @@ void VXRRegisterStubScreens() {
     VXRDefineStubInitialiser<VXRBookListForMDDViewController>("initWithMddId:title:");
     VXRDefineStubInitialiser<VXRDestinationViewController>("initWithId:title:");
     VXRDefineStubInitialiser<VXRPOIDetailViewController>("initWithPOIID:BookID:FromPage:");
-    VXRDefineStubInitialiser<VXRDestinationHotPoiViewController>("initWithMddID:poiType:MddName:");
     VXRDefineStubInitialiser<VXRBaseBrowserController>("initWithUrl:");
     VXRDefineStubInitialiser<VXRTopicDetailViewController>("initWithTopicId:title:topicImg:");
     VXRDefineStubInitialiser<VXRTravelNoteBrowserController>("initWithId:");

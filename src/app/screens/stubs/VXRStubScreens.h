@@ -57,15 +57,6 @@ public:
                                                               const Text& fromPage);
 };
 
-class VXRDestinationHotPoiViewController : public VXRBaseViewController, public VXRStubScreenArguments {
-    ORV_CLASS(VXRDestinationHotPoiViewController, VXRBaseViewController)
-public:
-    void viewDidLoad() override;
-    // "pois": the places of a destination of one place type (a decimal text).
-    std::shared_ptr<VXRDestinationHotPoiViewController> initWithMddID(const Text& mddID, const Text& poiType,
-                                                                      const Text& mddName);
-};
-
 // ---- Discovery content and web pages -------------------------------------------------------
 class VXRBaseBrowserController : public VXRBaseViewController, public VXRStubScreenArguments {
     ORV_CLASS(VXRBaseBrowserController, VXRBaseViewController)
