@@ -132,11 +132,12 @@ void registerAllLayers() {
     orv_sdk_registerAll();
     orv_store_registerAll();
     orv_views_registerAll();
-    // The web pages and the guide reader first: the frame keeps stand-ins under their names.
+    // The web pages, the guide reader and the place lists first: the frame keeps stand-ins under
+    // their names (the discovery layer registers the frame too).
+    orv::places::orv_places_registerAll();
     orv_guides_registerAll();
     orv::destinations::orv_destinations_registerAll();
     discovery::orv_discovery_registerAll();
-    orv::places::orv_places_registerAll();
     orv_app_frame_registerAll();
     orv_account_registerAll();
     // The web pages' sign-in links open the account layer's sign-in screens.

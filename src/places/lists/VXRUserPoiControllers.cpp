@@ -28,6 +28,7 @@ namespace orv::places {
 namespace {
 
 constexpr uint32_t kSeparatorRGB = 0xE6E6E6;
+constexpr double kSummaryLeft = 100;
 
 std::shared_ptr<orv::store::UserPoiModel> favorites() { return orv::store::UserPoiModel::defaultModel(); }
 
@@ -107,6 +108,15 @@ std::shared_ptr<orv::UITableViewCell> VXRUserPoiGroupTableAdapter::model2UITable
     if (labels.size() >= 2) {
         labels[0]->setText(mdd ? mdd->name() : "");
         labels[1]->setText(mdd ? VXRUserPoiSummary(mdd->id()) : "");
+        // A summary of several types is longer than a guide count: it takes the room the
+        // destination's name leaves.
+        orv::Rect name = labels[0]->frame(), summary = labels[1]->frame();
+        const double right = summary.origin.x + summary.size.width;
+        name.size.width = std::min(name.size.width, kSummaryLeft - name.origin.x);
+        summary.origin.x = kSummaryLeft;
+        summary.size.width = right - kSummaryLeft;
+        labels[0]->setFrame(name);
+        labels[1]->setFrame(summary);
     }
     return cell;
 }
