@@ -37,7 +37,11 @@ void declareAccountScreens() {
             [](orv::Object& self, VXRInitArguments) -> std::shared_ptr<orv::Object> { return self.shared_from_this(); }));
 }
 
-void declarePlaceScreen() {
+// The place screen and the places of a destination ("pois") belong to the places layer. The
+// place screen answers the operation this initialiser hands on to; the places list registers
+// its screen with its initialiser before the frame does. Without that layer the names make no
+// screen.
+void declarePlaceScreens() {
     orv::ClassRegistry::registerClass("VXRPOIDetailViewController", VXRBaseViewController::staticClassName());
     orv::ClassRegistry::addInstanceImplementation(
         "VXRPOIDetailViewController", "initWithPOIID:BookID:FromPage:",
@@ -46,6 +50,11 @@ void declarePlaceScreen() {
                 // Nobody answers the operation without the places layer: no screen then.
                 return orv::callOperation<VXRInitOperation>(self, kVXRPlaceScreenInitialiser, std::move(args));
             }));
+    orv::ClassRegistry::registerClass("VXRDestinationHotPoiViewController", VXRBaseViewController::staticClassName());
+    orv::ClassRegistry::addInstanceImplementation(
+        "VXRDestinationHotPoiViewController", "initWithMddID:poiType:MddName:",
+        orv::Implementation::forInstance<VXRInitOperation>(
+            [](orv::Object& self, VXRInitArguments) -> std::shared_ptr<orv::Object> { return self.shared_from_this(); }));
 }
 
 }  // namespace
@@ -75,7 +84,7 @@ void orv_app_frame_registerAll() {
         registerWelcomeClasses();
         VXRRegisterStubScreens();
         declareAccountScreens();
-        declarePlaceScreen();
+        declarePlaceScreens();
 
         VXRControllerManager::shareManager();
         VXRWebUrlAdapter::load();

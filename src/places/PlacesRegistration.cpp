@@ -15,6 +15,10 @@
 #include "places/VXRPOIHotelOrder.h"
 #include "places/VXRPOITextSections.h"
 #include "places/VXRTicketView.h"
+#include "places/lists/VXRDestinationHotPoiViewController.h"
+#include "places/lists/VXRPOICell.h"
+#include "places/lists/VXRPoiListTableAdapter.h"
+#include "places/lists/VXRUserPoiControllers.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/maps/MapsRegistration.h"
 
@@ -53,8 +57,16 @@ void orv_places_registerAll() {
         orv::registerClass<VXRPoiCalloutAnnotation>();
         orv::registerClass<VXRMapViewItem>();
         orv::registerClass<VXRMapIconManager>();
-        // The place screen fills in the name and initialiser that the frame declares.
-        app::orv_app_frame_registerAll();
+        orv::registerClass<VXRPOICell>();
+        VXRPOICell::registerNib();
+        orv::registerClass<VXRPoiListTableAdapter>();
+        orv::registerClass<VXRPoiTypeHeaderView>();
+        // Registered before the frame declares the "pois" name, the screen keeps its initialiser.
+        VXRDestinationHotPoiViewController::registerScreen();
+        orv::registerClass<VXRUserPoiGroupTableAdapter>();
+        orv::registerClass<VXRUserPoiGroupController>();
+        orv::registerClass<VXRUserPoiController>();
+        // The place screen answers the initialiser that the frame declares under its name.
         VXRPOIDetailViewController::registerScreen();
         // Launch starts the real location centre from now on.
         LocationCenterInterface::setDefaultCenter(LocationCenter::defaultCenter());

@@ -133,13 +133,14 @@ void registerAllLayers() {
     orv_sdk_registerAll();
     orv_store_registerAll();
     orv_views_registerAll();
-    // The web pages and the guide reader first: the frame keeps stand-ins under their names.
+    // The web pages, the guide reader and the place lists first: the frame keeps stand-ins under
+    // their names (the discovery layer registers the frame too).
+    orv::places::orv_places_registerAll();
     orv_guides_registerAll();
     orv::destinations::orv_destinations_registerAll();
     discovery::orv_discovery_registerAll();
     orv_app_frame_registerAll();
     orv_account_registerAll();
-    orv::places::orv_places_registerAll();
     // The web pages' sign-in links and the place page's favourite open the account layer's
     // sign-in screens.
     auto presentSignIn = [](const std::shared_ptr<orv::app::VXRClickTrigger>& trigger, std::function<void(bool)> result) {

@@ -12,6 +12,7 @@
 #include "support/service/MessageFixtures.h"
 #include "support/service/NotePages.h"
 #include "support/service/PatchFixtures.h"
+#include "support/service/PlaceListFixtures.h"
 
 namespace orv::test {
 
@@ -28,6 +29,7 @@ bool SampleService::install(const Bundle& bundle) {
     installNotePages(service);
     installDestinationFixtures(service);
     installMapFixtures(service);
+    installPlaceListFixtures(service);
     guidePackages = GuidePackages::install(service);
     messages = MessageFixtures::install(service);
     installAccountFixtures(service, messages);

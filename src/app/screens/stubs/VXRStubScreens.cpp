@@ -70,7 +70,6 @@ VXR_STUB_VIEW_DID_LOAD(VXRCityChapterViewController, 1)
 VXR_STUB_VIEW_DID_LOAD(VXRBookListForMDDViewController, 1)
 VXR_STUB_VIEW_DID_LOAD(VXRDestinationViewController, 1)
 VXR_STUB_VIEW_DID_LOAD(VXRDestinationNotesViewController, 1)
-VXR_STUB_VIEW_DID_LOAD(VXRDestinationHotPoiViewController, 2)
 VXR_STUB_VIEW_DID_LOAD(VXRBaseBrowserController)
 VXR_STUB_VIEW_DID_LOAD(VXRTopicDetailViewController, 1)
 #undef VXR_STUB_VIEW_DID_LOAD
@@ -102,12 +101,6 @@ std::shared_ptr<VXRDestinationViewController> VXRDestinationViewController::init
 std::shared_ptr<VXRDestinationNotesViewController> VXRDestinationNotesViewController::initWithMddID(
     const Text& mddID, const Text& mddName) {
     return VXRCallInitialiser(*this, "initWithMddID:MddName:", VXRStubArguments({mddID, mddName}));
-}
-
-std::shared_ptr<VXRDestinationHotPoiViewController> VXRDestinationHotPoiViewController::initWithMddID(
-    const Text& mddID, const Text& poiType, const Text& mddName) {
-    return VXRCallInitialiser(*this, "initWithMddID:poiType:MddName:",
-                              VXRStubArguments({mddID, poiType, mddName}));
 }
 
 std::shared_ptr<VXRBaseBrowserController> VXRBaseBrowserController::initWithUrl(const Text& url) {
@@ -153,7 +146,6 @@ void VXRRegisterStubScreens() {
     orv::registerClass<VXRDestinationViewController>();
     orv::registerClass<VXRDestinationNotesViewController>();
     orv::registerClass<VXRDiscoveryViewController>();
-    orv::registerClass<VXRDestinationHotPoiViewController>();
     orv::registerClass<VXRBrowserController>();
     orv::registerClass<VXRTopicDetailViewController>();
     orv::registerClass<VXRTravelNoteBrowserController>();
@@ -163,7 +155,6 @@ void VXRRegisterStubScreens() {
     VXRDefineStubInitialiser<VXRBookListForMDDViewController>("initWithMddId:title:");
     VXRDefineStubInitialiser<VXRDestinationViewController>("initWithId:title:");
     VXRDefineStubInitialiser<VXRDestinationNotesViewController>("initWithMddID:MddName:");
-    VXRDefineStubInitialiser<VXRDestinationHotPoiViewController>("initWithMddID:poiType:MddName:");
     VXRDefineStubInitialiser<VXRBaseBrowserController>("initWithUrl:");
     VXRDefineStubInitialiser<VXRTopicDetailViewController>("initWithTopicId:title:topicImg:");
     VXRDefineStubInitialiser<VXRTravelNoteBrowserController>("initWithId:");

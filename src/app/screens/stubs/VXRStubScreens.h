@@ -49,16 +49,6 @@ public:
     std::shared_ptr<VXRDestinationNotesViewController> initWithMddID(const Text& mddID, const Text& mddName);
 };
 
-// ---- Places and maps -----------------------------------------------------------------------
-class VXRDestinationHotPoiViewController : public VXRBaseViewController, public VXRStubScreenArguments {
-    ORV_CLASS(VXRDestinationHotPoiViewController, VXRBaseViewController)
-public:
-    void viewDidLoad() override;
-    // "pois": the places of a destination of one place type (a decimal text).
-    std::shared_ptr<VXRDestinationHotPoiViewController> initWithMddID(const Text& mddID, const Text& poiType,
-                                                                      const Text& mddName);
-};
-
 // ---- Discovery content and web pages -------------------------------------------------------
 class VXRBaseBrowserController : public VXRBaseViewController, public VXRStubScreenArguments {
     ORV_CLASS(VXRBaseBrowserController, VXRBaseViewController)

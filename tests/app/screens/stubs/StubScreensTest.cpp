@@ -43,8 +43,6 @@ TEST_F(StubScreens, ShowTheirClassArgumentsAndTitle) {
         // Absent and empty arguments are left out; a screen without a title argument has none.
         {[] { return std::make_shared<VXRBookListForMDDViewController>()->initWithMddId("10065", std::nullopt); },
          "", "VXRBookListForMDDViewController\n10065"},
-        {[] { return std::make_shared<VXRDestinationHotPoiViewController>()->initWithMddID("10065", "3", "北京"); },
-         "北京", "VXRDestinationHotPoiViewController\n10065 3 北京"},
         // An empty title leaves the screen untitled.
         {[] { return std::make_shared<VXRTopicDetailViewController>()->initWithTopicId("77", "", std::nullopt); },
          "", "VXRTopicDetailViewController\n77"},

@@ -1,0 +1,261 @@
+#include "support/service/PlaceListFixtures.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/JsonValue.h"
+
+#include "support/service/ContentFixtures.h"
+#include "support/service/ImageFixtures.h"
+#include "support/service/LocalService.h"
+
+namespace orv::test {
+
+namespace {
+
+constexpr const char* kListPath = "/nb/orvianta/poi.php";
+constexpr const char* kFavoritePath = "/nb/orvianta/favorite.php";
+
+struct Place {
+    const char* id;
+    const char* name;
+    const char* type;
+    const char* mddid;
+    const char* area;
+    const char* address;
+    const char* rank;
+    const char* lat;
+    const char* lng;
+    const char* price;
+    int reservation;
+    const char* comments;
+    const char* notes;
+    const char* tags;  // blank-separated
+    const char* star;
+    const char* grade;
+    const char* badge;  // title; its colour alternates with and without "0x"
+    const char* comment;
+};
+
+// In the order the service ranks them.
+const Place kPlaces[] = {
+    // 北京: 13 sights (two pages), 2 foods, 2 hotels, 1 shop.
+    {"5024", "故宫博物院", "3", "10065", "东城区", "北京市东城区景山前街4号", "4.8", "39.9163", "116.3972", "60", 1, "80", "2",
+     "世界遗产 古建筑", "", "", "必游", "早上八点半开门就进去了，人还不多，太和殿前的广场空旷得让人一下子安静下来。"},
+    {"5025", "八达岭长城", "3", "10065", "延庆区", "北京市延庆区G6京藏高速58号出口", "4.6", "40.3597", "116.0200", "40", 1, "81",
+     "3", "世界遗产 长城", "", "", "必游", ""},
+    {"5031", "天坛公园", "3", "10065", "东城区", "北京市东城区天坛路甲1号", "4.7", "39.8822", "116.4066", "15", 1, "64", "0",
+     "世界遗产 园林", "", "", "", "祈年殿比想象中还要壮观，早上有很多老人在练太极。"},
+    {"5032", "颐和园", "3", "10065", "海淀区", "北京市海淀区新建宫门路19号", "4.7", "39.9999", "116.2755", "30", 0, "0", "7",
+     "园林 湖泊", "", "", "", ""},
+    {"5033", "圆明园", "3", "10065", "", "北京市海淀区清华西路28号", "4.3", "40.0080", "116.2984", "10", 1, "0", "0", "遗址", "",
+     "", "", ""},
+    {"5034", "天安门广场", "3", "10065", "", "", "4.5", "39.9055", "116.3976", "0", 1, "120", "35", "广场 升旗", "", "", "", ""},
+    {"5035", "景山公园", "3", "10065", "东城区", "北京市西城区景山西街44号", "4.4", "39.9255", "116.3970", "2", 0, "33", "4",
+     "园林 观景", "", "", "", ""},
+    {"5036", "北海公园", "3", "10065", "西城区", "北京市西城区文津街1号", "4.4", "39.9256", "116.3889", "10", 0, "28", "6",
+     "园林 湖泊", "", "", "", ""},
+    {"5037", "雍和宫", "3", "10065", "东城区", "北京市东城区雍和宫大街12号", "4.5", "39.9475", "116.4172", "25", 0, "41", "5",
+     "寺庙", "", "", "", ""},
+    {"5038", "恭王府", "3", "10065", "西城区", "北京市西城区前海西街17号", "4.3", "39.9373", "116.3862", "40", 0, "26", "2",
+     "王府 古建筑", "", "", "", ""},
+    {"5039", "798艺术区", "3", "10065", "朝阳区", "北京市朝阳区酒仙桥路4号", "4.2", "39.9841", "116.4958", "0", 0, "19", "8",
+     "艺术 展览", "", "", "", ""},
+    {"5040", "慕田峪长城", "3", "10065", "怀柔区", "北京市怀柔区渤海镇慕田峪村", "4.6", "40.4319", "116.5704", "45", 0, "22",
+     "3", "长城", "", "", "", ""},
+    {"5041", "明十三陵", "3", "10065", "昌平区", "北京市昌平区十三陵镇", "4.1", "40.2522", "116.2203", "45", 0, "12", "1",
+     "陵墓 世界遗产", "", "", "", ""},
+    {"5026", "全聚德(前门店)", "1", "10065", "前门", "北京市东城区前门大街30号", "4.1", "39.8990", "116.3977", "180", 0, "82",
+     "4", "烤鸭 老字号", "", "", "人气", "烤鸭皮脆肉嫩，配上甜面酱和葱丝，一口下去很满足。"},
+    {"5042", "南门涮肉", "1", "10065", "西城区", "北京市西城区天桥南大街", "4.3", "39.8841", "116.3925", "90", 0, "15", "0",
+     "涮肉", "", "", "", ""},
+    {"5027", "北京饭店", "2", "10065", "王府井", "北京市东城区东长安街33号", "4.5", "39.9087", "116.4106", "1280", 1, "83", "5",
+     "", "5", "豪华型", "人气", ""},
+    {"5043", "北京胡同小院", "2", "10065", "", "北京市东城区东四十条", "4.0", "39.9371", "116.4221", "0", 1, "6", "0", "", "",
+     "经济型", "", ""},
+    {"5028", "南锣鼓巷", "4", "10065", "东城区", "北京市东城区南锣鼓巷", "4.2", "39.9370", "116.4030", "0", 0, "84", "6",
+     "胡同 小吃", "", "", "", ""},
+    // 上海
+    {"6101", "外滩", "3", "10099", "黄浦区", "上海市黄浦区中山东一路", "4.7", "31.2400", "121.4900", "0", 0, "90", "25",
+     "夜景 建筑", "", "", "必游", ""},
+    {"6102", "豫园", "3", "10099", "黄浦区", "上海市黄浦区安仁街218号", "4.4", "31.2272", "121.4921", "40", 1, "91", "26", "园林",
+     "", "", "", ""},
+    {"6103", "南翔馒头店", "1", "10099", "黄浦区", "上海市黄浦区豫园路85号", "4.0", "31.2275", "121.4915", "60", 0, "92", "27",
+     "小笼包", "", "", "", ""},
+    // 西安
+    {"7201", "兵马俑", "3", "10208", "临潼区", "西安市临潼区秦陵北路", "4.8", "34.3853", "109.2786", "150", 1, "26", "9",
+     "世界遗产", "", "", "必游", ""},
+    {"7202", "回民街", "1", "10208", "莲湖区", "西安市莲湖区北院门", "4.3", "34.2640", "108.9400", "50", 0, "27", "10", "小吃",
+     "", "", "", ""},
+    {"7204", "西安钟楼饭店", "2", "10208", "碑林区", "西安市碑林区南大街110号", "4.2", "34.2600", "108.9430", "520", 1, "29",
+     "12", "", "4", "", "", ""},
+};
+
+// The sample user's favourites at start, in the order the service lists them (latest first).
+const char* const kStartFavorites[] = {"5024", "5026", "5025", "5027", "6101"};
+
+// The non-empty parts of the text between the separators.
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    for (size_t from = 0; from <= text.size();) {
+        size_t cut = text.find(separator, from);
+        if (cut == std::string::npos) cut = text.size();
+        if (cut > from) parts.push_back(text.substr(from, cut - from));
+        from = cut + 1;
+    }
+    return parts;
+}
+
+const char* mddName(const std::string& mddid) {
+    if (mddid == "10065") return "北京";
+    if (mddid == "10099") return "上海";
+    return "西安";
+}
+
+Json placeJson(const Place& p, size_t index) {
+    Json tags = Json::array();
+    for (const auto& word : split(p.tags, ' '))
+        tags.push_back(Json{{"id", "t" + std::to_string(tags.size())}, {"name", word}});
+    const std::string id = p.id;
+    Json place = {{"id", id},
+                  {"name", p.name},
+                  {"type_id", p.type},
+                  {"mddid", p.mddid},
+                  {"mddname", mddName(p.mddid)},
+                  {"area_name", p.area},
+                  {"region_name", ""},
+                  {"address", p.address},
+                  {"rank", p.rank},
+                  {"lat", p.lat},
+                  {"lng", p.lng},
+                  {"price_low", p.price},
+                  {"reservation", p.reservation},
+                  {"num_comment", p.comments},
+                  {"num_travelnote", p.notes},
+                  {"img", std::string(kSampleImageHost) + "poi/" + id + ".jpg"},
+                  {"img_thumbnail", std::string(kSampleImageHost) + "poi/" + id + "_s.jpg"},
+                  {"tags", std::move(tags)},
+                  {"hotel_star", p.star},
+                  {"hotel_grade", p.grade},
+                  {"favorite_status", ""}};
+    // 圆明园 has no area of its own, only the region it lies in.
+    if (id == "5033") place["region_name"] = "海淀区";
+    if (*p.badge)
+        place["badge"] = {{"title", p.badge},
+                          {"img", std::string(kSampleImageHost) + "badge/" + p.type + ".png"},
+                          {"color", index % 2 ? "ff8a00" : "0xff8a00"}};
+    if (*p.comment)
+        place["comment_first"] = {{"id", "c" + id}, {"comment", p.comment}, {"user", {{"id", "88001"}, {"name", "背包阿楠"}}}};
+    return place;
+}
+
+std::string uidOf(const ServiceRequest& request) {
+    const std::string token = request.param("oauth_token");
+    const size_t cut = token.find('_');
+    const std::string uid = cut == std::string::npos ? std::string() : token.substr(0, cut);
+    return uid == "0" ? std::string() : uid;
+}
+
+Json envelope(Json data) { return Json{{"rc", 0}, {"rm", ""}, {"data", std::move(data)}}; }
+
+struct State {
+    std::mutex lock;
+    Json places = Json::array();
+    // uid -> favourite ids, latest first.
+    std::map<std::string, std::vector<std::string>> favorites;
+
+    const Json* place(const std::string& id) const {
+        for (const auto& p : places)
+            if (p["id"] == id) return &p;
+        return nullptr;
+    }
+    std::vector<std::string>& favoritesOf(const std::string& uid) {
+        auto it = favorites.find(uid);
+        if (it == favorites.end())
+            it = favorites.emplace(uid, std::vector<std::string>(std::begin(kStartFavorites), std::end(kStartFavorites))).first;
+        return it->second;
+    }
+};
+
+void answerByKind(State& state, const LocalService& service, const ServiceRequest& request, ServiceReply& reply) {
+    const std::string mddid = request.param("mddid"), type = request.param("type_id"), uid = uidOf(request);
+    std::lock_guard lock(state.lock);
+    const std::vector<std::string>* kept = uid.empty() ? nullptr : &state.favoritesOf(uid);
+    Json list = Json::array();
+    for (const auto& p : state.places)
+        if (p["mddid"] == mddid && p["type_id"] == type) list.push_back(p);
+    const size_t start = static_cast<size_t>(std::max(0L, std::strtol(request.param("start").c_str(), nullptr, 10)));
+    Json page = Json::array();
+    for (size_t i = start; i < list.size() && i < start + kPlaceListPageSize; ++i) {
+        Json p = list[i];
+        if (kept) p["favorite_status"] = std::count(kept->begin(), kept->end(), p["id"].get<std::string>()) ? "1" : "0";
+        page.push_back(std::move(p));
+    }
+    applyImageUrls(service, page);
+    const int hasMore = start + kPlaceListPageSize < list.size() ? 1 : 0;
+    reply.body = envelope(Json{{"has_more", hasMore}, {"list", std::move(page)}}).dump();
+}
+
+void answerFavorites(State& state, const LocalService& service, const ServiceRequest& request, ServiceReply& reply) {
+    const std::string uid = uidOf(request);
+    std::lock_guard lock(state.lock);
+    Json list = Json::array();
+    if (!uid.empty())
+        for (const auto& id : state.favoritesOf(uid))
+            if (const Json* p = state.place(id)) {
+                Json kept = *p;
+                kept["favorite_status"] = "1";
+                list.push_back(std::move(kept));
+            }
+    applyImageUrls(service, list);
+    reply.body = envelope(Json{{"has_more", 0}, {"list", std::move(list)}}).dump();
+}
+
+void answerFavoriteChange(State& state, const ServiceRequest& request, ServiceReply& reply) {
+    const std::string uid = uidOf(request);
+    if (uid.empty()) {
+        reply.body = Json{{"rc", 1}, {"rm", "请先登录"}, {"data", Json::object()}}.dump();
+        return;
+    }
+    std::lock_guard lock(state.lock);
+    auto& kept = state.favoritesOf(uid);
+    const bool add = request.param("act") == "1";
+    for (const auto& id : split(request.param("ids"), ',')) {
+        kept.erase(std::remove(kept.begin(), kept.end(), id), kept.end());
+        if (add && state.place(id)) kept.insert(kept.begin(), id);
+    }
+    reply.body = envelope(Json::object()).dump();
+}
+
+}  // namespace
+
+void installPlaceListFixtures(LocalService& service) {
+    auto state = std::make_shared<State>();
+    for (size_t i = 0; i < std::size(kPlaces); ++i) state->places.push_back(placeJson(kPlaces[i], i));
+    std::vector<std::string> pictures;
+    collectImageUrls(state->places, pictures);
+    installImageFixtures(service, pictures);
+
+    service.on("", kListPath, [state, &service](const ServiceRequest& request, ServiceReply& reply) {
+        const std::string type = request.param("type");
+        if (type == "2")
+            answerByKind(*state, service, request, reply);
+        else if (type == "0")
+            answerFavorites(*state, service, request, reply);
+        else
+            answerContentList(service, kListPath, request, reply);
+    });
+    service.on("", kFavoritePath, [state](const ServiceRequest& request, ServiceReply& reply) {
+        if (request.param("type") == "3")
+            answerFavoriteChange(*state, request, reply);
+        else
+            reply.body = envelope(Json::object()).dump();
+    });
+}
+
+}  // namespace orv::test

@@ -1,0 +1,30 @@
+#pragma once
+// The place lists of the local service, on "/nb/orvianta/poi.php" and "/nb/orvianta/favorite.php":
+//   - type "2": the places of one destination ("mddid") and one place type ("type_id"), in pages
+//     of 10 by "start" with "has_more"; 北京 (10065) has 13 sights, 2 foods, 2 hotels (one with
+//     a star and a grade), 1 shop and no entertainment; 上海 and 西安 have a few of each;
+//   - type "0": the favourite places of the user the request's token names, all in one page;
+//     the signed-in sample user (uid 1234) starts with places of 北京 (two sights, a food and a
+//     hotel) and one of 上海; a request without a user's token gets an empty list;
+//   - favorite.php type "3": act "1" adds and act "0" removes the places of "ids" for the
+//     token's user (anonymous requests are refused with rc 1).
+// Every place of a by-kind page carries the user's "favorite_status" ("1" or "0"; "" when
+// anonymous), so that the client's favourite list follows the service.
+// Type "1" (places by ids) and other favourite types keep the sample content's answers.
+//
+// Install after installContentFixtures: it takes both paths over.
+//
+// Thread-safety: install on any thread; the handlers run on the service's threads and share
+// the favourites under a lock.
+namespace orv::test {
+
+class LocalService;
+
+inline constexpr const char* kPlaceListMdd = "10065";
+inline constexpr int kPlaceListSights = 13;
+inline constexpr int kPlaceListPageSize = 10;
+inline constexpr const char* kPlaceListUser = "1234";
+
+void installPlaceListFixtures(LocalService& service);
+
+}  // namespace orv::test
