@@ -6,7 +6,23 @@
 
 #include "app/VXRControllerManager.h"
 #include "app/VXRTabRootViewController.h"
+#include "app/screens/stubs/VXRStubScreen.h"
 #include "platform/foundation/ClassRegistry.h"
+
+// The discovery tab's root lives in the discovery layer above the frame: the frame's tests, and
+// the screen tests of other layers that need a first screen, take this plain tab root of the
+// same name (a layer that registers the real one first keeps its own). It shows its name as the
+// frame's stand-in screens do.
+namespace orv::app {
+class VXRDiscoveryViewController : public VXRTabRootViewController {
+    ORV_CLASS(VXRDiscoveryViewController, VXRTabRootViewController)
+public:
+    void viewDidLoad() override {
+        VXRTabRootViewController::viewDidLoad();
+        VXRShowStubScreen(*this, {});
+    }
+};
+}  // namespace orv::app
 
 namespace apptest {
 
@@ -28,6 +44,7 @@ inline void registerAccountScreenStandIns() {
     orv::registerClass<VXRMessageCenterViewController>();
     orv::registerClass<VXRSettingViewController>();
     orv::registerClass<VXRMyProfileViewController>();
+    orv::registerClass<orv::app::VXRDiscoveryViewController>();
 }
 
 }  // namespace apptest

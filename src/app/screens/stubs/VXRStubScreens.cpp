@@ -82,7 +82,6 @@ VXR_STUB_VIEW_DID_LOAD(VXRTopicDetailViewController, 1)
         VXRBaseViewController::viewDidLoad();   \
         VXRShowStubScreen(*this, {});           \
     }
-VXR_BARE_STUB_VIEW_DID_LOAD(VXRDiscoveryViewController)
 VXR_BARE_STUB_VIEW_DID_LOAD(VXRSearchViewController)
 #undef VXR_BARE_STUB_VIEW_DID_LOAD
 
@@ -156,7 +155,6 @@ void VXRRegisterStubScreens() {
     orv::registerClass<VXRDestinationViewController>();
     // Destinations: the travel notes of a destination are a real list screen already.
     VXRDestinationNotesViewController::registerScreen();
-    orv::registerClass<VXRDiscoveryViewController>();
     orv::registerClass<VXRSearchViewController>();
     orv::registerClass<VXRPOIDetailViewController>();
     orv::registerClass<VXRDestinationHotPoiViewController>();

@@ -35,12 +35,6 @@ public:
     std::shared_ptr<VXRDestinationViewController> initWithId(const Text& mddId, const Text& title);
 };
 
-class VXRDiscoveryViewController : public VXRTabRootViewController {
-    ORV_CLASS(VXRDiscoveryViewController, VXRTabRootViewController)
-public:
-    void viewDidLoad() override;
-};
-
 class VXRSearchViewController : public VXRTabRootViewController {
     ORV_CLASS(VXRSearchViewController, VXRTabRootViewController)
 public:
