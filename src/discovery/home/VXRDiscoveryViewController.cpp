@@ -122,13 +122,18 @@ std::shared_ptr<orv::UIView> VXRDiscoveryViewController::makeHeader() {
 }
 
 void VXRDiscoveryViewController::makeWordMark() {
-    auto mark = std::make_shared<orv::UIView>(orv::makeRect(0, 0, 124, 44));
+    // Each word as wide as its text, the second one point after the first, so that neither is
+    // cut at the bar's font size.
     auto first = home::clearLabel(orv::makeRect(0, 0, 55, 44), 18, 0xA4A4A4);
     first->setText("Kestrova");
-    first->setTextAlignment(orv::NSTextAlignment::Center);
-    auto second = home::clearLabel(orv::makeRect(56, 0, 72, 44), 18, 0xF39C11);
+    first->sizeToFit();
+    first->setFrame(orv::makeRect(0, 0, first->frame().size.width, 44));
+    auto second = home::clearLabel(orv::makeRect(0, 0, 72, 44), 18, 0xF39C11);
     second->setText("Orvianta");
-    second->setTextAlignment(orv::NSTextAlignment::Center);
+    second->sizeToFit();
+    second->setFrame(orv::makeRect(first->frame().size.width + 1, 0, second->frame().size.width, 44));
+    auto mark = std::make_shared<orv::UIView>(
+        orv::makeRect(0, 0, second->frame().origin.x + second->frame().size.width, 44));
     mark->addSubview(first);
     mark->addSubview(second);
     navigationItem()->setLeftBarButtonItem(orv::UIBarButtonItem::initWithCustomView(mark));

@@ -7,9 +7,26 @@
 #include "support/service/NotePages.h"
 #include "support/service/WebPages.h"
 
+#include <string>
+
 namespace orv::test {
 
 namespace {
+
+std::string topicPagePath(const std::string& id) { return "/h5/discovery/topic/" + id + ".html"; }
+
+// A topic's page: its title, subtitle, description and picture.
+std::string topicPage(const Json& topic, const LocalService& service) {
+    Json picture = topic.value("img", "");
+    applyImageUrls(service, picture);
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + topic.value("title", "") +
+           "</title></head><body style=\"margin:0;font-family:sans-serif;color:#444\">"
+           "<img src=\"" + picture.get<std::string>() + "\" style=\"width:100%\">"
+           "<h1 style=\"font-size:20px;padding:0 12px\">" + topic.value("title", "") + "</h1>"
+           "<h2 style=\"font-size:15px;color:#F39C11;padding:0 12px\">" + topic.value("subtitle", "") + "</h2>"
+           "<p style=\"font-size:14px;line-height:1.6;padding:0 12px\">" + topic.value("description", "") +
+           "</p></body></html>";
+}
 
 std::string picture(const std::string& path) { return std::string(kSampleImageHost) + path; }
 
@@ -29,7 +46,7 @@ Json topic(const LocalService& service, const std::string& id, const std::string
                 {"description", description},
                 {"img", picture("theme/" + id + ".jpg")},
                 {"publish_time", published},
-                {"url", service.url(kWebTopicPage) + "?id=" + id}};
+                {"url", service.url(topicPagePath(id))}};
 }
 
 Json sale(const std::string& id, const std::string& type, const std::string& prefix, const std::string& title,
@@ -75,11 +92,11 @@ void answer(const LocalService& service, const ServiceRequest& request, ServiceR
 
 Json discoveryAds(const LocalService& service) {
     return Json::array({
-        Json{{"id", "801"}, {"title", "冬游北京，故宫雪景限时看"}, {"img", picture("ads/801.jpg")},
+        Json{{"id", "801"}, {"title", "冬游北京，故宫雪景限时看"}, {"img", picture("ads/snow.jpg")},
              {"url", std::string("orvianta://topic?TopicId=") + kDiscoveryTopicId}},
-        Json{{"id", "802"}, {"title", "北京：帝都的四季"}, {"img", picture("ads/802.jpg")},
+        Json{{"id", "802"}, {"title", "北京：帝都的四季"}, {"img", picture("ads/beijing.jpg")},
              {"url", "orvianta://mdd?Id=10065&title=北京"}},
-        Json{{"id", "803"}, {"title", "年末特价，说走就走"}, {"img", picture("ads/803.jpg")},
+        Json{{"id", "803"}, {"title", "年末特价，说走就走"}, {"img", picture("ads/sale.jpg")},
              {"url", service.url(kWebSitePage)}},
     });
 }
@@ -143,28 +160,34 @@ Json discoverySales(const LocalService& service, bool favorites) {
 }
 
 void installDiscoveryFixtures(LocalService& service) {
-    const Json ads = discoveryAds(service);
-    const Json groups = discoveryGroups();
-    const Json topics = discoveryTopics(service);
-    const Json recommended = discoverySales(service, false);
-    const Json favorites = discoverySales(service, true);
     std::vector<std::string> pictures;
-    for (const Json* json : {&ads, &groups, &topics, &recommended}) collectImageUrls(*json, pictures);
+    for (const Json& json : {discoveryAds(service), discoveryGroups(), discoveryTopics(service),
+                             discoverySales(service, false)})
+        collectImageUrls(json, pictures);
     installImageFixtures(service, pictures);
-    service.on("", "/nb/public/ads.php", [&service, ads](const ServiceRequest& request, ServiceReply& reply) {
-        answer(service, request, reply, ads);
+    // The lists are made at each request: their page addresses name the service's port, which
+    // is only known once it listens.
+    service.on("", "/nb/public/ads.php", [&service](const ServiceRequest& request, ServiceReply& reply) {
+        answer(service, request, reply, discoveryAds(service));
     });
-    service.on("", "/nb/orvianta/recommend_group.php",
-               [&service, groups](const ServiceRequest& request, ServiceReply& reply) {
-                   answer(service, request, reply, groups);
-               });
-    service.on("", "/nb/orvianta/theme.php", [&service, topics](const ServiceRequest& request, ServiceReply& reply) {
-        answer(service, request, reply, topics);
+    service.on("", "/nb/orvianta/recommend_group.php", [&service](const ServiceRequest& request, ServiceReply& reply) {
+        answer(service, request, reply, discoveryGroups());
     });
-    service.on("", "/nb/orvianta/sale.php",
-               [&service, recommended, favorites](const ServiceRequest& request, ServiceReply& reply) {
-                   answer(service, request, reply, request.param("type") == "0" ? favorites : recommended);
-               });
+    for (const Json& topic : discoveryTopics(service)) {
+        const std::string path = topicPagePath(topic.value("id", ""));
+        service.setVerifySignature(path, false);
+        service.on("GET", path, [&service, id = topic.value("id", "")](const ServiceRequest&, ServiceReply& reply) {
+            for (const Json& each : discoveryTopics(service))
+                if (each.value("id", "") == id) reply.body = topicPage(each, service);
+            reply.contentType = "text/html; charset=utf-8";
+        });
+    }
+    service.on("", "/nb/orvianta/theme.php", [&service](const ServiceRequest& request, ServiceReply& reply) {
+        answer(service, request, reply, discoveryTopics(service));
+    });
+    service.on("", "/nb/orvianta/sale.php", [&service](const ServiceRequest& request, ServiceReply& reply) {
+        answer(service, request, reply, discoverySales(service, request.param("type") == "0"));
+    });
 }
 
 }  // namespace orv::test
