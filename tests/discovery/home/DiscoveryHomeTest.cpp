@@ -132,6 +132,27 @@ TEST_F(DiscoveryHome, ABannerWithANativeScreenRecordsBothEventsElseItOpensTheBan
     ASSERT_TRUE(orv::webtest::waitFor([&] { return !events("banner_browser_load").empty(); }));
 }
 
+TEST_F(DiscoveryHome, TheBannerPageSharesItsAdvertisementAndLoadsNothingWithoutAUrl) {
+    ASSERT_TRUE(orv::webtest::startEngine());
+    using orv::discovery::VXRBannerBrowserController;
+    auto shared = std::make_shared<VXRBannerBrowserController>()->initWithItem(
+        item<orv::store::AdsItem>({{"id", "1"}, {"title", "T"}, {"url", "U"}, {"img", "I"}}));
+    ASSERT_TRUE(shared->view());
+    EXPECT_EQ(shared->getValidShareText(),
+              "我刚在#OrviantaApp#看到这篇文章不错，旅行者必读，推荐给大家。 #T# U （分享自 @OrviantaApp家族）");
+    EXPECT_EQ(shared->getValidShareTitle(), "［Orvianta］T");
+    EXPECT_EQ(shared->getValidShareUrl(), "U");
+    EXPECT_EQ(shared->getValidShareImageUrl(), std::optional<std::string>("I"));
+
+    auto empty = std::make_shared<VXRBannerBrowserController>()->initWithItem(
+        item<orv::store::AdsItem>({{"id", "2"}, {"title", "没有链接"}}));
+    nav->pushViewControllerWithTrigger(home->triggerAtPoint(std::string("banner"), nullptr), empty, false);
+    frame.settle();
+    frame.settle();
+    EXPECT_EQ(events("banner_browser_load").size(), 1u) << "recorded once, with nothing loaded";
+    EXPECT_EQ(empty->webView()->request(), "");
+}
+
 TEST_F(DiscoveryHome, CardsShowTheFirstFourMembersAndAReusedRowClearsTheRest) {
     auto row = std::make_shared<VXRDiscoveryCell>("VXRDiscoveryCell");
     auto delegate = std::make_shared<CellDelegate>();
