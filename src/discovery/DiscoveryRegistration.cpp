@@ -12,6 +12,7 @@
 #include "discovery/VXRSaleBrowserController.h"
 #include "discovery/VXRTopicDetailViewController.h"
 #include "discovery/VXRTravelNoteBrowserController.h"
+#include "discovery/home/HomeRegistration.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "store/StoreRegistration.h"
 
@@ -57,6 +58,8 @@ void orv_discovery_registerAll() {
         VXRTopicDetailViewController::registerScreen();
         defineInitWithId<VXRTravelNoteBrowserController>();
         defineInitWithId<VXRSaleBrowserController>();
+        // The discovery tab with its lists takes the frame's stand-in's place.
+        home::registerHomeClasses();
         // The pages share through the share wrapper's sheet.
         VXRBrowserController::setShareHandler([](const VXRShareContent& content,
                                                  const std::shared_ptr<orv::UIViewController>& controller,

@@ -11,6 +11,21 @@
 #include "app/screens/stubs/VXRStubScreen.h"
 #include "platform/foundation/ClassRegistry.h"
 
+// The discovery tab's root lives in the discovery layer above the frame: the frame's tests, and
+// the screen tests of other layers that need a first screen, take this plain tab root of the
+// same name (a layer that registers the real one first keeps its own). It shows its name as the
+// frame's stand-in screens do.
+namespace orv::app {
+class VXRDiscoveryViewController : public VXRTabRootViewController {
+    ORV_CLASS(VXRDiscoveryViewController, VXRTabRootViewController)
+public:
+    void viewDidLoad() override {
+        VXRTabRootViewController::viewDidLoad();
+        VXRShowStubScreen(*this, {});
+    }
+};
+}  // namespace orv::app
+
 namespace apptest {
 
 class VXRMessageCenterViewController : public orv::app::VXRBaseViewController {
@@ -37,6 +52,7 @@ inline void registerAccountScreenStandIns() {
     orv::registerClass<VXRMessageCenterViewController>();
     orv::registerClass<VXRSettingViewController>();
     orv::registerClass<VXRMyProfileViewController>();
+    orv::registerClass<orv::app::VXRDiscoveryViewController>();
 }
 
 // Only for the frame's own tests: the frame's fixture also serves the layers above it, where

@@ -58,6 +58,9 @@ class BrowserFixture : public frametest::FrameFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(orv::webtest::startEngine());
+        // The tab bar's discovery tab stays the frame's plain stand-in: the real one asks the
+        // service for its groups as it appears, before these tests configure the service kit.
+        orv::registerClass<orv::app::VXRDiscoveryViewController>();
         orv::discovery::orv_discovery_registerAll();
         // Links to a place open the places layer's screen.
         orv::places::orv_places_registerAll();

@@ -2,7 +2,6 @@
 """Draws the pictures of the place lists and the favourite places, and writes them into
 resources/ as 2x PNG files:
 
-    none_list           the picture of an empty place list (a map pin over a ground line), 60 points square
     none_favorite_poi   the picture of no favourite places (a pin with a star), 60 points square
     topicon_food        the header icon of food (a bowl with chopsticks), 37 points square
     topicon_hotel       the header icon of lodging (a bed), 37 points square
@@ -11,6 +10,8 @@ resources/ as 2x PNG files:
     topicon_yule        the header icon of entertainment (a star), 37 points square
     poi_narrow_icon     the button that turns the full map back into the list (three lines), 40 x 38 points
     poi_list_favorite_true / poi_list_favorite_false   a row's favourite mark (a full or empty star), 30 points square
+
+The picture of an empty list (none_list) is the discovery lists' (make_discovery_images.py).
 
 Deterministic, like make_icons.py, whose shapes it borrows.
 
@@ -82,11 +83,9 @@ def main():
     os.makedirs(out, exist_ok=True)
     s = 2
     ground = segment(12 * s, 50 * s, 48 * s, 50 * s, 1.5 * s)
-    empty_list = union(pin(s, 30, 8, 12), ground)
     no_favourite = union(pin(s, 30, 8, 12), ground, star(46 * s, 14 * s, 8 * s, 3.4 * s))
     lines = union(*[segment(12 * s, y * s, 28 * s, y * s, 1.3 * s) for y in (13, 19, 25)])
     images = {
-        "none_list": (60 * s, 60 * s, glyph_on_clear(empty_list, 60 * s, 60 * s, GREY)),
         "none_favorite_poi": (60 * s, 60 * s, glyph_on_clear(no_favourite, 60 * s, 60 * s, GREY)),
         "poi_narrow_icon": (40 * s, 38 * s, glyph_on_clear(lines, 40 * s, 38 * s, (0x60, 0x60, 0x60))),
         "poi_list_favorite_true": (30 * s, 30 * s, glyph_on_clear(star(15 * s, 16 * s, 11 * s, 4.6 * s),

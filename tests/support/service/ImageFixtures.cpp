@@ -32,7 +32,7 @@ const Kind kKinds[] = {
     {"c", 640, 480, 160},  {"book", 180, 240, 0}, {"sale", 200, 150, 0}, {"theme", 600, 300, 0},
     {"ads", 608, 242, 0},  {"u", 120, 120, 0},    {"weather", 60, 60, 0}, {"badge", 40, 40, 0},
     {"sp", 120, 60, 0},    {"app", 114, 114, 0},  {"group", 60, 60, 0},  {"top", 120, 120, 0},
-    {"icon", 60, 60, 0},
+    {"icon", 60, 60, 0},   {"rec", 300, 300, 0},
 };
 
 bool endsWith(const std::string& s, const std::string& tail) {

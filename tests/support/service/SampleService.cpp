@@ -6,6 +6,7 @@
 #include "support/service/CommentFixtures.h"
 #include "support/service/ContentFixtures.h"
 #include "support/service/DestinationFixtures.h"
+#include "support/service/DiscoveryFixtures.h"
 #include "support/service/GuidePackages.h"
 #include "support/service/LoginFixtures.h"
 #include "support/service/MapFixtures.h"
@@ -27,6 +28,7 @@ bool SampleService::install(const Bundle& bundle) {
     if (!installContentFixtures(service)) return false;
     installCommentFixtures(service);
     installNotePages(service);
+    installDiscoveryFixtures(service);
     installDestinationFixtures(service);
     installMapFixtures(service);
     installPlaceListFixtures(service);

@@ -74,15 +74,6 @@ VXR_STUB_VIEW_DID_LOAD(VXRBaseBrowserController)
 VXR_STUB_VIEW_DID_LOAD(VXRTopicDetailViewController, 1)
 #undef VXR_STUB_VIEW_DID_LOAD
 
-// The tab roots and the message center have no arguments: they show their class name.
-#define VXR_BARE_STUB_VIEW_DID_LOAD(Class)      \
-    void Class::viewDidLoad() {                 \
-        VXRBaseViewController::viewDidLoad();   \
-        VXRShowStubScreen(*this, {});           \
-    }
-VXR_BARE_STUB_VIEW_DID_LOAD(VXRDiscoveryViewController)
-#undef VXR_BARE_STUB_VIEW_DID_LOAD
-
 std::shared_ptr<VXRCityChapterViewController> VXRCityChapterViewController::initWithBookID(
     const Text& bookID, const Text& title) {
     return VXRCallInitialiser(*this, "initWithBookID:title:", VXRStubArguments({bookID, title}));
@@ -145,7 +136,6 @@ void VXRRegisterStubScreens() {
     // the name for the binaries without it (the screen registry needs every named screen).
     orv::registerClass<VXRDestinationViewController>();
     orv::registerClass<VXRDestinationNotesViewController>();
-    orv::registerClass<VXRDiscoveryViewController>();
     orv::registerClass<VXRBrowserController>();
     orv::registerClass<VXRTopicDetailViewController>();
     orv::registerClass<VXRTravelNoteBrowserController>();

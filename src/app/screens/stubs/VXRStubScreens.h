@@ -35,12 +35,6 @@ public:
     std::shared_ptr<VXRDestinationViewController> initWithId(const Text& mddId, const Text& title);
 };
 
-class VXRDiscoveryViewController : public VXRTabRootViewController {
-    ORV_CLASS(VXRDiscoveryViewController, VXRTabRootViewController)
-public:
-    void viewDidLoad() override;
-};
-
 class VXRDestinationNotesViewController : public VXRBaseViewController, public VXRStubScreenArguments {
     ORV_CLASS(VXRDestinationNotesViewController, VXRBaseViewController)
 public:

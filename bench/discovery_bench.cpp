@@ -1,0 +1,139 @@
+// The discovery home from a cold start of the process to its first drawn frame with cached
+// content, in milliseconds: the settings read, every layer registered, the launch handler run
+// (the discovery tab is the one selected) and the key window drawn into pixels at 2x, with the
+// recommendation groups and the banner's advertisements on screen from the key-value cache.
+//
+// One launch with the network prepares a home folder whose cache holds the groups and the
+// advertisements (and whose first run is over, so the welcome tour does not cover the tab);
+// then each iteration forks a fresh process on a copy of that folder, as a person opening the
+// application a second time. The child checks that the frame it drew had the cached groups
+// and pages, and reports its own time through a pipe. Process creation and exit are not
+// counted; the replies of the refreshes that the launch starts are not waited for.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/foundation/JsonValue.h"
+
+#include "OrviantaApp.h"
+#include "app/AppDelegate.h"
+#include "discovery/home/VXRDiscoveryViewController.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UITabBarController.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UIWindow.h"
+#include "support/service/SampleService.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<orv::discovery::VXRDiscoveryViewController> discoveryHome() {
+    auto tabs = orv::app::AppDelegate::sharedInstance()->tabbarController();
+    if (!tabs) return nullptr;
+    for (const auto& root : tabs->viewControllers()) {
+        auto nav = std::dynamic_pointer_cast<orv::UINavigationController>(root);
+        auto first = nav && !nav->viewControllers().empty() ? nav->viewControllers().front() : root;
+        if (auto home = std::dynamic_pointer_cast<orv::discovery::VXRDiscoveryViewController>(first)) return home;
+    }
+    return nullptr;
+}
+
+bool showsCachedContent() {
+    auto home = discoveryHome();
+    auto banner = home ? home->bannerView() : nullptr;
+    return home && home->tableView() && home->tableView()->numberOfRowsInSection(0) > 1 && banner &&
+           !banner->adsData().empty();
+}
+
+// A child process on `home`: answers through the pipe and ends.
+template <class Work>
+double inChild(const std::string& home, Work work) {
+    int fds[2];
+    if (pipe(fds) != 0) return -10;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        setenv("ORVIANTA_HOME", home.c_str(), 1);
+        setenv("ORVIANTA_KEYCHAIN", (home + "/keychain").c_str(), 1);
+        const double result = work();
+        const ssize_t written = write(fds[1], &result, sizeof result);
+        _exit(written == sizeof result ? 0 : 1);  // no destructors: the process ends here
+    }
+    close(fds[1]);
+    double result = -11;
+    const ssize_t got = child > 0 ? read(fds[0], &result, sizeof result) : -1;
+    close(fds[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    return got == static_cast<ssize_t>(sizeof result) ? result : -12;
+}
+
+// The first launch: the tour is passed, the groups and advertisements arrive and are kept.
+double prepareHome(const std::string& url) {
+    if (!orv::app::pointBundleAtService(url)) return -1;
+    if (!orv::app::launchApplication(orv::app::launchOptionsFor({}))) return -2;
+    if (!orv::RunLoop::main().runUntil(showsCachedContent, 30)) return -3;
+    // The cache writes are posted to the main queue after the replies.
+    orv::RunLoop::main().runUntil([] { return false; }, 1.0);
+    orv::UserDefaults::standardUserDefaults().synchronize();
+    return 0;
+}
+
+double launchToFirstFrame(const std::string& url) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!orv::app::pointBundleAtService(url)) return -1;
+    if (!orv::app::launchApplication(orv::app::launchOptionsFor({}))) return -2;
+    auto frame = orv::renderKeyWindowScreen(2.0);
+    if (!frame || frame->width <= 0) return -4;
+    benchmark::DoNotOptimize(frame->pixels.data());
+    const double drawn = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return showsCachedContent() ? drawn : -5;
+}
+
+void BM_DiscoveryColdStartToFirstFrameWithCache(benchmark::State& state) {
+    orv::Bundle settings(orv::Bundle::defaultResourcePath(),
+                         std::getenv("ORVIANTA_SETTINGS") ? std::getenv("ORVIANTA_SETTINGS") : "");
+    orv::test::SampleService sample;
+    if (!sample.start(settings)) return state.SkipWithError("the local service did not start");
+    const std::string url = sample.baseUrl();
+    setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
+    std::string prepared = (fs::temp_directory_path() / "orvianta-discovery-XXXXXX").string();
+    if (!mkdtemp(prepared.data())) return state.SkipWithError("no temporary folder");
+    const double ready = inChild(prepared, [&] { return prepareHome(url); });
+    if (ready < 0) {
+        fs::remove_all(prepared);
+        return state.SkipWithError(("the first launch did not cache the content (" + std::to_string(ready) + ")").c_str());
+    }
+    for (auto _ : state) {
+        const std::string home = prepared + "-run";
+        std::error_code ec;
+        fs::remove_all(home, ec);
+        fs::copy(prepared, home, fs::copy_options::recursive, ec);
+        if (ec) return state.SkipWithError("the prepared home could not be copied");
+        const double drawn = inChild(home, [&] { return launchToFirstFrame(url); });
+        fs::remove_all(home, ec);
+        if (drawn < 0) {
+            fs::remove_all(prepared, ec);
+            return state.SkipWithError(("the start failed in the child (" + std::to_string(drawn) + ")").c_str());
+        }
+        state.SetIterationTime(drawn);
+    }
+    std::error_code ec;
+    fs::remove_all(prepared, ec);
+}
+BENCHMARK(BM_DiscoveryColdStartToFirstFrameWithCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,150 @@
+// The discovery banner: cached advertisements first, only its own refresh adopted (an empty
+// one keeps the pages), the turn every 4.0 s on the run loop's clock except while dragged, the
+// same array a no-op, the page strip's cursor, and a banner whose owner lets go is freed with
+// its timer stopped.
+#include <gtest/gtest.h>
+
+#include "HomeFixture.h"
+#include "discovery/home/VXRRecommendBannerView.h"
+#include "platform/ui/UIImageView.h"
+
+namespace hometest {
+namespace {
+
+using orv::discovery::BannerPageIndicatorView;
+using orv::discovery::VXRRecommendBannerView;
+
+constexpr const char* kAdsPath = "/nb/public/ads.php";
+
+std::shared_ptr<const orv::store::ItemArray> adsArray(size_t count) {
+    auto ads = std::make_shared<orv::store::ItemArray>();
+    for (size_t i = 0; i < count; ++i)
+        ads->push_back(orv::store::BaseItem::withDictionary<orv::store::AdsItem>(
+            {{"id", std::to_string(900 + i)}, {"title", "广告" + std::to_string(i)}, {"img", ""}}));
+    return ads;
+}
+
+class Banner : public HomeFixture {
+protected:
+    std::shared_ptr<VXRRecommendBannerView> make() {
+        return VXRRecommendBannerView::initWithFrame(orv::makeRect(0, 0, 320, 128));
+    }
+    // Runs the clock by `seconds` in small steps, as the screen's frames would come.
+    static void run(double seconds) {
+        for (double t = 0; t < seconds - 1e-9; t += 0.1) orv::RunLoop::main().advance(0.1);
+        orv::RunLoop::main().runUntilIdle();
+    }
+    static uint32_t page(const VXRRecommendBannerView& banner) { return banner.pageScrollView()->currentPage(); }
+};
+
+TEST_F(Banner, ShowsTheCacheFirstAndAdoptsOnlyItsOwnNonEmptyRefresh) {
+    auto first = make();
+    EXPECT_TRUE(first->adsData().empty());
+    EXPECT_TRUE(first->indicatorView()->isHidden()) << "no pages: the strip hides";
+    EXPECT_FALSE(first->timerCounting());
+    first->refresh();
+    ASSERT_TRUE(until([&] { return first->adsData().size() == 3; }));
+    EXPECT_FALSE(first->requestTask());
+
+    // A second banner shows what the model holds before any request.
+    const size_t asked = requests(kAdsPath);
+    auto second = make();
+    EXPECT_EQ(second->adsData().size(), 3u);
+    EXPECT_EQ(requests(kAdsPath), asked);
+
+    // An empty reply to the banner's own refresh keeps its pages.
+    service.on("", kAdsPath, [](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
+        reply.body = orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"has_more", 0}, {"list", orv::Json::array()}}}}.dump();
+    });
+    second->refresh();
+    ASSERT_TRUE(until([&] { return !second->requestTask(); }));
+    EXPECT_EQ(second->adsData().size(), 3u);
+
+    // Another task of the advertisement model is not the banner's: its result is not adopted.
+    service.on("", kAdsPath, [](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
+        orv::Json one = orv::Json::array({{{"id", "899"}, {"title", "别人的"}, {"url", ""}, {"img", ""}}});
+        reply.body = orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"has_more", 0}, {"list", one}}}}.dump();
+    });
+    auto model = orv::store::ListAdvertiseModel::managedModelInstance();
+    ASSERT_TRUE(model->requestRefresh(model->argParams()));
+    const size_t before = requests(kAdsPath);
+    ASSERT_TRUE(until([&] { return requests(kAdsPath) > before; }));
+    run(0.5);
+    EXPECT_EQ(second->adsData().size(), 3u);
+}
+
+TEST_F(Banner, TurnsEveryFourSecondsToTheFirstAfterTheLastButNotWhileDragged) {
+    auto banner = make();
+    banner->setAdsData(adsArray(3));
+    ASSERT_TRUE(banner->timerCounting());
+    run(3.9);
+    EXPECT_EQ(page(*banner), 0u);
+    run(0.6);
+    EXPECT_EQ(page(*banner), 1u);
+    EXPECT_EQ(banner->indicatorView()->currentPage(), 1u);
+    run(4);
+    EXPECT_EQ(page(*banner), 2u);
+    run(4);
+    EXPECT_EQ(page(*banner), 0u) << "after the last page comes the first";
+
+    // A fire while the pager is dragged leaves the page (the drag stops the turning).
+    auto& scroll = *banner->pageScrollView()->scrollView();
+    scroll.beginDragging();
+    scroll.dragBy(orv::Point{-2, 0});
+    EXPECT_FALSE(banner->timerCounting());
+    banner->fireNextPage();
+    run(8);
+    EXPECT_EQ(page(*banner), 0u);
+    scroll.dragBy(orv::Point{2, 0});
+    scroll.endDragging();
+    run(1);
+    EXPECT_TRUE(banner->timerCounting()) << "the end of the deceleration starts the turning again";
+}
+
+TEST_F(Banner, OneAdvertisementNeverTurnsAndTheSameArrayChangesNothing) {
+    auto banner = make();
+    banner->setAdsData(adsArray(1));
+    EXPECT_FALSE(banner->timerCounting());
+    EXPECT_EQ(banner->indicatorView()->cursorWidth(), 320u);
+
+    auto ads = adsArray(2);
+    banner->setAdsData(ads);
+    run(2);
+    banner->setAdsData(ads);  // the same object: the timer keeps its phase
+    run(2.5);
+    EXPECT_EQ(page(*banner), 1u);
+    banner->setAdsData(adsArray(2));  // a new array restarts it
+    EXPECT_EQ(page(*banner), 0u);
+    run(2.5);
+    EXPECT_EQ(page(*banner), 0u);
+}
+
+TEST_F(Banner, TheStripsCursorEndsFlushRight) {
+    BannerPageIndicatorView strip(orv::makeRect(0, 124, 320, 4));
+    strip.resetInitialPage(0, 3);
+    EXPECT_EQ(strip.cursorWidth(), 106u);
+    const double expected[] = {0, 106, 214};
+    for (uint32_t p : {1u, 2u, 0u}) {
+        strip.setCurrentPage(p, false);
+        EXPECT_EQ(strip.cursorView()->frame().origin.x, expected[p]) << p;
+    }
+    strip.setCurrentPage(3, false);
+    EXPECT_EQ(strip.currentPage(), 0u) << "a page past the end is ignored";
+    strip.resetInitialPage(0, 0);
+    EXPECT_TRUE(strip.isHidden());
+}
+
+TEST_F(Banner, IsFreedWithItsTimerWhenItsOwnerLetsGo) {
+    std::weak_ptr<VXRRecommendBannerView> weak;
+    {
+        auto banner = make();
+        banner->setAdsData(adsArray(3));
+        ASSERT_TRUE(banner->timerCounting());
+        weak = banner;
+    }
+    EXPECT_TRUE(weak.expired()) << "the running timer does not keep the banner alive";
+    run(8);  // no fire reaches the freed banner
+}
+
+}  // namespace
+}  // namespace hometest

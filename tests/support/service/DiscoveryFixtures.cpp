@@ -1,0 +1,193 @@
+#include "support/service/DiscoveryFixtures.h"
+
+#include "platform/foundation/JsonValue.h"
+
+#include "support/service/ImageFixtures.h"
+#include "support/service/LocalService.h"
+#include "support/service/NotePages.h"
+#include "support/service/WebPages.h"
+
+#include <string>
+
+namespace orv::test {
+
+namespace {
+
+std::string topicPagePath(const std::string& id) { return "/h5/discovery/topic/" + id + ".html"; }
+
+// A topic's page: its title, subtitle, description and picture.
+std::string topicPage(const Json& topic, const LocalService& service) {
+    Json picture = topic.value("img", "");
+    applyImageUrls(service, picture);
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + topic.value("title", "") +
+           "</title></head><body style=\"margin:0;font-family:sans-serif;color:#444\">"
+           "<img src=\"" + picture.get<std::string>() + "\" style=\"width:100%\">"
+           "<h1 style=\"font-size:20px;padding:0 12px\">" + topic.value("title", "") + "</h1>"
+           "<h2 style=\"font-size:15px;color:#F39C11;padding:0 12px\">" + topic.value("subtitle", "") + "</h2>"
+           "<p style=\"font-size:14px;line-height:1.6;padding:0 12px\">" + topic.value("description", "") +
+           "</p></body></html>";
+}
+
+std::string picture(const std::string& path) { return std::string(kSampleImageHost) + path; }
+
+Json member(const std::string& id, const std::string& title, const std::string& subtitle, const std::string& url) {
+    return Json{{"id", id}, {"title", title}, {"subtitle", subtitle}, {"img", picture("rec/" + id + ".jpg")}, {"url", url}};
+}
+
+Json group(const std::string& id, const std::string& title, const std::string& subtitle, Json items) {
+    return Json{{"id", id}, {"title", title}, {"subtitle", subtitle}, {"items", std::move(items)}};
+}
+
+Json topic(const LocalService& service, const std::string& id, const std::string& title, const std::string& subtitle,
+           const std::string& description, const std::string& published) {
+    return Json{{"id", id},
+                {"title", title},
+                {"subtitle", subtitle},
+                {"description", description},
+                {"img", picture("theme/" + id + ".jpg")},
+                {"publish_time", published},
+                {"url", service.url(topicPagePath(id))}};
+}
+
+Json sale(const std::string& id, const std::string& type, const std::string& prefix, const std::string& title,
+          const std::string& origin, const std::string& current, const std::string& discount,
+          const std::string& followers, const std::string& url) {
+    return Json{{"id", id},
+                {"type", type},
+                {"title_prefix", prefix},
+                {"title", title},
+                {"img", picture("sale/" + id + ".jpg")},
+                {"price_origin", origin},
+                {"price_current", current},
+                {"discount", discount},
+                {"num_follow", followers},
+                {"url", url},
+                {"favorite_status", ""}};
+}
+
+Json envelope(Json data) { return Json{{"rc", 0}, {"rm", ""}, {"data", std::move(data)}}; }
+
+// One page of a list (10 items from "start"), or the items asked for by "ids" (type "2").
+void answer(const LocalService& service, const ServiceRequest& request, ServiceReply& reply, const Json& list) {
+    Json page = Json::array();
+    bool more = false;
+    if (request.param("type") == "2") {
+        // The list models escape the commas between the ids once more than the form does.
+        std::string ids = request.param("ids");
+        for (size_t at; (at = ids.find("%2C")) != std::string::npos;) ids.replace(at, 3, ",");
+        ids += ",";
+        for (size_t from = 0, comma; (comma = ids.find(',', from)) != std::string::npos; from = comma + 1)
+            for (const auto& item : list)
+                if (item.value("id", "") == ids.substr(from, comma - from)) page.push_back(item);
+    } else {
+        const size_t start = static_cast<size_t>(std::max(0L, std::strtol(request.param("start").c_str(), nullptr, 10)));
+        for (size_t i = start; i < list.size() && i < start + 10; ++i) page.push_back(list[i]);
+        more = start + 10 < list.size();
+    }
+    applyImageUrls(service, page);
+    reply.body = envelope(Json{{"has_more", more ? 1 : 0}, {"list", std::move(page)}}).dump();
+}
+
+}  // namespace
+
+Json discoveryAds(const LocalService& service) {
+    return Json::array({
+        Json{{"id", "801"}, {"title", "冬游北京，故宫雪景限时看"}, {"img", picture("ads/snow.jpg")},
+             {"url", std::string("orvianta://topic?TopicId=") + kDiscoveryTopicId}},
+        Json{{"id", "802"}, {"title", "北京：帝都的四季"}, {"img", picture("ads/beijing.jpg")},
+             {"url", "orvianta://mdd?Id=10065&title=北京"}},
+        Json{{"id", "803"}, {"title", "年末特价，说走就走"}, {"img", picture("ads/sale.jpg")},
+             {"url", service.url(kWebSitePage)}},
+    });
+}
+
+Json discoveryGroups() {
+    const std::string mdd = "orvianta://mdd?Id=";
+    return Json::array({
+        group("11", "本周推荐", "编辑精选的游记与专题",
+              Json::array({member("5001", "雪后故宫，一个人的紫禁城", "游记 · 背包阿楠",
+                                  std::string("orvianta://travelnote?Id=") + kNoteWithComments),
+                           member("5002", "冬季赏雪好去处", "专题 · 十个银装素裹的目的地",
+                                  std::string("orvianta://topic?TopicId=") + kDiscoveryTopicId),
+                           member("5003", "北京4日自由行", "特价 · 含往返机票",
+                                  std::string("orvianta://sale?Id=") + kSaleByScript),
+                           member("5004", "长城脚下的三天两夜", "游记 · 小鹿乱撞",
+                                  std::string("orvianta://travelnote?Id=") + kNoteCoverOnly),
+                           member("5005", "舌尖上的古城", "专题 · 西安小吃全指南", "orvianta://topic?TopicId=4102")})),
+        group("12", "热门目的地", "大家都在去",
+              Json::array({member("5011", "北京", "帝都的四季", mdd + "10065&title=北京"),
+                           member("5012", "日本", "樱花与温泉", mdd + "10183&title=日本"),
+                           member("5013", "东京", "不眠的都市", mdd + "10083&title=东京"),
+                           member("5014", "三亚", "椰风海韵", mdd + "10195&title=三亚"),
+                           member("5015", "丽江", "古城慢时光", mdd + "10186&title=丽江"),
+                           member("5016", "西安", "十三朝古都", mdd + "10208&title=西安")})),
+        group("13", "特价精选", "限时优惠，手慢无",
+              Json::array({member("5021", "三亚亚龙湾5星酒店3晚", "酒店 · ￥1999",
+                                  std::string("orvianta://sale?Id=") + kSaleByUrl),
+                           member("5022", "日本单次旅游签证", "签证 · ￥299",
+                                  std::string("orvianta://sale?Id=") + kSaleNotBookable)})),
+    });
+}
+
+Json discoveryTopics(const LocalService& service) {
+    return Json::array({
+        topic(service, kDiscoveryTopicId, "冬季赏雪好去处", "十个银装素裹的目的地",
+              "从哈尔滨的冰雪大世界到北海道的小樽运河，这个冬天，去看一场真正的雪。我们挑选了十个最适合赏雪的目的地，"
+              "附上交通、住宿与拍照攻略。",
+              "1417363200"),
+        topic(service, "4102", "舌尖上的古城", "西安小吃全指南", "一条回民街，半部西北美食史。", "1416758400"),
+        topic(service, "4103", "海岛度假清单", "人少景美的小众海岛", "避开人潮，找一片自己的沙滩。", "1416153600"),
+        topic(service, "4104", "带着爸妈去旅行", "轻松不累的路线", "", "1415548800"),
+    });
+}
+
+Json discoverySales(const LocalService& service, bool favorites) {
+    const std::string site = service.url(kWebSitePage);
+    Json sales = Json::array({
+        sale(kSaleByScript, "2", "机+酒", "北京4日自由行 含往返机票", "2999", "1999", "6.7折", "128",
+             service.url(salePagePath(kSaleByScript))),
+        sale(kSaleByUrl, "1", "酒店", "三亚亚龙湾5星酒店3晚", "3580", "2580", "7.2折", "35",
+             service.url(salePagePath(kSaleByUrl))),
+        sale(kSaleNotBookable, "9", "签证", "日本单次旅游签证", "", "299", "", "1024",
+             service.url(salePagePath(kSaleNotBookable))),
+        sale("9104", "3", "机票", "上海—曼谷往返特价机票", "2400", "1180", "4.9折", "", site),
+        sale("9105", "4", "门票", "东京迪士尼乐园一日票", "560", "468", "", "76", site),
+    });
+    if (!favorites) return sales;
+    Json kept = Json::array({sales[0], sales[1]});
+    for (auto& item : kept) item["favorite_status"] = "1";
+    return kept;
+}
+
+void installDiscoveryFixtures(LocalService& service) {
+    std::vector<std::string> pictures;
+    for (const Json& json : {discoveryAds(service), discoveryGroups(), discoveryTopics(service),
+                             discoverySales(service, false)})
+        collectImageUrls(json, pictures);
+    installImageFixtures(service, pictures);
+    // The lists are made at each request: their page addresses name the service's port, which
+    // is only known once it listens.
+    service.on("", "/nb/public/ads.php", [&service](const ServiceRequest& request, ServiceReply& reply) {
+        answer(service, request, reply, discoveryAds(service));
+    });
+    service.on("", "/nb/orvianta/recommend_group.php", [&service](const ServiceRequest& request, ServiceReply& reply) {
+        answer(service, request, reply, discoveryGroups());
+    });
+    for (const Json& topic : discoveryTopics(service)) {
+        const std::string path = topicPagePath(topic.value("id", ""));
+        service.setVerifySignature(path, false);
+        service.on("GET", path, [&service, id = topic.value("id", "")](const ServiceRequest&, ServiceReply& reply) {
+            for (const Json& each : discoveryTopics(service))
+                if (each.value("id", "") == id) reply.body = topicPage(each, service);
+            reply.contentType = "text/html; charset=utf-8";
+        });
+    }
+    service.on("", "/nb/orvianta/theme.php", [&service](const ServiceRequest& request, ServiceReply& reply) {
+        answer(service, request, reply, discoveryTopics(service));
+    });
+    service.on("", "/nb/orvianta/sale.php", [&service](const ServiceRequest& request, ServiceReply& reply) {
+        answer(service, request, reply, discoverySales(service, request.param("type") == "0"));
+    });
+}
+
+}  // namespace orv::test

@@ -1,0 +1,30 @@
+#pragma once
+// The discovery tab's sample content, in Chinese as the service sends it: the banner's
+// advertisements ("/nb/public/ads.php": one opening a topic screen, one a destination, one a
+// page of the service's own), the recommendation groups of destinations, notes, sales and
+// topics ("/nb/orvianta/recommend_group.php", one group with fewer than four members), the
+// topics ("/nb/orvianta/theme.php", their pages on the service) and the recommended and
+// favourite sales with prices, discounts and followers ("/nb/orvianta/sale.php"; the sales of
+// the note pages among them, so that they open with their pages), each with its pictures.
+//
+// Install after installNotePages: it takes the topic and sale paths over (and answers their
+// items-by-ids requests itself).
+//
+// Thread-safety: install on any thread; the handlers run on the service's threads.
+#include "platform/foundation/Json.h"
+
+namespace orv::test {
+
+class LocalService;
+
+inline constexpr const char* kDiscoveryTopicId = "4101";
+inline constexpr const char* kDiscoverySaleId = "9101";
+
+void installDiscoveryFixtures(LocalService& service);
+// The content as served (picture addresses on the sample host, page addresses on the service).
+Json discoveryAds(const LocalService& service);
+Json discoveryGroups();
+Json discoveryTopics(const LocalService& service);
+Json discoverySales(const LocalService& service, bool favorites);
+
+}  // namespace orv::test
