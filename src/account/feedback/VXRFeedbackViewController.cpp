@@ -170,10 +170,22 @@ void VXRFeedbackViewController::viewDidLoad() {
 
 void VXRFeedbackViewController::viewDidLayoutSubviews() {
     app::VXRBaseViewController::viewDidLayoutSubviews();
+    updateTopInset();
+}
+
+// A pushed chat is laid out before it is in the navigation stack, when the top guide is still
+// 0, and not again after: the first bubble then sat under the navigation bar. So the inset is
+// brought up to date whenever the chat scrolls or appears as well, and a chat resting at its
+// old top moves to the new one.
+void VXRFeedbackViewController::updateTopInset() {
     if (!collectionView_) return;
+    const double top = topLayoutGuide().length;
     orv::EdgeInsets inset = collectionView_->contentInset();
-    inset.top = topLayoutGuide().length;
+    if (inset.top == top) return;
+    const bool atTop = collectionView_->contentOffset().y <= -inset.top;
+    inset.top = top;
     collectionView_->setContentInset(inset);
+    if (atTop) collectionView_->setContentOffset(orv::Point{collectionView_->contentOffset().x, -top});
 }
 
 void VXRFeedbackViewController::viewWillAppear(bool animated) {
@@ -222,6 +234,7 @@ void VXRFeedbackViewController::keyboardTopDidMove(double keyboardTop) {
 
 void VXRFeedbackViewController::viewDidAppear(bool animated) {
     app::VXRBaseViewController::viewDidAppear(animated);
+    updateTopInset();
     auto center = messageCenter();
     for (const auto& message : center->getMessageListByMsgType(kFeedbackType, false)) center->setMessage(message, true);
 }
@@ -248,6 +261,7 @@ void VXRFeedbackViewController::setFeedbackArray(const FeedbackList& list) {
 void VXRFeedbackViewController::scollChatToBottom() {
     const auto& list = feedbackArray();
     if (list.empty() || !collectionView_) return;
+    updateTopInset();
     collectionView_->layoutIfNeeded();
     collectionView_->scrollToItemAtIndexPath(orv::NSIndexPath{0, static_cast<int64_t>(list.size()) - 1},
                                              orv::UICollectionViewScrollPositionBottom, true);

@@ -111,6 +111,7 @@ public:
     bool textFieldShouldReturn(orv::UITextField& field) override;
 
 private:
+    void updateTopInset();
     std::shared_ptr<orv::UIView> inputBar_, inputView_;
     std::shared_ptr<orv::UITextField> inputField_;
     std::shared_ptr<orv::UIButton> sendBtn_;
