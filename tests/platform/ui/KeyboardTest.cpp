@@ -1,6 +1,7 @@
 // The keyboard's notifications follow the first responder: shown when a field begins editing,
 // handed over without a hide between two fields, hidden when editing ends (also when a field
-// goes while editing), and nothing when a field is refused or ends twice.
+// goes while editing), and nothing when a field is refused or ends twice; screenshots show it
+// over the windows while it is up.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "platform/foundation/JsonValue.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
@@ -92,6 +94,26 @@ TEST_F(KeyboardTest, FollowsTheFirstResponder) {
     ASSERT_EQ(seen.size(), before + 1);
     EXPECT_EQ(seen.back().name, UIKeyboardWillHideNotification);
     EXPECT_FALSE(UIKeyboard::isVisible());
+}
+
+TEST_F(KeyboardTest, ScreenshotsShowItOverTheWindows) {
+    auto window = std::make_shared<UIWindow>();
+    window->setBackgroundColor(UIColor::blackColor());
+    auto field = std::make_shared<UITextField>(makeRect(0, 100, 320, 30));
+    window->addSubview(field);
+    window->makeKeyAndVisible();
+    // Between two key caps of the top row, at 2x.
+    const int32_t x = 2, y = static_cast<int32_t>((568 - 216 + 20) * 2);
+    auto before = renderKeyWindowScreen(2);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->rgbAt(x, y), 0x000000u);
+    field->becomeFirstResponder();
+    auto shown = renderKeyWindowScreen(2);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->rgbAt(x, y), 0xD1D5DBu);
+    EXPECT_EQ(shown->rgbAt(x, 50), 0x000000u);
+    field->resignFirstResponder();
+    EXPECT_EQ(renderKeyWindowScreen(2)->rgbAt(x, y), 0x000000u);
 }
 
 }  // namespace
