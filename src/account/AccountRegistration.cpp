@@ -9,7 +9,10 @@
 #include "account/favorites/VXRUserFavoriteControllers.h"
 #include "account/feedback/VXRFeedbackViewController.h"
 #include "account/messages/VXRMessageCenterViewController.h"
+#include "account/mine/VXRMessageEntryButton.h"
 #include "account/mine/VXRMyProfileViewController.h"
+#include "account/mine/VXRProfileCell.h"
+#include "account/mine/VXRUserHeadImageView.h"
 #include "account/settings/VXRSettingViewController.h"
 #include "account/prompts/Appirater.h"
 #include "account/share/KSVShare.h"
@@ -45,7 +48,12 @@ void orv_account_registerAll() {
         orv::registerClass<VXRUserTravelNoteTableAdapter>();
         orv::registerClass<VXRUserSaleTableAdapter>();
         orv::registerClass<VXRFavoriteRowCell>();
+        orv::registerClass<VXRProfileCell>();
+        orv::registerClass<VXRProfileDefaultSectioinView>();
         orv::registerClass<VXRProfileInfoHeaderView>();
+        orv::registerClass<VXRUserHeadImageView>();
+        orv::registerClass<VXRMessageBadge>();
+        orv::registerClass<VXRMessageEntryButton>();
         orv::registerClass<VXRFeedbackViewController>();
         orv::registerClass<VXRFeedbackCell>();
         orv::registerClass<VXRSettingCell>();

@@ -1,17 +1,20 @@
 #include "account/feedback/VXRFeedbackViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/JsonValue.h"
 
 #include "app/Utils_Time.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UILabel.h"
 #include "sdk/engine/KSVHttpRequest.h"
 #include "sdk/message/KSVMessageCenter.h"
@@ -167,19 +170,71 @@ void VXRFeedbackViewController::viewDidLoad() {
 
 void VXRFeedbackViewController::viewDidLayoutSubviews() {
     app::VXRBaseViewController::viewDidLayoutSubviews();
+    updateTopInset();
+}
+
+// A pushed chat is laid out before it is in the navigation stack, when the top guide is still
+// 0, and not again after: the first bubble then sat under the navigation bar. So the inset is
+// brought up to date whenever the chat scrolls or appears as well, and a chat resting at its
+// old top moves to the new one.
+void VXRFeedbackViewController::updateTopInset() {
     if (!collectionView_) return;
+    const double top = topLayoutGuide().length;
     orv::EdgeInsets inset = collectionView_->contentInset();
-    inset.top = topLayoutGuide().length;
+    if (inset.top == top) return;
+    const bool atTop = collectionView_->contentOffset().y <= -inset.top;
+    inset.top = top;
     collectionView_->setContentInset(inset);
+    if (atTop) collectionView_->setContentOffset(orv::Point{collectionView_->contentOffset().x, -top});
 }
 
 void VXRFeedbackViewController::viewWillAppear(bool animated) {
     app::VXRBaseViewController::viewWillAppear(animated);
     requstRefresh();
+    auto& center = orv::NotificationCenter::defaultCenter();
+    std::weak_ptr<orv::Object> weak = weak_from_this();
+    auto follow = [weak](const orv::Notification& note) {
+        auto self = std::static_pointer_cast<VXRFeedbackViewController>(weak.lock());
+        if (!self || !self->view()) return;
+        const orv::Rect end = orv::UIKeyboard::frameFromUserInfo(note.userInfo(), orv::UIKeyboardFrameEndUserInfoKey);
+        // The keyboard's frame is the screen's (the window's); a keyboard below the view counts
+        // as down.
+        const orv::Rect inView = self->view()->convertRectFromView(end, nullptr);
+        self->keyboardTopDidMove(std::min(inView.origin.y, self->view()->bounds().size.height));
+    };
+    for (const char* name : {orv::UIKeyboardWillShowNotification, orv::UIKeyboardWillHideNotification})
+        center.addObserver(orv::WeakReference(shared_from_this()), name, follow);
+    if (inputBar_)
+        inputBar_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleTopMargin | orv::UIViewAutoresizingFlexibleWidth);
+    if (orv::UIKeyboard::isVisible() && view()) {
+        const orv::Rect shown = view()->convertRectFromView(orv::UIKeyboard::shownFrame(), nullptr);
+        keyboardTopDidMove(std::min(shown.origin.y, view()->bounds().size.height));
+    }
+}
+
+void VXRFeedbackViewController::viewWillDisappear(bool animated) {
+    app::VXRBaseViewController::viewWillDisappear(animated);
+    auto& center = orv::NotificationCenter::defaultCenter();
+    for (const char* name : {orv::UIKeyboardWillShowNotification, orv::UIKeyboardWillHideNotification})
+        center.removeObserver(static_cast<const void*>(this), name);
+    if (inputBar_)
+        inputBar_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleBottomMargin | orv::UIViewAutoresizingFlexibleWidth);
+}
+
+void VXRFeedbackViewController::keyboardTopDidMove(double keyboardTop) {
+    if (!inputBar_ || !collectionView_) return;
+    orv::Rect bar = inputBar_->frame();
+    bar.origin.y = keyboardTop - bar.size.height;
+    inputBar_->setFrame(bar);
+    orv::Rect chat = collectionView_->frame();
+    chat.size.height = bar.origin.y - chat.origin.y;
+    collectionView_->setFrame(chat);
+    scollChatToBottom();
 }
 
 void VXRFeedbackViewController::viewDidAppear(bool animated) {
     app::VXRBaseViewController::viewDidAppear(animated);
+    updateTopInset();
     auto center = messageCenter();
     for (const auto& message : center->getMessageListByMsgType(kFeedbackType, false)) center->setMessage(message, true);
 }
@@ -206,6 +261,7 @@ void VXRFeedbackViewController::setFeedbackArray(const FeedbackList& list) {
 void VXRFeedbackViewController::scollChatToBottom() {
     const auto& list = feedbackArray();
     if (list.empty() || !collectionView_) return;
+    updateTopInset();
     collectionView_->layoutIfNeeded();
     collectionView_->scrollToItemAtIndexPath(orv::NSIndexPath{0, static_cast<int64_t>(list.size()) - 1},
                                              orv::UICollectionViewScrollPositionBottom, true);

@@ -10,6 +10,9 @@
 //
 // A send that fails keeps the text, enables the button again and says so in a tip.
 //
+// While the screen shows, the input bar rides on the keyboard and the chat ends at the bar,
+// scrolled to its last message; when the keyboard goes the bar returns to the bottom.
+//
 // Thread-safety: main thread only; the message centre calls back on the main thread.
 #include <cstdint>
 #include <memory>
@@ -74,12 +77,16 @@ public:
     void viewDidLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
     void sendClicked();
     void requestSendFeedback(const std::string& text);
     void requstRefresh();
     void onRequestFinishedSuccess(bool success, const orv::ErrorPtr& error);
     void scollChatToBottom();
+    // The keyboard's top edge in the view (the view's height when it is down): the bar sits on
+    // it and the chat ends at the bar.
+    void keyboardTopDidMove(double keyboardTop);
 
     const FeedbackList& feedbackArray();
     void setFeedbackArray(const FeedbackList& list);
@@ -104,6 +111,7 @@ public:
     bool textFieldShouldReturn(orv::UITextField& field) override;
 
 private:
+    void updateTopInset();
     std::shared_ptr<orv::UIView> inputBar_, inputView_;
     std::shared_ptr<orv::UITextField> inputField_;
     std::shared_ptr<orv::UIButton> sendBtn_;

@@ -1,5 +1,6 @@
 #include "account/mine/VXRMyProfileViewController.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/foundation/JsonValue.h"
@@ -7,6 +8,8 @@
 #include "account/about/VXRAppWallViewController.h"
 #include "account/login/VXRLoginRegisterViewController.h"
 #include "account/messages/VXRMessageCenterViewController.h"
+#include "account/mine/VXRMessageEntryButton.h"
+#include "account/mine/VXRUserHeadImageView.h"
 #include "account/settings/VXRSettingViewController.h"
 #include "app/AppDelegate.h"
 #include "app/NetStatusManager.h"
@@ -89,48 +92,36 @@ std::shared_ptr<orv::UIAlertView> showAlert(const std::string& title, const std:
 
 // ---- Profile header -------------------------------------------------------------------------
 
-VXRProfileInfoHeaderView::VXRProfileInfoHeaderView(const orv::Rect& frame) : orv::UICollectionReusableView(frame) {
+VXRProfileInfoHeaderView::VXRProfileInfoHeaderView(const orv::Rect& frame) : VXRProfileDefaultSectioinView(frame) {
     auto& style = orv::views::VXRUIStyleConfig::sharedInstance();
     setBackgroundColor(orv::UIColor::whiteColor());
-    userInfoContainer_ = std::make_shared<orv::UIView>(orv::makeRect(0, 0, 320, frame.size.height));
-    userLogoView_ = std::make_shared<orv::UIImageView>(orv::makeRect(18, 25, 64, 64));
-    userLogoView_->setContentMode(orv::UIViewContentMode::ScaleAspectFill);
-    userLogoView_->setClipsToBounds(true);
-    userLogoView_->layer()->setCornerRadius(32);
+    userInfoContainer_ = std::make_shared<orv::UIView>(orv::makeRect(0, 0, 320, frame.size.height - 1));
+    userLogoView_ = std::make_shared<VXRUserHeadImageView>(orv::makeRect(18, 27, 60, 60));
     userLogoView_->setBackgroundColor(orv::UIColor::colorWithRGB(0xE3E3E3));
-    userNameLabel_ = std::make_shared<orv::UILabel>(orv::makeRect(96, 34, 140, 22));
+    userNameLabel_ = std::make_shared<orv::UILabel>(orv::makeRect(92, 34, 130, 22));
     userNameLabel_->setFont(orv::UIFont::boldSystemFontOfSize(17));
     userNameLabel_->setTextColor(*style.color333333());
-    userLevelLabel_ = std::make_shared<orv::UILabel>(orv::makeRect(96, 60, 140, 16));
+    userLevelLabel_ = std::make_shared<orv::UILabel>(orv::makeRect(92, 60, 130, 16));
     userLevelLabel_->setFont(orv::UIFont::systemFontOfSize(12));
     userLevelLabel_->setTextColor(*style.colorFA9F00());
     toLoginBtn_ = orv::UIButton::buttonWithType(orv::UIButtonType::Custom);
-    toLoginBtn_->setFrame(orv::makeRect(96, 40, 90, 32));
+    toLoginBtn_->setFrame(orv::makeRect(92, 40, 90, 32));
     toLoginBtn_->setTitle(std::string("登录"), orv::UIControlStateNormal);
     toLoginBtn_->setTitleColor(orv::UIColor::whiteColor(), orv::UIControlStateNormal);
     toLoginBtn_->setBackgroundColor(*style.colorFA9F00());
     toLoginBtn_->layer()->setCornerRadius(4);
-    messageBoxBtn_ = orv::UIButton::buttonWithType(orv::UIButtonType::Custom);
-    messageBoxBtn_->setFrame(orv::makeRect(236, 25, 76, 64));
-    messageBoxBtn_->setTitle(std::string("消息"), orv::UIControlStateNormal);
-    messageBoxBtn_->setTitleColor(orv::UIColor::colorWithRGB(0xB7B7B7), orv::UIControlStateNormal);
-    messageBoxBtn_->titleLabel()->setFont(orv::UIFont::systemFontOfSize(12));
+    messageBoxBtn_ = std::make_shared<VXRMessageEntryButton>(orv::makeRect(224, 25, 96, 64));
     messageBoxBtn_->setAccessibilityLabel("消息中心");
-    // The badge: #76C0B2, white text in 11 points, centred at (56, 23) of the button.
-    badge_ = std::make_shared<orv::UILabel>(orv::makeRect(46, 14, 20, 18));
-    badge_->setBackgroundColor(orv::UIColor::colorWithRGB(0x76C0B2));
-    badge_->setTextColor(orv::UIColor::whiteColor());
-    badge_->setFont(orv::UIFont::systemFontOfSize(11));
-    badge_->setTextAlignment(orv::NSTextAlignment::Center);
-    badge_->layer()->setCornerRadius(9);
-    badge_->setClipsToBounds(true);
-    badge_->setHidden(true);
-    messageBoxBtn_->addSubview(badge_);
-    auto line = std::make_shared<orv::UIView>(orv::makeRect(0, frame.size.height - 1, 320, 1));
-    line->setBackgroundColor(orv::UIColor::colorWithIntRed(230, 230, 230, 1));
-    line->setAutoresizingMask(orv::UIViewAutoresizingFlexibleTopMargin);
-    for (const auto& v : std::initializer_list<std::shared_ptr<orv::UIView>>{userLogoView_, userNameLabel_, userLevelLabel_,
-                                                                             toLoginBtn_, messageBoxBtn_, line})
+    // This header's own badge: a quiet green disc without outline.
+    const auto& badge = messageBoxBtn_->badge();
+    badge->setBadgeColor(orv::UIColor::colorWithRGB(0x76C0B2));
+    badge->setTextColor(orv::UIColor::whiteColor());
+    badge->setFont(orv::UIFont::systemFontOfSize(11));
+    badge->setPlacement(3);
+    badge->setOutlineWidth(0);
+    badge->setFixedCenter(orv::Point{56, 23});
+    for (const auto& v : std::initializer_list<std::shared_ptr<orv::UIView>>{userLogoView_, userNameLabel_,
+                                                                             userLevelLabel_, toLoginBtn_, messageBoxBtn_})
         userInfoContainer_->addSubview(v);
     addSubview(userInfoContainer_);
     setMessageUnreadCount(0);
@@ -144,7 +135,7 @@ void VXRProfileInfoHeaderView::updateLoginInfo() {
     userLevelLabel_->setHidden(!in);
     toLoginBtn_->setHidden(in);
     if (in) {
-        orv::views::setImageWithURL(*userLogoView_, user->logoUrl(), orv::UIImage::imageNamed("icon_profile"));
+        userLogoView_->setImageWithURL(user->logoUrl(), orv::UIImage::imageNamed("icon_profile"));
         userNameLabel_->setText(user->nickName());
         char level[32];
         std::snprintf(level, sizeof level, "Lv %d", static_cast<int>(user->level()));
@@ -154,10 +145,10 @@ void VXRProfileInfoHeaderView::updateLoginInfo() {
     }
 }
 
+int64_t VXRProfileInfoHeaderView::badgeValue() const { return messageBoxBtn_->badge()->badgeValue(); }
+
 void VXRProfileInfoHeaderView::setMessageUnreadCount(int64_t count) {
-    badgeValue_ = count;
-    badge_->setText(std::to_string(count));
-    badge_->setHidden(count <= 0);
+    messageBoxBtn_->setMessageNum(static_cast<uint64_t>(std::max<int64_t>(0, count)));
     messageBoxImage_ = count >= 1 ? "msg_open.png" : "msg_close.png";
     messageBoxBtn_->setImage(orv::UIImage::imageNamed(messageBoxImage_), orv::UIControlStateNormal);
 }

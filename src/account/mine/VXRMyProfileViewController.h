@@ -18,6 +18,7 @@
 #include "account/Namespace.h"
 #include "app/VXRTabRootViewController.h"
 #include "platform/foundation/Json.h"
+#include "account/mine/VXRProfileCell.h"
 #include "platform/ui/UICollectionView.h"
 #include "sdk/engine/KSVDataObserver.h"
 
@@ -27,8 +28,12 @@ namespace orv::store { class MddItem; }
 
 namespace orv::account {
 
-class VXRProfileInfoHeaderView : public orv::UICollectionReusableView {
-    ORV_CLASS(VXRProfileInfoHeaderView, orv::UICollectionReusableView)
+class VXRMessageEntryButton;
+class VXRUserHeadImageView;
+
+// The line along its bottom comes from the plain section view of the family.
+class VXRProfileInfoHeaderView : public VXRProfileDefaultSectioinView {
+    ORV_CLASS(VXRProfileInfoHeaderView, VXRProfileDefaultSectioinView)
 public:
     explicit VXRProfileInfoHeaderView(const orv::Rect& frame);
     VXRProfileInfoHeaderView() : VXRProfileInfoHeaderView(orv::makeRect(0, 0, 320, 115)) {}
@@ -38,24 +43,21 @@ public:
     // The badge value, and "msg_open.png" from 1 on, "msg_close.png" for 0.
     void setMessageUnreadCount(int64_t count);
 
-    const std::shared_ptr<orv::UIImageView>& userLogoView() const { return userLogoView_; }
+    const std::shared_ptr<VXRUserHeadImageView>& userLogoView() const { return userLogoView_; }
     const std::shared_ptr<orv::UILabel>& userNameLabel() const { return userNameLabel_; }
     const std::shared_ptr<orv::UILabel>& userLevelLabel() const { return userLevelLabel_; }
     const std::shared_ptr<orv::UIButton>& toLoginBtn() const { return toLoginBtn_; }
-    const std::shared_ptr<orv::UIButton>& messageBoxBtn() const { return messageBoxBtn_; }
-    const std::shared_ptr<orv::UILabel>& badgeLabel() const { return badge_; }
-    int64_t badgeValue() const { return badgeValue_; }
+    const std::shared_ptr<VXRMessageEntryButton>& messageBoxBtn() const { return messageBoxBtn_; }
+    int64_t badgeValue() const;
     const std::string& messageBoxImageName() const { return messageBoxImage_; }
 
 private:
     std::shared_ptr<orv::UIView> userInfoContainer_;
-    std::shared_ptr<orv::UIImageView> userLogoView_;
+    std::shared_ptr<VXRUserHeadImageView> userLogoView_;
     std::shared_ptr<orv::UILabel> userNameLabel_;
     std::shared_ptr<orv::UILabel> userLevelLabel_;
     std::shared_ptr<orv::UIButton> toLoginBtn_;
-    std::shared_ptr<orv::UIButton> messageBoxBtn_;
-    std::shared_ptr<orv::UILabel> badge_;
-    int64_t badgeValue_ = 0;
+    std::shared_ptr<VXRMessageEntryButton> messageBoxBtn_;
     std::string messageBoxImage_;
 };
 

@@ -26,6 +26,7 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIView.h"
@@ -515,6 +516,44 @@ bool renderViewToPNG(const UIView& root, const std::string& path, double scale, 
     return image && image->writePNG(path, error);
 }
 
+namespace {
+
+// The keyboard over everything while it shows: a plain panel of key caps (it takes no touches;
+// typing comes from the driver), so that a screenshot shows what the screen leaves visible.
+void drawKeyboard(cairo_t* cr) {
+    if (!UIKeyboard::isVisible()) return;
+    const Rect panel = UIKeyboard::shownFrame();
+    cairo_set_source_rgb(cr, 0xD1 / 255.0, 0xD5 / 255.0, 0xDB / 255.0);
+    cairo_rectangle(cr, panel.origin.x, panel.origin.y, panel.size.width, panel.size.height);
+    cairo_fill(cr);
+    const int keys[] = {10, 9, 7, 3};
+    const double gap = 6, rowHeight = (panel.size.height - gap * 5) / 4, keyWidth = (panel.size.width - gap * 11) / 10;
+    for (int row = 0; row < 4; ++row) {
+        const double y = panel.origin.y + gap + row * (rowHeight + gap);
+        if (row == 3) {
+            // The bottom row: a key, the space bar, the return key.
+            const double space = keyWidth * 5 + gap * 4, side = (panel.size.width - space - gap * 4) / 2;
+            const double xs[] = {gap, gap * 2 + side, gap * 3 + side + space};
+            const double ws[] = {side, space, side};
+            for (int i = 0; i < 3; ++i) {
+                cairo_set_source_rgb(cr, 1, 1, 1);
+                roundedRect(cr, makeRect(panel.origin.x + xs[i], y, ws[i], rowHeight), 5);
+                cairo_fill(cr);
+            }
+            continue;
+        }
+        const double width = keys[row] * keyWidth + (keys[row] - 1) * gap;
+        const double x0 = panel.origin.x + (panel.size.width - width) / 2;
+        for (int k = 0; k < keys[row]; ++k) {
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            roundedRect(cr, makeRect(x0 + k * (keyWidth + gap), y, keyWidth, rowHeight), 5);
+            cairo_fill(cr);
+        }
+    }
+}
+
+}  // namespace
+
 std::optional<RenderedImage> renderKeyWindowScreen(double scale, std::string* error) {
     const auto& app = UIApplication::sharedApplication();
     if (!app->keyWindow()) {
@@ -530,6 +569,7 @@ std::optional<RenderedImage> renderKeyWindowScreen(double scale, std::string* er
         cairo_paint(cr);
         Painter painter(cr);
         for (const auto& w : windows) painter.drawPlaced(*w);
+        drawKeyboard(cr);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/UIKeyboard.h"
 
 namespace orv {
 
@@ -12,7 +13,10 @@ std::weak_ptr<UITextField>& editingField() {
 }
 }  // namespace
 
-UITextField::~UITextField() = default;
+UITextField::~UITextField() {
+    // A field that goes while it edits takes the keyboard with it.
+    if (editing_) UIKeyboard::inputDidEnd();
+}
 
 void UITextField::setText(std::string text) {
     text_ = std::move(text);
@@ -26,12 +30,16 @@ bool UITextField::becomeFirstResponder() {
     if (!isEnabled()) return false;
     auto self = std::static_pointer_cast<UITextField>(shared_from_this());
     if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this)) return false;
-    if (auto other = currentEditingField(); other && other != self && !other->resignFirstResponder()) return false;
+    if (auto other = currentEditingField(); other && other != self) {
+        UIKeyboard::HandOver handOver;
+        if (!other->resignFirstResponder()) return false;
+    }
     editing_ = true;
     editingField() = self;
     if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
     sendActionsForControlEvents(UIControlEventEditingDidBegin);
     NotificationCenter::defaultCenter().post(UITextFieldTextDidBeginEditingNotification, self);
+    UIKeyboard::inputDidBegin();
     return true;
 }
 
@@ -46,6 +54,7 @@ bool UITextField::resign(bool force) {
     if (auto d = delegate()) d->textFieldDidEndEditing(*this);
     sendActionsForControlEvents(UIControlEventEditingDidEnd);
     NotificationCenter::defaultCenter().post(UITextFieldTextDidEndEditingNotification, self);
+    UIKeyboard::inputDidEnd();
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "sdk/message/KSVMessageCenter.h"
 #include "sdk/service/KSVSdkEnvironment.h"
 #include "platform/foundation/Bundle.h"
+#include "support/service/ContentFixtures.h"
 #include "support/service/LoginFixtures.h"
 #include "support/service/MessageFixtures.h"
 
@@ -30,6 +31,8 @@ protected:
         orv::app::orv_app_frame_registerAll();
         orv::account::orv_account_registerAll();
         messages = orv::test::MessageFixtures::install(service);
+        // The lists of the sample content: favourites, the app wall.
+        ASSERT_TRUE(orv::test::installContentFixtures(service));
         // The service's requests are signed with the client credentials.
         auto& bundle = orv::Bundle::mainBundle();
         auto& env = *orv::sdk::KSVSdkEnvironment::sharedInstance();

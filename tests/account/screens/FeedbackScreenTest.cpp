@@ -1,6 +1,7 @@
 // The feedback chat over the local service: bubble geometry, the time text by age, sending
 // (blank texts never, success empties the field, a failure keeps the text and the button),
-// the unread replies marked read, and the cached heights kept out of the message records.
+// the unread replies marked read, the cached heights kept out of the message records, and the
+// input bar riding on the keyboard with the chat below the navigation bar.
 #include "platform/foundation/JsonValue.h"
 
 #include "account/feedback/VXRFeedbackViewController.h"
@@ -8,6 +9,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UILabel.h"
 #include "sdk/message/MSMessage.h"
 #include "app/Utils_Time.h"
@@ -137,6 +139,82 @@ TEST_F(FeedbackScreen, AFailedSendKeepsTheTextAndEnablesTheButtonAgain) {
     for (const auto& v : screen->view()->subviews())
         if (auto label = std::dynamic_pointer_cast<orv::UILabel>(v); label && label->text() == "发送失败，请稍后再试") tip = true;
     EXPECT_TRUE(tip);
+}
+
+}  // namespace
+
+namespace {
+
+class FeedbackKeyboard : public FeedbackScreen {
+protected:
+    void openWith(size_t count) {
+        Json list = Json::array();
+        const auto now = static_cast<int64_t>(orv::Clock::now());
+        for (size_t i = 0; i < count; ++i)
+            list.push_back(feedback(std::to_string(100 + i), "第" + std::to_string(i) + "条反馈", std::to_string(now - 60 * (100 - i)), i % 2 == 0));
+        messages->setMessages(list);
+        open();
+        screen->collectionView()->layoutIfNeeded();
+    }
+    // A frame in the window's coordinates.
+    orv::Rect inWindow(const orv::UIView& v) const { return v.convertRectToView(v.bounds(), nullptr); }
+    double barTop() const { return inWindow(*screen->inputBar()).origin.y; }
+    std::shared_ptr<orv::UIView> cellAt(size_t row) const {
+        return screen->collectionView()->cellForItemAtIndexPath(orv::NSIndexPath{0, static_cast<int64_t>(row)});
+    }
+};
+
+TEST_F(FeedbackKeyboard, TheInputBarRidesOnTheKeyboardAndTheLastMessageStaysInSight) {
+    openWith(12);
+    const double bottom = screen->view()->convertRectToView(screen->view()->bounds(), nullptr).origin.y +
+                          screen->view()->bounds().size.height;
+    EXPECT_DOUBLE_EQ(barTop() + VXRFeedbackViewController::kInputBarHeight, bottom);
+
+    ASSERT_TRUE(screen->inputField()->becomeFirstResponder());
+    settle();
+    const orv::Rect keyboard = orv::UIKeyboard::shownFrame();
+    EXPECT_DOUBLE_EQ(barTop() + VXRFeedbackViewController::kInputBarHeight, keyboard.origin.y);
+    // The chat ends at the bar, scrolled to its last message.
+    const orv::Rect chat = inWindow(*screen->collectionView());
+    EXPECT_DOUBLE_EQ(chat.origin.y + chat.size.height, barTop());
+    screen->collectionView()->layoutIfNeeded();
+    auto last = cellAt(11);
+    ASSERT_TRUE(last);
+    EXPECT_LE(inWindow(*last).origin.y + inWindow(*last).size.height, barTop() + 1e-6);
+    EXPECT_GE(inWindow(*last).origin.y, 64);
+
+    screen->inputField()->resignFirstResponder();
+    settle();
+    EXPECT_DOUBLE_EQ(barTop() + VXRFeedbackViewController::kInputBarHeight, bottom);
+}
+
+TEST_F(FeedbackKeyboard, AShortChatStartsBelowTheNavigationBar) {
+    // Opened as a person does: pushed with its animation, the stored messages shown at once and
+    // the newer ones after the pull.
+    messages->setMessages(Json::array({feedback("1", "第一条", "1386000000", true), feedback("2", "回复", "1386000060", false)}));
+    orv::sdk::KSVMessageCenter::sharedInstance()->requestMessageMoreListCompletion([](bool, const auto&, const auto&) {});
+    settle();
+    messages->setMessages(Json::array({feedback("1", "第一条", "1386000000", true), feedback("2", "回复", "1386000060", false),
+                                       feedback("3", "第三条", "1386000120", true)}));
+    screen = std::make_shared<VXRFeedbackViewController>();
+    nav->pushViewControllerWithTrigger(home->triggerAtPoint(std::nullopt, nullptr), screen, true);
+    ASSERT_TRUE(spin([&] { return !screen->curRequest(); }));
+    settle();
+    auto firstTop = [&] {
+        screen->collectionView()->layoutIfNeeded();
+        auto first = cellAt(0);
+        return first ? inWindow(*first).origin.y : -1.0;
+    };
+    EXPECT_GE(firstTop(), 64) << "under the navigation bar";
+    send("第四条");
+    ASSERT_TRUE(spin([&] { return screen->sendBtn()->isEnabled(); }));
+    settle();
+    EXPECT_GE(firstTop(), 64) << "under the navigation bar after sending";
+    ASSERT_TRUE(screen->inputField()->becomeFirstResponder());
+    settle();
+    screen->inputField()->resignFirstResponder();
+    settle();
+    EXPECT_GE(firstTop(), 64) << "under the navigation bar after the keyboard";
 }
 
 }  // namespace

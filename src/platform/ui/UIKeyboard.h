@@ -1,0 +1,53 @@
+#pragma once
+// The on-screen keyboard, as far as screens see it: it shows while a text input is the first
+// responder and hides when none is. Each change is announced before it happens, with the
+// keyboard's frame in screen coordinates before and after, as the phone does:
+//   UIKeyboardWillShowNotification  a text input became first responder (also when another
+//                                   one hands over to it: then no hide comes between)
+//   UIKeyboardWillHideNotification  the first responder resigned and nothing took over
+// The keyboard has one fixed height along the bottom of the main screen; it covers what lies
+// under it but draws nothing itself.
+//
+// Thread-safety: main thread only.
+#include <string>
+
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Geometry.h"
+
+namespace orv {
+
+inline constexpr const char* UIKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
+inline constexpr const char* UIKeyboardWillHideNotification = "UIKeyboardWillHideNotification";
+// User-info keys: frames as {"x", "y", "width", "height"}, the duration in seconds.
+inline constexpr const char* UIKeyboardFrameBeginUserInfoKey = "UIKeyboardFrameBeginUserInfoKey";
+inline constexpr const char* UIKeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey";
+inline constexpr const char* UIKeyboardAnimationDurationUserInfoKey = "UIKeyboardAnimationDurationUserInfoKey";
+
+class UIKeyboard {
+public:
+    static constexpr double kHeight = 216;
+    static constexpr double kAnimationDuration = 0.25;
+
+    static bool isVisible();
+    // Along the bottom of the main screen / just below it.
+    static Rect shownFrame();
+    static Rect hiddenFrame();
+    // The frame under `key` of a keyboard notification's user info; the hidden frame when absent.
+    static Rect frameFromUserInfo(const Json& userInfo, const std::string& key);
+
+    // Called by the text inputs as they become and stop being first responder.
+    static void inputDidBegin();
+    static void inputDidEnd();
+
+    // While one lives, an input that resigns hands the keyboard over to the next: no hide is
+    // announced.
+    class HandOver {
+    public:
+        HandOver();
+        ~HandOver();
+        HandOver(const HandOver&) = delete;
+        HandOver& operator=(const HandOver&) = delete;
+    };
+};
+
+}  // namespace orv

@@ -1,0 +1,120 @@
+// The keyboard's notifications follow the first responder: shown when a field begins editing,
+// handed over without a hide between two fields, hidden when editing ends (also when a field
+// goes while editing), and nothing when a field is refused or ends twice; screenshots show it
+// over the windows while it is up.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/JsonValue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/UIKeyboard.h"
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UIWindow.h"
+#include "UiTestSupport.h"
+
+namespace orv {
+namespace {
+
+struct Refuses : UITextFieldDelegate {
+    bool textFieldShouldBeginEditing(UITextField&) override { return false; }
+};
+
+class KeyboardTest : public testing::UiTest {
+protected:
+    struct Seen {
+        std::string name;
+        Rect begin, end;
+    };
+    void SetUp() override {
+        UiTest::SetUp();
+        for (const char* name : {UIKeyboardWillShowNotification, UIKeyboardWillHideNotification})
+            NotificationCenter::defaultCenter().addObserver(WeakReference(owner), name, [this](const Notification& n) {
+                seen.push_back({n.name(), UIKeyboard::frameFromUserInfo(n.userInfo(), UIKeyboardFrameBeginUserInfoKey),
+                                UIKeyboard::frameFromUserInfo(n.userInfo(), UIKeyboardFrameEndUserInfoKey)});
+            });
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& s : seen) out.push_back(s.name);
+        return out;
+    }
+    std::shared_ptr<Object> owner = std::make_shared<Object>();
+    std::vector<Seen> seen;
+};
+
+TEST_F(KeyboardTest, FramesAlongTheBottomOfTheScreen) {
+    EXPECT_EQ(UIKeyboard::shownFrame(), makeRect(0, 568 - 216, 320, 216));
+    EXPECT_EQ(UIKeyboard::hiddenFrame(), makeRect(0, 568, 320, 216));
+    auto a = std::make_shared<UITextField>(makeRect(0, 0, 100, 30));
+    ASSERT_TRUE(a->becomeFirstResponder());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].name, UIKeyboardWillShowNotification);
+    EXPECT_EQ(seen[0].begin, UIKeyboard::hiddenFrame());
+    EXPECT_EQ(seen[0].end, UIKeyboard::shownFrame());
+    EXPECT_TRUE(UIKeyboard::isVisible());
+    ASSERT_TRUE(a->resignFirstResponder());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].name, UIKeyboardWillHideNotification);
+    EXPECT_EQ(seen[1].begin, UIKeyboard::shownFrame());
+    EXPECT_EQ(seen[1].end, UIKeyboard::hiddenFrame());
+    EXPECT_FALSE(UIKeyboard::isVisible());
+    // Ending again, or a field that never edited, says nothing more.
+    a->resignFirstResponder();
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(KeyboardTest, FollowsTheFirstResponder) {
+    auto a = std::make_shared<UITextField>(makeRect(0, 0, 100, 30));
+    auto b = std::make_shared<UITextField>(makeRect(0, 40, 100, 30));
+    a->becomeFirstResponder();
+    // Handing over: no hide between, and the keyboard stays where it is.
+    b->becomeFirstResponder();
+    ASSERT_EQ(names(), (std::vector<std::string>{UIKeyboardWillShowNotification, UIKeyboardWillShowNotification}));
+    EXPECT_EQ(seen[1].begin, UIKeyboard::shownFrame());
+
+    // A refused field changes nothing.
+    auto refused = std::make_shared<UITextField>(makeRect(0, 80, 100, 30));
+    auto delegate = std::make_shared<Refuses>();
+    refused->setDelegate(delegate);
+    EXPECT_FALSE(refused->becomeFirstResponder());
+    EXPECT_EQ(seen.size(), 2u);
+
+    // Ending editing inside a view, and a field that goes while editing, hide it.
+    auto root = std::make_shared<UIView>(makeRect(0, 0, 320, 568));
+    root->addSubview(b);
+    endEditing(*root, true);
+    EXPECT_EQ(names().back(), UIKeyboardWillHideNotification);
+    a->becomeFirstResponder();
+    const size_t before = seen.size();
+    a.reset();
+    ASSERT_EQ(seen.size(), before + 1);
+    EXPECT_EQ(seen.back().name, UIKeyboardWillHideNotification);
+    EXPECT_FALSE(UIKeyboard::isVisible());
+}
+
+TEST_F(KeyboardTest, ScreenshotsShowItOverTheWindows) {
+    auto window = std::make_shared<UIWindow>();
+    window->setBackgroundColor(UIColor::blackColor());
+    auto field = std::make_shared<UITextField>(makeRect(0, 100, 320, 30));
+    window->addSubview(field);
+    window->makeKeyAndVisible();
+    // Between two key caps of the top row, at 2x.
+    const int32_t x = 2, y = static_cast<int32_t>((568 - 216 + 20) * 2);
+    auto before = renderKeyWindowScreen(2);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->rgbAt(x, y), 0x000000u);
+    field->becomeFirstResponder();
+    auto shown = renderKeyWindowScreen(2);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->rgbAt(x, y), 0xD1D5DBu);
+    EXPECT_EQ(shown->rgbAt(x, 50), 0x000000u);
+    field->resignFirstResponder();
+    EXPECT_EQ(renderKeyWindowScreen(2)->rgbAt(x, y), 0x000000u);
+}
+
+}  // namespace
+}  // namespace orv
