@@ -21,7 +21,6 @@
 #include "discovery/DiscoveryRegistration.h"
 #include "discovery/VXRBrowserController.h"
 #include "discovery/VXRWebTrust.h"
-#include "places/PlacesRegistration.h"
 #include "platform/web/UIWebView.h"
 #include "platform/web/WebTestSupport.h"
 #include "support/service/LocalService.h"
@@ -62,9 +61,10 @@ protected:
         // service for its groups as it appears, before these tests configure the service kit.
         orv::registerClass<orv::app::VXRDiscoveryViewController>();
         orv::discovery::orv_discovery_registerAll();
-        // Links to a place open the places layer's screen.
-        orv::places::orv_places_registerAll();
         FrameFixture::SetUp();
+        // Links to a place open a plain screen of the place screen's name: the real one asks
+        // the service, which these pages do not configure.
+        apptest::registerPlaceScreenStandIn();
         orv::test::installWebPages(service);
         ASSERT_TRUE(service.start());
         orv::discovery::VXRWebTrust::addTrustedOrigin(service.baseUrl());
