@@ -13,6 +13,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
@@ -309,6 +310,9 @@ std::shared_ptr<orv::UITableViewCell> VXRUserPoiController::tableViewCellForRowA
         std::static_pointer_cast<VXRUserPoiController>(shared_from_this())));
     cell->setShowPosition(false);
     cell->setItem(placeAt(path));
+    // A card of the strip has nothing to reveal: its swipes page the strip instead.
+    for (const auto& recognizer : orv::gestureRecognizers(*cell))
+        if (std::dynamic_pointer_cast<orv::UISwipeGestureRecognizer>(recognizer)) recognizer->setEnabled(!isFullMap_);
     if (isFullMap_) {
         cell->hideUtilityButtonsAnimated(false);
         cell->setRightUtilityButtons({});

@@ -8,6 +8,7 @@
 #include "places/lists/VXRDestinationHotPoiViewController.h"
 #include "places/lists/VXRPOICell.h"
 #include "places/lists/VXRUserPoiControllers.h"
+#include "platform/ui/DeviceInput.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
@@ -230,6 +231,19 @@ TEST_F(FavoritePlaces, TheFullMapPagesCardsWithThePinsAndReturnsToTheTop) {
     EXPECT_FALSE(screen->mapButton()->isHidden());
     EXPECT_TRUE(screen->mapScaleButton()->isHidden());
     EXPECT_EQ(cell(*screen, 0, 0)->rightUtilityButtons().size(), 1u);
+}
+
+TEST_F(FavoritePlaces, DraggingTheStripPagesToTheNextCardAndSelectsItsPin) {
+    auto screen = openBeijing();
+    screen->onFullMapClick();
+    Frame::settle();
+    ASSERT_EQ(screen->mapView()->selectIndex(), 0u);
+    const double width = screen->view()->bounds().size.width;
+    // Two fifths of a card along the strip and let go: the strip comes to rest on the next card.
+    orv::DeviceInput::dragScrollView(*screen->tableView(), orv::Point{0, -0.4 * width}, orv::Point{0, 0.5});
+    Frame::settle();
+    EXPECT_NEAR(screen->tableView()->contentOffset().y, width, 0.5);
+    EXPECT_EQ(screen->mapView()->selectIndex(), 1u);
 }
 
 TEST_F(FavoritePlaces, ReturningFromAnEmptyFullMapDoesNothing) {

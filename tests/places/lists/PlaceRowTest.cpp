@@ -215,6 +215,20 @@ TEST_F(PlaceRow, HeightsAndTheFirstComment) {
     EXPECT_TRUE(cell->viewComment()->isHidden());
 }
 
+TEST_F(PlaceRow, ARowWithoutAPlaceShowsNothingOfTheLastOne) {
+    cell->setShowComment(true);
+    cell->setItem(place({{"name", "故宫博物院"}, {"reservation", 1}, {"price_low", "60"}, {"badge", {{"title", "必游"}}},
+                         {"comment_first", {{"comment", "好"}, {"user", {{"name", "背包阿楠"}}}}}}));
+    cell->setItem(nullptr);
+    EXPECT_EQ(cell->labelName()->text(), "");
+    EXPECT_EQ(cell->labelPrice()->text(), "");
+    EXPECT_TRUE(cell->currencyLabel()->isHidden());
+    EXPECT_TRUE(cell->viewBadge()->isHidden());
+    EXPECT_TRUE(cell->viewComment()->isHidden());
+    EXPECT_EQ(cell->labelNumComment()->text(), "期待你的点评");
+    EXPECT_EQ(cell->cellHeight(), 150);
+}
+
 TEST_F(PlaceRow, RankMarkAndTheFavouriteButton) {
     cell->setShowPosition(true);
     cell->setPosition(2);
