@@ -56,7 +56,10 @@ bool showsCachedContent() {
            !banner->adsData().empty();
 }
 
-// A child process on `home`: answers through the pipe and ends.
+// Seconds to the end of the launch handler in the child (the rest of the time is drawing).
+double launchedAt = 0;
+
+// A child process on `home`: answers through the pipe (its result and launchedAt) and ends.
 template <class Work>
 double inChild(const std::string& home, Work work) {
     int fds[2];
@@ -67,16 +70,17 @@ double inChild(const std::string& home, Work work) {
         close(fds[0]);
         setenv("ORVIANTA_HOME", home.c_str(), 1);
         setenv("ORVIANTA_KEYCHAIN", (home + "/keychain").c_str(), 1);
-        const double result = work();
-        const ssize_t written = write(fds[1], &result, sizeof result);
+        const double result[2] = {work(), launchedAt};
+        const ssize_t written = write(fds[1], result, sizeof result);
         _exit(written == sizeof result ? 0 : 1);  // no destructors: the process ends here
     }
     close(fds[1]);
-    double result = -11;
-    const ssize_t got = child > 0 ? read(fds[0], &result, sizeof result) : -1;
+    double result[2] = {-11, 0};
+    const ssize_t got = child > 0 ? read(fds[0], result, sizeof result) : -1;
     close(fds[0]);
     if (child > 0) waitpid(child, nullptr, 0);
-    return got == static_cast<ssize_t>(sizeof result) ? result : -12;
+    launchedAt = result[1];
+    return got == static_cast<ssize_t>(sizeof result) ? result[0] : -12;
 }
 
 // The first launch: the tour is passed, the groups and advertisements arrive and are kept.
@@ -94,6 +98,7 @@ double launchToFirstFrame(const std::string& url) {
     const auto start = std::chrono::steady_clock::now();
     if (!orv::app::pointBundleAtService(url)) return -1;
     if (!orv::app::launchApplication(orv::app::launchOptionsFor({}))) return -2;
+    launchedAt = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     auto frame = orv::renderKeyWindowScreen(2.0);
     if (!frame || frame->width <= 0) return -4;
     benchmark::DoNotOptimize(frame->pixels.data());
@@ -115,6 +120,7 @@ void BM_DiscoveryColdStartToFirstFrameWithCache(benchmark::State& state) {
         fs::remove_all(prepared);
         return state.SkipWithError(("the first launch did not cache the content (" + std::to_string(ready) + ")").c_str());
     }
+    double launchedTotal = 0;
     for (auto _ : state) {
         const std::string home = prepared + "-run";
         std::error_code ec;
@@ -127,8 +133,12 @@ void BM_DiscoveryColdStartToFirstFrameWithCache(benchmark::State& state) {
             fs::remove_all(prepared, ec);
             return state.SkipWithError(("the start failed in the child (" + std::to_string(drawn) + ")").c_str());
         }
+        launchedTotal += launchedAt;
         state.SetIterationTime(drawn);
     }
+    // The share of the time spent before drawing: settings, registration, launch, binding.
+    if (state.iterations() > 0)
+        state.counters["launch_ms"] = 1000.0 * launchedTotal / static_cast<double>(state.iterations());
     std::error_code ec;
     fs::remove_all(prepared, ec);
 }
