@@ -202,8 +202,11 @@ void VXRFeedbackViewController::viewWillAppear(bool animated) {
         const orv::Rect inView = self->view()->convertRectFromView(end, nullptr);
         self->keyboardTopDidMove(std::min(inView.origin.y, self->view()->bounds().size.height));
     };
-    for (const char* name : {orv::UIKeyboardWillShowNotification, orv::UIKeyboardWillHideNotification})
+    // One observer each, however often the screen appears without disappearing in between.
+    for (const char* name : {orv::UIKeyboardWillShowNotification, orv::UIKeyboardWillHideNotification}) {
+        center.removeObserver(observerKey(), name);
         center.addObserver(orv::WeakReference(shared_from_this()), name, follow);
+    }
     if (inputBar_)
         inputBar_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleTopMargin | orv::UIViewAutoresizingFlexibleWidth);
     if (orv::UIKeyboard::isVisible() && view()) {
@@ -212,11 +215,17 @@ void VXRFeedbackViewController::viewWillAppear(bool animated) {
     }
 }
 
+// The address the keyboard observers are registered under (the object's, as the reference
+// keeps it; with several bases it need not be `this`).
+const void* VXRFeedbackViewController::observerKey() const {
+    return static_cast<const void*>(static_cast<const orv::Object*>(this));
+}
+
 void VXRFeedbackViewController::viewWillDisappear(bool animated) {
     app::VXRBaseViewController::viewWillDisappear(animated);
     auto& center = orv::NotificationCenter::defaultCenter();
     for (const char* name : {orv::UIKeyboardWillShowNotification, orv::UIKeyboardWillHideNotification})
-        center.removeObserver(static_cast<const void*>(this), name);
+        center.removeObserver(observerKey(), name);
     if (inputBar_)
         inputBar_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleBottomMargin | orv::UIViewAutoresizingFlexibleWidth);
 }

@@ -112,6 +112,7 @@ public:
 
 private:
     void updateTopInset();
+    const void* observerKey() const;
     std::shared_ptr<orv::UIView> inputBar_, inputView_;
     std::shared_ptr<orv::UITextField> inputField_;
     std::shared_ptr<orv::UIButton> sendBtn_;

@@ -186,6 +186,16 @@ TEST_F(FeedbackKeyboard, TheInputBarRidesOnTheKeyboardAndTheLastMessageStaysInSi
     screen->inputField()->resignFirstResponder();
     settle();
     EXPECT_DOUBLE_EQ(barTop() + VXRFeedbackViewController::kInputBarHeight, bottom);
+
+    // Once another screen covers it, the chat no longer follows the keyboard.
+    const orv::Rect bar = screen->inputBar()->frame();
+    push(std::make_shared<orv::app::VXRBaseViewController>());
+    auto other = std::make_shared<orv::UITextField>(orv::makeRect(0, 100, 200, 30));
+    top()->view()->addSubview(other);
+    ASSERT_TRUE(other->becomeFirstResponder());
+    settle();
+    EXPECT_EQ(screen->inputBar()->frame(), bar);
+    other->resignFirstResponder();
 }
 
 TEST_F(FeedbackKeyboard, AShortChatStartsBelowTheNavigationBar) {
