@@ -8,15 +8,22 @@
 #include "app/VXRUrlCenter.h"
 #include "app/click/VXRClickHelper.h"
 #include "app/click/VXRClickTrigger.h"
+#include "destinations/search/VXRScreenSupport.h"
 #include "discovery/home/HomeViewSupport.h"
 #include "discovery/home/VXRBannerBrowserController.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScrollView.h"
+#include "platform/ui/UISearchBar.h"
 #include "platform/ui/UITableView.h"
 #include "store/items/ContentItems.h"
+#include "store/items/MddItem.h"
+#include "store/items/TravelNoteItem.h"
 #include "store/models/ListModels.h"
 #include "views/UIViewControllerBarButtonItem.h"
 
@@ -80,17 +87,36 @@ void VXRDiscoveryViewController::viewDidLoad() {
     tableView_->setBackgroundColor(orv::UIColor::whiteColor());
     tableView_->setAlwaysBounceVertical(true);
     tableView_->setAccessibilityLabel("发现");
+    makeSearch();
     root->addSubview(tableView_);
     tableView_->setTableHeaderView(makeHeader());
     std::weak_ptr<VXRDiscoveryViewController> weak = self();
-    views::setBarButtonWithNormalImg(*this, "icon_search", std::nullopt, orv::WeakReference(self()),
-                                     [weak](const std::shared_ptr<orv::UIControl>&, orv::UIControlEvents) {
-                                         if (auto s = weak.lock()) s->searchClicked();
-                                     },
-                                     2);
+    if (searchDisplayController_)
+        views::setBarButtonWithNormalImg(*this, "icon_search", std::nullopt, orv::WeakReference(self()),
+                                         [weak](const std::shared_ptr<orv::UIControl>&, orv::UIControlEvents) {
+                                             if (auto s = weak.lock()) s->searchClicked();
+                                         },
+                                         2);
     if (auto item = navigationItem()->rightBarButtonItem())
         if (item->customView()) item->customView()->setAccessibilityLabel("搜索");
     makeWordMark();
+}
+
+void VXRDiscoveryViewController::makeSearch() {
+    if (!orv::UIApplication::sharedApplication()->systemVersionAtLeast("7.0")) return;
+    const auto& root = view();
+    searchScrollView_ = std::make_shared<orv::UIScrollView>(root->bounds());
+    searchScrollView_->setAlwaysBounceVertical(true);
+    searchScrollView_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleHeight);
+    root->addSubview(searchScrollView_);
+    searchBar_ = std::make_shared<orv::UISearchBar>(orv::makeRect(0, 0, 320, 44));
+    searchScrollView_->addSubview(searchBar_);
+    searchDisplayController_ = destinations::VXRSearchDisplayAdapter::initWithSearchBar(searchBar_, self());
+    searchDisplayController_->setInnerDelegate(std::static_pointer_cast<destinations::VXRSearchDisplayDelegate>(self()));
+    searchDisplayController_->setClickTrigger(triggerAtPoint(std::string("搜索"), nullptr));
+    searchBar_->setPlaceholder("搜索目的地");
+    searchBar_->setBackgroundImage(orv::UIImage::imageNamed("searchbar_bg"));
+    searchBar_->setSearchFieldBackgroundColor(orv::UIColor::colorWithRGB(0xEFEFF4));
 }
 
 std::shared_ptr<orv::UIView> VXRDiscoveryViewController::makeHeader() {
@@ -141,6 +167,8 @@ void VXRDiscoveryViewController::makeWordMark() {
 
 void VXRDiscoveryViewController::viewWillAppear(bool animated) {
     app::VXRTabRootViewController::viewWillAppear(animated);
+    if (auto nav = navigationController())
+        nav->setNavigationBarHidden(searchDisplayController_ && searchDisplayController_->isActive(), false);
     if (!tableAdapter_) {
         tableAdapter_ = std::make_shared<VXRDiscoveryTableAdapter>();
         tableAdapter_->setContextViewController(std::static_pointer_cast<orv::UIViewController>(self()));
@@ -150,6 +178,18 @@ void VXRDiscoveryViewController::viewWillAppear(bool animated) {
         auto model = groupsModel();
         tableAdapter_->bindTableView(tableView_, model, model ? model->dataId() : std::string("0"), offsetY_);
     }
+}
+
+void VXRDiscoveryViewController::viewDidAppear(bool animated) {
+    app::VXRTabRootViewController::viewDidAppear(animated);
+    // Back from a picked result while the search is active: the navigation controller laid the
+    // screen out with its bar during the transition; lay it out again under the hidden bar.
+    if (searchDisplayController_ && searchDisplayController_->isActive())
+        if (auto nav = navigationController()) {
+            nav->setNavigationBarHidden(true, false);
+            nav->view()->setNeedsLayout();
+            nav->view()->layoutIfNeeded();
+        }
 }
 
 void VXRDiscoveryViewController::viewWillDisappear(bool animated) {
@@ -162,7 +202,31 @@ void VXRDiscoveryViewController::adapterDidRefresh(views::VXRModel2TableViewAdap
 }
 
 void VXRDiscoveryViewController::searchClicked() {
-    home::pushFrom(*this, triggerAtPoint(std::string("搜索"), nullptr), home::screenNamed("VXRSearchViewController"));
+    if (searchDisplayController_) searchDisplayController_->setActive(true, false);
+}
+
+void VXRDiscoveryViewController::searchDisplayControllerWillBeginSearch(destinations::VXRSearchDisplayAdapter&) {
+    // The bar comes out from behind the table for as long as the search lasts.
+    if (searchScrollView_) view()->bringSubviewToFront(searchScrollView_.get());
+}
+
+void VXRDiscoveryViewController::searchDisplayControllerDidEndSearch(destinations::VXRSearchDisplayAdapter&) {
+    if (searchScrollView_) view()->sendSubviewToBack(searchScrollView_.get());
+}
+
+void VXRDiscoveryViewController::searchDisplayControllerDidSelectedMddItem(
+    destinations::VXRSearchDisplayAdapter&, const std::shared_ptr<store::MddItem>& item) {
+    if (!item) return;
+    const auto name = item->stringForKey("name");
+    const std::string id = item->id();
+    if (!name || name->empty() || id.empty()) return;
+    destinations::pushDestinationScreen(*this, triggerAtPoint(std::string("搜索"), nullptr), id, *name);
+}
+
+void VXRDiscoveryViewController::searchDisplayControllerDidSelectedNoteItem(
+    destinations::VXRSearchDisplayAdapter&, const std::shared_ptr<store::TravelNoteItem>& item) {
+    if (!item) return;
+    destinations::pushTravelNoteScreen(*this, triggerAtPoint(std::string("搜索"), nullptr), item->id());
 }
 
 void VXRDiscoveryViewController::recommendEntryClick(const std::shared_ptr<orv::UIControl>& sender) {

@@ -4,7 +4,9 @@
 // disabled fourth); each row below is one recommendation group of the service (370 points,
 // no "more" row). A pull refreshes the groups and the banner together. The navigation bar
 // carries the word mark on the left and the search button on the right, which opens the
-// search screen (pushed by its registered name).
+// destination search over the screen: its bar waits behind the table and comes to the front
+// while the search is active (the navigation bar hidden meanwhile). A picked destination opens
+// its screen, a picked travel note its page.
 //
 // A banner tap records the banner event; when the URL centre knows a screen for the
 // advertisement's URL it also records the page conversion and pushes that screen, else it
@@ -16,12 +18,13 @@
 #include <vector>
 
 #include "app/VXRTabRootViewController.h"
+#include "destinations/search/VXRSearchDisplayAdapter.h"
 #include "discovery/Namespace.h"
 #include "discovery/home/VXRDiscoveryCell.h"
 #include "discovery/home/VXRRecommendBannerView.h"
 #include "views/VXRModel2TableViewAdapter.h"
 
-namespace orv { class UIButton; class UILabel; class UITableView; }
+namespace orv { class UIButton; class UILabel; class UIScrollView; class UISearchBar; class UITableView; }
 
 namespace orv::discovery {
 
@@ -40,15 +43,18 @@ public:
 class VXRDiscoveryViewController : public app::VXRTabRootViewController,
                                    public views::VXRMode2TableViewAdapterDelegate,
                                    public VXRDiscovryCellDelegate,
-                                   public VXRRecommendBannerViewDelegate {
+                                   public VXRRecommendBannerViewDelegate,
+                                   public destinations::VXRSearchDisplayDelegate {
     ORV_CLASS(VXRDiscoveryViewController, app::VXRTabRootViewController)
 public:
     static constexpr double kHeaderHeight = 236;
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
+    // Opens the search at once; cancelling it closes it at once too.
     void searchClicked();
     void recommendEntryClick(const std::shared_ptr<orv::UIControl>& sender);
     void adapterDidRefresh(views::VXRModel2TableViewAdapter& adapter) override;
@@ -59,8 +65,21 @@ public:
     void recommendBannerViewSelectedBannerData(VXRRecommendBannerView& banner,
                                                const std::shared_ptr<store::AdsItem>& item,
                                                uint32_t index) override;
+    void searchDisplayControllerDidSelectedMddItem(destinations::VXRSearchDisplayAdapter& adapter,
+                                                   const std::shared_ptr<store::MddItem>& item) override;
+    void searchDisplayControllerDidSelectedNoteItem(destinations::VXRSearchDisplayAdapter& adapter,
+                                                    const std::shared_ptr<store::TravelNoteItem>& item) override;
+    std::optional<bool> shouldSearchDisplayControllerCancelAnimated(destinations::VXRSearchDisplayAdapter&) override {
+        return false;
+    }
+    void searchDisplayControllerWillBeginSearch(destinations::VXRSearchDisplayAdapter& adapter) override;
+    void searchDisplayControllerDidEndSearch(destinations::VXRSearchDisplayAdapter& adapter) override;
 
     const std::shared_ptr<orv::UITableView>& tableView() const { return tableView_; }
+    const std::shared_ptr<destinations::VXRSearchDisplayAdapter>& mySearchDisplayController() const {
+        return searchDisplayController_;
+    }
+    const std::shared_ptr<orv::UISearchBar>& searchBar() const { return searchBar_; }
     const std::shared_ptr<VXRDiscoveryTableAdapter>& tableAdapter() const { return tableAdapter_; }
     std::shared_ptr<VXRRecommendBannerView> bannerView() const { return bannerView_.lock(); }
     const std::vector<std::shared_ptr<orv::UIButton>>& entryButtons() const { return entries_; }
@@ -70,10 +89,15 @@ private:
     std::shared_ptr<VXRDiscoveryViewController> self();
     std::shared_ptr<orv::UIView> makeHeader();
     void makeWordMark();
+    void makeSearch();
 
     int32_t offsetY_ = views::VXRModel2TableViewAdapter::kNoOffset;
     std::shared_ptr<VXRDiscoveryTableAdapter> tableAdapter_;
     std::shared_ptr<orv::UITableView> tableView_;
+    // The search's own scroll view holds its bar, behind the table until a search is active.
+    std::shared_ptr<orv::UIScrollView> searchScrollView_;
+    std::shared_ptr<orv::UISearchBar> searchBar_;
+    std::shared_ptr<destinations::VXRSearchDisplayAdapter> searchDisplayController_;
     std::weak_ptr<VXRRecommendBannerView> bannerView_;
     std::vector<std::shared_ptr<orv::UIButton>> entries_;
 };

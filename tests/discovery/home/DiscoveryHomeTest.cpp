@@ -1,14 +1,21 @@
 // The discovery home in its navigation stack against the local service's sample content: the
 // header's entries, the groups of 370 points refreshed with the banner by a pull, the banner's
 // taps (a native screen with both events, else the banner page), the group cards (the first
-// four members, stale cards cleared on reuse) and the detail grid.
+// four members, stale cards cleared on reuse), the detail grid, and the search over the home.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "HomeFixture.h"
 #include "discovery/home/VXRBannerBrowserController.h"
 #include "discovery/home/VXRDiscoveryViewController.h"
+#include "platform/ui/DeviceInput.h"
+#include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UISearchBar.h"
 #include "platform/ui/UITableView.h"
+#include "platform/ui/UITextField.h"
 #include "store/items/DiscoveryItems.h"
 
 namespace hometest {
@@ -195,6 +202,57 @@ TEST_F(DiscoveryHome, TheGridShowsEveryMemberAndRowNOpensMemberN) {
     EXPECT_EQ(events("click_recommend")[0].at("index"), "4");
     EXPECT_EQ(events("click_recommend")[0].at("name"), "C成员4");
     EXPECT_EQ(topClass(), "VXRDestinationViewController");
+}
+
+}  // namespace
+}  // namespace hometest
+
+namespace hometest {
+namespace {
+
+// The search button opens the destination search over the home at once: its bar comes out from
+// behind the table, the navigation bar hides, a search lists destinations and a picked one
+// opens its screen; cancelling puts everything back at once.
+TEST_F(DiscoveryHome, TheSearchButtonOpensTheSearchOverTheHomeAndAPickedDestinationOpensIt) {
+    ASSERT_TRUE(until([&] { return loaded(); }));
+    const auto& search = home->mySearchDisplayController();
+    ASSERT_TRUE(search);
+    const auto& bar = home->searchBar();
+    // The bar's scroll view lies in front of the table or behind it.
+    auto holdsBar = [&] {
+        const auto& views = home->view()->subviews();
+        auto at = [&](const orv::UIView* v) {
+            return std::find_if(views.begin(), views.end(), [&](const auto& s) { return s.get() == v; });
+        };
+        return at(bar->superview().get()) > at(home->tableView().get());
+    };
+    EXPECT_FALSE(holdsBar()) << "the bar waits behind the table";
+
+    auto button = std::dynamic_pointer_cast<orv::UIButton>(home->navigationItem()->rightBarButtonItem()->customView());
+    ASSERT_TRUE(button);
+    button->simulateTap();
+    frame.settle();
+    EXPECT_TRUE(search->isActive());
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    EXPECT_TRUE(holdsBar());
+
+    ASSERT_TRUE(bar->becomeFirstResponder());
+    ASSERT_TRUE(orv::DeviceInput::typeText(bar->searchField(), "北京"));
+    ASSERT_TRUE(orv::DeviceInput::pressReturn());
+    ASSERT_TRUE(until([&] { return search->searchStatus() == search->kSearch && !search->searchRequestLoading(); }));
+    ASSERT_FALSE(search->mddArray().empty());
+    search->tableViewDidSelectRowAtIndexPath(*search->searchResultsTableView(), {0, 0});
+    frame.settle();
+    EXPECT_EQ(topClass(), "VXRDestinationViewController");
+    back();
+    EXPECT_TRUE(search->isActive()) << "back from a pick, the search is still open";
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+
+    bar->cancelButton()->simulateTap();
+    frame.settle();
+    EXPECT_FALSE(search->isActive());
+    EXPECT_FALSE(nav->isNavigationBarHidden());
+    EXPECT_FALSE(holdsBar());
 }
 
 }  // namespace
