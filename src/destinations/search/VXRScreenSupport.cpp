@@ -6,6 +6,7 @@
 #include "app/VXRControllerManager.h"
 #include "app/VXRNavigationController.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableView.h"
 
 namespace orv::destinations {
@@ -47,6 +48,15 @@ std::shared_ptr<orv::UITableView> addListTableView(app::VXRBaseViewController& s
     table->setAccessibilityLabel(label);
     root->addSubview(table);
     return table;
+}
+
+void layOutUnderTheHiddenBarWhileSearching(app::VXRBaseViewController& screen, bool searchActive) {
+    if (!searchActive) return;
+    if (auto nav = screen.navigationController()) {
+        nav->setNavigationBarHidden(true, false);
+        nav->view()->setNeedsLayout();
+        nav->view()->layoutIfNeeded();
+    }
 }
 
 }  // namespace orv::destinations

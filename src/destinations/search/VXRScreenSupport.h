@@ -34,4 +34,10 @@ bool pushTravelNoteScreen(app::VXRBaseViewController& from, const std::shared_pt
 // bouncing, with the accessibility label given; added to the view.
 std::shared_ptr<orv::UITableView> addListTableView(app::VXRBaseViewController& screen, const std::string& label);
 
+// For a screen coming back from a picked result while its search is active: the navigation
+// controller laid the screen out with its bar during the transition and keeps that inset once
+// the bar is hidden again, which would slide the search bar under the results; this hides the
+// bar and lays the stack out again. Nothing when the search is not active.
+void layOutUnderTheHiddenBarWhileSearching(app::VXRBaseViewController& screen, bool searchActive);
+
 }  // namespace orv::destinations

@@ -325,15 +325,7 @@ void VXRSearchViewController::viewWillAppear(bool animated) {
 
 void VXRSearchViewController::viewDidAppear(bool animated) {
     app::VXRTabRootViewController::viewDidAppear(animated);
-    // Back from a picked result while the search is active: the navigation controller laid
-    // the screen out with its bar during the transition and keeps that inset once the bar is
-    // hidden again, which would slide the search bar under the results; lay it out again.
-    if (searchAdapter_ && searchAdapter_->isActive())
-        if (auto nav = navigationController()) {
-            nav->setNavigationBarHidden(true, false);
-            nav->view()->setNeedsLayout();
-            nav->view()->layoutIfNeeded();
-        }
+    layOutUnderTheHiddenBarWhileSearching(*this, searchAdapter_ && searchAdapter_->isActive());
     fetchHotMdds();
     fetchAreaMdds();
 }

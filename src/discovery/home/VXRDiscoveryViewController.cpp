@@ -182,14 +182,8 @@ void VXRDiscoveryViewController::viewWillAppear(bool animated) {
 
 void VXRDiscoveryViewController::viewDidAppear(bool animated) {
     app::VXRTabRootViewController::viewDidAppear(animated);
-    // Back from a picked result while the search is active: the navigation controller laid the
-    // screen out with its bar during the transition; lay it out again under the hidden bar.
-    if (searchDisplayController_ && searchDisplayController_->isActive())
-        if (auto nav = navigationController()) {
-            nav->setNavigationBarHidden(true, false);
-            nav->view()->setNeedsLayout();
-            nav->view()->layoutIfNeeded();
-        }
+    destinations::layOutUnderTheHiddenBarWhileSearching(*this,
+                                                        searchDisplayController_ && searchDisplayController_->isActive());
 }
 
 void VXRDiscoveryViewController::viewWillDisappear(bool animated) {
