@@ -148,7 +148,7 @@ void VXRSubMddTableAdapter::itemClicked(const std::shared_ptr<orv::UIControl>& s
     auto screen = std::dynamic_pointer_cast<app::VXRBaseViewController>(contextViewController());
     if (!screen) return;
     const auto& item = tile->mddItem();
-    pushDestinationScreen(*screen, screen->triggerAtPoint(std::string("大类目的地"), nullptr), item->id(),
+    pushDestinationScreen(*screen, screen->triggerAtPoint(itemClickedPoint(), nullptr), item->id(),
                           item->stringForKey("name").value_or(""));
 }
 

@@ -101,6 +101,10 @@ public:
     const std::optional<std::string>& mddid() const { return mddid_; }
     const std::optional<std::string>& mddname() const { return mddname_; }
 
+protected:
+    // The point a destination tap is recorded at; lists that reuse these rows name their own.
+    virtual std::optional<std::string> itemClickedPoint() const { return std::string("大类目的地"); }
+
 private:
     std::optional<std::string> mddid_, mddname_;
 };

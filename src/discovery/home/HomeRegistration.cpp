@@ -42,8 +42,6 @@ void registerHomeClasses() {
     orv::registerClass<DateViewBig>();
     orv::registerClass<VXRTopicCell>();
     orv::registerClass<SaleCell>();
-    orv::registerClass<VXRFavoriteMddRowCell>();
-    orv::registerClass<VXRFavoriteMddItemView>();
     orv::registerClass<VXRHomeTopListCell>();
     orv::registerClass<VXRHomeTopListGroupView>();
     orv::registerClass<VXRSearchBookCell>();

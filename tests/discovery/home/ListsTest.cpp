@@ -1,10 +1,11 @@
 // The discovery home's lists against the local service: the topic list (row heights, the
 // date in the device's zone, a row opens its topic), the sale row's texts and the sale lists
-// (recommended with a "more" row, favourites deleted by a swipe), and the wish list in rows
-// of three.
+// (recommended with a "more" row, favourites deleted by a swipe), and the wish list in the
+// sub-destination rows of three.
 #include <gtest/gtest.h>
 
 #include "HomeFixture.h"
+#include "app/click/VXRClickTrigger.h"
 #include "discovery/home/VXRFavoriteMddListViewController.h"
 #include "discovery/home/VXRSaleLists.h"
 #include "discovery/home/VXRTopicListViewController.h"
@@ -159,26 +160,56 @@ TEST_F(Lists, FourWishedDestinationsMakeARowOfThreeAndOneOfOneWithoutMoreRow) {
         orv::Json list = orv::Json::array();
         for (const char* name : {"北京", "东京", "三亚", "丽江"})
             list.push_back({{"id", std::to_string(list.size() + 10)}, {"name", name}, {"img", ""}});
+        // The service says there is more: the wish list still asks for no further page.
         reply.body = orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"has_more", 1}, {"list", list}}}}.dump();
     });
     auto screen = open<VXRFavoriteMddListViewController>();
     EXPECT_EQ(screen->title(), "我的想去");
     auto& table = *screen->tableview();
     ASSERT_TRUE(until([&] { return rows(table) == 2 && !screen->tableAdapter()->isRefreshLoading(); }));
-    EXPECT_EQ(requests("/nb/orvianta/mdd.php") > 0, true);
     EXPECT_EQ(sentParams("/nb/orvianta/mdd.php").value("type", ""), "0");
-    auto first = std::dynamic_pointer_cast<VXRFavoriteMddRowCell>(table.cellForRowAtIndexPath({0, 0}));
-    auto second = std::dynamic_pointer_cast<VXRFavoriteMddRowCell>(table.cellForRowAtIndexPath({0, 1}));
+    using orv::destinations::VXRSubMddCell;
+    auto first = std::dynamic_pointer_cast<VXRSubMddCell>(table.cellForRowAtIndexPath({0, 0}));
+    auto second = std::dynamic_pointer_cast<VXRSubMddCell>(table.cellForRowAtIndexPath({0, 1}));
     ASSERT_TRUE(first && second);
-    for (size_t i = 0; i < 3; ++i) EXPECT_FALSE(first->itemViews()[i]->isHidden()) << i;
-    EXPECT_FALSE(second->itemViews()[0]->isHidden());
-    EXPECT_TRUE(second->itemViews()[1]->isHidden());
-    EXPECT_FALSE(second->itemViews()[2]->isEnabled());
+    EXPECT_EQ(first->reuseIdentifier(), "submddcell");
+    for (const auto& tile : {first->itemView1(), first->itemView2(), first->itemView3()}) EXPECT_FALSE(tile->isHidden());
+    EXPECT_FALSE(second->itemView1()->isHidden());
+    EXPECT_TRUE(second->itemView2()->isHidden());
+    EXPECT_TRUE(second->itemView3()->isHidden());
+    EXPECT_EQ(second->itemView1()->mddItem()->id(), "13");
     EXPECT_EQ(table.rectForRowAtIndexPath({0, 1}).size.height, 101);
 
-    second->itemViews()[0]->simulateTap();
+    second->itemView1()->simulateTap();
     frame.settle();
-    EXPECT_EQ(topClass(), "VXRDestinationViewController");
+    ASSERT_EQ(topClass(), "VXRDestinationViewController");
+    // No point named: the trigger's point falls back to the page.
+    auto destination = std::dynamic_pointer_cast<orv::app::VXRBaseViewController>(nav->topViewController());
+    ASSERT_TRUE(destination && destination->triggerPrevious());
+    EXPECT_EQ(destination->triggerPrevious()->page(), "我的想去");
+    EXPECT_EQ(destination->triggerPrevious()->point(), "我的想去");
+
+    // Back on the list it is bound again and shows the same rows, still without a more row.
+    nav->popViewControllerAnimated(false);
+    frame.settle();
+    ASSERT_TRUE(until([&] { return !screen->tableAdapter()->isRefreshLoading(); }));
+    EXPECT_EQ(rows(table), 2);
+}
+
+TEST_F(Lists, AnEmptyWishListShowsItsOwnPicture) {
+    service.on("", "/nb/orvianta/mdd.php", [](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
+        reply.body = orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", orv::Json::array()}}}}.dump();
+    });
+    auto screen = open<VXRFavoriteMddListViewController>();
+    auto& table = *screen->tableview();
+    // A list an earlier run left in the cache shows without a request; the pull empties it.
+    const size_t before = requests("/nb/orvianta/mdd.php");
+    screen->tableAdapter()->triggerRefresh();
+    ASSERT_TRUE(until([&] { return requests("/nb/orvianta/mdd.php") > before && !screen->tableAdapter()->isRefreshLoading(); }));
+    ASSERT_EQ(rows(table), 1);
+    auto empty = std::dynamic_pointer_cast<orv::views::VXRTableEmptyCell>(table.cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->emptyImage(), orv::UIImage::imageNamed("none_favorite_mdd"));
 }
 
 }  // namespace
