@@ -200,12 +200,14 @@ void VXRDiscoveryViewController::searchClicked() {
 }
 
 void VXRDiscoveryViewController::searchDisplayControllerWillBeginSearch(destinations::VXRSearchDisplayAdapter&) {
-    // The bar comes out from behind the table for as long as the search lasts.
-    if (searchScrollView_) view()->bringSubviewToFront(searchScrollView_.get());
+    // The table steps aside for as long as the search lasts, so that the bar behind it shows.
+    // The bar's scroll view stays the view's first subview: it is the one whose insets follow
+    // the navigation bar, which hides now, so the bar moves up under the status bar.
+    tableView_->setHidden(true);
 }
 
 void VXRDiscoveryViewController::searchDisplayControllerDidEndSearch(destinations::VXRSearchDisplayAdapter&) {
-    if (searchScrollView_) view()->sendSubviewToBack(searchScrollView_.get());
+    tableView_->setHidden(false);
 }
 
 void VXRDiscoveryViewController::searchDisplayControllerDidSelectedMddItem(

@@ -4,8 +4,8 @@
 // disabled fourth); each row below is one recommendation group of the service (370 points,
 // no "more" row). A pull refreshes the groups and the banner together. The navigation bar
 // carries the word mark on the left and the search button on the right, which opens the
-// destination search over the screen: its bar waits behind the table and comes to the front
-// while the search is active (the navigation bar hidden meanwhile). A picked destination opens
+// destination search over the screen: its bar waits behind the table, which steps aside while
+// the search is active (the navigation bar hidden meanwhile). A picked destination opens
 // its screen, a picked travel note its page.
 //
 // A banner tap records the banner event; when the URL centre knows a screen for the

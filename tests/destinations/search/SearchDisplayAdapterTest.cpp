@@ -13,6 +13,8 @@
 #include "store/items/TravelNoteItem.h"
 #include "store/models/ListModels.h"
 #include "support/service/ContentFixtures.h"
+#include "support/service/DestinationFixtures.h"
+#include "support/service/NotePages.h"
 #include "views/VXRMDDNotesCell.h"
 #include "views/VXRTableStateCells.h"
 
@@ -89,6 +91,20 @@ TEST_F(SearchTab, ASearchIsTrimmedKeptInTheHistoryAndAsksDestinationsThenNotes) 
     ASSERT_TRUE(adapter->emptyCell()->emptyImage());
     EXPECT_EQ(adapter->emptyCell()->emptyImage()->name(), "empty_search");
     EXPECT_EQ(orv::store::VXRUserDefaults::listHistoryKeyword(), (std::vector<std::string>{"zzz", "北京"}));
+}
+
+// The application's service answers other requests of the same paths too (destinations and
+// notes by ids): a search still finds what matches its keyword, and only that.
+TEST_F(SearchTab, TheServicesOtherAnswersOnTheSamePathsLeaveSearchesAlone) {
+    orv::test::installDestinationFixtures(service);
+    orv::test::installNotePages(service);
+    activate();
+    type("北京");
+    search("北京");
+    ASSERT_TRUE(until([&] { return !adapter->searchRequestLoading(); }));
+    ASSERT_EQ(adapter->tableData().size(), 2u);
+    EXPECT_EQ(rows(*results(), 0), 4);
+    EXPECT_EQ(notesShown(*adapter), (std::vector<std::string>{"故宫雪后，一个人的紫禁城", "长城脚下的三天两夜"}));
 }
 
 // 25 notes in pages of 10, whatever the keyword.

@@ -4,8 +4,6 @@
 // four members, stale cards cleared on reuse), the detail grid, and the search over the home.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "HomeFixture.h"
 #include "discovery/home/VXRBannerBrowserController.h"
 #include "discovery/home/VXRDiscoveryViewController.h"
@@ -210,21 +208,19 @@ TEST_F(DiscoveryHome, TheGridShowsEveryMemberAndRowNOpensMemberN) {
 namespace hometest {
 namespace {
 
-// The search button opens the destination search over the home at once: its bar comes out from
-// behind the table, the navigation bar hides, a search lists destinations and a picked one
+// The search button opens the destination search over the home at once: the table steps aside
+// for its bar, the navigation bar hides, a search lists destinations and a picked one
 // opens its screen; cancelling puts everything back at once.
 TEST_F(DiscoveryHome, TheSearchButtonOpensTheSearchOverTheHomeAndAPickedDestinationOpensIt) {
     ASSERT_TRUE(until([&] { return loaded(); }));
     const auto& search = home->mySearchDisplayController();
     ASSERT_TRUE(search);
     const auto& bar = home->searchBar();
-    // The bar's scroll view lies in front of the table or behind it.
+    // The bar shows when the table has stepped aside, just below the status bar once the
+    // navigation bar has gone.
     auto holdsBar = [&] {
-        const auto& views = home->view()->subviews();
-        auto at = [&](const orv::UIView* v) {
-            return std::find_if(views.begin(), views.end(), [&](const auto& s) { return s.get() == v; });
-        };
-        return at(bar->superview().get()) > at(home->tableView().get());
+        const orv::Rect onScreen = bar->convertRectToView(bar->bounds(), nullptr);
+        return home->tableView()->isHidden() && onScreen.origin.y == 20;
     };
     EXPECT_FALSE(holdsBar()) << "the bar waits behind the table";
 

@@ -76,7 +76,9 @@ void installDestinationFixtures(LocalService& service) {
     collectImageUrls(sampleDestinations(), pictures);
     installImageFixtures(service, pictures);
     const std::string path = "/nb/orvianta/mdd.php";
-    service.on("", path, [&service, path](const ServiceRequest& request, ServiceReply& reply) {
+    // Other requests of the path (searches, lists) go to the handler installed before, if any.
+    ServiceHandler before = service.handlerFor("", path);
+    service.on("", path, [&service, path, before](const ServiceRequest& request, ServiceReply& reply) {
         if (request.param("type") == "7") {
             const Json all = sampleDestinations();
             Json found = Json::array();
@@ -98,6 +100,7 @@ void installDestinationFixtures(LocalService& service) {
                 return;
             }
         }
+        if (before) return before(request, reply);
         answerContentList(service, path, request, reply);
     });
 }

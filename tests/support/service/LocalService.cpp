@@ -334,6 +334,12 @@ void LocalService::on(const std::string& method, const std::string& path,
     impl_->handlers[{method, routeOf(path)}] = std::move(handler);
 }
 
+ServiceHandler LocalService::handlerFor(const std::string& method, const std::string& path) const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    auto found = impl_->handlers.find({method, routeOf(path)});
+    return found == impl_->handlers.end() ? ServiceHandler() : found->second;
+}
+
 void LocalService::setReplyFilter(std::function<void(Json&)> filter) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->replyFilter = std::move(filter);

@@ -79,6 +79,9 @@ public:
     // A handler for a method ("" for any) and a path; it runs after the signature check and
     // the hold and delay behaviours, in place of the fixture reply.
     void on(const std::string& method, const std::string& path, ServiceHandler handler);
+    // The handler `on` set for that method and path; empty when none. A fixture that answers
+    // some requests of a path hands the others on to it.
+    ServiceHandler handlerFor(const std::string& method, const std::string& path) const;
 
     // ---- behaviours per path (until clearBehaviours) ---------------------------------
     void setStatus(const std::string& path, int status);

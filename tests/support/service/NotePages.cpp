@@ -102,9 +102,11 @@ Json sales(const LocalService& service) {
     return Json::array({byScript, byUrl, sale(kSaleNotBookable, "visa", "日本单次旅游签证")});
 }
 
-// The items-by-ids request when every id asked for is one of these items; else the content's.
+// The items-by-ids request when every id asked for is one of these items; else the handler
+// installed before (a search, say), or the content's.
 void takeOver(LocalService& service, const std::string& path, Json (*items)(const LocalService&)) {
-    service.on("", path, [&service, path, items](const ServiceRequest& request, ServiceReply& reply) {
+    ServiceHandler before = service.handlerFor("", path);
+    service.on("", path, [&service, path, items, before](const ServiceRequest& request, ServiceReply& reply) {
         if (request.param("type") == "2") {
             const Json all = items(service);
             Json found = Json::array();
@@ -123,6 +125,7 @@ void takeOver(LocalService& service, const std::string& path, Json (*items)(cons
                 return;
             }
         }
+        if (before) return before(request, reply);
         answerContentList(service, path, request, reply);
     });
 }
