@@ -6,7 +6,10 @@
 #include "app/VXRControllerManager.h"
 #include "app/VXRNavigationController.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UISearchBar.h"
 #include "platform/ui/UITableView.h"
 
 namespace orv::destinations {
@@ -48,6 +51,13 @@ std::shared_ptr<orv::UITableView> addListTableView(app::VXRBaseViewController& s
     table->setAccessibilityLabel(label);
     root->addSubview(table);
     return table;
+}
+
+void styleDestinationSearchBar(orv::UISearchBar& bar) {
+    bar.setPlaceholder("搜索目的地");
+    bar.setBackgroundImage(orv::UIImage::imageNamed("searchbar_bg"));
+    if (orv::UIApplication::sharedApplication()->systemVersionAtLeast("7.0"))
+        bar.setSearchFieldBackgroundColor(orv::UIColor::colorWithRGB(0xEFEFF4));
 }
 
 void layOutUnderTheHiddenBarWhileSearching(app::VXRBaseViewController& screen, bool searchActive) {

@@ -13,6 +13,7 @@
 #include "destinations/Namespace.h"
 
 namespace orv {
+class UISearchBar;
 class UITableView;
 }
 
@@ -33,6 +34,10 @@ bool pushTravelNoteScreen(app::VXRBaseViewController& from, const std::shared_pt
 // A plain table over the screen's whole view that grows with it: no separators, white,
 // bouncing, with the accessibility label given; added to the view.
 std::shared_ptr<orv::UITableView> addListTableView(app::VXRBaseViewController& screen, const std::string& label);
+
+// The destination search's bar as the search tab and the discovery home show it: the
+// placeholder "搜索目的地", the bar's ground picture and (from 7.0) the field's grey.
+void styleDestinationSearchBar(orv::UISearchBar& bar);
 
 // For a screen coming back from a picked result while its search is active: the navigation
 // controller laid the screen out with its bar during the transition and keeps that inset once

@@ -12,7 +12,6 @@
 #include "app/VXRNavigationController.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/TextLayout.h"
-#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
@@ -216,10 +215,7 @@ void VXRSearchViewController::viewDidLoad() {
     searchAdapter_->setInnerDelegate(std::static_pointer_cast<VXRSearchDisplayDelegate>(self));
     searchAdapter_->setClickTrigger(triggerAtPoint(std::string("搜索"), nullptr));
     scrollView_->addSubview(searchBar_);
-    searchBar_->setPlaceholder("搜索目的地");
-    searchBar_->setBackgroundImage(orv::UIImage::imageNamed("searchbar_bg"));
-    if (orv::UIApplication::sharedApplication()->systemVersionAtLeast("7.0"))
-        searchBar_->setSearchFieldBackgroundColor(orv::UIColor::colorWithRGB(0xEFEFF4));
+    styleDestinationSearchBar(*searchBar_);
 
     const double barBottom = searchBar_->frame().origin.y + searchBar_->frame().size.height;
     recmdMddContentView_ = std::make_shared<orv::UIView>(orv::makeRect(0, barBottom, width, 167));

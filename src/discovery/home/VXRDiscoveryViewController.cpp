@@ -114,9 +114,7 @@ void VXRDiscoveryViewController::makeSearch() {
     searchDisplayController_ = destinations::VXRSearchDisplayAdapter::initWithSearchBar(searchBar_, self());
     searchDisplayController_->setInnerDelegate(std::static_pointer_cast<destinations::VXRSearchDisplayDelegate>(self()));
     searchDisplayController_->setClickTrigger(triggerAtPoint(std::string("搜索"), nullptr));
-    searchBar_->setPlaceholder("搜索目的地");
-    searchBar_->setBackgroundImage(orv::UIImage::imageNamed("searchbar_bg"));
-    searchBar_->setSearchFieldBackgroundColor(orv::UIColor::colorWithRGB(0xEFEFF4));
+    destinations::styleDestinationSearchBar(*searchBar_);
 }
 
 std::shared_ptr<orv::UIView> VXRDiscoveryViewController::makeHeader() {

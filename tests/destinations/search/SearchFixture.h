@@ -39,26 +39,11 @@ protected:
         nav->pushViewControllerWithTrigger(root->triggerAtPoint(std::nullopt, nullptr), screen, false);
         Frame::settle();
     }
-    // Spins the real network and lets the virtual clock's timers run.
-    static bool until(const std::function<bool()>& done) {
-        for (int i = 0; i < 400; ++i) {
-            if (done()) return true;
-            orv::RunLoop::main().runUntil(done, 0.05);
-            orv::RunLoop::main().advance(0.05);
-        }
-        return done();
-    }
+    static bool until(const std::function<bool()>& done) { return frametest::untilWithClock(done); }
     std::vector<std::map<std::string, std::string>> events(const std::string& code) const { return frame.events(code); }
 
-    struct Frame : frametest::FrameFixture {
-        void TestBody() override {}
-        using FrameFixture::SetUp;
-        using FrameFixture::TearDown;
-        using FrameFixture::events;
-        using FrameFixture::settle;
-        using FrameFixture::show;
-        using FrameFixture::window;
-    } frame;
+    using Frame = frametest::EmbeddedFrame;
+    Frame frame;
     std::shared_ptr<VXRDiscoveryViewController> root;
     std::shared_ptr<VXRNavigationController> nav;
 };
