@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "app/Namespace.h"
-#include "app/VXRTabRootViewController.h"
 #include "app/screens/stubs/VXRStubScreen.h"
 
 
