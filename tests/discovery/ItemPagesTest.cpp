@@ -315,7 +315,8 @@ TEST_F(ItemPages, BuyingTakesTheUrlFirstThenTheScriptOnTheSalesPageElseNothing) 
     auto byScript = openUrl<VXRSaleBrowserController>("orvianta://sale?Id=9101");
     ASSERT_TRUE(byScript);
     EXPECT_EQ(byScript->title(), "特价");
-    EXPECT_FALSE(byScript->buttonBuy()->isEnabled());
+    // (The sale's reply may already be in when the screen is up.)
+    EXPECT_EQ(byScript->buttonBuy()->isEnabled(), byScript->item() != nullptr);
     const std::string saleUrl = service.url(orv::test::salePagePath(orv::test::kSaleByScript));
     ASSERT_TRUE(loaded(*byScript, saleUrl));
     EXPECT_TRUE(byScript->buttonBuy()->isEnabled());

@@ -1,6 +1,7 @@
 #include "guides/download/KSVDownloadTask.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -597,8 +598,10 @@ void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse&
     // Stored bytes count only for the same file: same validators and the same length.
     bool valid = checker.checkNewestByETag(eTag_, lastUpdateString_) &&
                  fileLength_ == static_cast<uint64_t>(checker.fileLength);
+    // The ranges in memory come from the record read at launch or from this process's last
+    // run (kept also when its record could not be written, a full disk): either way they say
+    // what the file holds, checked against its size.
     bool reuse = useRanges && valid && orv::fileExists(item_->tempPath) &&
-                 orv::fileExists(configFile_) &&
                  KSVDownloadRecordFitsFile(undownloadingRanges_, fileLength_,
                                            fileSizeAtPath(item_->tempPath));
     if (!reuse && useRanges && valid && !undownloadingRanges_.empty())
@@ -620,7 +623,6 @@ void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse&
         return;
     }
     requests_.clear();
-    missingAtRecord_ = UINT64_MAX;  // the first block of a run is recorded at once
     if (!useRanges) {
         requests_.push_back(makeRequest(0, 0, KSVDownloadTaskRequest::kFreshBufferSize, true));
     } else if (!undownloadingRanges_.empty()) {
@@ -639,6 +641,10 @@ void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse&
             given += length;
         }
     }
+    // A record before the first block: there is one to overwrite in place should the blocks
+    // fill the disk before the next.
+    saveConfigToFile();
+    missingAtRecord_ = UINT64_MAX;  // and the first block of a run is recorded at once
     auto started = requests_;
     for (auto& r : started) r->start();
 }
@@ -871,13 +877,55 @@ void KSVDownloadTask::saveConfigToFile() {
         list.append(orv::Plist::integer(static_cast<int64_t>(r.length)));
     }
     dict.set("ranges", std::move(list));
-    if (auto error = orv::PropertyList::writeFile(configFile_, dict)) {
+    // Written with room to spare: an atomic write needs room for a second copy, so on a full
+    // disk the next record replaces this one in place, within the blocks it already has.
+    std::string text = paddedRecord(orv::PropertyList::serialize(dict), kRecordReserve);
+    auto error = orv::writeFileAtomically(configFile_, text);
+    if (error && (error->code == ENOSPC || error->code == EDQUOT)) error = overwriteInPlace(configFile_, text);
+    if (error) {
         // The earlier record stays: it trails the file, which costs bytes fetched again.
         orv::logWarning(kTag, "cannot write the resume record: " + error->description());
         return;
     }
     missingAtRecord_ = missing;
     recordedAt_ = orv::RunLoop::main().now();
+}
+
+std::string KSVDownloadTask::paddedRecord(std::string text, size_t size) {
+    // Blank lines before the root element: a record cut short still reads as damaged.
+    size_t root = text.find("<plist");
+    if (text.size() < size && root != std::string::npos) text.insert(root, size - text.size(), '\n');
+    return text;
+}
+
+orv::ErrorPtr KSVDownloadTask::overwriteInPlace(const std::string& path, std::string text) {
+    auto failed = [&path](int code) {
+        return orv::makeError(orv::kFileErrorDomain, code,
+                              orv::Json{{"path", path}, {"message", std::strerror(code)}});
+    };
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return failed(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) < text.size()) {
+        ::close(fd);
+        return failed(ENOSPC);  // no record, or one too small to hold this one
+    }
+    // The same size as before, so no block is added.
+    text = paddedRecord(std::move(text), static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int code = n < 0 ? errno : EIO;
+            ::close(fd);
+            return failed(code);
+        }
+        done += static_cast<size_t>(n);
+    }
+    int code = ::fdatasync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return code ? failed(code) : nullptr;
 }
 
 void KSVDownloadTask::loadConfigFromFile() {

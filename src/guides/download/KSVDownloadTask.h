@@ -202,6 +202,13 @@ public:
 
     // Syncs the temporary file and writes the record of what it durably holds.
     void saveConfigToFile();
+    // Records take at least this many bytes, so that on a full disk the next one fits in place.
+    static constexpr size_t kRecordReserve = 4096;
+    // Replaces the record at `path` within its present size (nothing is added to the disk);
+    // an error when there is none or it is smaller than `text`.
+    static orv::ErrorPtr overwriteInPlace(const std::string& path, std::string text);
+    // `text` grown to `size` bytes with blank space that readers skip.
+    static std::string paddedRecord(std::string text, size_t size);
     void loadConfigFromFile();
     void removeConfig();
     static uint64_t fileSizeAtPath(const std::string& path);

@@ -74,6 +74,7 @@ TEST_F(FullDiskBookTest, APackageLargerThanTheRoomEndsPausedAndInstallsOnceThere
     EXPECT_GT(written, 0u);
 
     ASSERT_TRUE(disk.resize(kRoomy));
+    ASSERT_TRUE(packages->files().waitUntilNoReplyUnderWay());
     packages->files().takeBodyBytesSent();
     EXPECT_TRUE(model->bookDownloadStart("101"));
     ASSERT_TRUE(waitStatus("101", BookStatusInstalled));

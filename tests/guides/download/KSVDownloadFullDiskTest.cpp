@@ -59,6 +59,7 @@ TEST_F(FullDiskDownloadTest, FullDiskFailsTheTaskWithItsReasonAndResumesOnceTher
     ASSERT_LT(missing, kSize) << "the record kept nothing of what was written";
 
     ASSERT_TRUE(disk.resize(32 << 20));
+    ASSERT_TRUE(files.waitUntilNoReplyUnderWay());
     files.clearHits();
     files.takeBodyBytesSent();
     m->startByIndex(index);
@@ -67,4 +68,34 @@ TEST_F(FullDiskDownloadTest, FullDiskFailsTheTaskWithItsReasonAndResumesOnceTher
     EXPECT_TRUE(orv::readFile(dest()).value_or("") == content) << "the saved file is not the served one";
     // The probe's byte and what the record listed as missing, no more.
     EXPECT_LE(files.takeBodyBytesSent(), missing + 1);
+}
+
+// The disk fills up between two records: the stop's record still lands (it replaces the one
+// written when the run began, within that one's blocks), and it counts the bytes written.
+// Without any record, a start in the same process goes on from what the task knows it wrote.
+TEST_F(FullDiskDownloadTest, WithoutRoomForANewRecordTheWrittenBytesAreKept) {
+    files.stall(1200000);  // each range pauses at about 40% of its bytes
+    auto m = KSVDownloadManager::initWithCatalogName("tight");
+    auto index = m->startDownloadFile(files.url("pkg.zip"), dest(), "guide_tight");
+    // Every range written up to its pause: nothing is on its way to the disk any more.
+    ASSERT_TRUE(orv::RunLoop::main().runUntil(
+        [&] { return m->getProgressByIndex(index).downloadLength >= 3 * 1200000; }, 60));
+    auto* task = m->getTaskByIndex(index);
+    ASSERT_TRUE(disk.resize(disk.usedBytes()));  // not one block more
+    m->stopByIndex(index);
+    uint64_t missing = missingInRecord(task->configFile());
+    EXPECT_GT(missing, 0u);
+    EXPECT_EQ(missing, kSize - m->getProgressByIndex(index).downloadLength) << "the stop's record did not land";
+
+    ASSERT_TRUE(disk.resize(32 << 20));
+    ASSERT_FALSE(orv::removeItem(task->configFile()));
+    files.release();
+    ASSERT_TRUE(files.waitUntilNoReplyUnderWay());
+    files.clearHits();
+    files.takeBodyBytesSent();
+    m->startByIndex(index);
+    ASSERT_TRUE(waitEnded(m, index));
+    ASSERT_EQ(m->getStateByIndex(index), KSVDownloadStateFinish);
+    EXPECT_TRUE(orv::readFile(dest()).value_or("") == content) << "the saved file is not the served one";
+    EXPECT_LE(files.takeBodyBytesSent(), missing + 1) << "written bytes fetched again";
 }

@@ -194,7 +194,8 @@ TEST_F(MessageCenterTest, DamagedListsAreSetAsideWithALineAndTheNextSaveWritesSo
     auto again = std::make_shared<KSVMessageCenter>();
     EXPECT_EQ(timestamps(again->arrayMessage()), (std::vector<std::string>{"15", "16"}));
     EXPECT_EQ(again->getUnreadMessageCountInMessageCenter(), 1);
-    EXPECT_EQ(log.lines().size(), 2u) << orv::test::joinLines(log.lines());
+    // Nothing more about the two files (other parts may log meanwhile, a sign-in's token).
+    EXPECT_EQ(log.linesWith({list}).size() + log.linesWith({flags}).size(), 2u) << orv::test::joinLines(log.lines());
 }
 
 TEST_F(MessageCenterTest, FeedbackArrivesThroughThePullAndTheBadgeIgnoresTheUsersOwn) {

@@ -79,6 +79,13 @@ struct RangeFiles::Impl {
     std::map<std::string, std::string> redirects;
     std::vector<Hit> hits;
     std::atomic<uint64_t> bodyBytesSent{0};
+    // Replies whose body provider still lives (being sent, stalled, or not yet cut off).
+    std::atomic<int> repliesUnderWay{0};
+    struct UnderWay {
+        explicit UnderWay(Impl& impl) : impl(impl) { ++impl.repliesUnderWay; }
+        ~UnderWay() { --impl.repliesUnderWay; }
+        Impl& impl;
+    };
     bool ignoreRanges = false;
     bool ignoreIfRange = false;
     bool newVersionEachRequest = false;
@@ -213,8 +220,9 @@ struct RangeFiles::Impl {
             if (ok) bodyBytesSent += n;
             return ok;
         };
-        auto provider = [this, emit, cut, stallAt, stalls, pace](size_t offset, size_t count,
-                                                                  httplib::DataSink& sink) mutable {
+        auto underWay = std::make_shared<UnderWay>(*this);
+        auto provider = [this, emit, cut, stallAt, stalls, pace, underWay](size_t offset, size_t count,
+                                                                            httplib::DataSink& sink) mutable {
             size_t sent = 0;
             while (sent < count) {
                 size_t n = std::min<size_t>(count - sent, 64 * 1024);
@@ -405,6 +413,15 @@ void RangeFiles::setReplyHeader(const std::string& name, const std::string& valu
 }
 
 uint64_t RangeFiles::takeBodyBytesSent() { return impl_->bodyBytesSent.exchange(0); }
+
+bool RangeFiles::waitUntilNoReplyUnderWay(double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (impl_->repliesUnderWay.load() > 0) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 std::vector<RangeFiles::Hit> RangeFiles::hits() const {
     std::lock_guard lock(impl_->mutex);

@@ -76,6 +76,10 @@ public:
     // Body bytes handed to the connections since the last call (a benchmark's bytes on the
     // wire, cut transfers included).
     uint64_t takeBodyBytesSent();
+    // Waits until every reply body has gone out whole or been cut off (a connection the client
+    // closed is noticed by the next write), so that bytes counted from then on are of later
+    // requests; false after `seconds`.
+    bool waitUntilNoReplyUnderWay(double seconds = 10);
 
     std::vector<Hit> hits() const;
     size_t hitCount() const;
