@@ -24,6 +24,19 @@ protected:
         disk.unmount();
     }
 
+    // Starts the task again once the replies of its last run are over: it finishes with the
+    // served file after the probe's byte and the `missing` bytes, no more.
+    void resumeFetchingOnly(const std::shared_ptr<KSVDownloadManager>& m, uint64_t index, uint64_t missing) {
+        ASSERT_TRUE(files.waitUntilNoReplyUnderWay());
+        files.clearHits();
+        files.takeBodyBytesSent();
+        m->startByIndex(index);
+        ASSERT_TRUE(waitEnded(m, index));
+        ASSERT_EQ(m->getStateByIndex(index), KSVDownloadStateFinish);
+        EXPECT_TRUE(orv::readFile(dest()).value_or("") == content) << "the saved file is not the served one";
+        EXPECT_LE(files.takeBodyBytesSent(), missing + 1) << "written bytes fetched again";
+    }
+
     guidestest::SmallDisk disk;
     bool mounted = false;
 };
@@ -59,15 +72,7 @@ TEST_F(FullDiskDownloadTest, FullDiskFailsTheTaskWithItsReasonAndResumesOnceTher
     ASSERT_LT(missing, kSize) << "the record kept nothing of what was written";
 
     ASSERT_TRUE(disk.resize(32 << 20));
-    ASSERT_TRUE(files.waitUntilNoReplyUnderWay());
-    files.clearHits();
-    files.takeBodyBytesSent();
-    m->startByIndex(index);
-    ASSERT_TRUE(waitEnded(m, index));
-    ASSERT_EQ(m->getStateByIndex(index), KSVDownloadStateFinish);
-    EXPECT_TRUE(orv::readFile(dest()).value_or("") == content) << "the saved file is not the served one";
-    // The probe's byte and what the record listed as missing, no more.
-    EXPECT_LE(files.takeBodyBytesSent(), missing + 1);
+    resumeFetchingOnly(m, index, missing);
 }
 
 // The disk fills up between two records: the stop's record still lands (it replaces the one
@@ -90,12 +95,5 @@ TEST_F(FullDiskDownloadTest, WithoutRoomForANewRecordTheWrittenBytesAreKept) {
     ASSERT_TRUE(disk.resize(32 << 20));
     ASSERT_FALSE(orv::removeItem(task->configFile()));
     files.release();
-    ASSERT_TRUE(files.waitUntilNoReplyUnderWay());
-    files.clearHits();
-    files.takeBodyBytesSent();
-    m->startByIndex(index);
-    ASSERT_TRUE(waitEnded(m, index));
-    ASSERT_EQ(m->getStateByIndex(index), KSVDownloadStateFinish);
-    EXPECT_TRUE(orv::readFile(dest()).value_or("") == content) << "the saved file is not the served one";
-    EXPECT_LE(files.takeBodyBytesSent(), missing + 1) << "written bytes fetched again";
+    resumeFetchingOnly(m, index, missing);
 }
