@@ -46,8 +46,6 @@ void orv_account_registerAll() {
         orv::registerClass<VXRUserTravelNoteController>();
         orv::registerClass<VXRUserSaleController>();
         orv::registerClass<VXRUserTravelNoteTableAdapter>();
-        orv::registerClass<VXRUserSaleTableAdapter>();
-        orv::registerClass<VXRFavoriteRowCell>();
         orv::registerClass<VXRProfileCell>();
         orv::registerClass<VXRProfileDefaultSectioinView>();
         orv::registerClass<VXRProfileInfoHeaderView>();

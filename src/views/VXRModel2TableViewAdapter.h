@@ -139,6 +139,10 @@ public:
     virtual void bindTableView(const std::shared_ptr<orv::UITableView>& tableView,
                                const std::shared_ptr<orv::store::VXRBaseModel>& model, const std::string& dataId,
                                int32_t offsetY);
+    // An adapter that knows its own list (model, data identifier, empty picture) binds with the
+    // table and the offset alone, so that a screen can bind one it made by class name. The base
+    // knows no list and binds nothing.
+    virtual void bindTableView(const std::shared_ptr<orv::UITableView>& tableView, int32_t offsetY) {}
     // kNoOffset while a refresh loads, else the table's offset y truncated.
     int32_t markedContentOffsetYOfTableView() const;
     bool isRefreshLoading() const { return refreshLoading_; }

@@ -3,56 +3,39 @@
 // tables, each bound by its adapter to the favourite list of a list model. Pull to refresh,
 // never a "load more" row; a row opens the item's page; a swipe reveals "删除", which removes
 // the favourite on the service and then the row (the last row turns the table to its empty
-// picture in one update). The scroll offset survives a push and the way back.
+// picture in one update). The scroll offset survives a push and the way back. The sales'
+// adapter is the sale lists' (a layer above this one), found by its class name.
 //
 // Thread-safety: main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "account/Namespace.h"
 #include "app/VXRBaseViewController.h"
 #include "platform/ui/UISwipeTableViewCell.h"
 #include "views/VXRModel2TableViewAdapter.h"
 
-namespace orv { class UIImageView; class UILabel; class UITableView; }
-namespace orv::store { class BaseItemWithId; class BaseUserFavoriteModel; class VXRListModel; }
+namespace orv { class UITableView; }
+namespace orv::store { class TravelNoteItem; }
 
 namespace orv::account {
 
-// A favourite's row: picture, title and a line under it, 96 points high, swiped for "删除".
-class VXRFavoriteRowCell : public orv::UISwipeTableViewCell {
-    ORV_CLASS(VXRFavoriteRowCell, orv::UISwipeTableViewCell)
+// The favourite travel notes of ListTravelNoteModel, in the notes' own rows (VXRMDDNotesCell,
+// 96 points), each swiped for "删除".
+class VXRUserTravelNoteTableAdapter : public orv::views::VXRModel2TableViewAdapter,
+                                      public orv::UISwipeTableViewCellDelegate {
+    ORV_CLASS(VXRUserTravelNoteTableAdapter, orv::views::VXRModel2TableViewAdapter)
 public:
-    static constexpr double kHeight = 96;
-    VXRFavoriteRowCell() : VXRFavoriteRowCell("notesKey") {}
-    explicit VXRFavoriteRowCell(std::string reuseIdentifier);
+    using orv::views::VXRModel2TableViewAdapter::bindTableView;
+    // The shared model's favourite list, then the empty picture "none_favorite_note".
+    void bindTableView(const std::shared_ptr<orv::UITableView>& table, int32_t offsetY) override;
 
-    const std::shared_ptr<store::BaseItemWithId>& item() const { return item_; }
-    void setItem(std::shared_ptr<store::BaseItemWithId> item, const std::string& title, const std::string& line,
-                 const std::string& picture);
-    const std::shared_ptr<orv::UILabel>& titleLabel() const { return title_; }
-
-private:
-    std::shared_ptr<store::BaseItemWithId> item_;
-    std::shared_ptr<orv::UIImageView> picture_;
-    std::shared_ptr<orv::UILabel> title_;
-    std::shared_ptr<orv::UILabel> line_;
-};
-
-// What the two adapters share; a subclass names its model, its empty picture, its row texts,
-// its removal and the page a row opens.
-class VXRUserFavoriteTableAdapter : public orv::views::VXRModel2TableViewAdapter,
-                                    public orv::UISwipeTableViewCellDelegate {
-    ORV_CLASS(VXRUserFavoriteTableAdapter, orv::views::VXRModel2TableViewAdapter)
-public:
-    void bindTableView(const std::shared_ptr<orv::UITableView>& table, int32_t offsetY);
-
+    orv::Json argParamsForRequestModelData(int32_t requestType) override;
     bool supportPullRefreshHeader() override { return true; }
     bool supportGetMoreFooter() override { return false; }
-    double model2UITableViewHeightForRowAtIndexPath(orv::UITableView&, const orv::NSIndexPath&) override {
-        return VXRFavoriteRowCell::kHeight;
-    }
+    double model2UITableViewHeightForRowAtIndexPath(orv::UITableView&, const orv::NSIndexPath&) override;
     std::shared_ptr<orv::UITableViewCell> model2UITableViewCellForRowAtIndexPath(orv::UITableView& table,
                                                                                  const orv::NSIndexPath& path) override;
     bool model2UITableViewDidSelectRowAtIndexPath(orv::UITableView& table, const orv::NSIndexPath& path) override;
@@ -61,48 +44,7 @@ public:
                                                                      int64_t index) override;
     bool swipeableTableViewCellShouldHideUtilityButtonsOnSwipe(orv::UISwipeTableViewCell&) override { return true; }
     // After the service removed it: the row goes (the section reloads when it was the last).
-    void removeItemFromList(const std::shared_ptr<store::BaseItemWithId>& item);
-
-protected:
-    virtual std::shared_ptr<store::VXRListModel> listModel() const = 0;
-    virtual std::string favoriteDataId() const = 0;
-    virtual std::string emptyImageName() const = 0;
-    virtual void describe(const store::BaseItemWithId& item, std::string& title, std::string& line,
-                          std::string& picture) const = 0;
-    // Records the usage event and asks the favourite model; the completion answers success.
-    virtual void requestRemove(const std::shared_ptr<store::BaseItemWithId>& item,
-                               std::function<void(bool)> completion) = 0;
-    virtual std::shared_ptr<orv::UIViewController> pageOf(const std::shared_ptr<store::BaseItemWithId>& item) const = 0;
-};
-
-class VXRUserTravelNoteTableAdapter : public VXRUserFavoriteTableAdapter {
-    ORV_CLASS(VXRUserTravelNoteTableAdapter, VXRUserFavoriteTableAdapter)
-public:
-    orv::Json argParamsForRequestModelData(int32_t requestType) override;
-
-protected:
-    std::shared_ptr<store::VXRListModel> listModel() const override;
-    std::string favoriteDataId() const override;
-    std::string emptyImageName() const override { return "none_favorite_note"; }
-    void describe(const store::BaseItemWithId& item, std::string& title, std::string& line,
-                  std::string& picture) const override;
-    void requestRemove(const std::shared_ptr<store::BaseItemWithId>& item, std::function<void(bool)> completion) override;
-    std::shared_ptr<orv::UIViewController> pageOf(const std::shared_ptr<store::BaseItemWithId>& item) const override;
-};
-
-class VXRUserSaleTableAdapter : public VXRUserFavoriteTableAdapter {
-    ORV_CLASS(VXRUserSaleTableAdapter, VXRUserFavoriteTableAdapter)
-public:
-    orv::Json argParamsForRequestModelData(int32_t requestType) override;
-
-protected:
-    std::shared_ptr<store::VXRListModel> listModel() const override;
-    std::string favoriteDataId() const override;
-    std::string emptyImageName() const override { return "none_favorite_sale"; }
-    void describe(const store::BaseItemWithId& item, std::string& title, std::string& line,
-                  std::string& picture) const override;
-    void requestRemove(const std::shared_ptr<store::BaseItemWithId>& item, std::function<void(bool)> completion) override;
-    std::shared_ptr<orv::UIViewController> pageOf(const std::shared_ptr<store::BaseItemWithId>& item) const override;
+    void removeItemFromList(const std::shared_ptr<store::TravelNoteItem>& item);
 };
 
 // The screen of one adapter kind: a fresh adapter at each appearance, the offset kept between.
@@ -116,16 +58,17 @@ public:
     void viewDidDisappear(bool animated) override;
 
     const std::shared_ptr<orv::UITableView>& tableview() const { return tableview_; }
-    const std::shared_ptr<VXRUserFavoriteTableAdapter>& tableAdapter() const { return adapter_; }
+    // Null while the screen is not on screen, and for a kind whose adapter is not built in.
+    const std::shared_ptr<orv::views::VXRModel2TableViewAdapter>& tableAdapter() const { return adapter_; }
     int32_t tableViewOffsetYWhenDisappear() const { return offsetY_; }
 
 protected:
     virtual std::string screenTitle() const = 0;
-    virtual std::shared_ptr<VXRUserFavoriteTableAdapter> makeAdapter() const = 0;
+    virtual std::shared_ptr<orv::views::VXRModel2TableViewAdapter> makeAdapter() const = 0;
 
 private:
     std::shared_ptr<orv::UITableView> tableview_;
-    std::shared_ptr<VXRUserFavoriteTableAdapter> adapter_;
+    std::shared_ptr<orv::views::VXRModel2TableViewAdapter> adapter_;
     int32_t offsetY_ = orv::views::VXRModel2TableViewAdapter::kNoOffset;
 };
 
@@ -133,7 +76,7 @@ class VXRUserTravelNoteController : public VXRUserFavoriteListController {
     ORV_CLASS(VXRUserTravelNoteController, VXRUserFavoriteListController)
 protected:
     std::string screenTitle() const override { return "游记收藏"; }
-    std::shared_ptr<VXRUserFavoriteTableAdapter> makeAdapter() const override {
+    std::shared_ptr<orv::views::VXRModel2TableViewAdapter> makeAdapter() const override {
         return std::make_shared<VXRUserTravelNoteTableAdapter>();
     }
 };
@@ -142,9 +85,9 @@ class VXRUserSaleController : public VXRUserFavoriteListController {
     ORV_CLASS(VXRUserSaleController, VXRUserFavoriteListController)
 protected:
     std::string screenTitle() const override { return "特价收藏"; }
-    std::shared_ptr<VXRUserFavoriteTableAdapter> makeAdapter() const override {
-        return std::make_shared<VXRUserSaleTableAdapter>();
-    }
+    // The sale lists' own adapter, made by its class name ("VXRUserSaleTableAdapter", which
+    // the discovery layer registers): their rows, empty picture and swipe delete.
+    std::shared_ptr<orv::views::VXRModel2TableViewAdapter> makeAdapter() const override;
 };
 
 }  // namespace orv::account

@@ -27,6 +27,8 @@ void registerHomeClasses() {
     orv::registerClass<VXRTopicTableAdapter>();
     orv::registerClass<VXRSaleRecommendController>();
     orv::registerClass<VXRSaleRecommendTableAdapter>();
+    // The account's favourite-sales screen makes it by this name.
+    orv::registerClass<VXRUserSaleTableAdapter>();
     orv::registerClass<VXRFavoriteMddListViewController>();
     orv::registerClass<VXRFavoriateMddTableAdapter>();
     // Their views.

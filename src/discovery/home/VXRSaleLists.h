@@ -5,7 +5,7 @@
 //
 // The recommended sales ("Kestrova特价", VXRSaleRecommendController with
 // VXRSaleRecommendTableAdapter) page with a "more" row; the favourite sales
-// (VXRUserSaleTableAdapter) have none, and a row swiped open shows "删除", which removes the
+// (VXRUserSaleTableAdapter, bound by the account's "特价收藏" screen) have none, and a row swiped open shows "删除", which removes the
 // favourite on the service and then the row (with the top animation), or reloads the section
 // when it was the last (the empty picture "none_list_sale" shows). The removal's usage event is
 // recorded when the removal is asked for, before the service has answered. A row opens the
@@ -64,7 +64,8 @@ private:
 class VXRSaleTableAdapter : public views::VXRModel2TableViewAdapter {
     ORV_CLASS(VXRSaleTableAdapter, views::VXRModel2TableViewAdapter)
 public:
-    void bindTableView(const std::shared_ptr<orv::UITableView>& table, int32_t offsetY);
+    using views::VXRModel2TableViewAdapter::bindTableView;
+    void bindTableView(const std::shared_ptr<orv::UITableView>& table, int32_t offsetY) override;
     orv::Json argParamsForRequestModelData(int32_t requestType) override;
     bool supportPullRefreshHeader() override { return true; }
     double model2UITableViewHeightForRowAtIndexPath(orv::UITableView&, const orv::NSIndexPath&) override {

@@ -1,10 +1,12 @@
 // The discovery home's lists against the local service: the topic list (row heights, the
 // date in the device's zone, a row opens its topic), the sale row's texts and the sale lists
-// (recommended with a "more" row, favourites deleted by a swipe), and the wish list in the
+// (recommended with a "more" row; the account's favourite sales, deleted by a swipe), and the wish list in the
 // sub-destination rows of three.
 #include <gtest/gtest.h>
 
 #include "HomeFixture.h"
+#include "account/AccountRegistration.h"
+#include "account/favorites/VXRUserFavoriteControllers.h"
 #include "app/click/VXRClickTrigger.h"
 #include "discovery/home/VXRFavoriteMddListViewController.h"
 #include "discovery/home/VXRSaleLists.h"
@@ -131,14 +133,34 @@ TEST_F(Lists, TheRecommendedSalesPageAndAFavouriteGoesBySwipe) {
     ASSERT_TRUE(row);
     EXPECT_EQ(row->labelTitle()->text(), "[酒店]三亚亚龙湾5星酒店3晚");
 
-    // The favourites: two rows; each "删除" removes on the service first.
-    auto table = std::make_shared<orv::UITableView>(orv::makeRect(0, 0, 320, 480), orv::UITableViewStyle::Plain);
-    auto adapter = std::make_shared<VXRUserSaleTableAdapter>();
-    adapter->setContextViewController(screen);
-    adapter->bindTableView(table, orv::views::VXRModel2TableViewAdapter::kNoOffset);
+}
+
+// The account's "特价收藏" screen binds this layer's favourite-sales adapter: sale rows without
+// a "more" row, the scroll offset kept across a push, and each "删除" removes on the service
+// first, down to the empty row with its picture.
+TEST_F(Lists, TheFavouriteSalesScreenShowsSaleRowsAndAFavouriteGoesBySwipe) {
+    orv::account::orv_account_registerAll();
+    auto screen = open<orv::account::VXRUserSaleController>();
+    EXPECT_EQ(screen->title(), "特价收藏");
+    auto adapter = std::dynamic_pointer_cast<VXRUserSaleTableAdapter>(screen->tableAdapter());
+    ASSERT_TRUE(adapter);
+    auto table = screen->tableview();
     ASSERT_TRUE(until([&] { return rows(*table) == 2; }));
     EXPECT_FALSE(adapter->supportGetMoreFooter());
+
+    const double rest = table->contentOffset().y;
+    const int32_t scrolled = static_cast<int32_t>(rest) + 30;  // the mark keeps whole points
+    table->setContentOffset(orv::Point{0, static_cast<double>(scrolled)});
+    nav->pushViewController(std::make_shared<orv::app::VXRBaseViewController>(), false);
+    nav->popViewControllerAnimated(false);
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(screen->tableViewOffsetYWhenDisappear(), scrolled);
+    EXPECT_EQ(table->contentOffset().y, scrolled);
+    table->setContentOffset(orv::Point{0, rest});
+
     for (int64_t left = 2; left > 0; --left) {
+        adapter = std::dynamic_pointer_cast<VXRUserSaleTableAdapter>(screen->tableAdapter());
+        table->layoutIfNeeded();
         auto cell = std::dynamic_pointer_cast<SaleCell>(table->cellForRowAtIndexPath({0, 0}));
         ASSERT_TRUE(cell);
         ASSERT_EQ(cell->rightUtilityButtons().size(), 1u);
@@ -147,6 +169,7 @@ TEST_F(Lists, TheRecommendedSalesPageAndAFavouriteGoesBySwipe) {
         EXPECT_EQ(events("favorite_sale").size(), static_cast<size_t>(3 - left)) << "recorded when asked";
         ASSERT_TRUE(until([&] { return adapter->listData().size() == static_cast<size_t>(left - 1); }));
         EXPECT_EQ(requests("/nb/orvianta/favorite.php"), asked + 1);
+        EXPECT_EQ(events("favorite_sale").back().at("act"), "0");
     }
     // The last one gone: the section reloads to the empty row with its picture.
     ASSERT_EQ(rows(*table), 1);
