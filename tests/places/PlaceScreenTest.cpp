@@ -348,6 +348,14 @@ TEST_F(PlaceScreen, OnlyATicketRowThatExistsOpensItsSupplier) {
     EXPECT_EQ(tickets.expandIndex(), VXRTicketView::kNone);
 }
 
+// The service's tickets are the place's own: 八达岭长城 lists its three, not another place's.
+TEST_F(PlaceScreen, APlaceListsItsOwnTickets) {
+    auto screen = std::make_shared<VXRPOIDetailViewController>()->initWithPOIID("5025", std::nullopt, std::nullopt);
+    push(screen);
+    ASSERT_TRUE(until([&] { return screen->ticketView() && screen->ticketView()->items().size() == 3; }));
+    EXPECT_EQ(screen->ticketView()->items().front()->name(), "八达岭长城成人票");
+}
+
 TEST_F(PlaceScreen, TheHeadOpensTheMapPhotosAndCommentsOnlyWhenThereIsSomethingToShow) {
     auto bare = showPlace({{"name", "无名处"}, {"num_photo", "0"}, {"num_comment", "0"}});
     auto& head = *bare->headImageView();

@@ -134,7 +134,8 @@ bool installContentFixtures(LocalService& service) {
     auto lists = std::make_shared<const Json>(readContent("lists.json"));
     Json replies = readContent("replies.json");
     Json groups = readContent("poi_groups.json");
-    if (!lists->is_object() || !replies.is_object() || !groups.is_object()) return false;
+    auto products = std::make_shared<const Json>(readContent("poi_products.json"));
+    if (!lists->is_object() || !replies.is_object() || !groups.is_object() || !products->is_object()) return false;
 
     for (auto it = lists->begin(); it != lists->end(); ++it) {
         const std::string path = it.key();
@@ -147,7 +148,7 @@ bool installContentFixtures(LocalService& service) {
     // The pictures the content names, served by the service itself, which also points the
     // addresses in its replies at them.
     std::vector<std::string> pictures;
-    for (const Json* json : std::initializer_list<const Json*>{lists.get(), &replies, &groups})
+    for (const Json* json : std::initializer_list<const Json*>{lists.get(), &replies, &groups, products.get()})
         collectImageUrls(*json, pictures);
     installImageFixtures(service, pictures);
     service.setReplyFilter([&service](Json& reply) { applyImageUrls(service, reply); });
@@ -169,6 +170,15 @@ bool installContentFixtures(LocalService& service) {
                    }
                    applyImageUrls(service, out);
                    reply.body = envelope(Json{{"list", std::move(out)}}).dump();
+               });
+    // A place's own tickets and tours; other places get the common reply (故宫's).
+    auto common = std::make_shared<const Json>(replies["/nb/orvianta/poi_product.php"]);
+    service.on("", "/nb/orvianta/poi_product.php",
+               [products, common, &service](const ServiceRequest& request, ServiceReply& reply) {
+                   auto own = products->find(param(request, "poi_id"));
+                   Json out = own != products->end() ? envelope(Json{{"list", *own}}) : *common;
+                   applyImageUrls(service, out);
+                   reply.body = out.dump();
                });
     installSearchFixtures(service);
     return true;
