@@ -1,7 +1,8 @@
 #pragma once
 // Place screens in a navigation stack against the local service: the models' fixture with the
-// comments and photos of 故宫, the frame registered with a recording analytics kit, and a
-// navigation controller shown in a key window. The pictures' loads end before the service does.
+// comments and photos of 故宫 (a subclass's prepare() installs others), the frame registered with
+// a recording analytics kit, and a navigation controller shown in a key window. The pictures'
+// loads end before the service does.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,7 +22,7 @@ class PlaceScreenTest : public modeltest::ModelFixture {
 protected:
     void SetUp() override {
         ModelFixture::SetUp();
-        orv::test::installCommentFixtures(service);
+        prepare();
         frame.SetUp();
         orv::places::orv_places_registerAll();
         root = std::make_shared<orv::app::VXRDiscoveryViewController>();
@@ -34,6 +35,8 @@ protected:
         ModelFixture::TearDown();
     }
 
+    // Before the frame: the service's fixtures, and layers that register ahead of it.
+    virtual void prepare() { orv::test::installCommentFixtures(service); }
     // Pushes the screen without animation and lets it appear.
     void push(const std::shared_ptr<orv::UIViewController>& screen) {
         nav->pushViewControllerWithTrigger(root->triggerAtPoint(std::nullopt, nullptr), screen, false);

@@ -48,19 +48,6 @@ std::string param(const ServiceRequest& request, const std::string& name) {
     return unescaped(request.param(name));
 }
 
-Json envelope(Json data) { return Json{{"rc", 0}, {"rm", ""}, {"data", std::move(data)}}; }
-
-std::vector<std::string> splitIds(const std::string& text) {
-    std::vector<std::string> ids;
-    size_t from = 0;
-    while (from <= text.size()) {
-        size_t comma = text.find(',', from);
-        if (comma == std::string::npos) comma = text.size();
-        if (comma > from) ids.push_back(text.substr(from, comma - from));
-        from = comma + 1;
-    }
-    return ids;
-}
 
 std::string idText(const Json& item) {
     auto it = item.find("id");
@@ -89,10 +76,10 @@ void answerPage(const Json& listsOfPath, const ServiceRequest& request, ServiceR
     std::string select = listsOfPath.contains("select") ? param(request, listsOfPath["select"].get<std::string>()) : "*";
     if (listsOfPath.contains("ids_type") && request.hasParam("ids") &&
         param(request, "type") == listsOfPath["ids_type"].get<std::string>()) {
-        Json found = itemsByIds(lists, splitIds(param(request, "ids")));
+        Json found = itemsByIds(lists, splitContentList(param(request, "ids")));
         GuidePackages::applyFileUrls(service, found);
         applyImageUrls(service, found);
-        reply.body = envelope(Json{{"list", std::move(found)}}).dump();
+        reply.body = contentEnvelope(Json{{"list", std::move(found)}}).dump();
         return;
     }
     Json list = lists.contains(select) ? lists[select]
@@ -111,7 +98,7 @@ void answerPage(const Json& listsOfPath, const ServiceRequest& request, ServiceR
     }
     if (request.hasParam("ids")) {
         // Lists narrowed by ids (book groups).
-        auto ids = splitIds(param(request, "ids"));
+        auto ids = splitContentList(param(request, "ids"));
         Json narrowed = Json::array();
         for (const auto& item : list)
             if (std::find(ids.begin(), ids.end(), idText(item)) != ids.end()) narrowed.push_back(item);
@@ -125,10 +112,23 @@ void answerPage(const Json& listsOfPath, const ServiceRequest& request, ServiceR
     // Guide books point at the real packages when the service serves them.
     GuidePackages::applyFileUrls(service, page);
     applyImageUrls(service, page);
-    reply.body = envelope(Json{{"has_more", hasMore}, {"list", std::move(page)}}).dump();
+    reply.body = contentEnvelope(Json{{"has_more", hasMore}, {"list", std::move(page)}}).dump();
 }
 
 }  // namespace
+
+Json contentEnvelope(Json data) { return Json{{"rc", 0}, {"rm", ""}, {"data", std::move(data)}}; }
+
+std::vector<std::string> splitContentList(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    for (size_t from = 0; from <= text.size();) {
+        size_t cut = text.find(separator, from);
+        if (cut == std::string::npos) cut = text.size();
+        if (cut > from) parts.push_back(text.substr(from, cut - from));
+        from = cut + 1;
+    }
+    return parts;
+}
 
 bool installContentFixtures(LocalService& service) {
     auto lists = std::make_shared<const Json>(readContent("lists.json"));
@@ -159,7 +159,7 @@ bool installContentFixtures(LocalService& service) {
     service.on("", "/nb/orvianta/poi_list.php",
                [lists, groupInfo, &service](const ServiceRequest& request, ServiceReply& reply) {
                    Json places = itemsByIds((*lists)["/nb/orvianta/poi.php"]["lists"],
-                                            splitIds(param(request, "ids")));
+                                            splitContentList(param(request, "ids")));
                    Json out = Json::array();
                    for (const auto& info : *groupInfo) {
                        Json group = info;
@@ -169,14 +169,14 @@ bool installContentFixtures(LocalService& service) {
                        if (!group["list"].empty()) out.push_back(std::move(group));
                    }
                    applyImageUrls(service, out);
-                   reply.body = envelope(Json{{"list", std::move(out)}}).dump();
+                   reply.body = contentEnvelope(Json{{"list", std::move(out)}}).dump();
                });
     // A place's own tickets and tours; other places get the common reply (故宫's).
     auto common = std::make_shared<const Json>(replies["/nb/orvianta/poi_product.php"]);
     service.on("", "/nb/orvianta/poi_product.php",
                [products, common, &service](const ServiceRequest& request, ServiceReply& reply) {
                    auto own = products->find(param(request, "poi_id"));
-                   Json out = own != products->end() ? envelope(Json{{"list", *own}}) : *common;
+                   Json out = own != products->end() ? contentEnvelope(Json{{"list", *own}}) : *common;
                    applyImageUrls(service, out);
                    reply.body = out.dump();
                });
@@ -192,7 +192,7 @@ void answerContentList(const LocalService& service, const std::string& path, con
     if (lists.is_object() && lists.contains(path))
         answerPage(lists[path], request, reply, service);
     else
-        reply.body = envelope(Json{{"list", Json::array()}}).dump();
+        reply.body = contentEnvelope(Json{{"list", Json::array()}}).dump();
 }
 
 }  // namespace orv::test

@@ -10,6 +10,9 @@
 // Thread-safety: installContentFixtures() any thread; the handlers run on the service's
 // threads and only read the loaded content.
 #include <string>
+#include <vector>
+
+#include "platform/foundation/Json.h"
 
 namespace orv::test {
 
@@ -29,5 +32,9 @@ std::string contentParam(const ServiceRequest& request, const std::string& name)
 // and hand back what they do not answer themselves.
 void answerContentList(const LocalService& service, const std::string& path, const ServiceRequest& request,
                        ServiceReply& reply);
+// The service's answer of success: {"rc": 0, "rm": "", "data": data}.
+Json contentEnvelope(Json data);
+// The non-empty parts of `text` between the separators ("1,,2" gives "1" and "2").
+std::vector<std::string> splitContentList(const std::string& text, char separator = ',');
 
 }  // namespace orv::test

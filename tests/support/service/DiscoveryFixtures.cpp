@@ -2,6 +2,7 @@
 
 #include "platform/foundation/JsonValue.h"
 
+#include "support/service/ContentFixtures.h"
 #include "support/service/ImageFixtures.h"
 #include "support/service/LocalService.h"
 #include "support/service/NotePages.h"
@@ -65,8 +66,6 @@ Json sale(const std::string& id, const std::string& type, const std::string& pre
                 {"favorite_status", ""}};
 }
 
-Json envelope(Json data) { return Json{{"rc", 0}, {"rm", ""}, {"data", std::move(data)}}; }
-
 // One page of a list (10 items from "start"), or the items asked for by "ids" (type "2").
 void answer(const LocalService& service, const ServiceRequest& request, ServiceReply& reply, const Json& list) {
     Json page = Json::array();
@@ -75,17 +74,16 @@ void answer(const LocalService& service, const ServiceRequest& request, ServiceR
         // The list models escape the commas between the ids once more than the form does.
         std::string ids = request.param("ids");
         for (size_t at; (at = ids.find("%2C")) != std::string::npos;) ids.replace(at, 3, ",");
-        ids += ",";
-        for (size_t from = 0, comma; (comma = ids.find(',', from)) != std::string::npos; from = comma + 1)
+        for (const auto& id : splitContentList(ids))
             for (const auto& item : list)
-                if (item.value("id", "") == ids.substr(from, comma - from)) page.push_back(item);
+                if (item.value("id", "") == id) page.push_back(item);
     } else {
         const size_t start = static_cast<size_t>(std::max(0L, std::strtol(request.param("start").c_str(), nullptr, 10)));
         for (size_t i = start; i < list.size() && i < start + 10; ++i) page.push_back(list[i]);
         more = start + 10 < list.size();
     }
     applyImageUrls(service, page);
-    reply.body = envelope(Json{{"has_more", more ? 1 : 0}, {"list", std::move(page)}}).dump();
+    reply.body = contentEnvelope(Json{{"has_more", more ? 1 : 0}, {"list", std::move(page)}}).dump();
 }
 
 }  // namespace

@@ -99,18 +99,6 @@ const Place kPlaces[] = {
 // The sample user's favourites at start, in the order the service lists them (latest first).
 const char* const kStartFavorites[] = {"5024", "5026", "5025", "5027", "6101"};
 
-// The non-empty parts of the text between the separators.
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    for (size_t from = 0; from <= text.size();) {
-        size_t cut = text.find(separator, from);
-        if (cut == std::string::npos) cut = text.size();
-        if (cut > from) parts.push_back(text.substr(from, cut - from));
-        from = cut + 1;
-    }
-    return parts;
-}
-
 const char* mddName(const std::string& mddid) {
     if (mddid == "10065") return "北京";
     if (mddid == "10099") return "上海";
@@ -119,7 +107,7 @@ const char* mddName(const std::string& mddid) {
 
 Json placeJson(const Place& p, size_t index) {
     Json tags = Json::array();
-    for (const auto& word : split(p.tags, ' '))
+    for (const auto& word : splitContentList(p.tags, ' '))
         tags.push_back(Json{{"id", "t" + std::to_string(tags.size())}, {"name", word}});
     const std::string id = p.id;
     Json place = {{"id", id},
@@ -161,8 +149,6 @@ std::string uidOf(const ServiceRequest& request) {
     return uid == "0" ? std::string() : uid;
 }
 
-Json envelope(Json data) { return Json{{"rc", 0}, {"rm", ""}, {"data", std::move(data)}}; }
-
 struct State {
     std::mutex lock;
     Json places = Json::array();
@@ -198,7 +184,7 @@ void answerByKind(State& state, const LocalService& service, const ServiceReques
     }
     applyImageUrls(service, page);
     const int hasMore = start + kPlaceListPageSize < list.size() ? 1 : 0;
-    reply.body = envelope(Json{{"has_more", hasMore}, {"list", std::move(page)}}).dump();
+    reply.body = contentEnvelope(Json{{"has_more", hasMore}, {"list", std::move(page)}}).dump();
 }
 
 void answerFavorites(State& state, const LocalService& service, const ServiceRequest& request, ServiceReply& reply) {
@@ -213,7 +199,7 @@ void answerFavorites(State& state, const LocalService& service, const ServiceReq
                 list.push_back(std::move(kept));
             }
     applyImageUrls(service, list);
-    reply.body = envelope(Json{{"has_more", 0}, {"list", std::move(list)}}).dump();
+    reply.body = contentEnvelope(Json{{"has_more", 0}, {"list", std::move(list)}}).dump();
 }
 
 void answerFavoriteChange(State& state, const ServiceRequest& request, ServiceReply& reply) {
@@ -225,11 +211,11 @@ void answerFavoriteChange(State& state, const ServiceRequest& request, ServiceRe
     std::lock_guard lock(state.lock);
     auto& kept = state.favoritesOf(uid);
     const bool add = request.param("act") == "1";
-    for (const auto& id : split(request.param("ids"), ',')) {
+    for (const auto& id : splitContentList(request.param("ids"), ',')) {
         kept.erase(std::remove(kept.begin(), kept.end(), id), kept.end());
         if (add && state.place(id)) kept.insert(kept.begin(), id);
     }
-    reply.body = envelope(Json::object()).dump();
+    reply.body = contentEnvelope(Json::object()).dump();
 }
 
 }  // namespace
@@ -254,7 +240,7 @@ void installPlaceListFixtures(LocalService& service) {
         if (request.param("type") == "3")
             answerFavoriteChange(*state, request, reply);
         else
-            reply.body = envelope(Json::object()).dump();
+            reply.body = contentEnvelope(Json::object()).dump();
     });
 }
 
