@@ -58,6 +58,11 @@ bool UITextField::resign(bool force) {
     return true;
 }
 
+void UITextField::didMoveToWindow() {
+    UIControl::didMoveToWindow();
+    if (editing_ && !window()) resign(true);
+}
+
 bool UITextField::replace(NSRange range, const std::string& replacement, size_t byteStart, size_t byteLength) {
     if (!editing_) return false;
     auto self = std::static_pointer_cast<UITextField>(shared_from_this());

@@ -101,6 +101,9 @@ public:
 
     // A tap on the field starts editing.
     void endTracking(const Point& point) override;
+    // A field taken off the screen (its screen covered by a pushed one, say) stops editing, so
+    // the keyboard does not stay over the screens that follow.
+    void didMoveToWindow() override;
 
 private:
     friend bool endEditing(UIView& view, bool force);

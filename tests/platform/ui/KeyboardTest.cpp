@@ -1,6 +1,6 @@
 // The keyboard's notifications follow the first responder: shown when a field begins editing,
 // handed over without a hide between two fields, hidden when editing ends (also when a field
-// goes while editing), and nothing when a field is refused or ends twice; screenshots show it
+// goes, or leaves the window, while editing), and nothing when a field is refused or ends twice; screenshots show it
 // over the windows while it is up.
 #include <gtest/gtest.h>
 
@@ -94,6 +94,26 @@ TEST_F(KeyboardTest, FollowsTheFirstResponder) {
     ASSERT_EQ(seen.size(), before + 1);
     EXPECT_EQ(seen.back().name, UIKeyboardWillHideNotification);
     EXPECT_FALSE(UIKeyboard::isVisible());
+}
+
+// A field that leaves the window while it edits (its screen covered by a pushed one) ends
+// editing and the keyboard hides; moving within the window changes nothing.
+TEST_F(KeyboardTest, AFieldTakenOffTheWindowEndsEditing) {
+    auto window = std::make_shared<UIWindow>();
+    auto screen = std::make_shared<UIView>(makeRect(0, 0, 320, 568));
+    auto other = std::make_shared<UIView>(makeRect(0, 0, 320, 568));
+    auto field = std::make_shared<UITextField>(makeRect(0, 100, 320, 30));
+    window->addSubview(screen);
+    window->addSubview(other);
+    screen->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    other->addSubview(field);
+    EXPECT_TRUE(field->isEditing());
+    screen->addSubview(field);
+    screen->removeFromSuperview();
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_FALSE(UIKeyboard::isVisible());
+    EXPECT_EQ(names(), (std::vector<std::string>{UIKeyboardWillShowNotification, UIKeyboardWillHideNotification}));
 }
 
 TEST_F(KeyboardTest, ScreenshotsShowItOverTheWindows) {
