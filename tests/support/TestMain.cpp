@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     if (!idle) {
         std::fprintf(stderr, "FAILED: background work still running 10 s after the tests ended\n");
         std::fflush(nullptr);
-        std::_Exit(3);
+        std::quick_exit(3);  // still stops the helper processes it started
     }
     return rc;
 }

@@ -367,7 +367,7 @@ int main(int argc, char** argv) {
     if (!orv::app::launchApplication(orv::app::launchOptionsFor(options.launch), &why)) {
         std::fprintf(stderr, "orvianta: %s\n", why.c_str());
         std::fflush(nullptr);
-        std::_Exit(1);  // the launch may have started queues (see the end of main)
+        std::quick_exit(1);  // the launch may have started queues (see the end of main)
     }
 
     // Standard input follows a script only when a person is there to type.
@@ -387,5 +387,6 @@ int main(int argc, char** argv) {
     // The process ends here, as the device ends an application: worker queues and the network
     // thread may still be busy, and the library teardown of a normal return (OpenSSL's and
     // curl's exit handlers, static destructors) would pull their state out from under them.
-    std::_Exit(0);
+    // Only the quick-exit handlers run: they stop the helper processes this one started.
+    std::quick_exit(0);
 }

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +21,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/web/WebEngineInternal.h"
 
 namespace orv {
@@ -313,55 +317,97 @@ void stopXvfb() {
     }
 }
 
+// The full path of a program on PATH, found before fork: the child may only make
+// async-signal-safe calls until it execs.
+std::string findOnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    for (;;) {
+        const size_t end = dirs.find(':', start);
+        std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (dir.empty()) dir = ".";
+        const std::string candidate = dir + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (end == std::string::npos) return "";
+        start = end + 1;
+    }
+}
+
 void startXvfb(XvfbState& s) {
     if (const char* d = std::getenv("DISPLAY"); d && *d) {
         s.ok = true;
         return;
     }
+    const std::string program = findOnPath("Xvfb");
+    if (program.empty()) {
+        s.error = "Xvfb is not installed (the xvfb package)";
+        return;
+    }
     int fds[2];
-    if (pipe(fds) != 0) {
+    if (pipe2(fds, O_CLOEXEC) != 0) {
         s.error = "cannot make a pipe for Xvfb";
         return;
     }
+    // The child writes the display number to descriptor 3, its only one past standard error.
+    const char* const argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                                "-noreset", nullptr};
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
         s.error = "cannot start Xvfb";
         return;
     }
     if (pid == 0) {
-        // Xvfb picks a free display and writes its number to the pipe once it accepts clients.
-        close(fds[0]);
+        // The server lives exactly as long as this process, however it ends (quick exit,
+        // crash, SIGKILL): the kernel sends it SIGTERM when its parent goes, and Xvfb then
+        // removes its lock file and socket. A parent gone before prctl took hold is checked
+        // by hand. The calling thread must live as long as the process (see ensure).
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
         int devnull = open("/dev/null", O_RDWR);
         if (devnull >= 0) {
             dup2(devnull, 0);
             dup2(devnull, 1);
             dup2(devnull, 2);
         }
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
+        // dup2 clears close-on-exec on the copy; nothing else of this process's descriptors
+        // (sockets, pipes a caller waits on) may be held open by the server.
+        if (dup2(fds[1], 3) != 3) _exit(127);
+        syscall(SYS_close_range, 4U, ~0U, 0U);
+        execv(program.c_str(), const_cast<char* const*>(argv));
         _exit(127);
     }
     close(fds[1]);
     std::string number;
     char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    for (;;) {
+        const ssize_t n = read(fds[0], &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != 1 || c == '\n') break;
+        number += c;
+    }
     close(fds[0]);
     if (number.empty()) {
         waitpid(pid, nullptr, 0);
-        s.error = "Xvfb did not start (is the xvfb package installed?)";
+        s.error = "Xvfb did not start";
         return;
     }
     s.pid = pid;
     s.startedHere = true;
     setenv("DISPLAY", (":" + number).c_str(), 1);
+    // A normal exit and the application's quick exit stop it and wait for it, so that nothing
+    // of it is left when the process has ended; other ends leave that to the death signal.
     std::atexit(stopXvfb);
+    std::at_quick_exit(stopXvfb);
     s.ok = true;
 }
 
 }  // namespace
 
 bool XvfbDisplay::ensure(std::string* error) {
+    ORV_DCHECK_MAIN_THREAD();
     XvfbState& s = xvfb();
     std::call_once(s.once, [&] { startXvfb(s); });
     if (!s.ok && error) *error = s.error;

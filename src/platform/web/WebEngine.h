@@ -8,9 +8,12 @@
 // addresses excepted, so that no page of a test reaches a public host.
 //
 // XvfbDisplay starts a private X server when the process has no display (the program and
-// the tests); it stops with the process.
+// the tests); it stops with the process, however the process ends: at exit() and
+// quick_exit() it is stopped and waited for, and on any other end (a crash, a signal, _Exit)
+// the kernel's parent-death signal ends it.
 //
-// Thread-safety: main thread only, except XvfbDisplay::ensure (any thread, once).
+// Thread-safety: main thread only. (The death signal follows the thread that started the
+// server, so that thread must live as long as the process.)
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,6 +53,7 @@ public:
 class XvfbDisplay {
 public:
     // Sets DISPLAY to a new Xvfb server when it is not set; true when a display is there.
+    // Main thread only.
     static bool ensure(std::string* error = nullptr);
     // Whether this process started the server.
     static bool startedHere();

@@ -1,0 +1,190 @@
+// However `orvianta` ends, nothing it started outlives it: its private X server (it runs here
+// without a display) and the web engine's processes. This test process makes itself the
+// reaper of every orphan below it, so a process left behind shows up as its child.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// A bound for waits on other processes: only there so that a broken run ends.
+constexpr auto kPatience = std::chrono::seconds(120);
+
+struct ProcessInfo {
+    pid_t parent = 0;
+    std::string name;
+};
+
+std::map<pid_t, ProcessInfo> allProcesses() {
+    std::map<pid_t, ProcessInfo> result;
+    DIR* dir = opendir("/proc");
+    if (!dir) return result;
+    while (dirent* entry = readdir(dir)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end) continue;
+        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // "pid (comm) state ppid ...": the name may hold blanks and parentheses.
+        const size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 > line.size()) continue;
+        ProcessInfo info;
+        info.name = line.substr(open + 1, close - open - 1);
+        info.parent = pid_t(std::strtol(line.c_str() + close + 4, nullptr, 10));
+        result[pid_t(pid)] = info;
+    }
+    closedir(dir);
+    return result;
+}
+
+// The names of every living process below `root`.
+std::multiset<std::string> descendantNames(pid_t root) {
+    const auto processes = allProcesses();
+    std::multiset<std::string> names;
+    std::set<pid_t> below{root};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [pid, info] : processes)
+            if (below.count(info.parent) && below.insert(pid).second) {
+                names.insert(info.name);
+                grew = true;
+            }
+    }
+    return names;
+}
+
+std::string joined(const std::multiset<std::string>& names) {
+    std::string text;
+    for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+class ProcessEnd : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0) << std::strerror(errno); }
+
+    void TearDown() override {
+        // Whatever a failed case left is ended here, so that the suite leaves nothing behind.
+        for (const auto& [pid, info] : allProcesses())
+            if (info.parent == getpid()) kill(pid, SIGKILL);
+        while (waitpid(-1, nullptr, 0) > 0) {
+        }
+        if (input_ >= 0) close(input_);
+    }
+
+    // Starts the program without a display, its commands coming from a pipe.
+    pid_t start() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        std::vector<std::string> variables;
+        for (char** v = environ; *v; ++v)
+            if (std::strncmp(*v, "DISPLAY=", 8) != 0) variables.emplace_back(*v);
+        std::vector<char*> envp;
+        for (auto& v : variables) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        char* argv[] = {const_cast<char*>(ORV_PROGRAM), nullptr};
+        pid_t pid = -1;
+        if (posix_spawn(&pid, ORV_PROGRAM, &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[0]);
+        input_ = fds[1];
+        return pid;
+    }
+
+    void send(const std::string& line) {
+        const std::string text = line + "\n";
+        ASSERT_EQ(write(input_, text.data(), text.size()), ssize_t(text.size()));
+    }
+
+    // Waits until the program runs its X server and at least one engine process.
+    ::testing::AssertionResult engineRunsUnder(pid_t program) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        std::multiset<std::string> names;
+        while (std::chrono::steady_clock::now() < deadline) {
+            names = descendantNames(program);
+            bool x = false, engine = false;
+            for (const auto& name : names) {
+                x = x || name == "Xvfb";
+                engine = engine || name.rfind("WebKit", 0) == 0;
+            }
+            if (x && engine) return ::testing::AssertionSuccess();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return ::testing::AssertionFailure() << "the engine never ran; below the program: " << joined(names);
+    }
+
+    // Reaps the program and every orphan of it; fails naming what is still alive at the bound.
+    ::testing::AssertionResult nothingOutlives(pid_t program, int* status) {
+        if (waitpid(program, status, 0) != program) return ::testing::AssertionFailure() << "the program was lost";
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const pid_t reaped = waitpid(-1, nullptr, WNOHANG);
+            if (reaped < 0 && errno == ECHILD) return ::testing::AssertionSuccess();
+            if (reaped == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return ::testing::AssertionFailure() << "still running after the program ended: "
+                                             << joined(descendantNames(getpid()));
+    }
+
+    int input_ = -1;
+};
+
+// A page on a loopback port where nothing listens: the engine starts all its processes for it.
+const char kPage[] = "web http://127.0.0.1:9/page.html";
+
+TEST_F(ProcessEnd, AQuitOrTheEndOfTheCommandsLeavesNothing) {
+    for (const char* last : {"quit", ""}) {
+        SCOPED_TRACE(*last ? last : "end of input");
+        const pid_t program = start();
+        ASSERT_GT(program, 0);
+        send(kPage);
+        ASSERT_TRUE(engineRunsUnder(program));
+        if (*last) send(last);
+        close(input_);
+        input_ = -1;
+        int status = -1;
+        ASSERT_TRUE(nothingOutlives(program, &status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
+
+TEST_F(ProcessEnd, AKilledOrInterruptedProgramLeavesNothing) {
+    for (int signal : {SIGKILL, SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        const pid_t program = start();
+        ASSERT_GT(program, 0);
+        send(kPage);
+        ASSERT_TRUE(engineRunsUnder(program));
+        kill(program, signal);
+        int status = -1;
+        ASSERT_TRUE(nothingOutlives(program, &status));
+        EXPECT_TRUE(WIFSIGNALED(status)) << status;
+        close(input_);
+        input_ = -1;
+    }
+}
+
+}  // namespace
