@@ -3,7 +3,7 @@
 # does nothing when all are present. Needs root (or sudo).
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache git
+  build-essential cmake ninja-build pkg-config ccache git mold
   libsqlite3-dev zlib1g-dev libminizip-dev liblua5.1-0-dev libyajl-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   libpango1.0-dev libcairo2-dev libjpeg-dev fonts-wqy-microhei

@@ -21,10 +21,12 @@ cmake --build "$BUILD" -j "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # The tests that show web pages share one X server (each process would otherwise start its
-# own); the engine libraries' own leaks are suppressed inside those binaries.
+# own); the engine libraries' own leaks are suppressed inside those binaries. The server must
+# not reset each time its last client leaves: with a thousand short test processes that
+# happens hundreds of times, and a connection made during a reset is refused.
 cd "$BUILD"
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
     ctest -j "$JOBS" --output-on-failure --timeout 300 "$@"
 fi
 ctest -j "$JOBS" --output-on-failure --timeout 300 "$@"
