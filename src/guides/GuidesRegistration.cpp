@@ -32,10 +32,7 @@ void orv_guides_registerAll() {
         orv::defineInstanceOperation<VXRCityChapterViewController, app::VXRInitOperation>(
             "initWithBookID:title:",
             [](VXRCityChapterViewController& self, app::VXRInitArguments args) -> std::shared_ptr<orv::Object> {
-                auto text = [&](size_t i) -> std::optional<std::string> {
-                    if (i >= args.size() || args[i].is_null()) return std::nullopt;
-                    return orv::stringReading(args[i]);
-                };
+                auto text = [&](size_t i) { return app::VXRInitArgumentText(args, i); };
                 return self.setUpWithBookID(text(0), text(1));
             });
     });

@@ -22,6 +22,7 @@
 #include "store/models/ListModels.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TextUtils.h"
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScrollView.h"
@@ -42,12 +43,7 @@ using Result = DeviceDriver::Result;
 Result ok(std::string output = {}) { return Result{true, std::move(output), {}}; }
 Result fail(std::string why) { return Result{false, {}, std::move(why)}; }
 
-std::string trim(const std::string& text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    return text.substr(begin, end - begin);
-}
+std::string trim(const std::string& text) { return std::string(orv::trimmed(text)); }
 
 // The first word and the rest of the line (trimmed).
 std::pair<std::string, std::string> splitFirst(const std::string& text) {
