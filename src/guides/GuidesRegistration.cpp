@@ -21,12 +21,10 @@ void orv_guides_registerAll() {
         // Looked up by name, the list answers its one shared instance.
         orv::registerClass<DownloadBookModel>([] { return DownloadBookModel::defaultModel(); });
         DownloadBookModelInterface::setDefaultModel(DownloadBookModel::defaultModel());
-        // The reader takes the place of the frame's stand-in under the same name: registered
-        // first, it keeps its place when the frame registers (which changes nothing here).
+        // The reader and the guide lists are screens of the frame's screen registry.
         orv::registerClass<VXRCityChapterViewController>();
         orv::registerClass<VXRErrorCorrectViewController>();
         orv::registerClass<VXRErrorMarkViewController>();
-        // The guide lists replace the frame's stand-ins the same way.
         VXRBookListForMDDViewController::registerScreen();
         VXRMyDownloadViewController::registerScreen();
         orv::defineInstanceOperation<VXRCityChapterViewController, app::VXRInitOperation>(
