@@ -172,7 +172,7 @@ Result guide(const std::string& id) {
     if (!added) return fail("guide " + id + " could not be put on the download list");
     if (!RunLoop::main().runUntil([&] { return list->bookStatus(id) == orv::guides::BookStatusInstalled; }, 60))
         return fail("guide " + id + " is not installed after a minute (status " + std::to_string(list->bookStatus(id)) + ")");
-    return ok("guide " + id + " installed");
+    return ok("guide " + id + " installed\n");
 }
 
 // Opens "我的攻略" on the current navigation stack, as the mine tab's row does.
@@ -337,7 +337,10 @@ Result back(const std::string& args) {
 }  // namespace
 
 std::string DeviceDriver::Result::text() const {
-    return output + (ok ? std::string("ok\n") : "error: " + error + "\n");
+    std::string text = output;
+    // The result line is a line of its own, also after an answer given without its line end.
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    return text + (ok ? std::string("ok\n") : "error: " + error + "\n");
 }
 
 const char* DeviceDriver::commandsHelp() {

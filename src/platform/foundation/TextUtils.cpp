@@ -75,4 +75,15 @@ std::string hexText(const void* bytes, std::size_t size, bool upperCase) {
     return out;
 }
 
+std::string urlWithPath(std::string_view base, std::string_view path) {
+    while (!base.empty() && base.back() == '/') base.remove_suffix(1);
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    std::string url;
+    url.reserve(base.size() + 1 + path.size());
+    url.append(base);
+    url.push_back('/');
+    url.append(path);
+    return url;
+}
+
 }  // namespace orv

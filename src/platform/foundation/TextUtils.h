@@ -1,7 +1,7 @@
 #pragma once
 // Small text helpers that every layer needs: trimming, percent-encoding with a caller's set of
-// bytes kept as they are (and back), and bytes written as hex digits. One home, so that two
-// copies never drift apart in what they strip or keep.
+// bytes kept as they are (and back), bytes written as hex digits, and a URL path joined to its
+// host. One home, so that two copies never drift apart in what they strip or keep.
 //
 // Thread-safety: any thread (pure functions).
 #include <cstddef>
@@ -33,5 +33,9 @@ std::string percentDecoded(std::string_view text, bool plusIsBlank = false);
 
 // The bytes as two hex digits each, lower-case unless asked otherwise.
 std::string hexText(const void* bytes, std::size_t size, bool upperCase = false);
+
+// `base` and `path` joined by exactly one "/", whatever slashes `base` ends with and `path`
+// starts with ("http://h:1/" and "/nb/x.php" make "http://h:1/nb/x.php").
+std::string urlWithPath(std::string_view base, std::string_view path);
 
 }  // namespace orv

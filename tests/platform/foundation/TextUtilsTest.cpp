@@ -81,6 +81,22 @@ TEST(TextUtils, HexText) {
     EXPECT_EQ(orv::hexText(bytes, 0), "");
 }
 
+TEST(TextUtils, UrlWithPathJoinsTheHostAndThePathWithOneSlash) {
+    struct Case {
+        const char* base;
+        const char* path;
+        const char* url;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8080", "/nb/orvianta/mdd.php", "http://127.0.0.1:8080/nb/orvianta/mdd.php"},
+        {"http://127.0.0.1:8080/", "/nb/orvianta/mdd.php", "http://127.0.0.1:8080/nb/orvianta/mdd.php"},
+        {"http://127.0.0.1:8080//", "nb/x.php", "http://127.0.0.1:8080/nb/x.php"},
+        {"http://h/base", "//x.php?a=/b", "http://h/base/x.php?a=/b"},
+        {"http://h", "", "http://h/"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(orv::urlWithPath(c.base, c.path), c.url) << c.base << " + " << c.path;
+}
+
 TEST(Digest, Md5OfBytesAtHandAndFedInPieces) {
     // RFC 1321's test suite.
     struct Case {
