@@ -28,6 +28,7 @@
 #include "store/db/DBHelper.h"
 #include "store/items/BookItem.h"
 #include "support/service/SampleService.h"
+#include "support/screens/ScreenStandInRegistration.h"
 
 namespace {
 
@@ -134,8 +135,11 @@ int main(int argc, char** argv) {
         setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
         orv::Sandbox::prepare();
         orv::RunLoop::main();
-        orv::app::orv_app_frame_registerAll();
+        // The guide screens before the frame, whose screen registry names them; stand-ins for
+        // the other layers' screens.
         orv::guides::orv_guides_registerAll();
+        orv::app::registerMissingScreenStandIns();
+        orv::app::orv_app_frame_registerAll();
         orv::store::DataCenter::defaultCenter().initStrorageStruct();
     });
 }

@@ -36,6 +36,7 @@
 #include "store/db/CatalogDatabase.h"
 #include "store/db/DBHelper.h"
 #include "support/service/GuidePackages.h"
+#include "support/screens/ScreenStandInRegistration.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ struct Shelf {
         }
         orv::store::orv_store_registerAll();
         orv::guides::orv_guides_registerAll();
+        orv::app::registerMissingScreenStandIns();
         orv::app::orv_app_frame_registerAll();
         orv::store::DataCenter::defaultCenter().initStrorageStruct();
         auto package = orv::test::GuidePackages::buildPackage(id, "北京", "3.2");

@@ -25,6 +25,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TextUtils.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "platform/kits/AnalyticsKits.h"
@@ -296,7 +297,7 @@ KSVClientConfig AppDelegate::clientConfig() {
     config.ksvShare = ShareServicesInterface::sharedServices()->ksvShare();
     config.isDEBUG = false;
     config.patchingEnabled = true;
-    config.patchCheckUrl = apiHost + kPatchCheckPath;
+    config.patchCheckUrl = orv::urlWithPath(apiHost, kPatchCheckPath);
     return config;
 }
 

@@ -17,7 +17,6 @@
 #include "app/VXRTabRootViewController.h"
 #include "app/VXRUrlAdapters.h"
 #include "app/VXRUrlCenter.h"
-#include "app/screens/stubs/VXRStubScreen.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "views/ViewsRegistration.h"
 
@@ -82,7 +81,6 @@ void orv_app_frame_registerAll() {
         orv::registerClass<VXRAnimationNavigationController>();
         registerPushAnimations();
         registerWelcomeClasses();
-        VXRRegisterStubScreens();
         declareAccountScreens();
         declarePlaceScreens();
 

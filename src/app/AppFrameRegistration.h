@@ -2,10 +2,12 @@
 #include "app/Namespace.h"
 
 namespace orv::app {
-// Registers the app frame's screen machinery: its classes with the class registry, the stub
-// screens of the subsystems above it, the screen registry (with its initialiser hooks) and the
-// URL templates of the adapters (web, share jump, application scheme, in that order). Safe to
-// call more than once, from any thread; the launch calls it before any screen is made.
+// Registers the app frame's screen machinery: its classes with the class registry, the screen
+// registry (with its initialiser hooks) and the URL templates of the adapters (web, share jump,
+// application scheme, in that order). The registry names the screens of the layers above: the
+// guide, destination and web page screens must be registered before (a program without such a
+// layer registers stand-ins of its own). Safe to call more than once, from any thread; the
+// launch calls it before any screen is made.
 void orv_app_frame_registerAll();
 
 // The place screen ("poi") belongs to the places layer above the frame, but the screen registry

@@ -42,6 +42,11 @@ const orv::Json& emptyObject() {
 
 }  // namespace
 
+std::optional<std::string> VXRInitArgumentText(const VXRInitArguments& args, size_t index) {
+    if (index >= args.size() || args[index].is_null()) return std::nullopt;
+    return orv::stringReading(args[index]);
+}
+
 // ---- VXRControllerRegistItem ----------------------------------------------------------------
 
 VXRControllerRegistItem::VXRControllerRegistItem(std::string controllerClass, std::string initSel,

@@ -19,6 +19,7 @@
 // Thread-safety: main thread only; shareManager() may be first called from any thread.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,8 @@ using VXRInitArguments = std::vector<orv::Json>;
 using VXRInitOperation = std::shared_ptr<orv::Object>(VXRInitArguments);
 // The most arguments an initialiser is called with.
 inline constexpr size_t kVXRMaxInitArguments = 16;
+// Argument `index` as a text (numbers as their text); nothing for nil or a missing argument.
+std::optional<std::string> VXRInitArgumentText(const VXRInitArguments& args, size_t index);
 
 // One registration.
 class VXRControllerRegistItem : public orv::Object {

@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "platform/foundation/TextUtils.h"
 #include "platform/foundation/Value.h"
 #include "sdk/utils/EnDeCoding.h"
 #include "sdk/utils/QueryAdditions.h"
@@ -19,13 +20,6 @@ bool isSchemeText(const std::string& s) {
         if (!std::isalnum(u) && c != '+' && c != '-' && c != '.') return false;
     }
     return true;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -103,19 +97,7 @@ orv::Json VXRUrl::queryDict() const {
 std::ostream& operator<<(std::ostream& os, const VXRUrl& url) { return os << url.absoluteString(); }
 
 std::optional<std::string> URLDecodeString(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            int hi = hexDigit(text[i + 1]), lo = hexDigit(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(static_cast<char>(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
+    std::string out = orv::percentDecoded(text);
     if (!orv::isValidUtf8(out)) return std::nullopt;
     return out;
 }

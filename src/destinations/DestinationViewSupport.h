@@ -20,8 +20,6 @@ namespace orv::destinations {
 std::shared_ptr<orv::UILabel> clearLabel(double size, uint32_t rgb, bool bold = false);
 // An image view showing the named resource image at its own size (empty when it is missing).
 std::shared_ptr<orv::UIImageView> resourceImageView(const std::string& name);
-// The text without white space and line breaks at either end.
-std::string trimmedText(const std::string& text);
 // Both temperatures of the day are there once trimmed: the only days worth showing.
 bool hasBothTemperatures(const orv::store::WeatherItem* day);
 

@@ -46,8 +46,7 @@ void orv_destinations_registerAll() {
         orv::registerClass<VXRDestinationCatalogCell>();
         orv::registerClass<VXRDestinationMddCell>();
         orv::registerClass<VXRDestinationMddHeaderView>();
-        // The screen takes the "mdd" name of the frame's screen registry: registered before the
-        // frame registers its stand-in, it keeps the name.
+        // The screen of the "mdd" name of the frame's screen registry.
         VXRDestinationViewController::registerScreen();
         // The rows of the shared views that these lists bring.
         orv::registerClass<views::VXRMDDNotesCell>();
@@ -55,8 +54,8 @@ void orv_destinations_registerAll() {
         orv::registerClass<views::VXRSearchMddCell>();
         orv::registerClass<views::VXRFloatSectioinHeaderView>();
         orv::registerClass<orv::UISearchBar>();
-        // The search tab and the travel notes take the places of the frame's stand-ins under
-        // the same names: registered first, they keep them when the frame registers.
+        // The search tab and the travel notes, which the frame's tab bar and screen registry
+        // name.
         orv::registerClass<VXRSearchViewController>();
         orv::registerClass<VXRSearchDisplayAdapter>();
         orv::registerClass<VXRSearchSuggestCell>();

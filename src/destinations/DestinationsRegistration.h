@@ -4,7 +4,7 @@
 namespace orv::destinations {
 // Registers the destination and search screens, their cells and views with the class
 // registry, and the row nib "VXRMDDCell". Safe to call more than once, from any thread; call
-// it before the app frame registers (orv_app_frame_registerAll), whose stand-ins would
-// otherwise keep the names.
+// it before the app frame registers (orv_app_frame_registerAll), whose screen registry names
+// these screens.
 void orv_destinations_registerAll();
 }  // namespace orv::destinations

@@ -502,10 +502,7 @@ void VXRDestinationViewController::registerScreen() {
     orv::defineInstanceOperation<VXRDestinationViewController, app::VXRInitOperation>(
         "initWithId:title:",
         [](VXRDestinationViewController& self, app::VXRInitArguments args) -> std::shared_ptr<orv::Object> {
-            auto text = [&](size_t i) -> Text {
-                if (i >= args.size() || args[i].is_null()) return std::nullopt;
-                return orv::stringReading(args[i]);
-            };
+            auto text = [&](size_t i) { return app::VXRInitArgumentText(args, i); };
             return self.keepArguments(text(0), text(1));
         });
 }

@@ -58,7 +58,7 @@ void orv_discovery_registerAll() {
         VXRTopicDetailViewController::registerScreen();
         defineInitWithId<VXRTravelNoteBrowserController>();
         defineInitWithId<VXRSaleBrowserController>();
-        // The discovery tab with its lists takes the frame's stand-in's place.
+        // The discovery tab with its lists.
         home::registerHomeClasses();
         // The pages share through the share wrapper's sheet.
         VXRBrowserController::setShareHandler([](const VXRShareContent& content,
@@ -71,8 +71,6 @@ void orv_discovery_registerAll() {
                 });
         });
         app::orv_app_frame_registerAll();
-        if (!ClassRegistry::create<VXRBrowserController>("VXRBrowserController"))
-            throw std::logic_error("the web pages register before the app frame (orv_discovery_registerAll first)");
     });
 }
 

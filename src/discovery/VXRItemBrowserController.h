@@ -31,7 +31,7 @@ class BaseUserFavoriteModel;
 namespace orv::discovery {
 
 // A C++ base only: the pages stay registered as kinds of VXRBaseBrowserController, the parent
-// under which the app frame's stand-ins of the same names are registered too.
+// under which the test programs' stand-ins of the same names are registered too.
 class VXRItemBrowserController : public VXRBaseBrowserController {
 public:
     void initRefreshButton();

@@ -15,16 +15,18 @@
 
 namespace orv::discovery {
 
+void onButtonTap(orv::UIButton& button, std::function<void()> onTap) {
+    button.addTarget(orv::WeakReference(),
+                     [onTap = std::move(onTap)](const std::shared_ptr<orv::UIControl>&, orv::UIControlEvents) { onTap(); },
+                     orv::UIControlEventTouchUpInside);
+}
+
 std::shared_ptr<orv::UIButton> makeRefreshButton(std::function<void()> onTap) {
     auto button = orv::UIButton::buttonWithType(orv::UIButtonType::Custom);
     button->setImage(orv::UIImage::imageNamed("browser_btn_refresh.png"), orv::UIControlStateNormal);
     button->setFrame(orv::Rect{orv::Point{0, 0}, orv::Size{36, 36}});
     button->setAccessibilityLabel("刷新");
-    button->addTarget(orv::WeakReference(),
-                      [onTap = std::move(onTap)](const std::shared_ptr<orv::UIControl>&, orv::UIControlEvents) {
-                          onTap();
-                      },
-                      orv::UIControlEventTouchUpInside);
+    onButtonTap(*button, std::move(onTap));
     return button;
 }
 

@@ -39,6 +39,9 @@ inline constexpr int32_t kVXRFavoriteRunning = 2;
 // A separator of the item pages' bottom bars: 0.5 x 23 at (x, 14), RGB (229, 229, 229).
 std::shared_ptr<orv::UIView> barSeparatorAt(double x);
 
+// Calls `onTap` each time the button is tapped (a touch that ends inside it).
+void onButtonTap(orv::UIButton& button, std::function<void()> onTap);
+
 // The right-hand refresh button of the bar (36 x 36, "browser_btn_refresh.png").
 std::shared_ptr<orv::UIButton> makeRefreshButton(std::function<void()> onTap);
 

@@ -39,11 +39,7 @@ std::shared_ptr<orv::UIButton> barButton(const orv::Rect& frame, const char* lab
     auto button = orv::UIButton::buttonWithType(orv::UIButtonType::Custom);
     button->setFrame(frame);
     button->setAccessibilityLabel(label);
-    button->addTarget(orv::WeakReference(),
-                      [onTap = std::move(onTap)](const std::shared_ptr<orv::UIControl>&, orv::UIControlEvents) {
-                          onTap();
-                      },
-                      orv::UIControlEventTouchUpInside);
+    onButtonTap(*button, std::move(onTap));
     return button;
 }
 

@@ -16,11 +16,6 @@ namespace {
 
 const char kTag[] = "VXRTopicDetailViewController";
 
-std::optional<std::string> textArgument(const app::VXRInitArguments& args, size_t index) {
-    if (index >= args.size() || args[index].is_null()) return std::nullopt;
-    return orv::stringReading(args[index]);
-}
-
 }  // namespace
 
 std::shared_ptr<VXRTopicDetailViewController> VXRTopicDetailViewController::initWithTopicId(const Text& topicId,
@@ -112,7 +107,8 @@ void VXRTopicDetailViewController::registerScreen() {
     orv::defineInstanceOperation<VXRTopicDetailViewController, app::VXRInitOperation>(
         "initWithTopicId:title:topicImg:",
         [](VXRTopicDetailViewController& self, app::VXRInitArguments args) -> std::shared_ptr<orv::Object> {
-            return self.initWithTopicId(textArgument(args, 0), textArgument(args, 1), textArgument(args, 2));
+            auto text = [&](size_t i) { return app::VXRInitArgumentText(args, i); };
+            return self.initWithTopicId(text(0), text(1), text(2));
         });
     orv::defineInstanceOperation<VXRTopicDetailViewController, app::VXRControllerDataItemOperation>(
         "controllerDataItem", [](VXRTopicDetailViewController& self) { return self.controllerDataItem(); });

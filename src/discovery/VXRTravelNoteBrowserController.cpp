@@ -36,11 +36,7 @@ std::shared_ptr<orv::UIButton> toolButton(double x, const char* image, const cha
     button->titleLabel()->setFont(orv::UIFont::systemFontOfSize(12));
     button->setTitleEdgeInsets(orv::EdgeInsets{0, 6, 0, 0});
     button->setAccessibilityLabel(label);
-    button->addTarget(orv::WeakReference(),
-                      [onTap = std::move(onTap)](const std::shared_ptr<orv::UIControl>&, orv::UIControlEvents) {
-                          onTap();
-                      },
-                      orv::UIControlEventTouchUpInside);
+    onButtonTap(*button, std::move(onTap));
     return button;
 }
 

@@ -21,21 +21,16 @@ void orv_guides_registerAll() {
         // Looked up by name, the list answers its one shared instance.
         orv::registerClass<DownloadBookModel>([] { return DownloadBookModel::defaultModel(); });
         DownloadBookModelInterface::setDefaultModel(DownloadBookModel::defaultModel());
-        // The reader takes the place of the frame's stand-in under the same name: registered
-        // first, it keeps its place when the frame registers (which changes nothing here).
+        // The reader and the guide lists are screens of the frame's screen registry.
         orv::registerClass<VXRCityChapterViewController>();
         orv::registerClass<VXRErrorCorrectViewController>();
         orv::registerClass<VXRErrorMarkViewController>();
-        // The guide lists replace the frame's stand-ins the same way.
         VXRBookListForMDDViewController::registerScreen();
         VXRMyDownloadViewController::registerScreen();
         orv::defineInstanceOperation<VXRCityChapterViewController, app::VXRInitOperation>(
             "initWithBookID:title:",
             [](VXRCityChapterViewController& self, app::VXRInitArguments args) -> std::shared_ptr<orv::Object> {
-                auto text = [&](size_t i) -> std::optional<std::string> {
-                    if (i >= args.size() || args[i].is_null()) return std::nullopt;
-                    return orv::stringReading(args[i]);
-                };
+                auto text = [&](size_t i) { return app::VXRInitArgumentText(args, i); };
                 return self.setUpWithBookID(text(0), text(1));
             });
     });

@@ -7,8 +7,8 @@ namespace orv::guides {
 // the lower layers' registrations and once the home folder is prepared (the model opens the
 // download manager's store). Safe to call more than once.
 //
-// The guide reader replaces the frame's stand-in screen of the same name, so this runs before
-// anything that registers the app frame (the web pages' registration does).
+// The frame's screen registry names the guide reader and lists, so this runs before anything
+// that registers the app frame (the web pages' registration does).
 //
 // Thread-safety: main thread (the download list and its manager belong to it).
 void orv_guides_registerAll();

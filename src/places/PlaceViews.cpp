@@ -6,10 +6,7 @@
 namespace orv::places {
 
 std::shared_ptr<orv::UILabel> clearLabel(const std::string& text, double size, uint32_t color) {
-    auto label = std::make_shared<orv::UILabel>();
-    orv::views::makeClear(label);
-    label->setFont(orv::UIFont::systemFontOfSize(size));
-    label->setTextColor(rgb(color));
+    auto label = orv::views::clearLabel({}, orv::UIFont::systemFontOfSize(size), rgb(color));
     label->setText(text);
     return label;
 }

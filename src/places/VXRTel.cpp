@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TextUtils.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
 #include "views/UIAlertViewVXRSTYLE.h"
@@ -11,18 +12,14 @@
 namespace orv::places {
 
 std::string telURLForDialText(const std::string& dialText) {
-    static const char* const hex = "0123456789ABCDEF";
     std::string url = "tel:";
-    for (size_t i = 0; i < dialText.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(dialText[i]);
-        if ((c >= '0' && c <= '9') || (c == '+' && i == 0)) {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += hex[c >> 4];
-            url += hex[c & 0xF];
-        }
+    std::string_view rest = dialText;
+    // Only a leading "+" (the international prefix) stays as it is.
+    if (!rest.empty() && rest.front() == '+') {
+        url += '+';
+        rest.remove_prefix(1);
     }
+    orv::appendPercentEncoded(url, rest, [](unsigned char c) { return c >= '0' && c <= '9'; });
     return url;
 }
 

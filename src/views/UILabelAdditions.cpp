@@ -58,6 +58,14 @@ const std::shared_ptr<orv::UILabel>& makeClear(const std::shared_ptr<orv::UILabe
     return label;
 }
 
+std::shared_ptr<orv::UILabel> clearLabel(const orv::Rect& frame, const orv::UIFont& font, const orv::UIColor& colour) {
+    auto label = std::make_shared<orv::UILabel>(frame);
+    label->setBackgroundColor(orv::UIColor::clearColor());
+    label->setFont(font);
+    label->setTextColor(colour);
+    return label;
+}
+
 void setFontSize(orv::UILabel& label, double size) { label.setFont(label.font().fontWithSize(size)); }
 
 orv::Rect autoLayoutAtStartX(orv::UILabel& label, double x, double y, double limitX, double limitY) {

@@ -21,6 +21,9 @@ struct NSRange {
 
 // UILabel(SetClearColor): the background becomes clear; answers the label itself.
 const std::shared_ptr<orv::UILabel>& makeClear(const std::shared_ptr<orv::UILabel>& label);
+// A new label over a clear background with the font and the text colour, as cells and screens
+// make most of theirs.
+std::shared_ptr<orv::UILabel> clearLabel(const orv::Rect& frame, const orv::UIFont& font, const orv::UIColor& colour);
 // UILabel(SetFontSize): the label's own font (name and weight) at another size.
 void setFontSize(orv::UILabel& label, double size);
 

@@ -6,6 +6,7 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/TextUtils.h"
 #include "platform/foundation/Uuid.h"
 
 namespace orv::views {
@@ -16,13 +17,7 @@ std::string stringOfMonthNumber(int64_t month) {
     return std::to_string(month);
 }
 
-std::string trimString(const std::string& text) {
-    auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    size_t begin = 0, end = text.size();
-    while (begin < end && blank(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && blank(static_cast<unsigned char>(text[end - 1]))) --end;
-    return text.substr(begin, end - begin);
-}
+std::string trimString(const std::string& text) { return std::string(orv::trimmed(text)); }
 
 std::string stringCreateUUID() { return orv::uuidString(); }
 

@@ -8,23 +8,8 @@
 #include "app/VXRControllerManager.h"
 #include "app/AppFrameRegistration.h"
 #include "app/VXRTabRootViewController.h"
-#include "app/screens/stubs/VXRStubScreen.h"
+#include "support/screens/StandInScreen.h"
 #include "platform/foundation/ClassRegistry.h"
-
-// The discovery tab's root lives in the discovery layer above the frame: the frame's tests, and
-// the screen tests of other layers that need a first screen, take this plain tab root of the
-// same name (a layer that registers the real one first keeps its own). It shows its name as the
-// frame's stand-in screens do.
-namespace orv::app {
-class VXRDiscoveryViewController : public VXRTabRootViewController {
-    ORV_CLASS(VXRDiscoveryViewController, VXRTabRootViewController)
-public:
-    void viewDidLoad() override {
-        VXRTabRootViewController::viewDidLoad();
-        VXRShowStubScreen(*this, {});
-    }
-};
-}  // namespace orv::app
 
 namespace apptest {
 
@@ -48,11 +33,13 @@ class VXRSettingViewController : public orv::app::VXRTabRootViewController {
 
 // Registered after the frame: the frame declares the message centre's and the place screen's
 // names and initialisers, and these bring the factories, as the account and places layers do.
+// Nothing when the program registered the account layer (the frame's fixture serves layers
+// above it).
 inline void registerAccountScreenStandIns() {
+    if (orv::ClassRegistry::classExists(VXRSettingViewController::staticClassName())) return;
     orv::registerClass<VXRMessageCenterViewController>();
     orv::registerClass<VXRSettingViewController>();
     orv::registerClass<VXRMyProfileViewController>();
-    orv::registerClass<orv::app::VXRDiscoveryViewController>();
 }
 
 // Only for the frame's own tests: the frame's fixture also serves the layers above it, where

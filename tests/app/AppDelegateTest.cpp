@@ -8,6 +8,7 @@
 #include "platform/ui/UIApplication.h"
 #include "sdk/message/KSVMessageCenter.h"
 #include "store/models/VXRLaunchDateStamp.h"
+#include "support/screens/ScreenStandInRegistration.h"
 
 using namespace orv::sdk;
 using namespace orv::store;
@@ -39,6 +40,7 @@ TEST(AppDelegateTest, TheLaunchStampIsWhatTheStoreReadsAndOnlyMovesForward) {
 }
 
 TEST(AppDelegateTest, ScreensFromOutsideBeforeTheTabBarExistsAreRefused) {
+    registerMissingScreenStandIns();
     orv_app_frame_registerAll();
     auto& delegate = *AppDelegate::sharedInstance();
     delegate.regMessCenterPushController();

@@ -9,7 +9,7 @@
 #include "app/VXRNavigationController.h"
 #include "app/frame/FrameFixture.h"
 #include "app/neighbours/ShareServicesInterface.h"
-#include "app/screens/stubs/VXRStubScreens.h"
+#include "support/screens/ScreenStandIns.h"
 #include "destinations/DestinationsRegistration.h"
 #include "destinations/VXRDestinationCells.h"
 #include "destinations/VXRDestinationViewController.h"

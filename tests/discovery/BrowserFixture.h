@@ -21,8 +21,11 @@
 #include "discovery/DiscoveryRegistration.h"
 #include "discovery/VXRBrowserController.h"
 #include "discovery/VXRWebTrust.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/web/UIWebView.h"
 #include "platform/web/WebTestSupport.h"
+#include "sdk/engine/KSVHttpEngine.h"
+#include "sdk/service/KSVSdkEnvironment.h"
 #include "support/service/LocalService.h"
 #include "support/service/WebPages.h"
 
@@ -57,9 +60,10 @@ class BrowserFixture : public frametest::FrameFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(orv::webtest::startEngine());
-        // The tab bar's discovery tab stays the frame's plain stand-in: the real one asks the
-        // service for its groups as it appears, before these tests configure the service kit.
-        orv::registerClass<orv::app::VXRDiscoveryViewController>();
+        // The web pages' registration registers the frame, whose screen registry names the
+        // guide and destination screens that these tests do not register.
+        orv::app::registerGuideScreenStandIns();
+        orv::app::registerDestinationScreenStandIns();
         orv::discovery::orv_discovery_registerAll();
         FrameFixture::SetUp();
         // Links to a place open a plain screen of the place screen's name: the real one asks
@@ -67,6 +71,13 @@ protected:
         apptest::registerPlaceScreenStandIn();
         orv::test::installWebPages(service);
         ASSERT_TRUE(service.start());
+        // The tab bar's discovery tab asks the service for its groups as it appears: the
+        // service kit signs with the client credentials (the service has no groups to give).
+        auto& bundle = orv::Bundle::mainBundle();
+        auto& env = *orv::sdk::KSVSdkEnvironment::sharedInstance();
+        env.setConsumerKey(bundle.infoString(orv::info_keys::kConsumerKey));
+        env.setConsumerSecret(bundle.infoString(orv::info_keys::kConsumerSecret));
+        orv::sdk::KSVHttpEngine::setApiHost(service.baseUrl());
         orv::discovery::VXRWebTrust::addTrustedOrigin(service.baseUrl());
         VXRBaseBrowserController::setSignInPresenter(
             [this](const std::shared_ptr<orv::app::VXRClickTrigger>& trigger, std::function<void(bool)> result) {

@@ -46,6 +46,10 @@ class ItemPages : public modeltest::ModelFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(orv::webtest::startEngine());
+        // The web pages' registration registers the frame, whose screen registry names the
+        // guide and destination screens that these tests do not register.
+        orv::app::registerGuideScreenStandIns();
+        orv::app::registerDestinationScreenStandIns();
         orv::discovery::orv_discovery_registerAll();
         ModelFixture::SetUp();
         frame.SetUp();

@@ -7,9 +7,7 @@
 #include "BrowserFixture.h"
 #include "app/VXRControllerManager.h"
 #include "discovery/VXRTopicDetailViewController.h"
-#include "platform/foundation/Bundle.h"
 #include "sdk/engine/KSVHttpEngine.h"
-#include "sdk/service/KSVSdkEnvironment.h"
 #include "sdk/utils/UIApplicationShowNetwork.h"
 #include "store/items/ContentItems.h"
 
@@ -25,11 +23,6 @@ class TopicPage : public BrowserFixture {
 protected:
     void SetUp() override {
         BrowserFixture::SetUp();
-        auto& bundle = orv::Bundle::mainBundle();
-        auto& env = *orv::sdk::KSVSdkEnvironment::sharedInstance();
-        env.setConsumerKey(bundle.infoString(orv::info_keys::kConsumerKey));
-        env.setConsumerSecret(bundle.infoString(orv::info_keys::kConsumerSecret));
-        orv::sdk::KSVHttpEngine::setApiHost(service.baseUrl());
         service.setVerifySignature(kThemePath, false);
         topicUrl = service.url(orv::test::kWebTopicPage);
         service.on("POST", kThemePath, [this](const orv::test::ServiceRequest& request, orv::test::ServiceReply& reply) {

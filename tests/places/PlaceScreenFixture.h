@@ -10,7 +10,7 @@
 
 #include "app/VXRNavigationController.h"
 #include "app/frame/FrameFixture.h"
-#include "app/screens/stubs/VXRStubScreens.h"
+#include "support/screens/ScreenStandIns.h"
 #include "places/PlacesRegistration.h"
 #include "platform/net/HttpClient.h"
 #include "store/models/ModelTestSupport.h"

@@ -260,6 +260,37 @@ TEST_F(OrviantaSession, DialledNumbersArePrintedOnceWithTheCommandThatRanThem) {
 
 namespace {
 
+TEST(DeviceDriverResult, TheResultLineIsALineOfItsOwn) {
+    struct Case {
+        DeviceDriver::Result result;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{true, "", ""}, "ok\n"},
+        {{true, "guide 101 installed", ""}, "guide 101 installed\nok\n"},
+        {{true, "two\nlines\n", ""}, "two\nlines\nok\n"},
+        {{false, "opened tel:1", "no view"}, "opened tel:1\nerror: no view\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.result.text(), c.text) << c.result.output;
+}
+
+TEST_F(OrviantaSession, GuidePrintsItsInstalledLineBeforeTheResultLine) {
+    launch();
+    const DeviceDriver::Result installed = run("guide 101");
+    ASSERT_TRUE(installed.ok) << installed.error;
+    EXPECT_EQ(installed.text(), "guide 101 installed\nok\n");
+}
+
+TEST_F(OrviantaSession, ServiceRequestsJoinTheServiceUrlAndThePathWithOneSlash) {
+    // SetUp gave the service's URL with a "/" at its end.
+    launch();
+    ASSERT_TRUE(run("url orvianta://mdd?Id=10065&title=北京").ok);
+    ASSERT_TRUE(spin([&] { return sample_.service.requestCount("/nb/orvianta/mdd.php") > 0; }));
+    EXPECT_EQ(sample_.service.lastRequest("/nb/orvianta/mdd.php").path, "/nb/orvianta/mdd.php");
+    for (const orv::test::ServiceRequest& request : sample_.service.requests())
+        EXPECT_NE(request.path.rfind("//", 0), 0u) << request.target;
+}
+
 TEST_F(OrviantaSession, LocateSetsTheDevicesPositionAndPoimapOpensThePlaceMap) {
     launch();
     for (const char* bad : {"locate", "locate 39.9", "locate 91 0", "locate 0 181", "locate a b", "locate 1 2 3",

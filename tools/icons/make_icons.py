@@ -127,20 +127,32 @@ EMPTY_GLYPHS = {
 
 # ---- Rendering and PNG writing ------------------------------------------------------------
 
-def coverage(shape):
+def coverage(shape, width=SIZE, height=SIZE, samples=SAMPLES):
+    """Each pixel's share of its samples x samples points that lie inside the shape, by rows."""
     rows = []
-    step = 1.0 / SAMPLES
-    for py in range(SIZE):
+    step = 1.0 / samples
+    for py in range(height):
         row = []
-        for px in range(SIZE):
+        for px in range(width):
             hits = 0
-            for sy in range(SAMPLES):
-                for sx in range(SAMPLES):
+            for sy in range(samples):
+                for sx in range(samples):
                     if shape(px + (sx + 0.5) * step, py + (sy + 0.5) * step):
                         hits += 1
-            row.append(hits / (SAMPLES * SAMPLES))
+            row.append(hits / (samples * samples))
         rows.append(row)
     return rows
+
+
+def png_bytes(width, height, scanlines):
+    """An 8-bit RGBA PNG; scanlines: each row a filter byte (0, none) and its pixels' RGBA."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(bytes(scanlines), 9)) + chunk(b"IEND", b""))
 
 
 def png(rows, colour):
@@ -150,14 +162,7 @@ def png(rows, colour):
         for c in row:
             raw.extend(colour)
             raw.append(round(c * 255))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)  # 8-bit RGBA
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
-            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+    return png_bytes(SIZE, SIZE, raw)
 
 
 def main():

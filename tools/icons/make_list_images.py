@@ -11,12 +11,11 @@ Deterministic, like make_icons.py, whose shapes it borrows.
 """
 import math
 import os
-import struct
 import sys
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_icons import circle, polygon, ring, segment, union  # noqa: E402
+import make_icons as icons  # noqa: E402
+from make_icons import circle, png_bytes, polygon, ring, segment, union  # noqa: E402
 
 SAMPLES = 4
 GREY = (0xC8, 0xC8, 0xC8)
@@ -51,19 +50,7 @@ def picture_glyph(s, x0, y0, w, h):
 
 
 def coverage(shape, width, height):
-    rows = []
-    step = 1.0 / SAMPLES
-    for py in range(height):
-        row = []
-        for px in range(width):
-            hits = 0
-            for sy in range(SAMPLES):
-                for sx in range(SAMPLES):
-                    if shape(px + (sx + 0.5) * step, py + (sy + 0.5) * step):
-                        hits += 1
-            row.append(hits / (SAMPLES * SAMPLES))
-        rows.append(row)
-    return rows
+    return icons.coverage(shape, width, height, SAMPLES)
 
 
 def png(width, height, pixel_rows):
@@ -73,14 +60,7 @@ def png(width, height, pixel_rows):
         raw.append(0)
         for p in row:
             raw.extend(p)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
-            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+    return png_bytes(width, height, raw)
 
 
 def glyph_on_clear(shape, width, height, colour):

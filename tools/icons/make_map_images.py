@@ -17,12 +17,10 @@ Deterministic, like make_icons.py, whose shapes it borrows.
     python3 tools/icons/make_map_images.py [output folder]   (default: the repository's resources/)
 """
 import os
-import struct
 import sys
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_icons import circle, polygon, ring, segment, union  # noqa: E402
+from make_icons import circle, png_bytes, polygon, ring, segment, union  # noqa: E402
 
 SAMPLES = 3
 ORANGE = (0xF3, 0x9C, 0x11, 255)
@@ -70,14 +68,7 @@ def render(w, h, layers):
                 raw.extend((round(r / a), round(g / a), round(b / a), round(a * 255)))
             else:
                 raw.extend((0, 0, 0, 0))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
-            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+    return png_bytes(w, h, raw)
 
 
 # The pin: 60 x 80 pixels, its head a circle about (30, 28), its tip at the bottom middle.

@@ -9,9 +9,10 @@ same on every run.
 """
 import math
 import os
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_icons import png_bytes  # noqa: E402
 
 ORANGE = (0xF3, 0x9C, 0x11)
 GREY = (0xC8, 0xC8, 0xC8)
@@ -22,12 +23,8 @@ def png(path, w, h, pixel):
     rows = b""
     for y in range(h):
         rows += b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(w))
-    def chunk(tag, data):
-        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    data += chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
     with open(path, "wb") as f:
-        f.write(data)
+        f.write(png_bytes(w, h, rows))
 
 
 def solid(color, alpha=255):

@@ -11,9 +11,10 @@ drawing here changes.
 Pure Python 3 with zlib; no imaging library is needed.
 """
 import os
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_icons import png_bytes  # noqa: E402
 
 ORANGE = (0xF3, 0x9C, 0x11)
 GREEN = (0x1F, 0xA8, 0x5E)
@@ -29,14 +30,7 @@ def png(width, height, pixel):
         raw.append(0)
         for x in range(width):
             raw.extend(pixel(x + 0.5, y + 0.5))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
-            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+    return png_bytes(width, height, raw)
 
 
 def disc(size, colour, ring=None):

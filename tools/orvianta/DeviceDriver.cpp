@@ -22,6 +22,7 @@
 #include "store/models/ListModels.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TextUtils.h"
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScrollView.h"
@@ -42,12 +43,7 @@ using Result = DeviceDriver::Result;
 Result ok(std::string output = {}) { return Result{true, std::move(output), {}}; }
 Result fail(std::string why) { return Result{false, {}, std::move(why)}; }
 
-std::string trim(const std::string& text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    return text.substr(begin, end - begin);
-}
+std::string trim(const std::string& text) { return std::string(orv::trimmed(text)); }
 
 // The first word and the rest of the line (trimmed).
 std::pair<std::string, std::string> splitFirst(const std::string& text) {
@@ -176,7 +172,7 @@ Result guide(const std::string& id) {
     if (!added) return fail("guide " + id + " could not be put on the download list");
     if (!RunLoop::main().runUntil([&] { return list->bookStatus(id) == orv::guides::BookStatusInstalled; }, 60))
         return fail("guide " + id + " is not installed after a minute (status " + std::to_string(list->bookStatus(id)) + ")");
-    return ok("guide " + id + " installed");
+    return ok("guide " + id + " installed\n");
 }
 
 // Opens "我的攻略" on the current navigation stack, as the mine tab's row does.
@@ -341,7 +337,10 @@ Result back(const std::string& args) {
 }  // namespace
 
 std::string DeviceDriver::Result::text() const {
-    return output + (ok ? std::string("ok\n") : "error: " + error + "\n");
+    std::string text = output;
+    // The result line is a line of its own, also after an answer given without its line end.
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    return text + (ok ? std::string("ok\n") : "error: " + error + "\n");
 }
 
 const char* DeviceDriver::commandsHelp() {

@@ -133,8 +133,8 @@ void registerAllLayers() {
     orv_sdk_registerAll();
     orv_store_registerAll();
     orv_views_registerAll();
-    // The web pages, the guide reader and the place lists first: the frame keeps stand-ins under
-    // their names (the discovery layer registers the frame too).
+    // The places, guides, destinations and web pages before the frame, whose screen registry
+    // names their screens (the discovery layer registers the frame too).
     orv::places::orv_places_registerAll();
     orv_guides_registerAll();
     orv::destinations::orv_destinations_registerAll();

@@ -25,11 +25,7 @@ namespace {
 std::shared_ptr<store::ListAppWallModel> wallModel() { return store::ListAppWallModel::managedModelInstance(); }
 
 std::shared_ptr<orv::UILabel> rowLabel(const orv::Rect& frame, double size, const orv::UIColor& colour) {
-    auto label = std::make_shared<orv::UILabel>(frame);
-    orv::views::makeClear(label);
-    label->setFont(orv::UIFont::systemFontOfSize(size));
-    label->setTextColor(colour);
-    return label;
+    return orv::views::clearLabel(frame, orv::UIFont::systemFontOfSize(size), colour);
 }
 
 }  // namespace

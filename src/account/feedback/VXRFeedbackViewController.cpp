@@ -9,6 +9,7 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TextUtils.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIButton.h"
@@ -32,14 +33,6 @@ constexpr const char* kCellId = "VXRFeedbackCell";
 constexpr const char* kFeedbackType = "feedback";
 
 std::shared_ptr<sdk::KSVMessageCenter> messageCenter() { return sdk::KSVMessageCenter::sharedInstance(); }
-
-std::string trimmed(const std::string& text) {
-    const char* blanks = " \t\r\n\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return "";
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
 
 }  // namespace
 
@@ -299,7 +292,7 @@ bool VXRFeedbackViewController::textFieldShouldReturn(orv::UITextField&) {
 }
 
 void VXRFeedbackViewController::sendClicked() {
-    const std::string text = trimmed(inputField_ ? inputField_->text() : "");
+    const std::string text(orv::trimmed(inputField_ ? inputField_->text() : ""));
     if (text.empty()) return;
     requestSendFeedback(text);
 }

@@ -34,11 +34,7 @@ constexpr double kIconCentreY = 28;  // the icon at (21, 18, 20, 20)
 std::shared_ptr<sdk::KSVMessageCenter> messageCenter() { return sdk::KSVMessageCenter::sharedInstance(); }
 
 std::shared_ptr<orv::UILabel> clearLabel(const orv::UIFont& font, const orv::UIColor& colour) {
-    auto label = std::make_shared<orv::UILabel>();
-    orv::views::makeClear(label);
-    label->setFont(font);
-    label->setTextColor(colour);
-    return label;
+    return orv::views::clearLabel({}, font, colour);
 }
 
 // Sized to its text, centred vertically on the icon, `x` from the left.

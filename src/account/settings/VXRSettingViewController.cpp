@@ -52,10 +52,7 @@ orv::views::VXRUIStyleConfig& style() { return orv::views::VXRUIStyleConfig::sha
 
 std::shared_ptr<orv::UILabel> clearLabel(const orv::Rect& frame, double size, const orv::UIColor& colour,
                                          orv::NSTextAlignment alignment) {
-    auto label = std::make_shared<orv::UILabel>(frame);
-    orv::views::makeClear(label);
-    label->setFont(orv::UIFont::systemFontOfSize(size));
-    label->setTextColor(colour);
+    auto label = orv::views::clearLabel(frame, orv::UIFont::systemFontOfSize(size), colour);
     label->setTextAlignment(alignment);
     return label;
 }

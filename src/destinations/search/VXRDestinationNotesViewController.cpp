@@ -125,10 +125,7 @@ void VXRDestinationNotesViewController::registerScreen() {
     orv::defineInstanceOperation<VXRDestinationNotesViewController, app::VXRInitOperation>(
         "initWithMddID:MddName:",
         [](VXRDestinationNotesViewController& self, app::VXRInitArguments args) -> std::shared_ptr<orv::Object> {
-            auto text = [&](size_t i) -> Text {
-                if (i >= args.size() || args[i].is_null()) return std::nullopt;
-                return orv::stringReading(args[i]);
-            };
+            auto text = [&](size_t i) { return app::VXRInitArgumentText(args, i); };
             self.keepArguments(text(0), text(1));
             return self.shared_from_this();
         });

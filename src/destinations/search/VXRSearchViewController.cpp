@@ -25,6 +25,7 @@
 #include "store/items/MddItem.h"
 #include "store/items/TravelNoteItem.h"
 #include "store/models/ListModels.h"
+#include "views/UILabelAdditions.h"
 
 namespace orv::destinations {
 
@@ -49,10 +50,7 @@ constexpr int32_t kAntarctica = 7;
 constexpr int32_t kAreaTagBase = 1000;
 
 std::shared_ptr<orv::UILabel> label(const orv::Rect& frame, double size, uint32_t rgb, const std::string& text = {}) {
-    auto l = std::make_shared<orv::UILabel>(frame);
-    l->setFont(orv::UIFont::systemFontOfSize(size));
-    l->setTextColor(orv::UIColor::colorWithRGB(rgb));
-    l->setBackgroundColor(orv::UIColor::clearColor());
+    auto l = orv::views::clearLabel(frame, orv::UIFont::systemFontOfSize(size), orv::UIColor::colorWithRGB(rgb));
     l->setText(text);
     return l;
 }

@@ -12,11 +12,7 @@
 namespace orv::discovery::home {
 
 std::shared_ptr<orv::UILabel> clearLabel(const orv::Rect& frame, double size, uint32_t rgb) {
-    auto label = std::make_shared<orv::UILabel>(frame);
-    orv::views::makeClear(label);
-    label->setFont(orv::UIFont::systemFontOfSize(size));
-    label->setTextColor(orv::UIColor::colorWithRGB(rgb));
-    return label;
+    return orv::views::clearLabel(frame, orv::UIFont::systemFontOfSize(size), orv::UIColor::colorWithRGB(rgb));
 }
 
 std::shared_ptr<orv::UIView> bottomSeparator(double x, double width, double height) {

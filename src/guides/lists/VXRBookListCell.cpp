@@ -21,6 +21,7 @@
 #include "platform/ui/UILabel.h"
 #include "sdk/utils/KSVJson.h"
 #include "store/items/BookItem.h"
+#include "views/UILabelAdditions.h"
 
 namespace orv::guides {
 
@@ -33,11 +34,7 @@ constexpr double kButtonWidth = 90;
 constexpr double kButtonHeight = 103;
 
 std::shared_ptr<orv::UILabel> rowLabel(const orv::Rect& frame, double size, uint32_t rgb) {
-    auto label = std::make_shared<orv::UILabel>(frame);
-    label->setBackgroundColor(orv::UIColor::clearColor());
-    label->setFont(orv::UIFont::systemFontOfSize(size));
-    label->setTextColor(orv::UIColor::colorWithRGB(rgb));
-    return label;
+    return orv::views::clearLabel(frame, orv::UIFont::systemFontOfSize(size), orv::UIColor::colorWithRGB(rgb));
 }
 
 }  // namespace

@@ -167,10 +167,7 @@ void VXRBookListForMDDViewController::registerScreen() {
     orv::defineInstanceOperation<VXRBookListForMDDViewController, app::VXRInitOperation>(
         "initWithMddId:title:",
         [](VXRBookListForMDDViewController& self, app::VXRInitArguments args) -> std::shared_ptr<orv::Object> {
-            auto text = [&](size_t i) -> Text {
-                if (i >= args.size() || args[i].is_null()) return std::nullopt;
-                return orv::stringReading(args[i]);
-            };
+            auto text = [&](size_t i) { return app::VXRInitArgumentText(args, i); };
             return self.initWithMddId(text(0), text(1));
         });
 }

@@ -15,16 +15,13 @@
 #include "platform/ui/UITableView.h"
 #include "sdk/utils/KSVJson.h"
 #include "store/items/BookItem.h"
+#include "views/UILabelAdditions.h"
 
 namespace orv::guides {
 
 namespace {
 std::shared_ptr<orv::UILabel> label(const orv::Rect& frame, double size, uint32_t rgb) {
-    auto l = std::make_shared<orv::UILabel>(frame);
-    l->setBackgroundColor(orv::UIColor::clearColor());
-    l->setFont(orv::UIFont::systemFontOfSize(size));
-    l->setTextColor(orv::UIColor::colorWithRGB(rgb));
-    return l;
+    return orv::views::clearLabel(frame, orv::UIFont::systemFontOfSize(size), orv::UIColor::colorWithRGB(rgb));
 }
 }  // namespace
 

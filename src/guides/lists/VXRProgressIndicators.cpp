@@ -9,6 +9,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
+#include "views/UILabelAdditions.h"
 
 namespace orv::guides {
 
@@ -20,9 +21,7 @@ orv::Size textSize(const std::optional<std::string>& text, const orv::UIFont& fo
 
 std::shared_ptr<orv::UILabel> clearLabel() {
     auto label = std::make_shared<orv::UILabel>();
-    label->setBackgroundColor(orv::UIColor::clearColor());
-    label->setUserInteractionEnabled(false);
-    return label;
+    return orv::views::makeClear(label);
 }
 }  // namespace
 

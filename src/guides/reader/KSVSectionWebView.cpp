@@ -7,6 +7,7 @@
 #include "app/VXRUrl.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TextUtils.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/UIScrollView.h"
 #include "views/UIImageEffects.h"
@@ -35,9 +36,8 @@ std::string quotedForScript(const std::string& text) {
     return quoted;
 }
 
-bool isPlainUrlByte(unsigned char c) {
-    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-}
+// ASCII only: the locale's isalnum() would keep bytes of other encodings in some locales.
+bool isPlainUrlByte(unsigned char c) { return orv::isUrlUnreserved(c) || c == '/'; }
 
 }  // namespace
 
@@ -56,18 +56,7 @@ std::vector<std::pair<std::string, std::string>> KSVSectionQueryPairs(const std:
 }
 
 std::string KSVFileURLForPath(const std::string& path) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : path) {
-        if (isPlainUrlByte(c)) {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += hex[c >> 4];
-            url += hex[c & 15];
-        }
-    }
-    return url;
+    return "file://" + orv::percentEncoded(path, isPlainUrlByte);
 }
 
 std::optional<std::string> KSVPathOfFileURL(const std::string& url) {
@@ -244,10 +233,9 @@ std::optional<std::vector<std::shared_ptr<KSVSectionWebViewTitleItem>>> KSVSecti
 
 KSVSectionWebView::Text KSVSectionWebView::trimString(const Text& text) {
     if (!text) return std::nullopt;
-    size_t b = text->find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return std::nullopt;
-    size_t e = text->find_last_not_of(" \t\r\n");
-    return text->substr(b, e - b + 1);
+    const std::string_view kept = orv::trimmed(*text, " \t\r\n");
+    if (kept.empty()) return std::nullopt;
+    return std::string(kept);
 }
 
 std::string KSVSectionWebView::js() {

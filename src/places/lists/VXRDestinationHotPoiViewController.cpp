@@ -113,10 +113,7 @@ void VXRDestinationHotPoiViewController::registerScreen() {
     orv::defineInstanceOperation<VXRDestinationHotPoiViewController, VXRInitOperation>(
         "initWithMddID:poiType:MddName:",
         [](VXRDestinationHotPoiViewController& self, VXRInitArguments args) -> std::shared_ptr<orv::Object> {
-            auto text = [&](size_t i) -> Text {
-                if (i >= args.size() || args[i].is_null()) return std::nullopt;
-                return orv::stringReading(args[i]);
-            };
+            auto text = [&](size_t i) { return VXRInitArgumentText(args, i); };
             return self.keepArguments(text(0), text(1), text(2));
         });
 }

@@ -72,7 +72,8 @@ public:
     int32_t tableViewOffsetYWhenDisappear() const { return offsetY_; }
     bool hasSentEvent() const { return hasSentEvent_; }
 
-    // The class with its registered initialiser; before the frame registers its stand-in name.
+    // The class with its registered initialiser; before the frame registers (its declared
+    // initialiser of this name would otherwise answer first).
     static void registerScreen();
 
 private:

@@ -24,11 +24,7 @@ constexpr uint32_t kOrange = 0xF39C11;
 constexpr double kRowWidth = 320;
 
 std::shared_ptr<orv::UILabel> label(const orv::Rect& frame, const orv::UIFont& font, uint32_t rgb) {
-    auto made = std::make_shared<orv::UILabel>(frame);
-    orv::views::makeClear(made);
-    made->setFont(font);
-    made->setTextColor(orv::UIColor::colorWithRGB(rgb));
-    return made;
+    return orv::views::clearLabel(frame, font, orv::UIColor::colorWithRGB(rgb));
 }
 
 // Labels are coloured in ranges only where the system draws attributed text.

@@ -1,5 +1,9 @@
 #include "platform/foundation/ClassRegistry.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <optional>
 #include <shared_mutex>
 #include <unordered_map>
 
@@ -16,6 +20,8 @@ using NameMap = std::unordered_map<std::string, V, NameHash, std::equal_to<>>;
 struct ClassEntry {
     std::string parent;
     Factory factory;
+    // The C++ class that holds the name; none for a name registered by name alone.
+    std::optional<ClassRegistrant> registrant;
     NameMap<Implementation> instanceOperations;
     NameMap<Implementation> classOperations;
 };
@@ -84,16 +90,43 @@ Registry& registry() {
     return *r;
 }
 
+std::string typeName(const std::type_info& type) {
+    int status = 0;
+    char* readable = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && readable ? readable : type.name();
+    std::free(readable);
+    return name;
+}
+
+// "orv::discovery::VXRSaleBrowserController (src/discovery/DiscoveryRegistration.cpp:55)"
+std::string describe(const ClassRegistrant& registrant) {
+    std::string text = typeName(*registrant.type);
+    if (const char* file = registrant.where.file_name(); file && *file)
+        text += " (" + std::string(file) + ":" + std::to_string(registrant.where.line()) + ")";
+    return text;
+}
+
 }  // namespace
 
 bool ClassRegistry::registerClass(const std::string& name, const std::string& parent,
                                   Factory factory) {
+    return registerClass(name, parent, std::move(factory), ClassRegistrant{});
+}
+
+bool ClassRegistry::registerClass(const std::string& name, const std::string& parent,
+                                  Factory factory, const ClassRegistrant& registrant) {
     if (name.empty()) return false;
     Registry& r = registry();
     std::unique_lock lock(r.mutex);
     if (ClassEntry* existing = r.find(name)) {
+        // Which class a name makes must not hang on the order the libraries register in.
+        if (registrant.type && existing->registrant && *existing->registrant->type != *registrant.type)
+            throw std::logic_error("class " + name + " is registered twice: first by " +
+                                   describe(*existing->registrant) + ", again by " +
+                                   describe(registrant));
         if (existing->parent != parent) return false;
         if (!existing->factory) existing->factory = std::move(factory);
+        if (registrant.type && !existing->registrant) existing->registrant = registrant;
         return true;
     }
     // A parent that must exist already means no class can become its own ancestor.
@@ -101,6 +134,7 @@ bool ClassRegistry::registerClass(const std::string& name, const std::string& pa
     ClassEntry entry;
     entry.parent = parent;
     entry.factory = std::move(factory);
+    if (registrant.type) entry.registrant = registrant;
     r.classes.emplace(name, std::move(entry));
     return true;
 }

@@ -17,11 +17,16 @@
 //
 // Registering a class again with the same parent changes nothing; defining an operation the
 // class already has changes nothing (so a repeated registerAll() never undoes a replacement).
+// A name belongs to one C++ class: registering another class under a name that one already
+// holds is a programming error (std::logic_error naming both registrations), whatever the
+// order the libraries register in. A registration by name alone (a declaration, as a script
+// would make) claims no class, and the first class registered under it takes it over.
 //
 // Thread-safety: any thread. Lookups take a shared lock; registration and replacement an
 // exclusive one. Implementations are called outside the lock.
 #include <functional>
 #include <memory>
+#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -143,14 +148,24 @@ private:
     std::shared_ptr<const detail::ImplementationBase> impl_;
 };
 
+// Who registers a class under a name: the C++ class behind it and where the registration was
+// called from. Only for telling two registrations of one name apart, and naming them.
+struct ClassRegistrant {
+    const std::type_info* type = nullptr;
+    std::source_location where;
+};
+
 class ClassRegistry {
 public:
     // Registers `name` under `parent` ("" only for the root, which is always registered).
     // True when the class is registered as asked (also when it already was, in which case a
     // missing factory is filled in); false when the name is empty, the parent is unknown, or
-    // the name is registered with another parent.
+    // the name is registered with another parent. With a registrant, a name that another C++
+    // class already holds is a programming error (std::logic_error naming both).
     static bool registerClass(const std::string& name, const std::string& parent,
                               Factory factory = {});
+    static bool registerClass(const std::string& name, const std::string& parent, Factory factory,
+                              const ClassRegistrant& registrant);
     static bool classExists(std::string_view name);
     // A new instance made by the class's factory; null for an unknown class or one without a
     // factory.
@@ -191,18 +206,20 @@ public:
 };
 
 // Registers T (declared with ORV_CLASS) and, first, its parents. The factory makes a T with
-// its default constructor when it has one; pass one for other classes.
+// its default constructor when it has one; pass one for other classes. Registering T again
+// changes nothing; another class under T's name throws (see above).
 template <class T>
-void registerClass(Factory factory = {}) {
+void registerClass(Factory factory = {}, std::source_location where = std::source_location::current()) {
     static_assert(std::is_same_v<typename T::OrvClassSelf, T>,
                   "the class lacks ORV_CLASS(...) in its body");
-    if constexpr (!std::is_same_v<T, Object>) registerClass<typename T::Super>();
+    if constexpr (!std::is_same_v<T, Object>) registerClass<typename T::Super>({}, where);
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
         if (!factory) factory = [] { return std::make_shared<T>(); };
     }
     std::string parent;
     if constexpr (!std::is_same_v<T, Object>) parent = T::Super::staticClassName();
-    if (!ClassRegistry::registerClass(T::staticClassName(), parent, std::move(factory)))
+    if (!ClassRegistry::registerClass(T::staticClassName(), parent, std::move(factory),
+                                      ClassRegistrant{&typeid(T), where}))
         throw std::logic_error("class " + T::staticClassName() + " cannot be registered under " +
                                parent);
 }

@@ -11,6 +11,7 @@
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/TextUtils.h"
 
 namespace orv {
 
@@ -208,11 +209,8 @@ std::optional<int64_t> parseInteger(std::string_view s) {
     return value;
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isXmlSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isXmlSpace(s.back())) s.remove_suffix(1);
-    return s;
-}
+// XML's white space (isXmlSpace), not the C locale's.
+std::string_view trim(std::string_view s) { return orv::trimmed(s, " \t\n\r"); }
 
 void appendUtf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {

@@ -1,10 +1,8 @@
 #include "platform/kits/ImageCache.h"
 
-#include <openssl/evp.h>
-
 #include "platform/foundation/JsonValue.h"
 
-#include "platform/foundation/CryptoLibrary.h"
+#include "platform/foundation/Digest.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -113,17 +111,7 @@ void ImageCache::addReadOnlyCachePath(const std::string& path) {
 std::string ImageCache::cacheKeyForURL(std::string_view url) { return std::string(url); }
 
 std::string ImageCache::cachedFileNameForKey(std::string_view key) {
-    prepareCryptoLibrary();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(key.data(), key.size(), digest, &length, EVP_md5(), nullptr);
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
+    return md5Hex(key);
 }
 
 std::string ImageCache::defaultCachePathForKey(std::string_view key) const {

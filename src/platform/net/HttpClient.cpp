@@ -15,6 +15,7 @@
 
 #include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TextUtils.h"
 
 namespace orv {
 
@@ -25,13 +26,8 @@ bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
-                          s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
-}
+// What a header line is trimmed of: its line end and the blanks around its parts.
+constexpr std::string_view kHeaderBlanks = " \t\r\n";
 }  // namespace
 
 // One transfer as the network thread sees it. Built on the main thread from the operation's
@@ -90,7 +86,7 @@ struct HttpTransfer {
                 t->response.status = std::atoi(std::string(line.substr(space + 1, 3)).c_str());
             return n;
         }
-        std::string_view content = trimmed(line);
+        std::string_view content = trimmed(line, kHeaderBlanks);
         if (content.empty()) {
             t->headEnded();
             return n;
@@ -98,8 +94,8 @@ struct HttpTransfer {
         if (t->headDone) return n;  // trailers
         auto colon = content.find(':');
         if (colon != std::string_view::npos)
-            t->response.headers.add(std::string(trimmed(content.substr(0, colon))),
-                                     std::string(trimmed(content.substr(colon + 1))));
+            t->response.headers.add(std::string(trimmed(content.substr(0, colon), kHeaderBlanks)),
+                                     std::string(trimmed(content.substr(colon + 1), kHeaderBlanks)));
         return n;
     }
 

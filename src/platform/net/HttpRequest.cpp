@@ -6,6 +6,8 @@
 #include <ostream>
 #include <strings.h>
 
+#include "platform/foundation/TextUtils.h"
+
 namespace orv {
 
 namespace {
@@ -73,21 +75,8 @@ HttpFormPart HttpFormPart::file(std::string name, std::string path, std::string 
 }
 
 std::string formEscape(std::string_view text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (unsigned char c : text) {
-        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '-' || c == '.' || c == '_';
-        if (keep) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 0x0F]);
-        }
-    }
-    return out;
+    // Form bodies escape "~" too.
+    return percentEncoded(text, [](unsigned char c) { return c != '~' && isUrlUnreserved(c); });
 }
 
 std::string formEncode(const std::vector<std::pair<std::string, std::string>>& pairs) {

@@ -1,7 +1,8 @@
 #include "platform/web/WebUserAgent.h"
 
-#include <cstdio>
 #include <vector>
+
+#include "platform/foundation/TextUtils.h"
 
 namespace orv {
 
@@ -22,21 +23,11 @@ bool isTokenChar(unsigned char c) {
 }
 
 void appendEscaped(std::string& out, unsigned char c) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%%%02X", c);
-    out += hex;
+    const char byte = static_cast<char>(c);
+    orv::appendPercentEncoded(out, std::string_view(&byte, 1), [](unsigned char) { return false; });
 }
 
-std::string token(std::string_view text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (isTokenChar(c))
-            out += char(c);
-        else
-            appendEscaped(out, c);
-    }
-    return out;
-}
+std::string token(std::string_view text) { return orv::percentEncoded(text, isTokenChar); }
 
 // "name/version", "name" alone when the version is empty; "" when the name is.
 std::string product(std::string_view text) {

@@ -18,6 +18,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/TextUtils.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -79,16 +80,7 @@ orv::AnalyticsAttributes kitAttributes(const Json& attributes) {
     return out;
 }
 
-std::string hexText(std::span<const uint8_t> bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (uint8_t b : bytes) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 15]);
-    }
-    return out;
-}
+std::string hexText(std::span<const uint8_t> bytes) { return orv::hexText(bytes.data(), bytes.size()); }
 
 std::string storedText(const char* key) {
     return orv::UserDefaults::standardUserDefaults().stringForKey(key).value_or("");

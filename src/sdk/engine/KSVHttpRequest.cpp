@@ -4,6 +4,7 @@
 
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/TextUtils.h"
 #include "sdk/engine/KSVHttpEngine.h"
 #include "sdk/engine/KSVHttpTask.h"
 
@@ -17,7 +18,8 @@ std::shared_ptr<KSVHttpRequest> KSVHttpRequest::dataRequest() {
 }
 
 const std::string& KSVHttpRequest::requestUrl() {
-    if (requestUrl_.empty()) requestUrl_ = KSVHttpEngine::apiHost() + "/" + requestApi_;
+    // The paths start with "/" and a host may end with one: one slash between them.
+    if (requestUrl_.empty()) requestUrl_ = orv::urlWithPath(KSVHttpEngine::apiHost(), requestApi_);
     return requestUrl_;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/StoreHealing.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/TextUtils.h"
 #include "platform/foundation/Value.h"
 #include "sdk/click/KSVClick.h"
 #include "sdk/engine/KSVHttpEngine.h"
@@ -23,7 +24,6 @@
 #include "sdk/service/KSVServiceUtils.h"
 #include "sdk/utils/ConcreteKV.h"
 #include "sdk/utils/DictionaryExtending.h"
-#include "sdk/utils/HexDigits.h"
 #include "sdk/utils/KSVJson.h"
 
 namespace orv::sdk {
@@ -375,7 +375,7 @@ void KSVMessageCenter::sendFeedBackMessage(const std::string& text, FeedbackComp
 }
 
 void KSVMessageCenter::registerDeviceToken(std::span<const uint8_t> token, const orv::Json&) {
-    const std::string text = ksv_detail::hexDigits(token.data(), token.size(), false);
+    const std::string text = orv::hexText(token.data(), token.size());
     if (text.empty()) return;
     auto& environment = *KSVSdkEnvironment::sharedInstance();
     environment.setPushDeviceToken(text);

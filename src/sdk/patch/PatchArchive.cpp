@@ -1,7 +1,6 @@
 #include "sdk/patch/PatchArchive.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,11 +11,12 @@
 
 #include "platform/foundation/JsonValue.h"
 
+#include "platform/foundation/Digest.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/TextUtils.h"
 #include "sdk/patch/DescriptorIo.h"
-#include "sdk/utils/HexDigits.h"
 
 namespace orv::sdk {
 namespace {
@@ -31,15 +31,11 @@ ErrorPtr fileError(int code, const std::string& path) {
 }  // namespace
 
 struct PatchArchive::Digest {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    ~Digest() { EVP_MD_CTX_free(context); }
+    orv::Md5 md5;
 };
 
 PatchArchive::PatchArchive(int fd, uint64_t limit)
-    : fd_(fd), limit_(limit), digest_(std::make_unique<Digest>()) {
-    if (!digest_->context || EVP_DigestInit_ex(digest_->context, EVP_md5(), nullptr) != 1)
-        failed_ = true;
-}
+    : fd_(fd), limit_(limit), digest_(std::make_unique<Digest>()) {}
 
 PatchArchive::~PatchArchive() {
     if (fd_ >= 0) ::close(fd_);
@@ -92,7 +88,7 @@ bool PatchArchive::append(std::string_view bytes) {
         return false;
     }
     if (!writeFully(fd_, bytes.data(), bytes.size()) ||
-        EVP_DigestUpdate(digest_->context, bytes.data(), bytes.size()) != 1) {
+        !digest_->md5.update(bytes.data(), bytes.size())) {
         failed_ = true;
         return false;
     }
@@ -103,10 +99,8 @@ bool PatchArchive::append(std::string_view bytes) {
 const std::string& PatchArchive::md5() {
     if (!finished_) {
         finished_ = true;
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        if (!failed_ && EVP_DigestFinal_ex(digest_->context, digest, &length) == 1)
-            md5_ = ksv_detail::hexDigits(digest, length, false);
+        const auto digest = failed_ ? std::nullopt : digest_->md5.finish();
+        if (digest) md5_ = orv::hexText(digest->data(), digest->size());
     }
     return md5_;
 }

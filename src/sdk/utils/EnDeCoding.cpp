@@ -1,39 +1,17 @@
 #include "sdk/utils/EnDeCoding.h"
 
 #include <iconv.h>
-#include <openssl/evp.h>
 
-#include <array>
 #include <cerrno>
 
 #include "platform/foundation/Base64.h"
-#include "platform/foundation/CryptoLibrary.h"
+#include "platform/foundation/Digest.h"
+#include "platform/foundation/TextUtils.h"
 #include "platform/foundation/Value.h"
-#include "sdk/utils/HexDigits.h"
 
 namespace orv::sdk {
 
 namespace {
-
-bool isUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-std::array<unsigned char, 16> md5Digest(const void* data, std::size_t size) {
-    orv::prepareCryptoLibrary();
-    std::array<unsigned char, 16> digest{};
-    unsigned int length = 0;
-    EVP_Digest(data, size, digest.data(), &length, EVP_md5(), nullptr);
-    return digest;
-}
 
 // One converter per thread: iconv handles carry shift state and are not shareable, and
 // opening one per call would cost more than digesting a short text.
@@ -81,47 +59,19 @@ std::optional<std::string> gb18030Bytes(std::string_view text) {
 std::string textMd5(std::string_view text, bool upperCase) {
     auto bytes = gb18030Bytes(text);
     if (!bytes) return "";
-    auto digest = md5Digest(bytes->data(), bytes->size());
-    return ksv_detail::hexDigits(digest.data(), digest.size(), upperCase);
+    return orv::md5Hex(*bytes, upperCase);
 }
 
 }  // namespace
 
 // ---- Texts -----------------------------------------------------------------------------------
 
-std::string urlEncode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        if (isUnreserved(c)) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0F];
-        }
-    }
-    return out;
-}
+std::string urlEncode(std::string_view text) { return orv::percentEncoded(text, orv::isUrlUnreserved); }
 
 std::string stringByEscapingForURLArgument(std::string_view text) { return urlEncode(text); }
 
 std::optional<std::string> urlDecode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
+    std::string out = orv::percentDecoded(text, true);
     if (!orv::isValidUtf8(out)) return std::nullopt;
     return out;
 }
@@ -154,13 +104,11 @@ std::optional<std::vector<uint8_t>> base64Decode(std::span<const uint8_t> bytes)
 }
 
 std::string md5Encode(std::span<const uint8_t> bytes) {
-    auto digest = md5Digest(bytes.data(), bytes.size());
-    return ksv_detail::hexDigits(digest.data(), digest.size(), false);
+    return orv::md5Hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::string MD5Encode(std::span<const uint8_t> bytes) {
-    auto digest = md5Digest(bytes.data(), bytes.size());
-    return ksv_detail::hexDigits(digest.data(), digest.size(), true);
+    return orv::md5Hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), true);
 }
 
 }  // namespace orv::sdk

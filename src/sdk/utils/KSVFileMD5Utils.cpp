@@ -1,18 +1,16 @@
 #include "sdk/utils/KSVFileMD5Utils.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 #include <vector>
 
-#include "platform/foundation/CryptoLibrary.h"
+#include "platform/foundation/Digest.h"
+#include "platform/foundation/TextUtils.h"
 #include "platform/foundation/Value.h"
 #include "sdk/utils/EnDeCoding.h"
-#include "sdk/utils/HexDigits.h"
 
 namespace orv::sdk {
 
@@ -25,10 +23,6 @@ struct FdCloser {
     }
 };
 
-struct DigestContextDeleter {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-
 }  // namespace
 
 std::optional<std::string> KSVFileMD5Utils::md5ForFilePath(const std::string& path) {
@@ -38,9 +32,7 @@ std::optional<std::string> KSVFileMD5Utils::md5ForFilePath(const std::string& pa
     struct stat st;
     if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
 
-    orv::prepareCryptoLibrary();
-    std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) return std::nullopt;
+    orv::Md5 md5;
     std::vector<unsigned char> buffer(64 * 1024);
     for (;;) {
         ssize_t n = ::read(file.fd, buffer.data(), buffer.size());
@@ -49,12 +41,11 @@ std::optional<std::string> KSVFileMD5Utils::md5ForFilePath(const std::string& pa
             return std::nullopt;
         }
         if (n == 0) break;
-        EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(n));
+        if (!md5.update(buffer.data(), static_cast<std::size_t>(n))) return std::nullopt;
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return std::nullopt;
-    return ksv_detail::hexDigits(digest, length, false);
+    const auto digest = md5.finish();
+    if (!digest) return std::nullopt;
+    return orv::hexText(digest->data(), digest->size());
 }
 
 std::optional<std::string> KSVFileMD5Utils::md5ForFileURL(std::string_view fileURL) {

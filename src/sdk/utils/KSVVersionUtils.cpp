@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/TextUtils.h"
 #include "platform/foundation/Value.h"
 
 namespace orv::sdk {
@@ -16,17 +17,9 @@ std::string bundleText(const char* key) {
     return orv::stringReading(orv::Bundle::mainBundle().objectForInfoDictionaryKey(key)).value_or("");
 }
 
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\n\r\v\f";
-    std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    std::size_t last = text.find_last_not_of(kBlanks);
-    return text.substr(first, last - first + 1);
-}
-
 std::vector<std::string_view> parts(std::string_view version) {
     std::vector<std::string_view> out;
-    version = trimmed(version);
+    version = orv::trimmed(version);
     for (;;) {
         std::size_t dot = version.find('.');
         out.push_back(version.substr(0, dot));

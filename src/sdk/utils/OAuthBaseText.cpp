@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/TextUtils.h"
 #include "platform/foundation/Value.h"
 
 namespace orv::sdk {
@@ -10,20 +11,7 @@ namespace {
 
 // urlEncode's rule, appended in place: signing escapes some forty short texts, and building
 // each as a string of its own would cost more than the digest.
-void appendEscaped(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '.' || c == '_' || c == '~') {
-            out.push_back(ch);
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0x0F]);
-        }
-    }
-}
+void appendEscaped(std::string& out, std::string_view text) { orv::appendPercentEncoded(out, text, orv::isUrlUnreserved); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "account/AccountRegistration.h"
 #include "account/login/AccountScreensFixture.h"
 #include "app/AppFrameRegistration.h"
+#include "support/screens/ScreenStandInRegistration.h"
 #include "app/VXRBaseViewController.h"
 #include "app/VXRNavigationController.h"
 #include "platform/foundation/FileUtils.h"
@@ -28,6 +29,7 @@ protected:
         AccountScreensTest::SetUp();
         // Transitions and delays end when the clock is moved (settle), not in real time.
         orv::RunLoop::main().setVirtualClock(true);
+        orv::app::registerMissingScreenStandIns();
         orv::app::orv_app_frame_registerAll();
         orv::account::orv_account_registerAll();
         messages = orv::test::MessageFixtures::install(service);

@@ -7,7 +7,7 @@
 #include "app/AccountScreenStandIns.h"
 #include "app/AppFrameRegistration.h"
 #include "app/VXRControllerManager.h"
-#include "app/screens/stubs/VXRStubScreens.h"
+#include "support/screens/ScreenStandIns.h"
 
 using namespace orv::app;
 
@@ -23,6 +23,7 @@ class VXRTestChapterSubclass : public VXRCityChapterViewController {
 class ControllerManager : public ::testing::Test {
 protected:
     void SetUp() override {
+        registerMissingScreenStandIns();
         orv_app_frame_registerAll();
         apptest::registerAccountScreenStandIns();
         apptest::registerPlaceScreenStandIn();

@@ -29,6 +29,8 @@ namespace frametest {
 class FrameFixture : public orv::test::LoopTest {
 protected:
     void SetUp() override {
+        // The screens of the layers that the test program does not register.
+        registerMissingScreenStandIns();
         orv_app_frame_registerAll();
         apptest::registerAccountScreenStandIns();
         orv::RunLoop::main().setVirtualClock(true);

@@ -4,7 +4,7 @@
 #include "app/VXRNavigationController.h"
 #include "app/VXRTabBarController.h"
 #include "app/click/VXRClickTrigger.h"
-#include "app/screens/stubs/VXRStubScreens.h"
+#include "support/screens/ScreenStandIns.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationBar.h"

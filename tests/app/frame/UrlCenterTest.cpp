@@ -22,7 +22,9 @@ struct UrlCase {
 
 class UrlCenter : public ::testing::Test {
 protected:
-    void SetUp() override { orv_app_frame_registerAll(); apptest::registerAccountScreenStandIns(); }
+    void SetUp() override {
+        registerMissingScreenStandIns();
+        orv_app_frame_registerAll(); apptest::registerAccountScreenStandIns(); }
 };
 
 TEST_F(UrlCenter, MapsUrlsToScreenRequests) {

@@ -135,6 +135,7 @@ TEST_F(WelcomeTour, StartButtonClosesTheTourAndItIgnoresTouchesMeanwhile) {
 }
 
 TEST(WelcomeIcons, ThumbScaleGrowingOnceAndFlashPoints) {
+    registerMissingScreenStandIns();
     orv_app_frame_registerAll();
     orv::RunLoop::main().setVirtualClock(true);
     // A picture of 100 x 50 points shows as a 10 x 10 dot.

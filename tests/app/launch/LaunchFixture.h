@@ -42,6 +42,8 @@ using Json = orv::Json;
 class LaunchFixture : public orv::test::LoopTest {
 protected:
     void SetUp() override {
+        // The launch registers the frame, whose screen registry names these screens.
+        registerMissingScreenStandIns();
         apptest::registerAccountScreenStandIns();
         orv::RunLoop::main().setVirtualClock(true);
         ASSERT_TRUE(service.start());

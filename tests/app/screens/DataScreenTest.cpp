@@ -5,7 +5,7 @@
 #include "../frame/FrameFixture.h"
 #include "app/VXRNavigationController.h"
 #include "app/screens/VXRDataViewController.h"
-#include "app/screens/stubs/VXRStubScreens.h"
+#include "support/screens/ScreenStandIns.h"
 
 namespace {
 

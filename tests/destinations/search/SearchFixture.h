@@ -11,7 +11,7 @@
 
 #include "app/VXRNavigationController.h"
 #include "app/frame/FrameFixture.h"
-#include "app/screens/stubs/VXRStubScreens.h"
+#include "support/screens/ScreenStandIns.h"
 #include "destinations/DestinationsRegistration.h"
 #include "platform/foundation/RunLoop.h"
 #include "store/models/ModelTestSupport.h"

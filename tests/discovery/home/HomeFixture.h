@@ -31,6 +31,10 @@ class HomeFixture : public modeltest::ModelFixture {
 protected:
     void SetUp() override {
         ModelFixture::SetUp();
+        // The web pages' registration registers the frame, whose screen registry names the
+        // guide and destination screens that these tests do not register.
+        orv::app::registerGuideScreenStandIns();
+        orv::app::registerDestinationScreenStandIns();
         orv::discovery::orv_discovery_registerAll();
         orv::test::installWebPages(service);
         orv::test::installNotePages(service);

@@ -138,8 +138,16 @@ TEST_F(Lists, TheRecommendedSalesPageAndAFavouriteGoesBySwipe) {
 // The account's "特价收藏" screen binds this layer's favourite-sales adapter: sale rows without
 // a "more" row, the scroll offset kept across a push, and each "删除" removes on the service
 // first, down to the empty row with its picture.
-TEST_F(Lists, TheFavouriteSalesScreenShowsSaleRowsAndAFavouriteGoesBySwipe) {
-    orv::account::orv_account_registerAll();
+// The account layer registered before the frame, as the application does.
+class AccountLists : public Lists {
+protected:
+    void SetUp() override {
+        orv::account::orv_account_registerAll();
+        Lists::SetUp();
+    }
+};
+
+TEST_F(AccountLists, TheFavouriteSalesScreenShowsSaleRowsAndAFavouriteGoesBySwipe) {
     auto screen = open<orv::account::VXRUserSaleController>();
     EXPECT_EQ(screen->title(), "特价收藏");
     auto adapter = std::dynamic_pointer_cast<VXRUserSaleTableAdapter>(screen->tableAdapter());

@@ -9,6 +9,7 @@
 
 #include "../book/BookFixture.h"
 #include "app/AppFrameRegistration.h"
+#include "support/screens/ScreenStandInRegistration.h"
 #include "app/RecordedEvents.h"
 #include "app/VXRBaseViewController.h"
 #include "app/VXRNavigationController.h"
@@ -27,6 +28,7 @@ class GuideListFixture : public booktest::BookFixture {
 protected:
     void SetUp() override {
         BookFixture::SetUp();
+        orv::app::registerMissingScreenStandIns();
         orv::app::orv_app_frame_registerAll();
         orv::RunLoop::main().setVirtualClock(true);
         kit = std::make_shared<orv::RecordingUMengClient>();

@@ -11,6 +11,7 @@
 
 #include "../book/BookFixture.h"
 #include "app/AppFrameRegistration.h"
+#include "support/screens/ScreenStandInRegistration.h"
 #include "app/RecordedEvents.h"
 #include "app/VXRNavigationController.h"
 #include "app/click/VXRClickTrigger.h"
@@ -34,6 +35,7 @@ protected:
         BookFixture::SetUp();
         // Online guides are read from the service's mobile site.
         orv::Bundle::mainBundle().setInfoValue(orv::info_keys::kWebMainHost, service.baseUrl());
+        orv::app::registerMissingScreenStandIns();
         orv::app::orv_app_frame_registerAll();
         orv::RunLoop::main().setVirtualClock(true);
         kit = std::make_shared<orv::RecordingUMengClient>();

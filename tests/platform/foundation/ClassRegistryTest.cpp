@@ -93,6 +93,56 @@ TEST(ClassRegistry, RegistrationIsIdempotentAndRefusesConflicts) {
     EXPECT_EQ(orv::ClassRegistry::create("RegScripted"), nullptr);  // no factory
 }
 
+namespace {
+class RegDeclared : public RegAnimal {
+    ORV_CLASS(RegDeclared, RegAnimal)
+};
+
+namespace other {
+// Other classes under the names above, as a second library's stand-ins would be.
+class RegCat : public RegAnimal {
+    ORV_CLASS(RegCat, RegAnimal)
+};
+class RegDeclared : public RegAnimal {
+    ORV_CLASS(RegDeclared, RegAnimal)
+};
+}  // namespace other
+}  // namespace
+
+TEST(ClassRegistry, AnotherClassUnderARegisteredNameFailsLoudlyNamingBoth) {
+    registerTestClasses();
+    try {
+        orv::registerClass<other::RegCat>();
+        ADD_FAILURE() << "a second class took the name";
+    } catch (const std::logic_error& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("class RegCat is registered twice"), std::string::npos) << message;
+        // Each registration by its C++ class and the file it was made from.
+        const size_t first = message.find("(anonymous namespace)::RegCat (");
+        const size_t again = message.find("(anonymous namespace)::other::RegCat (");
+        EXPECT_NE(first, std::string::npos) << message;
+        EXPECT_NE(again, std::string::npos) << message;
+        EXPECT_LT(first, again) << message;
+        EXPECT_NE(message.find("ClassRegistryTest.cpp:"), std::string::npos) << message;
+    }
+    // The first class keeps the name; registering it again (a repeated registerAll) is harmless.
+    EXPECT_TRUE(orv::ClassRegistry::create<RegCat>("RegCat"));
+    EXPECT_NO_THROW(registerTestClasses());
+}
+
+TEST(ClassRegistry, ADeclaredNameIsTakenByTheFirstClassRegisteredUnderIt) {
+    registerTestClasses();
+    // A name declared alone (no class behind it), then a class brings its factory.
+    ASSERT_TRUE(orv::ClassRegistry::registerClass("RegDeclared", "RegAnimal"));
+    EXPECT_EQ(orv::ClassRegistry::create("RegDeclared"), nullptr);
+    orv::registerClass<RegDeclared>();
+    EXPECT_TRUE(orv::ClassRegistry::create<RegDeclared>("RegDeclared"));
+    // Declaring it again changes nothing; another class under it is refused.
+    EXPECT_TRUE(orv::ClassRegistry::registerClass("RegDeclared", "RegAnimal"));
+    EXPECT_THROW(orv::registerClass<other::RegDeclared>(), std::logic_error);
+    EXPECT_TRUE(orv::ClassRegistry::create<RegDeclared>("RegDeclared"));
+}
+
 TEST(ClassRegistry, ConcurrentRegistrationLookupAndCreation) {
     std::vector<std::thread> threads;
     std::atomic<int> made{0};

@@ -7,7 +7,7 @@
 #include "../../frame/FrameFixture.h"
 #include "app/VXRNavigationController.h"
 #include "app/VXRTabBarController.h"
-#include "app/screens/stubs/VXRStubScreens.h"
+#include "support/screens/ScreenStandIns.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UILabel.h"

@@ -1,8 +1,8 @@
-#include "app/screens/stubs/VXRStubScreens.h"
+#include "support/screens/ScreenStandIns.h"
+
+#include <mutex>
 
 #include "platform/foundation/JsonValue.h"
-
-#include "platform/foundation/Value.h"
 #include "platform/ui/UILabel.h"
 
 namespace orv::app {
@@ -19,8 +19,7 @@ const VXRStubScreenArguments::Text& VXRStubScreenArguments::argument(size_t inde
 
 void VXRStubScreenArguments::setArguments(const VXRInitArguments& arguments) {
     arguments_.clear();
-    for (const orv::Json& value : arguments)
-        arguments_.push_back(value.is_null() ? std::nullopt : orv::stringReading(value));
+    for (size_t i = 0; i < arguments.size(); ++i) arguments_.push_back(VXRInitArgumentText(arguments, i));
 }
 
 VXRInitArguments VXRStubArguments(std::initializer_list<std::optional<std::string>> texts) {
@@ -129,28 +128,50 @@ void defineSelfDescribingDataItem() {
 
 }  // namespace
 
-void VXRRegisterStubScreens() {
-    orv::registerClass<VXRCityChapterViewController>();
-    orv::registerClass<VXRBookListForMDDViewController>();
-    // The destinations layer registers the real destination screen first; this stand-in keeps
-    // the name for the binaries without it (the screen registry needs every named screen).
-    orv::registerClass<VXRDestinationViewController>();
-    orv::registerClass<VXRDestinationNotesViewController>();
-    orv::registerClass<VXRBrowserController>();
-    orv::registerClass<VXRTopicDetailViewController>();
-    orv::registerClass<VXRTravelNoteBrowserController>();
-    orv::registerClass<VXRSaleBrowserController>();
+void registerGuideScreenStandIns() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        orv::registerClass<VXRCityChapterViewController>();
+        orv::registerClass<VXRBookListForMDDViewController>();
+        VXRDefineStubInitialiser<VXRCityChapterViewController>("initWithBookID:title:");
+        VXRDefineStubInitialiser<VXRBookListForMDDViewController>("initWithMddId:title:");
+    });
+}
 
-    VXRDefineStubInitialiser<VXRCityChapterViewController>("initWithBookID:title:");
-    VXRDefineStubInitialiser<VXRBookListForMDDViewController>("initWithMddId:title:");
-    VXRDefineStubInitialiser<VXRDestinationViewController>("initWithId:title:");
-    VXRDefineStubInitialiser<VXRDestinationNotesViewController>("initWithMddID:MddName:");
-    VXRDefineStubInitialiser<VXRBaseBrowserController>("initWithUrl:");
-    VXRDefineStubInitialiser<VXRTopicDetailViewController>("initWithTopicId:title:topicImg:");
-    VXRDefineStubInitialiser<VXRTravelNoteBrowserController>("initWithId:");
-    VXRDefineStubInitialiser<VXRSaleBrowserController>("initWithId:");
-    defineSelfDescribingDataItem<VXRTopicDetailViewController>();
-    defineSelfDescribingDataItem<VXRTravelNoteBrowserController>();
+void registerDestinationScreenStandIns() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        orv::registerClass<VXRDestinationViewController>();
+        orv::registerClass<VXRDestinationNotesViewController>();
+        VXRDefineStubInitialiser<VXRDestinationViewController>("initWithId:title:");
+        VXRDefineStubInitialiser<VXRDestinationNotesViewController>("initWithMddID:MddName:");
+    });
+}
+
+void registerDiscoveryScreenStandIns() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        orv::registerClass<VXRDiscoveryViewController>();
+        orv::registerClass<VXRBrowserController>();
+        orv::registerClass<VXRTopicDetailViewController>();
+        orv::registerClass<VXRTravelNoteBrowserController>();
+        orv::registerClass<VXRSaleBrowserController>();
+        VXRDefineStubInitialiser<VXRBaseBrowserController>("initWithUrl:");
+        VXRDefineStubInitialiser<VXRTopicDetailViewController>("initWithTopicId:title:topicImg:");
+        VXRDefineStubInitialiser<VXRTravelNoteBrowserController>("initWithId:");
+        VXRDefineStubInitialiser<VXRSaleBrowserController>("initWithId:");
+        defineSelfDescribingDataItem<VXRTopicDetailViewController>();
+        defineSelfDescribingDataItem<VXRTravelNoteBrowserController>();
+    });
+}
+
+void registerMissingScreenStandIns() {
+    if (!orv::ClassRegistry::classExists(VXRCityChapterViewController::staticClassName()))
+        registerGuideScreenStandIns();
+    if (!orv::ClassRegistry::classExists(VXRDestinationViewController::staticClassName()))
+        registerDestinationScreenStandIns();
+    if (!orv::ClassRegistry::classExists(VXRBaseBrowserController::staticClassName()))
+        registerDiscoveryScreenStandIns();
 }
 
 }  // namespace orv::app

@@ -1,10 +1,16 @@
 #pragma once
-// The stub screens, grouped by the subsystem that replaces them (see VXRStubScreen.h).
+// Stand-ins for the screens of the layers above the app frame (guides, destinations,
+// discovery), for the test programs that do not link those layers. The frame's screen registry
+// names every screen, so such a program registers the stand-ins of the layers it lacks before
+// the frame registers (orv_app_frame_registerAll; ScreenStandInRegistration.h). Each has its
+// registered class name and its documented initialiser, keeps the initialiser's arguments and
+// shows them (StandInScreen.h). A program that registers a layer does not register its
+// stand-ins: the class registry refuses a second class under one name.
+//
+// Thread-safety: main thread only.
 #include <memory>
 
-#include "app/Namespace.h"
-#include "app/screens/stubs/VXRStubScreen.h"
-
+#include "support/screens/StandInScreen.h"
 
 namespace orv::app {
 
@@ -78,7 +84,5 @@ public:
     // "sale": a sale's detail page by identifier.
     std::shared_ptr<VXRSaleBrowserController> initWithId(const Text& saleId);
 };
-
-// ---- Account, settings and sharing ---------------------------------------------------------
 
 }  // namespace orv::app
