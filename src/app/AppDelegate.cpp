@@ -58,7 +58,7 @@ namespace orv::app {
 
 namespace {
 
-const char kTag[] = "AppDelegate";
+const char kDelegateTag[] = "AppDelegate";
 const char kPatchCheckPath[] = "/nb/public/patch_check.php";
 const char kAlertTitleTraffic[] = "下载流量提醒";
 const char kPushPage[] = "推送";
@@ -484,7 +484,7 @@ bool AppDelegate::openApplicationUrl(const std::string& url, const std::optional
                                                     source, nullptr, nullptr);
     auto nav = curNavigationController();
     if (!nav) {
-        orv::logWarning(kTag, "no navigation controller for " + url);
+        orv::logWarning(kDelegateTag, "no navigation controller for " + url);
         return false;
     }
     return nav->pushViewControllerWithURL(url, trigger);

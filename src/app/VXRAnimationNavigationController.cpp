@@ -13,7 +13,7 @@ namespace orv::app {
 
 namespace {
 
-const char kNavigationControllerKey[] = "UIViewControllerVXRNavigationControllerKey";
+const char kAnimationNavigationKey[] = "UIViewControllerVXRNavigationControllerKey";
 const char kFocusViewOldIndex[] = "FocusViewOldIndex";
 const char kFocusViewOldSuperView[] = "FocusViewOldSuperView";
 constexpr double kBarHeight = 44;
@@ -75,7 +75,7 @@ void VXRAnimationNavigationController::pushViewController(const std::shared_ptr<
     top_ = controller;
     stack_.push_back(controller);
     controller->setAssignProperty(std::static_pointer_cast<VXRAnimationNavigationController>(shared_from_this()),
-                                  kNavigationControllerKey);
+                                  kAnimationNavigationKey);
     transitionViewController(cur, controller, true, false);
 }
 
@@ -331,7 +331,7 @@ void VXRAnimationNavigationController::viewDidDisappear(bool) {
 }
 
 std::shared_ptr<VXRAnimationNavigationController> animationNavigationController(const orv::UIViewController& controller) {
-    return controller.getAssociativeValue<VXRAnimationNavigationController>(kNavigationControllerKey);
+    return controller.getAssociativeValue<VXRAnimationNavigationController>(kAnimationNavigationKey);
 }
 
 }  // namespace orv::app

@@ -13,7 +13,7 @@ namespace orv::app {
 
 namespace {
 
-const char kTag[] = "VXRControllerManager";
+const char kManagerTag[] = "VXRControllerManager";
 // The private key of the attached data item (its address is the key).
 const char kControllerDataItemKey = 0;
 
@@ -156,7 +156,7 @@ void VXRControllerManager::regShareJump(const std::string& controllerClass,
     const std::string selector = getSELByFunction(requestParams, optionParams);
     if (!orv::ClassRegistry::classExists(controllerClass) ||
         !orv::ClassRegistry::instanceImplementation(controllerClass, selector)) {
-        orv::logError(kTag, "shareJump注册失败  没有找到 类" + controllerClass + " 方法" + selector);
+        orv::logError(kManagerTag, "shareJump注册失败  没有找到 类" + controllerClass + " 方法" + selector);
         throw std::logic_error(
             "-[VXRControllerManager "
             "regShareJump:forShortNames:requestParams:optionParams:paramONameDictionary:"
@@ -182,7 +182,7 @@ std::string VXRControllerManager::getSELByFunction(const std::vector<std::string
 void VXRControllerManager::arr(const std::vector<std::string>& keys, orv::Json& dict) const {
     for (const std::string& key : keys) {
         const std::string lower = orv::asciiLowercase(key);
-        if (dict.contains(lower)) orv::logWarning(kTag, "key：" + key + " 重复");
+        if (dict.contains(lower)) orv::logWarning(kManagerTag, "key：" + key + " 重复");
         dict[lower] = key;
     }
 }
@@ -203,7 +203,7 @@ orv::Json VXRControllerManager::dictFromReqArr(const std::vector<std::string>& r
         const std::string lowerAlias = orv::asciiLowercase(alias);
         auto existing = dict.find(lowerAlias);
         if (existing != dict.end() && *existing != key)
-            orv::logWarning(kTag, "key:" + lowerAlias + " 重复");
+            orv::logWarning(kManagerTag, "key:" + lowerAlias + " 重复");
         dict[lowerAlias] = key;
     }
     return dict;

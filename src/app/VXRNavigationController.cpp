@@ -19,7 +19,7 @@ namespace orv::app {
 
 namespace {
 
-const char kTag[] = "VXRNavigationController";
+const char kNavigationTag[] = "VXRNavigationController";
 
 bool isApplicationScheme(const VXRUrl& url) {
     return orv::asciiLowercase(url.scheme()) == kVXRAppUrlScheme;
@@ -74,7 +74,7 @@ bool VXRNavigationController::pushViewControllerWithURL(
     if (!screen) {
         // The browser would only show our own URL back to the user.
         if (isApplicationScheme(url)) {
-            orv::logInfo(kTag, "no screen for " + urlText);
+            orv::logInfo(kNavigationTag, "no screen for " + urlText);
             return false;
         }
         screen = browserForUrl(url.absoluteString());

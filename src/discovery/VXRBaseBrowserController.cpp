@@ -23,7 +23,7 @@ namespace orv::discovery {
 
 namespace {
 
-const char kTag[] = "VXRBaseBrowserController";
+const char kBrowserTag[] = "VXRBaseBrowserController";
 // The App Store's web host and its legacy software-link host.
 const char kAppStoreWebHost[] = "itunes.apple.com";
 const char kLegacySoftwareLink[] = "phobos.apple.com/WebObjects/MZStore.woa/wa/viewSoftware?id=";
@@ -204,7 +204,7 @@ void VXRBaseBrowserController::openAppStoreLink() {
         orv::dispatchMain([self] { self->openAppStoreLink(); });
         return;
     }
-    orv::logInfo(kTag, "openAppStoreLink:" + appStoreURL_);
+    orv::logInfo(kBrowserTag, "openAppStoreLink:" + appStoreURL_);
     const auto id = getAppID(appStoreURL_);
     if (id && storePagePresenter()) {
         storePagePresenter()(*id, [](bool loaded) {
@@ -260,7 +260,7 @@ bool VXRBaseBrowserController::openSignIn(const std::string& link) {
     if (!callback.empty() && !VXRWebTrust::isTrustedUrl(callback)) {
         // Only the maker's own pages may be loaded after sign-in: anything else would send the
         // freshly signed-in user wherever a link chose.
-        orv::logWarning(kTag, "sign-in callback refused: not a page of the site");
+        orv::logWarning(kBrowserTag, "sign-in callback refused: not a page of the site");
         callback.clear();
     }
     auto self = std::static_pointer_cast<VXRBaseBrowserController>(shared_from_this());
@@ -312,7 +312,7 @@ std::optional<bool> VXRBaseBrowserController::webViewShouldStartLoadWithRequest(
             return false;
         }
     } else if (isLoginURL(link) || isAppStoreLink(link)) {
-        orv::logWarning(kTag, "a page outside the site cannot open sign-in or store pages");
+        orv::logWarning(kBrowserTag, "a page outside the site cannot open sign-in or store pages");
     }
     if (auto d = webViewDelegate_.lock())
         if (auto answer = d->webViewShouldStartLoadWithRequest(webView, navigation)) return answer;

@@ -28,8 +28,8 @@ namespace orv::discovery {
 
 namespace {
 
-const char kTag[] = "VXRSaleBrowserController";
-constexpr uint32_t kAccent = 0xF39C11;
+const char kSaleTag[] = "VXRSaleBrowserController";
+constexpr uint32_t kSaleAccentRGB = 0xF39C11;
 
 std::string lowerHost(const std::string& url) {
     return orv::asciiLowercase(app::VXRUrl::URLWithString(url).host());
@@ -58,7 +58,7 @@ std::shared_ptr<VXRSaleBrowserController> VXRSaleBrowserController::initWithId(c
         [weak](const std::shared_ptr<store::BaseItem>& item) -> Text {
             auto sale = std::dynamic_pointer_cast<store::SaleItem>(item);
             auto page = weak.lock();
-            if (!sale) orv::logError(kTag, "Error：返回的不是item类型的数据！！");
+            if (!sale) orv::logError(kSaleTag, "Error：返回的不是item类型的数据！！");
             if (!sale || !page) return std::nullopt;
             page->takeItem(sale);
             return sale->url();
@@ -115,7 +115,7 @@ void VXRSaleBrowserController::initToolBar() {
 
     auto buy = barButton(orv::Rect{orv::Point{15, (50 - 34) / 2.0}, orv::Size{180, 34}}, "立即预订",
                          weakCall(self, &VXRSaleBrowserController::buttonBuyClicked));
-    buy->setBackgroundColor(orv::UIColor::colorWithRGB(kAccent));
+    buy->setBackgroundColor(orv::UIColor::colorWithRGB(kSaleAccentRGB));
     buy->layer()->setCornerRadius(5);
     buy->setTitle(std::string("立即预订"), orv::UIControlStateNormal);
     buy->setTitleColor(orv::UIColor::colorWithWhite(1, 1), orv::UIControlStateNormal);
@@ -167,7 +167,7 @@ void VXRSaleBrowserController::buttonBuyClicked() {
     }
     if (item_->js_buy().empty() || !webView()) return;
     if (!mayRunBuyScript(item_->url(), getCurrentUrl())) {
-        orv::logWarning(kTag, "the booking script runs only on the sale's own page");
+        orv::logWarning(kSaleTag, "the booking script runs only on the sale's own page");
         return;
     }
     webView()->stringByEvaluatingJavaScriptFromString(item_->js_buy());

@@ -14,7 +14,7 @@ namespace orv::discovery {
 
 namespace {
 
-const char kTag[] = "VXRTopicDetailViewController";
+const char kTopicTag[] = "VXRTopicDetailViewController";
 
 }  // namespace
 
@@ -36,7 +36,7 @@ std::shared_ptr<VXRTopicDetailViewController> VXRTopicDetailViewController::init
                 if (!self || !items || items->empty()) return;  // the page stays empty
                 auto topic = std::dynamic_pointer_cast<store::ThemeItem>(items->front());
                 if (!topic) {
-                    orv::logError(kTag, "Error：返回的不是ThemeItem类型的数据！！");
+                    orv::logError(kTopicTag, "Error：返回的不是ThemeItem类型的数据！！");
                     return;
                 }
                 self->item_ = topic;

@@ -26,7 +26,7 @@ namespace orv::discovery {
 
 namespace {
 
-const char kTag[] = "VXRTravelNoteBrowserController";
+const char kNoteTag[] = "VXRTravelNoteBrowserController";
 
 std::shared_ptr<orv::UIButton> toolButton(double x, const char* image, const char* label, std::function<void()> onTap) {
     auto button = orv::UIButton::buttonWithType(orv::UIButtonType::Custom);
@@ -57,7 +57,7 @@ std::shared_ptr<VXRTravelNoteBrowserController> VXRTravelNoteBrowserController::
         [weak](const std::shared_ptr<store::BaseItem>& item) -> Text {
             auto note = std::dynamic_pointer_cast<store::TravelNoteItem>(item);
             auto page = weak.lock();
-            if (!note) orv::logError(kTag, "Error：返回的不是TravelNoteItem类型的数据！！");
+            if (!note) orv::logError(kNoteTag, "Error：返回的不是TravelNoteItem类型的数据！！");
             if (!note || !page) return std::nullopt;
             page->takeItem(note);
             return note->contentUrl();
@@ -160,7 +160,7 @@ void VXRTravelNoteBrowserController::voteTravelNote() {
     if (!item_) return;
     store::InstantTravelNoteModel::requestTravleNoteVoting(
         item_->id(), [](const std::shared_ptr<sdk::KSVJson>& reply, const orv::ErrorPtr&) {
-            orv::logInfo(kTag, "voteTravelNote:" + (reply ? reply->description() : std::string("(null)")));
+            orv::logInfo(kNoteTag, "voteTravelNote:" + (reply ? reply->description() : std::string("(null)")));
             if (reply) return;
             auto alert = std::make_shared<orv::UIAlertView>();
             alert->setTitle("游记顶服务接口异常");

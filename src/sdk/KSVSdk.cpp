@@ -22,7 +22,7 @@ std::vector<std::string>& steps() {
     return recorded;
 }
 
-bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
+bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 // The bundle has no string tables, so each alert text is its own entry.
 std::string localized(const std::string& text) { return text; }
@@ -39,7 +39,7 @@ void KSVSdk::appDidLaunched(const orv::Json&, const KSVClientConfig& config) {
     auto& done = steps();
     done.clear();
     // Without client credentials nothing the kit or the patch check sends could be signed.
-    const bool hasCredentials = nonEmpty(config.consumerKey) && nonEmpty(config.consumerSecret);
+    const bool hasCredentials = hasText(config.consumerKey) && hasText(config.consumerSecret);
     if (!hasCredentials)
         orv::logWarning("KSVSDK",
                         "no client credentials in the configuration: the login kit and the "
@@ -82,7 +82,7 @@ void KSVSdk::appDidLaunched(const orv::Json&, const KSVClientConfig& config) {
     done.push_back("click");
 
     // 7.
-    if (nonEmpty(config.umengKey)) {
+    if (hasText(config.umengKey)) {
         orv::UMengClient::shared()->updateOnlineConfig();
         done.push_back("onlineConfig");
     }
@@ -102,7 +102,7 @@ void KSVSdk::appDidLaunched(const orv::Json&, const KSVClientConfig& config) {
     done.push_back("badge");
 
     // 11.
-    if (nonEmpty(config.talkingDataAppCpaKey)) {
+    if (hasText(config.talkingDataAppCpaKey)) {
         orv::InstallTracker::shared()->onActivate(*config.talkingDataAppCpaKey);
         done.push_back("activation");
     }

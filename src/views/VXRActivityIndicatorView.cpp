@@ -6,7 +6,7 @@ namespace {
 constexpr double kTickSeconds = 0.4;
 constexpr double kSquare = 5;
 constexpr double kSide = 12;
-constexpr uint32_t kAccent = 0xF39C11;
+constexpr uint32_t kIndicatorAccentRGB = 0xF39C11;
 }  // namespace
 
 VXRActivityIndicatorView::VXRActivityIndicatorView(const orv::Rect& frame) : orv::UIView(frame) {
@@ -40,7 +40,7 @@ void VXRActivityIndicatorView::_indicatorInitialize() {
     alphaFactor_ = 1.0f / static_cast<float>(indicatorViewsArray_.size());
     // Unlike any other colour, so that setColor takes the accent below.
     color_ = orv::UIColor::clearColor();
-    setColor(orv::UIColor::colorWithRGB(kAccent, 1));
+    setColor(orv::UIColor::colorWithRGB(kIndicatorAccentRGB, 1));
     _restAnimationInitialStatus();
 }
 

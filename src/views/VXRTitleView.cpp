@@ -13,7 +13,7 @@ constexpr uint32_t kTitleColor = 0x606060;
 constexpr uint32_t kSubTitleColor = 0xA4A4A4;
 
 // UILabel(SetFontSize): the label's own font at another size.
-void setFontSize(orv::UILabel& label, double size) { label.setFont(label.font().fontWithSize(size)); }
+void setTitleFontSize(orv::UILabel& label, double size) { label.setFont(label.font().fontWithSize(size)); }
 
 }  // namespace
 
@@ -70,7 +70,7 @@ void VXRTitleView::layoutView() {
 
     if (!s.empty()) {
         titleLable_->setFont(orv::UIFont::systemFontOfSize(16));
-        setFontSize(*subTitleLable_, 9);
+        setTitleFontSize(*subTitleLable_, 9);
         const Size ts = measure(titleLable_), ss = measure(subTitleLable_);
         const double w = std::max(ts.width, ss.width), h = ts.height + ss.height + 3;
         setBounds(orv::makeRect(0, 0, w, h));

@@ -14,8 +14,8 @@ namespace orv::views {
 
 namespace {
 
-constexpr double kSquare = 5;
-constexpr uint32_t kAccent = 0xF39C11;
+constexpr double kRefreshSquare = 5;
+constexpr uint32_t kRefreshAccentRGB = 0xF39C11;
 // Where the pull turns into a refresh, and where the squares begin to spread.
 constexpr double kTriggerOffset = -55;
 constexpr double kSpreadStart = -38;
@@ -26,8 +26,8 @@ constexpr double kCentreX = 160;
 constexpr double kCentreFromBottom = 34;
 
 std::shared_ptr<orv::UIView> square() {
-    auto view = std::make_shared<orv::UIView>(orv::makeRect(0, 0, kSquare, kSquare));
-    view->setBackgroundColor(orv::UIColor::colorWithRGB(kAccent, 1));
+    auto view = std::make_shared<orv::UIView>(orv::makeRect(0, 0, kRefreshSquare, kRefreshSquare));
+    view->setBackgroundColor(orv::UIColor::colorWithRGB(kRefreshAccentRGB, 1));
     view->setAlpha(1);
     return view;
 }

@@ -19,7 +19,7 @@ using namespace orv::app;
 
 namespace {
 
-constexpr const char* kPath = "/nb/orvianta/poi_image.php";
+constexpr const char* kGalleryPath = "/nb/orvianta/poi_image.php";
 constexpr double H = 568, W = 320;
 
 TEST(GalleryPanel, ADragSettlesByItsSpeedThenByAThirdOfTheScreen) {
@@ -70,8 +70,8 @@ TEST_F(Gallery, OneRequestBringsThePhotosAndTheFirstIsCountedOnce) {
     EXPECT_EQ(panelHeight(*gallery), 78);
 
     ASSERT_TRUE(until([&] { return gallery->items().has_value(); }));
-    EXPECT_EQ(service.requestCount(kPath), 1u);
-    EXPECT_EQ(sentParams(kPath), (orv::Json{{"poi_id", "5024"}, {"start", "0"}}));
+    EXPECT_EQ(service.requestCount(kGalleryPath), 1u);
+    EXPECT_EQ(sentParams(kGalleryPath), (orv::Json{{"poi_id", "5024"}, {"start", "0"}}));
     EXPECT_FALSE(orv::views::loadingView(*view));
     EXPECT_EQ(gallery->imagesView()->numberOfItemsInSection(0), 12);
     ASSERT_EQ(gallery->thumbImagesView()->imageUrls().size(), 12u);
@@ -124,8 +124,8 @@ TEST_F(Gallery, ASecondVisitShowsThePhotosAgain) {
         auto gallery = open(orv::test::kCommentedPlace);
         ASSERT_TRUE(until([&] { return gallery->items().has_value(); }));
         EXPECT_EQ(gallery->items()->size(), 12u);
-        EXPECT_EQ(service.requestCount(kPath), visit);
-        EXPECT_EQ(service.lastRequest(kPath).param("start"), "0");
+        EXPECT_EQ(service.requestCount(kGalleryPath), visit);
+        EXPECT_EQ(service.lastRequest(kGalleryPath).param("start"), "0");
         nav->popViewControllerAnimated(false);
         Frame::settle();
     }
@@ -155,7 +155,7 @@ TEST_F(Gallery, TheHandleFollowsAFingerAndATapTogglesIt) {
 }
 
 TEST_F(Gallery, AnEmptyReplyCountsOnceWithoutAPhotoAndAFailureKeepsWaiting) {
-    service.on("", kPath, [](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
+    service.on("", kGalleryPath, [](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
         reply.body = orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", orv::Json::array()}, {"has_more", 0}}}}.dump();
     });
     auto empty = open(orv::test::kCommentedPlace);
@@ -171,9 +171,9 @@ TEST_F(Gallery, AnEmptyReplyCountsOnceWithoutAPhotoAndAFailureKeepsWaiting) {
     nav->popViewControllerAnimated(false);
     Frame::settle();
 
-    service.setStatus(kPath, 500);
+    service.setStatus(kGalleryPath, 500);
     auto failed = open(orv::test::kCommentedPlace);
-    ASSERT_TRUE(until([&] { return service.requestCount(kPath) == 2; }));
+    ASSERT_TRUE(until([&] { return service.requestCount(kGalleryPath) == 2; }));
     Frame::settle();
     EXPECT_FALSE(failed->items().has_value());
     EXPECT_TRUE(orv::views::loadingView(*failed->view()));
@@ -184,23 +184,23 @@ TEST_F(Gallery, AnEmptyReplyCountsOnceWithoutAPhotoAndAFailureKeepsWaiting) {
 }
 
 TEST_F(Gallery, AGalleryLeftBeforeItsReplyIsGoneAndTheNextOneTakesTheReply) {
-    service.hold(kPath);
+    service.hold(kGalleryPath);
     std::weak_ptr<VXRPOIImageViewController> weak;
     {
         auto gallery = open(orv::test::kCommentedPlace);
         weak = gallery;
-        ASSERT_TRUE(until([&] { return service.heldCount(kPath) == 1; }));
+        ASSERT_TRUE(until([&] { return service.heldCount(kGalleryPath) == 1; }));
         nav->popViewControllerAnimated(false);
         Frame::settle();
     }
     EXPECT_TRUE(weak.expired());
     // Back in while that request still runs: its reply serves the new gallery.
     auto again = open(orv::test::kCommentedPlace);
-    service.release(kPath);
+    service.release(kGalleryPath);
     ASSERT_TRUE(until([&] { return again->items().has_value(); }));
     EXPECT_EQ(again->items()->size(), 12u);
     EXPECT_FALSE(again->refreshTask());  // the engine merged its request into the running one
-    EXPECT_EQ(service.requestCount(kPath), 1u);
+    EXPECT_EQ(service.requestCount(kGalleryPath), 1u);
     EXPECT_EQ(frame.events("open_poi_image").size(), 1u);  // the new gallery's first photo only
 }
 

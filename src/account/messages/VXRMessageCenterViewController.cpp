@@ -31,9 +31,9 @@ namespace {
 
 constexpr double kIconCentreY = 28;  // the icon at (21, 18, 20, 20)
 
-std::shared_ptr<sdk::KSVMessageCenter> messageCenter() { return sdk::KSVMessageCenter::sharedInstance(); }
+std::shared_ptr<sdk::KSVMessageCenter> sharedMessageCenter() { return sdk::KSVMessageCenter::sharedInstance(); }
 
-std::shared_ptr<orv::UILabel> clearLabel(const orv::UIFont& font, const orv::UIColor& colour) {
+std::shared_ptr<orv::UILabel> cellLabel(const orv::UIFont& font, const orv::UIColor& colour) {
     return orv::views::clearLabel({}, font, colour);
 }
 
@@ -59,14 +59,14 @@ VXRMessageCenterCell::VXRMessageCenterCell(std::string reuseIdentifier)
     strip_->setBackgroundColor(orv::UIColor::clearColor());
     icon_ = std::make_shared<orv::UIImageView>(orv::makeRect(21, 18, 20, 20));
     icon_->setImage(orv::UIImage::imageNamed("icon_horn"));
-    title_ = clearLabel(orv::UIFont::systemFontOfSize(17), *style.color696969());
-    time_ = clearLabel(*style.font12(), *style.colorA3A3A3());
+    title_ = cellLabel(orv::UIFont::systemFontOfSize(17), *style.color696969());
+    time_ = cellLabel(*style.font12(), *style.colorA3A3A3());
     unread_ = std::make_shared<orv::UIImageView>(orv::makeRect(0, 0, 9, 9));
     unread_->setImage(orv::UIImage::imageNamed("icon_unread"));
     // Drawn when the picture is missing, so that the unread mark is never invisible.
     unread_->setBackgroundColor(*style.colorFA9F00());
     unread_->layer()->setCornerRadius(4.5);
-    message_ = clearLabel(orv::UIFont::systemFontOfSize(13), *style.color696969());
+    message_ = cellLabel(orv::UIFont::systemFontOfSize(13), *style.color696969());
     message_->setFrame(orv::makeRect(21, 46, kTextWidth, 44));
     message_->setNumberOfLines(0);
     arrow_ = std::make_shared<orv::UIImageView>(orv::makeRect(0, 0, 8, 14));
@@ -127,7 +127,7 @@ void VXRMessageCenterTableAdapter::bindTableView(const std::shared_ptr<orv::UITa
 }
 
 void VXRMessageCenterTableAdapter::buildListData() {
-    auto messages = messageCenter()->getMessageListInMessageCenter();
+    auto messages = sharedMessageCenter()->getMessageListInMessageCenter();
     orv::views::VXRListData rows(messages.rbegin(), messages.rend());
     setListData(std::move(rows));
 }
@@ -135,7 +135,7 @@ void VXRMessageCenterTableAdapter::buildListData() {
 void VXRMessageCenterTableAdapter::requestRefresh() {
     if (currentRequest_) currentRequest_->cancel();
     std::weak_ptr<orv::Object> weak = weak_from_this();
-    currentRequest_ = messageCenter()->requestMessageMoreListCompletion(
+    currentRequest_ = sharedMessageCenter()->requestMessageMoreListCompletion(
         [weak](bool success, const sdk::KSVMessageCenter::MessageList&, const orv::ErrorPtr& error) {
             if (auto adapter = std::static_pointer_cast<VXRMessageCenterTableAdapter>(weak.lock()))
                 adapter->onMessageCenterRefreshResult(success, error);
@@ -179,7 +179,7 @@ bool VXRMessageCenterTableAdapter::model2UITableViewDidSelectRowAtIndexPath(orv:
     auto cell = std::dynamic_pointer_cast<VXRMessageCenterCell>(table.cellForRowAtIndexPath(path));
     if (!cell || !cell->messageItem()) return false;
     auto message = cell->messageItem();
-    messageCenter()->setMessage(message, true);
+    sharedMessageCenter()->setMessage(message, true);
     table.reloadRowsAtIndexPaths({path}, orv::UITableViewRowAnimation::Automatic);
     auto screen = std::dynamic_pointer_cast<app::VXRBaseViewController>(contextViewController());
     if (!screen) return true;

@@ -45,7 +45,7 @@ namespace orv::account {
 
 namespace {
 
-constexpr const char* kCellId = "VXRProfileCell";
+constexpr const char* kProfileCellId = "VXRProfileCell";
 constexpr const char* kProfileHeaderId = "VXRProfileInfoHeaderView";
 constexpr const char* kSectionHeaderId = "defaultSupplementaryIdentifier";
 constexpr uint32_t kNumberRGB = 0xF39C11;
@@ -188,7 +188,7 @@ void VXRMyProfileViewController::viewDidLoad() {
     collectionView_->setAccessibilityLabel("我的");
     collectionView_->setDelegate(std::static_pointer_cast<orv::UICollectionViewDelegate>(self));
     collectionView_->setDataSource(std::static_pointer_cast<orv::UICollectionViewDataSource>(self));
-    collectionView_->registerClassForCellWithReuseIdentifier<VXRSettingCell>(kCellId);
+    collectionView_->registerClassForCellWithReuseIdentifier<VXRSettingCell>(kProfileCellId);
     collectionView_->registerClassForSupplementaryViewOfKind<VXRProfileInfoHeaderView>(orv::UICollectionElementKindSectionHeader,
                                                                                        kProfileHeaderId);
     collectionView_->registerClassForSupplementaryViewOfKind<VXRSettingSectionView>(orv::UICollectionElementKindSectionHeader,
@@ -390,7 +390,7 @@ int64_t VXRMyProfileViewController::collectionViewNumberOfItemsInSection(orv::UI
 
 std::shared_ptr<orv::UICollectionViewCell> VXRMyProfileViewController::collectionViewCellForItemAtIndexPath(
     orv::UICollectionView& grid, const orv::NSIndexPath& path) {
-    auto cell = std::static_pointer_cast<VXRSettingCell>(grid.dequeueReusableCellWithReuseIdentifier(kCellId, path));
+    auto cell = std::static_pointer_cast<VXRSettingCell>(grid.dequeueReusableCellWithReuseIdentifier(kProfileCellId, path));
     cell->setBackgroundColor(orv::UIColor::whiteColor());
     cell->supplementaryImageView()->setHidden(true);
     cell->supplementaryLabel()->setHidden(false);

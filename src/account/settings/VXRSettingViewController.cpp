@@ -50,14 +50,14 @@ constexpr int32_t kFirstAppTag = 100;
 
 orv::views::VXRUIStyleConfig& style() { return orv::views::VXRUIStyleConfig::sharedInstance(); }
 
-std::shared_ptr<orv::UILabel> clearLabel(const orv::Rect& frame, double size, const orv::UIColor& colour,
+std::shared_ptr<orv::UILabel> settingLabel(const orv::Rect& frame, double size, const orv::UIColor& colour,
                                          orv::NSTextAlignment alignment) {
     auto label = orv::views::clearLabel(frame, orv::UIFont::systemFontOfSize(size), colour);
     label->setTextAlignment(alignment);
     return label;
 }
 
-std::shared_ptr<orv::UIImageView> bottomLine(double x, double height, double width, const char* image) {
+std::shared_ptr<orv::UIImageView> settingBottomLine(double x, double height, double width, const char* image) {
     auto line = std::make_shared<orv::UIImageView>(orv::makeRect(x, height - 1, width, 1));
     line->setImage(orv::UIImage::imageNamed(image));
     // The line shows even where the bundle lacks its picture.
@@ -133,8 +133,8 @@ VXRSettingCell::VXRSettingCell(const orv::Rect& frame) : orv::UICollectionViewCe
     auto background = std::make_shared<orv::UIView>(orv::makeRect(0, 0, 320, height));
     background->setBackgroundColor(orv::UIColor::clearColor());
     background->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
-    titleLabel_ = clearLabel(orv::makeRect(40, 15, 212, 15), 14, *style().color696969(), orv::NSTextAlignment::Left);
-    supplementaryLabel_ = clearLabel(orv::makeRect(136, 17, 153, 15), 14, *style().colorA3A3A3(), orv::NSTextAlignment::Right);
+    titleLabel_ = settingLabel(orv::makeRect(40, 15, 212, 15), 14, *style().color696969(), orv::NSTextAlignment::Left);
+    supplementaryLabel_ = settingLabel(orv::makeRect(136, 17, 153, 15), 14, *style().colorA3A3A3(), orv::NSTextAlignment::Right);
     supplementaryImageView_ = std::make_shared<orv::UIImageView>(orv::makeRect(260, 6, 31, 31));
     supplementaryImageView_->setContentMode(orv::UIViewContentMode::ScaleAspectFill);
     supplementaryImageView_->setClipsToBounds(true);
@@ -145,7 +145,7 @@ VXRSettingCell::VXRSettingCell(const orv::Rect& frame) : orv::UICollectionViewCe
                                                                              supplementaryImageView_, guidingIconView_})
         background->addSubview(v);
     setBackgroundView(background);
-    sepLineView_ = bottomLine(40, height, 312, "sep_line_horizontal.png");
+    sepLineView_ = settingBottomLine(40, height, 312, "sep_line_horizontal.png");
     contentView()->addSubview(sepLineView_);
 }
 
@@ -157,7 +157,7 @@ VXRAppRecmdCell::VXRAppRecmdCell(const orv::Rect& frame)
     holder_->setBackgroundColor(orv::UIColor::clearColor());
     holder_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
     setBackgroundView(holder_);
-    contentView()->addSubview(bottomLine(40, frame.size.height, 312, "sep_line_horizontal"));
+    contentView()->addSubview(settingBottomLine(40, frame.size.height, 312, "sep_line_horizontal"));
 }
 
 void VXRAppRecmdCell::setAppInfos(const orv::Json& apps) {
@@ -212,7 +212,7 @@ VXRSettingSectionView::VXRSettingSectionView(const orv::Rect& frame) : orv::UICo
     auto strip = std::make_shared<orv::UIView>(orv::makeRect(0, frame.size.height - 20, 320, 20));
     strip->setAutoresizingMask(orv::UIViewAutoresizingFlexibleTopMargin);
     iconView_ = std::make_shared<orv::UIImageView>(orv::makeRect(18, 3, 15, 16));
-    titleLabel_ = clearLabel(orv::makeRect(40, 4, 268, 13), 12, *style().colorFA9F00(), orv::NSTextAlignment::Left);
+    titleLabel_ = settingLabel(orv::makeRect(40, 4, 268, 13), 12, *style().colorFA9F00(), orv::NSTextAlignment::Left);
     lineView_ = std::make_shared<orv::UIImageView>(orv::makeRect(0, 9, 320, 1));
     lineView_->setImage(orv::UIImage::imageNamed("sep_line_horizontal.png"));
     lineView_->setBackgroundColor(orv::UIColor::colorWithIntRed(230, 230, 230, 1));

@@ -26,7 +26,7 @@ namespace orv::discovery {
 
 namespace {
 
-constexpr uint32_t kOrangeRGB = 0xF39C11;
+constexpr uint32_t kSaleOrangeRGB = 0xF39C11;
 constexpr double kInfoX = 150;
 constexpr double kPriceY = 86;
 constexpr double kPriceHeight = 24;
@@ -100,7 +100,7 @@ void SaleCell::setItem(std::shared_ptr<store::SaleItem> item) {
                            orv::UIImage::imageNamed("default_image"));
     const std::string prefix = sale && !sale->title_prefix().empty() ? "[" + sale->title_prefix() + "]" : "";
     orv::AttributedString title;
-    title.append(prefix, title_->font(), orv::UIColor::colorWithRGB(kOrangeRGB));
+    title.append(prefix, title_->font(), orv::UIColor::colorWithRGB(kSaleOrangeRGB));
     title.append(sale ? sale->title() : "", title_->font());
     title_->setAttributedText(title);
     setAccessibilityLabel(prefix + (sale ? sale->title() : ""));

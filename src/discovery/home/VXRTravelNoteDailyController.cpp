@@ -33,7 +33,7 @@ namespace orv::discovery {
 
 namespace {
 
-constexpr uint32_t kOrangeRGB = 0xF39C11;
+constexpr uint32_t kDailyOrangeRGB = 0xF39C11;
 constexpr double kPanelAnimation = 0.3;
 constexpr const char* kMore = "更多游记";
 constexpr const char* kShadowImage = "travelnote_daily_button_more_shadow.png";
@@ -89,7 +89,7 @@ std::shared_ptr<orv::UIImageView> clockIcon(double x, double y) {
 // ---- Date tiles -------------------------------------------------------------------------------
 
 DateViewSmall::DateViewSmall(const orv::Rect& frame) : orv::UIView(frame) {
-    setBackgroundColor(orv::UIColor::colorWithRGB(kOrangeRGB, 0.9));
+    setBackgroundColor(orv::UIColor::colorWithRGB(kDailyOrangeRGB, 0.9));
     year_ = home::clearLabel(orv::Rect{}, 9, 0xFFFFFF);
     month_ = home::clearLabel(orv::Rect{}, 10, 0xFFFFFF);
     day_ = home::clearLabel(orv::Rect{}, 18, 0xFFFFFF);
@@ -336,7 +336,7 @@ void VXRTravelNoteDailyController::createBottomView() {
     bar->setAutoresizingMask(orv::UIViewAutoresizingFlexibleBottomMargin);
     bar->setAccessibilityLabel(kMore);
     bar->addTarget(self, &VXRTravelNoteDailyController::buttonMoreClicked, orv::UIControlEventTouchUpInside);
-    auto label = home::clearLabel(orv::makeRect(0, 21, 320, 25), 13, kOrangeRGB);
+    auto label = home::clearLabel(orv::makeRect(0, 21, 320, 25), 13, kDailyOrangeRGB);
     label->setTextAlignment(orv::NSTextAlignment::Center);
     label->setText(kMore);
     auto arrow = std::make_shared<orv::UIImageView>(orv::makeRect(0, 0, 18, 8));

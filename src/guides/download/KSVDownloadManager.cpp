@@ -19,7 +19,7 @@ namespace orv::guides {
 
 namespace {
 
-constexpr const char* kTag = "download";
+constexpr const char* kManagerTag = "download";
 constexpr double kPercentInterval = 0.3;
 
 std::string lastPathComponent(const std::string& path) {
@@ -81,7 +81,7 @@ std::shared_ptr<KSVDownloadManager> KSVDownloadManager::initWithCatalogName(cons
 }
 
 KSVDownloadManager::KSVDownloadManager(const std::string& name) {
-    if (orv::asciiLowercase(name) == "default") orv::logError(kTag, "error 不要重复使用此catalogname");
+    if (orv::asciiLowercase(name) == "default") orv::logError(kManagerTag, "error 不要重复使用此catalogname");
     catalogName_ = name.empty() ? "Default" : name;
     db_ = std::make_unique<KSVDownloadDBHelp>(
         orv::joinPath(cachePath(), catalogName_ + "_download.sqlite"));
@@ -109,7 +109,7 @@ void KSVDownloadManager::loadTask() {
         if (!KSVDownloadIsSafeID(item->uuid) || itemDict_.count(item->uuid)) continue;
         if (KSVDownloadRehomeItem(*item, home) && !rehomed) {
             rehomed = true;
-            orv::logInfo(kTag, "tasks made under another home folder are read under " + home);
+            orv::logInfo(kManagerTag, "tasks made under another home folder are read under " + home);
         }
         if (item->state < 0 || item->state > 6) item->state = KSVDownloadStateStop;
         if (item->state == KSVDownloadStateRunning || item->state == KSVDownloadStateWaiting)
@@ -134,7 +134,7 @@ uint64_t KSVDownloadManager::startDownloadFile(const std::string& url, const std
     ORV_DCHECK_MAIN_THREAD();
     std::string id = uuid.empty() ? orv::uuidString() : uuid;
     if (!KSVDownloadIsSafeID(id)) {
-        orv::logWarning(kTag, "refused a download id that is no plain name");
+        orv::logWarning(kManagerTag, "refused a download id that is no plain name");
         return kKSVDownloadNoIndex;
     }
     auto found = itemDict_.find(id);
@@ -266,7 +266,7 @@ void KSVDownloadManager::updateTimer() {
 
 void KSVDownloadManager::postPercent() {
     if (group(KSVDownloadStateRunning).empty()) {
-        orv::logError(kTag, "error function postPercent self.itemRunning.count can not be 0 ");
+        orv::logError(kManagerTag, "error function postPercent self.itemRunning.count can not be 0 ");
         updateTimer();
         return;
     }

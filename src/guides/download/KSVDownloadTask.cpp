@@ -28,7 +28,7 @@ namespace orv::guides {
 
 namespace {
 
-constexpr const char* kTag = "download";
+constexpr const char* kTaskTag = "download";
 constexpr double kProbeTimeout = 40;
 constexpr float kSplitThreshold = 1228800.0f;  // four times the fresh buffer
 
@@ -408,7 +408,7 @@ void KSVDownloadTaskRequest::completed(uint64_t generation, const orv::HttpRespo
     }
     request_.reset();
     if (changed) {
-        orv::logWarning(kTag, "the file changed on the server: " + url_);
+        orv::logWarning(kTaskTag, "the file changed on the server: " + url_);
         if (delegate_) delegate_->taskRequestFileChanged(this);
     } else if (writeFailed) {
         reportFailure(failure, response);
@@ -421,7 +421,7 @@ void KSVDownloadTaskRequest::completed(uint64_t generation, const orv::HttpRespo
         start();  // the server ended early: ask again from the first unwritten byte
     } else {
         if (endedEarly) failure = "ended early";
-        orv::logWarning(kTag, "range failed: " + failure);
+        orv::logWarning(kTaskTag, "range failed: " + failure);
         reportFailure(failure, response);
         if (delegate_) delegate_->taskRequestFailed(this, failure);
     }
@@ -556,7 +556,7 @@ void KSVDownloadTask::probeCompleted(uint64_t generation, const orv::HttpRespons
     // No usable headers arrived: the connection failed.
     if (retryCount_ > 2) {
         std::string error = response.error ? response.error->description() : std::string("no reply");
-        orv::logWarning(kTag, "probe failed: " + error);
+        orv::logWarning(kTaskTag, "probe failed: " + error);
         orv::HttpHeaders sent;
         sent.set("Range", rangeHeader(1, 1));
         VXRClickHelper::eventDownloadTaskError(
@@ -583,14 +583,14 @@ void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse&
     bool useRanges = head.status == 206 && checker.fileLength > 0 && checker.beginOffset == 1 &&
                      checker.endOffset == 1;
     if (!useRanges && head.status != 200 && head.status != 206 && head.status != 416) {
-        orv::logWarning(kTag, "probe answered " + std::to_string(head.status));
+        orv::logWarning(kTaskTag, "probe answered " + std::to_string(head.status));
         headRequest_.reset();
         taskRequestFailed(nullptr, "status " + std::to_string(head.status));
         return;
     }
     if (!useRanges) {
         maxThreadNumber_ = 1;
-        orv::logInfo(kTag, "max thread = 1");
+        orv::logInfo(kTaskTag, "max thread = 1");
     }
     compressed_ = !head.headers.value("Content-Encoding").empty() &&
                   head.headers.value("Content-Encoding") != "identity";
@@ -605,7 +605,7 @@ void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse&
                  KSVDownloadRecordFitsFile(undownloadingRanges_, fileLength_,
                                            fileSizeAtPath(item_->tempPath));
     if (!reuse && useRanges && valid && !undownloadingRanges_.empty())
-        orv::logWarning(kTag, "the partial file does not hold what its record says; starting over: " +
+        orv::logWarning(kTaskTag, "the partial file does not hold what its record says; starting over: " +
                                   item_->tempPath);
     if (!reuse) {
         closeFile();
@@ -744,7 +744,7 @@ void KSVDownloadTask::complete() {
     }
     if (!ok) {
         // Keep the temporary file: the bytes are good, only the last step failed.
-        orv::logWarning(kTag, "cannot put the download in place: " + item_->localPath);
+        orv::logWarning(kTaskTag, "cannot put the download in place: " + item_->localPath);
         failTask("cannot put the download in place");
         return;
     }
@@ -773,7 +773,7 @@ void KSVDownloadTask::taskRequestFailed(KSVDownloadTaskRequest* request, const s
 }
 
 void KSVDownloadTask::taskRequestWriteFailed(KSVDownloadTaskRequest*, const std::string& message) {
-    orv::logWarning(kTag, "cannot write the download, stopping it: " + message + " (" +
+    orv::logWarning(kTaskTag, "cannot write the download, stopping it: " + message + " (" +
                               item_->tempPath + ")");
     // What is on the disk and the record stay: a start once there is room resumes.
     stop();
@@ -784,7 +784,7 @@ void KSVDownloadTask::taskRequestFileChanged(KSVDownloadTaskRequest*) {
     // What was written belongs to the old version: throw it all away and probe again.
     clear();
     if (++changeRestarts_ > kMaxChangeRestarts) {
-        orv::logWarning(kTag, "the file keeps changing on the server: " + item_->url);
+        orv::logWarning(kTaskTag, "the file keeps changing on the server: " + item_->url);
         failTask("the file keeps changing on the server");
         return;
     }
@@ -861,7 +861,7 @@ void KSVDownloadTask::saveConfigToFile() {
     auto ranges = missingRanges();
     if (ranges.empty() || fileLength_ == 0) return;
     if (fd_ >= 0 && ::fdatasync(fd_) != 0) {
-        orv::logWarning(kTag, std::string("cannot sync the temporary file; the record stays as it was: ") +
+        orv::logWarning(kTaskTag, std::string("cannot sync the temporary file; the record stays as it was: ") +
                                   std::strerror(errno));
         return;
     }
@@ -884,7 +884,7 @@ void KSVDownloadTask::saveConfigToFile() {
     if (error && (error->code == ENOSPC || error->code == EDQUOT)) error = overwriteInPlace(configFile_, text);
     if (error) {
         // The earlier record stays: it trails the file, which costs bytes fetched again.
-        orv::logWarning(kTag, "cannot write the resume record: " + error->description());
+        orv::logWarning(kTaskTag, "cannot write the resume record: " + error->description());
         return;
     }
     missingAtRecord_ = missing;

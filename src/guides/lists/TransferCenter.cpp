@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kTag = "[Transfer]";
+constexpr const char* kTransferTag = "[Transfer]";
 // The bundle identifier of the tablet edition, whose 4.0 tree is always merged.
 constexpr const char* kTabletBundleIdentifier = "com.orvianta.hd";
 
@@ -156,10 +156,10 @@ void TransferCenter::createResDir() {
         auto result = orv::sdk::unpackZipArchive(seed, staging);
         const bool ok = result.ok() && copyFolderAtPath(staging, privateDir());
         orv::removeItem(staging);
-        orv::logInfo(kTag, ok ? "解压缩成功" : "解压缩失败 " + result.reason);
+        orv::logInfo(kTransferTag, ok ? "解压缩成功" : "解压缩失败 " + result.reason);
     }
     if (!orv::isDirectory(htmlBookDir()) && orv::makeDirectories(htmlBookDir()))
-        orv::logError(kTag, "创建结构化目录失败");
+        orv::logError(kTransferTag, "创建结构化目录失败");
 }
 
 void TransferCenter::transDataFrom40() {
@@ -170,7 +170,7 @@ void TransferCenter::transDataFrom40() {
         if (copyFolderAtPath(old, privateDir()))
             orv::removeItem(old);
         else
-            orv::logError(kTag, "4.0 tree not merged whole; kept at " + old);
+            orv::logError(kTransferTag, "4.0 tree not merged whole; kept at " + old);
     }
 }
 
@@ -179,7 +179,7 @@ void TransferCenter::transDataFrom41() {
     if (!orv::isDirectory(downloads)) return;
     for (const auto& name : orv::listDirectory(downloads).value_or(std::vector<std::string>{})) {
         const orv::Json record = getTaskDic(taskPath41(name));
-        orv::logInfo(kTag, name + " " + record.dump());
+        orv::logInfo(kTransferTag, name + " " + record.dump());
         const orv::Json* entry = record.is_object() && record.contains(name) ? &record[name] : nullptr;
         const bool completed = entry && entry->is_object() && entry->contains("completed") &&
                                (*entry)["completed"].is_boolean() && (*entry)["completed"].get<bool>();
@@ -244,7 +244,7 @@ void TransferCenter::cleanUnusedData() {
     // The ids are file names: bound, never spliced into the statement.
     auto statement = db->prepare("delete from book where id not in (" + placeholders(downloadBooksIds_.size()) + ")");
     bindAll(statement, downloadBooksIds_);
-    if (!statement.valid() || !statement.execute()) orv::logError(kTag, "database clean error");
+    if (!statement.valid() || !statement.execute()) orv::logError(kTransferTag, "database clean error");
 }
 
 namespace {
@@ -253,7 +253,7 @@ std::optional<orv::Json> mapRow(const char* column, const std::string& value) {
     auto db = orv::SqliteDatabase::openReadOnly(
         orv::Bundle::mainBundle().pathForResource("transfer_before_datamap", "sqlite"));
     if (!db) {
-        orv::logError(kTag, "打开数据库失败");
+        orv::logError(kTransferTag, "打开数据库失败");
         return std::nullopt;
     }
     auto rows = db->prepare(std::string("SELECT * FROM tmap_distinct where ") + column + " = ?");
@@ -297,7 +297,7 @@ void TransferCenter::checkOldData() {
         insert.execute();
         fillBooksCenter(*db, "select * from book where id = ?", newId);
         const bool moved = oldId == newId || !orv::moveItem(pdf, pdfBookPathById(newId));
-        orv::logInfo(kTag, moved ? "更新成功" : "更新失败");
+        orv::logInfo(kTransferTag, moved ? "更新成功" : "更新失败");
         entry = newId;
     }
 }
@@ -387,10 +387,10 @@ bool TransferCenter::unzipHtmlFile(const std::string& zipPath) {
     if (ok) ok = copyFolderAtPath(staging, folder);
     orv::removeItem(staging);
     if (result.failure == orv::sdk::UnpackFailure::Unreadable || result.failure == orv::sdk::UnpackFailure::NotZip)
-        orv::logError(kTag, "解压的数据失败 " + result.reason);
+        orv::logError(kTransferTag, "解压的数据失败 " + result.reason);
     else
-        orv::logInfo(kTag, ok ? "解压的数据成功" : "解压的数据错误 " + result.reason);
-    if (orv::removeItem(zipPath)) orv::logError(kTag, "删除压缩包错误");
+        orv::logInfo(kTransferTag, ok ? "解压的数据成功" : "解压的数据错误 " + result.reason);
+    if (orv::removeItem(zipPath)) orv::logError(kTransferTag, "删除压缩包错误");
     return ok;
 }
 
@@ -398,7 +398,7 @@ bool TransferCenter::addSkipBackupAttributeToItemAtURL(const std::string& path) 
     // There is no backup service here; the mark stays on the folder for tools that read it.
     const char one = 1;
     const bool ok = ::setxattr(path.c_str(), "user.com.apple.MobileBackup", &one, 1, 0) == 0;
-    if (!ok) orv::logDebug(kTag, "Error excluding " + fs::path(path).filename().string() + " from backup");
+    if (!ok) orv::logDebug(kTransferTag, "Error excluding " + fs::path(path).filename().string() + " from backup");
     return ok;
 }
 
@@ -422,9 +422,9 @@ bool TransferCenter::copyFolderAtPath(const std::string& source, const std::stri
             copied = fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
         }
         if (copied)
-            orv::logDebug(kTag, "copy file success from:" + from + " to " + to);
+            orv::logDebug(kTransferTag, "copy file success from:" + from + " to " + to);
         else
-            orv::logError(kTag, "copy file fail from:" + from + " to " + to + "  " + error.message());
+            orv::logError(kTransferTag, "copy file fail from:" + from + " to " + to + "  " + error.message());
         whole = whole && copied;
     }
     return whole;
@@ -452,7 +452,7 @@ void TransferCenter::transfer2DataCenterStructureWithCompletion(Completion compl
                 // Without an answer nothing is known about the guides: keep them all, leave
                 // the mark unset, and let a later launch try again.
                 self->isTransferring_ = false;
-                orv::logError(kTag, "迁移请求失败，稍后重试");
+                orv::logError(kTransferTag, "迁移请求失败，稍后重试");
                 completion(false, error ? error : orv::makeError(kTransferErrorDomain, 1));
                 return;
             }
@@ -468,7 +468,7 @@ TransferCenter::Ids TransferCenter::installFinishedHtml(const Ids& finishedHtml,
     for (const auto& id : finishedHtml) {
         if (orv::fileExists(htmlBookZipPathById(id)) && !unzipHtmlFile(htmlBookZipPathById(id))) {
             app::VXRClickHelper::event_transfer_error_with_bookId(id, getBookTitle(id), true, std::string("1解压缩失败"));
-            orv::logError(kTag, "原结构化攻略解压失败，导致无法迁移的攻略：" + id);
+            orv::logError(kTransferTag, "原结构化攻略解压失败，导致无法迁移的攻略：" + id);
             redo.push_back(id);
             continue;
         }
@@ -494,11 +494,11 @@ void TransferCenter::listRows(const Ids& ids, const std::string& finish, const s
         if (ok) {
             ++outcome.succeeded;
             app::VXRClickHelper::event_transfer_succeeded_with_bookId(id, title, true, std::string(status));
-            orv::logInfo(kTag, (installed ? "已下载导入DB成功：" : "必须更新添加成功：") + id);
+            orv::logInfo(kTransferTag, (installed ? "已下载导入DB成功：" : "必须更新添加成功：") + id);
         } else {
             ++outcome.failed;
             app::VXRClickHelper::event_transfer_failed_with_BookId(id, title, true, std::string(status));
-            orv::logError(kTag, (installed ? "已下载导入DB失败，导致无法迁移的攻略：" : "必须更新添加失败，导致无法迁移的攻略：") + id);
+            orv::logError(kTransferTag, (installed ? "已下载导入DB失败，导致无法迁移的攻略：" : "必须更新添加失败，导致无法迁移的攻略：") + id);
         }
     }
 }
@@ -510,11 +510,11 @@ void TransferCenter::queueDownloads(const Ids& html, const Ids& pdf, Outcome& ou
         if (model->bookDownloadAdd(id)) {
             ++outcome.succeeded;
             app::VXRClickHelper::event_transfer_succeeded_with_bookId(id, title, isHtml, std::string("3下载中迁移"));
-            orv::logInfo(kTag, "未下载的作为新下载添加成功：" + id);
+            orv::logInfo(kTransferTag, "未下载的作为新下载添加成功：" + id);
         } else {
             ++outcome.failed;
             app::VXRClickHelper::event_transfer_failed_with_BookId(id, title, isHtml, std::string("3下载中迁移"));
-            orv::logError(kTag, "未下载的作为新下载添加失败，导致无法迁移的攻略：" + id);
+            orv::logError(kTransferTag, "未下载的作为新下载添加失败，导致无法迁移的攻略：" + id);
         }
     };
     for (const auto& id : html) queue(id, true);
@@ -529,7 +529,7 @@ void TransferCenter::migrate(const Ids& served, Completion completion) {
     const Ids unfinishedPdf = getIdsInIds(getListIdUnfinishedPdf(), served);
     for (const auto& id : getIdsNotInIds(downloadBooksIds_, served)) {
         app::VXRClickHelper::event_transfer_ignore_with_bookId(id, getBookTitle(id));
-        orv::logInfo(kTag, "无最新结构化数据，导致无法迁移的攻略：" + id);
+        orv::logInfo(kTransferTag, "无最新结构化数据，导致无法迁移的攻略：" + id);
         ++outcome.failed;
     }
 
@@ -560,7 +560,7 @@ void TransferCenter::migrate(const Ids& served, Completion completion) {
         if (!copied) {
             app::VXRClickHelper::event_transfer_error_with_bookId(id, getBookTitle(id), true,
                                                                std::string("2已下载复制目录数据失败"));
-            orv::logError(kTag, "复制目录数据失败，导致无法迁移的攻略：" + id);
+            orv::logError(kTransferTag, "复制目录数据失败，导致无法迁移的攻略：" + id);
             redo.push_back(id);
         }
     }
@@ -576,7 +576,7 @@ void TransferCenter::migrate(const Ids& served, Completion completion) {
     listRows(mustUpdate, "3", catalog, "2必须更新添加", outcome);
 
     queueDownloads(unfinishedHtml, unfinishedPdf, outcome);
-    orv::logInfo(kTag, "需迁移" + std::to_string(outcome.succeeded + outcome.failed) + "本，成功" +
+    orv::logInfo(kTransferTag, "需迁移" + std::to_string(outcome.succeeded + outcome.failed) + "本，成功" +
                            std::to_string(outcome.succeeded) + "本，失败" + std::to_string(outcome.failed) + "本");
     store::CacheDB::setValue(std::string("1"), kDataTransferredKey);
     completion(true, nullptr);

@@ -18,7 +18,7 @@ namespace orv::guides {
 
 namespace {
 constexpr const char* kPoint = "目的地攻略列表";
-constexpr const char* kCellId = "VXRBookListCell";
+constexpr const char* kMddBookCellId = "VXRBookListCell";
 
 std::shared_ptr<store::ListBookModel> bookModel() { return store::ListBookModel::managedModelInstance(); }
 }  // namespace
@@ -67,9 +67,9 @@ std::shared_ptr<app::VXRBaseViewController> VXRBookListTableAdapter::screen() {
 
 std::shared_ptr<orv::UITableViewCell> VXRBookListTableAdapter::model2UITableViewCellForRowAtIndexPath(
     orv::UITableView& table, const orv::NSIndexPath& path) {
-    auto cell = std::dynamic_pointer_cast<VXRBookListCell>(table.dequeueReusableCellWithIdentifier(kCellId));
+    auto cell = std::dynamic_pointer_cast<VXRBookListCell>(table.dequeueReusableCellWithIdentifier(kMddBookCellId));
     if (!cell) {
-        cell = VXRBookListCell::initWithStyle(orv::UITableViewCellStyle::Default, kCellId);
+        cell = VXRBookListCell::initWithStyle(orv::UITableViewCellStyle::Default, kMddBookCellId);
         cell->setContainingTableView(std::static_pointer_cast<orv::UITableView>(table.shared_from_this()));
         cell->setSelectionStyle(orv::UITableViewCellSelectionStyle::None);
         cell->setBookDelegate(std::static_pointer_cast<VXRBookListTableAdapter>(shared_from_this()));

@@ -31,7 +31,7 @@ namespace orv::guides {
 
 namespace {
 
-constexpr const char* kTag = "ErrorCorrect";
+constexpr const char* kErrorCorrectTag = "ErrorCorrect";
 
 // The points of a quadratic segment from `from` to `to` with the control point `control`,
 // one about every point of length, so that stamped squares read as a line.
@@ -217,7 +217,7 @@ void VXRErrorCorrectViewController::commitClick() {
         std::string path = orv::joinPath(folder, "book_correct_" + orv::uuidString() + ".png");
         orv::ErrorPtr error = orv::makeDirectories(folder);
         if (!error) error = orv::writeFileAtomically(path, picture->data());
-        if (error) orv::logWarning(kTag, "screen picture not written: " + error->description());
+        if (error) orv::logWarning(kErrorCorrectTag, "screen picture not written: " + error->description());
         else picturePath = path;
     }
     auto self = std::static_pointer_cast<VXRErrorCorrectViewController>(shared_from_this());

@@ -11,7 +11,7 @@ namespace orv::detail {
 
 namespace {
 
-constexpr double kMargin = 16;
+constexpr double kAlertMargin = 16;
 constexpr double kButtonHeight = 44;
 
 struct PanelRegistry {
@@ -52,14 +52,14 @@ std::string AlertPanelCore::titleAt(int64_t index) const {
 }
 
 double AlertPanelCore::layout(double width, bool sideBySide) {
-    double y = kMargin;
+    double y = kAlertMargin;
     for (const auto& label : {titleLabel, messageLabel}) {
         if (!label || label->text().empty()) {
             if (label) label->setFrame(Rect{});
             continue;
         }
-        Size s = label->sizeThatFits(Size{width - 2 * kMargin, 0});
-        label->setFrame(makeRect(kMargin, y, width - 2 * kMargin, s.height));
+        Size s = label->sizeThatFits(Size{width - 2 * kAlertMargin, 0});
+        label->setFrame(makeRect(kAlertMargin, y, width - 2 * kAlertMargin, s.height));
         y += s.height + 8;
     }
     y += 8;

@@ -157,7 +157,7 @@ Quaternion slerp(Quaternion a, Quaternion b, double t) {
     return q;
 }
 
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
+double lerpValue(double a, double b, double t) { return a + (b - a) * t; }
 
 }  // namespace
 
@@ -253,14 +253,14 @@ CATransform3D CATransform3DInterpolate(const CATransform3D& from, const CATransf
         const double* x = &from.m11;
         const double* y = &to.m11;
         double* o = &r.m11;
-        for (int i = 0; i < 16; ++i) o[i] = lerp(x[i], y[i], progress);
+        for (int i = 0; i < 16; ++i) o[i] = lerpValue(x[i], y[i], progress);
         return r;
     }
     Parts m;
     for (int i = 0; i < 3; ++i) {
-        m.translation[i] = lerp(a.translation[i], b.translation[i], progress);
-        m.scale[i] = lerp(a.scale[i], b.scale[i], progress);
-        m.perspective[i] = lerp(a.perspective[i], b.perspective[i], progress);
+        m.translation[i] = lerpValue(a.translation[i], b.translation[i], progress);
+        m.scale[i] = lerpValue(a.scale[i], b.scale[i], progress);
+        m.perspective[i] = lerpValue(a.perspective[i], b.perspective[i], progress);
     }
     m.rotation = slerp(a.rotation, b.rotation, progress);
     return recompose(m);

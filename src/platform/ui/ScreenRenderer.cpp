@@ -38,7 +38,7 @@ namespace {
 
 // Beyond this many pixels a side an image is refused rather than allocated without bound
 // (a screen, or an image from the network that claims an absurd size).
-constexpr int64_t kMaxPixelsPerSide = 16384;
+constexpr int64_t kMaxRenderPixelsPerSide = 16384;
 constexpr int64_t kMaxImagePixels = 64ll * 1024 * 1024;
 
 struct SurfaceDeleter {
@@ -57,7 +57,7 @@ bool fail(std::string* error, std::string message) {
 }
 
 bool sizeAllowed(int64_t width, int64_t height) {
-    return width > 0 && height > 0 && width <= kMaxPixelsPerSide && height <= kMaxPixelsPerSide &&
+    return width > 0 && height > 0 && width <= kMaxRenderPixelsPerSide && height <= kMaxRenderPixelsPerSide &&
            width * height <= kMaxImagePixels;
 }
 
@@ -431,7 +431,7 @@ std::optional<RenderedImage> render(double pointWidth, double pointHeight, doubl
         return std::nullopt;
     }
     const double w = std::ceil(pointWidth * scale - 1e-9), h = std::ceil(pointHeight * scale - 1e-9);
-    if (!(w <= kMaxPixelsPerSide && h <= kMaxPixelsPerSide && w * h <= kMaxImagePixels)) {
+    if (!(w <= kMaxRenderPixelsPerSide && h <= kMaxRenderPixelsPerSide && w * h <= kMaxImagePixels)) {
         fail(error, "image too large to draw");
         return std::nullopt;
     }

@@ -8,7 +8,7 @@ namespace orv {
 
 namespace {
 constexpr double kTabBarHeight = 49;
-constexpr uint32_t kDefaultBarRGB = 0xF7F7F7;
+constexpr uint32_t kDefaultTabBarRGB = 0xF7F7F7;
 constexpr double kHairline = 0.5;
 }
 
@@ -56,7 +56,7 @@ UITabBar::UITabBar() : UITabBar(Rect{{0, 0}, {320, kTabBarHeight}}) {}
 
 UITabBar::UITabBar(const Rect& frame) : UIView(frame) {
     defaultBackground_ = CALayer::layer();
-    defaultBackground_->setBackgroundColor(UIColor::colorWithRGB(kDefaultBarRGB));
+    defaultBackground_->setBackgroundColor(UIColor::colorWithRGB(kDefaultTabBarRGB));
     defaultHairline_ = CALayer::layer();
     defaultHairline_->setBackgroundColor(UIColor::colorWithWhite(0, 0.3));
     showBackground();

@@ -28,7 +28,7 @@ namespace orv {
 
 namespace {
 
-const char kTag[] = "WebEngine";
+const char kEngineTag[] = "WebEngine";
 
 // Drives the default GLib main context from the main run loop.
 class GLibContextSource final : public RunLoop::ExternalSource {
@@ -134,7 +134,7 @@ void startEngine(EngineState& s) {
     webkit_web_context_set_cache_model(s.context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     RunLoop::main().setExternalSource(std::make_shared<GLibContextSource>(g_main_context_default()));
     s.started = true;
-    logInfo(kTag, std::string("started") + (s.loopbackOnly ? ", loopback only" : ""));
+    logInfo(kEngineTag, std::string("started") + (s.loopbackOnly ? ", loopback only" : ""));
 }
 
 // ---- cookies ----------------------------------------------------------------------------------
@@ -179,7 +179,7 @@ bool WebEngine::start(std::string* error) {
     if (!s.tried) {
         s.tried = true;
         startEngine(s);
-        if (!s.started) logWarning(kTag, "cannot start: " + s.error);
+        if (!s.started) logWarning(kEngineTag, "cannot start: " + s.error);
     }
     if (!s.started && error) *error = s.error;
     return s.started;

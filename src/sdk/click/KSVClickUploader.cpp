@@ -20,7 +20,7 @@ using orv::Json;
 
 constexpr double kUploadTimeout = 30;
 
-std::string compactJson(const Json& value) { return KSVClick::dataEncodingJsonObject(value).value_or(""); }
+std::string compactUploadJson(const Json& value) { return KSVClick::dataEncodingJsonObject(value).value_or(""); }
 
 }  // namespace
 
@@ -115,9 +115,9 @@ Json KSVClickUploader::queuedRecords() const {
 }
 
 std::string KSVClickUploader::formBody(const Json& batch, std::string_view signingKey) {
-    const std::string json = compactJson(batch);
+    const std::string json = compactUploadJson(batch);
     const std::string data = orv::base64Encode(json.data(), json.size());
-    std::string body = "r=" + compactJson(Json{{"data", data}, {"sign", signature(data, signingKey)}});
+    std::string body = "r=" + compactUploadJson(Json{{"data", data}, {"sign", signature(data, signingKey)}});
     for (size_t at = body.find('+'); at != std::string::npos; at = body.find('+', at + 3))
         body.replace(at, 1, "%2B");
     return body;

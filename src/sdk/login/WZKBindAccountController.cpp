@@ -17,7 +17,7 @@ namespace orv::sdk {
 
 namespace {
 
-constexpr const char* kTag = "WZKBind";
+constexpr const char* kBindTag = "WZKBind";
 constexpr int32_t kOverlayTag = 0x62696e64;  // "bind"
 
 std::shared_ptr<WZKBindAccountController>& currentBinding() {
@@ -147,7 +147,7 @@ bool WZKBindAccountController::startBindAccountWithResultHandler(ResultHandler h
     auto window = orv::UIApplication::sharedApplication()->keyWindow();
     auto root = window ? window->rootViewController() : nullptr;
     if (!root) {
-        orv::logError(kTag, "Binding account should have a rootViewController in main window");
+        orv::logError(kBindTag, "Binding account should have a rootViewController in main window");
         return false;
     }
     std::shared_ptr<orv::UIViewController> presenter;
@@ -252,7 +252,7 @@ bool WZKInitUserInfoViewController::validateInputValues() {
 }
 
 void WZKInitUserInfoViewController::confirm() {
-    orv::logInfo(kTag, "confirm!!!!");
+    orv::logInfo(kBindTag, "confirm!!!!");
     if (!validateInputValues()) return;
     orv::endEditing(*view(), true);
     commitedEmail_ = emailAccountInput_->text();

@@ -20,7 +20,7 @@ namespace orv::sdk {
 
 namespace {
 
-constexpr const char* kLogTag = "WZKLogin";
+constexpr const char* kLoginTag = "WZKLogin";
 constexpr const char* kRecordSeparator = "|&|";
 
 struct CredentialStore {
@@ -217,7 +217,7 @@ bool WZKLoginManager::checkFirstInstallApp() {
     if (orv::fileExists(marker)) return false;
     orv::makeDirectories(orv::Sandbox::libraryDirectory());
     if (auto error = orv::writeFileAtomically(marker, ""))
-        orv::logWarning(kLogTag, "cannot make the install marker: " + error->description());
+        orv::logWarning(kLoginTag, "cannot make the install marker: " + error->description());
     return true;
 }
 
@@ -439,7 +439,7 @@ void WZKLoginManager::startBindThirdPartAccount(const std::shared_ptr<WZKThirdPa
 // ---- replies ----------------------------------------------------------------------------------
 
 void WZKLoginManager::failOperation(const orv::ErrorPtr& error) {
-    orv::logWarning(kLogTag, "operation failed: " + errorText(error));
+    orv::logWarning(kLoginTag, "operation failed: " + errorText(error));
     if (!operationFinishedBlock_) return;
     OperationFinishedBlock block = std::move(operationFinishedBlock_);
     operationFinishedBlock_ = nullptr;
@@ -493,7 +493,7 @@ void WZKLoginManager::_requestDidFinished(const std::optional<std::string>& data
     }
     if (operationType == 4) {
         // The default pair stays as it was; there is nobody to tell.
-        orv::logWarning(kLogTag, "default token request failed: " + errorText(failure));
+        orv::logWarning(kLoginTag, "default token request failed: " + errorText(failure));
         return;
     }
     failOperation(failure);

@@ -16,7 +16,7 @@
 namespace orv::sdk {
 
 namespace {
-constexpr const char* kLogTag = "WZKLogin";
+constexpr const char* kXAuthTag = "WZKLogin";
 constexpr double kTimeoutSeconds = 30;
 }  // namespace
 
@@ -94,7 +94,7 @@ void WZKXAuthHttpRequest::requestDidFinished(const std::optional<std::string>& d
             int64_t statusValue = 0;
             if (auto it = json->find("status"); it != json->end())
                 statusValue = orv::longLongReading(*it).value_or(0);
-            orv::logDebug(kLogTag, "reply status:" + std::to_string(statusValue));
+            orv::logDebug(kXAuthTag, "reply status:" + std::to_string(statusValue));
             if (statusValue != 1) {
                 std::string info;
                 if (json->contains("info")) info = stringValueOfObj((*json)["info"]).value_or("");

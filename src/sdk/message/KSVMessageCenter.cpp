@@ -30,7 +30,7 @@ namespace orv::sdk {
 
 namespace {
 
-constexpr const char* kTag = "KSVSDK";
+constexpr const char* kMessageTag = "KSVSDK";
 constexpr const char* kAppScheme = "orvianta";
 
 // Property lists cannot hold null; a service value of null is as good as missing.
@@ -145,7 +145,7 @@ orv::ErrorPtr KSVMessageCenter::saveArrayMessage() {
         error = orv::makeError(kMSErrorDomain, kMSErrorMessageNotStorable,
                                orv::Json{{"description", std::to_string(refused) +
                                                              " message(s) nested too deep to be stored"}});
-        orv::logWarning(kTag, "message list written without " + std::to_string(refused) +
+        orv::logWarning(kMessageTag, "message list written without " + std::to_string(refused) +
                                   " message(s) nested too deep to be read back");
     }
     return error;
@@ -307,7 +307,7 @@ void KSVMessageCenter::handlePulledList(const orv::Json* list, const ListComplet
     if (!list || !list->is_array()) {
         std::string kind = !list ? "nil" : list->type_name();
         std::string text = "应该为NSArray接口，但收到的是" + kind;
-        orv::logWarning(kTag, "[KSVSDK]" + text);
+        orv::logWarning(kMessageTag, "[KSVSDK]" + text);
         if (completion)
             completion(false, {},
                        orv::makeError(kMSErrorDomain, kMSErrorListNotArray,
@@ -420,7 +420,7 @@ void KSVMessageCenter::processRemoteNotificationWithCommand(const orv::Json& pay
     auto platform = KSVApplicationPlatform::shared();
     switch (platform->applicationState()) {
         case KSVApplicationPlatform::State::Active: {
-            orv::logInfo(kTag, "UIApplicationStateActive");
+            orv::logInfo(kMessageTag, "UIApplicationStateActive");
             if (fromLaunch) {
                 eventPushClick("ios", payload);
                 processMessageWithCommandInside(payload);
@@ -440,7 +440,7 @@ void KSVMessageCenter::processRemoteNotificationWithCommand(const orv::Json& pay
             return;
         }
         case KSVApplicationPlatform::State::Inactive:
-            orv::logInfo(kTag, "UIApplicationStateInActive");
+            orv::logInfo(kMessageTag, "UIApplicationStateInActive");
             eventPushClick("ios", payload);
             setRemoteMessageWaitForAlertView(false);
             if (platform->hasKeyWindow())
@@ -449,7 +449,7 @@ void KSVMessageCenter::processRemoteNotificationWithCommand(const orv::Json& pay
                 setRemoteMessage(payload);
             return;
         case KSVApplicationPlatform::State::Background:
-            orv::logInfo(kTag, "UIApplicationStateBackground");
+            orv::logInfo(kMessageTag, "UIApplicationStateBackground");
             return;
     }
 }
@@ -475,14 +475,14 @@ void KSVMessageCenter::openUrl(const orv::Json& url) {
         scheme = "http";
     }
     if (scheme != "http" && scheme != "https" && !isOwnScheme(scheme)) {
-        orv::logWarning(kTag, "push URL not opened, scheme not allowed: " + scheme);
+        orv::logWarning(kMessageTag, "push URL not opened, scheme not allowed: " + scheme);
         return;
     }
     KSVApplicationPlatform::shared()->openURL(text);
 }
 
 void KSVMessageCenter::processMessageWithCommandInside(const orv::Json& payload) {
-    orv::logInfo(kTag, "processMessageWithCommandInside:" + payload.dump());
+    orv::logInfo(kMessageTag, "processMessageWithCommandInside:" + payload.dump());
     if (!payload.is_object()) return;
 
     const std::string command = textOf(payload, "command");

@@ -29,7 +29,7 @@ namespace orv::sdk {
 
 namespace {
 
-constexpr const char* kTag = "KSVLuaPatcher";
+constexpr const char* kPatcherTag = "KSVLuaPatcher";
 
 bool isHexDigest(const std::string& text) {
     if (text.size() != 32) return false;
@@ -70,7 +70,7 @@ std::string setAsidePath(const std::string& keptPath) { return keptPath + ".asid
 
 bool debugScriptsAllowed() {
     if (KSVSdkEnvironment::sharedInstance()->isDEBUG()) return true;
-    orv::logWarning(kTag, "unsigned scripts run only with the debug configuration");
+    orv::logWarning(kPatcherTag, "unsigned scripts run only with the debug configuration");
     return false;
 }
 
@@ -121,15 +121,15 @@ bool KSVLuaPatcher::runArchive(PatchArchive& archive, const std::string& keptPat
     // since. Unpacking replaces the scripts folder only when the whole archive came out; a
     // refused or damaged archive runs nothing (not even what the folder held before).
     if (!unpackZipArchive(archive.fd(), scriptsDirectory(), unpackLimits())) {
-        orv::logWarning(kTag, "patch archive not unpacked; no scripts run");
+        orv::logWarning(kPatcherTag, "patch archive not unpacked; no scripts run");
         return false;
     }
     ScriptStart started = runScriptsIn(scriptsDirectory());
     if (started == ScriptStart::OverBudget) {
         // Left in place it would stall every launch before the check could replace it.
-        orv::logError(kTag, "patch set aside: its scripts passed their budget");
+        orv::logError(kPatcherTag, "patch set aside: its scripts passed their budget");
         if (auto error = orv::moveItem(keptPath, setAsidePath(keptPath)))
-            orv::logError(kTag, "cannot set the patch aside: " + error->description());
+            orv::logError(kPatcherTag, "cannot set the patch aside: " + error->description());
     }
     return started == ScriptStart::Running;
 }
@@ -172,7 +172,7 @@ bool KSVLuaPatcher::patchLocalZip() {
     std::string path = orv::joinPath(patchCacheDirectory(), archive);
     auto copy = PatchArchive::copyOf(path, archiveLimit());
     if (!copy || !validateZipFile(*copy, signingConstant(), signatureInKeychain())) {
-        orv::logInfo(kTag, "kept patch is not valid for this version; not run");
+        orv::logInfo(kPatcherTag, "kept patch is not valid for this version; not run");
         return false;
     }
     return runArchive(*copy, path);
@@ -193,7 +193,7 @@ void KSVLuaPatcher::downloadAndPatch() {
     // for an earlier version) is fetched again rather than blocking that URL for good.
     if (orv::fileExists(target) && validateZipFile(target)) return;
     if (offersSetAsidePatch(target)) {
-        orv::logInfo(kTag, "the patch on offer was set aside for passing its budget; not fetched");
+        orv::logInfo(kPatcherTag, "the patch on offer was set aside for passing its budget; not fetched");
         return;
     }
     std::weak_ptr<KSVLuaPatcher> weak = std::static_pointer_cast<KSVLuaPatcher>(shared_from_this());
@@ -203,17 +203,17 @@ void KSVLuaPatcher::downloadAndPatch() {
             auto self = weak.lock();
             if (!self) return;
             if (archive->overLimit()) {
-                orv::logWarning(kTag, "patch archive larger than " +
+                orv::logWarning(kPatcherTag, "patch archive larger than " +
                                           std::to_string(archive->limit()) + " bytes; dropped");
                 return;
             }
             if (response.error || response.status != 200 || archive->size() == 0) {
-                orv::logInfo(kTag, "patch download failed");
+                orv::logInfo(kPatcherTag, "patch download failed");
                 return;
             }
             self->onSuccDownloadPathZip(*archive, target);
         });
-    if (!started) orv::logInfo(kTag, "patch download failed");
+    if (!started) orv::logInfo(kPatcherTag, "patch download failed");
 }
 
 bool KSVLuaPatcher::offersSetAsidePatch(const std::string& targetPath) {
@@ -249,7 +249,7 @@ bool KSVLuaPatcher::onSuccDownloadPathZip(PatchArchive& archive,
                                           const std::string& targetPath) {
     std::string expected = patchInfoJson_ ? patchInfoJson_->stringValueForKey("sign") : "";
     if (!validateZipFile(archive, signingConstant(), expected)) {
-        orv::logWarning(kTag, "patch signature does not match; archive dropped");
+        orv::logWarning(kPatcherTag, "patch signature does not match; archive dropped");
         return false;
     }
     std::string folder = orv::parentDirectory(targetPath);
@@ -257,7 +257,7 @@ bool KSVLuaPatcher::onSuccDownloadPathZip(PatchArchive& archive,
     // The new archive is written beside the old one and only then replaces it, so a failed
     // write keeps the old patch and its signature together.
     if (auto error = archive.copyTo(targetPath)) {
-        orv::logWarning(kTag, "cannot keep the patch archive");
+        orv::logWarning(kPatcherTag, "cannot keep the patch archive");
         return false;
     }
     std::string kept = targetPath.substr(folder.size() + 1);
@@ -304,7 +304,7 @@ bool KSVLuaPatcher::validateZipFile(PatchArchive& archive, const std::string& se
 void KSVLuaPatcher::saveSignatureToKeychain(const std::string& signature) {
     if (auto error = orv::Keychain::defaultKeychain().write(
             kKSVLuaPatchKeychainService, kKSVLuaPatchKeychainAccount, signature))
-        orv::logWarning(kTag, "cannot keep the patch signature");
+        orv::logWarning(kPatcherTag, "cannot keep the patch signature");
 }
 
 std::string KSVLuaPatcher::signatureInKeychain() const {

@@ -21,7 +21,7 @@
 namespace orv::sdk {
 namespace {
 
-constexpr const char* kTag = "PatchArchive";
+constexpr const char* kArchiveTag = "PatchArchive";
 constexpr size_t kChunkBytes = 64 * 1024;
 
 ErrorPtr fileError(int code, const std::string& path) {
@@ -49,7 +49,7 @@ std::unique_ptr<PatchArchive> PatchArchive::create(uint64_t limit) {
     name.push_back('\0');
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
-        logWarning(kTag, "cannot make a file for a patch archive: " + std::string(std::strerror(errno)));
+        logWarning(kArchiveTag, "cannot make a file for a patch archive: " + std::string(std::strerror(errno)));
         return nullptr;
     }
     // Nameless from here on: nothing but this descriptor reaches the bytes.
@@ -75,7 +75,7 @@ std::unique_ptr<PatchArchive> PatchArchive::copyOf(const std::string& path, uint
     ::close(source);
     if (!whole) {
         if (archive && archive->overLimit())
-            logWarning(kTag, path + " is larger than " + std::to_string(limit) + " bytes");
+            logWarning(kArchiveTag, path + " is larger than " + std::to_string(limit) + " bytes");
         return nullptr;
     }
     return archive;

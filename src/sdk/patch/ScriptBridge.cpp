@@ -28,7 +28,7 @@ extern "C" {
 namespace orv::sdk {
 namespace {
 
-constexpr const char* kTag = "ScriptBridge";
+constexpr const char* kBridgeTag = "ScriptBridge";
 constexpr const char* kObjectMeta = "orv.object";
 constexpr const char* kParserMeta = "orv.jsonparser";
 // The depth limit of every JSON text the system takes from outside: deep enough for any
@@ -644,7 +644,7 @@ int setUpAndRequire(lua_State* L) {
 
 int panic(lua_State* L) {
     const char* message = lua_tostring(L, -1);
-    logError(kTag, std::string("unprotected script error: ") + (message ? message : "(no message)"));
+    logError(kBridgeTag, std::string("unprotected script error: ") + (message ? message : "(no message)"));
     return 0;
 }
 
@@ -673,7 +673,7 @@ ScriptStart ScriptBridge::start(const std::string& moduleName, const std::string
     budget->memoryLimit = limits.memoryBytes;
     lua_State* L = lua_newstate(allocate, budget.get());
     if (!L) {
-        logError(kTag, "cannot make an interpreter");
+        logError(kBridgeTag, "cannot make an interpreter");
         return ScriptStart::Failed;
     }
     lua_atpanic(L, panic);
@@ -691,10 +691,10 @@ ScriptStart ScriptBridge::start(const std::string& moduleName, const std::string
     std::string why = message ? message : "(no message)";
     lua_close(L);
     if (budget->over()) {
-        logError(kTag, "module " + moduleName + " stopped: it passed " + budgetText(*budget));
+        logError(kBridgeTag, "module " + moduleName + " stopped: it passed " + budgetText(*budget));
         return ScriptStart::OverBudget;
     }
-    logError(kTag, "module " + moduleName + " failed: " + why);
+    logError(kBridgeTag, "module " + moduleName + " failed: " + why);
     return ScriptStart::Failed;
 }
 

@@ -21,10 +21,10 @@
 namespace orv::sdk {
 namespace {
 
-constexpr const char* kTag = "ZipUnpacker";
+constexpr const char* kUnpackerTag = "ZipUnpacker";
 constexpr int kMadeOnUnix = 3;
 // Entries are copied through one buffer of this size, whatever they hold.
-constexpr size_t kChunkBytes = 64 * 1024;
+constexpr size_t kUnpackChunkBytes = 64 * 1024;
 
 UnpackResult failure(UnpackFailure kind, std::string reason) { return {kind, std::move(reason)}; }
 
@@ -236,7 +236,7 @@ UnpackResult extractCurrent(unzFile zip, const Entry& entry, const std::string& 
 }
 
 UnpackResult unpackInto(unzFile zip, const std::string& staging) {
-    std::vector<char> buffer(kChunkBytes);
+    std::vector<char> buffer(kUnpackChunkBytes);
     int status = unzGoToFirstFile(zip);
     while (status == UNZ_OK) {
         auto entry = currentEntry(zip);
@@ -297,7 +297,7 @@ UnpackResult unpackFrom(int fd, const std::string& folder, const UnpackLimits& l
 }
 
 UnpackResult logged(UnpackResult result, const std::string& archive) {
-    if (!result) logWarning(kTag, archive + ": " + result.reason);
+    if (!result) logWarning(kUnpackerTag, archive + ": " + result.reason);
     return result;
 }
 

@@ -11,7 +11,7 @@
 namespace orv::sdk {
 
 namespace {
-constexpr const char* kLogTag = "KSVSDK";
+constexpr const char* kServiceTag = "KSVSDK";
 }
 
 KSVServiceModel::KSVServiceModel() { dataStatusDic_.reserve(7); }
@@ -51,7 +51,7 @@ std::shared_ptr<KSVJson> KSVServiceModel::listJsonForDataId(const std::string& d
     if (!list || !list->jsonObj() || !list->jsonObj()->is_array()) {
         // The service sent something else under the list key: a fault of the reply, not of
         // this program, so it is logged and never fatal.
-        orv::logError(kLogTag, "listJson NOT JSON ARRAY ->" + data->description());
+        orv::logError(kServiceTag, "listJson NOT JSON ARRAY ->" + data->description());
         return list ? list : std::make_shared<KSVJson>();
     }
     return list;
@@ -82,7 +82,7 @@ bool KSVServiceModel::addListItem(const orv::Json& item, const std::string& data
     auto list = listJsonForDataId(dataId);
     orv::Json* array = list->mutableJsonObj();
     if (!array || !array->is_array()) {
-        orv::logError(kLogTag, "Attempt to add an object to a unmutable collection!");
+        orv::logError(kServiceTag, "Attempt to add an object to a unmutable collection!");
         return false;
     }
     if (atFront)
@@ -107,7 +107,7 @@ void KSVServiceModel::removeListItemAntIndexSet(const std::set<size_t>& indexes,
     auto list = listJsonForDataId(dataId);
     orv::Json* array = list->mutableJsonObj();
     if (!array || !array->is_array()) {
-        orv::logError(kLogTag, "Attempt to delete objects from a unmutable collection!");
+        orv::logError(kServiceTag, "Attempt to delete objects from a unmutable collection!");
         return;
     }
     for (auto it = indexes.rbegin(); it != indexes.rend(); ++it)

@@ -13,7 +13,7 @@ namespace orv::store {
 
 namespace {
 
-const char* const kTag = "DBHelper";
+const char* const kHelperTag = "DBHelper";
 const char* const kNow = "datetime('now','localtime')";
 
 constexpr std::array<std::string_view, 6> kTables = {"t_mdd",       "t_book", "t_book_simple",
@@ -24,14 +24,14 @@ constexpr std::array<std::string_view, 11> kColumns = {
 
 bool checkTable(std::string_view table) {
     if (DBHelper::isKnownTable(table)) return true;
-    orv::logWarning(kTag, "refused a statement on an unknown table");
+    orv::logWarning(kHelperTag, "refused a statement on an unknown table");
     return false;
 }
 
 bool checkColumns(const DBColumnValues& columns) {
     for (const auto& [name, value] : columns) {
         if (!DBHelper::isKnownColumn(name)) {
-            orv::logWarning(kTag, "refused a statement on an unknown column");
+            orv::logWarning(kHelperTag, "refused a statement on an unknown column");
             return false;
         }
     }
@@ -158,7 +158,7 @@ orv::SqliteStatement DBHelper::executeSelectTable(std::string_view table,
     bool namesKnown = orderBy.empty() || isKnownColumn(orderBy);
     for (const auto& c : columnNames) namesKnown = namesKnown && isKnownColumn(c);
     if (!namesKnown) {
-        orv::logWarning(kTag, "refused a statement on an unknown column");
+        orv::logWarning(kHelperTag, "refused a statement on an unknown column");
         return {};
     }
     std::string sql = "SELECT ";

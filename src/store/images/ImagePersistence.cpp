@@ -17,7 +17,7 @@
 namespace orv::store {
 
 namespace {
-const char* const kTag = "ImagePersistence";
+const char* const kPersistenceTag = "ImagePersistence";
 }
 
 // ---- CachedImagePersistenceManager ----------------------------------------------------------
@@ -143,7 +143,7 @@ void CachedImagePersistenceManager::checkDownloadedImage(
         if (image->data().empty()) return;
         orv::makeDirectories(folder);
         if (auto error = orv::writeFileAtomically(target, image->data()))
-            orv::logWarning(kTag, "cannot keep an image: " + error->description());
+            orv::logWarning(kPersistenceTag, "cannot keep an image: " + error->description());
     });
 }
 

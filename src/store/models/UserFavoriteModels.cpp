@@ -17,7 +17,7 @@
 namespace orv::store {
 
 namespace {
-std::string idOf(const std::shared_ptr<BaseItem>& item) {
+std::string favoriteIdOf(const std::shared_ptr<BaseItem>& item) {
     return item ? item->stringForKey("id").value_or("") : std::string();
 }
 }  // namespace
@@ -98,7 +98,7 @@ std::shared_ptr<KSVHttpRequest> BaseUserFavoriteModel::sendFavorite(
             } else {
                 model->deleteItemForDataId(dataId, [&](const std::shared_ptr<BaseItem>& favorite,
                                                        size_t, bool&) {
-                    return idOf(favorite) == id;
+                    return favoriteIdOf(favorite) == id;
                 });
             }
         }
@@ -110,7 +110,7 @@ std::shared_ptr<KSVHttpRequest> BaseUserFavoriteModel::sendFavorite(
 
 bool BaseUserFavoriteModel::isFavorite(const std::string& itemId) {
     for (const auto& item : listItem())
-        if (idOf(item) == itemId) return true;
+        if (favoriteIdOf(item) == itemId) return true;
     return false;
 }
 

@@ -24,7 +24,7 @@ Json feedback(const std::string& id, const std::string& text, const std::string&
                 {"timestamp", timestamp}, {"from_user", fromUser}};
 }
 
-std::shared_ptr<orv::sdk::MSMessageFeedback> message(const Json& dictionary) {
+std::shared_ptr<orv::sdk::MSMessageFeedback> feedbackMessage(const Json& dictionary) {
     return std::dynamic_pointer_cast<orv::sdk::MSMessageFeedback>(
         orv::sdk::KSVMessageCenter::sharedInstance()->messageWithDictionary(dictionary));
 }
@@ -50,7 +50,7 @@ TEST_F(FeedbackScreen, BubblesFollowTheTextSizeOnTheirSide) {
     const double now = orv::Clock::now();
     for (bool mine : {true, false}) {
         SCOPED_TRACE(mine ? "user" : "service");
-        auto m = message(feedback(mine ? "1" : "2", "短短一句", std::to_string(static_cast<int64_t>(now)), mine));
+        auto m = feedbackMessage(feedback(mine ? "1" : "2", "短短一句", std::to_string(static_cast<int64_t>(now)), mine));
         cell->setItemData(m);
         const orv::Size text = VXRFeedbackCell::sizeOfFeedbackText(*m);
         const orv::Rect bubble = cell->bubbleView()->frame();
@@ -70,7 +70,7 @@ TEST_F(FeedbackScreen, BubblesFollowTheTextSizeOnTheirSide) {
         }
     }
     // A long text wraps at 200 points: the bubble is at most 238 wide and starts at 74 or later.
-    auto longText = message(feedback("3", std::string(300, 'w') + " 的意见", "1", true));
+    auto longText = feedbackMessage(feedback("3", std::string(300, 'w') + " 的意见", "1", true));
     cell->setItemData(longText);
     EXPECT_LE(cell->bubbleView()->frame().size.width, 238);
     EXPECT_GE(cell->bubbleView()->frame().origin.x, 74);

@@ -24,7 +24,7 @@ using orv::discovery::VXRDiscoveryDetailController;
 using orv::discovery::VXRDiscoveryViewController;
 
 constexpr const char* kGroupsPath = "/nb/orvianta/recommend_group.php";
-constexpr const char* kAdsPath = "/nb/public/ads.php";
+constexpr const char* kHomeAdsPath = "/nb/public/ads.php";
 
 std::shared_ptr<orv::store::RecommendGroupItem> groupOf(size_t members, const std::string& tag) {
     orv::Json items = orv::Json::array();
@@ -106,9 +106,9 @@ TEST_F(DiscoveryHome, GroupRowsAre370HighWithoutMoreRowAndAPullRefreshesThemWith
     auto cell = std::dynamic_pointer_cast<VXRDiscoveryCell>(home->tableView()->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->cellTitleLabel()->text(), "本周推荐");
-    const size_t groups = requests(kGroupsPath), ads = requests(kAdsPath);
+    const size_t groups = requests(kGroupsPath), ads = requests(kHomeAdsPath);
     home->tableView()->drag(orv::Point{0, 200});
-    ASSERT_TRUE(until([&] { return requests(kGroupsPath) > groups && requests(kAdsPath) > ads; }));
+    ASSERT_TRUE(until([&] { return requests(kGroupsPath) > groups && requests(kHomeAdsPath) > ads; }));
     ASSERT_TRUE(until([&] { return !home->tableAdapter()->isRefreshLoading(); }));
     EXPECT_EQ(rows(), 3);
 }

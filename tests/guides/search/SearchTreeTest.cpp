@@ -19,7 +19,7 @@ using namespace orv::guides;
 
 namespace {
 
-int32_t Syllable(const char* s) {
+int32_t TreeSyllable(const char* s) {
     for (int32_t i = 0; i < kPinyinSyllableCount; ++i) {
         if (std::strcmp(kPinyinSyllables[i], s) == 0) return i;
     }
@@ -115,8 +115,8 @@ TEST_F(SearchTreeTest, BeijingScoresByQuery) {
 
 TEST_F(SearchTreeTest, PolyphonesMatchByEveryReadingAndTheFirstListingWins) {
     // 重 as zhong and chong; the second listing (tong) and its readings are dropped.
-    const std::string text = "91CD " + std::to_string(Syllable("zhong")) + " " + std::to_string(Syllable("chong")) +
-                             "\n91CD " + std::to_string(Syllable("tong")) + "\n";
+    const std::string text = "91CD " + std::to_string(TreeSyllable("zhong")) + " " + std::to_string(TreeSyllable("chong")) +
+                             "\n91CD " + std::to_string(TreeSyllable("tong")) + "\n";
     LoadPinyinTable(WriteReadings("readings.dat", text).c_str());
     add(1, u"重庆");
     add(2, u"北京");
@@ -133,8 +133,8 @@ TEST_F(SearchTreeTest, ReadingsFileTokensSeparatorsAndBounds) {
     // Lower-case text separates tokens; a token may straddle the 1,024-byte pieces; readings past
     // the fifth, or beyond the syllable table, are not taken.
     std::string text(1021, 'x');
-    text += "4E2D " + std::to_string(Syllable("zhong")) + " 999 " + std::to_string(Syllable("fo")) +
-            ",0;1 2 " + std::to_string(Syllable("ang")) + " extra\n";
+    text += "4E2D " + std::to_string(TreeSyllable("zhong")) + " 999 " + std::to_string(TreeSyllable("fo")) +
+            ",0;1 2 " + std::to_string(TreeSyllable("ang")) + " extra\n";
     ASSERT_EQ(text.substr(1021, 4), "4E2D");
     LoadPinyinTable(WriteReadings("bounded.dat", text).c_str());
     add(1, u"中");
@@ -197,7 +197,7 @@ TEST_F(SearchTreeTest, OrderFollowsTheReadingsInForce) {
     add(1, u"重");  // zhong by default
     add(2, u"长");  // zhang
     EXPECT_EQ(search(u""), (std::vector<int32_t>{2, 1}));
-    LoadPinyinTable(WriteReadings("chong.dat", "91CD " + std::to_string(Syllable("chong")) + "\n").c_str());
+    LoadPinyinTable(WriteReadings("chong.dat", "91CD " + std::to_string(TreeSyllable("chong")) + "\n").c_str());
     EXPECT_EQ(search(u""), (std::vector<int32_t>{1, 2}));
     UnloadPinyinTable();
     EXPECT_EQ(search(u""), (std::vector<int32_t>{2, 1}));
@@ -494,7 +494,7 @@ TEST_F(SearchTreeTest, ManyAlikeReadingsDoNotExplode) {
     // Five readings that all begin with n: without remembering dead ends, a query of n's that
     // fails at its last letter would try 5^40 paths.
     std::string text = "90A3";
-    for (const char* s : {"na", "nai", "nan", "nang", "nao"}) text += " " + std::to_string(Syllable(s));
+    for (const char* s : {"na", "nai", "nan", "nang", "nao"}) text += " " + std::to_string(TreeSyllable(s));
     LoadPinyinTable(WriteReadings("na.dat", text + "\n").c_str());
     add(1, std::u16string(60, u'那'));
     EXPECT_TRUE(search(std::u16string(40, u'n') + u"x").empty());
@@ -506,7 +506,7 @@ TEST_F(SearchTreeTest, LongNamesAndQueriesTakeBoundedWork) {
     // made a search exponential, gigabytes deep: no path fits, and the paths that fail were
     // tried again and again.
     LoadPinyinTable(
-        WriteReadings("du.dat", "90FD " + std::to_string(Syllable("dou")) + " " + std::to_string(Syllable("du")) + "\n")
+        WriteReadings("du.dat", "90FD " + std::to_string(TreeSyllable("dou")) + " " + std::to_string(TreeSyllable("du")) + "\n")
             .c_str());
     add(1, std::u16string(900, u'都'));
     add(2, std::u16string(5000, u'都'));  // matched on its first kMaxMatchedName characters

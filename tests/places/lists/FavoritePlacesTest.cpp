@@ -23,7 +23,7 @@ using orv::Json;
 
 namespace {
 
-constexpr const char* kFavoritePath = "/nb/orvianta/favorite.php";
+constexpr const char* kFavoritePlacesPath = "/nb/orvianta/favorite.php";
 
 std::vector<std::string> labelTexts(const orv::UIView& view) {
     std::vector<std::string> out;
@@ -150,7 +150,7 @@ TEST_F(FavoritePlaces, SwipeRemovesARowOrAWholeSectionWithItsPin) {
     // The usage event goes at once, before the service has answered.
     EXPECT_EQ(frame.events("favorite_poi").size(), 1u);
     ASSERT_TRUE(until([&] { return screen->mapView()->items().size() == 3; }));
-    EXPECT_EQ(sentParams(kFavoritePath), (Json{{"type", "3"}, {"act", "0"}, {"ids", "5025"}}));
+    EXPECT_EQ(sentParams(kFavoritePlacesPath), (Json{{"type", "3"}, {"act", "0"}, {"ids", "5025"}}));
     EXPECT_EQ(ids(*screen), (std::vector<std::string>{"5024", "5026", "5027"}));
     EXPECT_EQ(screen->tableView()->numberOfSections(), 3);
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 1);
@@ -165,7 +165,7 @@ TEST_F(FavoritePlaces, SwipeRemovesARowOrAWholeSectionWithItsPin) {
     EXPECT_EQ(screen->sectionHelp().pathForIndex(1), (orv::NSIndexPath{1, 0}));
 
     // A refused removal closes the buttons and changes nothing (its event is recorded all the same).
-    service.setRc(kFavoritePath, 1, "失败");
+    service.setRc(kFavoritePlacesPath, 1, "失败");
     auto hotel = cell(*screen, 1, 0);
     ASSERT_TRUE(hotel);
     swipeDelete(*hotel);

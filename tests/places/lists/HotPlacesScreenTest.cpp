@@ -18,7 +18,7 @@ using namespace orv::app;
 
 namespace {
 
-constexpr const char* kPath = "/nb/orvianta/poi.php";
+constexpr const char* kHotPlacesPath = "/nb/orvianta/poi.php";
 
 class HotPlaces : public placelisttest::PlaceListTest {
 protected:
@@ -45,7 +45,7 @@ TEST_F(HotPlaces, PagesOfPlacesWithRankMarksAndATapOpensThePlace) {
     auto screen = open("3");
     EXPECT_EQ(screen->title(), "景点");
     ASSERT_TRUE(until([&] { return rows(*screen) == 11; }));  // ten places and the more row
-    EXPECT_EQ(sentParams(kPath), (orv::Json{{"type", "2"}, {"mddid", "10065"}, {"type_id", "3"}, {"start", "0"}}));
+    EXPECT_EQ(sentParams(kHotPlacesPath), (orv::Json{{"type", "2"}, {"mddid", "10065"}, {"type_id", "3"}, {"start", "0"}}));
     for (int64_t r = 0; r < 4; ++r) {
         auto cell = row(*screen, r);
         ASSERT_TRUE(cell);
@@ -66,7 +66,7 @@ TEST_F(HotPlaces, PagesOfPlacesWithRankMarksAndATapOpensThePlace) {
     ASSERT_TRUE(row(*screen, 9));  // the more row in view
     screen->tableView()->tapRowAtIndexPath(orv::NSIndexPath{0, 10});
     ASSERT_TRUE(until([&] { return rows(*screen) == orv::test::kPlaceListSights; }));
-    EXPECT_EQ(service.lastRequest(kPath).param("start"), "10");
+    EXPECT_EQ(service.lastRequest(kHotPlacesPath).param("start"), "10");
     // A rank mark stays with the first three after a page more.
     EXPECT_TRUE(row(*screen, 12)->labelPosition()->isHidden());
 
@@ -95,16 +95,16 @@ TEST_F(HotPlaces, TheOpeningEventOnceAndTheOffsetKeptWhileAway) {
     back();
     ASSERT_TRUE(screen->tableAdapter());
     EXPECT_EQ(screen->tableView()->contentOffset().y, 400);
-    EXPECT_EQ(service.requestCount(kPath), 1u);
+    EXPECT_EQ(service.requestCount(kHotPlacesPath), 1u);
     EXPECT_EQ(frame.events("poi_list_by_mdd_and_type_id").size(), 1u);
 
     // Leaving while a refresh runs keeps no offset: the next showing does not go back to 400
     // but starts from the top (refreshing first where the list wants it).
-    service.hold(kPath);
+    service.hold(kHotPlacesPath);
     screen->tableAdapter()->requestRefresh();
     push(std::make_shared<VXRBaseViewController>());
     EXPECT_EQ(screen->tableViewOffsetYWhenDisappear(), orv::views::VXRModel2TableViewAdapter::kNoOffset);
-    service.release(kPath);
+    service.release(kHotPlacesPath);
     until([] { return orv::HttpClient::shared().activeTransferCount() == 0; });
     back();
     EXPECT_LE(screen->tableView()->contentOffset().y, 0);
@@ -124,7 +124,7 @@ TEST_F(HotPlaces, AnEmptyListRecordsItsEventAfterEachSuccessfulReply) {
     screen->tableAdapter()->requestRefresh();
     ASSERT_TRUE(until([&] { return frame.events("empty_poi_list_by_mdd_and_type_id").size() == 2; }));
     // A failed reply records nothing.
-    service.setStatus(kPath, 500);
+    service.setStatus(kHotPlacesPath, 500);
     screen->tableAdapter()->requestRefresh();
     ASSERT_TRUE(until([&] { return !screen->tableAdapter()->isRefreshLoading(); }));
     Frame::settle();

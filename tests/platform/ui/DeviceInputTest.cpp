@@ -34,7 +34,7 @@ struct DigitsOnly : UITextFieldDelegate {
     void textFieldDidEndEditing(UITextField&) override { log.push_back("end"); }
 };
 
-struct Rows : UITableViewDataSource, UITableViewDelegate {
+struct InputRows : UITableViewDataSource, UITableViewDelegate {
     std::vector<int64_t> selected;
     int64_t tableViewNumberOfRowsInSection(UITableView&, int64_t) override { return 50; }
     std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& table,
@@ -155,7 +155,7 @@ TEST_F(DeviceInputTest, DeletingCountsUtf16Units) {
 
 TEST_F(DeviceInputTest, TapOnACellSelectsItsRow) {
     auto table = std::make_shared<UITableView>(makeRect(0, 200, 320, 300), UITableViewStyle::Plain);
-    auto rows = std::make_shared<Rows>();
+    auto rows = std::make_shared<InputRows>();
     table->setDataSource(rows);
     table->setDelegate(rows);
     window->addSubview(table);

@@ -24,8 +24,8 @@ using namespace orv;
 namespace {
 
 constexpr uint32_t kClear = 0x00000000;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
-constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kWhiteRGB = 0xFFFFFFFF;
+constexpr uint32_t kRedRGB = 0xFFFF0000;
 constexpr uint32_t kBlue = 0xFF0000FF;
 constexpr uint32_t kGreen = 0xFF00FF00;
 
@@ -37,7 +37,7 @@ bool near(uint32_t actual, uint32_t expected, int tolerance = 2) {
     return true;
 }
 
-std::string hex(uint32_t p) {
+std::string hexOf(uint32_t p) {
     std::ostringstream out;
     out << std::hex << p;
     return out.str();
@@ -45,8 +45,8 @@ std::string hex(uint32_t p) {
 
 #define EXPECT_PIXEL(image, x, y, expected, tolerance)                                            \
     EXPECT_TRUE(near((image).pixel(x, y), expected, tolerance))                                   \
-        << "pixel (" << (x) << ", " << (y) << ") is " << hex((image).pixel(x, y)) << ", expected " \
-        << hex(expected)
+        << "pixel (" << (x) << ", " << (y) << ") is " << hexOf((image).pixel(x, y)) << ", expected " \
+        << hexOf(expected)
 
 RenderedImage draw(const UIView& view, double scale = 1) {
     std::string error;
@@ -153,19 +153,19 @@ TEST_F(ScreenRendererTest, ColoursCornersBordersAlphaAndPlacement) {
         uint32_t colour;
         int tolerance;
     } probes[] = {
-        {"red view", 20, 20, kRed, 0},
-        {"next to the red view", 45, 20, kWhite, 0},
+        {"red view", 20, 20, kRedRGB, 0},
+        {"next to the red view", 45, 20, kWhiteRGB, 0},
         {"rounded view's middle", 120, 40, kGreen, 0},
-        {"rounded view's corner", 81, 1, kWhite, 0},
+        {"rounded view's corner", 81, 1, kWhiteRGB, 0},
         {"rounded view's edge middle", 81, 40, kGreen, 40},
         {"border", 2, 140, kBlue, 0},
-        {"inside the border", 20, 140, kRed, 0},
+        {"inside the border", 20, 140, kRedRGB, 0},
         {"faded red over white", 110, 110, 0xFFFF8080, 2},
-        {"moved view's old place", 110, 150, kWhite, 0},
+        {"moved view's old place", 110, 150, kWhiteRGB, 0},
         {"moved view's new place", 150, 150, kGreen, 0},
         {"scrolled content", 180, 110, kBlue, 0},
         {"sublayer", 52, 52, kGreen, 0},
-        {"below scrolled content", 180, 130, kWhite, 0},
+        {"below scrolled content", 180, 130, kWhiteRGB, 0},
     };
     for (const Probe& p : probes) {
         SCOPED_TRACE(p.what);
@@ -191,16 +191,16 @@ TEST_F(ScreenRendererTest, PngImagesFollowTheContentMode) {
         Size size;
         std::vector<Probe> probes;
     } cases[] = {
-        {"fill", UIViewContentMode::ScaleToFill, {40, 20}, {{5, 5, kRed}, {35, 15, kBlue}}},
+        {"fill", UIViewContentMode::ScaleToFill, {40, 20}, {{5, 5, kRedRGB}, {35, 15, kBlue}}},
         // 40 x 20 centred in 40 x 40.
         {"aspect fit", UIViewContentMode::ScaleAspectFit, {40, 40},
-         {{5, 5, kClear}, {5, 15, kRed}, {35, 25, kBlue}, {35, 35, kClear}}},
+         {{5, 5, kClear}, {5, 15, kRedRGB}, {35, 25, kBlue}, {35, 35, kClear}}},
         // 80 x 40 centred: only the middle 40 points show, half red, half blue.
-        {"aspect fill", UIViewContentMode::ScaleAspectFill, {40, 40}, {{5, 2, kRed}, {35, 38, kBlue}}},
+        {"aspect fill", UIViewContentMode::ScaleAspectFill, {40, 40}, {{5, 2, kRedRGB}, {35, 38, kBlue}}},
         // Natural size (4 x 2) in the middle.
         {"centre", UIViewContentMode::Center, {40, 40},
-         {{19, 20, kRed}, {20, 20, kBlue}, {17, 20, kClear}, {22, 20, kClear}, {19, 22, kClear}}},
-        {"top left", UIViewContentMode::TopLeft, {40, 40}, {{0, 0, kRed}, {3, 1, kBlue}, {5, 5, kClear}}},
+         {{19, 20, kRedRGB}, {20, 20, kBlue}, {17, 20, kClear}, {22, 20, kClear}, {19, 22, kClear}}},
+        {"top left", UIViewContentMode::TopLeft, {40, 40}, {{0, 0, kRedRGB}, {3, 1, kBlue}, {5, 5, kClear}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -219,7 +219,7 @@ TEST_F(ScreenRendererTest, JpegImagesDecodeAndBrokenOnesDrawNothing) {
     auto view = std::make_shared<UIImageView>(jpeg);
     ASSERT_EQ(view->bounds().size.width, 32);
     const RenderedImage image = draw(*view);
-    EXPECT_PIXEL(image, 4, 8, kRed, 12);
+    EXPECT_PIXEL(image, 4, 8, kRedRGB, 12);
     EXPECT_PIXEL(image, 28, 8, kBlue, 12);
 
     // A header that promises a 32 x 16 image and then ends: libjpeg gives up, nothing shows.
@@ -309,13 +309,13 @@ TEST_F(ScreenRendererTest, ButtonsDrawBackgroundImageAndTitle) {
     button->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
     button->layoutIfNeeded();
     const RenderedImage image = draw(*button, 2);
-    EXPECT_PIXEL(image, 4, 4, kRed, 0);
+    EXPECT_PIXEL(image, 4, 4, kRedRGB, 0);
     EXPECT_PIXEL(image, 156, 56, kBlue, 0);
     // The title's strokes, white over the image, in the middle of the button.
     Ink title;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
-            if (near(image.pixel(x, y), kWhite, 40)) {
+            if (near(image.pixel(x, y), kWhiteRGB, 40)) {
                 title.left = std::min(title.left, x);
                 title.right = std::max(title.right, x);
                 ++title.count;
@@ -348,8 +348,8 @@ TEST_F(ScreenRendererTest, ScreenshotIsTheKeyWindowAtTwiceThePoints) {
     // Read back through the decoder: the file holds what was drawn.
     auto view = std::make_shared<UIImageView>(written);
     const RenderedImage back = draw(*view);
-    EXPECT_PIXEL(back, 10, 10, kRed, 0);
-    EXPECT_PIXEL(back, 10, 300, kWhite, 0);
+    EXPECT_PIXEL(back, 10, 10, kRedRGB, 0);
+    EXPECT_PIXEL(back, 10, 300, kWhiteRGB, 0);
     EXPECT_PIXEL(back, 320, 500, kBlue, 0);
     alert->setHidden(true);
 }

@@ -18,21 +18,21 @@ std::string topicPagePath(const std::string& id) { return "/h5/discovery/topic/"
 
 // A topic's page: its title, subtitle, description and picture.
 std::string topicPage(const Json& topic, const LocalService& service) {
-    Json picture = topic.value("img", "");
-    applyImageUrls(service, picture);
+    Json discoveryPicture = topic.value("img", "");
+    applyImageUrls(service, discoveryPicture);
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + topic.value("title", "") +
            "</title></head><body style=\"margin:0;font-family:sans-serif;color:#444\">"
-           "<img src=\"" + picture.get<std::string>() + "\" style=\"width:100%\">"
+           "<img src=\"" + discoveryPicture.get<std::string>() + "\" style=\"width:100%\">"
            "<h1 style=\"font-size:20px;padding:0 12px\">" + topic.value("title", "") + "</h1>"
            "<h2 style=\"font-size:15px;color:#F39C11;padding:0 12px\">" + topic.value("subtitle", "") + "</h2>"
            "<p style=\"font-size:14px;line-height:1.6;padding:0 12px\">" + topic.value("description", "") +
            "</p></body></html>";
 }
 
-std::string picture(const std::string& path) { return std::string(kSampleImageHost) + path; }
+std::string discoveryPicture(const std::string& path) { return std::string(kSampleImageHost) + path; }
 
 Json member(const std::string& id, const std::string& title, const std::string& subtitle, const std::string& url) {
-    return Json{{"id", id}, {"title", title}, {"subtitle", subtitle}, {"img", picture("rec/" + id + ".jpg")}, {"url", url}};
+    return Json{{"id", id}, {"title", title}, {"subtitle", subtitle}, {"img", discoveryPicture("rec/" + id + ".jpg")}, {"url", url}};
 }
 
 Json group(const std::string& id, const std::string& title, const std::string& subtitle, Json items) {
@@ -45,7 +45,7 @@ Json topic(const LocalService& service, const std::string& id, const std::string
                 {"title", title},
                 {"subtitle", subtitle},
                 {"description", description},
-                {"img", picture("theme/" + id + ".jpg")},
+                {"img", discoveryPicture("theme/" + id + ".jpg")},
                 {"publish_time", published},
                 {"url", service.url(topicPagePath(id))}};
 }
@@ -57,7 +57,7 @@ Json sale(const std::string& id, const std::string& type, const std::string& pre
                 {"type", type},
                 {"title_prefix", prefix},
                 {"title", title},
-                {"img", picture("sale/" + id + ".jpg")},
+                {"img", discoveryPicture("sale/" + id + ".jpg")},
                 {"price_origin", origin},
                 {"price_current", current},
                 {"discount", discount},
@@ -90,11 +90,11 @@ void answer(const LocalService& service, const ServiceRequest& request, ServiceR
 
 Json discoveryAds(const LocalService& service) {
     return Json::array({
-        Json{{"id", "801"}, {"title", "冬游北京，故宫雪景限时看"}, {"img", picture("ads/snow.jpg")},
+        Json{{"id", "801"}, {"title", "冬游北京，故宫雪景限时看"}, {"img", discoveryPicture("ads/snow.jpg")},
              {"url", std::string("orvianta://topic?TopicId=") + kDiscoveryTopicId}},
-        Json{{"id", "802"}, {"title", "北京：帝都的四季"}, {"img", picture("ads/beijing.jpg")},
+        Json{{"id", "802"}, {"title", "北京：帝都的四季"}, {"img", discoveryPicture("ads/beijing.jpg")},
              {"url", "orvianta://mdd?Id=10065&title=北京"}},
-        Json{{"id", "803"}, {"title", "年末特价，说走就走"}, {"img", picture("ads/sale.jpg")},
+        Json{{"id", "803"}, {"title", "年末特价，说走就走"}, {"img", discoveryPicture("ads/sale.jpg")},
              {"url", service.url(kWebSitePage)}},
     });
 }
