@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Compiles the C++ sources a change touches as the optimised builds do (Release, as
 # scripts/run.sh builds, and RelWithDebInfo, CMake's default here; tests and benchmarks
-# included) with warnings as errors, and links nothing. Each optimisation level finds faults
-# of its own (the inlining differs). GCC reports some faults,
-# such as a value that may be read before it is set, only when it optimises, and CI's own
-# build is not optimised; a second full optimised build would double CI's time, so this
-# compiles only what the change reaches:
+# included) with warnings as errors, and links nothing. GCC reports some faults, such as a
+# value that may be read before it is set, only when it optimises, and each level finds its
+# own (the inlining differs); CI's own build is not optimised, and a second full optimised
+# build would double CI's time, so this compiles only what the change reaches:
 #   - the sources changed since BASE (and those not yet tracked by git), and the source of
 #     the same name beside each changed header;
 #   - the sources that include a changed header directly, as long as the total stays within
