@@ -99,7 +99,8 @@ struct DesktopWindow::Impl {
         d->lastFrameAt = changed ? now : now - kFrameInterval + kUnchangedFramePause;
         // The next frame of an animation is due from the run loop, not from here: a render
         // that takes longer than the wait would otherwise be followed at once by the next,
-        // and the loop's own work (timers, replies, input) would wait behind a row of frames.
+        // and the loop's own work (timers, network replies, the driver's commands) would
+        // wait behind a row of frames.
         if (screenAnimates())
             RunLoop::main().post([d, alive = std::weak_ptr<int>(d->alive)] {
                 if (!alive.expired()) d->scheduleFrame();
