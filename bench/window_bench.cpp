@@ -1,12 +1,15 @@
 // The desktop window on an X display: a real button press through the X server (XTest, as a
 // mouse would send it) to the frame that shows its result, on a cached screen of two tabs;
-// and the process's CPU time over a few seconds while nothing changes (it should be none),
-// with only native views and with a web page on the screen.
+// the pace of the frames while layers animate (no two closer than the window's frame
+// interval); and the process's CPU time over a few seconds while nothing changes (it should
+// be none), with only native views and with a web page on the screen.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/DeviceInput.h"
@@ -134,6 +137,68 @@ void BM_ClickToNextFrame(benchmark::State& state) {
     state.counters["rendered_ms"] = 1000 * toRender / n;
 }
 BENCHMARK(BM_ClickToNextFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// Marks that flash on and on, as the welcome tour's globe does (a new one every 0.15 s, each
+// fading in over 0.45 s), on the real clock: the time between the frames that changed the
+// screen, as the window took them. The shortest should not be under the frame interval; the
+// longest shows frames the machine could not render in time.
+void BM_AnimationFramePacing(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.desktop) return state.SkipWithError("no window");
+    s.tabs->setSelectedIndex(0);
+    const auto& view = s.tabs->selectedViewController()->view();
+    int flashes = 0;
+    auto flash = [&] {
+        auto mark = std::make_shared<UIView>(Rect{{double(20 * (flashes++ % 10)), 200}, {20, 20}});
+        mark->setBackgroundColor(UIColor::redColor());
+        mark->setAlpha(0);
+        view->addSubview(mark);
+        std::weak_ptr<UIView> weak = mark;
+        UIView::animateWithDuration(0.45, 0, 0, [&] { mark->setAlpha(1); }, [weak](bool) {
+            if (auto m = weak.lock()) m->removeFromSuperview();
+        });
+    };
+    constexpr double kSeconds = 3;
+    std::vector<double> intervals;
+    uint64_t shown = 0, rendered = 0;
+    for (auto _ : state) {
+        flash();
+        const RunLoop::TimerId timer = RunLoop::main().scheduleRepeating(0.15, flash);
+        const uint64_t shownBefore = s.desktop->framesShown(), renderedBefore = s.desktop->framesRendered();
+        // The predicate runs after each frame the loop dispatches, so each one is seen; the
+        // first new one starts the count (the frame before it came before the animation).
+        double last = s.desktop->lastFrameTime();
+        bool started = false;
+        const double end = monotonicSeconds() + kSeconds;
+        RunLoop::main().runUntil(
+            [&] {
+                const double at = s.desktop->lastFrameTime();
+                if (at != last) {
+                    if (started) intervals.push_back(at - last);
+                    started = true;
+                    last = at;
+                }
+                return monotonicSeconds() >= end;
+            },
+            kSeconds + 1);
+        RunLoop::main().cancel(timer);
+        shown += s.desktop->framesShown() - shownBefore;
+        rendered += s.desktop->framesRendered() - renderedBefore;
+        state.PauseTiming();
+        RunLoop::main().runUntil([] { return UIView::runningAnimationCount() == 0; }, 5);
+        for (const auto& sub : std::vector<std::shared_ptr<UIView>>(view->subviews())) sub->removeFromSuperview();
+        state.ResumeTiming();
+    }
+    if (intervals.empty()) return state.SkipWithError("no two frames");
+    double sum = 0;
+    for (double i : intervals) sum += i;
+    state.counters["frames_per_second"] = double(shown) / (kSeconds * double(state.iterations()));
+    state.counters["interval_ms_shortest"] = 1000 * *std::min_element(intervals.begin(), intervals.end());
+    state.counters["interval_ms_mean"] = 1000 * sum / double(intervals.size());
+    state.counters["interval_ms_longest"] = 1000 * *std::max_element(intervals.begin(), intervals.end());
+    state.counters["renders_per_frame"] = shown ? double(rendered) / double(shown) : 0;
+}
+BENCHMARK(BM_AnimationFramePacing)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void idleCpu(benchmark::State& state, Scene& s) {
     runFor(0.5);  // let the last frame and snapshot settle

@@ -175,12 +175,13 @@ TEST_F(PlaceScreen, SectionsShowAsThePlaceCallsForThemAndStackWithoutGaps) {
         EXPECT_EQ(screen->hotelDevice() && !screen->hotelDevice()->isHidden(), c.facilities);
 
         // Shown sections in their order, each starting where the one above ends.
-        std::vector<std::shared_ptr<orv::UIView>> shown = {screen->headImageView(), screen->recommendView()};
-        if (c.prices) shown.push_back(screen->hotelView());
-        shown.push_back(screen->despView());
-        if (c.tickets) shown.push_back(screen->ticketView());
-        if (c.facilities) shown.push_back(screen->hotelDevice());
-        shown.push_back(screen->commentView());
+        const std::pair<std::shared_ptr<orv::UIView>, bool> sections[] = {
+            {screen->headImageView(), true}, {screen->recommendView(), true}, {screen->hotelView(), c.prices},
+            {screen->despView(), true},      {screen->ticketView(), c.tickets}, {screen->hotelDevice(), c.facilities},
+            {screen->commentView(), true}};
+        std::vector<std::shared_ptr<orv::UIView>> shown;
+        for (const auto& [view, showing] : sections)
+            if (showing) shown.push_back(view);
         EXPECT_EQ(shown.front()->frame().origin.y, 0);
         for (size_t i = 1; i < shown.size(); ++i) EXPECT_EQ(shown[i]->frame().origin.y, bottom(*shown[i - 1])) << i;
         EXPECT_EQ(screen->scrollView()->contentSize().height, bottom(*shown.back()) + 8);

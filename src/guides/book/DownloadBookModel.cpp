@@ -297,16 +297,19 @@ void DownloadBookModel::bookDownloadCheckUpdateOnlineCompletion(
     std::function<void(const std::vector<std::shared_ptr<BookItem>>&)> completion) {
     auto ids = idsOf(bookDownloadCheckUpdateLocal());
     std::weak_ptr<DownloadBookModel> weak = std::static_pointer_cast<DownloadBookModel>(shared_from_this());
-    auto finished = [weak, completion](const std::shared_ptr<KSVJson>&, const std::optional<ItemArray>&,
-                                       const orv::ErrorPtr&) {
+    // Whatever the answer (or none), the caller gets the records as they now stand.
+    auto report = [weak, completion] {
         auto model = weak.lock();
         if (model && completion) completion(model->bookDownloadCheckUpdateLocal());
     };
     auto books = ListBookModel::managedModelInstance();
     if (books)
-        books->requestListByIds(ids, finished);
+        books->requestListByIds(
+            ids, [report](const std::shared_ptr<KSVJson>&, const std::optional<ItemArray>&, const orv::ErrorPtr&) {
+                report();
+            });
     else
-        finished(nullptr, std::nullopt, nullptr);
+        report();
 }
 
 // ---- visited list ----------------------------------------------------------------------------

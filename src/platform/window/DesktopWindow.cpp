@@ -58,7 +58,11 @@ struct DesktopWindow::Impl {
     std::function<void()> closeHandler;
 
     guint frameSource = 0;
+    // When the next frame's wait is counted from (a render that changed nothing sets it back).
     double lastFrameAt = -1;
+    double lastChangedFrameAt = -1;
+    // Work posted to the run loop holds this weakly: it does nothing once the window is gone.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
     std::optional<RenderedImage> image;
     bool imageShown = true;
     uint64_t shown = 0;
@@ -90,8 +94,17 @@ struct DesktopWindow::Impl {
         // the next may follow after a short pause (enough that work which never changes the
         // screen does not render on every turn of the loop), so that a change made just
         // after it, such as a tap's new screen, is not held back a whole interval.
-        d->lastFrameAt = d->renderFrame() ? now : now - kFrameInterval + kUnchangedFramePause;
-        if (screenAnimates()) d->scheduleFrame();
+        const bool changed = d->renderFrame();
+        if (changed) d->lastChangedFrameAt = now;
+        d->lastFrameAt = changed ? now : now - kFrameInterval + kUnchangedFramePause;
+        // The next frame of an animation is due from the run loop, not from here: a render
+        // that takes longer than the wait would otherwise be followed at once by the next,
+        // and the loop's own work (timers, network replies, the driver's commands) would
+        // wait behind a row of frames.
+        if (screenAnimates())
+            RunLoop::main().post([d, alive = std::weak_ptr<int>(d->alive)] {
+                if (!alive.expired()) d->scheduleFrame();
+            });
         return G_SOURCE_REMOVE;
     }
 
@@ -340,7 +353,7 @@ unsigned long DesktopWindow::xWindowId() const { return gdk_x11_window_get_xid(g
 Size DesktopWindow::screenSize() const { return impl_->screen; }
 uint64_t DesktopWindow::framesShown() const { return impl_->shown; }
 uint64_t DesktopWindow::framesRendered() const { return impl_->rendered; }
-double DesktopWindow::lastFrameTime() const { return impl_->lastFrameAt; }
+double DesktopWindow::lastFrameTime() const { return impl_->lastChangedFrameAt; }
 bool DesktopWindow::isFrameScheduled() const { return impl_->frameSource != 0; }
 const RenderedImage* DesktopWindow::lastFrame() const { return impl_->image ? &*impl_->image : nullptr; }
 

@@ -9,7 +9,8 @@
 // Frames follow damage, never a clock: the run loop reports each busy stretch that ended
 // (RunLoop::setBeforeWaitingObserver), input and the window's own exposure add theirs, and a
 // frame follows at most one per 16 ms; while layers animate, frames keep coming at that
-// pace; while nothing changes, nothing is drawn and the process sleeps. A resized window
+// pace, with the run loop's own work between any two of them however long a render takes;
+// while nothing changes, nothing is drawn and the process sleeps. A resized window
 // scales the same screen (WindowScaling). Closing the window calls the close handler.
 //
 // Thread-safety: main thread only.
@@ -52,7 +53,8 @@ public:
     const RenderedImage* lastFrame() const;
     // Frames rendered (a frame is rendered, then shown at the window's next paint).
     uint64_t framesRendered() const;
-    // When the last frame was due and rendered, in seconds of the monotonic clock (-1 before).
+    // When the last frame that changed the screen was rendered, in seconds of the monotonic
+    // clock (-1 before): renders that changed nothing show nothing and leave it alone.
     double lastFrameTime() const;
     // Whether a frame is due (damage came in since the last one).
     bool isFrameScheduled() const;

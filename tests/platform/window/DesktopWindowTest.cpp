@@ -95,9 +95,6 @@ size_t differingPixels(const Grab& g, const RenderedImage& image) {
 
 bool spin(const std::function<bool()>& until, double seconds = 20) { return RunLoop::main().runUntil(until, seconds); }
 
-// Spins until nothing is left to do (no work or timer of the loop, no frame due, the window
-// showing what the renderer draws now), then for half a second: how many frames were rendered
-// meanwhile (none, while nothing changes).
 // One screen in the key window, 320 by 480 points (the test display's height at two pixels
 // per point).
 struct OneScreen {
@@ -110,6 +107,9 @@ struct OneScreen {
     }
 };
 
+// Spins until nothing is left to do (no work or timer of the loop, no frame due, the window
+// showing what the renderer draws now), then for half a second: how many frames were rendered
+// meanwhile (none, while nothing changes).
 // Twice: the loop tells the window of the last work it ran only once it next waits, which
 // may bring one more frame for that work in the first half second.
 uint64_t framesWhileSettled(const DesktopWindow& desktop) {
@@ -248,9 +248,12 @@ TEST(DesktopWindowTest, AWebPageRedrawsLiveInTheWindow) {
 }
 
 // Marks that flash on and on (as the welcome tour's globe does: a new one every 0.15 s, each
-// fading in and out) redraw the window while they play, never more than one frame per 16 ms,
-// and once the last one is gone the window draws nothing more.
-TEST(DesktopWindowTest, AnimationsRedrawEachFrameAtMostEvery16MsAndThenNothing) {
+// fading in) redraw the window while they play, one frame for each moment of the clock that
+// changes the screen, and once the last one is gone the window draws nothing more. The clock
+// is virtual and moves in ticks, each as work posted to the loop (as the driver runs its
+// `clock` command), so that what the window shows at each tick is known whatever the
+// machine's speed; how often frames come in real time is window_bench's figure.
+TEST(DesktopWindowTest, AnimationsRedrawTheWindowOnceForEachChangeOfTheClockAndThenNothing) {
     std::string why;
     ASSERT_TRUE(XvfbDisplay::ensure(&why)) << why;
     OneScreen screen;
@@ -258,6 +261,8 @@ TEST(DesktopWindowTest, AnimationsRedrawEachFrameAtMostEvery16MsAndThenNothing) 
     std::unique_ptr<DesktopWindow> desktop = DesktopWindow::open(&why);
     ASSERT_NE(desktop, nullptr) << why;
     ASSERT_TRUE(spin([&] { return desktop->framesShown() > 0; }));
+    RunLoop& loop = RunLoop::main();
+    loop.setVirtualClock(true);
 
     const UIView* container = root->view().get();
     int flashes = 0;
@@ -272,27 +277,56 @@ TEST(DesktopWindowTest, AnimationsRedrawEachFrameAtMostEvery16MsAndThenNothing) 
         });
         ++flashes;
     };
-    const RunLoop::TimerId timer = RunLoop::main().scheduleRepeating(0.15, flash);
+    loop.post(flash);
+    const RunLoop::TimerId timer = loop.scheduleRepeating(0.15, flash);
 
-    // Each frame's time as the window took it (the loop may look only some frames later).
-    std::vector<double> frameTimes;
-    const uint64_t before = desktop->framesRendered();
-    uint64_t rendered = before;
-    auto watchFrames = [&] {
-        if (desktop->framesRendered() != rendered) {
-            rendered = desktop->framesRendered();
-            frameTimes.push_back(desktop->lastFrameTime());
+    // Each tick: the clock moves, and the window shows the screen of that moment. A frame per
+    // tick that changed the screen and none for one that did not: renders of the same moment
+    // (the window keeps rendering while layers animate) show nothing new. And no render comes
+    // between the one that shows the tick and the loop's next turn (the next tick), however
+    // long a render takes.
+    constexpr double kTick = 0.05;
+    size_t ticks = 0, changedTicks = 0;
+    auto tick = [&] {
+        ++ticks;
+        const uint64_t shownBefore = desktop->framesShown(), renderedBefore = desktop->framesRendered();
+        const std::vector<uint32_t> before = desktop->lastFrame()->pixels;
+        std::optional<RenderedImage> expected;
+        loop.post([&] {
+            loop.advance(kTick);
+            expected = renderKeyWindowScreen(2.0);
+        });
+        ASSERT_TRUE(spin([&] { return expected && desktop->lastFrame()->pixels == expected->pixels; }))
+            << "tick " << ticks;
+        const uint64_t shown = desktop->framesShown() - shownBefore;
+        EXPECT_EQ(desktop->framesRendered() - renderedBefore, shown) << "tick " << ticks;
+        if (expected->pixels != before) {
+            ++changedTicks;
+            EXPECT_EQ(shown, 1u) << "tick " << ticks;
+        } else {
+            EXPECT_EQ(shown, 0u) << "tick " << ticks;
         }
     };
-    ASSERT_TRUE(spin([&] { watchFrames(); return flashes >= 8; }));
-    RunLoop::main().cancel(timer);
-    ASSERT_TRUE(spin([&] { watchFrames(); return container->subviews().empty() && UIView::runningAnimationCount() == 0; }));
+    while (flashes < 4) {
+        ASSERT_LT(ticks, 100u);
+        ASSERT_NO_FATAL_FAILURE(tick());
+    }
+    loop.cancel(timer);
+    while (!container->subviews().empty() || UIView::runningAnimationCount() != 0) {
+        ASSERT_LT(ticks, 100u);
+        ASSERT_NO_FATAL_FAILURE(tick());
+    }
     // More than one frame per flash: the fades play, not only their ends.
-    EXPECT_GT(desktop->framesRendered() - before, uint64_t(flashes));
-    double shortest = 1;
-    for (size_t i = 1; i < frameTimes.size(); ++i) shortest = std::min(shortest, frameTimes[i] - frameTimes[i - 1]);
-    EXPECT_GE(shortest, DesktopWindow::kFrameInterval - 1e-6);
+    EXPECT_GT(changedTicks, size_t(flashes));
 
-    // The last change shows, then nothing is drawn while nothing changes.
-    EXPECT_EQ(framesWhileSettled(*desktop), 0u);
+    // Once the last change shows, the window has no frame due; work on the loop and the clock
+    // moving on cost one render each, which shows nothing, and leave no frame due.
+    ASSERT_TRUE(spin([&] { return loop.pendingCount() == 0 && !desktop->isFrameScheduled(); }));
+    for (int i = 0; i < 2; ++i) {
+        const uint64_t shown = desktop->framesShown(), rendered = desktop->framesRendered();
+        loop.post([&] { loop.advance(kTick); });
+        ASSERT_TRUE(spin([&] { return desktop->framesRendered() > rendered && !desktop->isFrameScheduled(); }));
+        EXPECT_EQ(desktop->framesRendered(), rendered + 1);
+        EXPECT_EQ(desktop->framesShown(), shown);
+    }
 }

@@ -218,7 +218,7 @@ TEST_F(BindAccountTest, TheReplyOfEachStepDecidesWhereTheFlowGoes) {
             profile->cancel();
         } else if (c.outcome == "handed on") {
             EXPECT_EQ(results, 1);
-            EXPECT_EQ(resultReply["data"]["baseinfo"]["uid"], "66");
+            EXPECT_EQ(resultReply["data"]["baseinfo"]["uid"].get<std::string>(), "66");
         } else {
             auto screen = validation();
             screen->view();
@@ -230,7 +230,7 @@ TEST_F(BindAccountTest, TheReplyOfEachStepDecidesWhereTheFlowGoes) {
             for (const auto& r : service.requests("/login/connect.php"))
                 if (r.param("t") == "vBang") captcha = r.param("captcha");
             EXPECT_EQ(captcha, "4821");
-            EXPECT_EQ(resultReply["data"]["baseinfo"]["uid"], "77") << "status 1 binds whatever its bang";
+            EXPECT_EQ(resultReply["data"]["baseinfo"]["uid"].get<std::string>(), "77") << "status 1 binds whatever its bang";
         }
         EXPECT_TRUE(spin([&] { return dismissed(); }));
     }
