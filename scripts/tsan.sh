@@ -8,7 +8,11 @@ BUILD=${ORV_TSAN_BUILD:-build/tsan}
 JOBS=${JOBS:-$(nproc)}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_TSAN=ON -DORV_SANITIZE=OFF >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
-# The download tests fork a child that resumes a download on threads of its own.
-export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 die_after_fork=0 ${TSAN_OPTIONS:-}"
+export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 ${TSAN_OPTIONS:-}"
+# Left out: tests that fork a child which goes on, without exec, to start threads of its own and
+# is killed mid-run (a launch or a download killed with kill -9). ThreadSanitizer cannot follow
+# a multithreaded process into such a child (it stops it: "dup thread with used id"); test.sh
+# runs them.
+EXCLUDED='^BookLaunchTest\.|^DownloadFixture\.KilledProcessResumesFromRecord$'
 cd "$BUILD"
-ctest -j "$JOBS" --output-on-failure --timeout 300 ${1:+-R "$1"}
+ctest -j "$JOBS" --output-on-failure --timeout 300 -E "$EXCLUDED" ${1:+-R "$1"}

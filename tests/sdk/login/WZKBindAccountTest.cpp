@@ -184,12 +184,15 @@ TEST_F(BindAccountTest, AKnownAddressIsProvedAndTheLoginReplyHandedOnOnce) {
 
 TEST_F(BindAccountTest, TheReplyOfEachStepDecidesWhereTheFlowGoes) {
     // "vBangCheckMail" answers from the table; "vBang" binds with a status 1 whose "bang" is 0.
-    std::string checkReply;
-    service.on("POST", "/login/connect.php", [&checkReply](const fx::ServiceRequest& r, fx::ServiceReply& out) {
-        out.body = r.param("t") == "vBangCheckMail"
-                       ? checkReply
-                       : R"({"status":1,"data":{"baseinfo":{"uid":"77"},"extinfo":{"bang":0}}})";
-    });
+    // Each case hands its reply over in a new handler, which the service takes under its lock; a
+    // variable changed between cases would reach the service's threads ordered by a socket only.
+    auto answer = [this](const std::string& checkReply) {
+        service.on("POST", "/login/connect.php", [checkReply](const fx::ServiceRequest& r, fx::ServiceReply& out) {
+            out.body = r.param("t") == "vBangCheckMail"
+                           ? checkReply
+                           : R"({"status":1,"data":{"baseinfo":{"uid":"77"},"extinfo":{"bang":0}}})";
+        });
+    };
     struct Case {
         std::string reply;
         std::string tip;       // the tip shown; "" for none
@@ -205,7 +208,7 @@ TEST_F(BindAccountTest, TheReplyOfEachStepDecidesWhereTheFlowGoes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
-        checkReply = c.reply;
+        answer(c.reply);
         results = 0;
         present();
         profile->emailAccountInput()->setText("new@orvianta.test");
