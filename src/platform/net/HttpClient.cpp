@@ -419,8 +419,10 @@ struct HttpClient::Impl {
         if (code != CURLE_OK) t->response.error = errorFor(code, *t);
         auto response = std::make_shared<HttpResponse>(std::move(t->response));
         auto op = t->op;
-        drop(transfers.find(op.get()));
+        // Posted before the count drops: whoever sees no transfer under way and then runs the
+        // main loop's work hears every answer.
         HttpTransfer::deliver(op, std::move(response));
+        drop(transfers.find(op.get()));
     }
 
     using TransferMap = std::unordered_map<HttpOperation*, std::unique_ptr<HttpTransfer>>;
