@@ -9,6 +9,8 @@
 
 #include "platform/foundation/PropertyList.h"
 #include "guides/download/DownloadFixture.h"
+#include "support/ChildProcess.h"
+#include "support/WaitBound.h"
 
 using namespace orv::guides;
 
@@ -39,7 +41,7 @@ TEST_F(DownloadFixture, ThreeRangesAfterOneProbeByteIdentical) {
     auto m = KSVDownloadManager::initWithCatalogName("flow");
     auto index = m->startDownloadFile(files.url("pkg.zip"), dest(), "guide_1");
     ASSERT_TRUE(orv::RunLoop::main().runUntil(
-        [&] { return m->getProgressByIndex(index).downloadLength >= 3 * kHeldAt; }, 60))
+        [&] { return m->getProgressByIndex(index).downloadLength >= 3 * kHeldAt; }, orv::test::kWaitBound))
         << m->getProgressByIndex(index).downloadLength << " of " << 3 * kHeldAt;
     files.release();
     ASSERT_TRUE(waitState(m, index, KSVDownloadStateFinish));
@@ -109,17 +111,17 @@ TEST_F(DownloadFixture, StoppedDownloadResumesInNewManagerWithOnlyMissingRanges)
     EXPECT_FALSE(orv::fileExists(config));
 }
 
-// A child process downloads until its record on disk shows at least 40% of the file, says so
-// through a pipe and keeps transferring; the parent kills it right then. The child must be
-// forked before this process has used the HTTP client (CTest runs each test in a process of
-// its own), so that it starts its own network thread.
+// A child process downloads until its record on disk shows at least 40% of the file and its
+// task store holds the running task, says so through a pipe and keeps transferring; the parent
+// kills it right then. The child must be forked before this process has used the HTTP client
+// (CTest runs each test in a process of its own), so that it starts its own network thread.
 TEST_F(DownloadFixture, KilledProcessResumesFromRecord) {
     files.stall(2000000);  // the child never completes a range: each waits at two thirds
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    auto child = orv::test::ChildProcess::fork();
+    ASSERT_TRUE(child.started());
+    if (child.isChild()) {
         close(fds[0]);
         auto m = KSVDownloadManager::initWithCatalogName("killed");
         auto index = m->startDownloadFile(files.url("pkg.zip"), dest(), "guide_3");
@@ -130,21 +132,21 @@ TEST_F(DownloadFixture, KilledProcessResumesFromRecord) {
                 uint64_t missing = 0;
                 for (const auto& r : ranges) missing += r.second;
                 return !ranges.empty() && missing <= kSize * 6 / 10;
-            },
-            120);
+            }, orv::test::kWaitBound);
+        // The store is written on a queue of its own, which a busy disk may hold back past
+        // the record; a kill before it would lose the task (see the manager's own test).
+        KSVDownloadDBHelp::waitForWrites();
         char said = reached ? 'y' : 'n';
         if (write(fds[1], &said, 1) != 1) _exit(3);
-        orv::RunLoop::main().runUntil([] { return false; }, 120);  // until killed
+        orv::RunLoop::main().runUntil([] { return false; }, orv::test::kWaitBound);  // until killed
         _exit(2);
     }
     close(fds[1]);
     char said = 0;
     pollfd ready{fds[0], POLLIN, 0};
-    bool heard = poll(&ready, 1, 180000) == 1 && read(fds[0], &said, 1) == 1;
-    kill(child, SIGKILL);
+    bool heard = poll(&ready, 1, static_cast<int>(orv::test::kWaitBound * 1000)) == 1 && read(fds[0], &said, 1) == 1;
     close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const int status = child.kill();
     ASSERT_TRUE(heard && said == 'y') << "the child's record never reached 40%";
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
@@ -206,8 +208,7 @@ TEST_F(DownloadFixture, ServerIgnoringRangesGivesOneRequestAndNoRecord) {
         [&] {
             recordSeen = recordSeen || orv::fileExists(config);
             return m->getStateByIndex(index) == KSVDownloadStateFinish;
-        },
-        60));
+        }, orv::test::kWaitBound));
     EXPECT_FALSE(recordSeen);
     EXPECT_EQ(rangesAsked(), (std::vector<std::string>{"bytes=1-1", ""}));
     EXPECT_EQ(orv::readFile(dest()).value_or(""), content);
@@ -363,7 +364,7 @@ TEST_F(DownloadFixture, SplitRangesFetchNoByteTwice) {
     // Every reply ended where its piece did. The server counts a block once its write has
     // returned, which can be just after the task has the bytes: wait for the count to come in.
     uint64_t sent = 0;
-    orv::RunLoop::main().runUntil([&] { sent += files.takeBodyBytesSent(); return sent >= big.size() + 1; }, 10);
+    orv::RunLoop::main().runUntil([&] { sent += files.takeBodyBytesSent(); return sent >= big.size() + 1; }, orv::test::kWaitBound);
     EXPECT_EQ(sent, big.size() + 1) << ::testing::PrintToString(rangesAsked());
 }
 
