@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -191,9 +193,12 @@ TEST(WebImageManagerTest, ALoadWhoseReportIsDroppedHoldsNothing) {
     ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return service.heldCount("/img/late.png") == 1; },
                                               orv::test::kWaitBound));
     service.release("/img/late.png");
-    // Once no transfer is under way its report waits on the main loop; it is dropped there.
-    ASSERT_TRUE(orv::RunLoop::main().runUntil([] { return orv::HttpClient::shared().activeTransferCount() == 0; },
-                                              orv::test::kWaitBound));
+    // Once no transfer is under way its report waits on the main loop, which does not turn
+    // meanwhile; it is dropped there.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(orv::test::kWaitBound);
+    while (orv::HttpClient::shared().activeTransferCount() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(orv::HttpClient::shared().activeTransferCount(), 0u);
     orv::RunLoop::main().resetForTesting();
     EXPECT_TRUE(transfer.expired());
     EXPECT_TRUE(load.expired());
