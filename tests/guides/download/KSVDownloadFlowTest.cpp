@@ -31,6 +31,15 @@ std::vector<std::pair<uint64_t, uint64_t>> recordedRanges(const std::string& con
     return out;
 }
 
+// Whether a request's "bytes=first-last" lies inside one of the ranges {begin, length}.
+bool insideRanges(const std::string& range, const std::vector<std::pair<uint64_t, uint64_t>>& ranges) {
+    long long first = -1, last = -1;
+    if (std::sscanf(range.c_str(), "bytes=%lld-%lld", &first, &last) != 2 || first < 0) return false;
+    for (const auto& [begin, length] : ranges)
+        if (static_cast<uint64_t>(first) >= begin && static_cast<uint64_t>(last) < begin + length) return true;
+    return false;
+}
+
 }  // namespace
 
 TEST_F(DownloadFixture, ThreeRangesAfterOneProbeByteIdentical) {
@@ -72,10 +81,10 @@ TEST_F(DownloadFixture, StoppedDownloadResumesInNewManagerWithOnlyMissingRanges)
     ASSERT_FALSE(record.error);
     ASSERT_TRUE(record.value.find("etag") && record.value.find("lastUpdate"));
     EXPECT_EQ(record.value.find("fileLength")->integerValue(), static_cast<int64_t>(kSize));
-    const auto& ranges = record.value.find("ranges")->arrayValue();
-    ASSERT_EQ(ranges.size(), 6u);
+    const auto ranges = recordedRanges(config);
+    ASSERT_EQ(ranges.size(), 3u);
     uint64_t missing = 0;
-    for (size_t i = 1; i < ranges.size(); i += 2) missing += ranges[i].integerValue();
+    for (const auto& r : ranges) missing += r.second;
     EXPECT_LE(missing, kSize - 3 * 307200);
 
     files.release();
@@ -90,21 +99,10 @@ TEST_F(DownloadFixture, StoppedDownloadResumesInNewManagerWithOnlyMissingRanges)
     auto asked = rangesAsked();
     ASSERT_GE(asked.size(), 4u);
     EXPECT_EQ(asked[0], "bytes=1-1");
-    auto insideMissing = [&](const std::string& range) {
-        long long first = -1, last = -1;
-        if (std::sscanf(range.c_str(), "bytes=%lld-%lld", &first, &last) != 2) return false;
-        for (size_t i = 0; i < ranges.size(); i += 2) {
-            auto begin = ranges[i].integerValue();
-            if (first >= begin && last < begin + ranges[i + 1].integerValue()) return true;
-        }
-        return false;
-    };
-    for (size_t i = 1; i < asked.size(); ++i) EXPECT_TRUE(insideMissing(asked[i])) << asked[i];
-    for (size_t i = 0; i < ranges.size(); i += 2) {
-        auto begin = ranges[i].integerValue();
-        auto last = begin + ranges[i + 1].integerValue() - 1;
+    for (size_t i = 1; i < asked.size(); ++i) EXPECT_TRUE(insideRanges(asked[i], ranges)) << asked[i];
+    for (const auto& [begin, length] : ranges) {
         EXPECT_NE(std::find(asked.begin(), asked.end(),
-                            "bytes=" + std::to_string(begin) + "-" + std::to_string(last)),
+                            "bytes=" + std::to_string(begin) + "-" + std::to_string(begin + length - 1)),
                   asked.end());
     }
     EXPECT_EQ(orv::readFile(dest()).value_or(""), content);
@@ -177,7 +175,11 @@ TEST_F(DownloadFixture, KilledProcessResumesFromRecord) {
         std::string expected = "bytes=" + std::to_string(begin) + "-" + std::to_string(begin + length - 1);
         EXPECT_NE(std::find(asked.begin(), asked.end(), expected), asked.end()) << expected;
     }
-    for (const auto& r : asked) EXPECT_FALSE(startsWith(r, "bytes=0-")) << r;
+    // Nothing the record counts as written is fetched again (on a busy machine a range may not
+    // have begun at all: then it is asked for whole, from its first byte).
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0], "bytes=1-1");
+    for (size_t i = 1; i < asked.size(); ++i) EXPECT_TRUE(insideRanges(asked[i], ranges)) << asked[i];
     EXPECT_EQ(orv::readFile(dest()).value_or(""), content);
 }
 
