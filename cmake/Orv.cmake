@@ -35,7 +35,8 @@ function(orv_test name)
   if(A_LOCK)
     list(APPEND props RESOURCE_LOCK ${A_LOCK})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # Listing the tests is only bounded against a hang (a loaded machine may take long).
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 240
                        PROPERTIES ${props})
 endfunction()
 

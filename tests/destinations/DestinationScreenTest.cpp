@@ -15,6 +15,7 @@
 #include "destinations/VXRDestinationViewController.h"
 #include "destinations/search/VXRDestinationNotesViewController.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/net/NetworkQuiet.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
 #include "sdk/utils/KSVJson.h"
@@ -202,8 +203,9 @@ TEST_F(DestinationScreen, ADayWithoutBothTemperaturesStaysHiddenAndAnEmptyIdIsAs
 
     auto city = open("10065", "北京");
     ASSERT_TRUE(until([&] { return items(city, 5) == 5 && service.requestCount(kWeatherPath) >= 1; }));
-    // Nothing marks a reply that was dropped: give the replies a second to be handed on.
-    EXPECT_FALSE(orv::RunLoop::main().runUntil([&] { return city->weatherItem() != nullptr; }, 1.0));
+    // Nothing marks a reply that was dropped: every reply has been handed on once all is quiet.
+    ASSERT_TRUE(orv::test::untilNetworkQuiet());
+    EXPECT_FALSE(city->weatherItem());
     EXPECT_EQ(cell<VXRDestinationHeadViewCell>(city, 0, 0)->view()->weatherView()->alpha(), 0);
 }
 

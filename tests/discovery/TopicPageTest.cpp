@@ -10,6 +10,7 @@
 #include "sdk/engine/KSVHttpEngine.h"
 #include "sdk/utils/UIApplicationShowNetwork.h"
 #include "store/items/ContentItems.h"
+#include "support/WaitBound.h"
 
 namespace browsertest {
 namespace {
@@ -104,7 +105,7 @@ TEST_F(TopicPage, AnEmptyOrFailedFetchLeavesThePageEmpty) {
                    !UIApplicationShowNetwork::networkActivityIndicatorVisibleForKey(
                        orv::sdk::kKSVHttpEngineNetworkVisibleKey);
         }));
-        ASSERT_TRUE(orv::waitForBackgroundWork(10));
+        ASSERT_TRUE(orv::waitForBackgroundWork(orv::test::kWaitBound));
         orv::RunLoop::main().runUntilIdle();
         EXPECT_EQ(service.lastRequest(kThemePath).param("ids"), id);
         EXPECT_FALSE(page->item());

@@ -10,11 +10,12 @@
 #include "app/Utils_Time.h"
 #include "places/VXRPOICommentGroupView.h"
 #include "places/VXRPOICommentView.h"
-#include "platform/net/HttpClient.h"
+#include "platform/net/NetworkQuiet.h"
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIWindow.h"
 #include "store/items/PoiItem.h"
+#include "support/service/LocalService.h"
 
 using namespace orv::places;
 using orv::Json;
@@ -25,8 +26,7 @@ namespace {
 class CommentViews : public placestest::PlacesTest {
 protected:
     void TearDown() override {
-        orv::RunLoop::main().runUntil([] { return orv::HttpClient::shared().activeTransferCount() == 0; }, 20);
-        orv::RunLoop::main().runUntilIdle();  // their answers
+        EXPECT_TRUE(orv::test::untilNetworkQuiet());
         placestest::PlacesTest::TearDown();
     }
 };
@@ -179,6 +179,41 @@ TEST_F(CommentViews, AThumbnailOpensItsPhotoFullScreenEvenWhenFullSizesRunShort)
     advance(0.31);
     EXPECT_EQ(app->ignoringInteractionEventsCount(), 0);
     for (const auto& w : app->windows()) EXPECT_NE(w->accessibilityLabel(), "点评大图");
+}
+
+// The full-size photo comes from the service, which holds it back: the viewer is closed, and
+// the view gone, while the download still runs.
+TEST_F(CommentViews, APhotoClosedBeforeItArrivesIsNotKeptByItsDownload) {
+    orv::test::LocalService service;
+    ASSERT_TRUE(service.start());
+    service.setVerifySignatures(false);
+    service.hold("/c/0.jpg");
+    Json json = commentJson("御花园的古柏");
+    json["images"] = Json::array({"http://127.0.0.1:9/c/0_s.jpg"});
+    json["images_origin"] = Json::array({service.url("/c/0.jpg")});
+    auto view = shown(item(json));
+    showInWindow(view);
+    view->imageButtons()[0]->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return service.heldCount("/c/0.jpg") == 1; },
+                                              orv::test::kWaitBound));
+    advance(0.31);
+    std::weak_ptr<orv::UIWindow> window = view->imageWindow();
+    ASSERT_FALSE(window.expired());
+    ASSERT_EQ(window.lock()->subviews().size(), 4u);
+    std::weak_ptr<orv::UIView> photo = window.lock()->subviews()[1];
+
+    ASSERT_TRUE(orv::DeviceInput::tapAt(orv::makePoint(300, 20)));  // closed
+    advance(0.21);
+    view->removeFromSuperview();
+    view.reset();
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(window.expired());
+    EXPECT_TRUE(photo.expired()) << "the photo is held by its own download";
+
+    // Its picture arriving later finds nothing to show it in.
+    service.release("/c/0.jpg");
+    ASSERT_TRUE(orv::test::untilNetworkQuiet());
+    EXPECT_TRUE(photo.expired());
 }
 
 std::vector<Comment> comments(int n) {

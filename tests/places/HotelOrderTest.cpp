@@ -9,6 +9,7 @@
 #include "places/VXRPOIHotelOrder.h"
 #include "places/VXRPOIHotelPriceLoader.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/net/NetworkQuiet.h"
 #include "sdk/engine/KSVHttpRequest.h"
 #include "store/items/PoiItem.h"
 #include "store/models/ModelTestSupport.h"
@@ -107,7 +108,7 @@ protected:
         orv::TimeZone::setDefaultTimeZone(std::nullopt);
         modeltest::ModelFixture::TearDown();
     }
-    bool spinUntil(const std::function<bool()>& done) { return orv::RunLoop::main().runUntil(done, 20); }
+    bool spinUntil(const std::function<bool()>& done) { return orv::RunLoop::main().runUntil(done, orv::test::kWaitBound); }
 
     static constexpr const char* kPath = "/mobile/hotel_price.php";
     const orv::TimeZone eastern = *orv::TimeZone::withPosixRule("EST5EDT,M3.2.0,M11.1.0");
@@ -154,7 +155,7 @@ TEST_F(HotelPriceLoaderTest, ANewDateChoiceCancelsTheRunningRequestAndSendsItsDa
     const int before = layouts;
     service.release(kPath);
     ASSERT_TRUE(spinUntil([&] { return section->hotelOrderItems().has_value(); }));
-    orv::RunLoop::main().runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(orv::test::untilNetworkQuiet());  // the first answer too, had it not been cancelled
     EXPECT_EQ(layouts, before + 1);
     EXPECT_EQ(section->hotelOrderItems()->size(), 3u);
     EXPECT_EQ(section->sizeThatFits(orv::Size{320, 0}).height, 44 + 3 * 44);

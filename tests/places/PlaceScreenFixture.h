@@ -12,7 +12,7 @@
 #include "app/frame/FrameFixture.h"
 #include "support/screens/ScreenStandIns.h"
 #include "places/PlacesRegistration.h"
-#include "platform/net/HttpClient.h"
+#include "platform/net/NetworkQuiet.h"
 #include "store/models/ModelTestSupport.h"
 #include "support/service/CommentFixtures.h"
 
@@ -30,7 +30,7 @@ protected:
         frame.show(nav);
     }
     void TearDown() override {
-        until([] { return orv::HttpClient::shared().activeTransferCount() == 0; });
+        EXPECT_TRUE(orv::test::untilNetworkQuiet());
         frame.TearDown();
         ModelFixture::TearDown();
     }

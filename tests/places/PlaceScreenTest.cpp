@@ -64,7 +64,7 @@ protected:
         push(screen);
         screen->setItem(orv::store::BaseItem::withDictionary<orv::store::PoiItem>(place));
         // The service's empty answers (place, comments) change nothing of it.
-        until([] { return orv::HttpClient::shared().activeTransferCount() == 0; });
+        EXPECT_TRUE(orv::test::untilNetworkQuiet());
         Frame::settle();
         return screen;
     }

@@ -14,6 +14,7 @@
 #include "store/items/PoiItem.h"
 #include "store/models/ModelTestSupport.h"
 #include "store/models/VXRBaseModel.h"
+#include "support/WaitBound.h"
 
 using namespace orv::places;
 
@@ -29,7 +30,7 @@ protected:
                 done = true;
                 if (items && !items->empty()) place = std::dynamic_pointer_cast<orv::store::PoiItem>(items->front());
             });
-        EXPECT_TRUE(orv::RunLoop::main().runUntil([&] { return done; }, 20));
+        EXPECT_TRUE(orv::RunLoop::main().runUntil([&] { return done; }, orv::test::kWaitBound));
         return place;
     }
 };
@@ -71,7 +72,7 @@ TEST_F(SamplePlaceTest, TheSampleHotelFillsItsSections) {
     auto loader = VXRPOIHotelPriceLoader::create(section);
     loader->setItem(hotel);
     loader->loadHotelPrice();
-    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return section->hotelOrderItems().has_value(); }, 20));
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return section->hotelOrderItems().has_value(); }, orv::test::kWaitBound));
     section->sizeToFit();
     EXPECT_EQ(section->frame().size.height, 44 + 3 * 44);
     EXPECT_EQ(section->views()[0]->priceLabel()->text(), "1280");

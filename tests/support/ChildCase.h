@@ -23,7 +23,8 @@ bool registerChildCase(const char* name, ChildCaseBody body);
 
 // Runs the named child case in a new process of this test binary, with these variables added
 // to the environment. Answers the child's exit status (0: the case passed), or -1 when the
-// process could not be started or did not end by itself.
+// process could not be started or did not end by itself within the tests' bound (it is then
+// killed). The child never outlives this process.
 int runChildCase(const std::string& name,
                  const std::vector<std::pair<std::string, std::string>>& environment = {});
 

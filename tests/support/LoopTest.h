@@ -6,13 +6,15 @@
 
 #include <functional>
 
+#include "support/WaitBound.h"
+
 namespace orv::test {
 
 class LoopTest : public ::testing::Test {
 public:
     // Spins the main run loop until done() holds (true) or `seconds` of real time have
     // passed (false); the time is only a bound for a test that would otherwise hang.
-    static bool spin(const std::function<bool()>& done, double seconds = 20);
+    static bool spin(const std::function<bool()>& done, double seconds = kWaitBound);
     // Runs the posted work, moves the virtual clock by `seconds` (transitions and short delays
     // end) and runs the work that came due.
     static void settle(double seconds = 1);

@@ -10,6 +10,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "support/ChildCase.h"
+#include "support/WaitBound.h"
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
@@ -28,12 +29,13 @@ int main(int argc, char** argv) {
     // Library clean-up at exit must not run under a task still busy on a worker. Work that
     // does not end is a fault of its own (a worker blocked on a loop that has stopped): the
     // process fails, and skips the clean-up that would run under that worker.
-    const bool idle = orv::waitForBackgroundWork(10);
+    const bool idle = orv::waitForBackgroundWork(orv::test::kWaitBound);
     std::error_code ec;
     fs::remove_all(home, ec);
     fs::remove(home.string() + ".keychain", ec);
     if (!idle) {
-        std::fprintf(stderr, "FAILED: background work still running 10 s after the tests ended\n");
+        std::fprintf(stderr, "FAILED: background work still running %.0f s after the tests ended\n",
+                     orv::test::kWaitBound);
         std::fflush(nullptr);
         std::quick_exit(3);  // still stops the helper processes it started
     }

@@ -41,6 +41,7 @@
 #include "sdk/utils/KSVJson.h"
 #include "store/models/ListModels.h"
 #include "support/StoreDamage.h"
+#include "support/WaitBound.h"
 #include "support/service/GuidePackages.h"
 #include "support/service/SampleService.h"
 
@@ -164,7 +165,7 @@ void fillTaskStore() {
         uint64_t index = manager->startDownloadFile(guide.url, orv::joinPath(pausedGuideFolder(), "pkg.zip"),
                                                     kPausedGuideId);
         ASSERT_TRUE(orv::RunLoop::main().runUntil(
-            [&] { return manager->getProgressByIndex(index).downloadLength >= 3 * stall; }, 20));
+            [&] { return manager->getProgressByIndex(index).downloadLength >= 3 * stall; }, orv::test::kWaitBound));
         manager->stopByIndex(index);
         guide.partialFile = manager->getTaskByIndex(index)->item()->tempPath;
         orv::RunLoop::main().runUntilIdle();  // its notifications, before it goes
@@ -322,7 +323,7 @@ protected:
         ASSERT_TRUE(tabs);
         EXPECT_EQ(tabs->viewControllers().size(), 4u);
         ASSERT_TRUE(orv::RunLoop::main().runUntil(
-            [] { return !orv::sdk::WZKLoginManager::sharedInstance()->defaultTokenRequest(); }, 20));
+            [] { return !orv::sdk::WZKLoginManager::sharedInstance()->defaultTokenRequest(); }, orv::test::kWaitBound));
     }
 
     orv::test::SampleService sample_;
@@ -351,7 +352,7 @@ protected:
             EXPECT_TRUE(model->bookDownloadAdd(kPausedGuideId));
         }
         EXPECT_TRUE(orv::RunLoop::main().runUntil(
-            [&] { return model->bookStatus(kPausedGuideId) == orv::guides::BookStatusInstalled; }, 60))
+            [&] { return model->bookStatus(kPausedGuideId) == orv::guides::BookStatusInstalled; }, orv::test::kWaitBound))
             << "status " << model->bookStatus(kPausedGuideId);
         EXPECT_EQ(orv::test::GuidePackages::firstEntryNotInstalled(pausedGuideFolder(), pausedGuide().package->entries),
                   "");
@@ -391,7 +392,7 @@ TEST_P(DamagedStoreLaunch, StartsSaysWhichStoreKeepsTheOthersLoadsTheGuideListAn
     // The guide list, from the service into the catalog.
     ListBookModel::managedModelInstance()->requestListByIds({kGuideId, kPausedGuideId}, nullptr);
     EXPECT_TRUE(orv::RunLoop::main().runUntil(
-        [] { return CacheCenter::getBookItem(kGuideId) && CacheCenter::getBookItem(kPausedGuideId); }, 20));
+        [] { return CacheCenter::getBookItem(kGuideId) && CacheCenter::getBookItem(kPausedGuideId); }, orv::test::kWaitBound));
     ASSERT_TRUE(CacheCenter::getBookItem(kGuideId));
     EXPECT_EQ(CacheCenter::getBookItem(kGuideId)->ver(), "3.2");
 
@@ -453,7 +454,7 @@ TEST_F(ReadOnlyHomeLaunch, StartsAndSaysOnceForEachStoreThatItCannotBeWritten) {
     bool replied = false;
     ListBookModel::managedModelInstance()->requestListByIds(
         {kGuideId}, [&](const auto&, const auto&, const orv::ErrorPtr&) { replied = true; });
-    EXPECT_TRUE(orv::RunLoop::main().runUntil([&] { return replied; }, 20));  // its catalog write was tried
+    EXPECT_TRUE(orv::RunLoop::main().runUntil([&] { return replied; }, orv::test::kWaitBound));  // its catalog write was tried
 
     for (const std::string& path : {DataCenter::mainDatabasePath(), CacheDB::database(), taskStorePath()})
         EXPECT_EQ(log.linesWith({"cannot write " + path}).size(), 1u) << path << "\n" << orv::test::joinLines(log.lines());

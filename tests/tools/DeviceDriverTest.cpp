@@ -55,7 +55,7 @@ protected:
     // Transitions lock touches until their animation ends, on the real clock.
     static void settle() {
         const auto& application = orv::UIApplication::sharedApplication();
-        EXPECT_TRUE(spin([&] { return !application->isIgnoringInteractionEvents(); }, 10));
+        EXPECT_TRUE(spin([&] { return !application->isIgnoringInteractionEvents(); }, orv::test::kWaitBound));
         orv::RunLoop::main().runUntilIdle();
     }
 
@@ -144,7 +144,7 @@ TEST_F(OrviantaSession, ScriptedSessionOpensAnApplicationUrlAndAShareJumpLink) {
     DeviceDriver::Result tapped = run("tap 确定");
     ASSERT_TRUE(tapped.ok) << tapped.error << "\n" << run("dump").output;
     // The alert answers once it has gone (animated).
-    orv::RunLoop::main().runUntil([] { return topScreen() == "VXRPOIDetailViewController"; }, 10);
+    orv::RunLoop::main().runUntil([] { return topScreen() == "VXRPOIDetailViewController"; }, orv::test::kWaitBound);
     EXPECT_EQ(topScreen(), "VXRPOIDetailViewController");
 
     // Links of other schemes are left to the sharing services, which take none of these.
@@ -166,7 +166,7 @@ TEST_F(OrviantaSession, LaunchPushFromTheCommandLineRunsItsCommand) {
         {"aps", {{"alert", "雪后的故宫"}}},
         {"command", "url:http://www.orvianta.com/mobile/public/sharejump.php?type=poi&POIID=5024"}});
     launch(request);
-    orv::RunLoop::main().runUntil([] { return topScreen() == "VXRPOIDetailViewController"; }, 10);
+    orv::RunLoop::main().runUntil([] { return topScreen() == "VXRPOIDetailViewController"; }, orv::test::kWaitBound);
     EXPECT_EQ(topScreen(), "VXRPOIDetailViewController");
 }
 

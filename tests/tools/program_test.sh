@@ -22,7 +22,7 @@ mkfifo "$work/url"
 "$service" >"$work/url" 2>"$work/service.log" &
 service_pid=$!
 exec 3<"$work/url"  # held open while the service runs
-read -r -t 20 base <&3 || fail "orvianta-service printed no URL"
+read -r -t 240 base <&3 || fail "orvianta-service printed no URL"  # a bound for a hang only
 [[ $base == http://127.0.0.1:* ]] || fail "unexpected service URL: $base"
 
 cat >"$work/session.orv" <<'SCRIPT'

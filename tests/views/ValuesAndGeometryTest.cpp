@@ -8,6 +8,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
+#include "support/WaitBound.h"
 #include "views/UILabelAdditions.h"
 #include "views/UIViewAdditions.h"
 #include "views/UIViewSetFrame.h"
@@ -175,7 +176,7 @@ TEST(ValueAdditions, UnifiedPerformsCollapseUntilTheLoopTurns) {
     performWithUnified(&target, "reload", "", [&] { ++direct; }, false);
     EXPECT_EQ(direct, 1);
     EXPECT_EQ(calls, 0);
-    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return calls > 0; }, 10));
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return calls > 0; }, orv::test::kWaitBound));
     orv::RunLoop::main().runUntilIdle();
     EXPECT_EQ(calls, 1);
 }

@@ -4,6 +4,7 @@
 
 #include "ViewsTestSupport.h"
 #include "platform/kits/ImageCache.h"
+#include "platform/net/NetworkQuiet.h"
 #include "platform/ui/UIButton.h"
 #include "support/service/ImageFixtures.h"
 #include "support/service/LocalService.h"
@@ -54,7 +55,7 @@ protected:
         });
     }
     std::string url(const std::string& path) const { return service.url("/img/" + path); }
-    static bool spin(const std::function<bool()>& done) { return orv::RunLoop::main().runUntil(done, 20); }
+    static bool spin(const std::function<bool()>& done) { return orv::RunLoop::main().runUntil(done, orv::test::kWaitBound); }
     static orv::Size sizeOf(const std::shared_ptr<orv::UIImage>& image) { return image ? image->pixelSize() : orv::Size{}; }
 
     orv::test::LocalService service;
@@ -110,7 +111,7 @@ TEST_F(WebImage, OnlyTheLastLoadOfAViewShowsWhateverAnswersLast) {
     advance(0.6);
     EXPECT_EQ(sizeOf(view->image()), (orv::Size{120, 120}));
     service.release("/img/note/1.jpg");
-    orv::RunLoop::main().runUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(orv::test::untilNetworkQuiet());
     advance(1);
     EXPECT_EQ(first.calls, 0);
     EXPECT_EQ(sizeOf(view->image()), (orv::Size{120, 120}));
@@ -178,7 +179,7 @@ TEST_F(WebImage, AButtonHasOneLoadForImagesAndBackgrounds) {
     EXPECT_EQ(sizeOf(button->backgroundImageForState(orv::UIControlStateHighlighted)), (orv::Size{60, 60}));
     EXPECT_TRUE(button->subviews().size() == 3u);
     service.release("/img/note/1.jpg");
-    orv::RunLoop::main().runUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(orv::test::untilNetworkQuiet());
     EXPECT_EQ(image.calls, 0);
     EXPECT_EQ(button->imageForState(orv::UIControlStateNormal), placeholder);
 
@@ -212,7 +213,7 @@ TEST_F(WebImage, AFadeInCrossesFromTheOldPictureOrFromNothing) {
 TEST_F(WebImage, AnimationImagesJoinAsTheyArrive) {
     setAnimationImagesWithURLs(*view, {url("note/1.jpg"), url("broken.png"), url("u/3.jpg")});
     ASSERT_TRUE(spin([&] { return view->animationImages().size() == 2; }));
-    orv::RunLoop::main().runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(orv::test::untilNetworkQuiet());  // the broken one has been heard too
     EXPECT_EQ(view->animationImages().size(), 2u);
     EXPECT_TRUE(view->isAnimating());
     cancelCurrentArrayLoad(*view);

@@ -112,7 +112,11 @@ void KSVDownloadManager::loadTask() {
             orv::logInfo(kManagerTag, "tasks made under another home folder are read under " + home);
         }
         if (item->state < 0 || item->state > 6) item->state = KSVDownloadStateStop;
-        if (item->state == KSVDownloadStateRunning || item->state == KSVDownloadStateWaiting)
+        // A task is "new" only between its creation and its start, in one turn; stored so, it
+        // was started and killed before the start's write reached the store (the writes are
+        // queued). Like a running one it comes back stopped, so that a later start is heard.
+        if (item->state == KSVDownloadStateNew || item->state == KSVDownloadStateRunning ||
+            item->state == KSVDownloadStateWaiting)
             item->state = KSVDownloadStateStop;
         addTaskWithItem(item);
     }

@@ -1,7 +1,8 @@
 #pragma once
 // A queue of resumable downloads kept per named catalog. Tasks move between seven states only
 // through one transition table; at most three run at once and the rest wait. Every task and
-// state goes to the catalog's task store, so tasks come back (as stopped) after a restart.
+// state goes to the catalog's task store, so tasks come back after a restart: finished, failed
+// and paused ones as they were, every other one (new, running, waiting) as stopped.
 //
 // Notifications (default centre, the manager as object, delivered on a later turn of the main
 // loop): "ksv_download_state_change_notify" after every change of a task's state except one

@@ -195,8 +195,8 @@ DataCheck& dataCheck() {
 
 void WebImageOperation::cancel() {
     cancelled_ = true;
-    if (transfer_) transfer_->cancel(false);
-    transfer_ = nullptr;
+    if (auto transfer = transfer_.lock()) transfer->cancel(false);
+    transfer_.reset();
 }
 
 WebImageManager& WebImageManager::sharedManager() {
@@ -253,12 +253,11 @@ std::shared_ptr<WebImageOperation> WebImageManager::downloadWithURL(const std::s
     request.followRedirects = true;
     request.timeoutSeconds = 30;
     // The callbacks hold the operation, so that a caller may drop it and still be called back;
-    // the operation lets go of its transfer when the transfer ends or is cancelled, which
-    // ends that loop.
+    // the operation only looks at its transfer (the HTTP client keeps that until it reports).
     operation->transfer_ = HttpClient::shared().send(
         std::move(request), [this, operation, url, options, completion](const HttpResponse& response) {
             if (operation->cancelled_) return;
-            operation->transfer_ = nullptr;
+            operation->transfer_.reset();
             if (response.error) return downloaded(operation, url, options, completion, nullptr, response.error);
             if (response.status != 200)
                 return downloaded(operation, url, options, completion, nullptr,

@@ -112,19 +112,21 @@ inline constexpr WebImageOptions WebImageRetryFailed = 1u << 0;
 inline constexpr WebImageOptions WebImageSkipCompletedFilter = 1u << 1;
 
 // One load in flight. Cancelling it stops its transfer; neither the filter nor the completion
-// hears of it afterwards.
+// hears of it afterwards. The transfer holds the load until it has reported (so a caller may
+// drop the load), never the other way round: a report that never comes (the process ends
+// with the transfer under way) leaves nothing held.
 class WebImageOperation {
 public:
     // Main thread.
     void cancel();
     bool isCancelled() const { return cancelled_; }
     // Loads that used the network: the transfer (null for cache hits and once it ended).
-    const std::shared_ptr<HttpOperation>& transfer() const { return transfer_; }
+    std::shared_ptr<HttpOperation> transfer() const { return transfer_.lock(); }
 
 private:
     friend class WebImageManager;
     bool cancelled_ = false;
-    std::shared_ptr<HttpOperation> transfer_;
+    std::weak_ptr<HttpOperation> transfer_;
 };
 
 class WebImageManager {

@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/RunLoop.h"
@@ -334,6 +335,7 @@ struct HttpClient::Impl {
     std::atomic<size_t> active{0};
     // Network thread only.
     std::unordered_map<HttpOperation*, std::unique_ptr<HttpTransfer>> transfers;
+    std::vector<std::shared_ptr<HttpOperation>> unfinished;
 
     void push(Command command) {
         {
@@ -374,7 +376,12 @@ struct HttpClient::Impl {
             checkTimeouts();
             curl_multi_poll(multi, nullptr, 0, waitMilliseconds(), nullptr);
         }
-        for (auto it = transfers.begin(); it != transfers.end();) it = drop(it);
+        // Transfers still under way as the process ends are kept, not torn down here: their
+        // callbacks may hold objects whose clean-up belongs to the main thread.
+        for (auto it = transfers.begin(); it != transfers.end();) {
+            unfinished.push_back(it->second->op);
+            it = drop(it);
+        }
     }
 
     int waitMilliseconds() const {
@@ -415,15 +422,19 @@ struct HttpClient::Impl {
         if (code != CURLE_OK) t->response.error = errorFor(code, *t);
         auto response = std::make_shared<HttpResponse>(std::move(t->response));
         auto op = t->op;
-        drop(transfers.find(op.get()));
+        // Posted before the count drops: whoever sees no transfer under way and then runs the
+        // main loop's work hears every answer.
         HttpTransfer::deliver(op, std::move(response));
+        drop(transfers.find(op.get()));
     }
 
     using TransferMap = std::unordered_map<HttpOperation*, std::unique_ptr<HttpTransfer>>;
+    // The count drops once the network thread no longer holds the transfer.
     TransferMap::iterator drop(TransferMap::iterator it) {
         curl_multi_remove_handle(multi, it->second->easy);
+        auto next = transfers.erase(it);
         --active;
-        return transfers.erase(it);
+        return next;
     }
 };
 

@@ -23,7 +23,8 @@ public:
     std::shared_ptr<HttpOperation> send(HttpRequest request,
                                         std::function<void(const HttpResponse&)> completion);
 
-    // Transfers handed to the network thread and not yet ended there (diagnostics).
+    // Transfers handed to the network thread and not yet ended there (diagnostics). A transfer
+    // that ends counts until its answer is posted to the main loop.
     size_t activeTransferCount() const;
 
     struct Impl;

@@ -17,6 +17,7 @@
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
 #include "store/db/DownloadBookModelInterface.h"
+#include "support/WaitBound.h"
 
 using namespace orv::account;
 
@@ -26,7 +27,7 @@ orv::UserDefaults& defaults() { return orv::UserDefaults::standardUserDefaults()
 
 // Lets the counting queue finish, then the main loop show what it asked for.
 void settle() {
-    ASSERT_TRUE(orv::waitForBackgroundWork(20));
+    ASSERT_TRUE(orv::waitForBackgroundWork(orv::test::kWaitBound));
     orv::RunLoop::main().runUntilIdle();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/ui/UIActionSheet.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIViewController.h"
+#include "support/WaitBound.h"
 
 using namespace orv::account;
 
@@ -108,12 +109,12 @@ TEST_F(KSVShareSheetTest, AuthorisingAServiceNotConnectedAsksNoKit) {
     share.connectRenRenWithAppId("rr", "rr-key", "rr-secret");
     orv::ShareKit::shared().scriptFailure(7, "denied");
     share.authWithType(7, recorder());
-    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return reports.size() == 2; }, 20));
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return reports.size() == 2; }, orv::test::kWaitBound));
     EXPECT_EQ(reports.back(), (Report{7, 2, std::string("denied")}));
 
     orv::ShareKit::shared().scriptAccount(7, orv::ShareKitUser{}, orv::ShareKitCredential{});
     share.authWithType(7, recorder());
-    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return reports.size() == 3; }, 20));
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return reports.size() == 3; }, orv::test::kWaitBound));
     EXPECT_EQ(reports.back(), (Report{7, 1, std::nullopt}));
     EXPECT_TRUE(share.hasAuthorizedWithType(7));
 }

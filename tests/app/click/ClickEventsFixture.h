@@ -19,6 +19,7 @@
 #include "store/db/DownloadBookModelInterface.h"
 #include "store/StoreRegistration.h"
 #include "store/items/BookItem.h"
+#include "support/WaitBound.h"
 
 using namespace orv::sdk;
 using namespace orv::store;
@@ -82,7 +83,7 @@ protected:
         KSVClick::startWithReportPolicy(1, std::string(""),
                                         bundle.infoString(orv::info_keys::kUmengAppKey),
                                         bundle.infoString(orv::info_keys::kTalkingDataAppKey));
-        ASSERT_TRUE(orv::RunLoop::main().runUntil([] { return pendingCount() >= 1; }, 10));
+        ASSERT_TRUE(orv::RunLoop::main().runUntil([] { return pendingCount() >= 1; }, orv::test::kWaitBound));
         downloads = std::make_shared<StubDownloads>();
         DownloadBookModelInterface::setDefaultModel(downloads);
     }
@@ -98,7 +99,7 @@ protected:
         action();
         const auto mirrored = umeng->calls("event");
         EXPECT_TRUE(orv::RunLoop::main().runUntil(
-            [&] { return pendingCount() >= before + mirrored.size(); }, 10));
+            [&] { return pendingCount() >= before + mirrored.size(); }, orv::test::kWaitBound));
         const orv::Json pending = KSVClick::sharedInstance()->localEventDictArray();
         std::vector<FiredEvent> out;
         for (size_t i = 0; i < mirrored.size() && before + i < pending.size(); ++i) {

@@ -10,6 +10,7 @@
 #include "app/VXRMainWindow.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIEvent.h"
+#include "support/WaitBound.h"
 
 using namespace orv::app;
 
@@ -64,7 +65,7 @@ TEST(EventBus, BackgroundDispatchIsDeliveredLaterOnTheMainThreadWithItsParameter
     });
     worker.join();
     EXPECT_FALSE(listenerRanOnWorker.load());
-    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return !listener->heard.empty(); }, 5));
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return !listener->heard.empty(); }, orv::test::kWaitBound));
     ASSERT_EQ(listener->objects.size(), 1u);
     EXPECT_EQ(*std::static_pointer_cast<int>(listener->objects[0]), 42);
 }

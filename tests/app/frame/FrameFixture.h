@@ -3,6 +3,7 @@
 // page views and usage events can be read back in order), and a key window on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -82,15 +83,17 @@ struct EmbeddedFrame : FrameFixture {
     using FrameFixture::show;
 };
 
-// Spins the real network and lets the virtual clock's timers run, until `done` (20 s of the
-// virtual clock at most).
+// Spins the real network and lets the virtual clock's timers run, until `done`: each turn
+// gives the loop up to 0.05 s of real time, then moves the virtual clock by as much. The bound
+// is the tests' one real-time bound: a slow reply on a busy machine is not a hang.
 inline bool untilWithClock(const std::function<bool()>& done) {
-    for (int i = 0; i < 400; ++i) {
-        if (done()) return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(orv::test::kWaitBound);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         orv::RunLoop::main().runUntil(done, 0.05);
         orv::RunLoop::main().advance(0.05);
     }
-    return done();
+    return true;
 }
 
 }  // namespace frametest

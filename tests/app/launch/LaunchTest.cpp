@@ -26,6 +26,7 @@
 #include "sdk/service/KSVHttpParametersBuilder.h"
 #include "sdk/service/KSVSdkEnvironment.h"
 #include "store/models/VXRLaunchDateStamp.h"
+#include "support/WaitBound.h"
 
 using namespace orv::sdk;
 using namespace orv::store;
@@ -294,7 +295,7 @@ TEST_F(LaunchFixture, TheFilterReachesTheServiceInsideTheSignedParameters) {
     bool done = false;
     request->setRequestCompleteCallback([&](const std::string&, const std::shared_ptr<KSVJson>&, const orv::ErrorPtr&) { done = true; });
     ASSERT_TRUE(KSVHttpEngine::sharedInstance()->addRequest(request));
-    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return done; }, 20));
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return done; }, orv::test::kWaitBound));
     auto sent = service.lastRequest("/nb/orvianta/mdd.php");
     EXPECT_EQ(sent.header("User-Agent"), agent);
     Json common = Json::object();

@@ -7,6 +7,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "sdk/KSVSdk.h"
 #include "sdk/click/KSVClick.h"
+#include "support/WaitBound.h"
 
 using namespace orv::sdk;
 using namespace orv::app;
@@ -165,7 +166,7 @@ TEST_F(LifeCycleTest, SigningInThenOutSetsThenClearsTheCollectorsUser) {
             finished = true;
             succeeded = success;
         }));
-    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return finished; }, 20));
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return finished; }, orv::test::kWaitBound));
     ASSERT_TRUE(succeeded);
     EXPECT_EQ(KSVClick::sharedInstance()->userId(), orv::test::kFixtureUid);
 

@@ -6,6 +6,7 @@
 
 #include "HomeFixture.h"
 #include "discovery/home/VXRRecommendBannerView.h"
+#include "platform/net/NetworkQuiet.h"
 #include "platform/ui/UIImageView.h"
 
 namespace hometest {
@@ -66,9 +67,10 @@ TEST_F(Banner, ShowsTheCacheFirstAndAdoptsOnlyItsOwnNonEmptyRefresh) {
         reply.body = orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"has_more", 0}, {"list", one}}}}.dump();
     });
     auto model = orv::store::ListAdvertiseModel::managedModelInstance();
+    const size_t before = requests(kAdsPath);  // counted first: the service may hear it at once
     ASSERT_TRUE(model->requestRefresh(model->argParams()));
-    const size_t before = requests(kAdsPath);
     ASSERT_TRUE(until([&] { return requests(kAdsPath) > before; }));
+    ASSERT_TRUE(orv::test::untilNetworkQuiet());  // its answer has been handed on
     run(0.5);
     EXPECT_EQ(second->adsData().size(), 3u);
 }

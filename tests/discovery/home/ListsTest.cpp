@@ -233,7 +233,9 @@ TEST_F(Lists, AnEmptyWishListShowsItsOwnPicture) {
     });
     auto screen = open<VXRFavoriteMddListViewController>();
     auto& table = *screen->tableview();
-    // A list an earlier run left in the cache shows without a request; the pull empties it.
+    // The list refreshes as it opens, and a pull while a refresh runs is not taken: the pull
+    // comes once that one has answered, however long it took.
+    ASSERT_TRUE(until([&] { return !screen->tableAdapter()->isRefreshLoading(); }));
     const size_t before = requests("/nb/orvianta/mdd.php");
     screen->tableAdapter()->triggerRefresh();
     ASSERT_TRUE(until([&] { return requests("/nb/orvianta/mdd.php") > before && !screen->tableAdapter()->isRefreshLoading(); }));

@@ -102,8 +102,8 @@ protected:
 
     std::string folder(const std::string& id) { return *model->bookDownloadPath(id); }
 
-    bool waitStatus(const std::string& id, int32_t status, double seconds = 60) {
-        return spin([&] { return model->bookStatus(id) == status; }, seconds);
+    bool waitStatus(const std::string& id, int32_t status) {
+        return spin([&] { return model->bookStatus(id) == status; });
     }
 
     // Lets queued notifications and requests of the list settle.

@@ -74,7 +74,7 @@ TEST_F(FullDiskBookTest, APackageLargerThanTheRoomEndsPausedAndInstallsOnceThere
     EXPECT_GT(written, 0u);
 
     ASSERT_TRUE(disk.resize(kRoomy));
-    ASSERT_TRUE(packages->files().waitUntilNoReplyUnderWay());
+    ASSERT_TRUE(packages->files().waitUntilNoReplyUnderWay(orv::test::kWaitBound));
     packages->files().takeBodyBytesSent();
     EXPECT_TRUE(model->bookDownloadStart("101"));
     ASSERT_TRUE(waitStatus("101", BookStatusInstalled));

@@ -4,8 +4,6 @@
 // afresh, with the home folder it is given). Between launches a child is killed (kill -9), its
 // task store damaged, or its home folder moved.
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +18,8 @@
 #include "sdk/SdkRegistration.h"
 #include "store/StoreRegistration.h"
 #include "store/db/CatalogDatabase.h"
+#include "support/ChildProcess.h"
+#include "support/WaitBound.h"
 #include "support/service/RangeFiles.h"
 #include "support/service/ZipArchive.h"
 
@@ -60,9 +60,9 @@ protected:
     std::string launch(const std::string& home, const Step& before, const Step& body, bool killed) {
         int fds[2];
         if (pipe(fds) != 0) return "no pipe";
-        pid_t child = fork();
-        if (child < 0) return "no fork";
-        if (child == 0) {
+        auto child = orv::test::ChildProcess::fork();
+        if (!child.started()) return "no fork";
+        if (child.isChild()) {
             close(fds[0]);
             setenv("ORVIANTA_HOME", home.c_str(), 1);
             std::string said = [&]() -> std::string {
@@ -88,16 +88,14 @@ protected:
         bool complete = false;
         char buffer[512];
         pollfd ready{fds[0], POLLIN, 0};
-        while (!complete && poll(&ready, 1, 240000) == 1) {
+        while (!complete && poll(&ready, 1, static_cast<int>(orv::test::kWaitBound * 1000)) == 1) {
             ssize_t n = read(fds[0], buffer, sizeof buffer);
             if (n <= 0) break;
             said.append(buffer, static_cast<size_t>(n));
             complete = !said.empty() && said.back() == '\0';
         }
         close(fds[0]);
-        if (killed || !complete) kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
+        const int status = killed || !complete ? child.kill() : child.wait().value_or(-1);
         if (!complete) return "the launch answered nothing (wait status " + std::to_string(status) + ")";
         said.pop_back();
         return said;
@@ -117,7 +115,7 @@ protected:
     static std::string addAndRun() {
         auto model = DownloadBookModel::defaultModel();
         if (!model->bookDownloadAdd(kBook)) return "not added";
-        if (!orv::RunLoop::main().runUntil([&] { return model->bookStatus(kBook) == BookStatusDownloading; }, 60))
+        if (!orv::RunLoop::main().runUntil([&] { return model->bookStatus(kBook) == BookStatusDownloading; }, orv::test::kWaitBound))
             return statusText("never downloading", model->bookStatus(kBook));
         KSVDownloadDBHelp::waitForWrites();
         return {};
@@ -129,7 +127,7 @@ protected:
         auto wanted = entries;
         return [wanted]() -> std::string {
             auto model = DownloadBookModel::defaultModel();
-            if (!orv::RunLoop::main().runUntil([&] { return model->bookStatus(kBook) == BookStatusInstalled; }, 120))
+            if (!orv::RunLoop::main().runUntil([&] { return model->bookStatus(kBook) == BookStatusInstalled; }, orv::test::kWaitBound))
                 return statusText("never installed", model->bookStatus(kBook));
             std::string folder = *model->bookDownloadPath(kBook);
             std::string missing = orv::test::GuidePackages::firstEntryNotInstalled(folder, wanted);
@@ -201,16 +199,16 @@ TEST_F(BookLaunchTest, AKilledOrDamagedLaunchLeavesNoGuideStuck) {
                 static std::shared_future<void> held = never.get_future().share();
                 unsigned blockers = std::max(4u, std::thread::hardware_concurrency()) + 4;
                 for (unsigned i = 0; i < blockers; ++i) orv::dispatchGlobal([] { held.wait(); });
-                if (!loop.runUntil([&] { return model->bookStatus(kBook) == BookStatusInstalling; }, 60))
+                if (!loop.runUntil([&] { return model->bookStatus(kBook) == BookStatusInstalling; }, orv::test::kWaitBound))
                     return statusText("never downloaded", model->bookStatus(kBook));
                 loop.runUntilIdle();  // the list has heard the end and asked for the unzip
             } else if (c.moment == Unpacking) {
                 // Once the unzip has begun, the main loop stops turning: the unpacked guide
                 // waits in the staging area for a main thread that never takes it.
                 std::string staging = orv::joinPath(orv::Sandbox::temporaryDirectory(), "book_unzip");
-                if (!loop.runUntil([&] { return !orv::listDirectory(staging).value_or(std::vector<std::string>{}).empty(); }, 60))
+                if (!loop.runUntil([&] { return !orv::listDirectory(staging).value_or(std::vector<std::string>{}).empty(); }, orv::test::kWaitBound))
                     return statusText("never unpacking", model->bookStatus(kBook));
-                if (!orv::waitForBackgroundWork(60)) return "the unzip never ended";
+                if (!orv::waitForBackgroundWork(orv::test::kWaitBound)) return "the unzip never ended";
             }
             return {};
         };
@@ -252,7 +250,7 @@ TEST_F(BookLaunchTest, APausedGuideResumesAfterTheHomeFolderMoved) {
             auto manager = KSVDownloadManager::defaultManager();
             uint64_t index = manager->getIndexByUUID(kBook);
             // Each range has written its first blocks.
-            if (!orv::RunLoop::main().runUntil([&] { return manager->getProgressByIndex(index).percent > 0.5f; }, 60))
+            if (!orv::RunLoop::main().runUntil([&] { return manager->getProgressByIndex(index).percent > 0.5f; }, orv::test::kWaitBound))
                 return "never halfway";
             model->bookDownloadPause(kBook);
             if (model->bookStatus(kBook) != BookStatusPaused) return statusText("not paused", model->bookStatus(kBook));

@@ -177,12 +177,12 @@ TEST_F(BookFixture, PolicyAndNetworkReaction) {
     auto watcher = Reachability::reachabilityWithHostName("127.0.0.1");
     watcher->startNotifier();
     Reachability::setDeviceNetworkStatus(NotReachable);
-    EXPECT_TRUE(waitStatus("101", BookStatusPaused, 10));
+    EXPECT_TRUE(waitStatus("101", BookStatusPaused));
     Reachability::setDeviceNetworkStatus(ReachableViaWWAN);
     settle();
     EXPECT_EQ(model->bookStatus("101"), BookStatusPaused);
     Reachability::setDeviceNetworkStatus(ReachableViaWiFi);
-    EXPECT_TRUE(waitStatus("101", BookStatusDownloading, 10));
+    EXPECT_TRUE(waitStatus("101", BookStatusDownloading));
     model->stopListenNetWorkAndAutoRun();
     Reachability::setDeviceNetworkStatus(NotReachable);
     settle();

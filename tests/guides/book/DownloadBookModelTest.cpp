@@ -11,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Uuid.h"
 #include "sdk/patch/ZipBuilder.h"
+#include "support/WaitBound.h"
 
 using namespace orv::sdk;
 using namespace orv::guides;
@@ -184,7 +185,7 @@ TEST_F(BookFixture, RemovalDuringTheUnzipKeepsTheGuideGone) {
         model->startInstallBook("104");
         if (unpacked) {
             // The unzip's result now waits on the main loop, which is not turning.
-            ASSERT_TRUE(orv::waitForBackgroundWork(60));
+            ASSERT_TRUE(orv::waitForBackgroundWork(orv::test::kWaitBound));
             EXPECT_EQ(stagingEntries().size(), 1u);
         }
         EXPECT_TRUE(model->bookDownloadRemove("104"));

@@ -10,6 +10,7 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "support/WaitBound.h"
 #include "support/service/RangeFiles.h"
 
 using namespace orv::guides;
@@ -37,10 +38,9 @@ protected:
         auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         return orv::joinPath(orv::Sandbox::documentsDirectory(), std::string(test->name()) + "-" + name);
     }
-    bool waitState(const std::shared_ptr<KSVDownloadManager>& m, uint64_t index, int32_t state,
-                   double timeout = 60) {
+    bool waitState(const std::shared_ptr<KSVDownloadManager>& m, uint64_t index, int32_t state) {
         return orv::RunLoop::main().runUntil([&] { return m->getStateByIndex(index) == state; },
-                                             timeout);
+                                             orv::test::kWaitBound);
     }
     // Until the task finished or failed, whichever comes (a failure then shows at once).
     bool waitEnded(const std::shared_ptr<KSVDownloadManager>& m, uint64_t index) {
@@ -48,12 +48,11 @@ protected:
             [&] {
                 auto state = m->getStateByIndex(index);
                 return state == KSVDownloadStateFinish || state == KSVDownloadStateError;
-            },
-            60);
+            }, orv::test::kWaitBound);
     }
     bool waitProgress(const std::shared_ptr<KSVDownloadManager>& m, uint64_t index, float percent) {
         return orv::RunLoop::main().runUntil(
-            [&] { return m->getProgressByIndex(index).percent >= percent; }, 60);
+            [&] { return m->getProgressByIndex(index).percent >= percent; }, orv::test::kWaitBound);
     }
     std::vector<std::string> rangesAsked() const {
         std::vector<std::string> out;

@@ -6,6 +6,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/kits/AnalyticsKits.h"
 #include "sdk/click/KSVClick.h"
+#include "support/WaitBound.h"
 
 using namespace orv::sdk;
 using namespace orv::guides;
@@ -28,7 +29,7 @@ protected:
         KSVClick::startWithReportPolicy(1, std::string(""),
                                         bundle.infoString(orv::info_keys::kUmengAppKey),
                                         bundle.infoString(orv::info_keys::kTalkingDataAppKey));
-        ASSERT_TRUE(orv::RunLoop::main().runUntil([] { return pending().size() >= 1; }, 10));
+        ASSERT_TRUE(orv::RunLoop::main().runUntil([] { return pending().size() >= 1; }, orv::test::kWaitBound));
         before = pending().size();
     }
 
@@ -54,7 +55,7 @@ TEST_F(DownloadEventsTest, RangeErrorEventCarriesRangeAndRepliesWithoutCredentia
     auto index = m->startDownloadFile(files.url("pkg.zip"), dest(), "guide_e1");
     ASSERT_TRUE(waitState(m, index, KSVDownloadStateError));
     ASSERT_TRUE(orv::RunLoop::main().runUntil(
-        [&] { return recorded("ksvdownload_request_error").size() >= 3; }, 10));
+        [&] { return recorded("ksvdownload_request_error").size() >= 3; }, orv::test::kWaitBound));
     EXPECT_TRUE(recorded("ksvdownload_task_error").empty());
 
     bool firstRangeSeen = false;
@@ -81,7 +82,7 @@ TEST_F(DownloadEventsTest, ProbeFailingFourTimesSendsOneTaskErrorEvent) {
     auto index = m->startDownloadFile(url, dest(), "guide_e2");
     ASSERT_TRUE(waitState(m, index, KSVDownloadStateError));
     ASSERT_TRUE(orv::RunLoop::main().runUntil(
-        [&] { return !recorded("ksvdownload_task_error").empty(); }, 10));
+        [&] { return !recorded("ksvdownload_task_error").empty(); }, orv::test::kWaitBound));
     auto events = recorded("ksvdownload_task_error");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].attr.value("url", ""), "itemurl:" + url + " requesturl:" + url);

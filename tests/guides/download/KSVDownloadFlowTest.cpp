@@ -9,6 +9,8 @@
 
 #include "platform/foundation/PropertyList.h"
 #include "guides/download/DownloadFixture.h"
+#include "support/ChildProcess.h"
+#include "support/WaitBound.h"
 
 using namespace orv::guides;
 
@@ -29,6 +31,15 @@ std::vector<std::pair<uint64_t, uint64_t>> recordedRanges(const std::string& con
     return out;
 }
 
+// Whether a request's "bytes=first-last" lies inside one of the ranges {begin, length}.
+bool insideRanges(const std::string& range, const std::vector<std::pair<uint64_t, uint64_t>>& ranges) {
+    long long first = -1, last = -1;
+    if (std::sscanf(range.c_str(), "bytes=%lld-%lld", &first, &last) != 2 || first < 0) return false;
+    for (const auto& [begin, length] : ranges)
+        if (static_cast<uint64_t>(first) >= begin && static_cast<uint64_t>(last) < begin + length) return true;
+    return false;
+}
+
 }  // namespace
 
 TEST_F(DownloadFixture, ThreeRangesAfterOneProbeByteIdentical) {
@@ -39,7 +50,7 @@ TEST_F(DownloadFixture, ThreeRangesAfterOneProbeByteIdentical) {
     auto m = KSVDownloadManager::initWithCatalogName("flow");
     auto index = m->startDownloadFile(files.url("pkg.zip"), dest(), "guide_1");
     ASSERT_TRUE(orv::RunLoop::main().runUntil(
-        [&] { return m->getProgressByIndex(index).downloadLength >= 3 * kHeldAt; }, 60))
+        [&] { return m->getProgressByIndex(index).downloadLength >= 3 * kHeldAt; }, orv::test::kWaitBound))
         << m->getProgressByIndex(index).downloadLength << " of " << 3 * kHeldAt;
     files.release();
     ASSERT_TRUE(waitState(m, index, KSVDownloadStateFinish));
@@ -70,10 +81,10 @@ TEST_F(DownloadFixture, StoppedDownloadResumesInNewManagerWithOnlyMissingRanges)
     ASSERT_FALSE(record.error);
     ASSERT_TRUE(record.value.find("etag") && record.value.find("lastUpdate"));
     EXPECT_EQ(record.value.find("fileLength")->integerValue(), static_cast<int64_t>(kSize));
-    const auto& ranges = record.value.find("ranges")->arrayValue();
-    ASSERT_EQ(ranges.size(), 6u);
+    const auto ranges = recordedRanges(config);
+    ASSERT_EQ(ranges.size(), 3u);
     uint64_t missing = 0;
-    for (size_t i = 1; i < ranges.size(); i += 2) missing += ranges[i].integerValue();
+    for (const auto& r : ranges) missing += r.second;
     EXPECT_LE(missing, kSize - 3 * 307200);
 
     files.release();
@@ -88,38 +99,27 @@ TEST_F(DownloadFixture, StoppedDownloadResumesInNewManagerWithOnlyMissingRanges)
     auto asked = rangesAsked();
     ASSERT_GE(asked.size(), 4u);
     EXPECT_EQ(asked[0], "bytes=1-1");
-    auto insideMissing = [&](const std::string& range) {
-        long long first = -1, last = -1;
-        if (std::sscanf(range.c_str(), "bytes=%lld-%lld", &first, &last) != 2) return false;
-        for (size_t i = 0; i < ranges.size(); i += 2) {
-            auto begin = ranges[i].integerValue();
-            if (first >= begin && last < begin + ranges[i + 1].integerValue()) return true;
-        }
-        return false;
-    };
-    for (size_t i = 1; i < asked.size(); ++i) EXPECT_TRUE(insideMissing(asked[i])) << asked[i];
-    for (size_t i = 0; i < ranges.size(); i += 2) {
-        auto begin = ranges[i].integerValue();
-        auto last = begin + ranges[i + 1].integerValue() - 1;
+    for (size_t i = 1; i < asked.size(); ++i) EXPECT_TRUE(insideRanges(asked[i], ranges)) << asked[i];
+    for (const auto& [begin, length] : ranges) {
         EXPECT_NE(std::find(asked.begin(), asked.end(),
-                            "bytes=" + std::to_string(begin) + "-" + std::to_string(last)),
+                            "bytes=" + std::to_string(begin) + "-" + std::to_string(begin + length - 1)),
                   asked.end());
     }
     EXPECT_EQ(orv::readFile(dest()).value_or(""), content);
     EXPECT_FALSE(orv::fileExists(config));
 }
 
-// A child process downloads until its record on disk shows at least 40% of the file, says so
-// through a pipe and keeps transferring; the parent kills it right then. The child must be
-// forked before this process has used the HTTP client (CTest runs each test in a process of
-// its own), so that it starts its own network thread.
+// A child process downloads until its record on disk shows at least 40% of the file and its
+// task store holds the running task, says so through a pipe and keeps transferring; the parent
+// kills it right then. The child must be forked before this process has used the HTTP client
+// (CTest runs each test in a process of its own), so that it starts its own network thread.
 TEST_F(DownloadFixture, KilledProcessResumesFromRecord) {
     files.stall(2000000);  // the child never completes a range: each waits at two thirds
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    auto child = orv::test::ChildProcess::fork();
+    ASSERT_TRUE(child.started());
+    if (child.isChild()) {
         close(fds[0]);
         auto m = KSVDownloadManager::initWithCatalogName("killed");
         auto index = m->startDownloadFile(files.url("pkg.zip"), dest(), "guide_3");
@@ -130,21 +130,21 @@ TEST_F(DownloadFixture, KilledProcessResumesFromRecord) {
                 uint64_t missing = 0;
                 for (const auto& r : ranges) missing += r.second;
                 return !ranges.empty() && missing <= kSize * 6 / 10;
-            },
-            120);
+            }, orv::test::kWaitBound);
+        // The store is written on a queue of its own, which a busy disk may hold back past
+        // the record; a kill before it would lose the task (see the manager's own test).
+        KSVDownloadDBHelp::waitForWrites();
         char said = reached ? 'y' : 'n';
         if (write(fds[1], &said, 1) != 1) _exit(3);
-        orv::RunLoop::main().runUntil([] { return false; }, 120);  // until killed
+        orv::RunLoop::main().runUntil([] { return false; }, orv::test::kWaitBound);  // until killed
         _exit(2);
     }
     close(fds[1]);
     char said = 0;
     pollfd ready{fds[0], POLLIN, 0};
-    bool heard = poll(&ready, 1, 180000) == 1 && read(fds[0], &said, 1) == 1;
-    kill(child, SIGKILL);
+    bool heard = poll(&ready, 1, static_cast<int>(orv::test::kWaitBound * 1000)) == 1 && read(fds[0], &said, 1) == 1;
     close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const int status = child.kill();
     ASSERT_TRUE(heard && said == 'y') << "the child's record never reached 40%";
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
@@ -175,7 +175,11 @@ TEST_F(DownloadFixture, KilledProcessResumesFromRecord) {
         std::string expected = "bytes=" + std::to_string(begin) + "-" + std::to_string(begin + length - 1);
         EXPECT_NE(std::find(asked.begin(), asked.end(), expected), asked.end()) << expected;
     }
-    for (const auto& r : asked) EXPECT_FALSE(startsWith(r, "bytes=0-")) << r;
+    // Nothing the record counts as written is fetched again (on a busy machine a range may not
+    // have begun at all: then it is asked for whole, from its first byte).
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0], "bytes=1-1");
+    for (size_t i = 1; i < asked.size(); ++i) EXPECT_TRUE(insideRanges(asked[i], ranges)) << asked[i];
     EXPECT_EQ(orv::readFile(dest()).value_or(""), content);
 }
 
@@ -206,8 +210,7 @@ TEST_F(DownloadFixture, ServerIgnoringRangesGivesOneRequestAndNoRecord) {
         [&] {
             recordSeen = recordSeen || orv::fileExists(config);
             return m->getStateByIndex(index) == KSVDownloadStateFinish;
-        },
-        60));
+        }, orv::test::kWaitBound));
     EXPECT_FALSE(recordSeen);
     EXPECT_EQ(rangesAsked(), (std::vector<std::string>{"bytes=1-1", ""}));
     EXPECT_EQ(orv::readFile(dest()).value_or(""), content);
@@ -363,7 +366,7 @@ TEST_F(DownloadFixture, SplitRangesFetchNoByteTwice) {
     // Every reply ended where its piece did. The server counts a block once its write has
     // returned, which can be just after the task has the bytes: wait for the count to come in.
     uint64_t sent = 0;
-    orv::RunLoop::main().runUntil([&] { sent += files.takeBodyBytesSent(); return sent >= big.size() + 1; }, 10);
+    orv::RunLoop::main().runUntil([&] { sent += files.takeBodyBytesSent(); return sent >= big.size() + 1; }, orv::test::kWaitBound);
     EXPECT_EQ(sent, big.size() + 1) << ::testing::PrintToString(rangesAsked());
 }
 

@@ -4,6 +4,7 @@
 #include "guides/SmallDisk.h"
 #include "guides/download/DownloadFixture.h"
 #include "platform/foundation/PropertyList.h"
+#include "support/WaitBound.h"
 
 using namespace orv::guides;
 
@@ -27,7 +28,7 @@ protected:
     // Starts the task again once the replies of its last run are over: it finishes with the
     // served file after the probe's byte and the `missing` bytes, no more.
     void resumeFetchingOnly(const std::shared_ptr<KSVDownloadManager>& m, uint64_t index, uint64_t missing) {
-        ASSERT_TRUE(files.waitUntilNoReplyUnderWay());
+        ASSERT_TRUE(files.waitUntilNoReplyUnderWay(orv::test::kWaitBound));
         files.clearHits();
         files.takeBodyBytesSent();
         m->startByIndex(index);
@@ -84,7 +85,7 @@ TEST_F(FullDiskDownloadTest, WithoutRoomForANewRecordTheWrittenBytesAreKept) {
     auto index = m->startDownloadFile(files.url("pkg.zip"), dest(), "guide_tight");
     // Every range written up to its pause: nothing is on its way to the disk any more.
     ASSERT_TRUE(orv::RunLoop::main().runUntil(
-        [&] { return m->getProgressByIndex(index).downloadLength >= 3 * 1200000; }, 60));
+        [&] { return m->getProgressByIndex(index).downloadLength >= 3 * 1200000; }, orv::test::kWaitBound));
     auto* task = m->getTaskByIndex(index);
     ASSERT_TRUE(disk.resize(disk.usedBytes()));  // not one block more
     m->stopByIndex(index);

@@ -3,6 +3,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sqlite.h"
 #include "platform/foundation/WeakReference.h"
+#include "support/WaitBound.h"
 
 #include "platform/foundation/JsonValue.h"
 
@@ -101,7 +102,7 @@ TEST_F(DownloadManagerTest, FiveStartsThreeRunTwoWaitAndFinishStartsFirstWaiting
     EXPECT_FALSE(m->hasPercentTimer());
 }
 
-TEST_F(DownloadManagerTest, NewManagerBringsRunningAndWaitingBackStopped) {
+TEST_F(DownloadManagerTest, NewManagerBringsUnfinishedTasksBackStopped) {
     {
         auto m = KSVDownloadManager::initWithCatalogName("restart");
         startFive(m);
@@ -112,13 +113,21 @@ TEST_F(DownloadManagerTest, NewManagerBringsRunningAndWaitingBackStopped) {
         m->stopAll();
         startFive(m);  // running and waiting again when the process ends
     }
-    auto m = KSVDownloadManager::initWithCatalogName("restart");
-    EXPECT_EQ(m->getAllUUID(), (std::vector<std::string>{"id_0", "id_1", "id_2", "id_3", "id_4"}));
-    for (uint64_t i = 0; i < m->getCount(); ++i) {
-        auto s = m->getStateByIndex(i);
-        EXPECT_TRUE(s == KSVDownloadStateStop || s == KSVDownloadStateFinish) << i << " " << s;
+    {
+        // A task killed before its start's write reached the store: stored as new.
+        KSVDownloadDBHelp store(orv::joinPath(KSVDownloadManager::cachePath(), "restart_download.sqlite"));
+        KSVDownloadItem item;
+        item.uuid = "id_new";
+        item.url = files.url("f0");
+        item.localPath = dest("new");
+        item.tempPath = orv::joinPath(KSVDownloadManager::cachePath(), "new.download");
+        store.addItem(item);
+        KSVDownloadDBHelp::waitForWrites();
     }
-    EXPECT_EQ(m->getStateByIndex(2), KSVDownloadStateFinish);
+    auto m = KSVDownloadManager::initWithCatalogName("restart");
+    EXPECT_EQ(m->getAllUUID(), (std::vector<std::string>{"id_0", "id_1", "id_2", "id_3", "id_4", "id_new"}));
+    EXPECT_EQ(states(m), (std::vector<int32_t>{KSVDownloadStateStop, KSVDownloadStateStop, KSVDownloadStateFinish,
+                                               KSVDownloadStateStop, KSVDownloadStateStop, KSVDownloadStateStop}));
     EXPECT_EQ(m->getUrlByIndex(4), files.url("f4"));
 }
 
@@ -152,7 +161,7 @@ TEST_F(DownloadManagerTest, PercentTicksWhileRunningAndStopWithIt) {
         [&](const orv::Notification& n) { ids.push_back(n.userInfo()[kKSVDownloadNotifyIDKey]); },
         orv::WeakReference(m));
     startFive(m);
-    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return ids.size() >= 3; }, 10));
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return ids.size() >= 3; }, orv::test::kWaitBound));
     EXPECT_EQ(std::vector<std::string>(ids.begin(), ids.begin() + 3),
               (std::vector<std::string>{"id_0", "id_1", "id_2"}));
     m->pause();

@@ -4,6 +4,7 @@
 
 #include "guides/download/DownloadFixture.h"
 #include "platform/net/HttpClient.h"
+#include "support/WaitBound.h"
 
 using namespace orv::guides;
 
@@ -68,7 +69,7 @@ protected:
             out = response;
             done = true;
         });
-        EXPECT_TRUE(orv::RunLoop::main().runUntil([&] { return done; }, 60));
+        EXPECT_TRUE(orv::RunLoop::main().runUntil([&] { return done; }, orv::test::kWaitBound));
         return out;
     }
 

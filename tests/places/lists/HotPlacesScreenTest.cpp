@@ -9,6 +9,7 @@
 #include "places/lists/VXRDestinationHotPoiViewController.h"
 #include "places/lists/VXRPOICell.h"
 #include "places/lists/VXRPoiListTableAdapter.h"
+#include "platform/net/NetworkQuiet.h"
 #include "platform/ui/UITableView.h"
 #include "store/items/PoiItem.h"
 #include "views/VXRTableStateCells.h"
@@ -105,7 +106,7 @@ TEST_F(HotPlaces, TheOpeningEventOnceAndTheOffsetKeptWhileAway) {
     push(std::make_shared<VXRBaseViewController>());
     EXPECT_EQ(screen->tableViewOffsetYWhenDisappear(), orv::views::VXRModel2TableViewAdapter::kNoOffset);
     service.release(kHotPlacesPath);
-    until([] { return orv::HttpClient::shared().activeTransferCount() == 0; });
+    ASSERT_TRUE(orv::test::untilNetworkQuiet());
     back();
     EXPECT_LE(screen->tableView()->contentOffset().y, 0);
     EXPECT_EQ(rows(*screen), 11);

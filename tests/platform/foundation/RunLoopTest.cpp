@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "support/WaitBound.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST_F(RunLoopTest, RealClockDelayedCallFiresNotBeforeItsTime) {
     const double start = loop().now();
     double firedAt = 0;
     loop().postDelayed(0.02, [&] { firedAt = RunLoop::main().now(); });
-    ASSERT_TRUE(loop().runUntil([&] { return firedAt > 0; }, 10));
+    ASSERT_TRUE(loop().runUntil([&] { return firedAt > 0; }, orv::test::kWaitBound));
     EXPECT_GE(firedAt - start, 0.02);
     EXPECT_FALSE(loop().runUntil([] { return false; }, 0.01));
 }
@@ -168,7 +169,7 @@ TEST_F(RunLoopTest, PostsFromOtherThreadsWakeTheLoopInOrder) {
         orv::dispatchMain([&seen] { seen.push_back(100); });
         orv::dispatchMainOrNow([&seen] { seen.push_back(101); });
     });
-    ASSERT_TRUE(loop().runUntil([&] { return seen.size() == 102; }, 10));
+    ASSERT_TRUE(loop().runUntil([&] { return seen.size() == 102; }, orv::test::kWaitBound));
     worker.join();
     EXPECT_FALSE(workerIsMain);
     EXPECT_TRUE(RunLoop::isMainThread());
@@ -231,7 +232,7 @@ TEST_F(RunLoopTest, GlobalWorkRunsConcurrentlyAndReportsToMain) {
             orv::dispatchMain([&] { ++done; });
         });
     }
-    ASSERT_TRUE(loop().runUntil([&] { return done == 4; }, 30));
+    ASSERT_TRUE(loop().runUntil([&] { return done == 4; }, orv::test::kWaitBound));
 }
 
 TEST_F(RunLoopTest, SyncFromWorkersDoesNotNeedAFreeWorker) {
@@ -245,7 +246,7 @@ TEST_F(RunLoopTest, SyncFromWorkersDoesNotNeedAFreeWorker) {
             shared.sync([&] { ++done; });
         });
     }
-    ASSERT_TRUE(loop().runUntil([&] { return done == n; }, 30));
+    ASSERT_TRUE(loop().runUntil([&] { return done == n; }, orv::test::kWaitBound));
 }
 
 TEST_F(RunLoopTest, WaitForBackgroundWorkCoversRunningAndQueuedTasks) {
@@ -261,7 +262,7 @@ TEST_F(RunLoopTest, WaitForBackgroundWorkCoversRunningAndQueuedTasks) {
     started.wait();
     EXPECT_FALSE(orv::waitForBackgroundWork(0.05));
     release = true;
-    EXPECT_TRUE(orv::waitForBackgroundWork(30));
+    EXPECT_TRUE(orv::waitForBackgroundWork(orv::test::kWaitBound));
     EXPECT_TRUE(queuedRan);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Sandbox.h"
+#include "support/WaitBound.h"
 
 using orv::SqliteDatabase;
 using orv::SqliteStatement;
@@ -114,7 +115,8 @@ TEST(SqliteTest, TransactionRollsBackUnlessCommitted) {
 
 TEST(SqliteTest, BusyTimeoutLetsAReaderWaitForAWriter) {
     auto writer = openFresh();
-    auto reader = SqliteDatabase::open(dbPath("t.sqlite"), nullptr, 2000);
+    // The bound only ends a hang: the writer commits as soon as its thread runs.
+    auto reader = SqliteDatabase::open(dbPath("t.sqlite"), nullptr, static_cast<int>(orv::test::kWaitBound * 1000));
     ASSERT_TRUE(reader);
     auto quick = SqliteDatabase::open(dbPath("t.sqlite"), nullptr, 0);
     ASSERT_TRUE(quick);

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/net/HttpClient.h"
+#include "support/WaitBound.h"
 #include "support/service/LocalService.h"
 
 namespace {
@@ -132,7 +136,7 @@ TEST(WebImageManagerTest, LoadsFromNetworkThenMemoryThenDiskAndFilterRunsFirst) 
             r->error = error;
             r->type = type;
         });
-        EXPECT_TRUE(orv::RunLoop::main().runUntil([&] { return r->done; }, 10));
+        EXPECT_TRUE(orv::RunLoop::main().runUntil([&] { return r->done; }, orv::test::kWaitBound));
         return *r;
     };
 
@@ -163,4 +167,40 @@ TEST(WebImageManagerTest, LoadsFromNetworkThenMemoryThenDiskAndFilterRunsFirst) 
     order.clear();
     load(url);
     EXPECT_EQ(order, std::vector<std::string>{"completion"});
+}
+
+// A load whose transfer ends without its report ever running (a process that ends with the
+// transfer under way drops it) keeps nothing alive: the transfer holds the load, never both
+// each other.
+TEST(WebImageManagerTest, ALoadWhoseReportIsDroppedHoldsNothing) {
+    orv::Sandbox::prepare();
+    orv::test::LocalService service;
+    ASSERT_TRUE(service.start());
+    service.setVerifySignatures(false);
+    service.hold("/img/late.png");
+    orv::ImageCache cache(orv::Sandbox::homeDirectory() + "/webcache");
+    orv::WebImageManager manager(cache);
+    bool called = false;
+    auto operation = manager.downloadWithURL(service.url("/img/late.png"), orv::WebImageRetryFailed,
+                                             [&](const std::shared_ptr<const orv::Image>&, const std::string&,
+                                                 const orv::ErrorPtr&, orv::ImageCacheType, bool) { called = true; });
+    std::weak_ptr<orv::WebImageOperation> load = operation;
+    std::weak_ptr<orv::HttpOperation> transfer = operation->transfer();
+    ASSERT_FALSE(transfer.expired());
+    operation.reset();
+    EXPECT_FALSE(load.expired()) << "a load the caller dropped is still called back";
+
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return service.heldCount("/img/late.png") == 1; },
+                                              orv::test::kWaitBound));
+    service.release("/img/late.png");
+    // Once no transfer is under way its report waits on the main loop, which does not turn
+    // meanwhile; it is dropped there.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(orv::test::kWaitBound);
+    while (orv::HttpClient::shared().activeTransferCount() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(orv::HttpClient::shared().activeTransferCount(), 0u);
+    orv::RunLoop::main().resetForTesting();
+    EXPECT_TRUE(transfer.expired());
+    EXPECT_TRUE(load.expired());
+    EXPECT_FALSE(called);
 }

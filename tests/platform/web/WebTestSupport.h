@@ -8,6 +8,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/web/WebEngine.h"
+#include "support/WaitBound.h"
 
 namespace orv::webtest {
 
@@ -20,9 +21,9 @@ inline ::testing::AssertionResult startEngine() {
 }
 
 // Spins the main loop (and so the engine) until the predicate holds; pages load in well under
-// a second once warm, the first one of a process in a few.
-inline bool waitFor(const std::function<bool()>& predicate, double seconds = 20) {
-    return RunLoop::main().runUntil(predicate, seconds);
+// a second once warm, the first one of a process in a few (far longer on a busy machine).
+inline bool waitFor(const std::function<bool()>& predicate) {
+    return RunLoop::main().runUntil(predicate, test::kWaitBound);
 }
 
 }  // namespace orv::webtest

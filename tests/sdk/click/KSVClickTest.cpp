@@ -21,6 +21,7 @@
 #include "sdk/click/KSVClickUploader.h"
 #include "sdk/utils/EnDeCoding.h"
 #include "support/DeepJson.h"
+#include "support/WaitBound.h"
 #include "support/service/ClickCollector.h"
 #include "support/service/LocalService.h"
 
@@ -60,7 +61,7 @@ protected:
     }
     bool waitDelivered(const std::string& code, size_t count) {
         return orv::RunLoop::main().runUntil(
-            [&] { return collector->deliveredRecords(code).size() >= count; }, 10);
+            [&] { return collector->deliveredRecords(code).size() >= count; }, orv::test::kWaitBound);
     }
     // Pending records of the collector, by event code.
     std::vector<Json> pending(const std::string& code) {
@@ -70,7 +71,7 @@ protected:
         return out;
     }
     bool waitPending(const std::string& code, size_t count) {
-        return orv::RunLoop::main().runUntil([&] { return pending(code).size() >= count; }, 10);
+        return orv::RunLoop::main().runUntil([&] { return pending(code).size() >= count; }, orv::test::kWaitBound);
     }
 
     orv::test::LocalService service;
@@ -202,7 +203,7 @@ TEST_F(KSVClickTest, TheReplyDecidesWhetherTheBatchLeavesThePendingList) {
                                                   error = e;
                                                   outcome = ok ? 1 : 0;
                                               });
-        ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return outcome.load() >= 0; }, 10));
+        ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return outcome.load() >= 0; }, orv::test::kWaitBound));
         EXPECT_EQ(outcome.load() == 1, c.success);
         bool stillPending = false;
         for (const Json& p : click->localEventDictArray())
@@ -264,18 +265,18 @@ TEST_F(KSVClickTest, EventsRecordedWhileTheCollectorIsDownArriveOnceWhenItIsBack
     KSVClick::event("offline_two", nullptr, nullptr);
     // Kept as soon as they are recorded, before their uploads are over.
     EXPECT_EQ(pending("offline_one").size() + pending("offline_two").size(), 2u);
-    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return linesWith("[failed]") == 2; }, 10));
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return linesWith("[failed]") == 2; }, orv::test::kWaitBound));
 
     // The next start's leftover batch fails too, out of reach and then refused: it is kept,
     // not dropped.
     start(0);
-    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return leftoverFailures() == 1; }, 10));
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return leftoverFailures() == 1; }, orv::test::kWaitBound));
     collector->setRet(0, std::string("busy"));
     // Back on a port of its own: the old one may have been taken meanwhile by another program.
     ASSERT_TRUE(service.start());
     orv::Bundle::mainBundle().setInfoValue(orv::info_keys::kClickHost, service.baseUrl());
     start(0);
-    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return leftoverFailures() == 2; }, 10));
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return leftoverFailures() == 2; }, orv::test::kWaitBound));
     KSVClick::setLogEnabled(false);
     orv::setLogSink(nullptr);
     EXPECT_EQ(pending("offline_one").size() + pending("offline_two").size(), 2u);
@@ -284,7 +285,7 @@ TEST_F(KSVClickTest, EventsRecordedWhileTheCollectorIsDownArriveOnceWhenItIsBack
     start(0);
     ASSERT_TRUE(waitDelivered("offline_two", 1));
     ASSERT_TRUE(orv::RunLoop::main().runUntil(
-        [&] { return KSVClick::sharedInstance()->localEventDictArray().empty(); }, 10));
+        [&] { return KSVClick::sharedInstance()->localEventDictArray().empty(); }, orv::test::kWaitBound));
     std::map<std::string, int> seen;
     for (const Json& r : collector->deliveredRecords()) ++seen[r["basic"]["event_guid"]];
     for (const auto& [guid, times] : seen) EXPECT_EQ(times, 1) << guid;
@@ -304,7 +305,7 @@ TEST_F(KSVClickTest, ABatchIsUnderWayUntilItsOutcomeOnlyWhenItArrived) {
         uploader.upload(Json::array({record}), [&](const KSVClickUploader::Outcome&) {
             queuedWhenTold = int(uploader.queuedRecords().size());
         });
-        ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return queuedWhenTold.load() >= 0; }, 10));
+        ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return queuedWhenTold.load() >= 0; }, orv::test::kWaitBound));
         EXPECT_EQ(queuedWhenTold.load(), ret == 1 ? 1 : 0);
     }
 }
@@ -318,11 +319,11 @@ TEST_F(KSVClickTest, EventsBehindASlowUploadAreKeptAndNoThreadWaitsForIt) {
     ASSERT_TRUE(waitDelivered("device", 1));
     service.hold(ClickCollector::kPath);
     KSVClick::event("first", nullptr, nullptr);
-    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return service.heldCount(ClickCollector::kPath) == 1; }, 10));
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return service.heldCount(ClickCollector::kPath) == 1; }, orv::test::kWaitBound));
     KSVClick::event("second", nullptr, nullptr);
     KSVClick::event("third", nullptr, nullptr);
 
-    EXPECT_TRUE(orv::waitForBackgroundWork(10));  // not a worker waits for the main loop
+    EXPECT_TRUE(orv::waitForBackgroundWork(orv::test::kWaitBound));  // not a worker waits for the main loop
     const Json onDisk = orv::PropertyList::readJsonFile(orv::UserDefaults::standardUserDefaults().path());
     std::vector<std::string> kept;
     for (const Json& record : onDisk.value(kKSVClickPendingListKey, Json::array()))
@@ -333,7 +334,7 @@ TEST_F(KSVClickTest, EventsBehindASlowUploadAreKeptAndNoThreadWaitsForIt) {
     ASSERT_TRUE(waitDelivered("third", 1));
     EXPECT_EQ(collector->deliveredRecords("first").size(), 1u);
     EXPECT_EQ(collector->deliveredRecords("second").size(), 1u);
-    ASSERT_TRUE(orv::RunLoop::main().runUntil([] { return KSVClick::sharedInstance()->localEventDictArray().empty(); }, 10));
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([] { return KSVClick::sharedInstance()->localEventDictArray().empty(); }, orv::test::kWaitBound));
 }
 
 // A reply nested far deeper than any reader accepts fails the upload like any reply that is
@@ -351,7 +352,7 @@ TEST_F(KSVClickTest, ADeeplyNestedReplyFailsTheUploadAndKeepsTheRecords) {
             error = e;
             outcome = ok ? 1 : 0;
         });
-        ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return outcome.load() >= 0; }, 10));
+        ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return outcome.load() >= 0; }, orv::test::kWaitBound));
         EXPECT_EQ(outcome.load(), 0);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->domain, kKSVClickErrorDomain);
@@ -411,7 +412,7 @@ TEST_F(KSVClickTest, DeviceFactsAndPushTokenAreSentWhenNewOrChanged) {
         EXPECT_TRUE(device.contains(key)) << key;
     auto& defaults = orv::UserDefaults::standardUserDefaults();
     ASSERT_TRUE(orv::RunLoop::main().runUntil(
-        [&] { return defaults.dictionaryForKey(kKSVClickDeviceInfoKey).has_value(); }, 10));
+        [&] { return defaults.dictionaryForKey(kKSVClickDeviceInfoKey).has_value(); }, orv::test::kWaitBound));
 
     auto click = KSVClick::sharedInstance();
     click->eventDeviceInfoIfChanged();  // unchanged: nothing
@@ -431,7 +432,7 @@ TEST_F(KSVClickTest, DeviceFactsAndPushTokenAreSentWhenNewOrChanged) {
     auto labels = umeng->calls("event");
     EXPECT_EQ(labels.back().texts, (std::vector<std::string>{"device_token", "首次"}));
     ASSERT_TRUE(orv::RunLoop::main().runUntil(
-        [&] { return click->device_token() == "0abcff01"; }, 10));
+        [&] { return click->device_token() == "0abcff01"; }, orv::test::kWaitBound));
     KSVClick::eventDeviceTokenIfChanged(token);  // the same token again: nothing
     KSVClick::event("after_token", nullptr, nullptr);
     ASSERT_TRUE(waitDelivered("after_token", 1));

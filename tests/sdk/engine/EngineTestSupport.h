@@ -152,8 +152,7 @@ protected:
                     if (KSVHttpEngine::sharedInstance()->networkQueueForType(q)->operationCount())
                         return false;
                 return true;
-            },
-            10);
+            }, orv::test::kWaitBound);
         orv::RunLoop::main().runUntilIdle();
     }
 

@@ -8,7 +8,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "LoginTestSupport.h"
-#include "platform/net/HttpClient.h"
+#include "platform/net/NetworkQuiet.h"
 #include "sdk/login/WZKAdditions.h"
 #include "sdk/login/WZKXAuthHttpRequest.h"
 #include "sdk/login/WZKXAuthUtils.h"
@@ -229,8 +229,7 @@ TEST_F(LoginTest, ARequestLetGoReportsNothing) {
         ASSERT_TRUE(spin([&] { return service.heldCount("/login/regist.php") == 1; }));
     }
     service.release("/login/regist.php");
-    ASSERT_TRUE(spin([] { return orv::HttpClient::shared().activeTransferCount() == 0; }));
-    orv::RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(orv::test::untilNetworkQuiet());
     EXPECT_FALSE(called);
 }
 

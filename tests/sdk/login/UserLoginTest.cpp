@@ -25,6 +25,7 @@
 #include "sdk/utils/KSVJson.h"
 #include "support/ChildCase.h"
 #include "support/StoreDamage.h"
+#include "support/WaitBound.h"
 
 using namespace orv::sdk;
 
@@ -61,7 +62,7 @@ orv::Json archiveOnDisk() {
 void signIn(LoginTest* test, Result& result) {
     ASSERT_TRUE(KSVUserLoginManager::sharedInstance()->loginWithKSVUserName(
         fx::kFixtureAccount, fx::kFixturePassword, result.block()));
-    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return result.calls > 0; }, 20));
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return result.calls > 0; }, orv::test::kWaitBound));
     orv::RunLoop::main().runUntilIdle();
 }
 
@@ -136,7 +137,7 @@ ORV_CHILD_CASE(LoginRestartRestoresTheSignedInUser) {
     EXPECT_TRUE(env().hasLogin());
     EXPECT_EQ(env().accessToken(), fx::kFixtureToken);
     orv::RunLoop::main().runUntil(
-        [] { return !WZKLoginManager::sharedInstance()->defaultTokenRequest(); }, 20);
+        [] { return !WZKLoginManager::sharedInstance()->defaultTokenRequest(); }, orv::test::kWaitBound);
 }
 
 TEST_F(LoginTest, ARestartRestoresTheUserFromItsArchive) {
@@ -276,7 +277,7 @@ void engineLogin(const std::string& user, const std::string& password, Result& r
             manager.accessTokenFinised(raw, json, e);
         });
     ASSERT_TRUE(KSVHttpEngine::sharedInstance()->addRequest(request));
-    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return result.calls > 0; }, 20));
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return result.calls > 0; }, orv::test::kWaitBound));
 }
 
 TEST_F(LoginTest, TheServiceLoginMapsA401ToTheWrongCredentialsMessage) {

@@ -7,7 +7,7 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Sandbox.h"
-#include "platform/net/HttpClient.h"
+#include "platform/net/NetworkQuiet.h"
 #include "sdk/login/WZKThirdPartInfo.h"
 #include "sdk/login/WZKXAuthHttpRequest.h"
 
@@ -182,8 +182,7 @@ TEST_F(LoginTest, ASecondLoginReplacesTheFirstWhoseBlockIsNeverCalled) {
     ASSERT_TRUE(spin([&] { return service.heldCount("/login/login.php") == 2; }));
     service.release("/login/login.php");
     ASSERT_TRUE(spin([&] { return second.calls > 0; }));
-    ASSERT_TRUE(spin([] { return orv::HttpClient::shared().activeTransferCount() == 0; }));
-    orv::RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(orv::test::untilNetworkQuiet());
     EXPECT_EQ(first.calls, 0);
     EXPECT_EQ(second.calls, 1);
     EXPECT_EQ(kit.uid(), fx::kFixtureUid);

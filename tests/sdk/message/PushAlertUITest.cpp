@@ -8,6 +8,7 @@
 #include "platform/ui/UIApplication.h"
 #include "sdk/message/KSVApplicationPlatformUI.h"
 #include "sdk/message/KSVMessageCenter.h"
+#include "support/WaitBound.h"
 
 using namespace orv::sdk;
 
@@ -36,7 +37,7 @@ TEST(PushAlertUITest, TheAlertViewsConfirmingButtonRunsTheCommands) {
     EXPECT_EQ(alert->buttonTitleAtIndex(1), "去看看");
 
     alert->clickButtonAtIndex(1);
-    EXPECT_TRUE(orv::RunLoop::main().runUntil([&] { return !values.empty(); }, 10));
+    EXPECT_TRUE(orv::RunLoop::main().runUntil([&] { return !values.empty(); }, orv::test::kWaitBound));
     EXPECT_EQ(values, (std::vector<std::string>{"3", "12", "7"}));
     EXPECT_FALSE(center->remoteMessageWaitForAlertView());
     KSVApplicationPlatform::setShared(nullptr);

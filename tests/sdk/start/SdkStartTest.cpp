@@ -16,6 +16,7 @@
 #include "platform/kits/AnalyticsKits.h"
 #include "sdk/KSVSdk.h"
 #include "sdk/login/WZKXAuthHttpRequest.h"
+#include "support/WaitBound.h"
 
 using namespace orv::sdk;
 
@@ -167,7 +168,7 @@ TEST(SdkStartWithoutCredentials, AccountCallsEndWithTheKitsError) {
             success = ok;
             error = e;
         }));
-        ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return answers > 0; }, 10));
+        ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return answers > 0; }, orv::test::kWaitBound));
         orv::RunLoop::main().runUntilIdle();
         EXPECT_EQ(answers, 1);
         EXPECT_FALSE(success);

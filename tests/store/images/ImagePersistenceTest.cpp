@@ -20,6 +20,7 @@
 #include "store/items/BookItem.h"
 #include "sdk/utils/KSVJson.h"
 #include "support/StoreDamage.h"
+#include "support/WaitBound.h"
 #include "support/service/LocalService.h"
 
 using namespace orv::sdk;
@@ -72,7 +73,7 @@ protected:
                 type = t;
                 image = i;
             });
-        EXPECT_TRUE(orv::RunLoop::main().runUntil([&] { return done; }, 10));
+        EXPECT_TRUE(orv::RunLoop::main().runUntil([&] { return done; }, orv::test::kWaitBound));
         EXPECT_TRUE(image) << url;
         return type;
     }

@@ -1,6 +1,7 @@
 #include "support/service/LocalService.h"
 
 #include "support/service/ListenBacklog.h"
+#include "support/service/ServerListening.h"
 
 #include <httplib.h>
 #include "platform/foundation/JsonValue.h"
@@ -275,12 +276,7 @@ bool LocalService::start(int port) {
     impl_->port = bound;
     httplib::Server* raw = server.get();
     impl_->server = std::move(server);
-    impl_->listener = std::thread([raw] { raw->listen_after_bind(); });
-    // stop() is a no-op until the server runs, so do not hand it out before.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!raw->is_running() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return raw->is_running();
+    return startListening(*raw, impl_->listener);
 }
 
 void LocalService::stop() {

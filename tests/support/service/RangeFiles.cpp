@@ -2,6 +2,7 @@
 
 #include "support/service/Deflate.h"
 #include "support/service/ListenBacklog.h"
+#include "support/service/ServerListening.h"
 
 #include <fcntl.h>
 #include <httplib.h>
@@ -295,8 +296,7 @@ bool RangeFiles::start() {
     impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
     if (impl_->port <= 0) return false;
     raiseListenBacklog(impl_->port);
-    impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
-    return true;
+    return startListening(impl_->server, impl_->thread);
 }
 
 void RangeFiles::stop() {

@@ -79,7 +79,7 @@ public:
     // Waits until every reply body has gone out whole or been cut off (a connection the client
     // closed is noticed by the next write), so that bytes counted from then on are of later
     // requests; false after `seconds`.
-    bool waitUntilNoReplyUnderWay(double seconds = 10);
+    bool waitUntilNoReplyUnderWay(double seconds);
 
     std::vector<Hit> hits() const;
     size_t hitCount() const;
