@@ -13,10 +13,13 @@ if [ "${ORV_WERROR:-0}" = 1 ]; then WERROR=ON; fi
 BENCH=OFF
 if [ "${ORV_BUILD_BENCH:-0}" = 1 ]; then BENCH=ON; fi
 # Line tables are all the sanitizers' reports need, and build far quicker than full debug
-# information.
+# information. A run of every test is mostly a clean build: files are compiled in batches
+# (ORV_UNITY=0 compiles them one by one, quicker after a small edit).
+UNITY=ON
+if [ "${ORV_UNITY:-1}" = 0 ]; then UNITY=OFF; fi
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_TESTS=ON \
       -DORV_BENCH="$BENCH" -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
-      -DORV_WERROR="$WERROR" >/dev/null
+      -DORV_WERROR="$WERROR" -DORV_UNITY="$UNITY" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
