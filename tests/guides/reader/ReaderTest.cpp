@@ -163,9 +163,12 @@ TEST_F(ReaderFixture, OnlineGuideAsksForItsItemRetriesAfterAnErrorAndReadsTheSer
     const std::string id = orv::test::kOnlineGuideId;
     service.clearRequests();
     service.setStatus("/nb/orvianta/book.php", 500);
+    // Held, so that the screen is seen loading however quickly the failure would come.
+    service.hold("/nb/orvianta/book.php");
     openReader(id);
     EXPECT_EQ(reader->state(), VXRCityChapterViewController::StateLoading);
     EXPECT_NE(orv::views::loadingView(*reader->view()), nullptr);
+    service.release("/nb/orvianta/book.php");
     ASSERT_TRUE(spin([&] { return reader->state() == VXRCityChapterViewController::StateError; }));
     EXPECT_EQ(service.requestCount("/nb/orvianta/book.php"), 1u);
     EXPECT_TRUE(reader->bottomView()->isHidden());
