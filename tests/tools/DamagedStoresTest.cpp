@@ -98,7 +98,8 @@ struct Store {
     // when that depends on what of the store still reads.
     std::optional<bool> guideStartsOver = false;
     // A damaged store is set aside as "<path>.damaged" and said so in one line. A partial
-    // download is not worth keeping: the download starts over and says why.
+    // download is not worth keeping: the download starts over and says why (a folder in its
+    // place is set aside all the same).
     bool setAside = true;
     std::vector<StoreDamage> damages{orv::test::kStoreDamages.begin(), orv::test::kStoreDamages.end()};
 };
@@ -400,10 +401,12 @@ TEST_P(DamagedStoreLaunch, StartsSaysWhichStoreKeepsTheOthersLoadsTheGuideListAn
 
     // One line names the damaged store; no other store was taken for damaged.
     orv::guides::KSVDownloadDBHelp::waitForWrites();
-    const std::string said = damaged.setAside ? path + " is damaged" : "starting over: " + path;
+    // A folder in place of a partial file is damage all the same (it could not be written).
+    const bool setAside = damaged.setAside || std::get<1>(GetParam()) == StoreDamage::Folder;
+    const std::string said = setAside ? path + " is damaged" : "starting over: " + path;
     EXPECT_EQ(log.linesWith({said}).size(), 1u) << orv::test::joinLines(log.lines());
-    EXPECT_EQ(log.linesWith({" is damaged"}).size(), damaged.setAside ? 1u : 0u) << orv::test::joinLines(log.lines());
-    EXPECT_EQ(orv::fileExists(path + ".damaged"), damaged.setAside);
+    EXPECT_EQ(log.linesWith({" is damaged"}).size(), setAside ? 1u : 0u) << orv::test::joinLines(log.lines());
+    EXPECT_EQ(orv::fileExists(path + ".damaged"), setAside);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStoreTimesEveryDamage, DamagedStoreLaunch,

@@ -24,6 +24,9 @@
 #include "platform/ui/ScreenRenderer.h"
 #include "support/DeepJson.h"
 #include "support/LoopTest.h"
+#include "support/StoreDamage.h"
+#include "store/db/CatalogDatabase.h"
+#include "platform/foundation/FileUtils.h"
 #include "support/service/SampleService.h"
 
 using namespace orv::app;
@@ -100,7 +103,11 @@ TEST_F(OrviantaSession, PointsEveryServiceHostAtTheServiceAndRefusesOtherTexts) 
 }
 
 TEST_F(OrviantaSession, LaunchShowsTheTabBarWithItsFourRootScreensAndMakesTheApplicationActive) {
+    orv::test::LogCapture log;
     launch();
+    // A fresh home has nothing damaged: no store is set aside, and no line says one was.
+    EXPECT_TRUE(log.linesWith({"damaged"}).empty()) << orv::test::joinLines(log.lines());
+    EXPECT_FALSE(orv::fileExists(orv::store::DataCenter::mainDatabasePath() + ".damaged"));
     const auto& application = orv::UIApplication::sharedApplication();
     EXPECT_EQ(application->applicationState(), orv::UIApplicationState::Active);
     EXPECT_EQ(application->delegate(), AppDelegate::sharedInstance());

@@ -8,13 +8,17 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <map>
 #include <set>
 #include <string>
@@ -91,14 +95,17 @@ protected:
         if (input_ >= 0) close(input_);
     }
 
-    // Starts the program without a display, its commands coming from a pipe.
-    pid_t start() {
+    // Starts the program without a display, its commands coming from a pipe; what it says on
+    // its standard error goes to `errors` when given.
+    pid_t start(const std::string& errors = "") {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return -1;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        if (!errors.empty())
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<std::string> variables;
         for (char** v = environ; *v; ++v)
             if (std::strncmp(*v, "DISPLAY=", 8) != 0) variables.emplace_back(*v);
@@ -110,6 +117,7 @@ protected:
         if (posix_spawn(&pid, ORV_PROGRAM, &actions, nullptr, argv, envp.data()) != 0) pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[0]);
+        if (input_ >= 0) close(input_);
         input_ = fds[1];
         return pid;
     }
@@ -152,6 +160,36 @@ protected:
     int input_ = -1;
 };
 
+// The lock of the home folder (read from the kernel's table, so that looking never takes it):
+// the process that holds it, 0 when none does.
+pid_t homeLockHolder() {
+    struct stat lock {};
+    if (stat((std::string(std::getenv("ORVIANTA_HOME")) + "/.lock").c_str(), &lock) != 0) return 0;
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        // "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234567 0 EOF"
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, device;
+        long pid = 0;
+        fields >> number >> kind >> mode >> access >> pid >> device;
+        if (kind != "FLOCK") continue;
+        const size_t colon = device.rfind(':');
+        if (colon != std::string::npos && std::strtoull(device.c_str() + colon + 1, nullptr, 10) == lock.st_ino)
+            return pid_t(pid);
+    }
+    return 0;
+}
+
+bool homeLockedBy(pid_t program) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (homeLockHolder() == program) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 // A page on a loopback port where nothing listens: the engine starts all its processes for it.
 const char kPage[] = "web http://127.0.0.1:9/page.html";
 
@@ -185,6 +223,40 @@ TEST_F(ProcessEnd, AKilledOrInterruptedProgramLeavesNothing) {
         close(input_);
         input_ = -1;
     }
+}
+
+// A second program on a home that one runs on says so in one line and ends without touching
+// the stores; once the first has ended, however it ended, the home is free again.
+TEST_F(ProcessEnd, ASecondProgramOnTheSameHomeSaysSoAndEnds) {
+    const pid_t first = start();
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(homeLockedBy(first));
+    const int firstInput = dup(input_);
+
+    const std::string errors = std::string(std::getenv("ORVIANTA_HOME")) + ".second-errors";
+    const pid_t second = start(errors);
+    ASSERT_GT(second, 0);
+    int status = -1;
+    ASSERT_EQ(waitpid(second, &status, 0), second);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    std::ifstream said(errors);
+    std::string line, more;
+    std::getline(said, line);
+    EXPECT_NE(line.find("another process runs on the home"), std::string::npos) << line;
+    EXPECT_FALSE(std::getline(said, more)) << more;
+    EXPECT_EQ(homeLockHolder(), first);
+
+    kill(first, SIGKILL);
+    ASSERT_TRUE(nothingOutlives(first, &status));
+    close(firstInput);
+    const pid_t third = start();
+    ASSERT_GT(third, 0);
+    EXPECT_TRUE(homeLockedBy(third));
+    close(input_);
+    input_ = -1;
+    ASSERT_TRUE(nothingOutlives(third, &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::remove(errors.c_str());
 }
 
 }  // namespace

@@ -326,6 +326,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // One process per home: two would share its stores, each taking the other's downloads
+    // and records for its own.
+    if (std::string why; !orv::Sandbox::lockHome(&why)) {
+        std::fprintf(stderr, "orvianta: %s; this one ends\n", why.c_str());
+        return 1;
+    }
+
     orv::RunLoop& loop = orv::RunLoop::main();
     if (options.virtualClock) loop.setVirtualClock(true);
     orv::Bundle& bundle = orv::Bundle::mainBundle();

@@ -182,6 +182,10 @@ bool DownloadBookModel::bookDownloadStart(const std::string& bookId) {
     orv::makeDirectories(*folder);
     std::string zip = packageZipPath(*folder);
     std::string url = catalogPackageUrl(bookId);
+    // Without the catalog's row (a cache refilled since), the URL the guide's own row kept
+    // when it was added: a guide whose task is lost still comes back.
+    if (url.empty())
+        if (auto listed = getBookItem(bookId)) url = listed->file();
     auto manager = KSVDownloadManager::defaultManager();
     // By the guide's id first: the catalog may name the package by another URL by now (a
     // moved host), and the package already here needs no URL at all.

@@ -595,6 +595,13 @@ void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse&
     compressed_ = !head.headers.value("Content-Encoding").empty() &&
                   head.headers.value("Content-Encoding") != "identity";
 
+    // A folder where the partial file goes would fail every start, for good: it is damage, set
+    // aside like a store's, and the download starts over.
+    if (orv::isDirectory(item_->tempPath)) {
+        closeFile();
+        orv::setDamagedStoreAside(item_->tempPath, "a folder in its place", "the download starts over");
+        undownloadingRanges_.clear();
+    }
     // Stored bytes count only for the same file: same validators and the same length.
     bool valid = checker.checkNewestByETag(eTag_, lastUpdateString_) &&
                  fileLength_ == static_cast<uint64_t>(checker.fileLength);
@@ -618,6 +625,7 @@ void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse&
     fileLength_ = useRanges ? static_cast<uint64_t>(checker.fileLength) : 0;
     if (!openFile()) {
         std::string reason = std::string("cannot open the temporary file: ") + std::strerror(errno);
+        orv::logWarning(kTaskTag, reason + " (" + item_->tempPath + ")");
         headRequest_.reset();
         taskRequestFailed(nullptr, reason);
         return;

@@ -5,6 +5,7 @@
 #include "guides/book/DownloadBookModel.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Value.h"
 #include "sdk/utils/KSVJson.h"
 #include "store/db/CatalogDatabase.h"
@@ -15,14 +16,50 @@ namespace orv::guides {
 namespace {
 
 constexpr int32_t kInstalled = 5;
+constexpr const char* kCatalogTag = "Catalog";
+
+// A package is outside input, small on the wire and unbounded once unpacked: the reader takes
+// no more of it than a real guide holds, so that a hostile one costs a bounded moment.
+constexpr uint64_t kMaxPackageInfoBytes = 256 * 1024;
+constexpr uint64_t kMaxCatalogFileBytes = 4 * 1024 * 1024;
+constexpr size_t kMaxCatalogTitleBytes = 300;     // about a hundred Chinese characters
+constexpr size_t kMaxCatalogAddressBytes = 2048;  // a file name, a URL or an icon
+constexpr size_t kMaxCatalogNodes = 20000;
+constexpr int32_t kMaxCatalogDepth = 16;
 
 // The lenient reading of a catalog text: a missing key, null or a value that is neither a
-// text nor a number reads as "".
-std::string textOf(const orv::Json& node, const char* key) {
-    if (!node.is_object()) return {};
+// text nor a number reads as "". Nothing for a text longer than `limit` bytes.
+std::optional<std::string> boundedTextOf(const orv::Json& node, const char* key, size_t limit) {
+    if (!node.is_object()) return std::string();
     auto it = node.find(key);
-    if (it == node.end() || !(it->is_string() || it->is_number())) return {};
+    if (it == node.end() || !(it->is_string() || it->is_number())) return std::string();
+    if (it->is_string() && it->get_ref<const std::string&>().size() > limit) return std::nullopt;
     return orv::stringReading(*it).value_or("");
+}
+
+// An address (a file, a URL, an icon): one past its bound is refused (""), as a cut one would
+// name something else.
+std::string textOf(const orv::Json& node, const char* key) {
+    return boundedTextOf(node, key, kMaxCatalogAddressBytes).value_or("");
+}
+
+// A title: one past its bound is cut, at a character's start.
+std::string titleOf(const orv::Json& node, const char* key) {
+    if (auto text = boundedTextOf(node, key, kMaxCatalogTitleBytes)) return *text;
+    const auto& text = node.find(key)->get_ref<const std::string&>();
+    size_t end = kMaxCatalogTitleBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+// A package file read whole when it is no larger than `limit`; a larger one is refused with a
+// line in the log.
+std::optional<std::string> readPackageFile(const std::string& path, uint64_t limit) {
+    if (orv::fileSize(path).value_or(0) > limit) {
+        orv::logWarning(kCatalogTag, path + " is larger than " + std::to_string(limit) + " bytes; not read");
+        return std::nullopt;
+    }
+    return orv::readFile(path);
 }
 
 bool hasChildren(const orv::Json& node) {
@@ -77,11 +114,11 @@ std::optional<orv::Json> VXRChapterItemManager::LocalJsonArrFromBookID(const std
     if (root.empty()) return std::nullopt;
     std::string infoPath = orv::joinPath(root, "info.json");
     if (!orv::fileExists(infoPath)) return std::nullopt;
-    auto info = orv::parseJsonContainer(orv::readFile(infoPath).value_or(""));
+    auto info = orv::parseJsonContainer(readPackageFile(infoPath, kMaxPackageInfoBytes).value_or(""));
     if (!info) return std::nullopt;
     auto catalogPath = confinedPath(root, root, textOf(*info, "iPhoneHtmlCatalogFile"));
     if (!catalogPath) return std::nullopt;
-    auto catalog = orv::parseJsonContainer(orv::readFile(*catalogPath).value_or(""));
+    auto catalog = orv::parseJsonContainer(readPackageFile(*catalogPath, kMaxCatalogFileBytes).value_or(""));
     if (!catalog) return std::nullopt;
     if (outPath) *outPath = orv::parentDirectory(*catalogPath);
     return *catalog;
@@ -117,16 +154,29 @@ void VXRChapterItemManager::loadBookID(const std::string& bookId) {
 
 void VXRChapterItemManager::loadJsonArr(const orv::Json* roots, const std::string& pathOrUrl) {
     if (!roots || !roots->is_array()) return;
+    leftOut_ = 0;
     for (const auto& entry : *roots) {
         if (entry.is_null()) continue;
         if (auto chapter = addChapter(entry, pathOrUrl, 0)) pRootChapter_.push_back(chapter);
     }
+    if (leftOut_)
+        orv::logWarning(kCatalogTag, "a catalog past " + std::to_string(kMaxCatalogNodes) + " entries or " +
+                                         std::to_string(kMaxCatalogDepth) + " levels: " +
+                                         std::to_string(leftOut_) + " left out");
+}
+
+bool VXRChapterItemManager::roomForNode(int32_t deep) {
+    if (pAllNode_.size() < kMaxCatalogNodes && deep <= kMaxCatalogDepth) return true;
+    ++leftOut_;
+    return false;
 }
 
 std::string VXRChapterItemManager::pageFile(const orv::Json& page, const std::string& base) const {
     std::string url = textOf(page, "url");
     if (!url.empty()) return VXRIsWebPageUrl(url) ? url : std::string();
-    std::string file = textOf(page, "file");
+    auto bounded = boundedTextOf(page, "file", kMaxCatalogAddressBytes);
+    if (!bounded) return {};  // refused, rather than read as no name (the folder itself)
+    const std::string& file = *bounded;
     if (!isLocal_) return base + file;
     const std::string& root = packageRoot_.empty() ? base : packageRoot_;
     // A name without a ".." part below a folder found inside stays inside by its letters (links
@@ -142,10 +192,11 @@ std::string VXRChapterItemManager::pageFile(const orv::Json& page, const std::st
 std::shared_ptr<VXRChapterItem> VXRChapterItemManager::addChapter(const orv::Json& node,
                                                                   const std::string& basePath,
                                                                   int32_t deep) {
+    if (!roomForNode(deep)) return nullptr;
     auto chapter = std::make_shared<VXRChapterItem>();
     pCatalog_.push_back(chapter);
     pAllNode_.push_back(chapter);
-    chapter->title = textOf(node, "title");
+    chapter->title = titleOf(node, "title");
     chapter->deep = deep;
     chapter->imageUrl = textOf(node, "icon");
 
@@ -158,10 +209,11 @@ std::shared_ptr<VXRChapterItem> VXRChapterItemManager::addChapter(const orv::Jso
                 if (auto sub = addChapter(child, basePath, deep + 1)) children.push_back(sub);
                 continue;
             }
+            if (!roomForNode(deep + 1)) continue;
             auto page = std::make_shared<VXRChapterItem>();
             page->imageUrl = textOf(child, "icon");
             page->deep = deep + 1;
-            std::string title = textOf(child, "title");
+            std::string title = titleOf(child, "title");
             if (!title.empty() && title != " ") page->title = title;
             page->file = pageFile(child, basePath);
             children.push_back(page);

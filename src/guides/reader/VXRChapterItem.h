@@ -10,6 +10,11 @@
 // place in the lists (so catalog rows and pages still line up) with an empty `file`; the
 // reader shows it as a page that cannot load.
 //
+// A package takes no more than a real guide holds: "info.json" up to 256 KB and the catalog
+// file up to 4 MB (larger ones are not read, with a line in the log), titles cut to 300 bytes,
+// longer addresses refused, and at most 20000 nodes 16 levels deep (the rest left out, with a
+// line in the log).
+//
 // Thread-safety: main thread only.
 #include <cstdint>
 #include <memory>
@@ -83,10 +88,13 @@ public:
 
 private:
     std::string pageFile(const orv::Json& page, const std::string& base) const;
+    // Whether another node fits the catalog's bounds (counted and logged once when not).
+    bool roomForNode(int32_t deep);
 
     bool isLocal_ = false;
     std::string packageRoot_;
     mutable std::string confirmedBase_;  // a base folder found inside packageRoot_
+    size_t leftOut_ = 0;                 // nodes past the bounds in the load under way
     Items pCatalog_, pPages_, pRootChapter_, pAllNode_;
 };
 

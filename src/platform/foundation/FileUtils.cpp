@@ -186,6 +186,34 @@ std::optional<std::vector<std::string>> listDirectory(const std::string& path, E
     return names;
 }
 
+uint64_t trimFolderToSize(const std::string& folder, uint64_t limit, uint64_t target) {
+    struct Held {
+        stdfs::file_time_type changed;
+        uint64_t bytes;
+        stdfs::path path;
+    };
+    std::vector<Held> files;
+    uint64_t total = 0;
+    std::error_code ec;
+    for (stdfs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code statError;
+        if (!it->is_regular_file(statError) || statError) continue;
+        const uint64_t bytes = it->file_size(statError);
+        const auto changed = it->last_write_time(statError);
+        if (statError) continue;
+        files.push_back({changed, bytes, it->path()});
+        total += bytes;
+    }
+    if (total <= limit) return total;
+    std::sort(files.begin(), files.end(), [](const Held& a, const Held& b) { return a.changed < b.changed; });
+    for (const auto& file : files) {
+        if (total <= target) break;
+        std::error_code removeError;
+        if (stdfs::remove(file.path, removeError)) total -= file.bytes;
+    }
+    return total;
+}
+
 std::optional<uint64_t> fileSize(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;

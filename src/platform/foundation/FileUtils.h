@@ -45,6 +45,12 @@ std::optional<std::vector<std::string>> listDirectory(const std::string& path,
 // Size of a regular file in bytes; nullopt when missing or not a regular file.
 std::optional<uint64_t> fileSize(const std::string& path);
 
+// Keeps the regular files below `folder` (subfolders included) within `limit` bytes: when
+// they hold more, the least recently changed are removed until they hold at most `target`
+// (a cache trimmed well below its limit is not trimmed again at the next write). The bytes
+// they hold afterwards. A folder that cannot be read holds 0.
+uint64_t trimFolderToSize(const std::string& folder, uint64_t limit, uint64_t target);
+
 bool fileExists(const std::string& path);  // anything at the path (symbolic links followed)
 bool isDirectory(const std::string& path);
 

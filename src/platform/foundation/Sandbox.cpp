@@ -1,9 +1,14 @@
 #include "platform/foundation/Sandbox.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 
 #include "platform/foundation/FileUtils.h"
 
@@ -73,6 +78,34 @@ ErrorPtr Sandbox::prepare() {
         if (ErrorPtr error = makeDirectories(folder, 0700)) return error;
     }
     return nullptr;
+}
+
+bool Sandbox::lockHome(std::string* why) {
+    static std::mutex lock;
+    static int held = -1;  // open for the process's life: closing it would let the lock go
+    std::lock_guard guard(lock);
+    if (held >= 0) return true;
+    auto fail = [why](std::string text) {
+        if (why) *why = std::move(text);
+        return false;
+    };
+    if (ErrorPtr error = makeDirectories(homeDirectory(), 0700))
+        return fail("cannot make the home " + homeDirectory() + ": " + error->description());
+    const std::string path = joinPath(homeDirectory(), ".lock");
+    // Close-on-exec: the helper processes this one starts must not hold the lock after it.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return fail("cannot open " + path + ": " + std::strerror(errno));
+    int rc;
+    do rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) return fail("another process runs on the home " + homeDirectory());
+        return fail("cannot lock " + path + ": " + std::strerror(err));
+    }
+    held = fd;
+    return true;
 }
 
 }  // namespace orv

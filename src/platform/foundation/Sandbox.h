@@ -40,6 +40,12 @@ public:
     // Creates the home (owner-only) and every folder above that is missing; leaves what
     // exists alone. nullptr on success.
     static ErrorPtr prepare();
+
+    // Takes an advisory lock on "<home>/.lock" (made with the home when missing) for the rest
+    // of the process's life; the kernel lets it go however the process ends. False, with
+    // `why`, when another process holds it or it cannot be had. Again in the same process:
+    // true.
+    static bool lockHome(std::string* why);
 };
 
 }  // namespace orv

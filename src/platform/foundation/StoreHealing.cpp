@@ -105,6 +105,15 @@ StoreFileState readPropertyListStore(const std::string& path, bool wantArray, Js
         error);
 }
 
+bool setDamagedStoreAside(const std::string& path, const std::string& why, const std::string& then) {
+    if (ErrorPtr moved = moveDamagedStoreAside(path)) {
+        logCannotSetAside(path, why, moved);
+        return false;
+    }
+    logWarning(kStoreLogTag, damagedLine(path, why) + "; " + then);
+    return true;
+}
+
 ErrorPtr moveDamagedStoreAside(const std::string& path) {
     const std::string aside = damagedPathFor(path);
     const std::optional<uint64_t> size = fileSize(path);

@@ -64,6 +64,11 @@ StoreFileState readPropertyListStore(const std::string& path, bool wantArray, Js
 // that still holds the user's rows. Logs nothing. nullptr once the path is free.
 ErrorPtr moveDamagedStoreAside(const std::string& path);
 
+// Sets aside what is at `path`, found damaged without being read (a folder where its file
+// goes), as moveDamagedStoreAside does, and logs the line of damage followed by `then` (what
+// comes next), or that it could not be set aside. True once the path is free.
+bool setDamagedStoreAside(const std::string& path, const std::string& why, const std::string& then);
+
 // ---- writes --------------------------------------------------------------------------------
 
 // Logs a failed write of the store at `path` with the error's reason and answers the error,

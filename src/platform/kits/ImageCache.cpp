@@ -1,5 +1,7 @@
 #include "platform/kits/ImageCache.h"
 
+#include <atomic>
+
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Digest.h"
@@ -73,14 +75,41 @@ std::optional<Size> Image::sizeOfImageData(std::string_view data, Format* format
     return std::nullopt;
 }
 
+namespace {
+
+constexpr const char* kImageCacheTag = "ImageCache";
+
+void logRefusedPicture(const std::string& what) { logWarning(kImageCacheTag, "picture refused: " + what); }
+
+std::string tooManyBytes(uint64_t bytes) {
+    return std::to_string(bytes) + " bytes, more than " + std::to_string(kMaxImageBytes);
+}
+
+}  // namespace
+
 std::shared_ptr<const Image> Image::imageWithData(std::string data) {
     Format format = Format::Png;
     auto size = sizeOfImageData(data, &format);
     if (!size) return nullptr;
+    if (data.size() > kMaxImageBytes) {
+        logRefusedPicture(tooManyBytes(data.size()));
+        return nullptr;
+    }
+    if (size->width * size->height > kMaxImagePixels || size->width > kMaxImageSide ||
+        size->height > kMaxImageSide) {
+        logRefusedPicture(std::to_string(int64_t(size->width)) + "x" + std::to_string(int64_t(size->height)) +
+                          " pixels, more than " + std::to_string(int64_t(kMaxImagePixels)));
+        return nullptr;
+    }
     return std::shared_ptr<const Image>(new Image(std::move(data), *size, format));
 }
 
 std::shared_ptr<const Image> Image::imageWithContentsOfFile(const std::string& path) {
+    // Not read at all past the bound: a padded file would cost its whole size first.
+    if (auto bytes = fileSize(path); bytes && *bytes > kMaxImageBytes) {
+        logRefusedPicture(path + ": " + tooManyBytes(*bytes));
+        return nullptr;
+    }
     auto bytes = readFile(path);
     if (!bytes) return nullptr;
     return imageWithData(std::move(*bytes));
@@ -99,7 +128,8 @@ std::string ImageCache::defaultDiskCachePath() {
 
 // The folder is made by the first store, not here: the launch seeds it with the images
 // supplied with the application only once it exists.
-ImageCache::ImageCache(std::string diskCachePath) : diskCachePath_(std::move(diskCachePath)) {}
+ImageCache::ImageCache(std::string diskCachePath, uint64_t maxMemoryBytes, uint64_t maxDiskBytes)
+    : diskCachePath_(std::move(diskCachePath)), maxMemoryBytes_(maxMemoryBytes), maxDiskBytes_(maxDiskBytes) {}
 
 void ImageCache::addReadOnlyCachePath(const std::string& path) {
     std::lock_guard lock(mutex_);
@@ -118,22 +148,46 @@ std::string ImageCache::defaultCachePathForKey(std::string_view key) const {
     return joinPath(diskCachePath_, cachedFileNameForKey(key));
 }
 
+void ImageCache::rememberLocked(const std::string& key, const std::shared_ptr<const Image>& image) {
+    forgetLocked(key);
+    recent_.push_front(key);
+    memory_.emplace(key, Held{image, recent_.begin()});
+    memoryBytes_ += image->data().size();
+    while (memoryBytes_ > maxMemoryBytes_ && recent_.size() > 1) forgetLocked(recent_.back());
+}
+
+void ImageCache::forgetLocked(const std::string& key) {
+    auto it = memory_.find(key);
+    if (it == memory_.end()) return;
+    memoryBytes_ -= it->second.image->data().size();
+    recent_.erase(it->second.recent);
+    memory_.erase(it);
+}
+
 void ImageCache::storeImage(const std::shared_ptr<const Image>& image, const std::string& key,
                             bool toDisk) {
     if (!image || key.empty()) return;
     std::lock_guard lock(mutex_);
-    memory_[key] = image;
+    rememberLocked(key, image);
     if (toDisk) {
         makeDirectories(diskCachePath_);
-        if (auto error = writeFileAtomically(defaultCachePathForKey(key), image->data()))
-            logWarning("ImageCache", "cannot write cache file: " + error->description());
+        if (auto error = writeFileAtomically(defaultCachePathForKey(key), image->data())) {
+            logWarning(kImageCacheTag, "cannot write cache file: " + error->description());
+            return;
+        }
+        // Counted once, then kept up to date by each write until it passes the bound.
+        if (diskBytes_) *diskBytes_ += image->data().size();
+        if (!diskBytes_ || *diskBytes_ > maxDiskBytes_)
+            diskBytes_ = trimFolderToSize(diskCachePath_, maxDiskBytes_, maxDiskBytes_ / 4 * 3);
     }
 }
 
 std::shared_ptr<const Image> ImageCache::imageFromMemoryCache(const std::string& key) const {
     std::lock_guard lock(mutex_);
     auto it = memory_.find(key);
-    return it == memory_.end() ? nullptr : it->second;
+    if (it == memory_.end()) return nullptr;
+    recent_.splice(recent_.begin(), recent_, it->second.recent);
+    return it->second.image;
 }
 
 std::shared_ptr<const Image> ImageCache::imageFromDiskCache(const std::string& key) {
@@ -147,7 +201,7 @@ std::shared_ptr<const Image> ImageCache::imageFromDiskCache(const std::string& k
     for (const auto& folder : folders) {
         if (auto image = Image::imageWithContentsOfFile(joinPath(folder, name))) {
             std::lock_guard lock(mutex_);
-            memory_[key] = image;
+            rememberLocked(key, image);
             return image;
         }
     }
@@ -160,19 +214,25 @@ bool ImageCache::diskImageExistsWithKey(const std::string& key) const {
 
 void ImageCache::removeImageForKey(const std::string& key, bool fromDisk) {
     std::lock_guard lock(mutex_);
-    memory_.erase(key);
-    if (fromDisk) removeItem(defaultCachePathForKey(key));
+    forgetLocked(key);
+    if (fromDisk) {
+        removeItem(defaultCachePathForKey(key));
+        diskBytes_.reset();
+    }
 }
 
 void ImageCache::clearMemory() {
     std::lock_guard lock(mutex_);
     memory_.clear();
+    recent_.clear();
+    memoryBytes_ = 0;
 }
 
 void ImageCache::clearDisk() {
     std::lock_guard lock(mutex_);
     removeItem(diskCachePath_);
     makeDirectories(diskCachePath_);
+    diskBytes_ = 0;
 }
 
 // ---- WebImageManager ------------------------------------------------------------------------
@@ -252,12 +312,23 @@ std::shared_ptr<WebImageOperation> WebImageManager::downloadWithURL(const std::s
     request.url = url;
     request.followRedirects = true;
     request.timeoutSeconds = 30;
+    // A reply past the bound is stopped as it passes it (network thread), not held whole.
+    auto tooLarge = std::make_shared<std::atomic<bool>>(false);
+    request.onData = [tooLarge](const HttpResponse& head, std::string_view chunk) {
+        if (head.body.size() + chunk.size() <= kMaxImageBytes) return true;
+        *tooLarge = true;
+        return false;
+    };
     // The callbacks hold the operation, so that a caller may drop it and still be called back;
     // the operation only looks at its transfer (the HTTP client keeps that until it reports).
     operation->transfer_ = HttpClient::shared().send(
-        std::move(request), [this, operation, url, options, completion](const HttpResponse& response) {
+        std::move(request), [this, operation, url, options, completion, tooLarge](const HttpResponse& response) {
             if (operation->cancelled_) return;
             operation->transfer_.reset();
+            if (*tooLarge) {
+                logRefusedPicture(url + ": more than " + std::to_string(kMaxImageBytes) + " bytes");
+                return downloaded(operation, url, options, completion, nullptr, makeError(kWebImageErrorDomain, 1));
+            }
             if (response.error) return downloaded(operation, url, options, completion, nullptr, response.error);
             if (response.status != 200)
                 return downloaded(operation, url, options, completion, nullptr,

@@ -6,10 +6,17 @@
 // Images are never decoded: an Image is the file's bytes with the pixel size read from its
 // header (PNG or JPEG). Bytes of any other kind are not an image.
 //
+// Pictures come from outside, so everything here is bounded: a picture of more than
+// kMaxImageBytes bytes or kMaxImagePixels pixels is refused with one line in the log (a
+// download stops as soon as it passes the bytes), the memory cache keeps at most
+// kMaxMemoryCacheBytes of pictures (the least recently used go first) and the cache's folder
+// at most kMaxDiskCacheBytes (the oldest files go first).
+//
 // Thread-safety: Image any thread (immutable). ImageCache any thread (one lock per cache).
 // WebImageManager main thread only (it drives the HTTP client and calls back there).
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,10 +32,17 @@ namespace orv {
 
 class HttpOperation;
 
+inline constexpr uint64_t kMaxImageBytes = 8 * 1024 * 1024;
+inline constexpr double kMaxImagePixels = 4096.0 * 4096.0;
+inline constexpr double kMaxImageSide = 16384;
+inline constexpr uint64_t kMaxMemoryCacheBytes = 32 * 1024 * 1024;
+inline constexpr uint64_t kMaxDiskCacheBytes = 100 * 1024 * 1024;
+
 class Image {
 public:
     enum class Format { Png, Jpeg };
-    // Null unless the bytes start with a PNG or JPEG header that gives a size.
+    // Null unless the bytes start with a PNG or JPEG header that gives a size, within the
+    // bounds above (a picture past them is logged).
     static std::shared_ptr<const Image> imageWithData(std::string data);
     static std::shared_ptr<const Image> imageWithContentsOfFile(const std::string& path);
 
@@ -56,8 +70,10 @@ public:
     static ImageCache& sharedImageCache();
     // "ImageCache" under Library/Caches of the home folder; made by the first image stored.
     static std::string defaultDiskCachePath();
-    // A cache over a disk folder of its own (made by the first image stored).
-    explicit ImageCache(std::string diskCachePath);
+    // A cache over a disk folder of its own (made by the first image stored), within the
+    // given bounds (smaller ones for tests).
+    explicit ImageCache(std::string diskCachePath, uint64_t maxMemoryBytes = kMaxMemoryCacheBytes,
+                        uint64_t maxDiskBytes = kMaxDiskCacheBytes);
 
     const std::string& diskCachePath() const { return diskCachePath_; }
 
@@ -87,10 +103,23 @@ public:
     void clearDisk();
 
 private:
+    // Caller holds the mutex.
+    void rememberLocked(const std::string& key, const std::shared_ptr<const Image>& image);
+    void forgetLocked(const std::string& key);
+
     std::string diskCachePath_;
+    uint64_t maxMemoryBytes_;
+    uint64_t maxDiskBytes_;
     mutable std::mutex mutex_;
     std::vector<std::string> readOnlyPaths_;
-    std::unordered_map<std::string, std::shared_ptr<const Image>> memory_;
+    struct Held {
+        std::shared_ptr<const Image> image;
+        std::list<std::string>::iterator recent;
+    };
+    std::unordered_map<std::string, Held> memory_;
+    mutable std::list<std::string> recent_;  // keys, most recently used first
+    uint64_t memoryBytes_ = 0;
+    std::optional<uint64_t> diskBytes_;  // what the folder holds, once counted
 };
 
 // Called after every web-image load: (image or null, address, error or null, cache type,

@@ -1,5 +1,6 @@
 #include "platform/maps/MapTileLoader.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "platform/foundation/Bundle.h"
@@ -39,8 +40,29 @@ void replaceAll(std::string& text, const std::string& what, const std::string& w
         text.replace(at, what.size(), with);
 }
 
-// Tiles are drawn at 2x on a 1x scheme: the image keeps its pixel size as points.
-std::shared_ptr<UIImage> decodedTile(std::string bytes) {
+// Why bytes are no tile: "" for a picture 256 or 512 pixels square within the bytes.
+std::string tileRefusal(const std::string& bytes) {
+    if (bytes.size() > MapTileLoader::kMaxTileBytes)
+        return std::to_string(bytes.size()) + " bytes, more than " + std::to_string(MapTileLoader::kMaxTileBytes);
+    auto size = UIImage::pixelSizeOfData(bytes);
+    if (size && !(size->width == size->height && (size->width == 256 || size->width == 512)))
+        return std::to_string(int64_t(size->width)) + "x" + std::to_string(int64_t(size->height)) +
+               " pixels, not 256 or 512 square";
+    return {};
+}
+
+void logRefusedTile(const MapTileKey& key, const std::string& why) {
+    logWarning(kTag, "tile " + key.text() + " refused: " + why);
+}
+
+// Tiles are drawn at 2x on a 1x scheme: the image keeps its pixel size as points. A tile
+// refused by its size is logged (and `refused` set); bytes that do not decode are not.
+std::shared_ptr<UIImage> decodedTile(const MapTileKey& key, std::string bytes, bool* refused = nullptr) {
+    if (std::string why = tileRefusal(bytes); !why.empty()) {
+        logRefusedTile(key, why);
+        if (refused) *refused = true;
+        return nullptr;
+    }
     if (!imageDataDecodes(bytes)) return nullptr;
     return UIImage::imageWithData(std::move(bytes), 1);
 }
@@ -59,8 +81,8 @@ const std::shared_ptr<MapTileLoader>& MapTileLoader::shared() {
 
 void MapTileLoader::setShared(std::shared_ptr<MapTileLoader> loader) { sharedSlot() = std::move(loader); }
 
-MapTileLoader::MapTileLoader(std::string urlTemplate, std::string cacheFolder)
-    : template_(std::move(urlTemplate)), folder_(std::move(cacheFolder)) {
+MapTileLoader::MapTileLoader(std::string urlTemplate, std::string cacheFolder, uint64_t maxDiskBytes)
+    : template_(std::move(urlTemplate)), folder_(std::move(cacheFolder)), maxDiskBytes_(maxDiskBytes) {
     if (folder_.empty()) folder_ = joinPath(joinPath(Sandbox::cachesDirectory(), "MapTiles"), digestOf(template_));
 }
 
@@ -84,17 +106,26 @@ std::string MapTileLoader::pathForTile(const MapTileKey& key) const {
     return joinPath(folder_, std::to_string(key.z) + "/" + std::to_string(key.x) + "/" + std::to_string(key.y) + ".png");
 }
 
+void MapTileLoader::forget(
+    std::map<MapTileKey, std::pair<std::shared_ptr<UIImage>, std::list<MapTileKey>::iterator>>::iterator it) {
+    memoryBytes_ -= it->second.first->data().size();
+    order_.erase(it->second.second);
+    memory_.erase(it);
+}
+
 void MapTileLoader::remember(const MapTileKey& key, const std::shared_ptr<UIImage>& image) {
-    if (auto it = memory_.find(key); it != memory_.end()) {
-        order_.erase(it->second.second);
-        memory_.erase(it);
-    }
+    if (auto it = memory_.find(key); it != memory_.end()) forget(it);
     order_.push_front(key);
     memory_.emplace(key, std::make_pair(image, order_.begin()));
-    while (memory_.size() > kMemoryTiles) {
-        memory_.erase(order_.back());
-        order_.pop_back();
-    }
+    memoryBytes_ += image->data().size();
+    while (memory_.size() > kMemoryTiles || (memoryBytes_ > kMemoryTileBytes && memory_.size() > 1))
+        forget(memory_.find(order_.back()));
+}
+
+void MapTileLoader::keptOnDisk(uint64_t bytes) {
+    // Counted once, then kept up to date by each write until it passes the bound.
+    if (diskBytes_) *diskBytes_ += bytes;
+    if (!diskBytes_ || *diskBytes_ > maxDiskBytes_) diskBytes_ = trimFolderToSize(folder_, maxDiskBytes_, maxDiskBytes_ / 4 * 3);
 }
 
 std::shared_ptr<UIImage> MapTileLoader::cachedTileImage(const MapTileKey& key) {
@@ -107,14 +138,19 @@ std::shared_ptr<UIImage> MapTileLoader::cachedTileImage(const MapTileKey& key) {
 void MapTileLoader::clearMemory() {
     memory_.clear();
     order_.clear();
+    memoryBytes_ = 0;
 }
 
 std::shared_ptr<UIImage> MapTileLoader::tileImage(const MapTileKey& key, Loaded loaded) {
     if (!isValidKey(key)) return nullptr;
     if (auto image = cachedTileImage(key)) return image;
     const std::string path = pathForTile(key);
-    if (auto bytes = readFile(path)) {
-        if (auto image = decodedTile(std::move(*bytes))) {
+    if (const uint64_t size = fileSize(path).value_or(0); size > kMaxTileBytes) {
+        // Not read at all: removed and fetched again, as a damaged one is.
+        logRefusedTile(key, std::to_string(size) + " bytes on the disk, more than " + std::to_string(kMaxTileBytes));
+        removeItem(path);
+    } else if (auto bytes = readFile(path)) {
+        if (auto image = decodedTile(key, std::move(*bytes))) {
             remember(key, image);
             return image;
         }
@@ -135,20 +171,32 @@ std::shared_ptr<UIImage> MapTileLoader::tileImage(const MapTileKey& key, Loaded 
     HttpRequest request;
     request.url = url;
     request.timeoutSeconds = 30;
+    // A reply past the bound is stopped as it passes it (network thread), not held whole.
+    auto tooLarge = std::make_shared<std::atomic<bool>>(false);
+    request.onData = [tooLarge](const HttpResponse& head, std::string_view chunk) {
+        if (head.body.size() + chunk.size() <= kMaxTileBytes) return true;
+        *tooLarge = true;
+        return false;
+    };
     std::weak_ptr<int> alive = alive_;
-    HttpClient::shared().send(std::move(request), [this, alive, key, path](const HttpResponse& response) {
+    HttpClient::shared().send(std::move(request), [this, alive, key, path, tooLarge](const HttpResponse& response) {
         if (alive.expired()) return;
         std::shared_ptr<UIImage> image;
-        if (!response.error && response.status == 200) image = decodedTile(response.body);
+        bool refused = *tooLarge;
+        if (refused) logRefusedTile(key, "more than " + std::to_string(kMaxTileBytes) + " bytes");
+        else if (!response.error && response.status == 200) image = decodedTile(key, response.body, &refused);
         if (image) {
             if (auto error = makeDirectories(parentDirectory(path)); !error) {
                 if (auto failed = writeFileAtomically(path, image->data()))
                     logWarning(kTag, "tile " + key.text() + " not kept on disk: " + failed->description());
+                else
+                    keptOnDisk(image->data().size());
             }
             remember(key, image);
             failedAt_.erase(key);
         } else {
-            logWarning(kTag, "tile " + key.text() + " failed (status " + std::to_string(response.status) + ")");
+            if (!refused)
+                logWarning(kTag, "tile " + key.text() + " failed (status " + std::to_string(response.status) + ")");
             failedAt_[key] = RunLoop::main().now();
         }
         finished(key, image);

@@ -10,12 +10,18 @@
 // a server that is down. The disk folder is Library/Caches/MapTiles/<template digest>/, so
 // that tiles of another server are never mixed in.
 //
+// A tile is a small square picture: one that is not 256 or 512 pixels square, or holds more
+// than kMaxTileBytes, is refused with one line in the log (a fetch stops as soon as it passes
+// the bytes; a file on the disk is removed). Memory keeps at most kMemoryTiles tiles and
+// kMemoryTileBytes bytes, the disk folder at most kMaxDiskTileBytes (the oldest files go).
+//
 // Thread-safety: main thread only (the HTTP client calls back there).
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,14 +45,19 @@ class MapTileLoader {
 public:
     static constexpr double kRetryAfterSeconds = 15;
     static constexpr size_t kMemoryTiles = 256;
+    static constexpr uint64_t kMaxTileBytes = 1024 * 1024;
+    static constexpr uint64_t kMemoryTileBytes = 32 * 1024 * 1024;
+    static constexpr uint64_t kMaxDiskTileBytes = 64 * 1024 * 1024;
 
     // The loader of the bundle's template (made on first use).
     static const std::shared_ptr<MapTileLoader>& shared();
     // Replaces the shared loader (tests); null makes a new one from the bundle on next use.
     static void setShared(std::shared_ptr<MapTileLoader> loader);
 
-    // "" as cacheFolder: Library/Caches/MapTiles/<digest of the template>.
-    explicit MapTileLoader(std::string urlTemplate, std::string cacheFolder = "");
+    // "" as cacheFolder: Library/Caches/MapTiles/<digest of the template>. The disk bound may
+    // be given smaller (tests).
+    explicit MapTileLoader(std::string urlTemplate, std::string cacheFolder = "",
+                           uint64_t maxDiskBytes = kMaxDiskTileBytes);
 
     const std::string& urlTemplate() const { return template_; }
     const std::string& cacheFolder() const { return folder_; }
@@ -70,6 +81,8 @@ private:
     std::string pathForTile(const MapTileKey& key) const;
     void remember(const MapTileKey& key, const std::shared_ptr<UIImage>& image);
     void finished(const MapTileKey& key, const std::shared_ptr<UIImage>& image);
+    void forget(std::map<MapTileKey, std::pair<std::shared_ptr<UIImage>, std::list<MapTileKey>::iterator>>::iterator it);
+    void keptOnDisk(uint64_t bytes);
 
     std::string template_;
     std::string folder_;
@@ -78,6 +91,9 @@ private:
     std::map<MapTileKey, std::vector<Loaded>> waiting_;
     std::map<MapTileKey, double> failedAt_;
     size_t fetchesStarted_ = 0;
+    uint64_t memoryBytes_ = 0;
+    uint64_t maxDiskBytes_;
+    std::optional<uint64_t> diskBytes_;  // what the folder holds, once counted
     // Replies that arrive after the loader is gone find this expired.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

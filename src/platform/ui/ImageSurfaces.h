@@ -15,6 +15,11 @@ namespace detail {
 // bytes do not decode or the image is too large to draw.
 _cairo_surface* decodeImageSurface(const UIImage& image);
 
+// What each side of the image is divided by as the renderer decodes it to draw it over
+// `drawnPixelWidth` x `drawnPixelHeight` device pixels: for a JPEG picture the largest of
+// libjpeg's reductions (2, 4, 8) that still covers them, else 1.
+int decodeReduction(const UIImage& image, double drawnPixelWidth, double drawnPixelHeight);
+
 // Draws `root` and its subtree, as laid out now, with the context's origin at the root's
 // bounds origin (as renderView does).
 void drawViewTree(_cairo* context, const UIView& root);

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -40,6 +41,9 @@ namespace {
 // (a screen, or an image from the network that claims an absurd size).
 constexpr int64_t kMaxRenderPixelsPerSide = 16384;
 constexpr int64_t kMaxImagePixels = 64ll * 1024 * 1024;
+// A decoded picture costs four bytes a pixel for as long as a drawing pass holds it: beyond
+// this many (64 MB) a picture is not decoded (the image cache refuses such pictures anyway).
+constexpr int64_t kMaxDecodedPixels = 4096ll * 4096;
 
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
@@ -59,6 +63,23 @@ bool fail(std::string* error, std::string message) {
 bool sizeAllowed(int64_t width, int64_t height) {
     return width > 0 && height > 0 && width <= kMaxRenderPixelsPerSide && height <= kMaxRenderPixelsPerSide &&
            width * height <= kMaxImagePixels;
+}
+
+bool decodedSizeAllowed(int64_t width, int64_t height) {
+    return sizeAllowed(width, height) && width * height <= kMaxDecodedPixels;
+}
+
+bool isJpegData(const std::string& bytes) {
+    return bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xD8;
+}
+
+// The largest of libjpeg's reductions (1/2, 1/4, 1/8) that still gives at least the pixels a
+// picture is drawn at: a large photo shown small decodes at a fraction of its time and memory.
+int jpegReductionFor(const Size& pixels, double drawnWidth, double drawnHeight) {
+    for (int reduction : {8, 4, 2})
+        if (std::ceil(pixels.width / reduction) >= drawnWidth && std::ceil(pixels.height / reduction) >= drawnHeight)
+            return reduction;
+    return 1;
 }
 
 // ---- Decoding ------------------------------------------------------------------------------
@@ -92,7 +113,8 @@ struct JpegError {
 void jpegQuiet(j_common_ptr) {}
 
 // libjpeg reports errors by a long jump, so nothing with a destructor lives in this frame.
-cairo_surface_t* decodeJpegRaw(const std::string& bytes) {
+// `reduction` (1, 2, 4 or 8) divides each side as libjpeg decodes.
+cairo_surface_t* decodeJpegRaw(const std::string& bytes, int reduction) {
     jpeg_decompress_struct info;
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
@@ -113,8 +135,10 @@ cairo_surface_t* decodeJpegRaw(const std::string& bytes) {
     if (cmyk) info.out_color_space = JCS_CMYK;
     else if constexpr (std::endian::native == std::endian::little) info.out_color_space = JCS_EXT_BGRX;
     else info.out_color_space = JCS_EXT_XRGB;
+    info.scale_num = 1;
+    info.scale_denom = static_cast<unsigned int>(reduction);
     jpeg_calc_output_dimensions(&info);
-    if (!sizeAllowed(info.output_width, info.output_height)) {
+    if (!decodedSizeAllowed(info.output_width, info.output_height)) {
         jpeg_destroy_decompress(&info);
         return nullptr;
     }
@@ -147,14 +171,26 @@ cairo_surface_t* decodeJpegRaw(const std::string& bytes) {
     return surface;
 }
 
-SurfacePtr decode(const UIImage& image) {
+// `reduction` applies to JPEG pictures only (a PNG decodes whole).
+SurfacePtr decode(const UIImage& image, int reduction = 1) {
     const Size& px = image.pixelSize();
-    if (!sizeAllowed(static_cast<int64_t>(px.width), static_cast<int64_t>(px.height))) return nullptr;
     const std::string& bytes = image.data();
+    if (isJpegData(bytes)) {
+        // The header's size, reduced as libjpeg will (each side rounded up).
+        if (!decodedSizeAllowed(static_cast<int64_t>(std::ceil(px.width / reduction)),
+                                static_cast<int64_t>(std::ceil(px.height / reduction))))
+            return nullptr;
+        return SurfacePtr(decodeJpegRaw(bytes, reduction));
+    }
+    if (!decodedSizeAllowed(static_cast<int64_t>(px.width), static_cast<int64_t>(px.height))) return nullptr;
     if (bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) == 0) return decodePng(bytes);
-    if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xD8)
-        return SurfacePtr(decodeJpegRaw(bytes));
     return nullptr;
+}
+
+// How much a picture drawn at `drawn` device pixels is reduced as it decodes.
+int reductionFor(const UIImage& image, double drawnWidth, double drawnHeight) {
+    if (!isJpegData(image.data()) || !(drawnWidth > 0) || !(drawnHeight > 0)) return 1;
+    return jpegReductionFor(image.pixelSize(), drawnWidth, drawnHeight);
 }
 
 // ---- Drawing -------------------------------------------------------------------------------
@@ -323,11 +359,16 @@ private:
 
     void drawImage(const std::shared_ptr<UIImage>& image, const Rect& box, UIViewContentMode mode) {
         if (!image) return;
-        cairo_surface_t* surface = surfaceOf(image);
         const Size size = image->size();
-        if (!surface || size.width <= 0 || size.height <= 0) return;
+        if (size.width <= 0 || size.height <= 0) return;
         const Rect at = placeImage(size, box, mode);
         if (at.size.width <= 0 || at.size.height <= 0) return;
+        // The device pixels the picture covers (its sides, whatever turns the transform makes).
+        double wx = at.size.width, wy = 0, hx = 0, hy = at.size.height;
+        cairo_user_to_device_distance(cr_, &wx, &wy);
+        cairo_user_to_device_distance(cr_, &hx, &hy);
+        cairo_surface_t* surface = surfaceOf(image, reductionFor(*image, std::hypot(wx, wy), std::hypot(hx, hy)));
+        if (!surface) return;
         cairo_save(cr_);
         cairo_rectangle(cr_, at.origin.x, at.origin.y, at.size.width, at.size.height);
         cairo_clip(cr_);
@@ -410,9 +451,10 @@ private:
         return out;
     }
 
-    cairo_surface_t* surfaceOf(const std::shared_ptr<UIImage>& image) {
-        auto it = images_.find(image.get());
-        if (it == images_.end()) it = images_.emplace(image.get(), Decoded{image, decode(*image)}).first;
+    cairo_surface_t* surfaceOf(const std::shared_ptr<UIImage>& image, int reduction) {
+        const auto key = std::make_pair(image.get(), reduction);
+        auto it = images_.find(key);
+        if (it == images_.end()) it = images_.emplace(key, Decoded{image, decode(*image, reduction)}).first;
         return it->second.surface.get();
     }
 
@@ -421,7 +463,7 @@ private:
         SurfacePtr surface;              // null when the bytes do not decode
     };
     cairo_t* cr_;
-    std::unordered_map<const UIImage*, Decoded> images_;
+    std::map<std::pair<const UIImage*, int>, Decoded> images_;  // by picture and reduction
 };
 
 std::optional<RenderedImage> render(double pointWidth, double pointHeight, double scale,
@@ -494,12 +536,17 @@ bool imageDataDecodes(const std::string& bytes) {
     auto size = UIImage::pixelSizeOfData(bytes);
     if (!size) return false;
     UIImage image(bytes, *size, 1);
-    return decode(image) != nullptr;
+    // Every byte is read all the same; the smallest reduction spares the pixels.
+    return decode(image, isJpegData(bytes) ? 8 : 1) != nullptr;
 }
 
 namespace detail {
 
 _cairo_surface* decodeImageSurface(const UIImage& image) { return decode(image).release(); }
+
+int decodeReduction(const UIImage& image, double drawnPixelWidth, double drawnPixelHeight) {
+    return reductionFor(image, drawnPixelWidth, drawnPixelHeight);
+}
 
 void drawViewTree(_cairo* context, const UIView& root) { Painter(context).drawBody(root); }
 

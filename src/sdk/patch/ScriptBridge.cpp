@@ -569,6 +569,9 @@ void removeField(lua_State* L, const char* table, const char* field) {
 // What the header promises scripts cannot do.
 void leaveOutUnsafeFunctions(lua_State* L) {
     removeField(L, "os", "execute");
+    // A patch that ended the process would end every later launch before the patch check
+    // that could replace it.
+    removeField(L, "os", "exit");
     removeField(L, "io", "popen");
     removeField(L, "package", "loadlib");
     removeField(L, "debug", "sethook");

@@ -14,8 +14,9 @@
 //   json.encode(value), json.decode(text)   (also through require "json"); values nested
 //                              deeper than 512 levels are refused in both directions
 // Only operations exported here are reachable: a script cannot call arbitrary code. So the
-// standard functions that start programs or load native code are left out (os.execute,
-// io.popen, package.loadlib and require's loaders of C modules), and so are the three that
+// standard functions that start programs, load native code or end the process are left out
+// (os.execute, io.popen, package.loadlib, require's loaders of C modules and os.exit), and
+// so are the three that
 // would let a script slip its budget: debug.sethook (it removes the count), newproxy and
 // debug.setmetatable (finalizers they install run with the count off). The rest of the
 // standard libraries is there.

@@ -209,6 +209,9 @@ orv::SqliteDatabase* readerConnection() {
     if (slot.db && (!exists || slot.path != path || slot.device != info.st_dev ||
                     slot.inode != info.st_ino))
         slot.db.reset();
+    // A read never makes the file: an empty one made before the launch's healing open would
+    // be taken there for a damaged catalog.
+    if (!exists) return nullptr;
     if (!slot.db) {
         slot.db = openMain();
         if (!slot.db) return nullptr;

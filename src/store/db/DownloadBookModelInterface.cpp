@@ -19,6 +19,11 @@ std::shared_ptr<DownloadBookModelInterface>& installed() {
     static auto* model = new std::shared_ptr<DownloadBookModelInterface>();
     return *model;
 }
+// The list is read without ever making the catalog's file: one made empty here before the
+// launch's healing open would be set aside there as damaged.
+std::unique_ptr<orv::SqliteDatabase> openListForReading() {
+    return orv::SqliteDatabase::openReadOnly(DataCenter::mainDatabasePath());
+}
 }  // namespace
 
 std::shared_ptr<DownloadBookModelInterface> DownloadBookModelInterface::defaultModel() {
@@ -34,7 +39,7 @@ void DownloadBookModelInterface::setDefaultModel(std::shared_ptr<DownloadBookMod
 
 std::shared_ptr<BookItem> DownloadBookModelStandIn::getBookItem(const std::string& bookId) {
     if (bookId.empty()) return nullptr;
-    auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+    auto db = openListForReading();
     if (!db) return nullptr;
     auto rows = DBHelper::executeSelectTable("t_book_down", {}, {{"c_id", bookId}}, "", false, *db);
     auto items = arrayOfItemClass<BookItem>(rows);
@@ -43,7 +48,7 @@ std::shared_ptr<BookItem> DownloadBookModelStandIn::getBookItem(const std::strin
 
 int32_t DownloadBookModelStandIn::bookFinishStatus(const std::string& bookId) {
     if (bookId.empty()) return 0;
-    auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+    auto db = openListForReading();
     if (!db) return 0;
     auto rows = DBHelper::executeSelectTable("t_book_down", {"c_finish"}, {{"c_id", bookId}}, "", false, *db);
     int32_t finish = 0;
@@ -62,7 +67,7 @@ int32_t DownloadBookModelStandIn::bookStatus(const std::string& bookId) {
 }
 
 std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::getListDownload() {
-    auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+    auto db = openListForReading();
     if (!db) return {};
     auto rows = DBHelper::executeSelectTable("t_book_down", {}, {}, "c_ctime", true, *db);
     auto items = arrayOfItemClass<BookItem>(rows);

@@ -161,9 +161,8 @@ std::map<std::string, std::string> snapshot(const std::string& folder) {
 
 // Killed while the package unpacks, or before its download's end reached the task store, or
 // with a task store that the next launch cannot read: that launch installs the guide from the
-// package it finds (or, without one, downloads it again), and never leaves it "installing".
-// A guide whose task is lost and whose package nobody can name any more goes back to not
-// downloaded instead of waiting for ever.
+// package it finds (or, without one, downloads it again, from the URL its own row kept when
+// the catalog no longer has the guide), and never leaves it "installing".
 TEST_F(BookLaunchTest, AKilledOrDamagedLaunchLeavesNoGuideStuck) {
     servePackage(512 * 1024);
     enum Moment { Unpacking, UnzipHeld, Downloading };
@@ -180,7 +179,9 @@ TEST_F(BookLaunchTest, AKilledOrDamagedLaunchLeavesNoGuideStuck) {
         {"killed while unpacking, task store lost", Unpacking, Deleted, true, true},
         {"killed while unpacking, task store unreadable, no catalog copy", Unpacking, Garbage, false, true},
         {"killed while downloading, task store unreadable", Downloading, Garbage, true, true},
-        {"killed while downloading, task store lost, no catalog copy", Downloading, Deleted, false, false},
+        {"killed while unpacking, task store lost, no catalog copy", Unpacking, Deleted, false, true},
+        {"killed while downloading, task store lost, no catalog copy", Downloading, Deleted, false, true},
+        {"killed while downloading, task store unreadable, no catalog copy", Downloading, Garbage, false, true},
     };
     int n = 0;
     for (const auto& c : cases) {

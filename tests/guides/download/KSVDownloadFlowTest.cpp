@@ -10,6 +10,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "guides/download/DownloadFixture.h"
 #include "support/ChildProcess.h"
+#include "support/StoreDamage.h"
 #include "support/WaitBound.h"
 
 using namespace orv::guides;
@@ -413,12 +414,19 @@ TEST_F(DownloadFixture, DamagedPartialFileOrRecordResumesOrStartsOver) {
         const char* what;
         Damage damage;
         bool resumes;
+        bool setAside = false;  // the damage is set aside beside the partial file, with a log line
     } cases[] = {
         {"both intact", [](const std::string&, const std::string&) {}, true},
         {"partial file one byte short", cutTo(shortOfRecord), false},
         {"partial file cut to its first third", cutTo([](const std::string&) { return kSize / 3; }), false},
         {"partial file emptied", cutTo([](const std::string&) { return 0; }), false},
         {"partial file gone", [](const std::string& temp, const std::string&) { orv::removeItem(temp); }, false},
+        {"a folder in place of the partial file",
+         [](const std::string& temp, const std::string&) {
+             orv::removeItem(temp);
+             ASSERT_FALSE(orv::makeDirectories(orv::joinPath(temp, "inside")));
+         },
+         false, true},
         {"record gone", [](const std::string&, const std::string& config) { orv::removeItem(config); }, false},
         {"record no property list",
          [](const std::string&, const std::string& config) { ASSERT_FALSE(orv::writeFileAtomically(config, "\x01garbage")); },
@@ -427,6 +435,7 @@ TEST_F(DownloadFixture, DamagedPartialFileOrRecordResumesOrStartsOver) {
         {"record ranges negative, odd count", withRanges({-1, 5, 7}), false},
         {"record lists nothing missing", withRanges({}), false},
     };
+    orv::test::LogCapture log;
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -454,5 +463,10 @@ TEST_F(DownloadFixture, DamagedPartialFileOrRecordResumesOrStartsOver) {
         auto asked = rangesAsked();
         bool fromZero = std::any_of(asked.begin(), asked.end(), [](const auto& r) { return startsWith(r, "bytes=0-"); });
         EXPECT_EQ(fromZero, !c.resumes) << ::testing::PrintToString(asked);
+        // The folder is set aside and said so once, as any damaged store is.
+        EXPECT_EQ(orv::isDirectory(orv::joinPath(temp + ".damaged", "inside")), c.setAside);
+        EXPECT_EQ(log.linesWith({temp, "a folder in its place", ".damaged"}).size(), c.setAside ? 1u : 0u)
+            << orv::test::joinLines(log.lines());
+        log.clear();
     }
 }

@@ -96,6 +96,10 @@ TEST_F(RangeFilesTest, RangesPastTheEndAreClampedOrRefused) {
         {"bytes=-0", 416, "bytes */2002", 0, 0},
         {"bytes=-5000", 206, "bytes 0-2001/2002", 0, 2002},
         {"bytes=2001-2001", 206, "bytes 2001-2001/2002", 2001, 1},
+        // Numbers past the HTTP library's own reading: the last byte is the end of the file.
+        {"bytes=0-18446744073709551615", 206, "bytes 0-2001/2002", 0, 2002},
+        {"bytes=2000-99999999999999999999999", 206, "bytes 2000-2001/2002", 2000, 2},
+        {"bytes=18446744073709551615-", 416, "bytes */2002", 0, 0},
         {"bytes=0-1,5-6", 200, "", 0, 2002},
         {"", 200, "", 0, 2002},
     };

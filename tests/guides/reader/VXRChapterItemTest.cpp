@@ -6,6 +6,7 @@
 #include "../book/BookFixture.h"
 #include "guides/reader/VXRChapterItem.h"
 #include "platform/foundation/Bundle.h"
+#include "support/StoreDamage.h"
 
 namespace {
 
@@ -95,6 +96,40 @@ TEST_F(ChapterItemTest, CatalogFileOutsideThePackageIsNotRead) {
     m->loadBookID("102");
     EXPECT_FALSE(m->isLocal());
     EXPECT_TRUE(m->pages().empty());
+}
+
+// A hostile package (small on the wire, huge once unpacked) gives bounded texts and counts:
+// a long title is cut at a character's start, a long address refused, nodes past the count
+// or the depth left out; a catalog file past its size is not read at all.
+TEST_F(ChapterItemTest, TextsAndCountsTakenFromAPackageAreBounded) {
+    std::string longTitle = "a";
+    for (int i = 0; i < 200; ++i) longTitle += "章";  // 601 bytes: the cut falls inside a character
+    orv::Json pages = orv::Json::array();
+    pages.push_back({{"title", longTitle}, {"file", std::string(5000, 'f') + ".html"}});
+    for (int i = 0; i < 25000; ++i) pages.push_back({{"file", "p.html"}});
+    orv::Json deep = {{"title", "底"}, {"pages", {{{"file", "d.html"}}}}};
+    for (int i = 0; i < 40; ++i) deep = {{"title", "层"}, {"pages", {deep}}};
+    orv::Json catalog = orv::Json::array({deep, {{"title", longTitle}, {"pages", pages}}});
+    installFiles("101", {{"info.json", R"({"iPhoneHtmlCatalogFile": "catalog.json"})"}, {"catalog.json", catalog.dump()}});
+    orv::test::LogCapture log;
+    auto m = std::make_shared<VXRChapterItemManager>();
+    m->loadBookID("101");
+    ASSERT_TRUE(m->isLocal());
+    EXPECT_EQ(m->allNode().size(), 20000u);
+    ASSERT_GE(m->pages().size(), 1u);
+    const auto& first = m->pages().front();
+    EXPECT_EQ(*first->title, longTitle.substr(0, 298));  // "a" and 99 whole characters
+    EXPECT_EQ(*first->file, "");
+    // The chapter 41 levels deep has no page within the depth: no root chapter of its own.
+    ASSERT_EQ(m->rootChapter().size(), 1u);
+    EXPECT_EQ(m->rootChapter().front()->title, longTitle.substr(0, 298));
+    EXPECT_EQ(log.linesWith({"left out"}).size(), 1u) << orv::test::joinLines(log.lines());
+
+    // Past its size, the catalog file is not read: the guide is read online.
+    installFiles("101", {{"catalog.json", "[" + std::string(5 << 20, ' ') + "]"}});
+    std::string out = "unchanged";
+    EXPECT_FALSE(VXRChapterItemManager::LocalJsonArrFromBookID("101", &out).has_value());
+    EXPECT_EQ(log.linesWith({"catalog.json", "not read"}).size(), 1u) << orv::test::joinLines(log.lines());
 }
 
 TEST_F(ChapterItemTest, OnlineCatalogOfTheCachedBookItem) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "platform/foundation/JsonValue.h"
@@ -12,6 +13,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/net/HttpClient.h"
+#include "support/StoreDamage.h"
 #include "support/WaitBound.h"
 #include "support/service/LocalService.h"
 
@@ -54,6 +56,63 @@ TEST(ImageTest, SizeComesFromThePngOrJpegHeaderAndOtherBytesAreNoImage) {
     for (std::string bad : {std::string(), std::string("GIF89a"), pngBytes(1, 1).substr(0, 20),
                             std::string("\xFF\xD8\xFF\xDA\x00\x02", 6), std::string("{\"rc\":0}")})
         EXPECT_FALSE(orv::Image::imageWithData(bad)) << bad.size();
+}
+
+// A picture past the bounds is refused, with one line in the log; its header alone is enough
+// to tell (no pixel is decoded, and a padded file is not even read).
+TEST(ImageTest, PicturesPastTheBoundsAreRefusedWithOneLogLine) {
+    orv::Sandbox::prepare();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool taken;
+    } cases[] = {
+        {"PNG 4096 x 4096", pngBytes(4096, 4096), true},
+        {"PNG 8192 x 8192", pngBytes(8192, 8192), false},
+        {"JPEG 8192 x 8192", jpegBytes(8192, 8192), false},
+        {"PNG 1 x 20000", pngBytes(1, 20000), false},
+        {"PNG padded past the bytes", pngBytes(10, 10) + std::string(orv::kMaxImageBytes, '\0'), false},
+    };
+    const std::string path = orv::joinPath(orv::Sandbox::temporaryDirectory(), "picture");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        orv::test::LogCapture log;
+        EXPECT_EQ(orv::Image::imageWithData(c.bytes) != nullptr, c.taken);
+        ASSERT_FALSE(orv::writeFileAtomically(path, c.bytes));
+        EXPECT_EQ(orv::Image::imageWithContentsOfFile(path) != nullptr, c.taken);
+        EXPECT_EQ(log.linesWith({"picture refused"}).size(), c.taken ? 0u : 2u) << orv::test::joinLines(log.lines());
+    }
+}
+
+// The memory cache drops the least recently used pictures past its bytes, and the folder the
+// oldest files past its own.
+TEST(ImageCacheTest, MemoryAndDiskStayWithinTheirBounds) {
+    namespace fs = std::filesystem;
+    orv::Sandbox::prepare();
+    orv::ImageCache cache(orv::Sandbox::homeDirectory() + "/bounded", 3000, 3000);
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    auto store = [&](int i) {
+        const std::string key = "k" + std::to_string(i);
+        std::string bytes = pngBytes(10 + i, 10);
+        bytes.resize(1000, 'x');
+        cache.storeImage(orv::Image::imageWithData(bytes), key);
+        // Written in this order, whatever the clock's grain.
+        std::error_code ec;
+        fs::last_write_time(cache.defaultCachePathForKey(key), past + std::chrono::seconds(i), ec);
+    };
+    for (int i = 0; i < 3; ++i) store(i);
+    EXPECT_TRUE(cache.imageFromMemoryCache("k0"));  // now the most recently used
+    store(3);
+    store(4);
+    std::string inMemory, onDisk;
+    for (int i = 0; i < 5; ++i) {
+        const std::string key = "k" + std::to_string(i);
+        if (cache.imageFromMemoryCache(key)) inMemory += key + " ";
+        if (cache.diskImageExistsWithKey(key)) onDisk += key + " ";
+    }
+    EXPECT_EQ(inMemory, "k0 k3 k4 ");
+    // Past 3000 bytes at the fourth, trimmed to at most three quarters: the two oldest went.
+    EXPECT_EQ(onDisk, "k2 k3 k4 ");
 }
 
 TEST(ImageCacheTest, MemoryDiskAndReadOnlyFolders) {
@@ -109,6 +168,10 @@ TEST(WebImageManagerTest, LoadsFromNetworkThenMemoryThenDiskAndFilterRunsFirst) 
     service.on("GET", "/img/text.png", [](const orv::test::ServiceRequest&, orv::test::ServiceReply& r) {
         r.body = "not an image";
     });
+    service.on("GET", "/img/padded.png", [](const orv::test::ServiceRequest&, orv::test::ServiceReply& r) {
+        r.body = pngBytes(10, 10) + std::string(orv::kMaxImageBytes, '\0');
+        r.contentType = "image/png";
+    });
 
     orv::ImageCache cache(orv::Sandbox::homeDirectory() + "/webcache");
     orv::WebImageManager manager(cache);
@@ -162,6 +225,14 @@ TEST(WebImageManagerTest, LoadsFromNetworkThenMemoryThenDiskAndFilterRunsFirst) 
     ASSERT_TRUE(text.error);
     EXPECT_EQ(text.error->code, 1);
     EXPECT_FALSE(cache.diskImageExistsWithKey(service.url("/img/text.png")));
+    {
+        orv::test::LogCapture log;
+        auto padded = load(service.url("/img/padded.png"));
+        ASSERT_TRUE(padded.error);
+        EXPECT_EQ(padded.error->code, 1);
+        EXPECT_FALSE(cache.diskImageExistsWithKey(service.url("/img/padded.png")));
+        EXPECT_EQ(log.linesWith({"picture refused", "/img/padded.png"}).size(), 1u) << orv::test::joinLines(log.lines());
+    }
 
     orv::WebImageManager::setWebImageCompletedFilter({});
     order.clear();

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "MapTestSupport.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/ui/ScreenRenderer.h"
+#include "support/StoreDamage.h"
 #include "support/service/LocalService.h"
 #include "support/service/MapFixtures.h"
 #include "platform/foundation/Sandbox.h"
@@ -14,6 +17,22 @@ namespace {
 
 constexpr uint32_t kLand = 0xF2EFE9;      // the service's land colour
 constexpr uint32_t kNoTileYet = 0xEEEAE2;  // the map's own colour under missing tiles
+
+// A PNG signature and header that claim a size: all a tile's size check reads.
+std::string tileHeader(uint32_t w, uint32_t h) {
+    std::string d("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (uint32_t v : {w, h})
+        for (int s = 24; s >= 0; s -= 8) d += static_cast<char>((v >> s) & 0xFF);
+    return d + std::string("\x08\x06\0\0\0", 5);
+}
+
+// The bytes of the regular files below a folder.
+uint64_t bytesBelow(const std::string& folder) {
+    uint64_t total = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) total += entry.file_size();
+    return total;
+}
 
 class MapTilesTest : public MapTest {
 protected:
@@ -94,10 +113,19 @@ TEST_F(MapTilesTest, ABadTileIsNotKeptAndIsAskedForAgainOnlyAfterAWhile) {
     struct Row {
         const char* what;
         std::function<void(test::LocalService&)> misbehave;
+        size_t refusals = 0;  // log lines that refuse the tile
     } rows[] = {
         {"status 500", [](test::LocalService& s) { s.setStatus(test::kMapTilePath, 500); }},
         {"not an image", [](test::LocalService& s) { s.setRawBody(test::kMapTilePath, "\x89PNG\r\n\x1a\n garbage"); }},
         {"cut short", [](test::LocalService& s) { s.setCloseConnection(test::kMapTilePath); }},
+        // Not a tile's shape or size: refused before a pixel is decoded, with one line each.
+        {"8192 x 8192", [](test::LocalService& s) { s.setRawBody(test::kMapTilePath, tileHeader(8192, 8192)); }, 1},
+        {"100 x 100", [](test::LocalService& s) { s.setRawBody(test::kMapTilePath, tileHeader(100, 100)); }, 1},
+        {"padded past the bytes",
+         [](test::LocalService& s) {
+             s.setRawBody(test::kMapTilePath, tileHeader(256, 256) + std::string(MapTileLoader::kMaxTileBytes, '\0'));
+         },
+         1},
     };
     int round = 0;
     for (const Row& row : rows) {
@@ -109,6 +137,7 @@ TEST_F(MapTilesTest, ABadTileIsNotKeptAndIsAskedForAgainOnlyAfterAWhile) {
         const MapTileKey key{3, 6, 3};
         int heard = 0;
         std::shared_ptr<UIImage> got = std::make_shared<UIImage>();
+        orv::test::LogCapture log;
         EXPECT_FALSE(loader->tileImage(key, [&](const MapTileKey&, const std::shared_ptr<UIImage>& image) {
             ++heard;
             got = image;
@@ -116,6 +145,7 @@ TEST_F(MapTilesTest, ABadTileIsNotKeptAndIsAskedForAgainOnlyAfterAWhile) {
         EXPECT_FALSE(loader->tileImage(key));  // in flight: no second request
         ASSERT_TRUE(spin([&] { return heard == 1; }));
         EXPECT_FALSE(got);
+        EXPECT_EQ(log.linesWith({"3/6/3", "refused"}).size(), row.refusals) << orv::test::joinLines(log.lines());
         EXPECT_FALSE(fileExists(joinPath(loader->cacheFolder(), "3/6/3.png")));
         EXPECT_EQ(loader->fetchesStarted(), 1u);
 
@@ -130,4 +160,25 @@ TEST_F(MapTilesTest, ABadTileIsNotKeptAndIsAskedForAgainOnlyAfterAWhile) {
         ASSERT_TRUE(spin([&] { return loader->inFlight() == 0; }));
         EXPECT_TRUE(loader->tileImage(key));
     }
+}
+
+// The tile folder stays within its bytes (the oldest tiles go), and a file on the disk past a
+// tile's bytes is not read: it is removed and the tile fetched again.
+TEST_F(MapTilesTest, TheDiskKeepsTilesWithinItsBoundsAndDropsOversizedFiles) {
+    const uint64_t oneTile = test::mapTileBytes(5, 16, 15).size();
+    auto loader = std::make_shared<MapTileLoader>(tileTemplate(), "", 3 * oneTile);
+    auto map = landMap(loader);
+    ASSERT_GE(map->tileViewCount(), 4u);  // more than the folder keeps
+    ASSERT_TRUE(spin([&] { return map->loadedTileViewCount() == map->tileViewCount(); }));
+    EXPECT_LE(bytesBelow(loader->cacheFolder()), 3 * oneTile);
+
+    const std::string path = joinPath(loader->cacheFolder(), "3/6/3.png");
+    ASSERT_FALSE(makeDirectories(parentDirectory(path)));
+    ASSERT_FALSE(writeFileAtomically(path, tileHeader(256, 256) + std::string(MapTileLoader::kMaxTileBytes, '\0')));
+    orv::test::LogCapture log;
+    EXPECT_FALSE(loader->tileImage({3, 6, 3}));
+    EXPECT_EQ(log.linesWith({"3/6/3", "refused"}).size(), 1u) << orv::test::joinLines(log.lines());
+    ASSERT_TRUE(spin([&] { return loader->inFlight() == 0; }));
+    EXPECT_TRUE(loader->tileImage({3, 6, 3}));
+    EXPECT_EQ(readFile(path), test::mapTileBytes(3, 6, 3));
 }

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/foundation/FileUtils.h"
+#include "platform/ui/ImageSurfaces.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
@@ -234,6 +235,37 @@ TEST_F(ScreenRendererTest, JpegImagesDecodeAndBrokenOnesDrawNothing) {
     view->setImage(UIImage::imageWithData(png));
     ASSERT_TRUE(view->image());
     EXPECT_TRUE(inkOf(draw(*view)).empty());
+}
+
+// A JPEG picture decodes at the smallest reduction that still covers what it is drawn at (a
+// large photo in a thumbnail costs a fraction of its pixels), and still draws its colours so;
+// a picture whose header claims more pixels than the renderer decodes draws nothing.
+TEST_F(ScreenRendererTest, PicturesDecodeAtTheSizeTheyAreDrawnAt) {
+    auto jpeg = UIImage::imageWithContentsOfFile(kDataDir + "/red left, blue right.jpg");  // 32 x 16
+    ASSERT_TRUE(jpeg);
+    struct Case {
+        double drawnWidth, drawnHeight;
+        int reduction;
+    } cases[] = {{0, 0, 1}, {32, 16, 1}, {20, 4, 1}, {16, 8, 2}, {9, 2, 2}, {8, 4, 4}, {4, 2, 8}, {1, 1, 8}, {4, 3, 4}};
+    for (const auto& c : cases)
+        EXPECT_EQ(detail::decodeReduction(*jpeg, c.drawnWidth, c.drawnHeight), c.reduction)
+            << c.drawnWidth << " x " << c.drawnHeight;
+    EXPECT_EQ(detail::decodeReduction(*redBluePng(), 1, 1), 1);  // a PNG decodes whole
+
+    // Decoded at 1/4 for 8 x 4 pixels (4 x 2 points at 2x), it still shows its two halves.
+    auto view = std::make_shared<UIImageView>(jpeg);
+    view->setFrame(makeRect(0, 0, 4, 2));
+    const RenderedImage image = draw(*view, 2);
+    EXPECT_PIXEL(image, 1, 2, kRedRGB, 40);
+    EXPECT_PIXEL(image, 6, 2, kBlue, 40);
+
+    // A header that claims 8192 x 8192 pixels: not decoded whole, nothing drawn.
+    const std::string huge("\xFF\xD8\xFF\xC0\x00\x11\x08\x20\x00\x20\x00\x03\x01\x11\x00", 15);
+    auto claimed = UIImage::imageWithData(huge);
+    ASSERT_TRUE(claimed);
+    EXPECT_FALSE(imageDataDecodes(huge));
+    view->setImage(claimed);
+    EXPECT_TRUE(inkOf(draw(*view, 2)).empty());
 }
 
 TEST_F(ScreenRendererTest, ChineseTextDrawsGlyphsWhereItIsMeasured) {

@@ -121,7 +121,7 @@ TEST_F(ScriptBridgeTest, ProgramsAndNativeCodeAreOutOfReachAndTheOtherLibrariesS
         {"main.lua", R"LUA(
 local remember = require("lib").remember
 local absent = {}
-for _, name in ipairs({"os.execute", "io.popen", "package.loadlib", "debug.sethook",
+for _, name in ipairs({"os.execute", "os.exit", "io.popen", "package.loadlib", "debug.sethook",
                        "debug.setmetatable", "newproxy"}) do
   local value = _G
   for part in name:gmatch("[^.]+") do value = value and value[part] end
@@ -145,6 +145,10 @@ if f then f:close() end
     EXPECT_EQ(defaultText("c_loaders"), "2 ");
     EXPECT_EQ(defaultText("c_module"), "false");
     EXPECT_EQ(defaultText("kept"), "true number function 007 2 thread string function");
+
+    // A patch that tries to end the process fails, and this process carries on.
+    std::string exiting = scriptFolder({{"main.lua", "os.exit(0)\n"}}, "exiting");
+    EXPECT_EQ(runMain(exiting), ScriptStart::Failed);
 }
 
 TEST_F(ScriptBridgeTest, ScriptsPastTheirBudgetAreStoppedAndTheNextRunStartsClean) {

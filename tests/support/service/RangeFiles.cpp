@@ -119,11 +119,10 @@ struct RangeFiles::Impl {
         hits.push_back({req.path, req.get_header_value("Range"), req.get_header_value("If-Range"), status});
     }
 
-    void handle(const httplib::Request& req, httplib::Response& res) {
+    void handle(const httplib::Request& req, httplib::Response& res, const std::string& name) {
         // The ranges are answered here, by the rules above; the library's own handling would
         // read past the end of the file for a range beyond it.
         const_cast<httplib::Request&>(req).ranges.clear();
-        std::string name = req.matches[1];
         std::string range = req.get_header_value("Range");
         std::string ifRange = req.get_header_value("If-Range");
         std::unique_lock lock(mutex);
@@ -286,8 +285,23 @@ RangeFiles::RangeFiles() : impl_(std::make_unique<Impl>()) {
     // stop() waits for idle kept-alive connections to time out: keep that short.
     impl_->server.set_keep_alive_timeout(1);
     impl_->server.Get(R"(/files/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
-        impl_->handle(req, res);
+        impl_->handle(req, res, req.matches[1]);
     });
+    // The library refuses with 416, before any handler, a range whose numbers do not fit its
+    // signed offsets ("bytes=0-18446744073709551615"); such a range is ours to answer: a last
+    // byte past the end means the end. The library's refusal is a bare 416 (no header yet).
+    impl_->server.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request& req,
+                                                                                httplib::Response& res) {
+        const std::string prefix = "/files/";
+        const std::string range = req.get_header_value("Range");
+        if (res.status != 416 || !res.headers.empty() || req.method != "GET" ||
+            req.path.compare(0, prefix.size(), prefix) != 0 || req.path.size() == prefix.size() ||
+            resolveRange(range, UINT64_MAX).kind == RangeAnswer::Whole)  // a range we ignore stays refused
+            return httplib::Server::HandlerResponse::Unhandled;
+        res.status = 200;
+        impl_->handle(req, res, req.path.substr(prefix.size()));
+        return httplib::Server::HandlerResponse::Handled;
+    }));
 }
 
 RangeFiles::~RangeFiles() { stop(); }

@@ -4,7 +4,8 @@
 // clamped to the file's end, a range that starts past it (or an empty suffix, or any range of
 // an empty file) is answered 416 with "Content-Range: bytes */N", and a header of several
 // ranges is ignored (200, the whole file); one that the HTTP library cannot parse (blanks, a
-// backward range) it refuses with 416 before it reaches us. "If-Range" with another validator than
+// backward range) it refuses with 416 before it reaches us, but one whose numbers are only too
+// large for it is answered here by the rules above. "If-Range" with another validator than
 // the file's also gets the whole file. Replies carry "ETag" and "Last-Modified". The server
 // can be told to ignore ranges or "If-Range", to redirect, to gzip a body, to cut a transfer
 // after N bytes, to stall, or to answer another status. Replacing a file gives it new
