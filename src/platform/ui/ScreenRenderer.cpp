@@ -344,7 +344,13 @@ public:
             const cairo_rectangle_int_t r{box.x, box.y, box.width, box.height};
             own = box.width > 0 && cairo_region_contains_rectangle(damage_, &r) != CAIRO_REGION_OVERLAP_OUT;
         }
-        drawLayered(layer, own ? p.backgroundColor : std::nullopt, b, p.opacity, clip, own, [&] {
+        // A group covers the clip's whole extent unless it is told where its drawing can land.
+        std::optional<Rect> reach;
+        if (!record_ && p.opacity < 1) {
+            if (clip) reach = b;
+            else if (view.subviews().empty()) reach = ownExtent(view, layer, b);
+        }
+        drawLayered(layer, own ? p.backgroundColor : std::nullopt, b, p.opacity, clip, own, reach, [&] {
             if (own) {
                 drawContent(view);
                 drawSublayers(layer);
@@ -380,14 +386,27 @@ private:
     // The layer's look around what it holds: its background, then what it holds (clipped to
     // the rounded rectangle when it clips), then its border on top, all at its opacity.
     // `own` off: only what it holds (its own look lies outside what is drawn now).
+    // `reach`: where everything drawn here lands, when known (the group is made only that big).
     template <class Inside>
     void drawLayered(const CALayer& layer, const std::optional<UIColor>& bg, const Rect& rect, double opacity,
-                     bool clip, bool own, Inside&& inside) {
+                     bool clip, bool own, const std::optional<Rect>& reach, Inside&& inside) {
         const size_t contextSize = context_.size();
         const bool grouped = opacity < 1 && !record_;
         if (record_ && opacity < 1) {
             context_ += 'o';
             appendBytes(context_, opacity);
+        }
+        if (grouped && reach) {
+            cairo_save(cr_);
+            // Whole pixels around it (with the bleed): a clip on pixel edges costs nothing to
+            // what is drawn inside, and never meets an antialiased edge.
+            const PixelRect box = deviceBox(*reach);
+            cairo_matrix_t m;
+            cairo_get_matrix(cr_, &m);
+            cairo_identity_matrix(cr_);
+            cairo_rectangle(cr_, box.x, box.y, box.width, box.height);
+            cairo_set_matrix(cr_, &m);
+            cairo_clip(cr_);
         }
         if (grouped) cairo_push_group(cr_);
         if (bg && !bg->isClear()) {
@@ -405,6 +424,7 @@ private:
             cairo_pop_group_to_source(cr_);
             cairo_paint_with_alpha(cr_, opacity);
         }
+        if (grouped && reach) cairo_restore(cr_);
         context_.resize(contextSize);
     }
 
@@ -555,8 +575,11 @@ private:
             const Rect f = sublayer->frame();
             cairo_save(cr_);
             cairo_translate(cr_, f.origin.x, f.origin.y);
-            drawLayered(*sublayer, sublayer->backgroundColor(), makeRect(0, 0, f.size.width, f.size.height),
-                        sublayer->opacity(), sublayer->masksToBounds(), true, [&] { drawSublayers(*sublayer); });
+            const Rect rect = makeRect(0, 0, f.size.width, f.size.height);
+            std::optional<Rect> reach;
+            if (sublayer->masksToBounds() || sublayer->sublayers().empty()) reach = rect;
+            drawLayered(*sublayer, sublayer->backgroundColor(), rect, sublayer->opacity(), sublayer->masksToBounds(),
+                        true, reach, [&] { drawSublayers(*sublayer); });
             cairo_restore(cr_);
         }
     }

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -162,22 +163,37 @@ struct DesktopWindow::Impl {
         const RenderedImage* frame = compositor.frame();
         if (!frame) return;
         const RenderedImage& img = *frame;
-        cairo_surface_t* surface = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(img.pixels.data())), CAIRO_FORMAT_ARGB32, img.width, img.height,
-            img.width * 4);
         const WindowScaling s = scaling();
         cairo_translate(cr, s.offset.x, s.offset.y);
         // The image holds two pixels per point.
         cairo_scale(cr, s.scale / 2, s.scale / 2);
-        cairo_set_source_surface(cr, surface, 0, 0);
-        const double pixelsPerImagePixel = s.scale / 2 * gtk_widget_get_scale_factor(area);
-        if (pixelsPerImagePixel == 1.0) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-        cairo_paint(cr);
-        cairo_surface_destroy(surface);
+        // Only the frame's pixels under the paint's clip (and a margin for the filter) are
+        // handed over: the X surface copies its whole source, a whole screen for a spinner's step.
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        constexpr double kFilterMargin = 2;
+        const int left = int(std::clamp(std::floor(x1) - kFilterMargin, 0.0, double(img.width)));
+        const int top = int(std::clamp(std::floor(y1) - kFilterMargin, 0.0, double(img.height)));
+        const int right = int(std::clamp(std::ceil(x2) + kFilterMargin, 0.0, double(img.width)));
+        const int bottom = int(std::clamp(std::ceil(y2) + kFilterMargin, 0.0, double(img.height)));
+        const bool nearest = s.scale / 2 * gtk_widget_get_scale_factor(area) == 1.0;
+        if (right > left && bottom > top) paintPart(cr, img, left, top, right, bottom, nearest);
         if (!imageShown) {
             imageShown = true;
             ++shown;
         }
+    }
+
+    // `nearest`: one window pixel per image pixel.
+    static void paintPart(cairo_t* cr, const RenderedImage& img, int left, int top, int right, int bottom,
+                          bool nearest) {
+        auto* pixels = const_cast<uint32_t*>(img.pixels.data()) + size_t(top) * size_t(img.width) + size_t(left);
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, right - left, bottom - top, img.width * 4);
+        cairo_set_source_surface(cr, surface, left, top);
+        if (nearest) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+        cairo_surface_destroy(surface);
     }
 
     // ---- the pointer ------------------------------------------------------------------------
