@@ -2,16 +2,31 @@
 // mouse would send it) to the frame that shows its result, on a cached screen of two tabs;
 // the pace of the frames while layers animate (no two closer than the window's frame
 // interval); and the process's CPU time over a few seconds while nothing changes (it should
-// be none), with only native views and with a web page on the screen.
+// be none), with only native views and with a web page on the screen; the same beside it for a
+// static screen pushed over the discovery banner (whose turns no one sees), a screen showing
+// only the application's spinner, and the welcome tour with its flashing globe.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "platform/foundation/JsonValue.h"
+
+#include "app/WelcomeView.h"
+#include "discovery/home/VXRRecommendBannerView.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/UINavigationController.h"
+#include "sdk/SdkRegistration.h"
+#include "store/StoreRegistration.h"
+#include "store/items/ContentItems.h"
+#include "views/VXRActivityIndicatorView.h"
+#include "views/ViewsRegistration.h"
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UIViewController.h"
@@ -39,6 +54,13 @@ Scene& scene() {
         auto* s = new Scene();
         std::string why;
         if (!XvfbDisplay::ensure(&why)) return s;
+        // The tour and the banner keep their settings and caches in a home of their own.
+        std::string home = (std::filesystem::temp_directory_path() / "orvianta-window-XXXXXX").string();
+        if (mkdtemp(home.data())) setenv("ORVIANTA_HOME", home.c_str(), 1);
+        sdk::orv_sdk_registerAll();
+        store::orv_store_registerAll();
+        app::registerWelcomeClasses();
+        views::orv_views_registerAll();
         UIScreen::mainScreen().setBounds(Rect{{0, 0}, {320, 480}});
         s->window = std::make_shared<UIWindow>();
         std::vector<std::shared_ptr<UIViewController>> screens;
@@ -236,6 +258,67 @@ void BM_IdleCpuWithAWebPage(benchmark::State& state) {
     page->removeFromSuperview();
 }
 BENCHMARK(BM_IdleCpuWithAWebPage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Shows `root` in the window in place of the tabs for one measure (after `before`, with the
+// screen shown), then the tabs again.
+void idleCpuShowing(benchmark::State& state, const std::shared_ptr<UIViewController>& root,
+                    const std::function<void()>& before = {}) {
+    Scene& s = scene();
+    s.window->setRootViewController(root);
+    runFor(0.3);
+    if (before) before();
+    idleCpu(state, s);
+    s.window->setRootViewController(s.tabs);
+}
+
+// A static screen pushed over a screen with the discovery banner of three advertisements,
+// which turns every 4 s while it shows.
+void BM_IdleCpuOverTheBannersScreen(benchmark::State& state) {
+    if (!scene().desktop) return state.SkipWithError("no window");
+    auto home = std::make_shared<UIViewController>();
+    auto banner = discovery::VXRRecommendBannerView::initWithFrame(makeRect(0, 64, 320, 128));
+    auto ads = std::make_shared<store::ItemArray>();
+    for (int i = 0; i < 3; ++i)
+        ads->push_back(store::BaseItem::withDictionary<store::AdsItem>(
+            {{"id", std::to_string(900 + i)}, {"title", "广告" + std::to_string(i)}, {"img", ""}}));
+    banner->setAdsData(ads);
+    home->view()->addSubview(banner);
+    auto nav = UINavigationController::initWithRootViewController<UINavigationController>(home);
+    auto covering = std::make_shared<UIViewController>();
+    covering->setTitle("static");
+    covering->view()->setBackgroundColor(UIColor::whiteColor());
+    bool turningWhileCovered = true;
+    idleCpuShowing(state, nav, [&] {
+        nav->pushViewController(covering, false);
+        turningWhileCovered = banner->timerCounting();
+    });
+    state.counters["banner_turning_while_covered"] = turningWhileCovered;
+}
+BENCHMARK(BM_IdleCpuOverTheBannersScreen)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// A screen that shows only the application's spinner, as a list does while it loads.
+void BM_IdleCpuWithASpinner(benchmark::State& state) {
+    if (!scene().desktop) return state.SkipWithError("no window");
+    auto screen = std::make_shared<UIViewController>();
+    screen->view()->setBackgroundColor(UIColor::whiteColor());
+    auto spinner = views::VXRActivityIndicatorView::defaultActivityIndicatorView();
+    spinner->setCenter(Point{160, 240});
+    screen->view()->addSubview(spinner);
+    idleCpuShowing(state, screen);
+}
+BENCHMARK(BM_IdleCpuWithASpinner)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The welcome tour over the screen once its opening has played: the globe flashes on.
+void BM_IdleCpuWelcomeTour(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.desktop) return state.SkipWithError("no window");
+    app::WelcomeView::showWelcome(true);
+    runFor(3);  // the opening sequence
+    idleCpu(state, s);
+    if (auto tour = app::WelcomeView::showingWelcome()) tour->hideWelcome();
+    runFor(1);
+}
+BENCHMARK(BM_IdleCpuWelcomeTour)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

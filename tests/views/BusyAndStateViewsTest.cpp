@@ -3,7 +3,10 @@
 
 #include "ViewsTestSupport.h"
 #include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIWindow.h"
 #include "views/UIViewSetFrame.h"
 #include "views/VXRActivityIndicatorView.h"
 #include "views/VXRLoadingView.h"
@@ -73,6 +76,38 @@ TEST_F(Spinner, LeavingTheWindowStopsAndReturningRestartsUnlessStopped) {
     EXPECT_FALSE(spinner->isAnimating());
     spinner->setColor(orv::UIColor::redColor());
     EXPECT_EQ(spinner->indicatorViewsArray()[3]->backgroundColor(), orv::UIColor::redColor());
+}
+
+TEST_F(Spinner, AStepRedrawsOnlyItsOwnSquaresOnTheScreen) {
+    orv::UIScreen::mainScreen().setBounds(orv::makeRect(0, 0, 320, 480));
+    auto window = std::make_shared<orv::UIWindow>();
+    window->setBackgroundColor(orv::UIColor::whiteColor());
+    auto text = std::make_shared<orv::UILabel>(orv::makeRect(20, 100, 280, 40));
+    text->setText("正在加载更多...");
+    window->addSubview(text);
+    auto spinner = VXRActivityIndicatorView::defaultActivityIndicatorView();
+    spinner->setCenter(orv::Point{160, 240});
+    window->addSubview(spinner);
+    window->makeKeyAndVisible();
+    orv::ScreenCompositor screen(2.0);
+    ASSERT_FALSE(screen.update().empty());
+    // Each step fades the squares over 0.2 s: frames while they fade, each of the 12-point
+    // spinner at 2x (with a few pixels of antialiasing) and none of the text.
+    size_t frames = 0;
+    for (int step = 0; step < 12; ++step) {
+        SCOPED_TRACE(step);
+        advance(0.1);
+        const std::vector<orv::PixelRect> damage = screen.update();
+        frames += !damage.empty();
+        for (const orv::PixelRect& r : damage) {
+            EXPECT_GE(r.x, 2 * 154 - 4);
+            EXPECT_GE(r.y, 2 * 234 - 4);
+            EXPECT_LE(r.x + r.width, 2 * 166 + 4);
+            EXPECT_LE(r.y + r.height, 2 * 246 + 4);
+        }
+    }
+    EXPECT_GE(frames, 3u);
+    window->setHidden(true);
 }
 
 TEST_F(Spinner, OverlaysAndTheRetryButtonAreOneAtATime) {

@@ -188,6 +188,10 @@ void VXRRecommendBannerView::bannerClicked(const std::shared_ptr<orv::UIControl>
 
 void VXRRecommendBannerView::startAutoPaging() {
     if (timerCounting_ || adsData_.size() < 2) return;
+    if (offScreen_) {
+        pagingPaused_ = true;
+        return;
+    }
     timerCounting_ = true;
     // Held weakly: the timer neither keeps the banner alive nor outlives it.
     std::weak_ptr<VXRRecommendBannerView> weak = self();
@@ -198,10 +202,29 @@ void VXRRecommendBannerView::startAutoPaging() {
 }
 
 void VXRRecommendBannerView::invalidateTimerPaging() {
+    pagingPaused_ = false;
     if (!timerCounting_) return;
     timerCounting_ = false;
     orv::RunLoop::main().cancel(pagingTimer_);
     pagingTimer_ = 0;
+}
+
+void VXRRecommendBannerView::willMoveToWindow(orv::UIView* newWindow) {
+    orv::UIView::willMoveToWindow(newWindow);
+    if (newWindow || !window()) return;
+    const bool counting = timerCounting_;
+    invalidateTimerPaging();
+    offScreen_ = true;
+    pagingPaused_ = counting;
+}
+
+void VXRRecommendBannerView::didMoveToWindow() {
+    orv::UIView::didMoveToWindow();
+    if (!window() || !offScreen_) return;
+    offScreen_ = false;
+    if (!pagingPaused_) return;
+    pagingPaused_ = false;
+    startAutoPaging();
 }
 
 void VXRRecommendBannerView::fireNextPage() {

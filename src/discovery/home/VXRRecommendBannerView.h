@@ -7,7 +7,9 @@
 // drag stops the turning, a touch's end or a deceleration's end starts it again.
 //
 // The turning timer holds the banner weakly and is cancelled when the banner goes, so that a
-// banner whose screen went away is not kept alive by its own timer.
+// banner whose screen went away is not kept alive by its own timer. It also pauses while the
+// banner is out of its window (a screen pushed over it, another tab), where a turn would show
+// nobody anything yet wake the process, and resumes on the page it left when it comes back.
 //
 // AdsCanvasView is one page (a button with the advertisement as its background picture), and
 // BannerPageIndicatorView the grey strip with the orange cursor of the current page.
@@ -122,6 +124,8 @@ public:
     void invalidateTimerPaging();
     void fireNextPage();
     bool timerCounting() const { return timerCounting_; }
+    void willMoveToWindow(orv::UIView* newWindow) override;
+    void didMoveToWindow() override;
 
     // Pager.
     int32_t numberOfcyclePagingView(views::KSVCyclePagingView& pager) override;
@@ -156,6 +160,9 @@ private:
     std::weak_ptr<VXRRecommendBannerViewDelegate> delegate_;
     orv::RunLoop::TimerId pagingTimer_ = 0;
     bool timerCounting_ = false;
+    // Out of the window it was in, and whether the turning resumes when it is back.
+    bool offScreen_ = false;
+    bool pagingPaused_ = false;
     std::shared_ptr<store::ListAdvertiseModel> adsModel_;
     std::shared_ptr<sdk::KSVHttpTask> requestTask_;
 };

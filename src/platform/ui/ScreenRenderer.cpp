@@ -17,9 +17,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/ui/CALayer.h"
@@ -259,10 +259,88 @@ Rect placeImage(const Size& image, const Rect& box, UIViewContentMode mode) {
     return makeRect(x, y, w, h);
 }
 
-// One drawing pass; images are decoded once per pass.
+using DecodedImage = std::pair<std::shared_ptr<UIImage>, SurfacePtr>;
+// By picture and the reduction it was decoded at.
+using DecodedImageKey = std::pair<const UIImage*, int>;
+struct DecodedImageKeyHash {
+    size_t operator()(const DecodedImageKey& key) const {
+        return std::hash<const UIImage*>()(key.first) ^ (static_cast<size_t>(key.second) << 1);
+    }
+};
+using DecodedImages = std::unordered_map<DecodedImageKey, DecodedImage, DecodedImageKeyHash>;
+
+PixelRect intersect(const PixelRect& a, const PixelRect& b) {
+    const int32_t left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+    const int32_t right = std::min(a.x + a.width, b.x + b.width), bottom = std::min(a.y + a.height, b.y + b.height);
+    if (right <= left || bottom <= top) return PixelRect{};
+    return PixelRect{left, top, right - left, bottom - top};
+}
+
+// The pixels a view draws of itself may change: a change shows in that rectangle only.
+struct DrawnView {
+    PixelRect box;       // where its own drawing lands on the screen (may be empty: clipped away)
+    std::string print;   // everything its pixels depend on, byte for byte
+};
+
+// What one walk of the screen found: each view drawn, by its address, and the images it held
+// (kept alive until the next walk, so that no new image can take an old one's address).
+struct DrawnScreen {
+    std::unordered_map<const void*, DrawnView> views;
+    std::vector<std::shared_ptr<UIImage>> images;
+};
+
+template <class T>
+void appendBytes(std::string& out, const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+void appendColor(std::string& out, const std::optional<UIColor>& c) {
+    appendBytes(out, c.has_value());
+    if (c) appendBytes(out, *c);
+}
+void appendText(std::string& out, const std::string& text) {
+    appendBytes(out, text.size());
+    out += text;
+}
+void appendFont(std::string& out, const UIFont& font) {
+    appendText(out, font.fontName);
+    appendBytes(out, font.pointSize);
+    appendBytes(out, font.bold);
+}
+void appendRect(std::string& out, const Rect& r) {
+    appendBytes(out, r.origin.x);
+    appendBytes(out, r.origin.y);
+    appendBytes(out, r.size.width);
+    appendBytes(out, r.size.height);
+}
+
+// One pass over view trees. It either draws them (all of it, or only the views whose own
+// drawing meets `damage`) or records what each view would draw (DrawnScreen), placing every
+// view by the same steps either way, so that the record never disagrees with the pixels.
 class Painter {
 public:
     explicit Painter(cairo_t* cr) : cr_(cr) {}
+
+    // Drawing only the views whose own pixels meet the region (the rest would change nothing).
+    void limitTo(const cairo_region_t* damage) { damage_ = damage; }
+    // Records instead of drawing; `clip` is the screen's pixel rectangle.
+    void recordInto(DrawnScreen* screen, PixelRect clip) {
+        record_ = screen;
+        clips_.assign(1, clip);
+    }
+    // Decoded images kept across passes (the caller drops those no longer shown).
+    void shareImages(DecodedImages* images) {
+        sharedImages_ = images;
+    }
+
+    // Draws the windows back to front, each as drawPlaced does.
+    void drawWindows(const std::vector<std::shared_ptr<UIWindow>>& windows) {
+        for (size_t i = 0; i < windows.size(); ++i) {
+            path_.push_back(uint32_t(i));
+            drawPlaced(*windows[i]);
+            path_.pop_back();
+        }
+    }
 
     // Places the view in its superview's bounds space, then draws it, as the screen shows it
     // now: the layer's presentation (its animations played to the run loop's time).
@@ -298,37 +376,236 @@ public:
         const Rect& b = p.bounds;
         cairo_save(cr_);
         cairo_translate(cr_, -b.origin.x, -b.origin.y);
-        drawLayered(layer, p.backgroundColor, b, p.opacity, view.clipsToBounds() || layer.masksToBounds(), [&] {
-            drawContent(view);
-            drawSublayers(layer);
-            for (const auto& sub : view.subviews()) drawPlaced(*sub);
+        const bool clip = view.clipsToBounds() || layer.masksToBounds();
+        bool own = true;
+        if (record_) {
+            recordView(view, layer, p, clip);
+            own = false;
+        } else if (damage_) {
+            const PixelRect box = deviceBox(ownExtent(view, layer, b));
+            const cairo_rectangle_int_t r{box.x, box.y, box.width, box.height};
+            own = box.width > 0 && cairo_region_contains_rectangle(damage_, &r) != CAIRO_REGION_OVERLAP_OUT;
+        }
+        // A group covers the clip's whole extent unless it is told where its drawing can land.
+        std::optional<Rect> reach;
+        if (!record_ && p.opacity < 1) {
+            if (clip) reach = b;
+            else if (view.subviews().empty()) reach = ownExtent(view, layer, b);
+        }
+        drawLayered(layer, own ? p.backgroundColor : std::nullopt, b, p.opacity, clip, own, reach, [&] {
+            if (own) {
+                drawContent(view);
+                drawSublayers(layer);
+            }
+            const auto& subviews = view.subviews();
+            for (size_t i = 0; i < subviews.size(); ++i) {
+                path_.push_back(uint32_t(i));
+                drawPlaced(*subviews[i]);
+                path_.pop_back();
+            }
         });
         cairo_restore(cr_);
     }
 
+    // The keyboard's panel as one more drawn thing of the screen.
+    void recordKeyboard() {
+        if (!record_) return;
+        DrawnView drawn;
+        appendBytes(drawn.print, UIKeyboard::isVisible());
+        if (UIKeyboard::isVisible()) {
+            const Rect panel = UIKeyboard::shownFrame();
+            appendRect(drawn.print, panel);
+            drawn.box = clipped(deviceBox(panel));
+        }
+        record_->views[&kKeyboardKey] = std::move(drawn);
+    }
+
 private:
+    static constexpr char kKeyboardKey = 0;
+    // Antialiased edges and filtered pictures spill a little past their geometry.
+    static constexpr int kBleedPixels = 2;
+
     // The layer's look around what it holds: its background, then what it holds (clipped to
     // the rounded rectangle when it clips), then its border on top, all at its opacity.
+    // `own` off: only what it holds (its own look lies outside what is drawn now).
+    // `reach`: where everything drawn here lands, when known (the group is made only that big).
     template <class Inside>
     void drawLayered(const CALayer& layer, const std::optional<UIColor>& bg, const Rect& rect, double opacity,
-                     bool clip, Inside&& inside) {
-        if (opacity < 1) cairo_push_group(cr_);
+                     bool clip, bool own, const std::optional<Rect>& reach, Inside&& inside) {
+        const size_t contextSize = context_.size();
+        const bool grouped = opacity < 1 && !record_;
+        if (record_ && opacity < 1) {
+            context_ += 'o';
+            appendBytes(context_, opacity);
+        }
+        if (grouped && reach) {
+            cairo_save(cr_);
+            // Whole pixels around it (with the bleed): a clip on pixel edges costs nothing to
+            // what is drawn inside, and never meets an antialiased edge.
+            const PixelRect box = deviceBox(*reach);
+            cairo_matrix_t m;
+            cairo_get_matrix(cr_, &m);
+            cairo_identity_matrix(cr_);
+            cairo_rectangle(cr_, box.x, box.y, box.width, box.height);
+            cairo_set_matrix(cr_, &m);
+            cairo_clip(cr_);
+        }
+        if (grouped) cairo_push_group(cr_);
         if (bg && !bg->isClear()) {
             roundedRect(cr_, rect, layer.cornerRadius());
             setColor(cr_, *bg);
             cairo_fill(cr_);
         }
         cairo_save(cr_);
-        if (clip) {
-            roundedRect(cr_, rect, layer.cornerRadius());
-            cairo_clip(cr_);
-        }
+        if (clip) pushClip(rect, layer.cornerRadius());
         inside();
+        if (clip && record_) clips_.pop_back();
         cairo_restore(cr_);
-        strokeBorder(cr_, rect, layer.cornerRadius(), layer.borderWidth(), layer.borderColor());
-        if (opacity < 1) {
+        if (own) strokeBorder(cr_, rect, layer.cornerRadius(), layer.borderWidth(), layer.borderColor());
+        if (grouped) {
             cairo_pop_group_to_source(cr_);
             cairo_paint_with_alpha(cr_, opacity);
+        }
+        if (grouped && reach) cairo_restore(cr_);
+        context_.resize(contextSize);
+    }
+
+    void pushClip(const Rect& rect, double radius) {
+        if (!record_) {
+            roundedRect(cr_, rect, radius);
+            cairo_clip(cr_);
+            return;
+        }
+        // What the views inside show depends on the clip's shape and place as well.
+        context_ += 'c';
+        cairo_matrix_t m;
+        cairo_get_matrix(cr_, &m);
+        appendBytes(context_, m);
+        appendRect(context_, rect);
+        appendBytes(context_, radius);
+        clips_.push_back(clipped(deviceBox(rect)));
+    }
+
+    // Where the view's own drawing can land, in its bounds space: the bounds (background,
+    // border, texts), a picture placed beyond them, a text's shadow, its drawing-only layers.
+    Rect ownExtent(const UIView& view, const CALayer& layer, const Rect& bounds) const {
+        Rect extent = bounds;
+        if (const auto* imageView = dynamic_cast<const UIImageView*>(&view)) {
+            if (auto image = imageView->displayedImage())
+                extent = rectUnion(extent, placeImage(image->size(), view.bounds(), view.contentMode()));
+        } else if (const auto* label = dynamic_cast<const UILabel*>(&view)) {
+            const Size& o = label->shadowOffset();
+            extent = rectUnion(extent, rectOffset(bounds, o.width, o.height));
+        }
+        addSublayerExtents(layer, Point{0, 0}, &extent);
+        return extent;
+    }
+    static void addSublayerExtents(const CALayer& layer, Point origin, Rect* extent) {
+        for (const auto& sublayer : layer.sublayers()) {
+            if (sublayer->delegateView()) continue;
+            const Rect f = rectOffset(sublayer->frame(), origin.x, origin.y);
+            *extent = rectUnion(*extent, f);
+            addSublayerExtents(*sublayer, f.origin, extent);
+        }
+    }
+
+    // The pixels a rectangle of the current space covers, rounded out, with the bleed.
+    PixelRect deviceBox(const Rect& r) const {
+        double xs[4] = {r.origin.x, r.origin.x + r.size.width, r.origin.x, r.origin.x + r.size.width};
+        double ys[4] = {r.origin.y, r.origin.y, r.origin.y + r.size.height, r.origin.y + r.size.height};
+        double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+        for (int i = 0; i < 4; ++i) {
+            cairo_user_to_device(cr_, &xs[i], &ys[i]);
+            left = std::min(left, xs[i]);
+            right = std::max(right, xs[i]);
+            top = std::min(top, ys[i]);
+            bottom = std::max(bottom, ys[i]);
+        }
+        constexpr double kLimit = 1 << 24;  // keeps far-off views within int
+        left = std::clamp(std::floor(left) - kBleedPixels, -kLimit, kLimit);
+        top = std::clamp(std::floor(top) - kBleedPixels, -kLimit, kLimit);
+        right = std::clamp(std::ceil(right) + kBleedPixels, -kLimit, kLimit);
+        bottom = std::clamp(std::ceil(bottom) + kBleedPixels, -kLimit, kLimit);
+        if (!(right > left && bottom > top)) return PixelRect{};
+        return PixelRect{int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
+    }
+    PixelRect clipped(const PixelRect& box) const { return clips_.empty() ? box : intersect(box, clips_.back()); }
+
+    void recordView(const UIView& view, const CALayer& layer, const CALayerPresentation& p, bool clip) {
+        DrawnView drawn;
+        std::string& out = drawn.print;
+        for (uint32_t i : path_) appendBytes(out, i);  // the paint order among the others
+        appendText(out, context_);
+        cairo_matrix_t m;
+        cairo_get_matrix(cr_, &m);
+        appendBytes(out, m);
+        appendRect(out, p.bounds);
+        appendRect(out, view.bounds());  // contents are drawn in the model's bounds
+        appendBytes(out, p.opacity);
+        appendColor(out, p.backgroundColor);
+        appendBytes(out, clip);
+        appendLayerLook(out, layer);
+        appendSublayers(out, layer);
+        appendContent(out, view);
+        drawn.box = clipped(deviceBox(ownExtent(view, layer, p.bounds)));
+        appendBytes(out, drawn.box);
+        record_->views[&view] = std::move(drawn);
+    }
+    static void appendLayerLook(std::string& out, const CALayer& layer) {
+        appendBytes(out, layer.cornerRadius());
+        appendBytes(out, layer.borderWidth());
+        appendBytes(out, layer.borderColor());
+    }
+    static void appendSublayers(std::string& out, const CALayer& layer) {
+        for (const auto& sublayer : layer.sublayers()) {
+            if (sublayer->delegateView()) continue;
+            appendRect(out, sublayer->frame());
+            appendBytes(out, sublayer->opacity());
+            appendColor(out, sublayer->backgroundColor());
+            appendBytes(out, sublayer->masksToBounds());
+            appendLayerLook(out, *sublayer);
+            out += '(';
+            appendSublayers(out, *sublayer);
+            out += ')';
+        }
+    }
+    // What drawContent reads.
+    void appendContent(std::string& out, const UIView& view) {
+        if (const auto* imageView = dynamic_cast<const UIImageView*>(&view)) {
+            auto image = imageView->displayedImage();
+            appendBytes(out, static_cast<const void*>(image.get()));
+            appendBytes(out, view.contentMode());
+            if (image) record_->images.push_back(std::move(image));
+        } else if (const auto* label = dynamic_cast<const UILabel*>(&view)) {
+            out += 'L';
+            appendText(out, label->text());
+            appendBytes(out, label->attributedText().has_value());
+            if (const auto& runs = label->attributedText())
+                for (const AttributedRun& run : runs->runs()) {
+                    appendText(out, run.text);
+                    appendBytes(out, run.font.has_value());
+                    if (run.font) appendFont(out, *run.font);
+                    appendColor(out, run.color);
+                }
+            appendFont(out, label->displayedFont());
+            appendBytes(out, label->textAlignment());
+            appendBytes(out, label->numberOfLines());
+            appendBytes(out, label->lineBreakMode());
+            appendBytes(out, label->verticalAlignment());
+            appendColor(out, label->shadowColor());
+            appendBytes(out, label->shadowOffset());
+            appendBytes(out, label->isHighlighted());
+            appendColor(out, label->highlightedTextColor());
+            appendBytes(out, label->textColor());
+        } else if (const auto* field = dynamic_cast<const UITextField*>(&view)) {
+            out += 'F';
+            appendBytes(out, field->borderStyle());
+            appendBytes(out, field->textAlignment());
+            appendText(out, field->text());
+            appendText(out, field->placeholder());
+            appendBytes(out, field->textColor());
+            appendBytes(out, field->isSecureTextEntry());
+            appendFont(out, field->font());
         }
     }
 
@@ -340,9 +617,11 @@ private:
             const Rect f = sublayer->frame();
             cairo_save(cr_);
             cairo_translate(cr_, f.origin.x, f.origin.y);
-            drawLayered(*sublayer, sublayer->backgroundColor(), makeRect(0, 0, f.size.width, f.size.height),
-                        sublayer->opacity(),
-                        sublayer->masksToBounds(), [&] { drawSublayers(*sublayer); });
+            const Rect rect = makeRect(0, 0, f.size.width, f.size.height);
+            std::optional<Rect> reach;
+            if (sublayer->masksToBounds() || sublayer->sublayers().empty()) reach = rect;
+            drawLayered(*sublayer, sublayer->backgroundColor(), rect, sublayer->opacity(), sublayer->masksToBounds(),
+                        true, reach, [&] { drawSublayers(*sublayer); });
             cairo_restore(cr_);
         }
     }
@@ -452,18 +731,24 @@ private:
     }
 
     cairo_surface_t* surfaceOf(const std::shared_ptr<UIImage>& image, int reduction) {
-        const auto key = std::make_pair(image.get(), reduction);
-        auto it = images_.find(key);
-        if (it == images_.end()) it = images_.emplace(key, Decoded{image, decode(*image, reduction)}).first;
-        return it->second.surface.get();
+        auto& images = sharedImages_ ? *sharedImages_ : images_;
+        const DecodedImageKey key{image.get(), reduction};
+        auto it = images.find(key);
+        if (it == images.end()) it = images.emplace(key, DecodedImage{image, decode(*image, reduction)}).first;
+        return it->second.second.get();
     }
 
-    struct Decoded {
-        std::shared_ptr<UIImage> image;  // keeps the key's address taken while the pass runs
-        SurfacePtr surface;              // null when the bytes do not decode
-    };
     cairo_t* cr_;
-    std::map<std::pair<const UIImage*, int>, Decoded> images_;  // by picture and reduction
+    // The image keeps the key's address taken while it is held; a null surface: no decoding.
+    DecodedImages images_;
+    DecodedImages* sharedImages_ = nullptr;
+    const cairo_region_t* damage_ = nullptr;
+    DrawnScreen* record_ = nullptr;
+    // Recording: the index path of the view drawn (the paint order), what its ancestors do to
+    // its pixels (group opacities, clips), and the clip's pixel rectangle.
+    std::vector<uint32_t> path_;
+    std::string context_;
+    std::vector<PixelRect> clips_;
 };
 
 std::optional<RenderedImage> render(double pointWidth, double pointHeight, double scale,
@@ -614,8 +899,7 @@ std::optional<RenderedImage> renderKeyWindowScreen(double scale, std::string* er
     return render(screen.size.width, screen.size.height, scale, error, [&](cairo_t* cr) {
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
-        Painter painter(cr);
-        for (const auto& w : windows) painter.drawPlaced(*w);
+        Painter(cr).drawWindows(windows);
         drawKeyboard(cr);
     });
 }
@@ -623,6 +907,136 @@ std::optional<RenderedImage> renderKeyWindowScreen(double scale, std::string* er
 bool saveKeyWindowScreenshot(const std::string& path, double scale, std::string* error) {
     auto image = renderKeyWindowScreen(scale, error);
     return image && image->writePNG(path, error);
+}
+
+// ---- ScreenCompositor ------------------------------------------------------------------------
+
+struct ScreenCompositor::State {
+    double scale;
+    std::optional<RenderedImage> image;
+    DrawnScreen drawn;
+    // Decoded pictures of the views shown, kept from frame to frame.
+    DecodedImages images;
+    uint64_t rendered = 0;
+};
+
+ScreenCompositor::ScreenCompositor(double scale) : state_(std::make_unique<State>()) { state_->scale = scale; }
+ScreenCompositor::~ScreenCompositor() = default;
+const RenderedImage* ScreenCompositor::frame() const { return state_->image ? &*state_->image : nullptr; }
+uint64_t ScreenCompositor::framesRendered() const { return state_->rendered; }
+void ScreenCompositor::invalidate() { state_->image.reset(); }
+
+namespace {
+
+struct RegionDeleter {
+    void operator()(cairo_region_t* r) const { cairo_region_destroy(r); }
+};
+using RegionPtr = std::unique_ptr<cairo_region_t, RegionDeleter>;
+
+void addDamage(cairo_region_t* region, const PixelRect& box) {
+    if (box.width <= 0 || box.height <= 0) return;
+    const cairo_rectangle_int_t r{box.x, box.y, box.width, box.height};
+    cairo_region_union_rectangle(region, &r);
+}
+
+// The pixels that differ between two walks: a view's old and new place where what it draws
+// changed, the place of each view that came or went.
+void addChanges(cairo_region_t* region, const DrawnScreen& before, const DrawnScreen& after) {
+    for (const auto& [key, view] : after.views) {
+        auto old = before.views.find(key);
+        if (old == before.views.end()) {
+            addDamage(region, view.box);
+        } else if (old->second.print != view.print) {
+            addDamage(region, old->second.box);
+            addDamage(region, view.box);
+        }
+    }
+    for (const auto& [key, view] : before.views)
+        if (!after.views.count(key)) addDamage(region, view.box);
+}
+
+}  // namespace
+
+std::vector<PixelRect> ScreenCompositor::update(std::string* error) {
+    State& s = *state_;
+    const auto& app = UIApplication::sharedApplication();
+    if (!app->keyWindow()) {
+        fail(error, "no key window");
+        return {};
+    }
+    const std::vector<std::shared_ptr<UIWindow>> windows = app->windows();
+    for (const auto& w : windows) w->layoutIfNeeded();
+    const Rect screen = UIScreen::mainScreen().bounds();
+    const double w = std::ceil(screen.size.width * s.scale - 1e-9), h = std::ceil(screen.size.height * s.scale - 1e-9);
+    if (!(s.scale > 0) || !sizeAllowed(int64_t(w), int64_t(h))) {
+        fail(error, "nothing to draw: empty or too large a screen");
+        return {};
+    }
+    const PixelRect all{0, 0, int32_t(w), int32_t(h)};
+
+    // The walk: no pixels, only where each view would draw and what.
+    DrawnScreen now;
+    {
+        SurfacePtr nothing(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+        ContextPtr cr(cairo_create(nothing.get()));
+        cairo_scale(cr.get(), s.scale, s.scale);
+        Painter walk(cr.get());
+        walk.recordInto(&now, all);
+        walk.drawWindows(windows);
+        walk.recordKeyboard();
+    }
+    const bool whole = !s.image || s.image->width != all.width || s.image->height != all.height;
+    RegionPtr damage(cairo_region_create());
+    if (whole) addDamage(damage.get(), all);
+    else addChanges(damage.get(), s.drawn, now);
+    const cairo_rectangle_int_t screenRect{0, 0, all.width, all.height};
+    cairo_region_intersect_rectangle(damage.get(), &screenRect);
+    s.drawn = std::move(now);
+    if (cairo_region_is_empty(damage.get())) return {};
+
+    if (whole) {
+        s.image.emplace();
+        s.image->width = all.width;
+        s.image->height = all.height;
+        s.image->pixels.assign(size_t(all.width) * size_t(all.height), 0);
+    }
+    RenderedImage& image = *s.image;
+    SurfacePtr surface(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels.data()),
+                                                           CAIRO_FORMAT_ARGB32, image.width, image.height,
+                                                           image.width * 4));
+    ContextPtr cr(cairo_create(surface.get()));
+    std::vector<PixelRect> drawn;
+    for (int i = 0, n = cairo_region_num_rectangles(damage.get()); i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(damage.get(), i, &r);
+        cairo_rectangle(cr.get(), r.x, r.y, r.width, r.height);
+        drawn.push_back(PixelRect{r.x, r.y, r.width, r.height});
+    }
+    cairo_clip(cr.get());
+    cairo_set_source_rgb(cr.get(), 1, 1, 1);
+    cairo_paint(cr.get());
+    cairo_scale(cr.get(), s.scale, s.scale);
+    {
+        Painter painter(cr.get());
+        painter.shareImages(&s.images);
+        if (!whole) painter.limitTo(damage.get());
+        painter.drawWindows(windows);
+    }
+    drawKeyboard(cr.get());
+    const cairo_status_t status = cairo_status(cr.get());
+    cr.reset();
+    cairo_surface_finish(surface.get());
+    // Pictures no longer shown are let go.
+    std::unordered_set<const UIImage*> shown;
+    for (const auto& held : s.drawn.images) shown.insert(held.get());
+    std::erase_if(s.images, [&](const auto& entry) { return !shown.count(entry.first.first); });
+    if (status != CAIRO_STATUS_SUCCESS) {
+        fail(error, cairo_status_to_string(status));
+        s.image.reset();  // half drawn: the next update draws it all
+        return {};
+    }
+    ++s.rendered;
+    return drawn;
 }
 
 }  // namespace orv

@@ -9,6 +9,7 @@
 //
 // Thread-safety: main thread only (views and the shared text context are main-thread objects).
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,15 @@ struct RenderedImage {
     bool writePNG(const std::string& path, std::string* error = nullptr) const;
 };
 
+// A rectangle of pixels (an empty one has no width or height).
+struct PixelRect {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
 // Draws `root` and its subtree as they are laid out now (a tree outside a window gets no
 // layout pass by itself: call layoutIfNeeded first), in the root's own space (its bounds
 // origin at the top left; the root's own transform and position are not applied), on a
@@ -66,5 +76,36 @@ std::optional<RenderedImage> renderKeyWindowScreen(double scale = 2.0, std::stri
 // renderKeyWindowScreen written to a PNG file.
 bool saveKeyWindowScreenshot(const std::string& path, double scale = 2.0,
                              std::string* error = nullptr);
+
+// The screen as one frame that follows damage, for a window that shows it frame by frame.
+// Each update walks the visible windows as renderKeyWindowScreen would draw them and notes,
+// for every view, where its own drawing lands and everything its pixels depend on; only the
+// pixels of views that changed, came or went are drawn again, over the last frame. A property
+// set to the value it had, or a change to a view outside the windows, draws nothing; a
+// spinner's step draws its own few pixels. The frame equals renderKeyWindowScreen's image.
+//
+// Thread-safety: main thread only.
+class ScreenCompositor {
+public:
+    explicit ScreenCompositor(double scale = 2.0);
+    ~ScreenCompositor();
+    ScreenCompositor(const ScreenCompositor&) = delete;
+    ScreenCompositor& operator=(const ScreenCompositor&) = delete;
+
+    // Brings the frame up to date. Answers the pixel rectangles drawn anew: none when nothing
+    // on the screen changed (or there is no key window: `error` says so) and the whole frame
+    // the first time and when the screen's size changed.
+    std::vector<PixelRect> update(std::string* error = nullptr);
+    // The frame (null before the first update that drew).
+    const RenderedImage* frame() const;
+    // Updates that drew something.
+    uint64_t framesRendered() const;
+    // The next update draws the whole screen.
+    void invalidate();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace orv

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -63,10 +64,11 @@ struct DesktopWindow::Impl {
     double lastChangedFrameAt = -1;
     // Work posted to the run loop holds this weakly: it does nothing once the window is gone.
     std::shared_ptr<int> alive = std::make_shared<int>(0);
-    std::optional<RenderedImage> image;
+    ScreenCompositor compositor{2.0};
     bool imageShown = true;
     uint64_t shown = 0;
     uint64_t rendered = 0;
+    uint64_t checks = 0;
 
     WindowScaling scaling() const {
         return WindowScaling::fit(screen, Size{double(gtk_widget_get_allocated_width(area)),
@@ -109,32 +111,38 @@ struct DesktopWindow::Impl {
     }
 
     // `show`: put a new image on the screen now (not from inside the toolkit's own painting).
-    // Answers whether the screen changed.
+    // Answers whether the screen changed: work that changed nothing on the screen draws
+    // nothing, and a change draws and paints only its own pixels.
     bool renderFrame(bool show = true) {
         std::string why;
-        std::optional<RenderedImage> next = renderKeyWindowScreen(2.0, &why);
-        if (!next) return false;
+        ++checks;
+        const std::vector<PixelRect> damage = compositor.update(&why);
+        if (damage.empty()) return false;
         ++rendered;
-        // The same pixels again (work that changed nothing on the screen) need no paint.
-        if (image && image->width == next->width && image->height == next->height && image->pixels == next->pixels)
-            return false;
-        image = std::move(next);
         imageShown = false;
-        if (show) paintNow();
+        if (show) paintNow(damage);
         return true;
     }
 
     // The new frame goes to the screen at once: waiting for the toolkit's next paint phase
     // would add up to one more frame interval between a tap and what it shows.
-    void paintNow() {
+    void paintNow(const std::vector<PixelRect>& damage) {
         GdkWindow* window = gtk_widget_get_window(area);
         if (!window || !gtk_widget_is_drawable(area)) {
             gtk_widget_queue_draw(area);
             return;
         }
-        const cairo_rectangle_int_t all{0, 0, gtk_widget_get_allocated_width(area),
-                                        gtk_widget_get_allocated_height(area)};
-        cairo_region_t* region = cairo_region_create_rectangle(&all);
+        // The frame's pixels as the window shows them, rounded out.
+        const WindowScaling s = scaling();
+        const double k = s.scale / 2;
+        cairo_region_t* region = cairo_region_create();
+        for (const PixelRect& r : damage) {
+            const int left = int(std::floor(s.offset.x + r.x * k)), top = int(std::floor(s.offset.y + r.y * k));
+            const int right = int(std::ceil(s.offset.x + (r.x + r.width) * k));
+            const int bottom = int(std::ceil(s.offset.y + (r.y + r.height) * k));
+            const cairo_rectangle_int_t at{left, top, right - left, bottom - top};
+            cairo_region_union_rectangle(region, &at);
+        }
         GdkDrawingContext* context = gdk_window_begin_draw_frame(window, region);
         paint(gdk_drawing_context_get_cairo_context(context));
         gdk_window_end_draw_frame(window, context);
@@ -144,7 +152,7 @@ struct DesktopWindow::Impl {
 
     static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
         auto* d = static_cast<Impl*>(data);
-        if (!d->image) d->renderFrame(false);
+        if (!d->compositor.frame()) d->renderFrame(false);
         d->paint(cr);
         return TRUE;
     }
@@ -152,24 +160,40 @@ struct DesktopWindow::Impl {
     void paint(cairo_t* cr) {
         cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
         cairo_paint(cr);
-        if (!image) return;
-        RenderedImage& img = *image;
-        cairo_surface_t* surface = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(img.pixels.data()), CAIRO_FORMAT_ARGB32, img.width, img.height,
-            img.width * 4);
+        const RenderedImage* frame = compositor.frame();
+        if (!frame) return;
+        const RenderedImage& img = *frame;
         const WindowScaling s = scaling();
         cairo_translate(cr, s.offset.x, s.offset.y);
         // The image holds two pixels per point.
         cairo_scale(cr, s.scale / 2, s.scale / 2);
-        cairo_set_source_surface(cr, surface, 0, 0);
-        const double pixelsPerImagePixel = s.scale / 2 * gtk_widget_get_scale_factor(area);
-        if (pixelsPerImagePixel == 1.0) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-        cairo_paint(cr);
-        cairo_surface_destroy(surface);
+        // Only the frame's pixels under the paint's clip (and a margin for the filter) are
+        // handed over: the X surface copies its whole source, a whole screen for a spinner's step.
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        constexpr double kFilterMargin = 2;
+        const int left = int(std::clamp(std::floor(x1) - kFilterMargin, 0.0, double(img.width)));
+        const int top = int(std::clamp(std::floor(y1) - kFilterMargin, 0.0, double(img.height)));
+        const int right = int(std::clamp(std::ceil(x2) + kFilterMargin, 0.0, double(img.width)));
+        const int bottom = int(std::clamp(std::ceil(y2) + kFilterMargin, 0.0, double(img.height)));
+        const bool nearest = s.scale / 2 * gtk_widget_get_scale_factor(area) == 1.0;
+        if (right > left && bottom > top) paintPart(cr, img, left, top, right, bottom, nearest);
         if (!imageShown) {
             imageShown = true;
             ++shown;
         }
+    }
+
+    // `nearest`: one window pixel per image pixel.
+    static void paintPart(cairo_t* cr, const RenderedImage& img, int left, int top, int right, int bottom,
+                          bool nearest) {
+        auto* pixels = const_cast<uint32_t*>(img.pixels.data()) + size_t(top) * size_t(img.width) + size_t(left);
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, right - left, bottom - top, img.width * 4);
+        cairo_set_source_surface(cr, surface, left, top);
+        if (nearest) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+        cairo_surface_destroy(surface);
     }
 
     // ---- the pointer ------------------------------------------------------------------------
@@ -353,9 +377,10 @@ unsigned long DesktopWindow::xWindowId() const { return gdk_x11_window_get_xid(g
 Size DesktopWindow::screenSize() const { return impl_->screen; }
 uint64_t DesktopWindow::framesShown() const { return impl_->shown; }
 uint64_t DesktopWindow::framesRendered() const { return impl_->rendered; }
+uint64_t DesktopWindow::screenChecks() const { return impl_->checks; }
 double DesktopWindow::lastFrameTime() const { return impl_->lastChangedFrameAt; }
 bool DesktopWindow::isFrameScheduled() const { return impl_->frameSource != 0; }
-const RenderedImage* DesktopWindow::lastFrame() const { return impl_->image ? &*impl_->image : nullptr; }
+const RenderedImage* DesktopWindow::lastFrame() const { return impl_->compositor.frame(); }
 
 }  // namespace orv
 

@@ -10,7 +10,8 @@
 // (RunLoop::setBeforeWaitingObserver), input and the window's own exposure add theirs, and a
 // frame follows at most one per 16 ms; while layers animate, frames keep coming at that
 // pace, with the run loop's own work between any two of them however long a render takes;
-// while nothing changes, nothing is drawn and the process sleeps. A resized window
+// while nothing changes, nothing is drawn and the process sleeps. A frame draws and paints
+// only the pixels of the views that changed (ScreenCompositor). A resized window
 // scales the same screen (WindowScaling). Closing the window calls the close handler.
 //
 // Thread-safety: main thread only.
@@ -51,8 +52,11 @@ public:
     // Frames drawn into the window so far, and the last one's image.
     uint64_t framesShown() const;
     const RenderedImage* lastFrame() const;
-    // Frames rendered (a frame is rendered, then shown at the window's next paint).
+    // Frames rendered (a frame is rendered, then shown at the window's next paint); a look at
+    // the screen that found nothing changed renders none.
     uint64_t framesRendered() const;
+    // Looks at the screen for changes so far; only those that found one rendered a frame.
+    uint64_t screenChecks() const;
     // When the last frame that changed the screen was rendered, in seconds of the monotonic
     // clock (-1 before): renders that changed nothing show nothing and leave it alone.
     double lastFrameTime() const;

@@ -7,6 +7,8 @@
 #include "HomeFixture.h"
 #include "discovery/home/VXRRecommendBannerView.h"
 #include "platform/net/NetworkQuiet.h"
+#include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/UIWindow.h"
 #include "platform/ui/UIImageView.h"
 
 namespace hometest {
@@ -101,6 +103,50 @@ TEST_F(Banner, TurnsEveryFourSecondsToTheFirstAfterTheLastButNotWhileDragged) {
     scroll.endDragging();
     run(1);
     EXPECT_TRUE(banner->timerCounting()) << "the end of the deceleration starts the turning again";
+}
+
+TEST_F(Banner, PausesWhileItsScreenIsCoveredAndResumesOnThePageItShowed) {
+    orv::UIScreen::mainScreen().setBounds(orv::makeRect(0, 0, 320, 480));
+    auto window = std::make_shared<orv::UIWindow>();
+    auto home = std::make_shared<orv::UIView>(orv::makeRect(0, 0, 320, 480));
+    window->addSubview(home);
+    window->makeKeyAndVisible();
+    auto banner = make();
+    banner->setAdsData(adsArray(3));
+    home->addSubview(banner);
+    run(4.5);
+    ASSERT_EQ(page(*banner), 1u);
+
+    // A screen pushed over the home takes the home's view out of the window, as the
+    // navigation does: for three turns' time nothing runs and no frame is drawn.
+    auto pushed = std::make_shared<orv::UIView>(orv::makeRect(0, 0, 320, 480));
+    pushed->setBackgroundColor(orv::UIColor::whiteColor());
+    home->removeFromSuperview();
+    window->addSubview(pushed);
+    EXPECT_FALSE(banner->timerCounting());
+    orv::ScreenCompositor screen(2.0);
+    screen.update();
+    for (int step = 0; step < 120; ++step) {
+        orv::RunLoop::main().advance(0.1);
+        EXPECT_TRUE(screen.update().empty()) << step;
+    }
+    EXPECT_EQ(screen.framesRendered(), 1u);
+    EXPECT_EQ(page(*banner), 1u);
+
+    // Back: it turns again from the page it showed.
+    pushed->removeFromSuperview();
+    window->addSubview(home);
+    EXPECT_TRUE(banner->timerCounting());
+    EXPECT_EQ(page(*banner), 1u);
+    run(4.5);
+    EXPECT_EQ(page(*banner), 2u);
+
+    // Stopped by a touch before it left, it stays stopped when it comes back.
+    banner->invalidateTimerPaging();
+    home->removeFromSuperview();
+    window->addSubview(home);
+    EXPECT_FALSE(banner->timerCounting());
+    window->setHidden(true);
 }
 
 TEST_F(Banner, OneAdvertisementNeverTurnsAndTheSameArrayChangesNothing) {

@@ -320,13 +320,16 @@ TEST(DesktopWindowTest, AnimationsRedrawTheWindowOnceForEachChangeOfTheClockAndT
     EXPECT_GT(changedTicks, size_t(flashes));
 
     // Once the last change shows, the window has no frame due; work on the loop and the clock
-    // moving on cost one render each, which shows nothing, and leave no frame due.
+    // moving on cost one look at the screen each, which finds nothing changed and renders
+    // nothing, and leave no frame due.
     ASSERT_TRUE(spin([&] { return loop.pendingCount() == 0 && !desktop->isFrameScheduled(); }));
     for (int i = 0; i < 2; ++i) {
         const uint64_t shown = desktop->framesShown(), rendered = desktop->framesRendered();
+        const uint64_t checks = desktop->screenChecks();
         loop.post([&] { loop.advance(kTick); });
-        ASSERT_TRUE(spin([&] { return desktop->framesRendered() > rendered && !desktop->isFrameScheduled(); }));
-        EXPECT_EQ(desktop->framesRendered(), rendered + 1);
+        ASSERT_TRUE(spin([&] { return desktop->screenChecks() > checks && !desktop->isFrameScheduled(); }));
+        EXPECT_EQ(desktop->screenChecks(), checks + 1);
+        EXPECT_EQ(desktop->framesRendered(), rendered);
         EXPECT_EQ(desktop->framesShown(), shown);
     }
 }
