@@ -300,7 +300,8 @@ TEST_F(ItemPages, FavouringSignedOutSignsInFirstAndAMissingNoteLeavesThePageEmpt
     EXPECT_EQ(tips(*page->view()).back(), "取消收藏失败");
     EXPECT_EQ(imageName(page->buttonFavorite()), "travelnote_favorite_true");
 
-    // A note the service does not know: nothing loads, the spin stops, favouring is off.
+    // A note the service does not know: nothing loads, the spin stops, favouring is off, and
+    // the page says it failed rather than stay blank.
     popTo(1);
     auto missing = openUrl<VXRTravelNoteBrowserController>("orvianta://travelnote?Id=39999");
     ASSERT_TRUE(missing);
@@ -309,6 +310,7 @@ TEST_F(ItemPages, FavouringSignedOutSignsInFirstAndAMissingNoteLeavesThePageEmpt
     EXPECT_EQ(missing->url(), "");
     EXPECT_EQ(missing->getCurrentUrl(), "");
     EXPECT_FALSE(missing->buttonFavorite()->isEnabled());
+    EXPECT_TRUE(missing->showsLoadFailure());
     orv::RunLoop::main().advance(1);
     EXPECT_TRUE(missing->buttonRefresh()->layer()->animationKeys().empty()) << "the spin ended";
 }

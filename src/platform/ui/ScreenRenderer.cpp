@@ -24,6 +24,7 @@
 #include "platform/ui/CALayer.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UIKeyboard.h"
@@ -223,6 +224,20 @@ Rect placeImage(const Size& image, const Rect& box, UIViewContentMode mode) {
     return makeRect(x, y, w, h);
 }
 
+// A disabled button with no look of its own for the disabled state (another title colour,
+// image or background than its normal one) draws faint, as the phone's do, so that it does not
+// pass for one that works.
+double stateOpacityOf(const UIView& view) {
+    constexpr double kDisabledButtonOpacity = 0.4;
+    const auto* button = dynamic_cast<const UIButton*>(&view);
+    if (!button || button->isEnabled()) return 1;
+    const bool ownLook =
+        button->titleColorForState(UIControlStateDisabled) != button->titleColorForState(UIControlStateNormal) ||
+        button->imageForState(UIControlStateDisabled) != button->imageForState(UIControlStateNormal) ||
+        button->backgroundImageForState(UIControlStateDisabled) != button->backgroundImageForState(UIControlStateNormal);
+    return ownLook ? 1 : kDisabledButtonOpacity;
+}
+
 // One drawing pass; images are decoded once per pass.
 class Painter {
 public:
@@ -262,7 +277,8 @@ public:
         const Rect& b = p.bounds;
         cairo_save(cr_);
         cairo_translate(cr_, -b.origin.x, -b.origin.y);
-        drawLayered(layer, p.backgroundColor, b, p.opacity, view.clipsToBounds() || layer.masksToBounds(), [&] {
+        drawLayered(layer, p.backgroundColor, b, p.opacity * stateOpacityOf(view),
+                    view.clipsToBounds() || layer.masksToBounds(), [&] {
             drawContent(view);
             drawSublayers(layer);
             for (const auto& sub : view.subviews()) drawPlaced(*sub);
