@@ -310,15 +310,21 @@ bool VXRBaseBrowserController::openSignIn(const std::string& link) {
     return true;
 }
 
-bool VXRBaseBrowserController::nativePushHeldBack(const orv::UIWebViewNavigation& navigation) const {
+bool VXRBaseBrowserController::nativePushHeldBack(const orv::UIWebViewNavigation& navigation) {
+    const double now = orv::RunLoop::main().now();
     // Under way: the screen it pushed is still in the stack it was pushed on.
+    bool held = false;
     auto last = lastNativePush_.lock();
     if (auto nav = lastNativeStack_.lock(); last && nav) {
         const auto& stack = nav->viewControllers();
-        if (std::find(stack.begin(), stack.end(), last) != stack.end()) return true;
+        held = std::find(stack.begin(), stack.end(), last) != stack.end();
     }
-    if (navigation.navigationType == orv::UIWebViewNavigationType::LinkClicked) return false;
-    return lastNativePushAt_ && orv::RunLoop::main().now() - *lastNativePushAt_ < kBrowserNativePushWindow;
+    if (navigation.navigationType == orv::UIWebViewNavigationType::LinkClicked) return held;
+    held = held || (lastNativePushAt_ && now - *lastNativePushAt_ < kBrowserNativePushWindow);
+    // A script that keeps asking stays held back until it has been quiet for the window, so a
+    // person going back from the pushed screen is not sent straight into another.
+    if (held) lastNativePushAt_ = now;
+    return held;
 }
 
 bool VXRBaseBrowserController::pushNativeScreen(const std::string& link, const orv::UIWebViewNavigation& navigation) {
@@ -340,10 +346,11 @@ bool VXRBaseBrowserController::pushNativeScreen(const std::string& link, const o
     auto base = std::dynamic_pointer_cast<app::VXRBaseViewController>(controller);
     app::VXRClickHelper::event_convert2page_at_trigger(trigger, base ? base->pageName() : controller->className());
     if (auto nav = app::AppDelegate::sharedInstance()->curNavigationController()) {
-        nav->pushViewControllerWithTrigger(trigger, controller, true);
+        // Held from the push's start: the push itself runs the screens' appearance steps.
         lastNativePush_ = controller;
         lastNativeStack_ = nav;
         lastNativePushAt_ = orv::RunLoop::main().now();
+        nav->pushViewControllerWithTrigger(trigger, controller, true);
     }
     return true;
 }

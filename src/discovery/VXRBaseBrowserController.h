@@ -119,8 +119,9 @@ private:
     void showLoadFailure(const std::string& failedUrl);
     bool openSignIn(const std::string& link);
     bool pushNativeScreen(const std::string& link, const orv::UIWebViewNavigation& navigation);
-    // Whether a native screen pushed from this page now would pile onto one still under way.
-    bool nativePushHeldBack(const orv::UIWebViewNavigation& navigation) const;
+    // Whether a native screen pushed from this page now would pile onto one still under way
+    // (or one just pushed, for a script's asks; each held-back ask restarts that window).
+    bool nativePushHeldBack(const orv::UIWebViewNavigation& navigation);
 
     std::shared_ptr<orv::UIWebView> webView_;
     std::weak_ptr<orv::UIWebViewDelegate> webViewDelegate_;
