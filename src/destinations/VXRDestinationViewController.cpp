@@ -1,5 +1,7 @@
 #include "destinations/VXRDestinationViewController.h"
 
+#include "views/VXRLoadingView.h"
+
 #include <algorithm>
 
 #include "platform/foundation/JsonValue.h"
@@ -179,9 +181,22 @@ void VXRDestinationViewController::refreshData() {
     orv::store::ListMddModel::managedModelInstance()->requestListByIds(
         {MddId()}, [weak](const auto&, const std::optional<orv::store::ItemArray>& items, const orv::ErrorPtr&) {
             auto self = weak.lock();
-            if (!self || !items || items->empty()) return;
-            if (auto first = std::dynamic_pointer_cast<MddItem>(items->front())) self->setItem(first);
+            if (!self) return;
+            auto first = items && !items->empty() ? std::dynamic_pointer_cast<MddItem>(items->front()) : nullptr;
+            if (first) {
+                if (const auto& root = self->viewIfLoaded()) views::removeSubErrorButton(*root);
+                self->setItem(first);
+            } else if (!self->item_ && self->viewIfLoaded()) {
+                views::addSubErrorButtonWithBlock(*self->view(), [weak] {
+                    if (auto screen = weak.lock()) screen->refreshData();
+                });
+            }
         });
+}
+
+bool VXRDestinationViewController::showsLoadFailure() const {
+    const auto& root = viewIfLoaded();
+    return root && views::errReloadButton(*root) != nullptr;
 }
 
 void VXRDestinationViewController::setItem(const std::shared_ptr<MddItem>& item) {

@@ -76,6 +76,9 @@ public:
     void showTip(const std::string& text);
     void loadCacheData();
     void refreshData();
+    // No copy of the destination here and the request failed: the "re_load" button covers the
+    // screen (a blank head would pass for one still loading); its tap asks again.
+    bool showsLoadFailure() const;
     void loadWeather();
     bool canSelectByIndex(const orv::NSIndexPath& path) const;
     // The share link, title and text of the item shown (empty without one).

@@ -18,6 +18,7 @@
 #include "platform/ui/UIScrollView.h"
 #include "sdk/utils/QueryAdditions.h"
 #include "sdk/utils/UIApplicationShowNetwork.h"
+#include "views/VXRLoadingView.h"
 
 namespace orv::discovery {
 
@@ -27,6 +28,13 @@ const char kBrowserTag[] = "VXRBaseBrowserController";
 // The App Store's web host and its legacy software-link host.
 const char kAppStoreWebHost[] = "itunes.apple.com";
 const char kLegacySoftwareLink[] = "phobos.apple.com/WebObjects/MZStore.woa/wa/viewSoftware?id=";
+// How long after a native screen was pushed from a page that page's scripts may not push
+// another (a person's click may, once the pushed screen has gone).
+constexpr double kBrowserNativePushWindow = 1.0;
+// The engine's codes of loads that did not fail but were called off: cancelled (stopped, or
+// replaced by another load) and turned away by the page's own navigation policy.
+constexpr int64_t kBrowserLoadCancelled = 302;
+constexpr int64_t kBrowserLoadInterruptedByPolicy = 102;
 
 VXRBaseBrowserController::SignInPresenter& signInPresenter() {
     static VXRBaseBrowserController::SignInPresenter presenter;
@@ -141,6 +149,9 @@ void VXRBaseBrowserController::viewDidAppear(bool animated) {
 
 void VXRBaseBrowserController::loadText(const std::string& text) {
     if (!text.empty() && webView_) webView_->loadRequest(text);
+    // No address to load (the item that names it could not be had): a failure, not a blank
+    // page that looks as if it were loading.
+    if (text.empty()) showLoadFailure("");
     url_ = text;
     if (blockEventLoad_) blockEventLoad_(*this, text);
     app::VXRClickHelper::event_default_browser_load_at_trigger(triggerPrevious(), text);
@@ -155,6 +166,31 @@ void VXRBaseBrowserController::loadUrl() {
     }
     if (url_.empty()) return;
     loadText(url_);
+}
+
+bool VXRBaseBrowserController::showsLoadFailure() const {
+    return webView_ && views::errReloadButton(*webView_) != nullptr;
+}
+
+void VXRBaseBrowserController::showLoadFailure(const std::string& failedUrl) {
+    if (!webView_) return;
+    std::weak_ptr<VXRBaseBrowserController> weak = std::static_pointer_cast<VXRBaseBrowserController>(shared_from_this());
+    failedUrl_ = failedUrl;
+    views::addSubErrorButtonWithBlock(*webView_, [weak] {
+        if (auto self = weak.lock()) self->retryLoad();
+    });
+    if (auto button = views::errReloadButton(*webView_)) button->setAccessibilityLabel("重新加载");
+}
+
+void VXRBaseBrowserController::retryLoad() {
+    if (!showsLoadFailure()) return;
+    views::removeSubErrorButton(*webView_);
+    const std::string failed = failedUrl_;
+    failedUrl_.clear();
+    if (!failed.empty())
+        webView_->loadRequest(failed);
+    else
+        loadUrl();
 }
 
 bool VXRBaseBrowserController::isLoginURL(const std::string& text) {
@@ -274,7 +310,24 @@ bool VXRBaseBrowserController::openSignIn(const std::string& link) {
     return true;
 }
 
-bool VXRBaseBrowserController::pushNativeScreen(const std::string& link) {
+bool VXRBaseBrowserController::nativePushHeldBack(const orv::UIWebViewNavigation& navigation) {
+    const double now = orv::RunLoop::main().now();
+    // Under way: the screen it pushed is still in the stack it was pushed on.
+    bool held = false;
+    auto last = lastNativePush_.lock();
+    if (auto nav = lastNativeStack_.lock(); last && nav) {
+        const auto& stack = nav->viewControllers();
+        held = std::find(stack.begin(), stack.end(), last) != stack.end();
+    }
+    if (navigation.navigationType == orv::UIWebViewNavigationType::LinkClicked) return held;
+    held = held || (lastNativePushAt_ && now - *lastNativePushAt_ < kBrowserNativePushWindow);
+    // A script that keeps asking stays held back until it has been quiet for the window, so a
+    // person going back from the pushed screen is not sent straight into another.
+    if (held) lastNativePushAt_ = now;
+    return held;
+}
+
+bool VXRBaseBrowserController::pushNativeScreen(const std::string& link, const orv::UIWebViewNavigation& navigation) {
     const app::VXRUrl url = app::VXRUrl::URLWithString(link);
     auto center = app::VXRUrlCenter::defaultCenter();
     if (!center->canOpenUrl(url)) return false;
@@ -282,14 +335,23 @@ bool VXRBaseBrowserController::pushNativeScreen(const std::string& link) {
     if (!item) return false;
     auto own = controllerDataItem();
     if (own && item->isEqual(own.get())) return false;
+    // A page that sends a frame to native screens over and over (a thousand times a second)
+    // would stack screens without end and hold the application up: one at a time, the rest
+    // dropped.
+    if (nativePushHeldBack(navigation)) return true;
     auto trigger = triggerAtPoint(std::nullopt, nullptr);
     auto screen = app::VXRControllerManager::shareManager()->controllerWithDataItem(item);
     auto controller = std::dynamic_pointer_cast<orv::UIViewController>(screen);
     if (!controller) return false;
     auto base = std::dynamic_pointer_cast<app::VXRBaseViewController>(controller);
     app::VXRClickHelper::event_convert2page_at_trigger(trigger, base ? base->pageName() : controller->className());
-    if (auto nav = app::AppDelegate::sharedInstance()->curNavigationController())
+    if (auto nav = app::AppDelegate::sharedInstance()->curNavigationController()) {
+        // Held from the push's start: the push itself runs the screens' appearance steps.
+        lastNativePush_ = controller;
+        lastNativeStack_ = nav;
+        lastNativePushAt_ = orv::RunLoop::main().now();
         nav->pushViewControllerWithTrigger(trigger, controller, true);
+    }
     return true;
 }
 
@@ -303,7 +365,7 @@ std::optional<bool> VXRBaseBrowserController::webViewShouldStartLoadWithRequest(
     }
     if (mayDriveApplication(navigation)) {
         if (isLoginURL(link)) return !openSignIn(link);
-        if (pushNativeScreen(link)) return false;
+        if (pushNativeScreen(link, navigation)) return false;
         if (isAppStoreLink(link)) {
             webView.stopLoading();
             appStoreURL_ = link;
@@ -321,6 +383,7 @@ std::optional<bool> VXRBaseBrowserController::webViewShouldStartLoadWithRequest(
 
 void VXRBaseBrowserController::webViewDidStartLoad(orv::UIWebView& webView) {
     addCountLoad();
+    views::removeSubErrorButton(webView);
     if (auto d = webViewDelegate_.lock()) d->webViewDidStartLoad(webView);
 }
 
@@ -332,6 +395,12 @@ void VXRBaseBrowserController::webViewDidFinishLoad(orv::UIWebView& webView) {
 
 void VXRBaseBrowserController::webViewDidFailLoadWithError(orv::UIWebView& webView, const orv::ErrorPtr& error) {
     minusCountLoad();
+    const bool calledOff = error && (error->code == kBrowserLoadCancelled || error->code == kBrowserLoadInterruptedByPolicy);
+    if (!calledOff) {
+        std::string failed = error ? error->infoString(orv::kUIWebViewErrorFailingURLKey) : "";
+        if (failed.empty()) failed = webView.request();
+        showLoadFailure(failed);
+    }
     if (auto d = webViewDelegate_.lock()) d->webViewDidFailLoadWithError(webView, error);
 }
 

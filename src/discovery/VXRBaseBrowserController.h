@@ -11,6 +11,10 @@
 // application itself asked for counts as trusted), and a sign-in "callback" is loaded only
 // when it is an http(s) URL of a trusted site. Everything else loads in place.
 //
+// A load that fails (the page, or the item that names it) is shown: the web view is covered by
+// the application's "re_load" button, whose tap (or retryLoad) loads the failed page again;
+// a new load takes it down. A load that was only cancelled or turned away shows nothing.
+//
 // Thread-safety: main thread only.
 #include <functional>
 #include <memory>
@@ -21,6 +25,10 @@
 #include "app/VXRControllerManager.h"
 #include "discovery/Namespace.h"
 #include "platform/web/UIWebView.h"
+
+namespace orv {
+class UINavigationController;
+}  // namespace orv
 
 namespace orv::discovery {
 
@@ -49,6 +57,9 @@ public:
     std::string getCurrentTitle() const;
     virtual std::string getBaseUrl() const { return url_; }
     void loadUrl();
+    // Whether the page shows a failed load, and loading it again (nothing when it does not).
+    bool showsLoadFailure() const;
+    void retryLoad();
 
     static bool isLoginURL(const std::string& url);
     static bool isShareURL(const std::string& url);
@@ -103,8 +114,14 @@ private:
     // insets as a table's rows do, so under the navigation bar its top would be hidden.
     void layoutWebView();
     void loadText(const std::string& text);
+    // Covers the web view with the retry button; `failedUrl` is what a retry loads ("": the
+    // page's own URL, through the load block when it has one).
+    void showLoadFailure(const std::string& failedUrl);
     bool openSignIn(const std::string& link);
-    bool pushNativeScreen(const std::string& link);
+    bool pushNativeScreen(const std::string& link, const orv::UIWebViewNavigation& navigation);
+    // Whether a native screen pushed from this page now would pile onto one still under way
+    // (or one just pushed, for a script's asks; each held-back ask restarts that window).
+    bool nativePushHeldBack(const orv::UIWebViewNavigation& navigation);
 
     std::shared_ptr<orv::UIWebView> webView_;
     std::weak_ptr<orv::UIWebViewDelegate> webViewDelegate_;
@@ -115,6 +132,10 @@ private:
     std::string url_;
     bool urlAlreadyLoaded_ = false;
     std::string appStoreURL_;
+    std::string failedUrl_;
+    std::weak_ptr<orv::UIViewController> lastNativePush_;
+    std::weak_ptr<orv::UINavigationController> lastNativeStack_;
+    std::optional<double> lastNativePushAt_;
 };
 
 }  // namespace orv::discovery

@@ -49,7 +49,13 @@ void VXRItemBrowserController::initRefreshButton() {
     buttonRefresh_ = button;
 }
 
-void VXRItemBrowserController::buttonRefreshClicked() { refreshWebView(webView().get()); }
+void VXRItemBrowserController::buttonRefreshClicked() {
+    // After a failed load (the page's or its item's) there may be nothing to reload yet.
+    if (showsLoadFailure())
+        retryLoad();
+    else
+        refreshWebView(webView().get());
+}
 
 void VXRItemBrowserController::updateButtonStatus() { spinRefreshWhileLoading(*this); }
 

@@ -5,8 +5,8 @@
 // base page runs first, and whatever it lets through opens as a new screen.
 //
 // Opened with a note in hand (initWithItem) or by identifier (initWithId: the note is fetched
-// from the service on the first appearance, then its page loads; anything but a note leaves
-// the page empty).
+// from the service on the first appearance, then its page loads; anything but a note, or a
+// failed request, shows the failed load with its retry).
 //
 // Thread-safety: main thread only.
 #include <memory>

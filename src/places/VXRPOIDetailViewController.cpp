@@ -34,6 +34,7 @@
 #include "store/models/UserFavoriteModels.h"
 #include "views/UIViewAdditions.h"
 #include "views/VXRActivityIndicatorView.h"
+#include "views/VXRLoadingView.h"
 
 namespace orv::places {
 
@@ -202,12 +203,36 @@ void VXRPOIDetailViewController::loadItem() {
     store::ListPoiModel::managedModelInstance()->requestListByIds(
         {*poiID_}, [weak](const auto&, const std::optional<store::ItemArray>& items, const orv::ErrorPtr&) {
             auto screen = weak.lock();
-            if (!screen || !items || items->empty()) return;
-            auto place = std::dynamic_pointer_cast<store::PoiItem>(items->front());
-            if (!place) return;
+            if (!screen) return;
+            auto place = items && !items->empty() ? std::dynamic_pointer_cast<store::PoiItem>(items->front()) : nullptr;
+            if (!place) {
+                // A copy already shown stays; without one the spinner would run for ever.
+                if (!screen->item_) screen->showLoadFailure();
+                return;
+            }
             screen->setItem(place);
             screen->loadPoiProduct();
         });
+}
+
+void VXRPOIDetailViewController::showLoadFailure() {
+    stopLoading();
+    const auto& root = view();
+    if (!root) return;
+    auto weak = weakSelf();
+    views::addSubErrorButtonWithBlock(*root, [weak] {
+        auto screen = weak.lock();
+        if (!screen) return;
+        views::removeSubErrorButton(*screen->view());
+        screen->layoutViews();
+        screen->loadItem();
+    });
+    if (auto button = views::errReloadButton(*root)) button->setAccessibilityLabel("重新加载");
+}
+
+bool VXRPOIDetailViewController::showsLoadFailure() const {
+    const auto& root = viewIfLoaded();
+    return root && views::errReloadButton(*root) != nullptr;
 }
 
 void VXRPOIDetailViewController::setItem(std::shared_ptr<store::PoiItem> item) {
@@ -304,10 +329,11 @@ void VXRPOIDetailViewController::makeSections(double width) {
 
 void VXRPOIDetailViewController::layoutViews() {
     if (!item_) {
-        statrLoading();
+        if (!showsLoadFailure()) statrLoading();
         return;
     }
     stopLoading();
+    if (const auto& root = viewIfLoaded()) views::removeSubErrorButton(*root);
     if (!scrollView_) return;
     const double width = view()->bounds().size.width;
     if (!headImageView_) makeSections(width);

@@ -100,6 +100,10 @@ public:
     // ---- the place ------------------------------------------------------------------------------
     // The catalog's copy first (when there is no place yet), then the service's.
     void loadItem();
+    // The place could not be had (no copy here, the request failed): the spinner stops and
+    // the "re_load" button covers the screen; its tap asks again.
+    void showLoadFailure();
+    bool showsLoadFailure() const;
     // Shows the place; "poi" is recorded when it is a new place (none held, or another id).
     void setItem(std::shared_ptr<store::PoiItem> item);
     const std::shared_ptr<store::PoiItem>& item() const { return item_; }

@@ -10,6 +10,7 @@
 #include "platform/ui/UIViewController.h"
 #include "sdk/engine/KSVHttpTask.h"
 #include "store/models/VXRBaseModel.h"
+#include "views/UIViewAdditions.h"
 #include "views/VXRTableStateCells.h"
 
 namespace orv::views {
@@ -19,6 +20,7 @@ namespace {
 constexpr const char* kMoreText = "查看更多";
 constexpr const char* kMoreLoadingText = "正在加载更多...";
 constexpr const char* kMoreFailedText = "加载更多失败，点击查看更多";
+constexpr const char* kRefreshFailedTip = "失败了,网络不给力啊!";
 // How far triggerRefresh pulls the table: past the header's trigger point.
 constexpr double kTriggerPull = 65;
 // The share of the more row that must be in view when the table comes to rest.
@@ -329,6 +331,14 @@ void VXRModel2TableViewAdapter::requestFinishedForTask(const std::shared_ptr<orv
     currentOperationTask_ = nullptr;
     if (refreshHeaderView_ && tableView_) refreshHeaderView_->zprRefreshScrollViewDataSourceDidFinishedLoading(*tableView_);
     onRefreshFinished(error, itemArray);
+    // The kept rows would pass for a list that is up to date: the failure is said over them
+    // (an empty list says it in its empty row).
+    if (error && !listData_.empty() && tableView_ && tableView_->window()) {
+        auto screen = contextViewController();
+        std::shared_ptr<orv::UIView> over = tableView_;
+        if (screen && screen->viewIfLoaded()) over = screen->viewIfLoaded();
+        showTip(*over, kRefreshFailedTip);
+    }
 }
 
 }  // namespace orv::views

@@ -40,7 +40,8 @@
 //     more (a drag that ends without deceleration does not);
 //   - results for other data identifiers are ignored; every adapter bound to the same model
 //     and identifier applies a result, whichever started it; a failed refresh keeps the
-//     rows, a failed "more" shows "加载更多失败，点击查看更多" until the row shows again;
+//     rows and, on screen, says "失败了,网络不给力啊!" in a tip over them; a failed "more"
+//     shows "加载更多失败，点击查看更多" until the row shows again;
 //   - markedContentOffsetYOfTableView() answers kNoOffset while a refresh loads, so that the
 //     next bind refreshes instead of restoring a half-pulled offset.
 //

@@ -192,6 +192,28 @@ TEST_F(DestinationScreen, TheCachedItemShowsFirstThenTheServicesAndTheWeatherFol
     EXPECT_EQ(service.requestCount(kMddPath), asked + 1) << "only the sub-destination asked";
 }
 
+// With the service stopped: a destination held here shows its copy; one that is not shows
+// its failure, whose button asks again and shows it once the service is back.
+TEST_F(DestinationScreen, OfflineTheCopyShowsElseAFailureWhoseButtonAsksAgain) {
+    cache(orv::Json{{"id", "10065"}, {"name", "北京"}});
+    const int port = service.port();
+    service.stop();
+    auto held = open("10065", "北京");
+    EXPECT_TRUE(orv::test::untilNetworkQuiet());
+    Frame::settle();
+    EXPECT_EQ(held->title(), "北京");
+    EXPECT_FALSE(held->showsLoadFailure()) << "the copy stays";
+    nav->popViewControllerAnimated(false);
+    Frame::settle();
+
+    auto unheld = open("10083", "东京");
+    ASSERT_TRUE(until([&] { return unheld->showsLoadFailure(); }));
+    ASSERT_TRUE(service.start(port));
+    orv::views::errReloadButton(*unheld->view())->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    ASSERT_TRUE(until([&] { return unheld->item() != nullptr; }));
+    EXPECT_FALSE(unheld->showsLoadFailure());
+}
+
 TEST_F(DestinationScreen, ADayWithoutBothTemperaturesStaysHiddenAndAnEmptyIdIsAskedAsZero) {
     service.setReply(kWeatherPath, orv::Json{{"rc", 0}, {"rm", ""},
                                              {"data", {{"list", orv::Json::array({{{"high", "2"}, {"low", " \n"}}})}}}});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -196,6 +197,36 @@ void servePage(orv::test::LocalService& service, const std::string& path, std::s
         reply.contentType = "text/html; charset=utf-8";
         reply.body = html;
     });
+}
+
+TEST_F(WebPage, APageThatFloodsTheApplicationSchemePushesOneScreen) {
+    // The page sends its frame to a place screen ten times a millisecond; its title counts.
+    const std::string flood = service.url(orv::test::kWebFloodPage);
+    auto page = std::make_shared<VXRBrowserController>();
+    page->initWithUrl(flood);
+    const size_t depth = stackDepth() + 1;
+    nav->pushViewControllerWithTrigger(trigger(), page, false);
+    settle();
+    ASSERT_TRUE(waitFor([&] { return stackDepth() == depth + 1; }));
+    auto& web = *page->webView();
+    const auto asks = [&] { return std::atol(web.title().c_str()); };
+    const auto floodOn = [&](long more) {
+        const long from = asks();
+        return waitFor([&] { return asks() >= from + more; });
+    };
+
+    // Asks while the pushed screen is up, and after a person has gone back from it, are dropped.
+    ASSERT_TRUE(floodOn(500));
+    EXPECT_EQ(stackDepth(), depth + 1);
+    nav->popViewControllerAnimated(false);
+    // Time passes while the page keeps asking: it stays held back.
+    for (int step = 0; step < 4; ++step) {
+        settle(0.5);
+        ASSERT_TRUE(floodOn(50));
+    }
+    EXPECT_EQ(stackDepth(), depth);
+    EXPECT_EQ(eventCount("convert2page"), 1u);
+    EXPECT_FALSE(page->showsLoadFailure()) << "the refused frame loads are no failure of the page";
 }
 
 TEST_F(WebPage, APageOffTheSitesOrAForeignFrameCannotDriveTheApplication) {

@@ -260,7 +260,7 @@ TEST_F(ItemPages, ANoteByIdFetchesItsItemThenItsPageAndLinksOpenNewScreens) {
     EXPECT_TRUE(loaded(*comments, service.url(orv::test::noteCommentPagePath(orv::test::kNoteWithComments))));
 }
 
-TEST_F(ItemPages, FavouringSignedOutSignsInFirstAndAMissingNoteLeavesThePageEmpty) {
+TEST_F(ItemPages, FavouringSignedOutSignsInFirstAndAMissingOrFailedNoteSaysSo) {
     auto page = openUrl<VXRTravelNoteBrowserController>("orvianta://travelnote?Id=31002");
     ASSERT_TRUE(page);
     ASSERT_TRUE(loaded(*page, service.url(orv::test::notePagePath(orv::test::kNoteCoverOnly))));
@@ -300,7 +300,8 @@ TEST_F(ItemPages, FavouringSignedOutSignsInFirstAndAMissingNoteLeavesThePageEmpt
     EXPECT_EQ(tips(*page->view()).back(), "取消收藏失败");
     EXPECT_EQ(imageName(page->buttonFavorite()), "travelnote_favorite_true");
 
-    // A note the service does not know: nothing loads, the spin stops, favouring is off.
+    // A note the service does not know: nothing loads, the spin stops, favouring is off, and
+    // the page says it failed rather than stay blank.
     popTo(1);
     auto missing = openUrl<VXRTravelNoteBrowserController>("orvianta://travelnote?Id=39999");
     ASSERT_TRUE(missing);
@@ -309,8 +310,22 @@ TEST_F(ItemPages, FavouringSignedOutSignsInFirstAndAMissingNoteLeavesThePageEmpt
     EXPECT_EQ(missing->url(), "");
     EXPECT_EQ(missing->getCurrentUrl(), "");
     EXPECT_FALSE(missing->buttonFavorite()->isEnabled());
+    EXPECT_TRUE(missing->showsLoadFailure());
     orv::RunLoop::main().advance(1);
     EXPECT_TRUE(missing->buttonRefresh()->layer()->animationKeys().empty()) << "the spin ended";
+
+    // The service failing the note's request (no note in its answer): the failure shows, and
+    // the refresh button, once the service answers, loads the note.
+    popTo(1);
+    service.setStatus(kNotePath, 500);
+    service.setRawBody(kNotePath, "busy");
+    auto failed = openUrl<VXRTravelNoteBrowserController>("orvianta://travelnote?Id=31002");
+    ASSERT_TRUE(failed);
+    ASSERT_TRUE(waitFor([&] { return failed->showsLoadFailure(); }));
+    service.clearBehaviours(kNotePath);
+    failed->buttonRefresh()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    ASSERT_TRUE(loaded(*failed, service.url(orv::test::notePagePath(orv::test::kNoteCoverOnly))));
+    EXPECT_FALSE(failed->showsLoadFailure());
 }
 
 TEST_F(ItemPages, BuyingTakesTheUrlFirstThenTheScriptOnTheSalesPageElseNothing) {

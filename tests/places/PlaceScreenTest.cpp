@@ -26,6 +26,7 @@
 #include "sdk/engine/KSVHttpRequest.h"
 #include "store/db/CatalogDatabase.h"
 #include "store/items/PoiItem.h"
+#include "views/VXRLoadingView.h"
 
 using namespace orv::places;
 using orv::Json;
@@ -400,6 +401,50 @@ TEST_F(PlaceScreen, TheHeadOpensTheMapPhotosAndCommentsOnlyWhenThereIsSomethingT
     place->headImageView()->commentBtnClick();
     Frame::settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<VXRCommentViewController>(nav->topViewController()));
+}
+
+}  // namespace
+
+namespace {
+
+// With the service stopped: a place seen before shows its copy at once and no spinner; one
+// never seen ends its spinner and offers a retry, which shows the place once the service is
+// back.
+TEST_F(PlaceScreen, OfflineASeenPlaceShowsItsCopyAndAnotherAFailureWithARetry) {
+    auto online = openByLink("5024");
+    ASSERT_TRUE(online);
+    ASSERT_TRUE(until([&] { return online->title() == "故宫博物院"; }));
+    nav->popViewControllerAnimated(false);
+    Frame::settle();
+    EXPECT_TRUE(orv::test::untilNetworkQuiet());
+
+    const int port = service.port();
+    service.stop();
+    auto copy = openByLink("5024");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->title(), "故宫博物院");
+    EXPECT_FALSE(copy->loadingView());
+    EXPECT_TRUE(orv::test::untilNetworkQuiet());
+    Frame::settle();
+    EXPECT_EQ(copy->title(), "故宫博物院") << "the failed request keeps the copy";
+    EXPECT_FALSE(copy->showsLoadFailure());
+    nav->popViewControllerAnimated(false);
+    Frame::settle();
+
+    auto unseen = openByLink(kUnknownPlace);
+    ASSERT_TRUE(unseen);
+    ASSERT_TRUE(until([&] { return unseen->showsLoadFailure(); }));
+    EXPECT_FALSE(unseen->loadingView()) << "no spinner runs on";
+    EXPECT_TRUE(unseen->title().empty());
+
+    // Back online, the button asks again (this place is one the service does not know either).
+    ASSERT_TRUE(service.start(port));
+    orv::views::errReloadButton(*unseen->view())->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    EXPECT_FALSE(unseen->showsLoadFailure());
+    EXPECT_TRUE(unseen->loadingView()) << "it spins while it asks again";
+    ASSERT_TRUE(until([&] { return unseen->showsLoadFailure(); }));
+    EXPECT_EQ(service.lastRequest(kPlacePath).param("ids"), kUnknownPlace);
+    EXPECT_FALSE(unseen->loadingView());
 }
 
 }  // namespace

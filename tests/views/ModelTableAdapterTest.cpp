@@ -5,7 +5,9 @@
 
 #include <atomic>
 
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UITableView.h"
+#include "platform/ui/UIWindow.h"
 #include "sdk/engine/KSVHttpTask.h"
 #include "store/items/BaseItem.h"
 #include "store/models/ModelTestSupport.h"
@@ -264,6 +266,38 @@ TEST_F(Adapter, AFailedMoreSaysSoUntilTheRowShowsAgainAndATapRetries) {
     // The adapter's own rows never pile up in the table's reuse pool.
     for (int i = 0; i < 5; ++i) table->reloadData(), table->layoutIfNeeded();
     EXPECT_LE(table->reusableCellCount(), 12u);
+}
+
+// The tips the view holds (labels added over it), in order.
+std::vector<std::string> tipsOver(const orv::UIView& view) {
+    std::vector<std::string> out;
+    for (const auto& sub : view.subviews())
+        if (auto label = std::dynamic_pointer_cast<orv::UILabel>(sub)) out.push_back(label->text());
+    return out;
+}
+
+TEST_F(Adapter, AFailedPullKeepsTheRowsAndSaysSoOnScreenOnly) {
+    auto window = std::make_shared<orv::UIWindow>();
+    window->addSubview(table);
+    window->makeKeyAndVisible();
+    bind(adapter);
+    ASSERT_TRUE(boundAndRefreshed(adapter));
+    ASSERT_EQ(adapter->listData().size(), 20u);
+    EXPECT_TRUE(tipsOver(*table).empty());
+
+    failRefresh = true;
+    adapter->triggerRefresh();
+    ASSERT_TRUE(spin([&] { return adapter->isRefreshLoading(); }) && settled(adapter));
+    EXPECT_EQ(adapter->listData().size(), 20u);
+    EXPECT_EQ(rows(), 21);
+    EXPECT_EQ(tipsOver(*table), std::vector<std::string>{"失败了,网络不给力啊!"});
+
+    // A list off screen keeps quiet.
+    table->removeFromSuperview();
+    adapter->triggerRefresh();
+    ASSERT_TRUE(spin([&] { return adapter->isRefreshLoading(); }) && settled(adapter));
+    EXPECT_EQ(tipsOver(*table).size(), 1u);
+    window->setHidden(true);
 }
 
 TEST_F(Adapter, EmptyListsShowOneRowByStateAsTallAsTheTableLessItsHeader) {

@@ -32,6 +32,9 @@ namespace orv::destinations {
 
 namespace {
 
+// The application's words for a request that failed.
+constexpr const char* kSearchFailedTip = "失败了,网络不给力啊!";
+
 constexpr const char* kMddCellId = "VXRSearchBookCell";
 constexpr const char* kNoteCellId = "VXRMDDNotesCell";
 constexpr const char* kSuggestCellId = "suggest_cell";
@@ -200,6 +203,7 @@ void VXRSearchDisplayAdapter::startSearchMoreNotes() {
 }
 
 void VXRSearchDisplayAdapter::cleanSearchState() {
+    searchFailed_ = false;
     mddArray_.clear();
     noteArray_.clear();
     tableData_.clear();
@@ -275,6 +279,7 @@ void VXRSearchDisplayAdapter::requestFinishedForTask(const std::shared_ptr<sdk::
     if (category == store::ListTravelNoteModel::categoryName()) {
         // Only the current keyword's notes: an older search answering late is dropped here.
         if (dataId == searchNoteModel_->dataIdOfSearch(searchKey_)) {
+            if (!success && refresh) searchFailed_ = true;
             if (success) {
                 if (refresh) {
                     auto json = searchNoteModel_->jsonDataForDataId(dataId);
@@ -295,6 +300,8 @@ void VXRSearchDisplayAdapter::requestFinishedForTask(const std::shared_ptr<sdk::
             if (success) {
                 if (refresh) mddArray_.clear();
                 mddArray_.insert(mddArray_.end(), itemArray.begin(), itemArray.end());
+            } else if (refresh) {
+                searchFailed_ = true;
             }
             startSearchNotes();
         }
@@ -341,7 +348,9 @@ std::shared_ptr<orv::UITableViewCell> VXRSearchDisplayAdapter::tableViewCellForR
 std::shared_ptr<orv::UITableViewCell> VXRSearchDisplayAdapter::searchCell(orv::UITableView& tableView,
                                                                           const orv::NSIndexPath& path) {
     if (tableData_.empty()) {
-        emptyCell_->setState(searchRequestLoading_ ? 0 : 1);
+        const bool failed = !searchRequestLoading_ && searchFailed_;
+        emptyCell_->setState(searchRequestLoading_ ? 0 : (failed ? 2 : 1));
+        emptyCell_->setEmptyText(failed ? std::optional<std::string>(kSearchFailedTip) : std::nullopt);
         emptyCell_->setNeedsLayout();
         return emptyCell_;
     }
@@ -453,6 +462,14 @@ void VXRSearchDisplayAdapter::tableViewDidSelectRowAtIndexPath(orv::UITableView&
 }
 
 void VXRSearchDisplayAdapter::selectSearchRow(const orv::NSIndexPath& path) {
+    if (tableData_.empty() && searchFailed_ && !searchRequestLoading_) {
+        // The failure row asks again for the same words.
+        cleanSearchState();
+        searchRequestLoading_ = true;
+        updateTableDataForRefresh(true);
+        startSearchMdds();
+        return;
+    }
     if (tableData_.empty() || path.section < 0 || static_cast<size_t>(path.section) >= tableData_.size()) return;
     const auto& section = tableData_[static_cast<size_t>(path.section)];
     const size_t row = rowOf(path);

@@ -195,6 +195,7 @@ public:
     const std::vector<std::string>& historyArray() const { return historyArray_; }
     const std::optional<std::vector<std::string>>& suggestArray() const { return suggestArray_; }
     bool searchRequestLoading() const { return searchRequestLoading_; }
+    bool searchFailed() const { return searchFailed_; }
     const std::vector<std::shared_ptr<orv::Object>>& mddArray() const { return mddArray_; }
     const std::vector<std::shared_ptr<orv::Object>>& noteArray() const { return noteArray_; }
     const std::vector<Section>& tableData() const { return tableData_; }
@@ -230,6 +231,9 @@ private:
     std::vector<std::string> historyArray_;
     std::optional<std::vector<std::string>> suggestArray_;
     bool searchRequestLoading_ = false;
+    // The last search's requests failed: its empty row says so and a tap on it asks again,
+    // rather than say that nothing matches.
+    bool searchFailed_ = false;
     std::shared_ptr<store::ListMddModel> searchMddModel_;
     std::shared_ptr<store::ListTravelNoteModel> searchNoteModel_;
     std::vector<std::shared_ptr<orv::Object>> mddArray_, noteArray_;

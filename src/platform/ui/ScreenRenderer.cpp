@@ -25,6 +25,7 @@
 #include "platform/ui/CALayer.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UIKeyboard.h"
@@ -259,6 +260,20 @@ Rect placeImage(const Size& image, const Rect& box, UIViewContentMode mode) {
     return makeRect(x, y, w, h);
 }
 
+// A disabled button with no look of its own for the disabled state (another title colour,
+// image or background than its normal one) draws faint, as the phone's do, so that it does not
+// pass for one that works.
+double stateOpacityOf(const UIView& view) {
+    constexpr double kDisabledButtonOpacity = 0.4;
+    const auto* button = dynamic_cast<const UIButton*>(&view);
+    if (!button || button->isEnabled()) return 1;
+    const bool ownLook =
+        button->titleColorForState(UIControlStateDisabled) != button->titleColorForState(UIControlStateNormal) ||
+        button->imageForState(UIControlStateDisabled) != button->imageForState(UIControlStateNormal) ||
+        button->backgroundImageForState(UIControlStateDisabled) != button->backgroundImageForState(UIControlStateNormal);
+    return ownLook ? 1 : kDisabledButtonOpacity;
+}
+
 using DecodedImage = std::pair<std::shared_ptr<UIImage>, SurfacePtr>;
 // By picture and the reduction it was decoded at.
 using DecodedImageKey = std::pair<const UIImage*, int>;
@@ -371,7 +386,8 @@ public:
     void drawBody(const UIView& view, const CALayerPresentation* placed = nullptr) {
         if (view.isHidden()) return;
         const CALayer& layer = *view.layer();
-        const CALayerPresentation p = placed ? *placed : layer.presentation();
+        CALayerPresentation p = placed ? *placed : layer.presentation();
+        p.opacity *= stateOpacityOf(view);
         if (p.opacity <= 0) return;
         const Rect& b = p.bounds;
         cairo_save(cr_);

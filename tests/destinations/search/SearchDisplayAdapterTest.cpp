@@ -93,6 +93,30 @@ TEST_F(SearchTab, ASearchIsTrimmedKeptInTheHistoryAndAsksDestinationsThenNotes) 
     EXPECT_EQ(orv::store::VXRUserDefaults::listHistoryKeyword(), (std::vector<std::string>{"zzz", "北京"}));
 }
 
+// A search whose requests fail says so (not that nothing matches), and its row asks again.
+TEST_F(SearchTab, AFailedSearchSaysItFailedAndItsRowAsksAgain) {
+    activate();
+    type("北京");
+    const int port = service.port();
+    service.stop();
+    search("北京");
+    ASSERT_TRUE(until([&] { return !adapter->searchRequestLoading(); }));
+    Frame::settle();
+    EXPECT_TRUE(adapter->searchFailed());
+    EXPECT_EQ(rows(*results()), 1);
+    EXPECT_EQ(results()->cellForRowAtIndexPath({0, 0}), adapter->emptyCell());
+    EXPECT_EQ(adapter->emptyCell()->state(), 2);
+    EXPECT_EQ(adapter->emptyCell()->emptyText(), std::optional<std::string>("失败了,网络不给力啊!"));
+
+    ASSERT_TRUE(service.start(port));
+    adapter->tableViewDidSelectRowAtIndexPath(*results(), {0, 0});
+    EXPECT_TRUE(adapter->searchRequestLoading()) << "it asks again";
+    ASSERT_TRUE(until([&] { return !adapter->searchRequestLoading(); }));
+    EXPECT_FALSE(adapter->searchFailed());
+    EXPECT_EQ(adapter->tableData().size(), 2u);
+    EXPECT_EQ(orv::store::VXRUserDefaults::listHistoryKeyword(), (std::vector<std::string>{"北京"}));
+}
+
 // The application's service answers other requests of the same paths too (destinations and
 // notes by ids): a search still finds what matches its keyword, and only that.
 TEST_F(SearchTab, TheServicesOtherAnswersOnTheSamePathsLeaveSearchesAlone) {

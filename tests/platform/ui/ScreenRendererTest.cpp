@@ -356,6 +356,32 @@ TEST_F(ScreenRendererTest, ButtonsDrawBackgroundImageAndTitle) {
     EXPECT_NEAR((title.left + title.right) / 2.0, 80, 4);
 }
 
+// A disabled button must not look like one that works: without a look of its own for the
+// disabled state it draws faint (its colour, image and title alike); with one it draws that.
+TEST_F(ScreenRendererTest, DisabledButtonsDrawFaintUnlessTheyHaveTheirOwnDisabledLook) {
+    auto button = std::make_shared<UIButton>(makeRect(0, 0, 80, 30));
+    button->setBackgroundColor(UIColor::colorWithRed(1, 0, 0, 1));
+    button->setBackgroundImage(redBluePng(), UIControlStateNormal);
+    button->layoutIfNeeded();
+    const uint32_t enabledCorner = draw(*button).pixel(2, 2);
+    EXPECT_PIXEL(draw(*button), 78, 28, kBlue, 0);
+
+    button->setEnabled(false);
+    const RenderedImage faint = draw(*button);
+    EXPECT_LT(RenderedImage::alphaOf(faint.pixel(2, 2)), 128) << "drawn as enabled";
+    EXPECT_LT(RenderedImage::alphaOf(faint.pixel(78, 28)), 128);
+    EXPECT_GT(RenderedImage::alphaOf(faint.pixel(78, 28)), 0) << "still shown";
+
+    button->setEnabled(true);
+    EXPECT_EQ(draw(*button).pixel(2, 2), enabledCorner);
+
+    // Its own disabled image: drawn as it is.
+    button->setBackgroundImage(redBluePng(), UIControlStateDisabled);
+    button->setEnabled(false);
+    button->layoutIfNeeded();
+    EXPECT_PIXEL(draw(*button), 78, 28, kBlue, 0);
+}
+
 TEST_F(ScreenRendererTest, ScreenshotIsTheKeyWindowAtTwiceThePoints) {
     std::string error;
     EXPECT_FALSE(saveKeyWindowScreenshot(tempPath("none.png"), 2, &error));

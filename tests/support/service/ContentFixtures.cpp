@@ -12,6 +12,7 @@
 #include "support/service/GuidePackages.h"
 #include "support/service/ImageFixtures.h"
 #include "support/service/LocalService.h"
+#include "support/service/SamplePages.h"
 #include "support/service/SearchFixtures.h"
 
 namespace orv::test {
@@ -151,6 +152,7 @@ bool installContentFixtures(LocalService& service) {
     for (const Json* json : std::initializer_list<const Json*>{lists.get(), &replies, &groups, products.get()})
         collectImageUrls(*json, pictures);
     installImageFixtures(service, pictures);
+    installSamplePages(service, {lists.get(), &replies, &groups, products.get()});
     service.setReplyFilter([&service](Json& reply) { applyImageUrls(service, reply); });
 
     // Places by ids: one group per destination of the places asked for, in the order of the
@@ -185,6 +187,24 @@ bool installContentFixtures(LocalService& service) {
 }
 
 std::string contentParam(const ServiceRequest& request, const std::string& name) { return param(request, name); }
+
+std::vector<ContentRequest> sampleContentRequests() {
+    std::vector<ContentRequest> out;
+    const Json lists = readContent("lists.json");
+    for (auto it = lists.begin(); lists.is_object() && it != lists.end(); ++it) {
+        const std::string select = it->value("select", "");
+        const Json& byValue = (*it)["lists"];
+        for (auto list = byValue.begin(); byValue.is_object() && list != byValue.end(); ++list) {
+            if (select.empty() || list.key() == "*")
+                out.push_back({it.key(), {}});
+            else
+                out.push_back({it.key(), {{select, list.key()}}});
+        }
+    }
+    const Json replies = readContent("replies.json");
+    for (auto it = replies.begin(); replies.is_object() && it != replies.end(); ++it) out.push_back({it.key(), {}});
+    return out;
+}
 
 void answerContentList(const LocalService& service, const std::string& path, const ServiceRequest& request,
                        ServiceReply& reply) {

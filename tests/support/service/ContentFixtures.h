@@ -10,6 +10,7 @@
 // Thread-safety: installContentFixtures() any thread; the handlers run on the service's
 // threads and only read the loaded content.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Json.h"
@@ -32,6 +33,13 @@ std::string contentParam(const ServiceRequest& request, const std::string& name)
 // and hand back what they do not answer themselves.
 void answerContentList(const LocalService& service, const std::string& path, const ServiceRequest& request,
                        ServiceReply& reply);
+// One request of each list and reply of the sample content (a path and its parameters: each
+// value of a list's selecting parameter in turn), for checks over everything it answers.
+struct ContentRequest {
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> params;
+};
+std::vector<ContentRequest> sampleContentRequests();
 // The service's answer of success: {"rc": 0, "rm": "", "data": data}.
 Json contentEnvelope(Json data);
 // The non-empty parts of `text` between the separators ("1,,2" gives "1" and "2").

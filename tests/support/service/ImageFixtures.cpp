@@ -15,6 +15,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "support/service/LocalService.h"
+#include "support/service/SamplePages.h"
 
 namespace orv::test {
 
@@ -200,6 +201,8 @@ void applyImageUrls(const LocalService& service, Json& json) {
         const std::string& text = json.get_ref<const std::string&>();
         if (text.rfind(kSampleImageHost, 0) == 0)
             json = service.url(servedPath(text.substr(std::strlen(kSampleImageHost))));
+        else
+            applySamplePageUrl(service, json);
     } else if (json.is_structured()) {
         for (auto& value : json) applyImageUrls(service, value);
     }

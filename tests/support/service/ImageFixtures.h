@@ -25,7 +25,8 @@ inline constexpr const char* kSampleImageHost = "http://img.orvianta.test/";
 
 // Serves the pictures of the addresses on the sample host (others are ignored).
 void installImageFixtures(LocalService& service, const std::vector<std::string>& addresses);
-// Every text in the JSON that starts with the sample host, pointed at the service instead.
+// Every text in the JSON that starts with the sample host, pointed at the service instead;
+// so are the addresses of the sample pages (SamplePages.h).
 void applyImageUrls(const LocalService& service, Json& json);
 // The addresses on the sample host that the JSON names, in the order met.
 void collectImageUrls(const Json& json, std::vector<std::string>& out);

@@ -33,6 +33,18 @@ const char kTopicPage[] = R"HTML(<!DOCTYPE html>
 <a id="site" href="/h5/site.html" style="display:block;height:44px">北京旅行指南</a></body></html>
 )HTML";
 
+const char kFloodPage[] = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>0</title></head>
+<body><iframe id="frame" style="display:none"></iframe>
+<script>
+var asks = 0;
+setInterval(function () {
+  for (var i = 0; i < 10; ++i) document.getElementById('frame').src = 'orvianta://poi?POIID=5024&n=' + (++asks);
+  document.title = String(asks);
+}, 1);
+</script></body></html>
+)HTML";
+
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -52,6 +64,7 @@ void htmlPage(LocalService& service, const std::string& path, const char* html) 
 void installWebPages(LocalService& service) {
     htmlPage(service, kWebSitePage, kSitePage);
     htmlPage(service, kWebTopicPage, kTopicPage);
+    htmlPage(service, kWebFloodPage, kFloodPage);
     service.setVerifySignature(kWebRedirectPage, false);
     service.on("GET", kWebRedirectPage, [](const ServiceRequest&, ServiceReply& reply) {
         reply.status = 302;

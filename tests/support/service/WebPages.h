@@ -10,6 +10,7 @@ namespace orv::test {
 inline constexpr const char* kWebSitePage = "/h5/site.html";
 inline constexpr const char* kWebTopicPage = "/h5/topic.html";
 inline constexpr const char* kWebRedirectPage = "/h5/moved";
+inline constexpr const char* kWebFloodPage = "/h5/flood.html";
 inline constexpr const char* kWebSessionLogin = "/public/session.php/login";
 inline constexpr const char* kWebSessionLogout = "/public/session.php/logout";
 inline constexpr const char* kWebSessionCookie = "orv_session";

@@ -1,0 +1,92 @@
+// Every address the local service's sample content gives (pages, pictures, guide packages)
+// is one the service itself answers: a person's walk through the demo opens no page that the
+// loopback-only network would refuse and leave blank.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/JsonValue.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/net/HttpClient.h"
+#include "support/LoopTest.h"
+#include "support/service/ContentFixtures.h"
+#include "support/service/SampleService.h"
+
+namespace {
+
+using orv::Json;
+
+void collectSampleAddresses(const Json& json, std::set<std::string>& out) {
+    if (json.is_string()) {
+        const std::string& text = json.get_ref<const std::string&>();
+        if (text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0) out.insert(text);
+    } else if (json.is_structured()) {
+        for (const auto& value : json) collectSampleAddresses(value, out);
+    }
+}
+
+class SampleContent : public orv::test::LoopTest {
+protected:
+    void SetUp() override {
+        sample.service.setVerifySignatures(false);
+        ASSERT_TRUE(sample.start(orv::Bundle::mainBundle()));
+    }
+    void TearDown() override { sample.service.stop(); }
+
+    orv::HttpResponse get(const std::string& url, std::vector<std::pair<std::string, std::string>> params = {}) {
+        orv::HttpRequest request;
+        request.url = url;
+        request.parameters = std::move(params);
+        orv::HttpResponse answer;
+        bool done = false;
+        orv::HttpClient::shared().send(std::move(request), [&](const orv::HttpResponse& r) {
+            answer = r;
+            done = true;
+        });
+        EXPECT_TRUE(spin([&] { return done; })) << url;
+        return answer;
+    }
+
+    orv::test::SampleService sample;
+};
+
+TEST_F(SampleContent, EveryAddressTheContentGivesIsServedHere) {
+    std::set<std::string> addresses;
+    for (const auto& request : orv::test::sampleContentRequests()) {
+        // Every page of the list.
+        for (int start = 0;; start += orv::test::kContentMddPageSize) {
+            auto params = request.params;
+            params.push_back({"start", std::to_string(start)});
+            const orv::HttpResponse reply = get(sample.service.url(request.path), params);
+            SCOPED_TRACE(request.path);
+            ASSERT_EQ(reply.status, 200);
+            const Json json = Json::parse(reply.body, nullptr, false);
+            ASSERT_TRUE(json.is_object());
+            collectSampleAddresses(json, addresses);
+            const Json* data = json.contains("data") ? &json["data"] : nullptr;
+            if (!data || !data->is_object() || data->value("has_more", 0) != 1) break;
+        }
+    }
+    ASSERT_GT(addresses.size(), 100u);
+    size_t pages = 0;
+    // The guide packages come from the service's own file server, on a port of its own.
+    const std::string base = "http://127.0.0.1:";
+    for (const std::string& address : addresses) {
+        SCOPED_TRACE(address);
+        ASSERT_EQ(address.rfind(base, 0), 0u) << "an address off this machine";
+        const orv::HttpResponse reply = get(address);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_FALSE(reply.body.empty());
+        if (reply.headers.value("Content-Type").rfind("text/html", 0) == 0) {
+            ++pages;
+            EXPECT_NE(reply.body.find("<title>"), std::string::npos);
+        }
+    }
+    // The travel notes, their comments, routes, sales, topics and booking channels.
+    EXPECT_GT(pages, 50u);
+}
+
+}  // namespace
