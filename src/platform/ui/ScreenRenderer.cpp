@@ -150,6 +150,8 @@ cairo_surface_t* decodeJpegRaw(const std::string& bytes) {
 SurfacePtr decode(const UIImage& image) {
     const Size& px = image.pixelSize();
     if (!sizeAllowed(static_cast<int64_t>(px.width), static_cast<int64_t>(px.height))) return nullptr;
+    // Pixels already decoded are drawn from as they are.
+    if (cairo_surface_t* pixels = image.surface()) return SurfacePtr(cairo_surface_reference(pixels));
     const std::string& bytes = image.data();
     if (bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) == 0) return decodePng(bytes);
     if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xD8)
