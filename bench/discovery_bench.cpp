@@ -33,7 +33,7 @@
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIWindow.h"
 #include "support/service/SampleService.h"
-#include "launch_home.h"
+#include "discovery_home/DiscoveryHome.h"
 
 namespace {
 

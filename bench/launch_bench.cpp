@@ -40,7 +40,7 @@
 #include "platform/ui/UIWindow.h"
 #include "support/service/SampleService.h"
 #include "platform/ui/ScreenRenderer.h"
-#include "launch_home.h"
+#include "discovery_home/DiscoveryHome.h"
 
 extern char** environ;
 

@@ -1,5 +1,6 @@
 // The program pays for the web engine only when a page needs it: a launch to the discovery
-// home starts no process and maps no engine library, and the first page still shows. A home
+// home starts no process and maps no engine or toolkit library, and the first page still
+// shows. A home
 // where the engine cannot start launches as well: the page fails, the native screens work.
 #include <gtest/gtest.h>
 
@@ -153,8 +154,9 @@ protected:
     std::string home;
 };
 
-// The engine's libraries and our module of it.
-const char* const kEngineLibraries[] = {"libwebkit2gtk", "libjavascriptcoregtk", "orvianta-webengine"};
+// The engine's libraries, the toolkit's (and the GL driver it brings) and our module of them.
+const char* const kEngineLibraries[] = {"libwebkit2gtk", "libjavascriptcoregtk", "libgtk-3", "libgdk-3",
+                                        "libepoxy", "orvianta-webengine"};
 
 TEST_F(WebEngineLaunch, TheDiscoveryHomeStartsNoProcessAndMapsNoEngineAndTheFirstPageStillShows) {
     Program program(sample.baseUrl(), home);

@@ -1,8 +1,8 @@
 #pragma once
 // The seam between the always-linked web layer and the engine module (a shared library that
-// holds everything of WebKitGTK and GTK, loaded with dlopen the first time a page is needed),
-// so that a process that shows no web page maps no engine library and starts no engine
-// process. The module uses nothing of ours but the plain types of this header (and the run
+// holds everything of WebKitGTK and GTK, loaded with dlopen the first time a page or the
+// desktop window is needed; platform/window uses its window half), so that a process that
+// shows neither maps no engine library and starts no engine process. The module uses nothing of ours but the plain types of this header (and the run
 // loop's ExternalSource interface); every rule of the web view (delegates, initiators,
 // filters, snapshots) stays on this side.
 //
@@ -19,6 +19,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WebSession.h"
 
+struct _cairo;
 struct _cairo_surface;
 
 namespace orv::web_module {
@@ -102,6 +103,46 @@ public:
                                  std::function<void(bool compiled, const std::string& reason)> completion) = 0;
 };
 
+// The desktop window's toolkit half (platform/window keeps every rule of the window): its
+// events, told to its owner, in the drawing area's pixels.
+class WindowClient {
+public:
+    virtual ~WindowClient() = default;
+    // The window wants its content: draw into `cairo` (sized as width() x height()).
+    virtual void draw(_cairo* cairo) = 0;
+    // The first button went down or up at (x, y); `seconds` is the event's own time.
+    virtual void pointerButton(bool pressed, double x, double y, double seconds) = 0;
+    // The pointer moved; false: not taken.
+    virtual bool pointerMoved(double x, double y, double seconds) = 0;
+    // A wheel turned by these steps; false: not taken.
+    virtual bool wheelTurned(double x, double y, double stepsX, double stepsY) = 0;
+    // Text typed (through the input method) or pasted.
+    virtual void textTyped(const std::string& text) = 0;
+    virtual void returnPressed() = 0;
+    virtual void backspacePressed() = 0;
+    virtual void focusLost() = 0;
+    // A person closed the window; false leaves it to the toolkit (which hides it).
+    virtual bool closeRequested() = 0;
+    // The timer of Window::startTimer ran out.
+    virtual void timerFired() = 0;
+};
+
+// A top-level window with one drawing area, shown on the display the engine started on.
+class Window {
+public:
+    virtual ~Window() = default;
+    // The drawing area's size in the toolkit's units, and its pixels per unit.
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    virtual int scaleFactor() const = 0;
+    // Draws now (through WindowClient::draw) when the window can be drawn; else asks for a draw.
+    virtual void drawNow() = 0;
+    // One timer at a time: the client hears once `milliseconds` passed.
+    virtual void startTimer(unsigned milliseconds) = 0;
+    virtual void stopTimer() = 0;
+    virtual unsigned long xWindowId() const = 0;
+};
+
 class Engine {
 public:
     virtual ~Engine() = default;
@@ -117,6 +158,11 @@ public:
     // Deletes these cookies; the completion runs once all are gone.
     virtual void deleteCookies(const std::vector<WebCookie>& cookies, std::function<void()> completion) = 0;
     virtual void deleteAllCookies(std::function<void()> completion) = 0;
+    // Whether the X display `name` can be opened (asked before start, which needs none).
+    virtual bool canOpenXDisplay(const std::string& name) = 0;
+    // A shown window of `widthPixels` x `heightPixels` at two pixels per point (after start).
+    virtual std::unique_ptr<Window> makeWindow(WindowClient& client, const std::string& title, int widthPixels,
+                                               int heightPixels) = 0;
 };
 
 // The module's one exported function: the process's engine (it lives as long as the process).

@@ -110,7 +110,11 @@ TEST(WebEngineSession, KeepsItsWorkForTheFirstViewAndRunsItBeforeThatViewsPage) 
     for (const auto& request : service.requests()) EXPECT_NE(request.path, "/page.html");
     service.release("/signin");
     ASSERT_TRUE(waitFor([&] { return !ends->finished.empty() || !ends->failures.empty(); }));
-    ASSERT_EQ(ends->finished, std::vector<std::string>{"[who=traveller]"});
+    ASSERT_EQ(ends->finished.size(), 1u);
+    EXPECT_TRUE(ends->failures.empty());
+    // The engine may tell the title after the load's end.
+    EXPECT_TRUE(waitFor([&] { return !view->title().empty(); }));
+    EXPECT_EQ(view->title(), "[who=traveller]");
     EXPECT_EQ(hiddenEnds.back(), "finished " + service.url("/signin"));
 }
 

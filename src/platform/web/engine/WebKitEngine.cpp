@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/web/WebEngineModule.h"
+#include "platform/web/engine/GtkDesktopWindow.h"
 
 namespace orv::web_module {
 
@@ -443,6 +444,13 @@ public:
                 if (*done) (*done)();
             },
             new Done(std::move(completion)));
+    }
+
+    bool canOpenXDisplay(const std::string& name) override { return canOpenXDisplayNamed(name); }
+
+    std::unique_ptr<Window> makeWindow(WindowClient& client, const std::string& title, int widthPixels,
+                                       int heightPixels) override {
+        return makeGtkDesktopWindow(client, title, widthPixels, heightPixels);
     }
 
 private:
