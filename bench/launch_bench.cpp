@@ -198,11 +198,17 @@ std::vector<std::string> programEnvironment(const std::string& home) {
     return env;
 }
 
-// Reads the program's output until the line `wanted` (or its end); false when it never came.
-bool readUntilLine(int fd, const std::string& wanted, std::string& seen) {
+// Reads the program's output until the line `wanted` (or its end): what came up to that line
+// goes to `answer`, what came after stays in `pending`. False when it never came.
+bool readUntilLine(int fd, const std::string& wanted, std::string& pending, std::string& answer) {
+    std::string& seen = pending;
     for (;;) {
         for (size_t start = 0, end; (end = seen.find('\n', start)) != std::string::npos; start = end + 1)
-            if (seen.compare(start, end - start, wanted) == 0) return true;
+            if (seen.compare(start, end - start, wanted) == 0) {
+                answer = seen.substr(0, end + 1);
+                seen.erase(0, end + 1);
+                return true;
+            }
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, 60000) <= 0) return false;
         char buffer[4096];
@@ -260,8 +266,9 @@ void BM_ProgramStartToDiscoveryHomeFrame(benchmark::State& state) {
         const pid_t pid = spawnProgram({"--service", url}, programEnvironment(home), in[0], out[1]);
         close(in[0]);
         close(out[1]);
-        std::string seen;
-        const bool drawn = pid > 0 && readUntilLine(out[0], "ok", seen) && seen.find("frame ") != std::string::npos;
+        std::string pending, answer;
+        const bool drawn = pid > 0 && readUntilLine(out[0], "ok", pending, answer) &&
+                           answer.find("frame ") != std::string::npos;
         const double elapsed = std::chrono::duration<double>(ProgramClock::now() - start).count();
         uint64_t peakKB = 0;
         const std::vector<pid_t> below = pid > 0 ? descendants(pid) : std::vector<pid_t>{};
@@ -271,8 +278,11 @@ void BM_ProgramStartToDiscoveryHomeFrame(benchmark::State& state) {
         const std::string check = "dump\nquit\n";
         const bool asked = write(in[1], check.data(), check.size()) == ssize_t(check.size());
         close(in[1]);
-        const bool home_shown = asked && readUntilLine(out[0], "ok", seen) &&
-                                seen.find("VXRDiscoveryViewController") != std::string::npos;
+        // The discovery home with its cached groups (a cell each) under the banner.
+        const bool home_shown = asked && readUntilLine(out[0], "ok", pending, answer) &&
+                                answer.find("VXRDiscoveryViewController") != std::string::npos &&
+                                answer.find("VXRRecommendBannerView") != std::string::npos &&
+                                answer.find("VXRDiscoveryCell") != answer.rfind("VXRDiscoveryCell");
         close(out[0]);
         if (pid > 0) waitpid(pid, nullptr, 0);
         fs::remove_all(home, ec);
