@@ -33,28 +33,13 @@
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIWindow.h"
 #include "support/service/SampleService.h"
+#include "discovery_home/DiscoveryHome.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::shared_ptr<orv::discovery::VXRDiscoveryViewController> discoveryHome() {
-    auto tabs = orv::app::AppDelegate::sharedInstance()->tabbarController();
-    if (!tabs) return nullptr;
-    for (const auto& root : tabs->viewControllers()) {
-        auto nav = std::dynamic_pointer_cast<orv::UINavigationController>(root);
-        auto first = nav && !nav->viewControllers().empty() ? nav->viewControllers().front() : root;
-        if (auto home = std::dynamic_pointer_cast<orv::discovery::VXRDiscoveryViewController>(first)) return home;
-    }
-    return nullptr;
-}
-
-bool showsCachedContent() {
-    auto home = discoveryHome();
-    auto banner = home ? home->bannerView() : nullptr;
-    return home && home->tableView() && home->tableView()->numberOfRowsInSection(0) > 1 && banner &&
-           !banner->adsData().empty();
-}
+using orvbench::showsCachedContent;
 
 // Seconds to the end of the launch handler in the child (the rest of the time is drawing).
 double launchedAt = 0;
@@ -83,17 +68,6 @@ double inChild(const std::string& home, Work work) {
     return got == static_cast<ssize_t>(sizeof result) ? result[0] : -12;
 }
 
-// The first launch: the tour is passed, the groups and advertisements arrive and are kept.
-double prepareHome(const std::string& url) {
-    if (!orv::app::pointBundleAtService(url)) return -1;
-    if (!orv::app::launchApplication(orv::app::launchOptionsFor({}))) return -2;
-    if (!orv::RunLoop::main().runUntil(showsCachedContent, 30)) return -3;
-    // The cache writes are posted to the main queue after the replies.
-    orv::RunLoop::main().runUntil([] { return false; }, 1.0);
-    orv::UserDefaults::standardUserDefaults().synchronize();
-    return 0;
-}
-
 double launchToFirstFrame(const std::string& url) {
     const auto start = std::chrono::steady_clock::now();
     if (!orv::app::pointBundleAtService(url)) return -1;
@@ -115,18 +89,16 @@ void BM_DiscoveryColdStartToFirstFrameWithCache(benchmark::State& state) {
     setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
     std::string prepared = (fs::temp_directory_path() / "orvianta-discovery-XXXXXX").string();
     if (!mkdtemp(prepared.data())) return state.SkipWithError("no temporary folder");
-    const double ready = inChild(prepared, [&] { return prepareHome(url); });
+    const double ready = inChild(prepared, [&] { return orvbench::prepareDiscoveryHome(url); });
     if (ready < 0) {
         fs::remove_all(prepared);
         return state.SkipWithError(("the first launch did not cache the content (" + std::to_string(ready) + ")").c_str());
     }
     double launchedTotal = 0;
     for (auto _ : state) {
-        const std::string home = prepared + "-run";
+        const std::string home = orvbench::copyOfHome(prepared);
+        if (home.empty()) return state.SkipWithError("the prepared home could not be copied");
         std::error_code ec;
-        fs::remove_all(home, ec);
-        fs::copy(prepared, home, fs::copy_options::recursive, ec);
-        if (ec) return state.SkipWithError("the prepared home could not be copied");
         const double drawn = inChild(home, [&] { return launchToFirstFrame(url); });
         fs::remove_all(home, ec);
         if (drawn < 0) {

@@ -2,6 +2,13 @@
 // home folder prepared, every layer registered, the launch handler run and the key window
 // drawn into pixels at 2x, as `orvianta` starts.
 //
+// BM_ProgramStartToDiscoveryHomeFrame starts the built `orvianta` program itself, as a person
+// does, on a home prepared with the discovery content cached, and stops at its first drawn
+// frame (the driver's `frame`, its first command): the time from the start of the process,
+// the peak resident memory of the process and everything below it at that frame, and how
+// many processes it had started by then. BM_ProgramVersionOnly is the reference of the same
+// run: the same binary started with `--version`, which loads it and exits.
+//
 // "Cold" means a new process and an empty home folder for every iteration: each iteration
 // forks a child that has touched no singleton of the application (the parent only runs the
 // local service, with its own reading of the settings), and the child reports its own time
@@ -9,12 +16,20 @@
 // cache is warm after the first iteration. Work the launch posts for later (the service
 // requests and their replies) is not waited for: the first frame does not wait for it either.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <vector>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include "platform/foundation/JsonValue.h"
 #include <string>
@@ -25,6 +40,9 @@
 #include "platform/ui/UIWindow.h"
 #include "support/service/SampleService.h"
 #include "platform/ui/ScreenRenderer.h"
+#include "discovery_home/DiscoveryHome.h"
+
+extern char** environ;
 
 namespace {
 
@@ -106,6 +124,200 @@ void BM_ColdLaunchToFirstFrame(benchmark::State& state) {
         state.counters["launch_ms"] = 1000.0 * launchedTotal / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ColdLaunchToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// ---- the program -----------------------------------------------------------------------------
+
+using ProgramClock = std::chrono::steady_clock;
+
+// A kB figure ("VmHWM:", "VmRSS:") of a process's status; 0 when it is gone.
+uint64_t statusOf(pid_t pid, const char* field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0) return std::strtoull(line.c_str() + n, nullptr, 10);
+    return 0;
+}
+
+// Every process below `pid` (the children of its threads, and theirs).
+std::vector<pid_t> descendants(pid_t pid) {
+    std::vector<pid_t> found;
+    std::vector<pid_t> work{pid};
+    while (!work.empty()) {
+        const pid_t p = work.back();
+        work.pop_back();
+        std::error_code ec;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(p) + "/task", ec)) {
+            std::ifstream in(task.path() / "children");
+            for (pid_t child; in >> child;) {
+                found.push_back(child);
+                work.push_back(child);
+            }
+        }
+    }
+    return found;
+}
+
+// Starts the program with these arguments and environment, its standard input from `input`
+// (null: none) and its output to `output` (a descriptor, or -1 for /dev/null).
+pid_t spawnProgram(const std::vector<std::string>& args, const std::vector<std::string>& env, int input,
+                   int output) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (output >= 0) posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    else posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> argStore{ORV_PROGRAM};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore = env;
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, ORV_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// This process's environment with the home's variables set, and no display: the program's
+// start to its first frame needs none.
+std::vector<std::string> programEnvironment(const std::string& home) {
+    std::vector<std::string> env{"ORVIANTA_HOME=" + home, "ORVIANTA_KEYCHAIN=" + home + "/keychain"};
+    for (char** v = environ; *v; ++v) {
+        const std::string entry = *v;
+        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("ORVIANTA_HOME=", 0) == 0 ||
+            entry.rfind("ORVIANTA_KEYCHAIN=", 0) == 0)
+            continue;
+        env.push_back(entry);
+    }
+    return env;
+}
+
+// Reads the program's output until the line `wanted` (or its end): what came up to that line
+// goes to `answer`, what came after stays in `pending`. False when it never came.
+bool readUntilLine(int fd, const std::string& wanted, std::string& pending, std::string& answer) {
+    std::string& seen = pending;
+    for (;;) {
+        for (size_t start = 0, end; (end = seen.find('\n', start)) != std::string::npos; start = end + 1)
+            if (seen.compare(start, end - start, wanted) == 0) {
+                answer = seen.substr(0, end + 1);
+                seen.erase(0, end + 1);
+                return true;
+            }
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 60000) <= 0) return false;
+        char buffer[4096];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        seen.append(buffer, size_t(n));
+    }
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+void BM_ProgramStartToDiscoveryHomeFrame(benchmark::State& state) {
+    orv::Bundle settings(orv::Bundle::defaultResourcePath(),
+                         std::getenv("ORVIANTA_SETTINGS") ? std::getenv("ORVIANTA_SETTINGS") : "");
+    orv::test::SampleService sample;
+    if (!sample.start(settings)) return state.SkipWithError("the local service did not start");
+    const std::string url = sample.baseUrl();
+    namespace fs = std::filesystem;
+    std::string prepared = (fs::temp_directory_path() / "orvianta-program-XXXXXX").string();
+    if (!mkdtemp(prepared.data())) return state.SkipWithError("no temporary folder");
+    // The first launch, in a process of its own with this one's code: it caches the content.
+    std::fflush(nullptr);
+    const pid_t preparing = fork();
+    if (preparing == 0) {
+        setenv("ORVIANTA_HOME", prepared.c_str(), 1);
+        setenv("ORVIANTA_KEYCHAIN", (prepared + "/keychain").c_str(), 1);
+        setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
+        _exit(orvbench::prepareDiscoveryHome(url) == 0 ? 0 : 1);
+    }
+    int prepStatus = -1;
+    if (preparing < 0 || waitpid(preparing, &prepStatus, 0) != preparing || !WIFEXITED(prepStatus) ||
+        WEXITSTATUS(prepStatus) != 0) {
+        std::error_code ec;
+        fs::remove_all(prepared, ec);
+        return state.SkipWithError("the first launch did not cache the content");
+    }
+    std::vector<double> times, peaks;
+    double children = 0;
+    for (auto _ : state) {
+        const std::string home = orvbench::copyOfHome(prepared);
+        if (home.empty()) return state.SkipWithError("the prepared home could not be copied");
+        std::error_code ec;
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return state.SkipWithError("no pipe");
+        // The first command is waiting before the program starts: it runs at its first turn.
+        const std::string commands = "frame\n";
+        if (write(in[1], commands.data(), commands.size()) != ssize_t(commands.size()))
+            return state.SkipWithError("no pipe");
+        const auto start = ProgramClock::now();
+        const pid_t pid = spawnProgram({"--service", url}, programEnvironment(home), in[0], out[1]);
+        close(in[0]);
+        close(out[1]);
+        std::string pending, answer;
+        const bool drawn = pid > 0 && readUntilLine(out[0], "ok", pending, answer) &&
+                           answer.find("frame ") != std::string::npos;
+        const double elapsed = std::chrono::duration<double>(ProgramClock::now() - start).count();
+        uint64_t peakKB = 0;
+        const std::vector<pid_t> below = pid > 0 ? descendants(pid) : std::vector<pid_t>{};
+        if (pid > 0) peakKB = statusOf(pid, "VmHWM:");
+        for (pid_t child : below) peakKB += statusOf(child, "VmHWM:");
+        // The screen was the discovery home with its content.
+        const std::string check = "dump\nquit\n";
+        const bool asked = write(in[1], check.data(), check.size()) == ssize_t(check.size());
+        close(in[1]);
+        // The discovery home with its cached groups (a cell each) under the banner.
+        const bool home_shown = asked && readUntilLine(out[0], "ok", pending, answer) &&
+                                answer.find("VXRDiscoveryViewController") != std::string::npos &&
+                                answer.find("VXRRecommendBannerView") != std::string::npos &&
+                                answer.find("VXRDiscoveryCell") != answer.rfind("VXRDiscoveryCell");
+        close(out[0]);
+        if (pid > 0) waitpid(pid, nullptr, 0);
+        fs::remove_all(home, ec);
+        if (!drawn || !home_shown) {
+            fs::remove_all(prepared, ec);
+            return state.SkipWithError("the program did not draw the discovery home");
+        }
+        times.push_back(elapsed);
+        peaks.push_back(double(peakKB) / 1024.0);
+        children += double(below.size());
+        state.SetIterationTime(elapsed);
+    }
+    std::error_code ec;
+    fs::remove_all(prepared, ec);
+    state.counters["median_ms"] = 1000.0 * median(times);
+    state.counters["peak_rss_MB"] = median(peaks);
+    state.counters["child_processes"] = children / double(std::max<int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_ProgramStartToDiscoveryHomeFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ProgramVersionOnly(benchmark::State& state) {
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = ProgramClock::now();
+        const pid_t pid = spawnProgram({"--version"}, programEnvironment("/nonexistent"), -1, -1);
+        int status = -1;
+        if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return state.SkipWithError("orvianta --version failed");
+        const double elapsed = std::chrono::duration<double>(ProgramClock::now() - start).count();
+        times.push_back(elapsed);
+        state.SetIterationTime(elapsed);
+    }
+    state.counters["median_ms"] = 1000.0 * median(times);
+}
+BENCHMARK(BM_ProgramVersionOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -3,5 +3,5 @@
 # and the welcome tour.
 orv_bench(window_bench ${CMAKE_CURRENT_LIST_DIR}/window_bench.cpp orv_window orv_web orv_ui orv_app orv_discovery
           orv_views)
-pkg_check_modules(WINDOW_BENCH_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 xtst)
+pkg_check_modules(WINDOW_BENCH_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 x11 xtst)
 target_link_libraries(window_bench PRIVATE PkgConfig::WINDOW_BENCH_GTK)

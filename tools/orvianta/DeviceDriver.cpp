@@ -323,6 +323,15 @@ Result screenshot(const std::string& path) {
     return ok();
 }
 
+// Draws the screen into pixels at 2x, as a window shows it, and says their size: the moment a
+// person would see the screen (the launch benchmark times it).
+Result frame() {
+    std::string why;
+    const auto image = renderKeyWindowScreen(2.0, &why);
+    if (!image) return fail(why.empty() ? "the screen could not be drawn" : why);
+    return ok("frame " + std::to_string(image->width) + "x" + std::to_string(image->height));
+}
+
 // One screen back, or with "all" back to the tab's first screen.
 Result back(const std::string& args) {
     if (!args.empty() && args != "all") return fail("back takes nothing or all");
@@ -369,6 +378,8 @@ const char* DeviceDriver::commandsHelp() {
            "  idle                        run until no work is left\n"
            "  dump                        print the current screen and the visible windows as text\n"
            "  screenshot FILE.png         save the screen as a PNG image (640 pixels wide)\n"
+           "  frame                       draw the screen into pixels (as a window would) and\n"
+           "                              print their size\n"
            "  back [all]                  go back one screen in the current tab (all: to its first)\n"
            "  help                        this list\n"
            "  quit                        end the program\n"
@@ -444,6 +455,7 @@ DeviceDriver::Result DeviceDriver::run(const std::string& line) {
         });
     if (command == "dump") return noArguments([] { return dump(); });
     if (command == "screenshot") return screenshot(args);
+    if (command == "frame") return noArguments([] { return frame(); });
     if (command == "back") return back(args);
     if (command == "help") return ok(commandsHelp());
     if (command == "quit")

@@ -175,6 +175,8 @@ cairo_surface_t* decodeJpegRaw(const std::string& bytes, int reduction) {
 // `reduction` applies to JPEG pictures only (a PNG decodes whole).
 SurfacePtr decode(const UIImage& image, int reduction = 1) {
     const Size& px = image.pixelSize();
+    // Pixels already decoded are drawn from as they are.
+    if (cairo_surface_t* pixels = image.surface()) return SurfacePtr(cairo_surface_reference(pixels));
     const std::string& bytes = image.data();
     if (isJpegData(bytes)) {
         // The header's size, reduced as libjpeg will (each side rounded up).

@@ -1,5 +1,7 @@
 #include "platform/ui/UIImage.h"
 
+#include <cairo.h>
+
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
@@ -79,6 +81,19 @@ std::shared_ptr<UIImage> UIImage::imageWithData(std::string bytes, double scale)
     auto size = pixelSizeOfData(bytes);
     if (!size) return nullptr;
     return std::make_shared<UIImage>(std::move(bytes), *size, scale);
+}
+
+std::shared_ptr<UIImage> UIImage::imageWithSurface(cairo_surface_t* surface, double scale) {
+    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+        return nullptr;
+    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    if (width <= 0 || height <= 0) return nullptr;
+    auto image = std::make_shared<UIImage>(std::string(), Size{double(width), double(height)}, scale);
+    // The pixels may still be in the producer's cache: written out once, before they are shared.
+    cairo_surface_flush(surface);
+    image->surface_ = std::shared_ptr<cairo_surface_t>(cairo_surface_reference(surface), cairo_surface_destroy);
+    return image;
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path) {

@@ -1,5 +1,6 @@
 #pragma once
-// Images: their bytes and their size read from the PNG or JPEG header (nothing is decoded).
+// Images: their bytes and their size read from the PNG or JPEG header (nothing is decoded),
+// or pixels already decoded (a cairo image surface, as the web engine's snapshots come).
 // Named images come from the bundle's resources folder and are kept, so one name gives the
 // same object every time. A name with "@2x" (or one found through its "@2x" file) has scale
 // 2, and its size in points is half its pixel size.
@@ -13,6 +14,8 @@
 #include "platform/foundation/Geometry.h"
 #include "platform/foundation/Object.h"
 
+struct _cairo_surface;
+
 namespace orv {
 
 class UIImage : public Object {
@@ -25,6 +28,10 @@ public:
     // Null for bytes that are not a PNG or JPEG image.
     static std::shared_ptr<UIImage> imageWithData(std::string bytes, double scale = 1);
     static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
+    // An image of these pixels: the cairo image surface is kept (one more reference), never
+    // copied or encoded, and must not change afterwards. Null for anything but a non-empty
+    // image surface.
+    static std::shared_ptr<UIImage> imageWithSurface(_cairo_surface* surface, double scale = 1);
     // Forgets the named images (the platform does so on a memory warning).
     static void clearNamedImageCache();
 
@@ -38,12 +45,16 @@ public:
     Size size() const { return Size{pixelSize_.width / scale_, pixelSize_.height / scale_}; }
     const Size& pixelSize() const { return pixelSize_; }
     double scale() const { return scale_; }
+    // The encoded bytes ("" for an image of pixels).
     const std::string& data() const { return bytes_; }
+    // The pixels of an image made from a surface (null for an image of bytes).
+    _cairo_surface* surface() const { return surface_.get(); }
     // The name it was loaded by ("" for images from bytes or files).
     const std::string& name() const { return name_; }
 
 private:
     std::string bytes_;
+    std::shared_ptr<_cairo_surface> surface_;
     Size pixelSize_;
     double scale_ = 1;
     std::string name_;

@@ -1,7 +1,6 @@
 #include "platform/web/UIWebView.h"
 
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
+#include <cairo.h>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -22,6 +21,7 @@
 #include "platform/ui/UIScrollView.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebEngineInternal.h"
+#include "platform/web/WebEngineModule.h"
 #include "platform/web/WebUserAgent.h"
 
 namespace orv {
@@ -95,17 +95,6 @@ protected:
     }
 };
 
-UIWebViewNavigationType navigationTypeOf(WebKitNavigationType type) {
-    switch (type) {
-        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return UIWebViewNavigationType::LinkClicked;
-        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return UIWebViewNavigationType::FormSubmitted;
-        case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return UIWebViewNavigationType::BackForward;
-        case WEBKIT_NAVIGATION_TYPE_RELOAD: return UIWebViewNavigationType::Reload;
-        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return UIWebViewNavigationType::FormResubmitted;
-        default: return UIWebViewNavigationType::Other;
-    }
-}
-
 // The engine normalises what it is given ("http://h" becomes "http://h/"); both forms match.
 bool sameUrl(const std::string& a, const std::string& b) {
     if (a == b) return true;
@@ -138,29 +127,26 @@ std::string filterRules(const UIWebViewRequestFilter& filter) {
 
 // Engine callbacks arrive through GLib, which the display does not watch (the engine's own
 // housekeeping must cost no frames); what they may have changed on the screen is made known
-// as a turn of the loop's own work.
-void screenMayHaveChanged() {
-    RunLoop::main().post([] {});
+// as a turn of the loop's own work. That turn also holds the view until the engine's call
+// has returned: a delegate may let it go meanwhile.
+void screenMayHaveChanged(std::shared_ptr<UIWebView> keep = nullptr) {
+    RunLoop::main().post([keep = std::move(keep)] {});
 }
 
 // The registered agent as the engine takes it (an agent it refuses would leave the engine's
 // own in place); "" keeps the engine's own.
-std::string userAgentSetting(WebKitSettings* settings) {
+std::string userAgentSetting(web_module::Engine& engine) {
     const std::string registered = UserDefaults::standardUserDefaults().stringForKey("UserAgent").value_or("");
     if (registered.empty()) return "";
-    const char* own = webkit_settings_get_user_agent(settings);
-    return webUserAgent(registered, own ? own : "");
+    return webUserAgent(registered, engine.defaultUserAgent());
 }
 
 }  // namespace
 
-struct UIWebView::Engine {
+struct UIWebView::Engine final : web_module::PageClient {
     UIWebView* owner = nullptr;
-    GtkWidget* window = nullptr;
-    WebKitWebView* view = nullptr;
-    // Async results check this before they touch the view: it dies with the view.
+    std::unique_ptr<web_module::Page> page;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-    GCancellable* cancellable = g_cancellable_new();
 
     struct ClickReport {
         std::string frame;
@@ -171,8 +157,10 @@ struct UIWebView::Engine {
     std::vector<std::string> frames;          // documents of the committed page, main first
     std::deque<std::string> applicationLoads;  // URLs this view was asked to load
     std::string provisional;                   // the URL the main document is loading
-    // Loads asked for while the request filter's rules compile, run once it is in place.
-    std::deque<std::function<void()>> waitingLoads;
+    // Loads asked for while the request filter's rules compile or the session holds page
+    // loads, with their URLs; they start once both are done.
+    std::deque<std::pair<std::function<void()>, std::string>> waitingLoads;
+    bool heldBySession = false;
     uint64_t filterGeneration = 0;  // the latest setRequestFilter call
     bool filterPending = false;
     bool filterBroken = false;
@@ -192,17 +180,8 @@ struct UIWebView::Engine {
     uint64_t snapshotsAsked = 0;
     uint64_t snapshotShown = 0;
 
-    ~Engine() {
-        g_cancellable_cancel(cancellable);
-        g_object_unref(cancellable);
-        if (view) {
-            g_signal_handlers_disconnect_by_data(view, this);
-            WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-            g_signal_handlers_disconnect_by_data(content, this);
-            webkit_web_view_stop_loading(view);
-        }
-        if (window) g_signal_handlers_disconnect_by_data(window, this);
-        if (window) gtk_widget_destroy(window);
+    std::shared_ptr<UIWebView> keepOwner() const {
+        return std::static_pointer_cast<UIWebView>(owner->shared_from_this());
     }
 
     std::vector<std::string> initiatorsFor(const std::string& url, bool redirect) {
@@ -217,8 +196,7 @@ struct UIWebView::Engine {
         }
         std::vector<std::string> all;
         if (redirect && !provisional.empty()) all.push_back(provisional);
-        const char* committed = webkit_web_view_get_uri(view);
-        if (committed && *committed) all.push_back(committed);
+        if (std::string committed = page->uri(); !committed.empty()) all.push_back(committed);
         for (const auto& f : frames) all.push_back(f);
         if (all.empty()) all.push_back("about:blank");
         return all;
@@ -234,120 +212,96 @@ struct UIWebView::Engine {
         return false;
     }
 
-    static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer data) {
-        auto* self = static_cast<Engine*>(data);
-        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-            return FALSE;
-        WebKitNavigationAction* action =
-            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    bool decideNavigation(const web_module::Navigation& asked) override {
         UIWebViewNavigation nav;
-        nav.url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        nav.navigationType = navigationTypeOf(webkit_navigation_action_get_navigation_type(action));
-        nav.userGesture = webkit_navigation_action_is_user_gesture(action);
-        nav.redirect = webkit_navigation_action_is_redirect(action);
-        if (!nav.redirect && nav.navigationType == UIWebViewNavigationType::Other && self->takeApplicationLoad(nav.url))
+        nav.url = asked.url;
+        nav.navigationType = static_cast<UIWebViewNavigationType>(asked.type);
+        nav.userGesture = asked.userGesture;
+        nav.redirect = asked.redirect;
+        if (!nav.redirect && nav.navigationType == UIWebViewNavigationType::Other && takeApplicationLoad(nav.url))
             nav.fromApplication = true;
         else
-            nav.initiators = self->initiatorsFor(nav.url, nav.redirect);
-        // The delegate may let the view go; keep it until the answer is given.
-        auto keep = std::static_pointer_cast<UIWebView>(self->owner->shared_from_this());
+            nav.initiators = initiatorsFor(nav.url, nav.redirect);
+        auto keep = keepOwner();
         auto delegate = keep->delegate();
-        if (delegate) screenMayHaveChanged();
+        if (delegate) screenMayHaveChanged(keep);
         bool allow = true;
         if (delegate) allow = delegate->webViewShouldStartLoadWithRequest(*keep, nav).value_or(true);
-        if (!allow) {
-            webkit_policy_decision_ignore(decision);
-            return TRUE;
-        }
-        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        if (!allow || !keep->engine_) return false;
+        if (asked.newWindow) {
             // There is one page per view: a link for a new window opens here.
-            webkit_policy_decision_ignore(decision);
-            self->applicationLoads.push_back(nav.url);
-            webkit_web_view_load_uri(self->view, nav.url.c_str());
-            return TRUE;
+            applicationLoads.push_back(nav.url);
+            page->loadUri(nav.url);
+            return false;
         }
-        webkit_policy_decision_use(decision);
-        return TRUE;
+        return true;
     }
 
-    static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-        auto* self = static_cast<Engine*>(data);
-        auto keep = std::static_pointer_cast<UIWebView>(self->owner->shared_from_this());
-        screenMayHaveChanged();
-        switch (event) {
-            case WEBKIT_LOAD_STARTED: {
-                self->failed = false;
-                self->loading = true;
-                if (auto d = keep->delegate()) d->webViewDidStartLoad(*keep);
-                break;
-            }
-            case WEBKIT_LOAD_COMMITTED: {
-                self->frames.clear();
-                self->provisional.clear();
-                // A new document starts at its top; one the engine puts back elsewhere says so.
-                self->pagePosition = Point{0, 0};
-                self->wantedOffset.reset();
-                auto& scroll = static_cast<WebScrollView&>(*keep->scrollView_);
-                scroll.followingPage = true;
-                scroll.setContentOffset(scroll.minimumContentOffset());
-                scroll.followingPage = false;
-                break;
-            }
-            case WEBKIT_LOAD_FINISHED: {
-                self->loading = false;
-                if (!self->failed) {
-                    keep->refreshSnapshot();
-                    if (auto d = keep->delegate()) d->webViewDidFinishLoad(*keep);
-                }
-                break;
-            }
-            case WEBKIT_LOAD_REDIRECTED: {
-                // The engine follows a server's redirect without a policy decision; the
-                // delegate is asked here, and a refusal stops the load.
-                const char* uri = webkit_web_view_get_uri(view);
-                UIWebViewNavigation nav;
-                nav.url = uri ? uri : "";
-                nav.redirect = true;
-                nav.initiators = self->initiatorsFor(nav.url, true);
-                self->provisional = nav.url;
-                if (auto d = keep->delegate())
-                    if (!d->webViewShouldStartLoadWithRequest(*keep, nav).value_or(true))
-                        webkit_web_view_stop_loading(view);
-                break;
-            }
-            default: break;
-        }
+    void loadStarted() override {
+        auto keep = keepOwner();
+        screenMayHaveChanged(keep);
+        failed = false;
+        loading = true;
+        if (auto d = keep->delegate()) d->webViewDidStartLoad(*keep);
     }
 
-    static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error, gpointer data) {
-        auto* self = static_cast<Engine*>(data);
-        self->failed = true;
-        self->loading = false;
-        auto keep = std::static_pointer_cast<UIWebView>(self->owner->shared_from_this());
+    void loadCommitted() override {
+        auto keep = keepOwner();
+        screenMayHaveChanged(keep);
+        frames.clear();
+        provisional.clear();
+        // A new document starts at its top; one the engine puts back elsewhere says so.
+        pagePosition = Point{0, 0};
+        wantedOffset.reset();
+        auto& scroll = static_cast<WebScrollView&>(*keep->scrollView_);
+        scroll.followingPage = true;
+        scroll.setContentOffset(scroll.minimumContentOffset());
+        scroll.followingPage = false;
+    }
+
+    void loadFinished() override {
+        auto keep = keepOwner();
+        screenMayHaveChanged(keep);
+        loading = false;
+        if (failed) return;
+        keep->refreshSnapshot();
+        if (auto d = keep->delegate()) d->webViewDidFinishLoad(*keep);
+    }
+
+    bool loadRedirected(const std::string& url) override {
+        // The engine follows a server's redirect without a policy decision; the delegate is
+        // asked here, and a refusal stops the load.
+        auto keep = keepOwner();
+        screenMayHaveChanged(keep);
+        UIWebViewNavigation nav;
+        nav.url = url;
+        nav.redirect = true;
+        nav.initiators = initiatorsFor(nav.url, true);
+        provisional = nav.url;
+        if (auto d = keep->delegate()) return d->webViewShouldStartLoadWithRequest(*keep, nav).value_or(true);
+        return true;
+    }
+
+    void loadFailed(const std::string& url, int32_t code, const std::string& message) override {
+        failed = true;
+        loading = false;
+        auto keep = keepOwner();
         Json info = Json::object();
-        info[kUIWebViewErrorFailingURLKey] = failingUri ? failingUri : "";
-        info["NSLocalizedDescription"] = error && error->message ? error->message : "";
-        auto err = makeError(kUIWebViewErrorDomain, error ? error->code : 0, info);
-        screenMayHaveChanged();
+        info[kUIWebViewErrorFailingURLKey] = url;
+        info["NSLocalizedDescription"] = message;
+        auto err = makeError(kUIWebViewErrorDomain, code, info);
+        screenMayHaveChanged(keep);
         if (auto d = keep->delegate()) d->webViewDidFailLoadWithError(*keep, err);
-        // Handled: the engine's own error page would replace the document that was showing,
-        // where the phone's view keeps it and only tells its delegate.
-        return TRUE;
     }
 
-    static void onTitle(GObject*, GParamSpec*, gpointer data) {
-        auto* self = static_cast<Engine*>(data);
-        if (!self->loading) self->owner->refreshSnapshot();
+    void titleChanged() override {
+        if (!loading) owner->refreshSnapshot();
         screenMayHaveChanged();
     }
 
     // The page drew into its window (a script, an animation, a picture that came late): the
     // view follows with a snapshot, one at a time, so that a busy page cannot queue them up.
-    static gboolean onDamage(GtkWidget*, GdkEvent*, gpointer data) {
-        static_cast<Engine*>(data)->followPage();
-        return FALSE;
-    }
+    void drew() override { followPage(); }
     void followPage() {
         if (liveSnapshot) {
             drawnAgain = true;
@@ -363,30 +317,25 @@ struct UIWebView::Engine {
         });
     }
 
-    static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-        auto* self = static_cast<Engine*>(data);
-        JSCValue* value = webkit_javascript_result_get_js_value(result);
-        if (!jsc_value_is_string(value)) return;
-        gchar* text = jsc_value_to_string(value);
+    void messageReceived(const std::string& text) override {
         Json message = Json::parse(text, nullptr, false);
-        g_free(text);
         if (!message.is_object()) return;
         const std::string kind = message.value("kind", "");
         const std::string frame = message.value("frame", "");
         if (kind == "frame") {
             if (message.value("top", false))
-                self->frames.insert(self->frames.begin(), frame);
+                frames.insert(frames.begin(), frame);
             else
-                self->frames.push_back(frame);
+                frames.push_back(frame);
         } else if (kind == "click") {
-            self->clicks.push_back({frame, message.value("href", ""), RunLoop::main().now()});
+            clicks.push_back({frame, message.value("href", ""), RunLoop::main().now()});
         } else if (kind == "page") {
             // Our own scrolling comes back here too: only a place we do not know is news.
             const Point at{message.value("x", 0.0), message.value("y", 0.0)};
             const Size size{message.value("w", 0.0), message.value("h", 0.0)};
-            const Size& known = self->owner->scrollView_->contentSize();
-            if (!(at == self->pagePosition) || size.width != known.width || size.height != known.height)
-                self->owner->syncWithPage({});
+            const Size& known = owner->scrollView_->contentSize();
+            if (!(at == pagePosition) || size.width != known.width || size.height != known.height)
+                owner->syncWithPage({});
         }
     }
 };
@@ -412,48 +361,37 @@ UIWebView::~UIWebView() {
 }
 
 void UIWebView::setUp() {
-    WebKitWebContext* context = web_internal::context();
-    if (!context) {
-        if (WebEngine::start()) context = web_internal::context();
-        if (!context) return;
+    // The first web view brings the engine up (loading its module); without one the view
+    // stays blank and fails its loads.
+    web_module::Engine* engine = web_internal::engine();
+    if (!engine) {
+        if (WebEngine::start()) engine = web_internal::engine();
+        if (!engine) return;
     }
     engine_ = std::make_unique<Engine>();
     Engine& e = *engine_;
     e.owner = this;
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
-    WebKitUserScript* reporter = webkit_user_script_new_for_world(
-        kReporterScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld,
-        nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, reporter);
-    webkit_user_script_unref(reporter);
-    webkit_user_content_manager_register_script_message_handler_in_world(content, kMessageHandler, kWorld);
-    g_signal_connect(content, (std::string("script-message-received::") + kMessageHandler).c_str(),
-                     G_CALLBACK(Engine::onMessage), &e);
-    WebKitSettings* settings = webkit_settings_new();
-    const std::string agent = userAgentSetting(settings);
-    if (!agent.empty()) webkit_settings_set_user_agent(settings, agent.c_str());
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-    e.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
-                                          "user-content-manager", content, nullptr));
-    g_object_unref(settings);
-    g_object_unref(content);
-    e.window = gtk_offscreen_window_new();
-    gtk_container_add(GTK_CONTAINER(e.window), GTK_WIDGET(e.view));
-    g_signal_connect(e.view, "decide-policy", G_CALLBACK(Engine::onDecidePolicy), &e);
-    g_signal_connect(e.view, "load-changed", G_CALLBACK(Engine::onLoadChanged), &e);
-    g_signal_connect(e.view, "load-failed", G_CALLBACK(Engine::onLoadFailed), &e);
-    g_signal_connect(e.view, "notify::title", G_CALLBACK(Engine::onTitle), &e);
-    g_signal_connect(e.window, "damage-event", G_CALLBACK(Engine::onDamage), &e);
+    web_module::PageSetup setup;
+    setup.userAgent = userAgentSetting(*engine);
+    setup.reporterScript = kReporterScript;
+    setup.world = kWorld;
+    setup.messageHandler = kMessageHandler;
+    e.page = engine->makePage(e, setup);
     resizePage();
-    gtk_widget_show_all(e.window);
+    if (web_internal::LoadsNotHeld::active()) return;
+    e.heldBySession = true;
+    web_internal::whenPageLoadsMayStart([&e, alive = std::weak_ptr<bool>(e.alive)] {
+        if (alive.expired()) return;
+        e.heldBySession = false;
+        e.owner->startWaitingLoads();
+    });
 }
 
 void UIWebView::resizePage() {
     if (!engine_) return;
     const int w = std::max(1, int(bounds().size.width));
     const int h = std::max(1, int(bounds().size.height));
-    gtk_widget_set_size_request(GTK_WIDGET(engine_->view), w, h);
-    gtk_window_resize(GTK_WINDOW(engine_->window), w, h);
+    engine_->page->resize(w, h);
 }
 
 void UIWebView::setFrame(const Rect& frame) {
@@ -479,76 +417,44 @@ void UIWebView::didMoveToWindow() {
     resizePage();
 }
 
-namespace {
-
-struct FilterCall {
-    std::weak_ptr<bool> alive;
-    UIWebView::Engine* engine;
-    uint64_t generation;
-    std::string identifier;
-};
-
-}  // namespace
-
 void UIWebView::setRequestFilter(const UIWebViewRequestFilter& filter) {
     if (!engine_) return;
     // Between two filters nothing loads: the old rules go now, loads wait for the new ones.
-    webkit_user_content_manager_remove_all_filters(webkit_web_view_get_user_content_manager(engine_->view));
+    engine_->page->removeContentRules();
     const uint64_t generation = ++engine_->filterGeneration;
     engine_->filterBroken = false;
     engine_->filterPending = true;
-    static WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(
-        (Sandbox::temporaryDirectory() + "/web-filters").c_str());
-    const std::string rules = filterRules(filter);
-    GBytes* source = g_bytes_new(rules.data(), rules.size());
-    // The compiled rules stay with the view once added; the store's copy is removed at once.
     static uint64_t made = 0;
-    auto* call = new FilterCall{engine_->alive, engine_.get(), generation, "rules-" + std::to_string(++made)};
-    webkit_user_content_filter_store_save(
-        store, call->identifier.c_str(), source, engine_->cancellable,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<FilterCall> call(static_cast<FilterCall*>(data));
-            GError* error = nullptr;
-            WebKitUserContentFilter* made =
-                webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error);
-            const std::string reason = error && error->message ? error->message : "";
-            if (error) g_error_free(error);
-            // The compiled rules live on in `made`; the store's copy is only scratch. The engine
-            // insists on a callback even when nobody needs the answer.
-            webkit_user_content_filter_store_remove(
-                WEBKIT_USER_CONTENT_FILTER_STORE(source), call->identifier.c_str(), nullptr,
-                [](GObject* store, GAsyncResult* removed, gpointer) {
-                    webkit_user_content_filter_store_remove_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), removed,
-                                                                   nullptr);
-                },
-                nullptr);
-            if (call->alive.expired() || call->generation != call->engine->filterGeneration) {
-                if (made) webkit_user_content_filter_unref(made);
-                return;
-            }
-            Engine& e = *call->engine;
-            e.filterPending = false;
-            if (made) {
-                webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(e.view), made);
-                webkit_user_content_filter_unref(made);
-            } else {
+    Engine* e = engine_.get();
+    // The compiled rules stay with the page once added; the store's copy is removed at once.
+    e->page->addContentRules(
+        Sandbox::temporaryDirectory() + "/web-filters", "rules-" + std::to_string(++made), filterRules(filter),
+        // A newer filter replaces these rules before they are in place.
+        [e, generation] { return generation == e->filterGeneration; },
+        [e](bool compiled, const std::string& reason) {  // runs only while the page lives
+            e->filterPending = false;
+            if (!compiled) {
                 logWarning(kTag, "request filter refused by the engine: " + reason);
-                e.filterBroken = true;
+                e->filterBroken = true;
             }
-            auto waiting = std::move(e.waitingLoads);
-            for (auto& load : waiting) load();
-        },
-        call);
-    g_bytes_unref(source);
+            e->owner->startWaitingLoads();
+        });
 }
 
 void UIWebView::startLoad(std::function<void()> load, const std::string& url) {
-    if (engine_->filterPending) {
-        engine_->waitingLoads.push_back(std::move(load));
+    if (engine_->filterPending || engine_->heldBySession) {
+        engine_->waitingLoads.push_back({std::move(load), url});
         return;
     }
     if (engine_->filterBroken) return failLater(url, "WebRequestFilterUnavailable");
     load();
+}
+
+void UIWebView::startWaitingLoads() {
+    // Each goes through the same checks again: a filter that did not compile fails them.
+    auto waiting = std::move(engine_->waitingLoads);
+    engine_->waitingLoads.clear();
+    for (auto& [load, url] : waiting) startLoad(std::move(load), url);
 }
 
 void UIWebView::failLater(const std::string& url, const char* domain) {
@@ -567,63 +473,46 @@ void UIWebView::loadRequest(const std::string& url) {
     startLoad([this, url] {
         engine_->applicationLoads.push_back(url);
         engine_->provisional = url;
-        webkit_web_view_load_uri(engine_->view, url.c_str());
+        engine_->page->loadUri(url);
     }, url);
 }
 
 void UIWebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
-    if (!engine_) return;
+    if (!engine_) return failLater(baseURL.empty() ? "about:blank" : baseURL, "WebEngineUnavailable");
     startLoad([this, html, baseURL] {
         engine_->applicationLoads.push_back(baseURL.empty() ? "about:blank" : baseURL);
         engine_->provisional = baseURL;
-        webkit_web_view_load_html(engine_->view, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
+        engine_->page->loadHtml(html, baseURL);
     }, baseURL);
 }
 
 void UIWebView::stopLoading() {
     if (!engine_) return;
     engine_->waitingLoads.clear();
-    webkit_web_view_stop_loading(engine_->view);
+    engine_->page->stopLoading();
 }
 
 void UIWebView::reload() {
-    if (engine_) webkit_web_view_reload(engine_->view);
+    if (engine_) engine_->page->reload();
 }
 
 void UIWebView::goBack() {
-    if (engine_) webkit_web_view_go_back(engine_->view);
+    if (engine_) engine_->page->goBack();
 }
 
 void UIWebView::goForward() {
-    if (engine_) webkit_web_view_go_forward(engine_->view);
+    if (engine_) engine_->page->goForward();
 }
 
-bool UIWebView::canGoBack() const { return engine_ && webkit_web_view_can_go_back(engine_->view); }
+bool UIWebView::canGoBack() const { return engine_ && engine_->page->canGoBack(); }
 
-bool UIWebView::canGoForward() const { return engine_ && webkit_web_view_can_go_forward(engine_->view); }
+bool UIWebView::canGoForward() const { return engine_ && engine_->page->canGoForward(); }
 
-bool UIWebView::isLoading() const { return engine_ && webkit_web_view_is_loading(engine_->view); }
+bool UIWebView::isLoading() const { return engine_ && engine_->page->isLoading(); }
 
-std::string UIWebView::request() const {
-    if (!engine_) return "";
-    const char* uri = webkit_web_view_get_uri(engine_->view);
-    return uri ? uri : "";
-}
+std::string UIWebView::request() const { return engine_ ? engine_->page->uri() : ""; }
 
-std::string UIWebView::title() const {
-    if (!engine_) return "";
-    const char* t = webkit_web_view_get_title(engine_->view);
-    return t ? t : "";
-}
-
-namespace {
-
-struct ScriptCall {
-    std::weak_ptr<bool> alive;
-    std::function<void(std::optional<std::string>)> completion;
-};
-
-}  // namespace
+std::string UIWebView::title() const { return engine_ ? engine_->page->title() : ""; }
 
 void UIWebView::evaluateJavaScript(const std::string& script,
                                    std::function<void(std::optional<std::string>)> completion) {
@@ -636,29 +525,7 @@ void UIWebView::evaluateInWorld(const std::string& script, const char* world,
         if (completion) completion(std::nullopt);
         return;
     }
-    auto* call = new ScriptCall{engine_->alive, std::move(completion)};
-    webkit_web_view_evaluate_javascript(
-        engine_->view, script.c_str(), gssize(script.size()), world, nullptr, engine_->cancellable,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
-            GError* error = nullptr;
-            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-            std::optional<std::string> text;
-            if (value) {
-                if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
-                    gchar* s = jsc_value_to_string(value);
-                    text = s ? s : "";
-                    g_free(s);
-                } else {
-                    text = "";
-                }
-                g_object_unref(value);
-            }
-            if (error) g_error_free(error);
-            if (call->alive.expired()) return;
-            if (call->completion) call->completion(std::move(text));
-        },
-        call);
+    engine_->page->evaluate(script, world ? world : "", std::move(completion));
 }
 
 std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
@@ -669,40 +536,12 @@ std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string&
         *done = true;
         *out = text.value_or("");
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kScriptWait);
-    GMainContext* context = g_main_context_default();
-    while (!*done && std::chrono::steady_clock::now() < deadline)
-        if (!g_main_context_iteration(context, FALSE)) g_usleep(500);
+    web_internal::engine()->spinUntil([done] { return *done; }, kScriptWait);
     return *out;
 }
 
 void UIWebView::clickAtPoint(const Point& point) {
-    if (!engine_) return;
-    GtkWidget* widget = GTK_WIDGET(engine_->view);
-    GdkWindow* window = gtk_widget_get_window(widget);
-    if (!window) return;
-    GdkDisplay* display = gdk_window_get_display(window);
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-    const GdkEventType types[] = {GDK_MOTION_NOTIFY, GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE};
-    for (GdkEventType type : types) {
-        GdkEvent* event = gdk_event_new(type);
-        if (type == GDK_MOTION_NOTIFY) {
-            event->motion.window = GDK_WINDOW(g_object_ref(window));
-            event->motion.x = point.x;
-            event->motion.y = point.y;
-            event->motion.time = GDK_CURRENT_TIME;
-        } else {
-            event->button.window = GDK_WINDOW(g_object_ref(window));
-            event->button.x = point.x;
-            event->button.y = point.y;
-            event->button.button = 1;
-            event->button.time = GDK_CURRENT_TIME;
-            if (type == GDK_BUTTON_RELEASE) event->button.state = GDK_BUTTON1_MASK;
-        }
-        gdk_event_set_device(event, pointer);
-        gtk_widget_event(widget, event);
-        gdk_event_free(event);
-    }
+    if (engine_) engine_->page->click(point.x, point.y);
 }
 
 void UIWebView::setScalesPageToFit(bool on) {
@@ -711,23 +550,6 @@ void UIWebView::setScalesPageToFit(bool on) {
 }
 
 std::shared_ptr<UIImage> UIWebView::snapshot() const { return pageImage_->image(); }
-
-namespace {
-
-struct SnapshotCall {
-    std::weak_ptr<bool> alive;
-    UIWebView* view;
-    Point position;  // the page's scroll position it shows
-    uint64_t sequence;
-    std::function<void(bool)> completion;
-};
-
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-}  // namespace
 
 void UIWebView::refreshSnapshot(std::function<void(bool)> completion) {
     // The page may have scrolled or changed size since: read it first, so the snapshot lies
@@ -798,38 +620,28 @@ void UIWebView::adoptPageState(const std::string& state) {
 }
 
 void UIWebView::takeSnapshotAt(const Point& position, std::function<void(bool)> completion) {
-    auto* call = new SnapshotCall{engine_->alive, this, position, ++engine_->snapshotsAsked, std::move(completion)};
-    webkit_web_view_get_snapshot(
-        engine_->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, engine_->cancellable,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<SnapshotCall> call(static_cast<SnapshotCall*>(data));
-            cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-            if (call->alive.expired()) {
-                if (surface) cairo_surface_destroy(surface);
-                return;
+    const uint64_t sequence = ++engine_->snapshotsAsked;
+    // Runs only while the page, and so this view, lives.
+    engine_->page->snapshot([this, position, sequence, completion = std::move(completion)](cairo_surface_t* surface) {
+        bool shown = false;
+        Engine& e = *engine_;
+        if (surface && sequence > e.snapshotShown) {
+            // The engine's pixels are the image: nothing is encoded or copied.
+            const double width = bounds().size.width;
+            const int pixels = cairo_image_surface_get_width(surface);
+            const double scale = width > 0 && pixels > 0 ? pixels / width : 1;
+            if (auto image = UIImage::imageWithSurface(surface, scale)) {
+                e.snapshotShown = sequence;
+                pageImage_->setImage(image);
+                pageImage_->setFrame(Rect{position, image->size()});
+                setNeedsDisplay();
+                screenMayHaveChanged();
+                shown = true;
             }
-            bool shown = false;
-            Engine& e = *call->view->engine_;
-            if (surface && call->sequence > e.snapshotShown) {
-                std::string png;
-                if (cairo_surface_write_to_png_stream(surface, appendBytes, &png) == CAIRO_STATUS_SUCCESS) {
-                    const double width = call->view->bounds().size.width;
-                    const int pixels = cairo_image_surface_get_width(surface);
-                    const double scale = width > 0 && pixels > 0 ? pixels / width : 1;
-                    if (auto image = UIImage::imageWithData(std::move(png), scale)) {
-                        e.snapshotShown = call->sequence;
-                        call->view->pageImage_->setImage(image);
-                        call->view->pageImage_->setFrame(Rect{call->position, image->size()});
-                        call->view->setNeedsDisplay();
-                        screenMayHaveChanged();
-                        shown = true;
-                    }
-                }
-            }
-            if (surface) cairo_surface_destroy(surface);
-            if (call->completion) call->completion(shown);
-        },
-        call);
+        }
+        if (surface) cairo_surface_destroy(surface);
+        if (completion) completion(shown);
+    });
 }
 
 std::string UIWebView::textShown() const {

@@ -17,8 +17,8 @@
 // the engine does not say which of them it was; none for a load the application itself asked
 // for (`fromApplication`). A caller that gives rights by origin checks all of them.
 //
-// Thread-safety: main thread only. Needs WebEngine::start(); without an engine the view
-// stays blank and fails every load with "WebEngineUnavailable".
+// Thread-safety: main thread only. The first view made starts the engine (WebEngine::start());
+// without an engine the view stays blank and fails every load with "WebEngineUnavailable".
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -147,7 +147,10 @@ protected:
 private:
     void setUp();
     void resizePage();
+    // Starts the load now, or keeps it while the request filter compiles or the session
+    // holds page loads; fails it when the filter did not compile.
     void startLoad(std::function<void()> load, const std::string& url);
+    void startWaitingLoads();
     // The delegate hears a failed load of the URL on the next turn of the run loop.
     void failLater(const std::string& url, const char* domain);
     void evaluateInWorld(const std::string& script, const char* world,

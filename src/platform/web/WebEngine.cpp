@@ -1,5 +1,6 @@
 #include "platform/web/WebEngine.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -7,11 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
-
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -23,6 +20,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/web/WebEngineInternal.h"
+#include "platform/web/WebEngineModule.h"
 
 namespace orv {
 
@@ -30,52 +28,16 @@ namespace {
 
 const char kEngineTag[] = "WebEngine";
 
-// Drives the default GLib main context from the main run loop.
-class GLibContextSource final : public RunLoop::ExternalSource {
-public:
-    explicit GLibContextSource(GMainContext* context) : context_(context) {}
-
-    bool dispatchReady() override {
-        // Bounded, so that a page that keeps the engine busy cannot starve the loop's own work.
-        bool ran = false;
-        for (int i = 0; i < 64 && g_main_context_iteration(context_, FALSE); ++i) ran = true;
-        return ran;
-    }
-
-    void wait(double seconds) override {
-        if (!g_main_context_acquire(context_)) return;
-        gint priority = 0;
-        g_main_context_prepare(context_, &priority);
-        gint timeout = -1;
-        gint count = 0;
-        for (;;) {
-            count = g_main_context_query(context_, priority, &timeout, fds_.data(), gint(fds_.size()));
-            if (count <= gint(fds_.size())) break;
-            fds_.resize(size_t(count));
-        }
-        if (seconds >= 0) {
-            const gint limit = gint(std::ceil(seconds * 1000));
-            timeout = timeout < 0 ? limit : std::min(timeout, limit);
-        }
-        g_poll(fds_.data(), guint(count), timeout);
-        if (g_main_context_check(context_, priority, fds_.data(), count)) g_main_context_dispatch(context_);
-        g_main_context_release(context_);
-    }
-
-    void wakeUp() override { g_main_context_wakeup(context_); }
-
-private:
-    GMainContext* context_;
-    std::vector<GPollFD> fds_ = std::vector<GPollFD>(16);
-};
-
 struct EngineState {
     bool tried = false;
     bool started = false;
     std::string error;
     bool loopbackOnly = false;
     std::string refusingProxy = "http://127.0.0.1:9";
-    WebKitWebContext* context = nullptr;
+    web_module::Engine* engine = nullptr;
+    std::vector<std::function<void()>> whenStarted;
+    size_t holds = 0;
+    std::vector<std::function<void()>> whenReleased;
 };
 
 EngineState& state() {
@@ -89,6 +51,20 @@ bool loopbackSwitchOn() {
 }
 
 void startEngine(EngineState& s) {
+    const std::string library = Sandbox::libraryDirectory();
+    const std::string cookies = library + "/Cookies";
+    web_module::EngineSetup setup;
+    setup.dataDirectory = library + "/WebKit";
+    setup.cacheDirectory = Sandbox::cachesDirectory() + "/WebKit";
+    setup.cookieFile = cookies + "/cookies.sqlite";
+    // The engine's helper processes abort the whole process on folders they cannot write:
+    // such a home gets no engine, and only its pages fail.
+    for (const std::string& folder : {cookies, setup.dataDirectory, setup.cacheDirectory}) {
+        if (makeDirectories(folder) || access(folder.c_str(), W_OK | X_OK) != 0) {
+            s.error = "cannot write the web data folder " + folder;
+            return;
+        }
+    }
     // Without a display of its own the process starts a private X server.
     if (std::string why; !XvfbDisplay::ensure(&why)) {
         s.error = "no X display: " + why;
@@ -103,51 +79,18 @@ void startEngine(EngineState& s) {
     setenv("NO_AT_BRIDGE", "1", 0);
     // Pages are drawn at the screen's scale, as the phone draws them.
     setenv("GDK_SCALE", "2", 0);
-    if (!gtk_init_check(nullptr, nullptr)) {
-        s.error = std::string("GTK cannot open the display ") + std::getenv("DISPLAY");
-        return;
-    }
-    const std::string library = Sandbox::libraryDirectory();
-    const std::string data = library + "/WebKit";
-    const std::string caches = Sandbox::cachesDirectory() + "/WebKit";
-    const std::string cookies = library + "/Cookies";
-    makeDirectories(cookies);
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-data-directory", data.c_str(), "base-cache-directory", caches.c_str(), nullptr);
+    web_module::Engine* engine = web_module::loadEngine(&s.error);
+    if (!engine) return;
     s.loopbackOnly = loopbackSwitchOn();
-    if (s.loopbackOnly) {
-        // Loopback requests go straight; everything else goes to a proxy on this machine that
-        // answers nothing, so it never leaves.
-        const gchar* const direct[] = {"localhost", "127.0.0.0/8", "::1", nullptr};
-        WebKitNetworkProxySettings* proxy =
-            webkit_network_proxy_settings_new(s.refusingProxy.c_str(), direct);
-        webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
-        webkit_network_proxy_settings_free(proxy);
-    }
-    s.context = webkit_web_context_new_with_website_data_manager(manager);
-    g_object_unref(manager);
-    WebKitCookieManager* cookieManager = webkit_web_context_get_cookie_manager(s.context);
-    webkit_cookie_manager_set_persistent_storage(cookieManager, (cookies + "/cookies.sqlite").c_str(),
-                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    webkit_cookie_manager_set_accept_policy(cookieManager, WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
-    webkit_web_context_set_sandbox_enabled(s.context, TRUE);
-    webkit_web_context_set_cache_model(s.context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
-    RunLoop::main().setExternalSource(std::make_shared<GLibContextSource>(g_main_context_default()));
+    if (s.loopbackOnly) setup.refusingProxy = s.refusingProxy;
+    if (!engine->start(setup, &s.error)) return;
+    s.engine = engine;
+    RunLoop::main().setExternalSource(engine->mainContextSource());
     s.started = true;
     logInfo(kEngineTag, std::string("started") + (s.loopbackOnly ? ", loopback only" : ""));
 }
 
-// ---- cookies ----------------------------------------------------------------------------------
-
-WebKitCookieManager* cookieManager() {
-    if (!state().started) return nullptr;
-    return webkit_web_context_get_cookie_manager(state().context);
-}
-
-WebKitWebsiteDataManager* dataManager() {
-    if (!state().started) return nullptr;
-    return webkit_web_context_get_website_data_manager(state().context);
-}
+web_module::Engine* startedEngine() { return state().started ? state().engine : nullptr; }
 
 // Whether `name` is `domain` or a name below it.
 bool nameWithin(const std::string& name, const std::string& domain) {
@@ -167,7 +110,38 @@ bool cookieOfSite(const std::string& cookieDomain, const std::string& domain) {
 }  // namespace
 
 namespace web_internal {
-WebKitWebContext* context() { return state().started ? state().context : nullptr; }
+
+web_module::Engine* engine() { return startedEngine(); }
+
+bool startTried() { return state().tried; }
+
+void whenStarted(std::function<void()> work) {
+    if (state().tried) return work();
+    state().whenStarted.push_back(std::move(work));
+}
+
+void holdPageLoads() { ++state().holds; }
+
+void releasePageLoads() {
+    EngineState& s = state();
+    if (s.holds == 0 || --s.holds > 0) return;
+    auto waiting = std::move(s.whenReleased);
+    for (auto& work : waiting) work();
+}
+
+void whenPageLoadsMayStart(std::function<void()> work) {
+    if (state().holds == 0) return work();
+    state().whenReleased.push_back(std::move(work));
+}
+
+namespace {
+size_t loadsNotHeldScopes = 0;
+}  // namespace
+
+LoadsNotHeld::LoadsNotHeld() { ++loadsNotHeldScopes; }
+LoadsNotHeld::~LoadsNotHeld() { --loadsNotHeldScopes; }
+bool LoadsNotHeld::active() { return loadsNotHeldScopes > 0; }
+
 }  // namespace web_internal
 
 bool WebEngine::start(std::string* error) {
@@ -180,6 +154,9 @@ bool WebEngine::start(std::string* error) {
         s.tried = true;
         startEngine(s);
         if (!s.started) logWarning(kEngineTag, "cannot start: " + s.error);
+        // Those waiting for the engine hear either way (they fail what they held).
+        auto waiting = std::move(s.whenStarted);
+        for (auto& work : waiting) work();
     }
     if (!s.started && error) *error = s.error;
     return s.started;
@@ -193,102 +170,47 @@ void WebEngine::setRefusingProxyForTesting(const std::string& proxyUri) { state(
 
 std::string WebEngine::defaultUserAgent() {
     if (!start()) return "";
-    WebKitSettings* settings = webkit_settings_new();
-    std::string agent = webkit_settings_get_user_agent(settings);
-    g_object_unref(settings);
-    return agent;
+    return state().engine->defaultUserAgent();
 }
 
 // ---- the cookie store ---------------------------------------------------------------------------
 
-namespace {
-
-struct CookieListing {
-    std::function<void(std::vector<WebCookie>)> completion;
-};
-
-}  // namespace
-
 void WebCookieStore::allCookies(std::function<void(std::vector<WebCookie>)> completion) {
-    WebKitCookieManager* manager = cookieManager();
-    if (!manager) {
+    web_module::Engine* engine = startedEngine();
+    if (!engine) {
         if (completion) completion({});
         return;
     }
-    auto* pending = new CookieListing{std::move(completion)};
-    webkit_cookie_manager_get_all_cookies(
-        manager, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<CookieListing> done(static_cast<CookieListing*>(data));
-            GList* cookies = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
-            std::vector<WebCookie> out;
-            for (GList* l = cookies; l; l = l->next) {
-                auto* c = static_cast<SoupCookie*>(l->data);
-                out.push_back({soup_cookie_get_name(c), soup_cookie_get_value(c), soup_cookie_get_domain(c),
-                               soup_cookie_get_path(c)});
-            }
-            g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
-            if (done->completion) done->completion(std::move(out));
-        },
-        pending);
+    engine->allCookies(std::move(completion));
 }
 
 void WebCookieStore::deleteCookiesOfDomains(const std::vector<std::string>& domains,
                                             std::function<void(size_t)> completion) {
-    WebKitCookieManager* manager = cookieManager();
-    if (!manager) {
+    if (!startedEngine()) {
         if (completion) completion(0);
         return;
     }
     allCookies([domains, completion = std::move(completion)](std::vector<WebCookie> cookies) {
-        WebKitCookieManager* manager = cookieManager();
-        struct Countdown {
-            size_t left = 1;
-            size_t deleted = 0;
-            std::function<void(size_t)> completion;
-            void done() {
-                if (--left == 0) {
-                    if (completion) completion(deleted);
-                    delete this;
-                }
-            }
-        };
-        auto* countdown = new Countdown{1, 0, completion};
-        for (const WebCookie& c : cookies) {
+        std::vector<WebCookie> theirs;
+        for (WebCookie& c : cookies) {
             bool ours = false;
             for (const std::string& d : domains) ours = ours || cookieOfSite(c.domain, d);
-            if (!ours) continue;
-            SoupCookie* cookie = soup_cookie_new(c.name.c_str(), c.value.c_str(), c.domain.c_str(), c.path.c_str(), -1);
-            ++countdown->left;
-            ++countdown->deleted;
-            webkit_cookie_manager_delete_cookie(
-                manager, cookie, nullptr,
-                [](GObject* source, GAsyncResult* result, gpointer data) {
-                    webkit_cookie_manager_delete_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
-                    static_cast<Countdown*>(data)->done();
-                },
-                countdown);
-            soup_cookie_free(cookie);
+            if (ours) theirs.push_back(std::move(c));
         }
-        countdown->done();
+        const size_t count = theirs.size();
+        startedEngine()->deleteCookies(theirs, [count, completion] {
+            if (completion) completion(count);
+        });
     });
 }
 
 void WebCookieStore::deleteAllCookies(std::function<void()> completion) {
-    WebKitWebsiteDataManager* manager = dataManager();
-    if (!manager) {
+    web_module::Engine* engine = startedEngine();
+    if (!engine) {
         if (completion) completion();
         return;
     }
-    auto* pending = new std::function<void()>(std::move(completion));
-    webkit_website_data_manager_clear(
-        manager, WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
-            webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
-            if (*done) (*done)();
-        },
-        pending);
+    engine->deleteAllCookies(std::move(completion));
 }
 
 // ---- Xvfb -----------------------------------------------------------------------------------------

@@ -1,10 +1,36 @@
 #pragma once
-// What the web view needs of the engine; only the .cpp files of this folder include it.
-#include <webkit2/webkit2.h>
+// What the web view and the web session need of the engine; only the .cpp files of this
+// folder include it. Main thread only.
+#include <functional>
+
+namespace orv::web_module {
+class Engine;
+}
 
 namespace orv::web_internal {
 
-// The shared context; null before WebEngine::start().
-WebKitWebContext* context();
+// The started engine; null before WebEngine::start() succeeded.
+web_module::Engine* engine();
+
+// Whether WebEngine::start() was called (whatever came of it).
+bool startTried();
+// Runs `work` once WebEngine::start() was tried (at once when it was).
+void whenStarted(std::function<void()> work);
+
+// While held, web views keep the loads they are asked for (work that must come first, such
+// as the session's cookie changes, holds them); `work` runs once no hold is left.
+void holdPageLoads();
+void releasePageLoads();
+void whenPageLoadsMayStart(std::function<void()> work);
+
+// Web views made while one lives are not held (those of the work that holds the others).
+class LoadsNotHeld {
+public:
+    LoadsNotHeld();
+    ~LoadsNotHeld();
+    LoadsNotHeld(const LoadsNotHeld&) = delete;
+    LoadsNotHeld& operator=(const LoadsNotHeld&) = delete;
+    static bool active();
+};
 
 }  // namespace orv::web_internal

@@ -1,6 +1,7 @@
 #include "platform/window/DesktopWindow.h"
 
-#include <gtk/gtk.h>
+#include <cairo.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,21 +16,22 @@
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/web/WebEngine.h"
+#include "platform/web/WebEngineModule.h"
 #include "platform/window/PointerInput.h"
 #include "platform/window/WindowScaling.h"
-
-// Last: X11's macros (None, Status ...) would clash with the names above.
-#include <gdk/gdkx.h>
 
 namespace orv {
 
 namespace {
 
-bool canOpenXDisplay(const char* name);
-
 const char kTag[] = "DesktopWindow";
 
-double monotonicSeconds() { return double(g_get_monotonic_time()) / 1e6; }
+// The toolkit's clock (CLOCK_MONOTONIC), which the window's frame times are read against.
+double monotonicSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 bool subtreeAnimates(const UIView& view) {
     if (view.isHidden()) return false;
@@ -50,15 +52,14 @@ bool screenAnimates() {
 
 }  // namespace
 
-struct DesktopWindow::Impl {
-    GtkWidget* window = nullptr;
-    GtkWidget* area = nullptr;
-    GtkIMContext* im = nullptr;
+// The window's rules; the toolkit's window (in the engine module) reports its events here.
+struct DesktopWindow::Impl final : web_module::WindowClient {
+    std::unique_ptr<web_module::Window> window;
     Size screen;
     PointerInput pointer;
     std::function<void()> closeHandler;
 
-    guint frameSource = 0;
+    bool frameScheduled = false;
     // When the next frame's wait is counted from (a render that changed nothing sets it back).
     double lastFrameAt = -1;
     double lastChangedFrameAt = -1;
@@ -71,8 +72,7 @@ struct DesktopWindow::Impl {
     uint64_t checks = 0;
 
     WindowScaling scaling() const {
-        return WindowScaling::fit(screen, Size{double(gtk_widget_get_allocated_width(area)),
-                                               double(gtk_widget_get_allocated_height(area))});
+        return WindowScaling::fit(screen, Size{double(window->width()), double(window->height())});
     }
     std::optional<Point> screenPointOf(double x, double y) const {
         return scaling().screenPoint(Point{x, y}, screen);
@@ -81,33 +81,32 @@ struct DesktopWindow::Impl {
     static constexpr double kUnchangedFramePause = 0.004;
 
     void scheduleFrame() {
-        if (frameSource) return;
+        if (frameScheduled || !window) return;
         const double now = monotonicSeconds();
         const double wait = lastFrameAt < 0 ? 0 : std::max(0.0, lastFrameAt + kFrameInterval - now);
         // Rounded up: a frame never comes sooner than the interval after the last.
-        frameSource = g_timeout_add_full(G_PRIORITY_DEFAULT, guint(std::ceil(wait * 1000)), &Impl::onFrame, this, nullptr);
+        frameScheduled = true;
+        window->startTimer(unsigned(std::ceil(wait * 1000)));
     }
 
-    static gboolean onFrame(gpointer data) {
-        auto* d = static_cast<Impl*>(data);
-        d->frameSource = 0;
+    void timerFired() override {
+        frameScheduled = false;
         const double now = monotonicSeconds();
         // The interval keeps shown frames apart. A render that changed nothing showed nothing:
         // the next may follow after a short pause (enough that work which never changes the
         // screen does not render on every turn of the loop), so that a change made just
         // after it, such as a tap's new screen, is not held back a whole interval.
-        const bool changed = d->renderFrame();
-        if (changed) d->lastChangedFrameAt = now;
-        d->lastFrameAt = changed ? now : now - kFrameInterval + kUnchangedFramePause;
+        const bool changed = renderFrame();
+        if (changed) lastChangedFrameAt = now;
+        lastFrameAt = changed ? now : now - kFrameInterval + kUnchangedFramePause;
         // The next frame of an animation is due from the run loop, not from here: a render
         // that takes longer than the wait would otherwise be followed at once by the next,
         // and the loop's own work (timers, network replies, the driver's commands) would
         // wait behind a row of frames.
         if (screenAnimates())
-            RunLoop::main().post([d, alive = std::weak_ptr<int>(d->alive)] {
-                if (!alive.expired()) d->scheduleFrame();
+            RunLoop::main().post([this, alive = std::weak_ptr<int>(alive)] {
+                if (!alive.expired()) scheduleFrame();
             });
-        return G_SOURCE_REMOVE;
     }
 
     // `show`: put a new image on the screen now (not from inside the toolkit's own painting).
@@ -127,11 +126,6 @@ struct DesktopWindow::Impl {
     // The new frame goes to the screen at once: waiting for the toolkit's next paint phase
     // would add up to one more frame interval between a tap and what it shows.
     void paintNow(const std::vector<PixelRect>& damage) {
-        GdkWindow* window = gtk_widget_get_window(area);
-        if (!window || !gtk_widget_is_drawable(area)) {
-            gtk_widget_queue_draw(area);
-            return;
-        }
         // The frame's pixels as the window shows them, rounded out.
         const WindowScaling s = scaling();
         const double k = s.scale / 2;
@@ -143,27 +137,19 @@ struct DesktopWindow::Impl {
             const cairo_rectangle_int_t at{left, top, right - left, bottom - top};
             cairo_region_union_rectangle(region, &at);
         }
-        GdkDrawingContext* context = gdk_window_begin_draw_frame(window, region);
-        paint(gdk_drawing_context_get_cairo_context(context));
-        gdk_window_end_draw_frame(window, context);
+        window->drawNow(region);
         cairo_region_destroy(region);
-        gdk_display_flush(gdk_window_get_display(window));
     }
 
-    static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
-        auto* d = static_cast<Impl*>(data);
-        if (!d->compositor.frame()) d->renderFrame(false);
-        d->paint(cr);
-        return TRUE;
-    }
-
-    void paint(cairo_t* cr) {
+    void draw(_cairo* cr) override {
+        if (!compositor.frame()) renderFrame(false);
         cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
         cairo_paint(cr);
         const RenderedImage* frame = compositor.frame();
         if (!frame) return;
         const RenderedImage& img = *frame;
         const WindowScaling s = scaling();
+        cairo_save(cr);
         cairo_translate(cr, s.offset.x, s.offset.y);
         // The image holds two pixels per point.
         cairo_scale(cr, s.scale / 2, s.scale / 2);
@@ -176,8 +162,9 @@ struct DesktopWindow::Impl {
         const int top = int(std::clamp(std::floor(y1) - kFilterMargin, 0.0, double(img.height)));
         const int right = int(std::clamp(std::ceil(x2) + kFilterMargin, 0.0, double(img.width)));
         const int bottom = int(std::clamp(std::ceil(y2) + kFilterMargin, 0.0, double(img.height)));
-        const bool nearest = s.scale / 2 * gtk_widget_get_scale_factor(area) == 1.0;
+        const bool nearest = s.scale / 2 * window->scaleFactor() == 1.0;
         if (right > left && bottom > top) paintPart(cr, img, left, top, right, bottom, nearest);
+        cairo_restore(cr);
         if (!imageShown) {
             imageShown = true;
             ++shown;
@@ -198,115 +185,62 @@ struct DesktopWindow::Impl {
 
     // ---- the pointer ------------------------------------------------------------------------
 
-    static gboolean onButton(GtkWidget*, GdkEventButton* e, gpointer data) {
-        auto* d = static_cast<Impl*>(data);
-        if (e->button != 1) return FALSE;
-        // GTK adds its own double- and triple-click events; the touches count taps themselves.
-        if (e->type == GDK_2BUTTON_PRESS || e->type == GDK_3BUTTON_PRESS) return TRUE;
-        const double time = e->time / 1000.0;
-        std::optional<Point> p = d->screenPointOf(e->x, e->y);
-        if (e->type == GDK_BUTTON_PRESS) {
-            if (p) d->pointer.press(*p, time);
-        } else if (e->type == GDK_BUTTON_RELEASE) {
+    void pointerButton(bool pressed, double x, double y, double time) override {
+        std::optional<Point> p = screenPointOf(x, y);
+        if (pressed) {
+            if (p) pointer.press(*p, time);
+        } else {
             if (p)
-                d->pointer.release(*p, time);
+                pointer.release(*p, time);
             else
-                d->pointer.cancel();  // let go outside the screen: the finger slid off it
+                pointer.cancel();  // let go outside the screen: the finger slid off it
         }
-        d->scheduleFrame();
-        return TRUE;
+        scheduleFrame();
     }
 
-    static gboolean onMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
-        auto* d = static_cast<Impl*>(data);
-        if (!d->pointer.isPressed()) return FALSE;
-        const WindowScaling s = d->scaling();
+    bool pointerMoved(double x, double y, double time) override {
+        if (!pointer.isPressed()) return false;
+        const WindowScaling s = scaling();
         // Beyond the screen's edge the finger keeps its way along it.
-        Point p{(e->x - s.offset.x) / s.scale, (e->y - s.offset.y) / s.scale};
-        p.x = std::clamp(p.x, 0.0, d->screen.width);
-        p.y = std::clamp(p.y, 0.0, d->screen.height);
-        d->pointer.move(p, e->time / 1000.0);
-        d->scheduleFrame();
-        return TRUE;
+        Point p{(x - s.offset.x) / s.scale, (y - s.offset.y) / s.scale};
+        p.x = std::clamp(p.x, 0.0, screen.width);
+        p.y = std::clamp(p.y, 0.0, screen.height);
+        pointer.move(p, time);
+        scheduleFrame();
+        return true;
     }
 
-    static gboolean onScroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
-        auto* d = static_cast<Impl*>(data);
-        std::optional<Point> p = d->screenPointOf(e->x, e->y);
-        if (!p) return FALSE;
-        Point steps;
-        switch (e->direction) {
-            case GDK_SCROLL_UP: steps.y = -1; break;
-            case GDK_SCROLL_DOWN: steps.y = 1; break;
-            case GDK_SCROLL_LEFT: steps.x = -1; break;
-            case GDK_SCROLL_RIGHT: steps.x = 1; break;
-            case GDK_SCROLL_SMOOTH: steps = Point{e->delta_x, e->delta_y}; break;
-        }
-        if (d->pointer.wheel(*p, steps)) d->scheduleFrame();
-        return TRUE;
+    bool wheelTurned(double x, double y, double stepsX, double stepsY) override {
+        std::optional<Point> p = screenPointOf(x, y);
+        if (!p) return false;
+        if (pointer.wheel(*p, Point{stepsX, stepsY})) scheduleFrame();
+        return true;
     }
+
+    void focusLost() override { pointer.cancel(); }
 
     // ---- keys and text ------------------------------------------------------------------------
 
-    static void onCommit(GtkIMContext*, const gchar* text, gpointer data) {
+    void textTyped(const std::string& text) override {
         DeviceInput::typeText(text);
-        static_cast<Impl*>(data)->scheduleFrame();
+        scheduleFrame();
     }
 
-    static void onPasteText(GtkClipboard*, const gchar* text, gpointer data) {
-        if (!text) return;
-        DeviceInput::typeText(text);
-        static_cast<Impl*>(data)->scheduleFrame();
+    void returnPressed() override {
+        DeviceInput::pressReturn();
+        scheduleFrame();
     }
 
-    static gboolean onKey(GtkWidget*, GdkEventKey* e, gpointer data) {
-        auto* d = static_cast<Impl*>(data);
-        const bool control = e->state & GDK_CONTROL_MASK;
-        if (e->type == GDK_KEY_PRESS && control && (e->keyval == GDK_KEY_v || e->keyval == GDK_KEY_V)) {
-            // The clipboard answers later; the request holds no pointer past the window's life
-            // because the window lives until the program ends.
-            gtk_clipboard_request_text(gtk_widget_get_clipboard(d->window, GDK_SELECTION_CLIPBOARD),
-                                       &Impl::onPasteText, d);
-            return TRUE;
-        }
-        if (gtk_im_context_filter_keypress(d->im, e)) return TRUE;
-        if (e->type != GDK_KEY_PRESS) return FALSE;
-        switch (e->keyval) {
-            case GDK_KEY_Return:
-            case GDK_KEY_KP_Enter:
-            case GDK_KEY_ISO_Enter:
-                DeviceInput::pressReturn();
-                break;
-            case GDK_KEY_BackSpace:
-                if (auto field = UITextField::currentEditingField()) field->deleteBackward();
-                break;
-            default:
-                return FALSE;
-        }
-        d->scheduleFrame();
-        return TRUE;
+    void backspacePressed() override {
+        if (auto field = UITextField::currentEditingField()) field->deleteBackward();
+        scheduleFrame();
     }
 
-    static gboolean onFocus(GtkWidget*, GdkEventFocus* e, gpointer data) {
-        auto* d = static_cast<Impl*>(data);
-        if (e->in)
-            gtk_im_context_focus_in(d->im);
-        else {
-            gtk_im_context_focus_out(d->im);
-            d->pointer.cancel();
-        }
-        return FALSE;
-    }
-
-    static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
-        auto* d = static_cast<Impl*>(data);
-        if (d->closeHandler) {
-            std::function<void()> handler = d->closeHandler;
-            handler();
-        } else {
-            gtk_widget_hide(d->window);
-        }
-        return TRUE;  // the owner ends the window with the program
+    bool closeRequested() override {
+        if (!closeHandler) return false;
+        std::function<void()> handler = closeHandler;
+        handler();
+        return true;
     }
 };
 
@@ -323,38 +257,20 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(std::string* error) {
         return fail(wayland && *wayland ? "no X display: DISPLAY is not set (under Wayland, set it to the XWayland display)"
                                         : "no display: DISPLAY is not set");
     }
-    // Asked first, so that a display that is not there costs one line, not the engine's too.
-    if (!canOpenXDisplay(display)) return fail("cannot open the display " + std::string(display));
+    // The window is the engine module's, which is loaded (not started) to ask first, so that
+    // a display that is not there costs one line, not the engine's too.
+    std::string why;
+    web_module::Engine* toolkit = web_module::loadEngine(&why);
+    if (!toolkit) return fail(why);
+    if (!toolkit->canOpenXDisplay(display)) return fail("cannot open the display " + std::string(display));
     // The window shares GTK and the GLib pump with the web engine, which brings both up.
-    if (std::string why; !WebEngine::start(&why)) return fail(why);
+    if (!WebEngine::start(&why)) return fail(why);
 
     std::unique_ptr<DesktopWindow> w(new DesktopWindow());
     Impl& d = *w->impl_;
     d.screen = UIScreen::mainScreen().bounds().size;
-    d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(d.window), "orvianta");
-    // Two pixels per point whatever the desktop's own scale.
-    const int factor = std::max(1, gtk_widget_get_scale_factor(d.window));
-    gtk_window_set_default_size(GTK_WINDOW(d.window), int(d.screen.width * 2 / factor),
-                                int(d.screen.height * 2 / factor));
-    d.area = gtk_drawing_area_new();
-    gtk_widget_add_events(d.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON_MOTION_MASK |
-                                      GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
-    gtk_container_add(GTK_CONTAINER(d.window), d.area);
-    g_signal_connect(d.area, "draw", G_CALLBACK(&Impl::onDraw), &d);
-    g_signal_connect(d.area, "button-press-event", G_CALLBACK(&Impl::onButton), &d);
-    g_signal_connect(d.area, "button-release-event", G_CALLBACK(&Impl::onButton), &d);
-    g_signal_connect(d.area, "motion-notify-event", G_CALLBACK(&Impl::onMotion), &d);
-    g_signal_connect(d.area, "scroll-event", G_CALLBACK(&Impl::onScroll), &d);
-    g_signal_connect(d.window, "key-press-event", G_CALLBACK(&Impl::onKey), &d);
-    g_signal_connect(d.window, "key-release-event", G_CALLBACK(&Impl::onKey), &d);
-    g_signal_connect(d.window, "focus-in-event", G_CALLBACK(&Impl::onFocus), &d);
-    g_signal_connect(d.window, "focus-out-event", G_CALLBACK(&Impl::onFocus), &d);
-    g_signal_connect(d.window, "delete-event", G_CALLBACK(&Impl::onDelete), &d);
-    d.im = gtk_im_multicontext_new();
-    g_signal_connect(d.im, "commit", G_CALLBACK(&Impl::onCommit), &d);
-    gtk_widget_show_all(d.window);
-    gtk_im_context_set_client_window(d.im, gtk_widget_get_window(d.window));
+    // Two pixels per point.
+    d.window = toolkit->makeWindow(d, "orvianta", int(d.screen.width * 2), int(d.screen.height * 2));
     RunLoop::main().setBeforeWaitingObserver([impl = &d] { impl->scheduleFrame(); });
     d.scheduleFrame();
     logInfo(kTag, "opened on " + std::string(display));
@@ -363,34 +279,18 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(std::string* error) {
 
 DesktopWindow::~DesktopWindow() {
     RunLoop::main().setBeforeWaitingObserver(nullptr);
-    if (impl_->frameSource) g_source_remove(impl_->frameSource);
-    if (impl_->im) {
-        gtk_im_context_set_client_window(impl_->im, nullptr);
-        g_object_unref(impl_->im);
-    }
-    if (impl_->window) gtk_widget_destroy(impl_->window);
+    impl_->window.reset();
 }
 
 void DesktopWindow::setCloseHandler(std::function<void()> handler) { impl_->closeHandler = std::move(handler); }
 void DesktopWindow::setNeedsFrame() { impl_->scheduleFrame(); }
-unsigned long DesktopWindow::xWindowId() const { return gdk_x11_window_get_xid(gtk_widget_get_window(impl_->window)); }
+unsigned long DesktopWindow::xWindowId() const { return impl_->window->xWindowId(); }
 Size DesktopWindow::screenSize() const { return impl_->screen; }
 uint64_t DesktopWindow::framesShown() const { return impl_->shown; }
 uint64_t DesktopWindow::framesRendered() const { return impl_->rendered; }
 uint64_t DesktopWindow::screenChecks() const { return impl_->checks; }
 double DesktopWindow::lastFrameTime() const { return impl_->lastChangedFrameAt; }
-bool DesktopWindow::isFrameScheduled() const { return impl_->frameSource != 0; }
+bool DesktopWindow::isFrameScheduled() const { return impl_->frameScheduled; }
 const RenderedImage* DesktopWindow::lastFrame() const { return impl_->compositor.frame(); }
 
-}  // namespace orv
-
-namespace orv {
-namespace {
-bool canOpenXDisplay(const char* name) {
-    Display* display = XOpenDisplay(name);
-    if (!display) return false;
-    XCloseDisplay(display);
-    return true;
-}
-}  // namespace
 }  // namespace orv

@@ -1,0 +1,19 @@
+#pragma once
+// A home folder as a person's second start finds it: one launch with the network has cached
+// the discovery home's groups and the banner's advertisements (and ended the first run, so
+// the welcome tour does not cover the tab). Shared by the benchmarks of a start to the
+// discovery home. Main thread only; prepareDiscoveryHome runs in a process of its own.
+#include <string>
+
+namespace orvbench {
+
+// The discovery home shows its groups and the banner its advertisements.
+bool showsCachedContent();
+
+// The first launch, against the service at `url`: 0, or a negative step that failed.
+double prepareDiscoveryHome(const std::string& url);
+
+// A fresh copy of the prepared home for one start ("<prepared>-run"); "" when it cannot be made.
+std::string copyOfHome(const std::string& prepared);
+
+}  // namespace orvbench

@@ -1,0 +1,179 @@
+#pragma once
+// The seam between the always-linked web layer and the engine module (a shared library that
+// holds everything of WebKitGTK and GTK, loaded with dlopen the first time a page or the
+// desktop window is needed; platform/window uses its window half), so that a process that
+// shows neither maps no engine library and starts no engine process. The module uses nothing of ours but the plain types of this header (and the run
+// loop's ExternalSource interface); every rule of the web view (delegates, initiators,
+// filters, snapshots) stays on this side.
+//
+// Thread-safety: main thread only. Completions run on the main thread, from the GLib main
+// context the run loop drives, and never after the page they belong to is destroyed.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WebSession.h"
+
+struct _cairo;
+struct _cairo_surface;
+struct _cairo_region;
+
+namespace orv::web_module {
+
+// What start() needs to know; every path is made by the caller.
+struct EngineSetup {
+    std::string dataDirectory;   // website data
+    std::string cacheDirectory;  // the engine's caches
+    std::string cookieFile;      // SQLite cookie store
+    // Non-loopback requests of every page go to this proxy (one that refuses them); empty: none.
+    std::string refusingProxy;
+};
+
+// A navigation the page is about to start; `type` is UIWebViewNavigationType's value.
+struct Navigation {
+    std::string url;
+    int32_t type = 5;
+    bool userGesture = false;
+    bool redirect = false;
+    bool newWindow = false;
+};
+
+// The page's events, told to its owner.
+class PageClient {
+public:
+    virtual ~PageClient() = default;
+    // False ignores the navigation.
+    virtual bool decideNavigation(const Navigation& navigation) = 0;
+    virtual void loadStarted() = 0;
+    virtual void loadCommitted() = 0;
+    virtual void loadFinished() = 0;
+    // A server redirect the engine follows on its own; false stops the load.
+    virtual bool loadRedirected(const std::string& url) = 0;
+    virtual void loadFailed(const std::string& url, int32_t code, const std::string& message) = 0;
+    virtual void titleChanged() = 0;
+    // The page drew into its window.
+    virtual void drew() = 0;
+    // A message of the page's reporter script (see PageSetup).
+    virtual void messageReceived(const std::string& text) = 0;
+};
+
+struct PageSetup {
+    std::string userAgent;  // "" keeps the engine's own
+    // Run in every frame at document start, in `world`, where `messageHandler` takes messages.
+    std::string reporterScript;
+    std::string world;
+    std::string messageHandler;
+};
+
+// One page in an offscreen window.
+class Page {
+public:
+    virtual ~Page() = default;
+    virtual void loadUri(const std::string& url) = 0;
+    // An empty base loads with none.
+    virtual void loadHtml(const std::string& html, const std::string& baseUrl) = 0;
+    virtual void stopLoading() = 0;
+    virtual void reload() = 0;
+    virtual void goBack() = 0;
+    virtual void goForward() = 0;
+    virtual bool canGoBack() const = 0;
+    virtual bool canGoForward() const = 0;
+    virtual bool isLoading() const = 0;
+    virtual std::string uri() const = 0;
+    virtual std::string title() const = 0;
+    // `world` empty: the page's own. The result as text ("" for undefined and null), nothing
+    // on an error.
+    virtual void evaluate(const std::string& script, const std::string& world,
+                          std::function<void(std::optional<std::string>)> completion) = 0;
+    virtual void click(double x, double y) = 0;
+    virtual void resize(int width, int height) = 0;
+    // The visible part as an image surface; the completion takes over its reference (null when
+    // none could be taken).
+    virtual void snapshot(std::function<void(_cairo_surface*)> completion) = 0;
+    virtual void removeContentRules() = 0;
+    // Content rules (the engine's JSON) compiled under `name` in the store folder, then added
+    // to the page's while `stillWanted` says so; the completion says whether they compiled
+    // (else why not).
+    virtual void addContentRules(const std::string& storeDirectory, const std::string& name, const std::string& rules,
+                                 std::function<bool()> stillWanted,
+                                 std::function<void(bool compiled, const std::string& reason)> completion) = 0;
+};
+
+// The desktop window's toolkit half (platform/window keeps every rule of the window): its
+// events, told to its owner, in the drawing area's pixels.
+class WindowClient {
+public:
+    virtual ~WindowClient() = default;
+    // The window wants its content: draw into `cairo` (sized as width() x height()).
+    virtual void draw(_cairo* cairo) = 0;
+    // The first button went down or up at (x, y); `seconds` is the event's own time.
+    virtual void pointerButton(bool pressed, double x, double y, double seconds) = 0;
+    // The pointer moved; false: not taken.
+    virtual bool pointerMoved(double x, double y, double seconds) = 0;
+    // A wheel turned by these steps; false: not taken.
+    virtual bool wheelTurned(double x, double y, double stepsX, double stepsY) = 0;
+    // Text typed (through the input method) or pasted.
+    virtual void textTyped(const std::string& text) = 0;
+    virtual void returnPressed() = 0;
+    virtual void backspacePressed() = 0;
+    virtual void focusLost() = 0;
+    // A person closed the window; false leaves it to the toolkit (which hides it).
+    virtual bool closeRequested() = 0;
+    // The timer of Window::startTimer ran out.
+    virtual void timerFired() = 0;
+};
+
+// A top-level window with one drawing area, shown on the display the engine started on.
+class Window {
+public:
+    virtual ~Window() = default;
+    // The drawing area's size in the toolkit's units, and its pixels per unit.
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    virtual int scaleFactor() const = 0;
+    // Draws `region` (window units; null: all of it) now, through WindowClient::draw, when the
+    // window can be drawn; else asks for a draw.
+    virtual void drawNow(const _cairo_region* region) = 0;
+    // One timer at a time: the client hears once `milliseconds` passed.
+    virtual void startTimer(unsigned milliseconds) = 0;
+    virtual void stopTimer() = 0;
+    virtual unsigned long xWindowId() const = 0;
+};
+
+class Engine {
+public:
+    virtual ~Engine() = default;
+    // GTK on the display of DISPLAY and the engine's context; false with the reason.
+    virtual bool start(const EngineSetup& setup, std::string* error) = 0;
+    // The GLib main context as a source of the run loop.
+    virtual std::shared_ptr<RunLoop::ExternalSource> mainContextSource() = 0;
+    // Runs the GLib main context alone until `done` holds or `seconds` pass.
+    virtual void spinUntil(const std::function<bool()>& done, double seconds) = 0;
+    virtual std::string defaultUserAgent() = 0;
+    virtual std::unique_ptr<Page> makePage(PageClient& client, const PageSetup& setup) = 0;
+    virtual void allCookies(std::function<void(std::vector<WebCookie>)> completion) = 0;
+    // Deletes these cookies; the completion runs once all are gone.
+    virtual void deleteCookies(const std::vector<WebCookie>& cookies, std::function<void()> completion) = 0;
+    virtual void deleteAllCookies(std::function<void()> completion) = 0;
+    // Whether the X display `name` can be opened (asked before start, which needs none).
+    virtual bool canOpenXDisplay(const std::string& name) = 0;
+    // A shown window of `widthPixels` x `heightPixels` at two pixels per point (after start).
+    virtual std::unique_ptr<Window> makeWindow(WindowClient& client, const std::string& title, int widthPixels,
+                                               int heightPixels) = 0;
+};
+
+// The module's one exported function: the process's engine (it lives as long as the process).
+using EngineEntry = Engine* (*)();
+inline constexpr const char* kEngineEntryName = "orv_web_engine";
+
+// Loads the module once (ORVIANTA_WEB_ENGINE_MODULE names another file, for tests) and
+// answers its engine; null, with the reason, when it cannot be loaded. Later calls answer the
+// first call's outcome.
+Engine* loadEngine(std::string* error);
+
+}  // namespace orv::web_module

@@ -1,0 +1,204 @@
+// The desktop window's toolkit half: a GTK 3 window with one drawing area, its events turned
+// into the plain calls of WindowClient. Part of the engine module, so that a process without
+// a window or a web page maps no GTK library.
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "platform/web/engine/GtkDesktopWindow.h"
+
+// Last: X11's macros (None, Status ...) would clash with the names above.
+#include <gdk/gdkx.h>
+
+namespace orv::web_module {
+
+namespace {
+
+class GtkDesktopWindow final : public Window {
+public:
+    GtkDesktopWindow(WindowClient& client, const std::string& title, int widthPixels, int heightPixels)
+        : client_(client) {
+        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
+        // The asked pixels whatever the desktop's own scale.
+        const int factor = std::max(1, gtk_widget_get_scale_factor(window_));
+        gtk_window_set_default_size(GTK_WINDOW(window_), widthPixels / factor, heightPixels / factor);
+        area_ = gtk_drawing_area_new();
+        gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON_MOTION_MASK |
+                                         GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+        gtk_container_add(GTK_CONTAINER(window_), area_);
+        g_signal_connect(area_, "draw", G_CALLBACK(&GtkDesktopWindow::onDraw), this);
+        g_signal_connect(area_, "button-press-event", G_CALLBACK(&GtkDesktopWindow::onButton), this);
+        g_signal_connect(area_, "button-release-event", G_CALLBACK(&GtkDesktopWindow::onButton), this);
+        g_signal_connect(area_, "motion-notify-event", G_CALLBACK(&GtkDesktopWindow::onMotion), this);
+        g_signal_connect(area_, "scroll-event", G_CALLBACK(&GtkDesktopWindow::onScroll), this);
+        g_signal_connect(window_, "key-press-event", G_CALLBACK(&GtkDesktopWindow::onKey), this);
+        g_signal_connect(window_, "key-release-event", G_CALLBACK(&GtkDesktopWindow::onKey), this);
+        g_signal_connect(window_, "focus-in-event", G_CALLBACK(&GtkDesktopWindow::onFocus), this);
+        g_signal_connect(window_, "focus-out-event", G_CALLBACK(&GtkDesktopWindow::onFocus), this);
+        g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkDesktopWindow::onDelete), this);
+        im_ = gtk_im_multicontext_new();
+        g_signal_connect(im_, "commit", G_CALLBACK(&GtkDesktopWindow::onCommit), this);
+        gtk_widget_show_all(window_);
+        gtk_im_context_set_client_window(im_, gtk_widget_get_window(window_));
+    }
+
+    ~GtkDesktopWindow() override {
+        stopTimer();
+        gtk_im_context_set_client_window(im_, nullptr);
+        g_signal_handlers_disconnect_by_data(im_, this);
+        g_object_unref(im_);
+        gtk_widget_destroy(window_);
+    }
+
+    int width() const override { return gtk_widget_get_allocated_width(area_); }
+    int height() const override { return gtk_widget_get_allocated_height(area_); }
+    int scaleFactor() const override { return gtk_widget_get_scale_factor(area_); }
+
+    void drawNow(const cairo_region_t* part) override {
+        GdkWindow* window = gtk_widget_get_window(area_);
+        if (!window || !gtk_widget_is_drawable(area_)) {
+            gtk_widget_queue_draw(area_);
+            return;
+        }
+        const cairo_rectangle_int_t all{0, 0, width(), height()};
+        cairo_region_t* region = part ? cairo_region_copy(part) : cairo_region_create_rectangle(&all);
+        GdkDrawingContext* context = gdk_window_begin_draw_frame(window, region);
+        client_.draw(gdk_drawing_context_get_cairo_context(context));
+        gdk_window_end_draw_frame(window, context);
+        cairo_region_destroy(region);
+        gdk_display_flush(gdk_window_get_display(window));
+    }
+
+    void startTimer(unsigned milliseconds) override {
+        stopTimer();
+        timer_ = g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, &GtkDesktopWindow::onTimer, this, nullptr);
+    }
+
+    void stopTimer() override {
+        if (timer_) g_source_remove(timer_);
+        timer_ = 0;
+    }
+
+    unsigned long xWindowId() const override { return gdk_x11_window_get_xid(gtk_widget_get_window(window_)); }
+
+private:
+    static gboolean onTimer(gpointer data) {
+        auto* w = static_cast<GtkDesktopWindow*>(data);
+        w->timer_ = 0;
+        w->client_.timerFired();
+        return G_SOURCE_REMOVE;
+    }
+
+    static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+        static_cast<GtkDesktopWindow*>(data)->client_.draw(cr);
+        return TRUE;
+    }
+
+    static gboolean onButton(GtkWidget*, GdkEventButton* e, gpointer data) {
+        auto* w = static_cast<GtkDesktopWindow*>(data);
+        if (e->button != 1) return FALSE;
+        // GTK adds its own double- and triple-click events; the touches count taps themselves.
+        if (e->type == GDK_BUTTON_PRESS || e->type == GDK_BUTTON_RELEASE)
+            w->client_.pointerButton(e->type == GDK_BUTTON_PRESS, e->x, e->y, e->time / 1000.0);
+        return TRUE;
+    }
+
+    static gboolean onMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
+        return static_cast<GtkDesktopWindow*>(data)->client_.pointerMoved(e->x, e->y, e->time / 1000.0);
+    }
+
+    static gboolean onScroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
+        double x = 0, y = 0;
+        switch (e->direction) {
+            case GDK_SCROLL_UP: y = -1; break;
+            case GDK_SCROLL_DOWN: y = 1; break;
+            case GDK_SCROLL_LEFT: x = -1; break;
+            case GDK_SCROLL_RIGHT: x = 1; break;
+            case GDK_SCROLL_SMOOTH:
+                x = e->delta_x;
+                y = e->delta_y;
+                break;
+        }
+        return static_cast<GtkDesktopWindow*>(data)->client_.wheelTurned(e->x, e->y, x, y);
+    }
+
+    static void onCommit(GtkIMContext*, const gchar* text, gpointer data) {
+        static_cast<GtkDesktopWindow*>(data)->client_.textTyped(text);
+    }
+
+    static gboolean onKey(GtkWidget*, GdkEventKey* e, gpointer data) {
+        auto* w = static_cast<GtkDesktopWindow*>(data);
+        const bool control = e->state & GDK_CONTROL_MASK;
+        if (e->type == GDK_KEY_PRESS && control && (e->keyval == GDK_KEY_v || e->keyval == GDK_KEY_V)) {
+            // The clipboard answers later, perhaps after the window is gone.
+            struct Paste {
+                std::weak_ptr<bool> alive;
+                GtkDesktopWindow* window;
+            };
+            gtk_clipboard_request_text(
+                gtk_widget_get_clipboard(w->window_, GDK_SELECTION_CLIPBOARD),
+                [](GtkClipboard*, const gchar* text, gpointer pasteData) {
+                    std::unique_ptr<Paste> paste(static_cast<Paste*>(pasteData));
+                    if (text && !paste->alive.expired()) paste->window->client_.textTyped(text);
+                },
+                new Paste{w->alive_, w});
+            return TRUE;
+        }
+        if (gtk_im_context_filter_keypress(w->im_, e)) return TRUE;
+        if (e->type != GDK_KEY_PRESS) return FALSE;
+        switch (e->keyval) {
+            case GDK_KEY_Return:
+            case GDK_KEY_KP_Enter:
+            case GDK_KEY_ISO_Enter:
+                w->client_.returnPressed();
+                return TRUE;
+            case GDK_KEY_BackSpace:
+                w->client_.backspacePressed();
+                return TRUE;
+            default:
+                return FALSE;
+        }
+    }
+
+    static gboolean onFocus(GtkWidget*, GdkEventFocus* e, gpointer data) {
+        auto* w = static_cast<GtkDesktopWindow*>(data);
+        if (e->in) {
+            gtk_im_context_focus_in(w->im_);
+        } else {
+            gtk_im_context_focus_out(w->im_);
+            w->client_.focusLost();
+        }
+        return FALSE;
+    }
+
+    static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
+        auto* w = static_cast<GtkDesktopWindow*>(data);
+        if (!w->client_.closeRequested()) gtk_widget_hide(w->window_);
+        return TRUE;  // the owner ends the window with the program
+    }
+
+    WindowClient& client_;
+    GtkWidget* window_ = nullptr;
+    GtkWidget* area_ = nullptr;
+    GtkIMContext* im_ = nullptr;
+    guint timer_ = 0;
+    // A clipboard request still out holds this weakly.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace
+
+bool canOpenXDisplayNamed(const std::string& name) {
+    Display* display = XOpenDisplay(name.c_str());
+    if (!display) return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+std::unique_ptr<Window> makeGtkDesktopWindow(WindowClient& client, const std::string& title, int widthPixels,
+                                             int heightPixels) {
+    return std::make_unique<GtkDesktopWindow>(client, title, widthPixels, heightPixels);
+}
+
+}  // namespace orv::web_module

@@ -1,0 +1,139 @@
+// When the engine starts and what waits for it: nothing starts it before the first web view;
+// an engine that cannot start fails the pages, not the process; the session's hidden loads
+// and cookie work run before any page loads; loads kept for a request filter that does not
+// compile fail rather than run unconfined.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/web/EngineWebSession.h"
+#include "platform/web/UIWebView.h"
+#include "platform/web/WebEngine.h"
+#include "platform/web/WebTestSupport.h"
+#include "support/service/LocalService.h"
+
+namespace orv {
+namespace {
+
+using test::LocalService;
+using test::ServiceReply;
+using test::ServiceRequest;
+using webtest::waitFor;
+
+struct LoadEnds : UIWebViewDelegate {
+    std::vector<std::string> finished;
+    std::vector<ErrorPtr> failures;
+    void webViewDidFinishLoad(UIWebView& view) override { finished.push_back(view.title()); }
+    void webViewDidFailLoadWithError(UIWebView&, const ErrorPtr& error) override { failures.push_back(error); }
+};
+
+struct Breakage {
+    const char* name;
+    void (*apply)();
+};
+
+class EngineThatCannotStart : public ::testing::TestWithParam<Breakage> {};
+
+TEST_P(EngineThatCannotStart, FailsEachPageThroughItsDelegateAndNothingElse) {
+    GetParam().apply();
+    auto ends = std::make_shared<LoadEnds>();
+    auto view = std::make_shared<UIWebView>(Rect{Point{0, 0}, Size{320, 200}});
+    view->setDelegate(ends);
+    EXPECT_FALSE(WebEngine::isStarted());
+    view->loadRequest("http://127.0.0.1:9/page.html");
+    view->loadHTMLString("<p>x</p>", "http://127.0.0.1:9/base/");
+    ASSERT_TRUE(waitFor([&] { return ends->failures.size() == 2; }));
+    EXPECT_EQ(ends->failures[0]->domain, "WebEngineUnavailable");
+    EXPECT_EQ(ends->failures[0]->infoString(kUIWebViewErrorFailingURLKey), "http://127.0.0.1:9/page.html");
+    EXPECT_EQ(ends->failures[1]->infoString(kUIWebViewErrorFailingURLKey), "http://127.0.0.1:9/base/");
+    EXPECT_TRUE(ends->finished.empty());
+    // The session makes no hidden page either, as before the engine arrived.
+    EXPECT_EQ(EngineWebSession().makeHiddenPage({}), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EngineThatCannotStart,
+    ::testing::Values(Breakage{"ModuleMissing",
+                               [] { setenv("ORVIANTA_WEB_ENGINE_MODULE", "/nonexistent/engine.so", 1); }},
+                      // What stands where the engine keeps its data cannot be written into.
+                      Breakage{"DataFolderIsAFile",
+                               [] {
+                                   makeDirectories(Sandbox::libraryDirectory());
+                                   std::ofstream(Sandbox::libraryDirectory() + "/WebKit") << "not a folder";
+                               }}),
+    [](const ::testing::TestParamInfo<Breakage>& info) { return std::string(info.param.name); });
+
+TEST(WebEngineSession, KeepsItsWorkForTheFirstViewAndRunsItBeforeThatViewsPage) {
+    LocalService service;
+    service.setVerifySignatures(false);
+    // The sign-in page sets the site's cookie; the page shows the cookies it was sent.
+    service.on("GET", "/signin", [](const ServiceRequest&, ServiceReply& reply) {
+        reply.contentType = "text/html";
+        reply.headers.push_back({"Set-Cookie", "who=traveller; Path=/"});
+        reply.body = "<html></html>";
+    });
+    service.on("GET", "/page.html", [](const ServiceRequest& request, ServiceReply& reply) {
+        reply.contentType = "text/html";
+        reply.body = "<html><head><title>[" + request.header("Cookie") + "]</title></head></html>";
+    });
+    service.hold("/signin");
+    ASSERT_TRUE(service.start());
+
+    EngineWebSession session;
+    std::vector<std::string> hiddenEnds;
+    auto hidden = session.makeHiddenPage([&](bool finished, const std::string& url) {
+        hiddenEnds.push_back((finished ? "finished " : "failed ") + url);
+    });
+    ASSERT_NE(hidden, nullptr);
+    hidden->loadRequest(service.url("/replaced"));
+    hidden->loadRequest(service.url("/signin"));
+    bool listed = false;
+    session.allCookies([&](std::vector<WebCookie>) { listed = true; });
+    RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(WebEngine::isStarted());
+    EXPECT_FALSE(listed);
+    // The replaced load ends as a replaced load does; the other waits for the engine.
+    EXPECT_EQ(hiddenEnds, std::vector<std::string>{"failed " + service.url("/replaced")});
+
+    ASSERT_TRUE(XvfbDisplay::ensure());
+    auto ends = std::make_shared<LoadEnds>();
+    auto view = std::make_shared<UIWebView>(Rect{Point{0, 0}, Size{320, 200}});
+    view->setDelegate(ends);
+    view->loadRequest(service.url("/page.html"));
+    EXPECT_TRUE(WebEngine::isStarted());
+    // The sign-in goes first; the page waits for it to end.
+    ASSERT_TRUE(waitFor([&] { return service.heldCount("/signin") == 1; }));
+    EXPECT_TRUE(listed);
+    for (const auto& request : service.requests()) EXPECT_NE(request.path, "/page.html");
+    service.release("/signin");
+    ASSERT_TRUE(waitFor([&] { return !ends->finished.empty() || !ends->failures.empty(); }));
+    ASSERT_EQ(ends->finished.size(), 1u);
+    EXPECT_TRUE(ends->failures.empty());
+    // The engine may tell the title after the load's end.
+    EXPECT_TRUE(waitFor([&] { return !view->title().empty(); }));
+    EXPECT_EQ(view->title(), "[who=traveller]");
+    EXPECT_EQ(hiddenEnds.back(), "finished " + service.url("/signin"));
+}
+
+TEST(WebEngineFilter, LoadsKeptForAFilterThatDoesNotCompileFailAndReachNothing) {
+    ASSERT_TRUE(webtest::startEngine());
+    LocalService service;
+    service.setVerifySignatures(false);
+    ASSERT_TRUE(service.start());
+    auto ends = std::make_shared<LoadEnds>();
+    auto view = std::make_shared<UIWebView>(Rect{Point{0, 0}, Size{320, 200}});
+    view->setDelegate(ends);
+    // The engine takes only ASCII patterns.
+    view->setRequestFilter(UIWebViewRequestFilter{{"file:///guides/北京/"}, false});
+    view->loadRequest(service.url("/kept.html"));
+    ASSERT_TRUE(waitFor([&] { return !ends->failures.empty() || !ends->finished.empty(); }));
+    ASSERT_EQ(ends->failures.size(), 1u);
+    EXPECT_EQ(ends->failures[0]->domain, "WebRequestFilterUnavailable");
+    EXPECT_TRUE(service.requests().empty());
+}
+
+}  // namespace
+}  // namespace orv
