@@ -70,7 +70,11 @@ public:
 
     void loadRequest(const std::string& url) override {
         if (view_) {
-            if (sessionWork().preparing) ++countedLoads_;
+            // A load made while the session's work holds page loads keeps the hold until it ends.
+            if (sessionWork().preparing) {
+                ++countedLoads_;
+                ++sessionWork().inFlight;
+            }
             view_->loadRequest(url);
             return;
         }
