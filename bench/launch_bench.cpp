@@ -4,7 +4,8 @@
 //
 // BM_ProgramStartToDiscoveryHomeFrame starts the built `orvianta` program itself, as a person
 // does, on a home prepared with the discovery content cached, and stops at its first drawn
-// frame (the driver's `frame`, its first command): the time from the start of the process,
+// frame that shows the groups (the driver's `frame VXRDiscoveryCell`, its first command): the
+// time from the start of the process,
 // the peak resident memory of the process and everything below it at that frame, and how
 // many processes it had started by then. BM_ProgramVersionOnly is the reference of the same
 // run: the same binary started with `--version`, which loads it and exits.
@@ -228,27 +229,41 @@ double median(std::vector<double> values) {
 void BM_ProgramStartToDiscoveryHomeFrame(benchmark::State& state) {
     orv::Bundle settings(orv::Bundle::defaultResourcePath(),
                          std::getenv("ORVIANTA_SETTINGS") ? std::getenv("ORVIANTA_SETTINGS") : "");
-    orv::test::SampleService sample;
-    if (!sample.start(settings)) return state.SkipWithError("the local service did not start");
-    const std::string url = sample.baseUrl();
     namespace fs = std::filesystem;
     std::string prepared = (fs::temp_directory_path() / "orvianta-program-XXXXXX").string();
     if (!mkdtemp(prepared.data())) return state.SkipWithError("no temporary folder");
     // The first launch, in a process of its own with this one's code: it caches the content.
+    // It is forked before the service starts its threads (a fork of a process with threads
+    // may inherit a lock one of them held), and hears the service's address on a pipe.
+    int address[2];
+    if (pipe2(address, O_CLOEXEC) != 0) return state.SkipWithError("no pipe");
     std::fflush(nullptr);
     const pid_t preparing = fork();
     if (preparing == 0) {
+        close(address[1]);
+        std::string url;
+        char c;
+        while (read(address[0], &c, 1) == 1 && c != '\n') url += c;
+        if (url.empty()) _exit(1);
         setenv("ORVIANTA_HOME", prepared.c_str(), 1);
         setenv("ORVIANTA_KEYCHAIN", (prepared + "/keychain").c_str(), 1);
         setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
         _exit(orvbench::prepareDiscoveryHome(url) == 0 ? 0 : 1);
     }
+    close(address[0]);
+    orv::test::SampleService sample;
+    const bool started = sample.start(settings);
+    const std::string url = started ? sample.baseUrl() : std::string();
+    const std::string line = url + "\n";
+    const bool told = preparing > 0 && write(address[1], line.data(), line.size()) == ssize_t(line.size());
+    close(address[1]);
     int prepStatus = -1;
-    if (preparing < 0 || waitpid(preparing, &prepStatus, 0) != preparing || !WIFEXITED(prepStatus) ||
+    if (preparing < 0 || waitpid(preparing, &prepStatus, 0) != preparing || !told || !WIFEXITED(prepStatus) ||
         WEXITSTATUS(prepStatus) != 0) {
         std::error_code ec;
         fs::remove_all(prepared, ec);
-        return state.SkipWithError("the first launch did not cache the content");
+        return state.SkipWithError(started ? "the first launch did not cache the content"
+                                           : "the local service did not start");
     }
     std::vector<double> times, peaks;
     double children = 0;
@@ -259,7 +274,8 @@ void BM_ProgramStartToDiscoveryHomeFrame(benchmark::State& state) {
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return state.SkipWithError("no pipe");
         // The first command is waiting before the program starts: it runs at its first turn.
-        const std::string commands = "frame\n";
+        // The first frame with the cached groups: they come from the catalog after the first turn.
+        const std::string commands = "frame VXRDiscoveryCell\n";
         if (write(in[1], commands.data(), commands.size()) != ssize_t(commands.size()))
             return state.SkipWithError("no pipe");
         const auto start = ProgramClock::now();
@@ -278,11 +294,11 @@ void BM_ProgramStartToDiscoveryHomeFrame(benchmark::State& state) {
         const std::string check = "dump\nquit\n";
         const bool asked = write(in[1], check.data(), check.size()) == ssize_t(check.size());
         close(in[1]);
-        // The discovery home with its cached groups (a cell each) under the banner.
+        // The discovery home under its banner (the frame waited for a group's cell; the groups
+        // may be reloading from the service's reply by now).
         const bool home_shown = asked && readUntilLine(out[0], "ok", pending, answer) &&
                                 answer.find("VXRDiscoveryViewController") != std::string::npos &&
-                                answer.find("VXRRecommendBannerView") != std::string::npos &&
-                                answer.find("VXRDiscoveryCell") != answer.rfind("VXRDiscoveryCell");
+                                answer.find("VXRRecommendBannerView") != std::string::npos;
         close(out[0]);
         if (pid > 0) waitpid(pid, nullptr, 0);
         fs::remove_all(home, ec);

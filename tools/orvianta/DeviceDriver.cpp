@@ -325,7 +325,27 @@ Result screenshot(const std::string& path) {
 
 // Draws the screen into pixels at 2x, as a window shows it, and says their size: the moment a
 // person would see the screen (the launch benchmark times it).
-Result frame() {
+// Whether a shown view of the class is in the key window.
+bool showsViewOfClass(const UIView& view, const std::string& className) {
+    if (view.isHidden()) return false;
+    if (view.className() == className) return true;
+    for (const auto& sub : view.subviews())
+        if (sub && showsViewOfClass(*sub, className)) return true;
+    return false;
+}
+
+// With a class name, the frame is drawn once a view of that class shows (at most a minute).
+Result frame(const std::string& className) {
+    if (!className.empty()) {
+        constexpr double kLongestWait = 60;
+        const bool shown = RunLoop::main().runUntil([&] {
+            auto window = UIApplication::sharedApplication()->keyWindow();
+            if (!window) return false;
+            window->layoutIfNeeded();
+            return showsViewOfClass(*window, className);
+        }, kLongestWait);
+        if (!shown) return fail("no " + className + " showed");
+    }
     std::string why;
     const auto image = renderKeyWindowScreen(2.0, &why);
     if (!image) return fail(why.empty() ? "the screen could not be drawn" : why);
@@ -378,8 +398,8 @@ const char* DeviceDriver::commandsHelp() {
            "  idle                        run until no work is left\n"
            "  dump                        print the current screen and the visible windows as text\n"
            "  screenshot FILE.png         save the screen as a PNG image (640 pixels wide)\n"
-           "  frame                       draw the screen into pixels (as a window would) and\n"
-           "                              print their size\n"
+           "  frame [CLASS]               draw the screen into pixels (as a window would) and\n"
+           "                              print their size (with CLASS: once a view of it shows)\n"
            "  back [all]                  go back one screen in the current tab (all: to its first)\n"
            "  help                        this list\n"
            "  quit                        end the program\n"
@@ -455,7 +475,7 @@ DeviceDriver::Result DeviceDriver::run(const std::string& line) {
         });
     if (command == "dump") return noArguments([] { return dump(); });
     if (command == "screenshot") return screenshot(args);
-    if (command == "frame") return noArguments([] { return frame(); });
+    if (command == "frame") return frame(args);
     if (command == "back") return back(args);
     if (command == "help") return ok(commandsHelp());
     if (command == "quit")
