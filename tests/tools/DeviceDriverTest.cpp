@@ -123,6 +123,10 @@ TEST_F(OrviantaSession, LaunchShowsTheTabBarWithItsFourRootScreensAndMakesTheApp
     EXPECT_EQ(dump.output.rfind(screen, 0), 0u) << dump.output;
     EXPECT_NE(dump.output.find("UITabBar"), std::string::npos) << dump.output;
     EXPECT_EQ(dump.text().substr(dump.text().size() - 3), "ok\n");
+    // A frame drawn once a view of a class shows: the screen at twice its size.
+    DeviceDriver::Result frame = run("frame UITabBar");
+    ASSERT_TRUE(frame.ok) << frame.error;
+    EXPECT_NE(frame.output.find("frame 640x1136"), std::string::npos) << frame.output;
 }
 
 TEST_F(OrviantaSession, ScriptedSessionOpensAnApplicationUrlAndAShareJumpLink) {
