@@ -63,11 +63,14 @@ protected:
 };
 
 TEST_F(Gallery, OneRequestBringsThePhotosAndTheFirstIsCountedOnce) {
+    // Held, so that the gallery is seen loading however quickly the reply would come.
+    service.hold(kGalleryPath);
     auto gallery = open(orv::test::kCommentedPlace);
     const auto& view = gallery->view();
     EXPECT_TRUE(orv::views::loadingView(*view));
     EXPECT_EQ(view->subviews().back(), gallery->backButton());  // the way out stays in front
     EXPECT_EQ(panelHeight(*gallery), 78);
+    service.release(kGalleryPath);
 
     ASSERT_TRUE(until([&] { return gallery->items().has_value(); }));
     EXPECT_EQ(service.requestCount(kGalleryPath), 1u);
