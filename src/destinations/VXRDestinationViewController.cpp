@@ -190,6 +190,10 @@ void VXRDestinationViewController::refreshData() {
                 views::addSubErrorButtonWithBlock(*self->view(), [weak] {
                     if (auto screen = weak.lock()) screen->refreshData();
                 });
+            } else if (self->item_ && self->viewIfLoaded() && self->view()->window()) {
+                // The copy stays, but it may be an older or slimmer one than the service's:
+                // say that the newer one could not be had.
+                self->showTip(kFailedTip);
             }
         });
 }

@@ -16,6 +16,7 @@
 #include "destinations/search/VXRDestinationNotesViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/net/NetworkQuiet.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
 #include "sdk/utils/KSVJson.h"
@@ -199,6 +200,13 @@ TEST_F(DestinationScreen, OfflineTheCopyShowsElseAFailureWhoseButtonAsksAgain) {
     const int port = service.port();
     service.stop();
     auto held = open("10065", "北京");
+    // The copy stays, and the failed refresh is said over it (a tip that fades).
+    EXPECT_TRUE(until([&] {
+        for (const auto& sub : held->view()->subviews())
+            if (auto label = std::dynamic_pointer_cast<orv::UILabel>(sub); label && label->text() == "失败了,网络不给力啊!")
+                return true;
+        return false;
+    }));
     EXPECT_TRUE(orv::test::untilNetworkQuiet());
     Frame::settle();
     EXPECT_EQ(held->title(), "北京");
