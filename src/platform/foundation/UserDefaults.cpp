@@ -114,6 +114,7 @@ void UserDefaults::setObject(const Json& value, const std::string& key) {
     std::lock_guard<std::mutex> lock(mutex_);
     (*values_)[key] = value;
     dirty_ = true;
+    ++generation_;
 }
 
 void UserDefaults::setString(const std::string& value, const std::string& key) { setObject(Json(value), key); }
@@ -123,7 +124,10 @@ void UserDefaults::setDouble(double value, const std::string& key) { setObject(J
 
 void UserDefaults::removeObject(const std::string& key) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (values_->erase(key) > 0) dirty_ = true;
+    if (values_->erase(key) > 0) {
+        dirty_ = true;
+        ++generation_;
+    }
 }
 
 void UserDefaults::registerDefaults(const Json& dictionary) {
@@ -133,16 +137,27 @@ void UserDefaults::registerDefaults(const Json& dictionary) {
 }
 
 bool UserDefaults::synchronize() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!dirty_) return true;
+    // The file is written outside the values' lock, so that readers on other threads do not
+    // wait for the disk; writes are taken one at a time, each from a copy made after the one
+    // before it was written, so the file never goes back to older values.
+    std::lock_guard<std::mutex> writing(writeMutex_);
+    Json snapshot;
+    uint64_t generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!dirty_) return true;
+        snapshot = *values_;
+        generation = generation_;
+    }
     // The folder may be new (first run) or removed while the process ran.
     makeDirectories(parentDirectory(path_), 0700);
-    if (ErrorPtr error = PropertyList::writeJsonFile(path_, *values_)) {
+    if (ErrorPtr error = PropertyList::writeJsonFile(path_, snapshot)) {
         storeWriteFailed(path_, error);
         return false;
     }
     storeWritten(path_);
-    dirty_ = false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (generation_ == generation) dirty_ = false;
     return true;
 }
 

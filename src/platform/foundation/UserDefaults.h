@@ -64,9 +64,11 @@ public:
 private:
     std::string path_;
     mutable std::mutex mutex_;
+    std::mutex writeMutex_;  // one write of the file at a time; taken before mutex_
     std::unique_ptr<Json> values_;      // an object
     std::unique_ptr<Json> registered_;  // an object
     bool dirty_ = false;
+    uint64_t generation_ = 0;  // counts changes, so a write knows whether it caught the last
 
     Json lookup(const std::string& key) const;  // caller holds mutex_
 };

@@ -17,7 +17,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -286,6 +288,68 @@ struct DecodedImageKeyHash {
 };
 using DecodedImages = std::unordered_map<DecodedImageKey, DecodedImage, DecodedImageKeyHash>;
 
+// Decoded pictures kept between frames and screens, most recently used first, within a budget
+// of pixel bytes: a screen opened again, or an icon shown on many screens, is not decoded
+// again. Entries hold their picture weakly, so a picture that is gone is never matched by
+// another one made at its address.
+class RecentDecodes {
+public:
+    static constexpr size_t kBudgetBytes = 24u << 20;
+    static constexpr size_t kMaxEntries = 512;
+
+    static RecentDecodes& shared() {
+        static auto* cache = new RecentDecodes();  // never destroyed: frames may be drawn at exit
+        return *cache;
+    }
+
+    // A new reference to the decoded pixels, or null when they are not here.
+    std::optional<SurfacePtr> find(const std::shared_ptr<UIImage>& image, int reduction) {
+        std::lock_guard lock(mutex_);
+        auto it = index_.find(DecodedImageKey{image.get(), reduction});
+        if (it == index_.end()) return std::nullopt;
+        if (it->second->image.lock() != image) {
+            dropLocked(it->second);
+            return std::nullopt;
+        }
+        entries_.splice(entries_.begin(), entries_, it->second);
+        cairo_surface_t* pixels = it->second->surface.get();
+        return SurfacePtr(pixels ? cairo_surface_reference(pixels) : nullptr);
+    }
+
+    void keep(const std::shared_ptr<UIImage>& image, int reduction, cairo_surface_t* pixels) {
+        const size_t bytes = pixels ? size_t(cairo_image_surface_get_stride(pixels)) *
+                                          size_t(std::max(0, cairo_image_surface_get_height(pixels)))
+                                    : 0;
+        if (bytes > kBudgetBytes / 4) return;  // one big picture would push out everything else
+        std::lock_guard lock(mutex_);
+        const DecodedImageKey key{image.get(), reduction};
+        if (auto old = index_.find(key); old != index_.end()) dropLocked(old->second);
+        entries_.push_front(Entry{key, image, SurfacePtr(pixels ? cairo_surface_reference(pixels) : nullptr), bytes});
+        index_[key] = entries_.begin();
+        bytes_ += bytes;
+        while (!entries_.empty() && (bytes_ > kBudgetBytes || entries_.size() > kMaxEntries))
+            dropLocked(std::prev(entries_.end()));
+    }
+
+private:
+    struct Entry {
+        DecodedImageKey key;
+        std::weak_ptr<UIImage> image;
+        SurfacePtr surface;  // null: the picture could not (or may not) be decoded
+        size_t bytes;
+    };
+    void dropLocked(std::list<Entry>::iterator entry) {
+        bytes_ -= entry->bytes;
+        index_.erase(entry->key);
+        entries_.erase(entry);
+    }
+
+    std::mutex mutex_;
+    std::list<Entry> entries_;
+    std::unordered_map<DecodedImageKey, std::list<Entry>::iterator, DecodedImageKeyHash> index_;
+    size_t bytes_ = 0;
+};
+
 PixelRect intersect(const PixelRect& a, const PixelRect& b) {
     const int32_t left = std::max(a.x, b.x), top = std::max(a.y, b.y);
     const int32_t right = std::min(a.x + a.width, b.x + b.width), bottom = std::min(a.y + a.height, b.y + b.height);
@@ -408,7 +472,7 @@ public:
         std::optional<Rect> reach;
         if (!record_ && p.opacity < 1) {
             if (clip) reach = b;
-            else if (view.subviews().empty()) reach = ownExtent(view, layer, b);
+            else reach = treeExtent(view, layer, b, 0);
         }
         drawLayered(layer, own ? p.backgroundColor : std::nullopt, b, p.opacity, clip, own, reach, [&] {
             if (own) {
@@ -516,6 +580,41 @@ private:
             extent = rectUnion(extent, rectOffset(bounds, o.width, o.height));
         }
         addSublayerExtents(layer, Point{0, 0}, &extent);
+        return extent;
+    }
+    // Where the view and everything inside it can draw, in its bounds space: its own extent
+    // and its subviews' (placed as drawPlaced places them). Null when that cannot be told
+    // cheaply (a 3D transform, a very deep tree): the group then covers the clip.
+    std::optional<Rect> treeExtent(const UIView& view, const CALayer& layer, const Rect& bounds, int depth) const {
+        if (depth > 32) return std::nullopt;
+        Rect extent = ownExtent(view, layer, bounds);
+        for (const auto& sub : view.subviews()) {
+            if (sub->isHidden()) continue;
+            const CALayer& subLayer = *sub->layer();
+            const CALayerPresentation sp = subLayer.presentation();
+            if (sp.opacity <= 0) continue;
+            if (!CATransform3DIsAffine(sp.transform) || subLayer.anchorPointZ() != 0) return std::nullopt;
+            std::optional<Rect> inner;
+            if (sub->clipsToBounds() || subLayer.masksToBounds()) inner = ownExtent(*sub, subLayer, sp.bounds);
+            else inner = treeExtent(*sub, subLayer, sp.bounds, depth + 1);
+            if (!inner) return std::nullopt;
+            // A point x of the subview's bounds space lands at position + m * (x - origin - size / 2).
+            const AffineTransform m = CATransform3DGetAffineTransform(sp.transform);
+            const double left = inner->origin.x - sp.bounds.origin.x - sp.bounds.size.width / 2;
+            const double top = inner->origin.y - sp.bounds.origin.y - sp.bounds.size.height / 2;
+            const double xs[2] = {left, left + inner->size.width}, ys[2] = {top, top + inner->size.height};
+            double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+            for (double x : xs)
+                for (double y : ys) {
+                    const double px = sp.position.x + m.a * x + m.c * y + m.tx;
+                    const double py = sp.position.y + m.b * x + m.d * y + m.ty;
+                    minX = std::min(minX, px), maxX = std::max(maxX, px);
+                    minY = std::min(minY, py), maxY = std::max(maxY, py);
+                }
+            if (!std::isfinite(minX) || !std::isfinite(minY) || !std::isfinite(maxX) || !std::isfinite(maxY))
+                return std::nullopt;
+            extent = rectUnion(extent, makeRect(minX, minY, maxX - minX, maxY - minY));
+        }
         return extent;
     }
     static void addSublayerExtents(const CALayer& layer, Point origin, Rect* extent) {
@@ -752,7 +851,16 @@ private:
         auto& images = sharedImages_ ? *sharedImages_ : images_;
         const DecodedImageKey key{image.get(), reduction};
         auto it = images.find(key);
-        if (it == images.end()) it = images.emplace(key, DecodedImage{image, decode(*image, reduction)}).first;
+        if (it == images.end()) {
+            // Pixels the picture holds already are drawn from as they are.
+            std::optional<SurfacePtr> pixels;
+            if (!image->surface()) pixels = RecentDecodes::shared().find(image, reduction);
+            if (!pixels) {
+                pixels = decode(*image, reduction);
+                if (!image->surface()) RecentDecodes::shared().keep(image, reduction, pixels->get());
+            }
+            it = images.emplace(key, DecodedImage{image, std::move(*pixels)}).first;
+        }
         return it->second.second.get();
     }
 

@@ -4,12 +4,35 @@
 
 #include "platform/foundation/JsonValue.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace orv::sdk {
 
+namespace {
+
+orv::SerialQueue& pendingListWrites() {
+    static auto* queue = new orv::SerialQueue("KSVClick.pendingList.write");
+    return *queue;
+}
+
+// The values go to the defaults at once (readers see them); the file follows on the queue,
+// one write for every change made while it waited.
+void writeSoon(const std::shared_ptr<std::atomic<bool>>& queued) {
+    if (queued->exchange(true)) return;
+    pendingListWrites().async([queued] {
+        queued->store(false);
+        orv::UserDefaults::standardUserDefaults().synchronize();
+    });
+}
+
+}  // namespace
+
 KSVClickPendingList::KSVClickPendingList(std::string defaultsKey, size_t limit)
-    : key_(std::move(defaultsKey)), limit_(limit), records_(std::make_unique<orv::Json>(orv::Json::array())) {}
+    : key_(std::move(defaultsKey)),
+      limit_(limit),
+      records_(std::make_unique<orv::Json>(orv::Json::array())),
+      writeQueued_(std::make_shared<std::atomic<bool>>(false)) {}
 
 KSVClickPendingList::~KSVClickPendingList() = default;
 
@@ -31,7 +54,7 @@ void KSVClickPendingList::loadLocked() {
 void KSVClickPendingList::storeLocked() {
     auto& defaults = orv::UserDefaults::standardUserDefaults();
     defaults.setObject(*records_, key_);
-    defaults.synchronize();
+    writeSoon(writeQueued_);
 }
 
 orv::Json KSVClickPendingList::records() {
@@ -79,7 +102,7 @@ void KSVClickPendingList::clear() {
     *records_ = orv::Json::array();
     auto& defaults = orv::UserDefaults::standardUserDefaults();
     defaults.removeObject(key_);
-    defaults.synchronize();
+    writeSoon(writeQueued_);
 }
 
 }  // namespace orv::sdk

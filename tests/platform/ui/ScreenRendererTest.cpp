@@ -103,6 +103,43 @@ class ScreenRendererTest : public orv::testing::UiTest {};
 
 }  // namespace
 
+// A faded view that does not clip is drawn as one group no bigger than what it and its
+// subviews cover: subviews outside its bounds, moved or scaled by their transforms, still show.
+TEST_F(ScreenRendererTest, AFadedViewsGroupReachesEverySubviewOutsideItsBounds) {
+    auto root = coloured(makeRect(0, 0, 100, 100), UIColor::whiteColor());
+    auto faded = std::make_shared<UIView>(makeRect(10, 10, 20, 20));
+    faded->setAlpha(0.5);
+    faded->addSubview(coloured(makeRect(30, 30, 10, 10), UIColor::redColor()));
+    auto moved = coloured(makeRect(0, 0, 10, 10), UIColor::redColor());
+    moved->setTransform(AffineTransform::makeTranslation(40, 0));
+    faded->addSubview(moved);
+    auto scaled = coloured(makeRect(0, 40, 10, 10), UIColor::redColor());
+    scaled->setTransform(AffineTransform::makeScale(2, 2));
+    faded->addSubview(scaled);
+    // A grandchild outside its own parent's bounds too.
+    auto inner = std::make_shared<UIView>(makeRect(60, 60, 5, 5));
+    inner->addSubview(coloured(makeRect(10, 10, 10, 10), UIColor::redColor()));
+    faded->addSubview(inner);
+    root->addSubview(faded);
+
+    const RenderedImage image = draw(*root, 1);
+    struct Probe {
+        const char* what;
+        int x, y;
+        uint32_t colour;
+    } probes[] = {
+        {"child below right", 45, 45, 0xFFFF8080},
+        {"moved child", 55, 15, 0xFFFF8080},
+        {"scaled child's far corner", 7, 62, 0xFFFF8080},
+        {"grandchild", 85, 85, 0xFFFF8080},
+        {"between them", 30, 80, kWhiteRGB},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        EXPECT_PIXEL(image, p.x, p.y, p.colour, 2);
+    }
+}
+
 TEST_F(ScreenRendererTest, ColoursCornersBordersAlphaAndPlacement) {
     auto root = coloured(makeRect(0, 0, 100, 100), UIColor::whiteColor());
     root->addSubview(coloured(makeRect(0, 0, 20, 20), UIColor::redColor()));
