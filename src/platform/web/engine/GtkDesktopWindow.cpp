@@ -63,9 +63,15 @@ public:
         }
         const cairo_rectangle_int_t all{0, 0, width(), height()};
         cairo_region_t* region = part ? cairo_region_copy(part) : cairo_region_create_rectangle(&all);
-        GdkDrawingContext* context = gdk_window_begin_draw_frame(window, region);
-        client_.draw(gdk_drawing_context_get_cairo_context(context));
-        gdk_window_end_draw_frame(window, context);
+        // Straight onto the window, clipped to the changed part: the toolkit's double buffer
+        // would allocate, fill and copy a second surface for every frame, however small.
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        cairo_t* cr = gdk_cairo_create(window);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        gdk_cairo_region(cr, region);
+        cairo_clip(cr);
+        client_.draw(cr);
+        cairo_destroy(cr);
         cairo_region_destroy(region);
         gdk_display_flush(gdk_window_get_display(window));
     }
