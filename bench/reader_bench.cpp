@@ -157,6 +157,9 @@ void BM_OpenInstalledGuideToFirstPageDrawn(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenInstalledGuideToFirstPageDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The engine's process environment, as the program settles it, before any thread.
+const bool kEngineEnvironment = (orv::WebEngine::prepareProcessEnvironment(), true);
+
 }  // namespace
 
 BENCHMARK_MAIN();

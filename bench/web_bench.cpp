@@ -277,6 +277,9 @@ void BM_PageDrawnAfterWarmUp(benchmark::State& state) {
 }
 BENCHMARK(BM_PageDrawnAfterWarmUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
+// The engine's process environment, as the program settles it, before any thread.
+const bool kEngineEnvironment = (orv::WebEngine::prepareProcessEnvironment(), true);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -320,6 +320,9 @@ void BM_IdleCpuWelcomeTour(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleCpuWelcomeTour)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// The engine's process environment, as the program settles it, before any thread.
+const bool kEngineEnvironment = (orv::WebEngine::prepareProcessEnvironment(), true);
+
 }  // namespace
 
 BENCHMARK_MAIN();

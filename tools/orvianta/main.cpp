@@ -33,6 +33,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WebSession.h"
 #include "platform/web/EngineWebSession.h"
+#include "platform/ui/TextLayout.h"
+#include "platform/web/WebEngine.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/window/DesktopWindow.h"
 
@@ -275,6 +277,7 @@ int usageError(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    orv::WebEngine::prepareProcessEnvironment();
     Options options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -325,6 +328,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvianta: cannot read the script %s\n", options.script.c_str());
         return 1;
     }
+
+    // The fonts' start-up runs beside the stores' and the launch's until the first frame needs it.
+    orv::TextLayout::prepareInBackground();
 
     // One process per home: two would share its stores, each taking the other's downloads
     // and records for its own.

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -215,6 +216,11 @@ int bottomOfLines(PangoLayout* layout, int lines) {
 // cairo may still hold fonts.
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
     return "leak:FcConfigAppFontAddFile\nleak:libfontconfig.so\nleak:libexpat.so\n";
+}
+
+void TextLayout::prepareInBackground() {
+    static std::once_flag started;
+    std::call_once(started, [] { dispatchGlobal([] { FcInit(); }); });
 }
 
 const std::string& TextLayout::fontFile() {

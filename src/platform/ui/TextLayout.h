@@ -76,6 +76,11 @@ public:
 
     // The path of the pinned font file.
     static const std::string& fontFile();
+
+    // Starts the font library's own start-up (reading the system's font configuration, which
+    // the text engine waits for before its first layout) on a worker, so that it runs while
+    // the program does other work. Any thread; later calls do nothing.
+    static void prepareInBackground();
 };
 
 }  // namespace orv

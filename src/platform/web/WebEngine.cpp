@@ -144,6 +144,8 @@ bool LoadsNotHeld::active() { return loadsNotHeldScopes > 0; }
 
 }  // namespace web_internal
 
+void WebEngine::prepareProcessEnvironment() { ::setenv("NO_AT_BRIDGE", "1", /*overwrite=*/0); }
+
 bool WebEngine::start(std::string* error) {
     EngineState& s = state();
     if (!RunLoop::isMainThread()) {

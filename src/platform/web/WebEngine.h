@@ -28,6 +28,11 @@ public:
     // cannot start; later calls answer the first call's outcome.
     static bool start(std::string* error = nullptr);
     static bool isStarted();
+    // Settles the process environment the engine reads when it starts: the toolkit's
+    // accessibility bridge stays off (the window shows the screen's pixels, which carry no
+    // accessible tree, and the bridge costs every page a round of bus look-ups). Call at the
+    // start of main, before any thread exists: the environment may not change later.
+    static void prepareProcessEnvironment();
     // The engine's own user agent (before the application registers its own).
     static std::string defaultUserAgent();
     // The proxy that refuses non-loopback requests (tests point it at their own listener
