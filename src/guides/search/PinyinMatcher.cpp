@@ -323,6 +323,18 @@ inline bool CannotStart(int32_t p, const QueryChar& q0) {
 // One query character: the earliest position with a matching reading, its first such one.
 bool MatchOne(const SearchData* data, int32_t from, int32_t n, MatchScore* score, bool keepPath) {
     const QueryChar& q0 = gQuery[0];
+    if (q0.wide) {
+        // A wide character takes letter 0 of the first reading of a name character that reads
+        // as itself, whatever its readings: one comparison per position.
+        for (int32_t p = from; p < n; ++p) {
+            if (NameFold(PlainChar(gText[p])) != q0.folded) continue;
+            KeepNode(keepPath, p, 0, 0);
+            const bool whole = p == 0 && data->nameLen == 1;
+            *score = MatchScore{p, p, whole && SpelledOut(CharAt(p), 0, 0), whole, p * 64 | kSpelledBefore};
+            return true;
+        }
+        return false;
+    }
     for (int32_t p = from; p < n; ++p) {
         if (CannotStart(p, q0)) continue;
         const CharReading x = CharAt(p);
@@ -331,7 +343,7 @@ bool MatchOne(const SearchData* data, int32_t from, int32_t n, MatchScore* score
             if (!LetterTest(x, r, 0, q0)) continue;
             KeepNode(keepPath, p, r, 0);
             const bool whole = p == 0 && data->nameLen == 1;
-            *score = MatchScore{p, p, whole && SpelledOut(x, r, 0), whole};
+            *score = MatchScore{p, p, whole && SpelledOut(x, r, 0), whole, (p * 64 + r * 8) | kSpelledBefore};
             return true;
         }
     }
@@ -378,8 +390,9 @@ bool MatchTwo(const SearchData* data, int32_t from, int32_t n, MatchScore* score
             KeepNode(keepPath, s, r, 0);
             KeepNode(keepPath, p, r2, l2);
             const bool whole = s == 0 && p == data->nameLen - 1;
-            const bool spelled = p == s ? SpelledOut(x, r, 1) : SpelledOut(x, r, 0) && SpelledOut(CharAt(p), r2, 0);
-            *score = MatchScore{s, p, whole && spelled, whole};
+            const bool before = p == s || SpelledOut(x, r, 0);
+            const bool spelled = before && SpelledOut(CharAt(p), r2, l2);
+            *score = MatchScore{s, p, whole && spelled, whole, (p * 64 + r2 * 8 + l2) | (before ? kSpelledBefore : 0)};
             return true;
         }
     }
@@ -481,10 +494,71 @@ bool Match(const SearchData* data, MatchScore* score, bool keepPath, int32_t fro
         if (r < 0) return false;  // cannot happen: every node taken leads on
         KeepNode(keepPath, p, r, l);
     }
+    const int32_t trail = (p * 64 + r * 8 + l) | (spelledOut ? kSpelledBefore : 0);
     spelledOut = spelledOut && SpelledOut(CharAt(p), r, l);
     const bool whole = start == 0 && p == data->nameLen - 1;
-    *score = MatchScore{start, p, whole && spelledOut, whole};
+    *score = MatchScore{start, p, whole && spelledOut, whole, trail};
     return true;
+}
+
+bool Extend(const SearchData* data, MatchScore* score) {
+    const int32_t m = gQueryLength;
+    const int32_t n = std::min(data->nameLen, kMaxMatchedName);
+    if (m < 3 || m > kPinyinMaxSyllableLength * kMaxMatchedName) return false;
+    gText = data->pName;
+    gCodes = ReadingCodes(data);
+    const int32_t code = score->trail & (kSpelledBefore - 1);
+    const int32_t p = NodePosition(code);
+    const int32_t r = NodeReading(code);
+    const int32_t l = NodeLetter(code);
+    bool before = (score->trail & kSpelledBefore) != 0;
+    const QueryChar& c = gQuery[m - 1];
+    const CharReading x = CharAt(p);
+    // As the walk of Match chooses: the next position (its last reading that takes the
+    // character) before the next letter of the syllable.
+    const int32_t next = c.symbol ? p + 1 : NextPlain(p + 1, n);
+    int32_t to = p;
+    int32_t r2 = r;
+    int32_t l2 = l + 1;
+    if (next < n && (r2 = LastReadingTaking(CharAt(next), c)) >= 0) {
+        before = before && SpelledOut(x, r, l);
+        to = next;
+        l2 = 0;
+    } else if (c.chinese || !LetterTest(x, r, l + 1, c)) {
+        return false;
+    } else {
+        r2 = r;
+    }
+    const bool whole = score->start == 0 && to == data->nameLen - 1;
+    const bool spelled = before && SpelledOut(CharAt(to), r2, l2);
+    *score = MatchScore{score->start, to, whole && spelled, whole, (to * 64 + r2 * 8 + l2) | (before ? kSpelledBefore : 0)};
+    return true;
+}
+
+uint64_t SecondCharacters(const SearchData* data, int32_t from) {
+    const int32_t n = std::min(data->nameLen, kMaxMatchedName);
+    gText = data->pName;
+    gCodes = ReadingCodes(data);
+    const QueryChar& q0 = gQuery[0];
+    uint64_t seconds = 0;
+    auto add = [&](char16_t folded) { seconds |= uint64_t{1} << (folded & 63); };
+    // As MatchTwo goes: a start taking the first character, then the first letter of a reading
+    // at the next position that is no symbol, or the second letter of the start's reading.
+    for (int32_t s = std::max(from, 0); s < n; ++s) {
+        const CharReading x = CharAt(s);
+        for (int32_t r = 0; r < std::max(x.count, 1); ++r) {
+            if (!LetterTest(x, r, 0, q0)) continue;
+            if (r < x.count && gSyllableLength[x.readings[r]] > 1) add(gSyllableFolded[x.readings[r]][1]);
+            const int32_t next = NextPlain(s + 1, n);
+            if (next >= n) continue;
+            const CharReading y = CharAt(next);
+            if (y.count == 0) add(NameFold(y.ch));
+            for (int32_t r2 = 0; r2 < y.count; ++r2) {
+                if (gSyllableLength[y.readings[r2]] > 0) add(gSyllableFolded[y.readings[r2]][0]);
+            }
+        }
+    }
+    return seconds;
 }
 
 const int32_t* MatchPath(int32_t* length) {
