@@ -399,6 +399,66 @@ bool MatchTwo(const SearchData* data, int32_t from, int32_t n, MatchScore* score
     return false;
 }
 
+// Three query characters, the third keystroke: as MatchTwo, the search itself with one level
+// more, in its order (the next position, last reading first, before the next letter), which
+// for a path this short costs less than a pass over the name. Bounded: at most the readings
+// of two positions for each start.
+bool MatchThree(const SearchData* data, int32_t from, int32_t n, MatchScore* score, bool keepPath) {
+    const QueryChar& q0 = gQuery[0];
+    const QueryChar& q1 = gQuery[1];
+    const QueryChar& q2 = gQuery[2];
+    // The third node after a second one at (p, r, l): the next position's last reading that
+    // takes it, else the next letter; its reading and letter, or reading -1.
+    auto third = [&](const CharReading& x, int32_t p, int32_t r, int32_t l, int32_t* at, int32_t* letter) {
+        const int32_t next = q2.symbol ? p + 1 : NextPlain(p + 1, n);
+        int32_t r3 = -1;
+        if (next < n && (r3 = LastReadingTaking(CharAt(next), q2)) >= 0) {
+            *at = next;
+            *letter = 0;
+            return r3;
+        }
+        if (q2.chinese || !LetterTest(x, r, l + 1, q2)) return -1;
+        *at = p;
+        *letter = l + 1;
+        return r;
+    };
+    for (int32_t s = from; s < n; ++s) {
+        if (CannotStart(s, q0)) continue;
+        const CharReading x = CharAt(s);
+        const int32_t next = q1.symbol ? s + 1 : NextPlain(s + 1, n);
+        for (int32_t r = std::max(x.count, 1) - 1; r >= 0; --r) {
+            if (!LetterTest(x, r, 0, q0)) continue;
+            // Second nodes in the order they are tried: the next position's readings from the
+            // last, then the next letter of this one.
+            const CharReading y = next < n ? CharAt(next) : CharReading{0, 0, nullptr};
+            const int32_t nextReadings = next < n ? std::max(y.count, 1) : 0;
+            for (int32_t option = nextReadings; option >= 0; --option) {
+                const bool atNext = option > 0;
+                const int32_t p2 = atNext ? next : s;
+                const int32_t r2 = atNext ? option - 1 : r;
+                const int32_t l2 = atNext ? 0 : 1;
+                const CharReading& x2 = atNext ? y : x;
+                if (atNext ? !LetterTest(y, r2, 0, q1) : (q1.chinese || !LetterTest(x, r, 1, q1))) continue;
+                int32_t p3 = 0;
+                int32_t l3 = 0;
+                const int32_t r3 = third(x2, p2, r2, l2, &p3, &l3);
+                if (r3 < 0) continue;
+                KeepNode(keepPath, s, r, 0);
+                KeepNode(keepPath, p2, r2, l2);
+                KeepNode(keepPath, p3, r3, l3);
+                // Each position's last node must spell its character out.
+                bool before = p2 == s || SpelledOut(x, r, 0);
+                if (p3 != p2) before = before && SpelledOut(x2, r2, l2);
+                const bool whole = s == 0 && p3 == data->nameLen - 1;
+                const bool spelled = before && SpelledOut(CharAt(p3), r3, l3);
+                *score = MatchScore{s, p3, whole && spelled, whole, (p3 * 64 + r3 * 8 + l3) | (before ? kSpelledBefore : 0)};
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void PrepareQuery(const char16_t* remap, const SearchData* query) {
@@ -464,6 +524,7 @@ bool Match(const SearchData* data, MatchScore* score, bool keepPath, int32_t fro
     if (m == 1) return MatchOne(data, from, n, score, keepPath);
     if ((PairsOf(data, n) & gRequiredPairs) != gRequiredPairs) return false;
     if (m == 2) return MatchTwo(data, from, n, score, keepPath);
+    if (m == 3) return MatchThree(data, from, n, score, keepPath);
 
     Reserve(gNextPlain, gNextPlainCapacity, n + 1);
     Reserve(gArrive, gArriveCapacity, (n + 1) * gWords);

@@ -346,6 +346,16 @@ void RememberSearch(const SearchTree* tree, const SearchData* query, const HitRe
     gLast.valid = true;
 }
 
+// Entries lie apart in memory, and a match reads the record and the texts and codes that
+// follow it: asking for them a few candidates ahead hides the wait for memory.
+constexpr int32_t kPrefetchAhead = 8;
+inline void PrefetchEntry(const SearchData* data) {
+    const char* at = reinterpret_cast<const char*>(data);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    __builtin_prefetch(at + 128);
+}
+
 void FreeLastSearch() {
     std::free(gLast.hits);
     std::free(gLast.starts);
@@ -562,6 +572,7 @@ void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates
     // with the new character, is the new match without a pass over the name.
     const bool extending = narrowing && gLast.queryLength >= 2 && gLast.queryLength + 1 == q->nameLen;
     for (int32_t i = 0; !known && i < candidateCount; ++i) {
+        if (narrowing && i + kPrefetchAhead < candidateCount) PrefetchEntry(gLast.hits[i + kPrefetchAhead]);
         if (seconds && !(seconds[i] & secondBit)) continue;
         SearchData* data = narrowing ? gLast.hits[i] : DataAt(list, i);
         MatchScore score{narrowing ? gLast.starts[i] : 0, 0, false, false, extending ? gLast.trails[i] : 0};
