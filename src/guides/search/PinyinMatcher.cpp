@@ -364,39 +364,67 @@ inline int32_t LastReadingTaking(const CharReading& x, const QueryChar& c) {
     return -1;
 }
 
+// A node of a path: position, reading, letter.
+struct PathNode {
+    int32_t p;
+    int32_t r;
+    int32_t l;
+};
+
+// The node that a path ending at `at` (on character x) takes for the query character c when c
+// is the last: the next position's last reading that takes it, else the next letter of the
+// same reading; false when neither does.
+bool LastNode(const CharReading& x, const PathNode& at, const QueryChar& c, int32_t n, PathNode* out) {
+    const int32_t next = c.symbol ? at.p + 1 : NextPlain(at.p + 1, n);
+    int32_t r = -1;
+    if (next < n && (r = LastReadingTaking(CharAt(next), c)) >= 0) {
+        *out = PathNode{next, r, 0};
+        return true;
+    }
+    if (c.chinese || !LetterTest(x, at.r, at.l + 1, c)) return false;
+    *out = PathNode{at.p, at.r, at.l + 1};
+    return true;
+}
+
+// Calls visit(s, x, r) for every start that takes the first query character, in the search's
+// order (the earliest position, its last reading first), until it answers true.
+template <class Visit>
+bool ForEachStart(int32_t from, int32_t n, Visit&& visit) {
+    const QueryChar& q0 = gQuery[0];
+    for (int32_t s = from; s < n; ++s) {
+        if (CannotStart(s, q0)) continue;
+        const CharReading x = CharAt(s);
+        for (int32_t r = std::max(x.count, 1) - 1; r >= 0; --r) {
+            if (LetterTest(x, r, 0, q0) && visit(s, x, r)) return true;
+        }
+    }
+    return false;
+}
+
+// The score of a short path (its nodes first to last, two or three): each position's last node
+// must spell its character out.
+MatchScore ShortPathScore(const SearchData* data, const PathNode* nodes, int32_t count, bool keepPath) {
+    bool before = true;
+    for (int32_t i = 0; i < count; ++i) {
+        KeepNode(keepPath, nodes[i].p, nodes[i].r, nodes[i].l);
+        if (i + 1 < count && nodes[i + 1].p != nodes[i].p) before = before && SpelledOut(CharAt(nodes[i].p), nodes[i].r, nodes[i].l);
+    }
+    const PathNode& last = nodes[count - 1];
+    const bool whole = nodes[0].p == 0 && last.p == data->nameLen - 1;
+    const bool spelled = before && SpelledOut(CharAt(last.p), last.r, last.l);
+    return MatchScore{nodes[0].p, last.p, whole && spelled, whole, (last.p * 64 + last.r * 8 + last.l) | (before ? kSpelledBefore : 0)};
+}
+
 // Two query characters, the second keystroke of every search: the search below needs no pass
 // over the name, since a path of two nodes is complete as soon as it is found. The earliest
 // seed, its last reading first, and for each the next position before the next letter.
 bool MatchTwo(const SearchData* data, int32_t from, int32_t n, MatchScore* score, bool keepPath) {
-    const QueryChar& q0 = gQuery[0];
-    const QueryChar& q1 = gQuery[1];
-    for (int32_t s = from; s < n; ++s) {
-        if (CannotStart(s, q0)) continue;
-        const CharReading x = CharAt(s);
-        const int32_t next = q1.symbol ? s + 1 : NextPlain(s + 1, n);
-        for (int32_t r = std::max(x.count, 1) - 1; r >= 0; --r) {
-            if (!LetterTest(x, r, 0, q0)) continue;
-            int32_t p = s;
-            int32_t r2 = r;
-            int32_t l2 = 1;
-            if (next < n && (r2 = LastReadingTaking(CharAt(next), q1)) >= 0) {
-                p = next;
-                l2 = 0;
-            } else if (q1.chinese || !LetterTest(x, r, 1, q1)) {
-                continue;
-            } else {
-                r2 = r;
-            }
-            KeepNode(keepPath, s, r, 0);
-            KeepNode(keepPath, p, r2, l2);
-            const bool whole = s == 0 && p == data->nameLen - 1;
-            const bool before = p == s || SpelledOut(x, r, 0);
-            const bool spelled = before && SpelledOut(CharAt(p), r2, l2);
-            *score = MatchScore{s, p, whole && spelled, whole, (p * 64 + r2 * 8 + l2) | (before ? kSpelledBefore : 0)};
-            return true;
-        }
-    }
-    return false;
+    return ForEachStart(from, n, [&](int32_t s, const CharReading& x, int32_t r) {
+        PathNode nodes[2] = {{s, r, 0}, {}};
+        if (!LastNode(x, nodes[0], gQuery[1], n, &nodes[1])) return false;
+        *score = ShortPathScore(data, nodes, 2, keepPath);
+        return true;
+    });
 }
 
 // Three query characters, the third keystroke: as MatchTwo, the search itself with one level
@@ -404,59 +432,22 @@ bool MatchTwo(const SearchData* data, int32_t from, int32_t n, MatchScore* score
 // for a path this short costs less than a pass over the name. Bounded: at most the readings
 // of two positions for each start.
 bool MatchThree(const SearchData* data, int32_t from, int32_t n, MatchScore* score, bool keepPath) {
-    const QueryChar& q0 = gQuery[0];
     const QueryChar& q1 = gQuery[1];
-    const QueryChar& q2 = gQuery[2];
-    // The third node after a second one at (p, r, l): the next position's last reading that
-    // takes it, else the next letter; its reading and letter, or reading -1.
-    auto third = [&](const CharReading& x, int32_t p, int32_t r, int32_t l, int32_t* at, int32_t* letter) {
-        const int32_t next = q2.symbol ? p + 1 : NextPlain(p + 1, n);
-        int32_t r3 = -1;
-        if (next < n && (r3 = LastReadingTaking(CharAt(next), q2)) >= 0) {
-            *at = next;
-            *letter = 0;
-            return r3;
-        }
-        if (q2.chinese || !LetterTest(x, r, l + 1, q2)) return -1;
-        *at = p;
-        *letter = l + 1;
-        return r;
-    };
-    for (int32_t s = from; s < n; ++s) {
-        if (CannotStart(s, q0)) continue;
-        const CharReading x = CharAt(s);
+    return ForEachStart(from, n, [&](int32_t s, const CharReading& x, int32_t r) {
         const int32_t next = q1.symbol ? s + 1 : NextPlain(s + 1, n);
-        for (int32_t r = std::max(x.count, 1) - 1; r >= 0; --r) {
-            if (!LetterTest(x, r, 0, q0)) continue;
-            // Second nodes in the order they are tried: the next position's readings from the
-            // last, then the next letter of this one.
-            const CharReading y = next < n ? CharAt(next) : CharReading{0, 0, nullptr};
-            const int32_t nextReadings = next < n ? std::max(y.count, 1) : 0;
-            for (int32_t option = nextReadings; option >= 0; --option) {
-                const bool atNext = option > 0;
-                const int32_t p2 = atNext ? next : s;
-                const int32_t r2 = atNext ? option - 1 : r;
-                const int32_t l2 = atNext ? 0 : 1;
-                const CharReading& x2 = atNext ? y : x;
-                if (atNext ? !LetterTest(y, r2, 0, q1) : (q1.chinese || !LetterTest(x, r, 1, q1))) continue;
-                int32_t p3 = 0;
-                int32_t l3 = 0;
-                const int32_t r3 = third(x2, p2, r2, l2, &p3, &l3);
-                if (r3 < 0) continue;
-                KeepNode(keepPath, s, r, 0);
-                KeepNode(keepPath, p2, r2, l2);
-                KeepNode(keepPath, p3, r3, l3);
-                // Each position's last node must spell its character out.
-                bool before = p2 == s || SpelledOut(x, r, 0);
-                if (p3 != p2) before = before && SpelledOut(x2, r2, l2);
-                const bool whole = s == 0 && p3 == data->nameLen - 1;
-                const bool spelled = before && SpelledOut(CharAt(p3), r3, l3);
-                *score = MatchScore{s, p3, whole && spelled, whole, (p3 * 64 + r3 * 8 + l3) | (before ? kSpelledBefore : 0)};
-                return true;
-            }
+        const CharReading y = next < n ? CharAt(next) : CharReading{0, 0, nullptr};
+        // Second nodes in the order they are tried: the next position's readings from the
+        // last, then the next letter of this one.
+        for (int32_t option = next < n ? std::max(y.count, 1) : 0; option >= 0; --option) {
+            const bool atNext = option > 0;
+            PathNode nodes[3] = {{s, r, 0}, {atNext ? next : s, atNext ? option - 1 : r, atNext ? 0 : 1}, {}};
+            if (atNext ? !LetterTest(y, option - 1, 0, q1) : (q1.chinese || !LetterTest(x, r, 1, q1))) continue;
+            if (!LastNode(atNext ? y : x, nodes[1], gQuery[2], n, &nodes[2])) continue;
+            *score = ShortPathScore(data, nodes, 3, keepPath);
+            return true;
         }
-    }
-    return false;
+        return false;
+    });
 }
 
 }  // namespace
@@ -569,30 +560,16 @@ bool Extend(const SearchData* data, MatchScore* score) {
     gText = data->pName;
     gCodes = ReadingCodes(data);
     const int32_t code = score->trail & (kSpelledBefore - 1);
-    const int32_t p = NodePosition(code);
-    const int32_t r = NodeReading(code);
-    const int32_t l = NodeLetter(code);
+    const PathNode at{NodePosition(code), NodeReading(code), NodeLetter(code)};
+    const CharReading x = CharAt(at.p);
+    // As the walk of Match chooses for the last character.
+    PathNode last{};
+    if (!LastNode(x, at, gQuery[m - 1], n, &last)) return false;
     bool before = (score->trail & kSpelledBefore) != 0;
-    const QueryChar& c = gQuery[m - 1];
-    const CharReading x = CharAt(p);
-    // As the walk of Match chooses: the next position (its last reading that takes the
-    // character) before the next letter of the syllable.
-    const int32_t next = c.symbol ? p + 1 : NextPlain(p + 1, n);
-    int32_t to = p;
-    int32_t r2 = r;
-    int32_t l2 = l + 1;
-    if (next < n && (r2 = LastReadingTaking(CharAt(next), c)) >= 0) {
-        before = before && SpelledOut(x, r, l);
-        to = next;
-        l2 = 0;
-    } else if (c.chinese || !LetterTest(x, r, l + 1, c)) {
-        return false;
-    } else {
-        r2 = r;
-    }
-    const bool whole = score->start == 0 && to == data->nameLen - 1;
-    const bool spelled = before && SpelledOut(CharAt(to), r2, l2);
-    *score = MatchScore{score->start, to, whole && spelled, whole, (to * 64 + r2 * 8 + l2) | (before ? kSpelledBefore : 0)};
+    if (last.p != at.p) before = before && SpelledOut(x, at.r, at.l);
+    const bool whole = score->start == 0 && last.p == data->nameLen - 1;
+    const bool spelled = before && SpelledOut(CharAt(last.p), last.r, last.l);
+    *score = MatchScore{score->start, last.p, whole && spelled, whole, (last.p * 64 + last.r * 8 + last.l) | (before ? kSpelledBefore : 0)};
     return true;
 }
 
