@@ -173,6 +173,10 @@ bool DBEngine::write(const std::string& table, const orv::Json& list, const std:
     orv::SqliteTransaction transaction(*db);
     bool allWritten = true;
     DBColumnValues columns;  // kept from row to row with its room
+    // The statement for each set of extra columns present (bit k: keyOthers[k]), fetched once
+    // for the list rather than looked up by its text for every row.
+    std::vector<std::pair<uint64_t, orv::SqliteStatement*>> statements;
+    const bool shapesFit = keyOthers.size() <= 64;
     for (const auto& element : list) {
         if (!element.is_object()) continue;
         auto json = KSVJsonUtils::stringEncodingJsonObject(element);
@@ -184,13 +188,24 @@ bool DBEngine::write(const std::string& table, const orv::Json& list, const std:
         }
         if (c_id->empty()) continue;
         columns.clear();
-        for (const auto& key : keyOthers) {
-            auto it = element.find(key);
+        uint64_t shape = 0;
+        for (size_t k = 0; k < keyOthers.size(); ++k) {
+            auto it = element.find(keyOthers[k]);
             if (it == element.end()) continue;
-            if (auto value = orv::stringReading(*it)) columns.emplace_back(key, *value);
+            if (auto value = orv::stringReading(*it)) {
+                columns.emplace_back(keyOthers[k], *value);
+                if (k < 64) shape |= uint64_t{1} << k;
+            }
+        }
+        orv::SqliteStatement* statement = nullptr;
+        for (const auto& [known, kept] : statements)
+            if (known == shape) statement = kept;
+        if (!statement) {
+            statement = DBHelper::insertOrUpdateStatement(table, columns, *db);
+            if (statement && shapesFit) statements.emplace_back(shape, statement);
         }
         // A failed row is logged by the builder with its reason; the others still go in.
-        if (!DBHelper::executeInsertOrUpdateTable(table, *c_id, json.value_or(""), columns, *db))
+        if (!statement || !DBHelper::executeInsertOrUpdate(*statement, *c_id, json.value_or(""), columns, *db))
             allWritten = false;
     }
     if (transaction.active() && !transaction.commit()) {

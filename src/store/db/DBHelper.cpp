@@ -289,15 +289,12 @@ bool DBHelper::executeUpdateTable(std::string_view table, std::string_view c_id,
     return written(s->execute(), db);
 }
 
-bool DBHelper::executeInsertOrUpdateTable(std::string_view table, std::string_view c_id,
-                                          std::string_view c_json, const DBColumnValues& columns,
-                                          orv::SqliteDatabase& db) {
-    if (c_id.empty() || !checkTable(table) || !checkColumns(columns)) return false;
+orv::SqliteStatement* DBHelper::insertOrUpdateStatement(std::string_view table, const DBColumnValues& columns,
+                                                       orv::SqliteDatabase& db) {
+    if (!checkTable(table) || !checkColumns(columns)) return nullptr;
     // One upsert instead of an insert and an update: half the statements of a list's write,
-    // with the same record left behind (c_ctime only from the first write). The text is
-    // made in a buffer kept by the thread: a list writes it once per row.
-    thread_local std::string sql;
-    sql.assign("INSERT INTO ").append(table).append(" (c_id,c_json,c_utime,c_ctime");
+    // with the same record left behind (c_ctime only from the first write).
+    std::string sql = "INSERT INTO " + std::string(table) + " (c_id,c_json,c_utime,c_ctime";
     for (const auto& [name, value] : columns)
         if (!isBaseColumnName(name)) sql.append(",").append(name);
     sql.append(") VALUES(?,?,").append(kNow).append(",").append(kNow);
@@ -308,12 +305,28 @@ bool DBHelper::executeInsertOrUpdateTable(std::string_view table, std::string_vi
         if (!isBaseColumnName(name)) sql.append(", ").append(name).append(" = excluded.").append(name);
     sql.append(";");
     auto* s = cached(db, sql);
-    if (!s) return written(false, db);
-    s->bindText(1, c_id).bindText(2, c_json);
+    if (!s) written(false, db);
+    return s;
+}
+
+bool DBHelper::executeInsertOrUpdate(orv::SqliteStatement& statement, std::string_view c_id,
+                                     std::string_view c_json, const DBColumnValues& columns,
+                                     orv::SqliteDatabase& db) {
+    if (c_id.empty()) return false;
+    statement.reset();
+    statement.bindText(1, c_id).bindText(2, c_json);
     int index = 3;
     for (const auto& [name, value] : columns)
-        if (!isBaseColumnName(name)) s->bindText(index++, value);
-    return written(s->execute(), db);
+        if (!isBaseColumnName(name)) statement.bindText(index++, value);
+    return written(statement.execute(), db);
+}
+
+bool DBHelper::executeInsertOrUpdateTable(std::string_view table, std::string_view c_id,
+                                          std::string_view c_json, const DBColumnValues& columns,
+                                          orv::SqliteDatabase& db) {
+    if (c_id.empty()) return false;
+    auto* s = insertOrUpdateStatement(table, columns, db);
+    return s && executeInsertOrUpdate(*s, c_id, c_json, columns, db);
 }
 
 bool DBHelper::executeDeleteTable(std::string_view table, const std::vector<std::string>& c_ids,

@@ -112,6 +112,16 @@ public:
                                            std::string_view c_json,
                                            const DBColumnValues& columns,
                                            orv::SqliteDatabase& db);
+    // Its two halves, for lists whose rows share their extra columns: the statement for the
+    // table and the names of the extra columns (values unread), kept by the connection (null,
+    // logged, for an unknown name or a failure); then one record written with it, whose extra
+    // columns must have those names in that order. False for an empty identifier.
+    static orv::SqliteStatement* insertOrUpdateStatement(std::string_view table,
+                                                         const DBColumnValues& columns,
+                                                         orv::SqliteDatabase& db);
+    static bool executeInsertOrUpdate(orv::SqliteStatement& statement, std::string_view c_id,
+                                      std::string_view c_json, const DBColumnValues& columns,
+                                      orv::SqliteDatabase& db);
     // DELETE of the identifiers; true without a statement for none.
     static bool executeDeleteTable(std::string_view table, const std::vector<std::string>& c_ids,
                                    orv::SqliteDatabase& db);
