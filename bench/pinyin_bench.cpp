@@ -6,8 +6,9 @@
 // (titles with a phone number each, found by scanning the phones). Each keystroke is timed on
 // its own; p50_us and p99_us are over all keystrokes by the wall clock, cpu_p50_us and
 // cpu_p99_us by the time the thread ran (on a shared machine the wall clock also counts the
-// time other programs held the processor). Goals: p99 under 1 ms at 10,000 titles for every
-// kind, and allocs/key 0 once warmed up.
+// time other programs held the processor). Goals: p99 under 0.5 ms at 10,000 titles for every
+// kind (goal_p99_<kind>: 0.5 ms over the wall-clock p99, 1.0 or more when met), and
+// allocs/key 0 once warmed up.
 //
 // BM_Adversarial: one long name against a query that nearly matches it, the kind of input
 // that used to make a single search exponential. Each case runs in a child process under a
@@ -114,6 +115,7 @@ const char* SyllableOf(char32_t c) { return kPinyinSyllables[kPinyinDefaultReadi
 
 enum class Kind { Letters, Initials, Digits, Chinese, Phone };
 constexpr const char* kKindNames[] = {"letters", "initials", "keypad", "chinese", "phone"};
+constexpr double kGoalP99Micros = 500;
 
 struct Corpus {
     std::vector<std::u32string> titles;
@@ -251,7 +253,9 @@ void BM_Keystroke(benchmark::State& state) {
     }
     const double strokes = static_cast<double>(std::max<int64_t>(keystrokes, 1));
     state.counters["p50_us"] = Percentile(samples, 0.50);
-    state.counters["p99_us"] = Percentile(samples, 0.99);
+    const double p99 = Percentile(samples, 0.99);
+    state.counters["p99_us"] = p99;
+    if (count == 10000) state.counters[std::string("goal_p99_") + kKindNames[state.range(1)]] = kGoalP99Micros / std::max(p99, 1e-3);
     state.counters["cpu_p50_us"] = Percentile(cpuSamples, 0.50);
     state.counters["cpu_p99_us"] = Percentile(cpuSamples, 0.99);
     state.counters["hits/key"] = static_cast<double>(found) / strokes;

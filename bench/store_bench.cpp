@@ -1,14 +1,27 @@
-// The catalog database on its two hot roads: the destination list of a reply written by the
-// writer (one connection and one transaction for the list), and places read by identifier
-// through the facade (one connection per read). Both report rows per second.
+// The catalog database on its two hot roads, each beside plain SQLite doing the same work on
+// the same file, schema and rows, in the same run (rounds taken in turn, so that a busy
+// machine slows both alike):
+// - the destination list of a reply written by the writer (one transaction for 1,000 rows);
+//   the reference keeps one connection and one upsert statement and dumps each row's JSON as
+//   we do.
+// - places read by identifier through the facade, one read each; the references keep one
+//   connection and one statement, one with the same JSON parse as ours (the project's
+//   parser) and one that only reads the text.
+// Rates are medians over rounds, in rows per second by the wall clock; goal_writes and
+// goal_point_reads are ours over the reference with the same work (1.0 or more: the goal is
+// met); cpu_ratio is the same by the time the thread ran.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include "BenchHome.h"
 #include "platform/foundation/JsonValue.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
-#include <filesystem>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "sdk/utils/KSVJson.h"
 #include "store/StoreRegistration.h"
@@ -21,6 +34,7 @@ using namespace orv::store;
 namespace {
 
 constexpr int kRows = 1000;
+using StoreClock = std::chrono::steady_clock;
 
 orv::Json records(const char* prefix) {
     orv::Json list = orv::Json::array();
@@ -35,25 +49,162 @@ orv::Json records(const char* prefix) {
     return list;
 }
 
+std::string placeId(int i) {
+    std::string id = "p";
+    id += std::to_string(10000 + i);
+    return id;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The time this thread has run, in seconds: what a busy machine's other programs leave out.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Rows per second of one round of kRows, by the wall clock; by the thread's time in *cpuRate.
+template <class Work>
+double roundRate(Work&& work, std::vector<double>* cpuRates = nullptr) {
+    const double cpuStart = threadSeconds();
+    const auto start = StoreClock::now();
+    work();
+    const double wall = std::chrono::duration<double>(StoreClock::now() - start).count();
+    if (cpuRates) cpuRates->push_back(kRows / (threadSeconds() - cpuStart));
+    return kRows / wall;
+}
+
+// Plain SQLite on the catalog file: one connection, statements prepared once.
+class PlainCatalog {
+public:
+    PlainCatalog() {
+        sqlite3_open_v2(DataCenter::mainDatabasePath().c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db_, 5000);
+        sqlite3_prepare_v2(db_, "SELECT * FROM t_poi WHERE c_id = ?", -1, &select_, nullptr);
+        sqlite3_prepare_v2(db_,
+                           "INSERT INTO t_mdd (c_id,c_json,c_utime,c_ctime,name,type) VALUES(?,?,"
+                           "datetime('now','localtime'),datetime('now','localtime'),?,?) ON CONFLICT(c_id) "
+                           "DO UPDATE SET c_utime = excluded.c_utime, c_json = excluded.c_json, "
+                           "name = excluded.name, type = excluded.type",
+                           -1, &upsert_, nullptr);
+    }
+    ~PlainCatalog() {
+        sqlite3_finalize(select_);
+        sqlite3_finalize(upsert_);
+        sqlite3_close(db_);
+    }
+    bool ready() const { return select_ && upsert_; }
+
+    // The JSON text of a place, parsed or not; false when there is no row.
+    bool read(const std::string& id, bool parse) {
+        sqlite3_bind_text(select_, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
+        bool found = false;
+        if (sqlite3_step(select_) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select_, 1));
+            const int bytes = sqlite3_column_bytes(select_, 1);
+            found = text != nullptr;
+            if (found && parse) {
+                auto parsed = orv::parseJsonContainer(std::string_view(text, static_cast<size_t>(bytes)));
+                found = parsed && parsed->is_object();
+                benchmark::DoNotOptimize(parsed);
+            }
+        }
+        sqlite3_reset(select_);
+        return found;
+    }
+
+    bool write(const orv::Json& list) {
+        bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        for (const auto& element : list) {
+            const std::string json = element.dump(-1, ' ', false, orv::Json::error_handler_t::replace);
+            const auto& id = element["id"].get_ref<const std::string&>();
+            const auto& name = element["name"].get_ref<const std::string&>();
+            const auto& type = element["type"].get_ref<const std::string&>();
+            sqlite3_bind_text(upsert_, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
+            sqlite3_bind_text(upsert_, 2, json.data(), static_cast<int>(json.size()), SQLITE_STATIC);
+            sqlite3_bind_text(upsert_, 3, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+            sqlite3_bind_text(upsert_, 4, type.data(), static_cast<int>(type.size()), SQLITE_STATIC);
+            ok = sqlite3_step(upsert_) == SQLITE_DONE && ok;
+            sqlite3_reset(upsert_);
+        }
+        return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* select_ = nullptr;
+    sqlite3_stmt* upsert_ = nullptr;
+};
+
 void BM_WriteDestinationList(benchmark::State& state) {
-    KSVJson list(records("m"));
-    for (auto _ : state) CacheCenter::cacheJsonListMdd(list);
-    state.SetItemsProcessed(state.iterations() * kRows);
+    const orv::Json rows = records("m");
+    KSVJson list(rows);
+    PlainCatalog plain;
+    if (!plain.ready()) {
+        state.SkipWithError("the plain statements did not compile");
+        return;
+    }
+    std::vector<double> ours;
+    std::vector<double> reference;
+    std::vector<double> oursCpu;
+    std::vector<double> referenceCpu;
+    for (auto _ : state) {
+        ours.push_back(roundRate([&] { CacheCenter::cacheJsonListMdd(list); }, &oursCpu));
+        reference.push_back(roundRate([&] {
+            if (!plain.write(rows)) state.SkipWithError("the plain write failed");
+        }, &referenceCpu));
+    }
+    state.counters["cpu_ratio"] = median(oursCpu) / median(referenceCpu);
+    state.SetItemsProcessed(state.iterations() * kRows * 2);
+    state.counters["ours_per_s"] = median(ours);
+    state.counters["plain_per_s"] = median(reference);
+    state.counters["goal_writes"] = median(ours) / median(reference);
 }
 BENCHMARK(BM_WriteDestinationList)->Unit(benchmark::kMillisecond);
 
 void BM_ReadPlacesById(benchmark::State& state) {
     CacheCenter::cacheJsonListPoi(KSVJson(records("p")));
-    for (auto _ : state) {
-        for (int i = 0; i < kRows; ++i) {
-            std::string id = "p";
-            id += std::to_string(10000 + i);
-            auto poi = CacheCenter::getPoiItem(id);
-            benchmark::DoNotOptimize(poi);
-            if (!poi) state.SkipWithError("a place was not found");
-        }
+    std::vector<std::string> ids;
+    for (int i = 0; i < kRows; ++i) ids.push_back(placeId(i));
+    PlainCatalog plain;
+    if (!plain.ready()) {
+        state.SkipWithError("the plain statements did not compile");
+        return;
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    std::vector<double> ours;
+    std::vector<double> parsed;
+    std::vector<double> bare;
+    std::vector<double> oursCpu;
+    std::vector<double> parsedCpu;
+    for (auto _ : state) {
+        ours.push_back(roundRate([&] {
+            for (const auto& id : ids) {
+                auto poi = CacheCenter::getPoiItem(id);
+                benchmark::DoNotOptimize(poi);
+                if (!poi) state.SkipWithError("a place was not found");
+            }
+        }, &oursCpu));
+        parsed.push_back(roundRate([&] {
+            for (const auto& id : ids)
+                if (!plain.read(id, true)) state.SkipWithError("a plain read found nothing");
+        }, &parsedCpu));
+        bare.push_back(roundRate([&] {
+            for (const auto& id : ids)
+                if (!plain.read(id, false)) state.SkipWithError("a plain read found nothing");
+        }));
+    }
+    state.SetItemsProcessed(state.iterations() * kRows * 3);
+    state.counters["ours_per_s"] = median(ours);
+    state.counters["plain_json_per_s"] = median(parsed);
+    state.counters["plain_bare_per_s"] = median(bare);
+    state.counters["goal_point_reads"] = median(ours) / median(parsed);
+    state.counters["ratio_to_bare"] = median(ours) / median(bare);
+    state.counters["cpu_ratio"] = median(oursCpu) / median(parsedCpu);
 }
 BENCHMARK(BM_ReadPlacesById)->Unit(benchmark::kMillisecond);
 

@@ -323,6 +323,18 @@ inline bool CannotStart(int32_t p, const QueryChar& q0) {
 // One query character: the earliest position with a matching reading, its first such one.
 bool MatchOne(const SearchData* data, int32_t from, int32_t n, MatchScore* score, bool keepPath) {
     const QueryChar& q0 = gQuery[0];
+    if (q0.wide) {
+        // A wide character takes letter 0 of the first reading of a name character that reads
+        // as itself, whatever its readings: one comparison per position.
+        for (int32_t p = from; p < n; ++p) {
+            if (NameFold(PlainChar(gText[p])) != q0.folded) continue;
+            KeepNode(keepPath, p, 0, 0);
+            const bool whole = p == 0 && data->nameLen == 1;
+            *score = MatchScore{p, p, whole && SpelledOut(CharAt(p), 0, 0), whole, p * 64 | kSpelledBefore};
+            return true;
+        }
+        return false;
+    }
     for (int32_t p = from; p < n; ++p) {
         if (CannotStart(p, q0)) continue;
         const CharReading x = CharAt(p);
@@ -331,7 +343,7 @@ bool MatchOne(const SearchData* data, int32_t from, int32_t n, MatchScore* score
             if (!LetterTest(x, r, 0, q0)) continue;
             KeepNode(keepPath, p, r, 0);
             const bool whole = p == 0 && data->nameLen == 1;
-            *score = MatchScore{p, p, whole && SpelledOut(x, r, 0), whole};
+            *score = MatchScore{p, p, whole && SpelledOut(x, r, 0), whole, (p * 64 + r * 8) | kSpelledBefore};
             return true;
         }
     }
@@ -352,38 +364,90 @@ inline int32_t LastReadingTaking(const CharReading& x, const QueryChar& c) {
     return -1;
 }
 
+// A node of a path: position, reading, letter.
+struct PathNode {
+    int32_t p;
+    int32_t r;
+    int32_t l;
+};
+
+// The node that a path ending at `at` (on character x) takes for the query character c when c
+// is the last: the next position's last reading that takes it, else the next letter of the
+// same reading; false when neither does.
+bool LastNode(const CharReading& x, const PathNode& at, const QueryChar& c, int32_t n, PathNode* out) {
+    const int32_t next = c.symbol ? at.p + 1 : NextPlain(at.p + 1, n);
+    int32_t r = -1;
+    if (next < n && (r = LastReadingTaking(CharAt(next), c)) >= 0) {
+        *out = PathNode{next, r, 0};
+        return true;
+    }
+    if (c.chinese || !LetterTest(x, at.r, at.l + 1, c)) return false;
+    *out = PathNode{at.p, at.r, at.l + 1};
+    return true;
+}
+
+// Calls visit(s, x, r) for every start that takes the first query character, in the search's
+// order (the earliest position, its last reading first), until it answers true.
+template <class Visit>
+bool ForEachStart(int32_t from, int32_t n, Visit&& visit) {
+    const QueryChar& q0 = gQuery[0];
+    for (int32_t s = from; s < n; ++s) {
+        if (CannotStart(s, q0)) continue;
+        const CharReading x = CharAt(s);
+        for (int32_t r = std::max(x.count, 1) - 1; r >= 0; --r) {
+            if (LetterTest(x, r, 0, q0) && visit(s, x, r)) return true;
+        }
+    }
+    return false;
+}
+
+// The score of a short path (its nodes first to last, two or three): each position's last node
+// must spell its character out.
+MatchScore ShortPathScore(const SearchData* data, const PathNode* nodes, int32_t count, bool keepPath) {
+    bool before = true;
+    for (int32_t i = 0; i < count; ++i) {
+        KeepNode(keepPath, nodes[i].p, nodes[i].r, nodes[i].l);
+        if (i + 1 < count && nodes[i + 1].p != nodes[i].p) before = before && SpelledOut(CharAt(nodes[i].p), nodes[i].r, nodes[i].l);
+    }
+    const PathNode& last = nodes[count - 1];
+    const bool whole = nodes[0].p == 0 && last.p == data->nameLen - 1;
+    const bool spelled = before && SpelledOut(CharAt(last.p), last.r, last.l);
+    return MatchScore{nodes[0].p, last.p, whole && spelled, whole, (last.p * 64 + last.r * 8 + last.l) | (before ? kSpelledBefore : 0)};
+}
+
 // Two query characters, the second keystroke of every search: the search below needs no pass
 // over the name, since a path of two nodes is complete as soon as it is found. The earliest
 // seed, its last reading first, and for each the next position before the next letter.
 bool MatchTwo(const SearchData* data, int32_t from, int32_t n, MatchScore* score, bool keepPath) {
-    const QueryChar& q0 = gQuery[0];
+    return ForEachStart(from, n, [&](int32_t s, const CharReading& x, int32_t r) {
+        PathNode nodes[2] = {{s, r, 0}, {}};
+        if (!LastNode(x, nodes[0], gQuery[1], n, &nodes[1])) return false;
+        *score = ShortPathScore(data, nodes, 2, keepPath);
+        return true;
+    });
+}
+
+// Three query characters, the third keystroke: as MatchTwo, the search itself with one level
+// more, in its order (the next position, last reading first, before the next letter), which
+// for a path this short costs less than a pass over the name. Bounded: at most the readings
+// of two positions for each start.
+bool MatchThree(const SearchData* data, int32_t from, int32_t n, MatchScore* score, bool keepPath) {
     const QueryChar& q1 = gQuery[1];
-    for (int32_t s = from; s < n; ++s) {
-        if (CannotStart(s, q0)) continue;
-        const CharReading x = CharAt(s);
+    return ForEachStart(from, n, [&](int32_t s, const CharReading& x, int32_t r) {
         const int32_t next = q1.symbol ? s + 1 : NextPlain(s + 1, n);
-        for (int32_t r = std::max(x.count, 1) - 1; r >= 0; --r) {
-            if (!LetterTest(x, r, 0, q0)) continue;
-            int32_t p = s;
-            int32_t r2 = r;
-            int32_t l2 = 1;
-            if (next < n && (r2 = LastReadingTaking(CharAt(next), q1)) >= 0) {
-                p = next;
-                l2 = 0;
-            } else if (q1.chinese || !LetterTest(x, r, 1, q1)) {
-                continue;
-            } else {
-                r2 = r;
-            }
-            KeepNode(keepPath, s, r, 0);
-            KeepNode(keepPath, p, r2, l2);
-            const bool whole = s == 0 && p == data->nameLen - 1;
-            const bool spelled = p == s ? SpelledOut(x, r, 1) : SpelledOut(x, r, 0) && SpelledOut(CharAt(p), r2, 0);
-            *score = MatchScore{s, p, whole && spelled, whole};
+        const CharReading y = next < n ? CharAt(next) : CharReading{0, 0, nullptr};
+        // Second nodes in the order they are tried: the next position's readings from the
+        // last, then the next letter of this one.
+        for (int32_t option = next < n ? std::max(y.count, 1) : 0; option >= 0; --option) {
+            const bool atNext = option > 0;
+            PathNode nodes[3] = {{s, r, 0}, {atNext ? next : s, atNext ? option - 1 : r, atNext ? 0 : 1}, {}};
+            if (atNext ? !LetterTest(y, option - 1, 0, q1) : (q1.chinese || !LetterTest(x, r, 1, q1))) continue;
+            if (!LastNode(atNext ? y : x, nodes[1], gQuery[2], n, &nodes[2])) continue;
+            *score = ShortPathScore(data, nodes, 3, keepPath);
             return true;
         }
-    }
-    return false;
+        return false;
+    });
 }
 
 }  // namespace
@@ -451,6 +515,7 @@ bool Match(const SearchData* data, MatchScore* score, bool keepPath, int32_t fro
     if (m == 1) return MatchOne(data, from, n, score, keepPath);
     if ((PairsOf(data, n) & gRequiredPairs) != gRequiredPairs) return false;
     if (m == 2) return MatchTwo(data, from, n, score, keepPath);
+    if (m == 3) return MatchThree(data, from, n, score, keepPath);
 
     Reserve(gNextPlain, gNextPlainCapacity, n + 1);
     Reserve(gArrive, gArriveCapacity, (n + 1) * gWords);
@@ -481,10 +546,57 @@ bool Match(const SearchData* data, MatchScore* score, bool keepPath, int32_t fro
         if (r < 0) return false;  // cannot happen: every node taken leads on
         KeepNode(keepPath, p, r, l);
     }
+    const int32_t trail = (p * 64 + r * 8 + l) | (spelledOut ? kSpelledBefore : 0);
     spelledOut = spelledOut && SpelledOut(CharAt(p), r, l);
     const bool whole = start == 0 && p == data->nameLen - 1;
-    *score = MatchScore{start, p, whole && spelledOut, whole};
+    *score = MatchScore{start, p, whole && spelledOut, whole, trail};
     return true;
+}
+
+bool Extend(const SearchData* data, MatchScore* score) {
+    const int32_t m = gQueryLength;
+    const int32_t n = std::min(data->nameLen, kMaxMatchedName);
+    if (m < 3 || m > kPinyinMaxSyllableLength * kMaxMatchedName) return false;
+    gText = data->pName;
+    gCodes = ReadingCodes(data);
+    const int32_t code = score->trail & (kSpelledBefore - 1);
+    const PathNode at{NodePosition(code), NodeReading(code), NodeLetter(code)};
+    const CharReading x = CharAt(at.p);
+    // As the walk of Match chooses for the last character.
+    PathNode last{};
+    if (!LastNode(x, at, gQuery[m - 1], n, &last)) return false;
+    bool before = (score->trail & kSpelledBefore) != 0;
+    if (last.p != at.p) before = before && SpelledOut(x, at.r, at.l);
+    const bool whole = score->start == 0 && last.p == data->nameLen - 1;
+    const bool spelled = before && SpelledOut(CharAt(last.p), last.r, last.l);
+    *score = MatchScore{score->start, last.p, whole && spelled, whole, (last.p * 64 + last.r * 8 + last.l) | (before ? kSpelledBefore : 0)};
+    return true;
+}
+
+uint64_t SecondCharacters(const SearchData* data, int32_t from) {
+    const int32_t n = std::min(data->nameLen, kMaxMatchedName);
+    gText = data->pName;
+    gCodes = ReadingCodes(data);
+    const QueryChar& q0 = gQuery[0];
+    uint64_t seconds = 0;
+    auto add = [&](char16_t folded) { seconds |= uint64_t{1} << (folded & 63); };
+    // As MatchTwo goes: a start taking the first character, then the first letter of a reading
+    // at the next position that is no symbol, or the second letter of the start's reading.
+    for (int32_t s = std::max(from, 0); s < n; ++s) {
+        const CharReading x = CharAt(s);
+        for (int32_t r = 0; r < std::max(x.count, 1); ++r) {
+            if (!LetterTest(x, r, 0, q0)) continue;
+            if (r < x.count && gSyllableLength[x.readings[r]] > 1) add(gSyllableFolded[x.readings[r]][1]);
+            const int32_t next = NextPlain(s + 1, n);
+            if (next >= n) continue;
+            const CharReading y = CharAt(next);
+            if (y.count == 0) add(NameFold(y.ch));
+            for (int32_t r2 = 0; r2 < y.count; ++r2) {
+                if (gSyllableLength[y.readings[r2]] > 0) add(gSyllableFolded[y.readings[r2]][0]);
+            }
+        }
+    }
+    return seconds;
 }
 
 const int32_t* MatchPath(int32_t* length) {

@@ -31,7 +31,11 @@ struct MatchScore {
     int32_t end;
     bool full;   // whole, and every Chinese character on the path spelled to its last letter
     bool whole;  // from the first character of the name to its last
+    // The path's last node code, and kSpelledBefore when every position before the last
+    // node's was spelled out: what Extend needs to go on from the match.
+    int32_t trail = 0;
 };
+constexpr int32_t kSpelledBefore = 1 << 16;
 
 // Reads a query (spaces removed) for the matches that follow, under this remap (or none).
 void PrepareQuery(const char16_t* remap, const SearchData* query);
@@ -41,6 +45,17 @@ void PrepareQuery(const char16_t* remap, const SearchData* query);
 // A caller that knows no match starts before position `from` says so: the query then narrows
 // one that matched from there, since a longer query can only start at the same place or later.
 bool Match(const SearchData* data, MatchScore* score, bool keepPath, int32_t from = 0);
+
+// For a prepared query of three characters or more, and the match (score, trail included) of
+// the same query without its last character: when that path goes on with the last character,
+// the score becomes the query's match (the one Match finds) and the answer is true. False
+// leaves the score as it was: Match from its start decides.
+bool Extend(const SearchData* data, MatchScore* score);
+
+// For a prepared query of one character: the characters that can follow it in a match of the
+// entry's name starting at `from` or later, as a set of bits (folded value & 63). A second
+// query character that is a letter or a digit and whose bit is not set cannot match.
+uint64_t SecondCharacters(const SearchData* data, int32_t from);
 
 // The node codes (position x 64 + reading x 8 + letter) of the path of the last match made
 // with keepPath, first node first.

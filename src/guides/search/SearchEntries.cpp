@@ -122,9 +122,11 @@ SearchData* MakeData(int32_t id, const char16_t* name, const char16_t* phone, Se
     }
     data.pPhone = nullptr;
     entry->phoneLength = phoneLength;
+    entry->phoneUnits = 0;
     if (phoneLength > 0) {
         data.pPhone = text + kept;
         std::memcpy(data.pPhone, phone, static_cast<size_t>(phoneLength + 1) * sizeof(char16_t));
+        for (int32_t i = 0; i < phoneLength; ++i) entry->phoneUnits |= uint64_t{1} << (phone[i] & 63);
     }
     entry->rank = 0;
     entry->ordered = 0;

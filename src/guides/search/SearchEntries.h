@@ -21,6 +21,7 @@ struct Entry {
     int32_t ordered;      // 1 while the entry is in that order
     uint32_t pairsFold;   // the gFoldVersion that `pairs` was made for (0: none)
     uint64_t pairs;       // what the name can match of two query characters in a row (matcher)
+    uint64_t phoneUnits;  // bit (u & 63) for every unit u of the phone text: what it may hold
 };
 
 inline Entry* EntryOf(const SearchData* data) {

@@ -65,6 +65,7 @@ struct HitRecord {
     SearchData* data;
     uint32_t order;  // HitOrder of the match
     int32_t start;   // where the match starts
+    int32_t trail;   // where its path ends (MatchScore::trail)
 };
 
 // Exact positions, not the packed score's bytes: a match far into a long name ranks by where
@@ -246,6 +247,8 @@ struct LastSearch {
     SearchData** hits = nullptr;
     int32_t* starts = nullptr;  // where the match of each hit started
     int32_t startCapacity = 0;
+    int32_t* trails = nullptr;  // and where it ended
+    int32_t trailCapacity = 0;
     int32_t count = 0;
     int32_t capacity = 0;
     char16_t* query = nullptr;
@@ -255,7 +258,72 @@ struct LastSearch {
 };
 LastSearch gLast;
 
-void ForgetLastSearch() { gLast.valid = false; }
+// The answers of one-character queries over a whole tree, since every search begins with
+// one and it is the search with the most hits: the hits in id order (what narrowing and the
+// phone search take) and the order of the result. A few keys are kept, the oldest replaced.
+struct FirstKeyAnswer {
+    const SearchTree* tree = nullptr;  // none: the slot is free
+    char16_t key = 0;
+    HitRecord* hits = nullptr;
+    int32_t hitCapacity = 0;
+    int32_t* ids = nullptr;  // in result order
+    int32_t idCapacity = 0;
+    uint64_t* seconds = nullptr;  // per hit, SecondCharacters from its start
+    int32_t secondCapacity = 0;
+    int32_t count = 0;
+};
+constexpr int32_t kFirstKeySlots = 48;
+FirstKeyAnswer gFirstKeys[kFirstKeySlots];
+int32_t gFirstKeyNext = 0;
+// The answer that the last search (remembered in gLast) gave, when it was a first keystroke.
+const FirstKeyAnswer* gLastFirstKey = nullptr;
+
+const FirstKeyAnswer* FindFirstKey(const SearchTree* tree, char16_t key) {
+    for (const FirstKeyAnswer& answer : gFirstKeys) {
+        if (answer.tree == tree && answer.key == key) return &answer;
+    }
+    return nullptr;
+}
+
+// Keeps the answer of the search just made (its query prepared): gHits in id order,
+// gSortWords its order.
+const FirstKeyAnswer* KeepFirstKey(const SearchTree* tree, char16_t key, int32_t count) {
+    FirstKeyAnswer& answer = gFirstKeys[gFirstKeyNext];
+    gFirstKeyNext = (gFirstKeyNext + 1) % kFirstKeySlots;
+    Reserve(answer.hits, answer.hitCapacity, count + 1);
+    Reserve(answer.ids, answer.idCapacity, count + 1);
+    Reserve(answer.seconds, answer.secondCapacity, count + 1);
+    if (count > 0) std::memcpy(answer.hits, gHits, static_cast<size_t>(count) * sizeof(HitRecord));
+    for (int32_t i = 0; i < count; ++i) {
+        answer.ids[i] = gHits[gSortWords[i].index].data->id;
+        answer.seconds[i] = SecondCharacters(gHits[i].data, gHits[i].start);
+    }
+    answer.tree = tree;
+    answer.key = key;
+    answer.count = count;
+    return &answer;
+}
+
+// The entries whose phones hold the last phone pattern, in id order: a pattern that extends
+// it can only be in them.
+struct LastPhones {
+    const SearchTree* tree = nullptr;
+    char16_t* pattern = nullptr;
+    int32_t length = 0;
+    int32_t patternCapacity = 0;
+    SearchData** holders = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+    bool valid = false;
+};
+LastPhones gPhones;
+
+void ForgetLastSearch() {
+    gLast.valid = false;
+    gLastFirstKey = nullptr;
+    gPhones.valid = false;
+    for (FirstKeyAnswer& answer : gFirstKeys) answer.tree = nullptr;
+}
 
 void RememberSearch(const SearchTree* tree, const SearchData* query, const HitRecord* hits, int32_t count) {
     if (!query || query->nameLen == 0) {
@@ -264,9 +332,11 @@ void RememberSearch(const SearchTree* tree, const SearchData* query, const HitRe
     }
     Reserve(gLast.hits, gLast.capacity, count + 1);
     Reserve(gLast.starts, gLast.startCapacity, count + 1);
+    Reserve(gLast.trails, gLast.trailCapacity, count + 1);
     for (int32_t i = 0; i < count; ++i) {
         gLast.hits[i] = hits[i].data;
         gLast.starts[i] = hits[i].start;
+        gLast.trails[i] = hits[i].trail;
     }
     Reserve(gLast.query, gLast.queryCapacity, query->nameLen);
     std::memcpy(gLast.query, query->pName, query->nameLen * sizeof(char16_t));
@@ -276,11 +346,62 @@ void RememberSearch(const SearchTree* tree, const SearchData* query, const HitRe
     gLast.valid = true;
 }
 
+// Entries lie apart in memory, and a match reads the record and the texts and codes that
+// follow it: asking for them a few candidates ahead hides the wait for memory.
+constexpr int32_t kPrefetchAhead = 8;
+inline void PrefetchEntry(const SearchData* data) {
+    const char* at = reinterpret_cast<const char*>(data);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    __builtin_prefetch(at + 128);
+}
+
 void FreeLastSearch() {
     std::free(gLast.hits);
     std::free(gLast.starts);
+    std::free(gLast.trails);
     std::free(gLast.query);
     gLast = LastSearch{};
+    for (FirstKeyAnswer& answer : gFirstKeys) {
+        std::free(answer.hits);
+        std::free(answer.ids);
+        std::free(answer.seconds);
+        answer = FirstKeyAnswer{};
+    }
+    gFirstKeyNext = 0;
+    gLastFirstKey = nullptr;
+    std::free(gPhones.pattern);
+    std::free(gPhones.holders);
+    gPhones = LastPhones{};
+}
+
+// Appends to phoneHits the entries whose phones hold the prepared pattern (gPattern) and that
+// are not among the name hits, ascending by id.
+void FindPhones(const SearchTree* tree, int32_t length, int32_t hitCount, Array* phoneHits) {
+    const bool narrowing = gPhones.valid && gPhones.tree == tree && gPhones.length <= length &&
+                           std::memcmp(gPhones.pattern, gPattern, gPhones.length * sizeof(char16_t)) == 0;
+    const Array* all = &tree->iCachedHits[kSearchListAll];
+    if (!narrowing) Reserve(gPhones.holders, gPhones.capacity, all->size + 1);
+    const int32_t sources = narrowing ? gPhones.count : all->size;
+    // The units the pattern needs: a phone without one of them is passed over at once.
+    uint64_t needed = 0;
+    for (int32_t k = 0; k < length; ++k) needed |= uint64_t{1} << (gPattern[k] & 63);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < sources; ++i) {
+        SearchData* data = narrowing ? gPhones.holders[i] : DataAt(all, i);
+        if (!data->pPhone) continue;
+        const Entry* entry = EntryOf(data);
+        if (entry->phoneLength < length || (entry->phoneUnits & needed) != needed) continue;
+        if (!FindPattern(length, data->pPhone, entry->phoneLength, nullptr)) continue;
+        gPhones.holders[kept++] = data;
+        if (!IsNameHit(gHits, hitCount, data->id)) phoneHits->Append(phoneHits, data->id);
+    }
+    gPhones.count = kept;
+    Reserve(gPhones.pattern, gPhones.patternCapacity, length + 1);
+    if (length > 0) std::memcpy(gPhones.pattern, gPattern, length * sizeof(char16_t));
+    gPhones.length = length;
+    gPhones.tree = tree;
+    gPhones.valid = true;
 }
 
 }  // namespace
@@ -427,13 +548,38 @@ void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates
     const int32_t candidateCount = narrowing ? gLast.count : list->size;
     if (q->nameLen > 0) PrepareQuery(tree->iMatchFunc, q);
 
+    // A first keystroke already answered for the tree is not searched again.
+    const bool firstKey = !candidates && q->nameLen == 1;
+    const FirstKeyAnswer* known = firstKey ? FindFirstKey(tree, q->pName[0]) : nullptr;
     int32_t hitCount = 0;
-    for (int32_t i = 0; i < candidateCount; ++i) {
-        SearchData* data = narrowing ? gLast.hits[i] : DataAt(list, i);
-        MatchScore score{0, 0, false, false};
-        if (q->nameLen > 0 && !Match(data, &score, false, narrowing ? gLast.starts[i] : 0)) continue;
+    if (known) {
+        hitCount = known->count;
         Reserve(gHits, gHitCapacity, hitCount + 1);
-        gHits[hitCount++] = HitRecord{data, HitOrder(score), score.start};
+        if (hitCount > 0) std::memcpy(gHits, known->hits, static_cast<size_t>(hitCount) * sizeof(HitRecord));
+    }
+    // A second letter or digit after a first keystroke: the candidates that cannot take it
+    // are known from the first keystroke's answer.
+    const uint64_t* seconds = nullptr;
+    uint64_t secondBit = 0;
+    if (narrowing && gLastFirstKey && gLast.queryLength == 1 && q->nameLen == 2) {
+        const QueryChar q1 = ReadQueryChar(q->pName[1]);
+        if (!q1.wide && !q1.symbol) {
+            seconds = gLastFirstKey->seconds;
+            secondBit = uint64_t{1} << (q1.folded & 63);
+        }
+    }
+    // One character more than a query of two or more: the last match, when its path goes on
+    // with the new character, is the new match without a pass over the name.
+    const bool extending = narrowing && gLast.queryLength >= 2 && gLast.queryLength + 1 == q->nameLen;
+    for (int32_t i = 0; !known && i < candidateCount; ++i) {
+        if (narrowing && i + kPrefetchAhead < candidateCount) PrefetchEntry(gLast.hits[i + kPrefetchAhead]);
+        if (seconds && !(seconds[i] & secondBit)) continue;
+        SearchData* data = narrowing ? gLast.hits[i] : DataAt(list, i);
+        MatchScore score{narrowing ? gLast.starts[i] : 0, 0, false, false, extending ? gLast.trails[i] : 0};
+        const bool extended = extending && Extend(data, &score);
+        if (!extended && q->nameLen > 0 && !Match(data, &score, false, narrowing ? gLast.starts[i] : 0)) continue;
+        Reserve(gHits, gHitCapacity, hitCount + 1);
+        gHits[hitCount++] = HitRecord{data, HitOrder(score), score.start, score.trail};
     }
     RememberSearch(tree, candidates == nullptr ? q : nullptr, gHits, hitCount);
 
@@ -441,17 +587,16 @@ void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates
         // Phones are matched against the query as typed, spaces kept.
         const int32_t length = FoldPattern(tree, query, typed);
         PrepareFailure(length);
-        const Array* all = &tree->iCachedHits[kSearchListAll];
-        for (int32_t i = 0; i < all->size; ++i) {
-            const SearchData* data = DataAt(all, i);
-            if (!data->pPhone) continue;
-            const int32_t phoneLength = EntryOf(data)->phoneLength;
-            if (phoneLength < length || IsNameHit(gHits, hitCount, data->id)) continue;
-            if (FindPattern(length, data->pPhone, phoneLength, nullptr)) phoneHits->Append(phoneHits, data->id);
-        }
+        FindPhones(tree, length, hitCount, phoneHits);
     }
 
+    gLastFirstKey = candidates == nullptr ? known : nullptr;
+    if (known) {
+        for (int32_t i = 0; i < hitCount; ++i) nameHits->Append(nameHits, known->ids[i]);
+        return;
+    }
     SortHits(hitCount);
+    if (firstKey) gLastFirstKey = KeepFirstKey(tree, q->pName[0], hitCount);
     for (int32_t i = 0; i < hitCount; ++i) nameHits->Append(nameHits, gHits[gSortWords[i].index].data->id);
 }
 

@@ -71,6 +71,10 @@ void SearchTreeSetMatchFunc(SearchTree* tree, const char16_t* matchFunc);
 // phoneHits (when given) the ids of the entries found only by their phones, ascending. A given
 // candidates array (SearchData references ascending by id without repeats) replaces the
 // entries to look at; they must be entries of this tree. Callers pass the result arrays empty.
+// Searches keep, process-wide until the entries, the remap or the readings change, the last
+// search's hits (a longer query narrows them), the phones that held the last phone text and the
+// answers of up to 48 one-character queries (about 36 bytes a hit); SearchTreeFree releases
+// them.
 void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates, Array* nameHits,
                       Array* phoneHits);
 

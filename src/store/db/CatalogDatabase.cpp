@@ -1,8 +1,8 @@
 #include "store/db/CatalogDatabase.h"
 
-#include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -27,6 +27,13 @@ namespace orv::store {
 
 namespace {
 const char* const kTag = "Catalog";
+
+// Counts the openings of the catalog at launch, after which connections kept open may hold a
+// file that was set aside.
+std::atomic<uint64_t>& catalogGeneration() {
+    static std::atomic<uint64_t> generation{0};
+    return generation;
+}
 
 std::unique_ptr<orv::SqliteDatabase> openMain() {
     const std::string path = DataCenter::mainDatabasePath();
@@ -76,7 +83,9 @@ bool DataCenter::createDatabase() {
     orv::SqliteStoreLayout layout;
     layout.createTables = [](orv::SqliteDatabase& db) { return DBHelper::executeCreateDatabase(db); };
     layout.kept = {{"t_book_down", ""}};
-    return orv::openSqliteStore(mainDatabasePath(), layout) != nullptr;
+    const bool opened = orv::openSqliteStore(mainDatabasePath(), layout) != nullptr;
+    catalogGeneration().fetch_add(1, std::memory_order_acq_rel);
+    return opened;
 }
 
 void DataCenter::initCacheResource() {
@@ -123,6 +132,8 @@ DBEngine& DBEngine::sharedInstance() {
 
 DBEngine::DBEngine() : mainDBPath_(DataCenter::mainDatabasePath()) {}
 
+DBEngine::~DBEngine() = default;
+
 bool DBEngine::dbInsertOrUpdateTable(const std::string& table, const KSVJson& jsonArray,
                                      const std::string& idKey,
                                      const std::vector<std::string>& keyOthers) {
@@ -138,17 +149,34 @@ bool DBEngine::dbInsertOrUpdateTable(const std::string& table, const orv::Json& 
     return write(table, arrayDict, idKey, keyOthers);
 }
 
+orv::SqliteDatabase* DBEngine::writerConnection() {
+    // Kept between lists, with its statements: a connection opened per list read the schema
+    // and refilled its page cache every time, and freeing that cache cost more than the rows.
+    const uint64_t generation = catalogGeneration().load(std::memory_order_acquire);
+    if (writer_ && writerGeneration_ == generation) return writer_.get();
+    writer_.reset();
+    orv::ErrorPtr error;
+    writer_ = orv::SqliteDatabase::open(mainDBPath_, &error);
+    if (!writer_) {
+        orv::storeWriteFailed(mainDBPath_, error);
+        return nullptr;
+    }
+    writerGeneration_ = generation;
+    return writer_.get();
+}
+
 bool DBEngine::write(const std::string& table, const orv::Json& list, const std::string& idKey,
                      const std::vector<std::string>& keyOthers) {
     std::lock_guard lock(engineLock());
-    orv::ErrorPtr error;
-    auto db = orv::SqliteDatabase::open(mainDBPath_, &error);
-    if (!db) {
-        orv::storeWriteFailed(mainDBPath_, error);
-        return false;
-    }
+    orv::SqliteDatabase* db = writerConnection();
+    if (!db) return false;
     orv::SqliteTransaction transaction(*db);
     bool allWritten = true;
+    DBColumnValues columns;  // kept from row to row with its room
+    // The statement for each set of extra columns present (bit k: keyOthers[k]), fetched once
+    // for the list rather than looked up by its text for every row.
+    std::vector<std::pair<uint64_t, orv::SqliteStatement*>> statements;
+    const bool shapesFit = keyOthers.size() <= 64;
     for (const auto& element : list) {
         if (!element.is_object()) continue;
         auto json = KSVJsonUtils::stringEncodingJsonObject(element);
@@ -159,14 +187,25 @@ bool DBEngine::write(const std::string& table, const orv::Json& list, const std:
             continue;
         }
         if (c_id->empty()) continue;
-        DBColumnValues columns;
-        for (const auto& key : keyOthers) {
-            auto it = element.find(key);
+        columns.clear();
+        uint64_t shape = 0;
+        for (size_t k = 0; k < keyOthers.size(); ++k) {
+            auto it = element.find(keyOthers[k]);
             if (it == element.end()) continue;
-            if (auto value = orv::stringReading(*it)) columns.emplace_back(key, *value);
+            if (auto value = orv::stringReading(*it)) {
+                columns.emplace_back(keyOthers[k], *value);
+                if (k < 64) shape |= uint64_t{1} << k;
+            }
+        }
+        orv::SqliteStatement* statement = nullptr;
+        for (const auto& [known, kept] : statements)
+            if (known == shape) statement = kept;
+        if (!statement) {
+            statement = DBHelper::insertOrUpdateStatement(table, columns, *db);
+            if (statement && shapesFit) statements.emplace_back(shape, statement);
         }
         // A failed row is logged by the builder with its reason; the others still go in.
-        if (!DBHelper::executeInsertOrUpdateTable(table, *c_id, json.value_or(""), columns, *db))
+        if (!statement || !DBHelper::executeInsertOrUpdate(*statement, *c_id, json.value_or(""), columns, *db))
             allWritten = false;
     }
     if (transaction.active() && !transaction.commit()) {
@@ -179,12 +218,8 @@ bool DBEngine::write(const std::string& table, const orv::Json& list, const std:
 
 bool DBEngine::dbDeleteTable(const std::string& table, const std::vector<std::string>& arrayIds) {
     std::lock_guard lock(engineLock());
-    orv::ErrorPtr error;
-    auto db = orv::SqliteDatabase::open(mainDBPath_, &error);
-    if (!db) {
-        orv::storeWriteFailed(mainDBPath_, error);
-        return false;
-    }
+    orv::SqliteDatabase* db = writerConnection();
+    if (!db) return false;
     return DBHelper::executeDeleteTable(table, arrayIds, *db);
 }
 
@@ -193,34 +228,29 @@ bool DBEngine::dbDeleteTable(const std::string& table, const std::vector<std::st
 namespace {
 
 // Reads keep one connection per thread: opening the file and reading its schema for every
-// read cost more than the read itself. The connection is opened again when the file at the
-// path is another one (a catalog removed and made again at launch).
+// read cost more than the read itself. The connection is opened again after the catalog was
+// opened (and perhaps set aside and made anew) at launch, which the generation counts; a
+// look at the file for every read cost a sixth of a point read.
+constexpr int64_t kReaderMapBytes = int64_t{64} << 20;
+
 orv::SqliteDatabase* readerConnection() {
     struct Slot {
         std::unique_ptr<orv::SqliteDatabase> db;
-        std::string path;
-        dev_t device = 0;
-        ino_t inode = 0;
+        uint64_t generation = 0;
     };
     thread_local Slot slot;
-    const std::string path = DataCenter::mainDatabasePath();
-    struct stat info {};
-    bool exists = ::stat(path.c_str(), &info) == 0;
-    if (slot.db && (!exists || slot.path != path || slot.device != info.st_dev ||
-                    slot.inode != info.st_ino))
-        slot.db.reset();
+    const uint64_t generation = catalogGeneration().load(std::memory_order_acquire);
+    if (slot.db && slot.generation == generation) return slot.db.get();
+    slot.db.reset();
     // A read never makes the file: an empty one made before the launch's healing open would
     // be taken there for a damaged catalog.
-    if (!exists) return nullptr;
-    if (!slot.db) {
-        slot.db = openMain();
-        if (!slot.db) return nullptr;
-        slot.path = path;
-        if (::stat(path.c_str(), &info) == 0) {
-            slot.device = info.st_dev;
-            slot.inode = info.st_ino;
-        }
-    }
+    if (!orv::fileExists(DataCenter::mainDatabasePath())) return nullptr;
+    slot.db = openMain();
+    if (!slot.db) return nullptr;
+    // Pages read through a mapping of the file: the header check that begins each read is
+    // then a memory read rather than a system call. Without it reads still work.
+    slot.db->exec("PRAGMA mmap_size=" + std::to_string(kReaderMapBytes));
+    slot.generation = generation;
     return slot.db.get();
 }
 
@@ -229,8 +259,8 @@ std::optional<std::vector<std::shared_ptr<T>>> readIds(const std::string& table,
                                                        const std::vector<std::string>& ids) {
     auto* db = readerConnection();
     if (!db) return std::vector<std::shared_ptr<T>>{};
-    auto rows = DBHelper::executeSelectTable(table, ids, *db);
-    auto items = arrayOfItemClass<T>(rows);
+    auto rows = DBHelper::executeSelectTableKept(table, ids, *db);
+    auto items = arrayOfItemClass<T>(rows.statement());
     return items ? items : std::vector<std::shared_ptr<T>>{};
 }
 

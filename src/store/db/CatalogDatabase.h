@@ -5,11 +5,14 @@
 //
 // Thread-safety:
 // - DataCenter: main thread, at launch, before any other store is used.
-// - DBEngine: any thread; every write takes one class-wide lock and a connection of its own,
-//   and a list is written in one transaction.
+// - DBEngine: any thread; every write takes one class-wide lock and the engine's connection
+//   (kept open, and opened again after the catalog was opened at launch), and a list is
+//   written in one transaction.
 // - CacheCenter: any thread; reads use a connection of their thread's own, kept between
-//   reads (with a busy timeout, so a read that meets the writer's lock waits instead of
-//   reading as nothing); writes go through DBEngine.
+//   reads with its statements and opened again after the catalog was opened at launch (with
+//   a busy timeout, so a read that meets the writer's lock waits instead of reading as
+//   nothing); writes go through DBEngine.
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +22,7 @@
 #include "store/Namespace.h"
 #include "platform/foundation/Json.h"
 
+namespace orv { class SqliteDatabase; }
 namespace orv::sdk { class KSVJson; }
 namespace orv::store { class BookItem; }
 namespace orv::store { class MddItem; }
@@ -62,6 +66,7 @@ class DBEngine {
 public:
     static DBEngine& sharedInstance();
     DBEngine();
+    ~DBEngine();
     const std::string& mainDBPath() const { return mainDBPath_; }
 
     // Stores each element of the list (a KSVJson list) under its identifier key, with the
@@ -79,7 +84,12 @@ public:
 private:
     bool write(const std::string& table, const orv::Json& list, const std::string& idKey,
                const std::vector<std::string>& keyOthers);
+    // The connection of writes (under the class-wide lock); null, logged, when the catalog
+    // cannot be opened.
+    orv::SqliteDatabase* writerConnection();
     std::string mainDBPath_;
+    std::unique_ptr<orv::SqliteDatabase> writer_;
+    uint64_t writerGeneration_ = 0;
 };
 
 class CacheCenter {

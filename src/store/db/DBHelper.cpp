@@ -7,6 +7,8 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/StoreHealing.h"
+#include "platform/foundation/ClassRegistry.h"
+#include "sdk/utils/KSVJson.h"
 #include "sdk/utils/KSVJsonUtils.h"
 
 namespace orv::store {
@@ -134,19 +136,50 @@ bool DBHelper::executeCreateDatabase(orv::SqliteDatabase& db) {
     return true;
 }
 
+namespace {
+
+// One IN list rather than one SELECT per identifier joined with UNION: the same rows, each
+// once, in the same order (by c_id), without SQLite's limit of 500 terms of a compound
+// SELECT, past which a long list of identifiers read as nothing.
+std::string selectByIdsSql(std::string_view table, size_t count) {
+    std::string sql = " SELECT * FROM " + std::string(table) + " WHERE c_id IN (";
+    for (size_t i = 0; i < count; ++i) sql += i ? ",?" : "?";
+    return sql + ")";
+}
+
+void bindIds(orv::SqliteStatement& s, const std::vector<std::string>& c_ids) {
+    for (size_t i = 0; i < c_ids.size(); ++i) s.bindText(static_cast<int>(i + 1), c_ids[i]);
+}
+
+}  // namespace
+
 orv::SqliteStatement DBHelper::executeSelectTable(std::string_view table,
                                                   const std::vector<std::string>& c_ids,
                                                   orv::SqliteDatabase& db) {
     if (c_ids.empty() || !checkTable(table)) return {};
-    // One IN list rather than one SELECT per identifier joined with UNION: the same rows, each
-    // once, in the same order (by c_id), without SQLite's limit of 500 terms of a compound
-    // SELECT, past which a long list of identifiers read as nothing.
-    std::string sql = " SELECT * FROM " + std::string(table) + " WHERE c_id IN (";
-    for (size_t i = 0; i < c_ids.size(); ++i) sql += i ? ",?" : "?";
-    sql += ")";
-    auto s = db.prepare(sql);
-    for (size_t i = 0; i < c_ids.size(); ++i) s.bindText(static_cast<int>(i + 1), c_ids[i]);
+    auto s = db.prepare(selectByIdsSql(table, c_ids.size()));
+    bindIds(s, c_ids);
     return s;
+}
+
+DBRows DBHelper::executeSelectTableKept(std::string_view table, const std::vector<std::string>& c_ids,
+                                        orv::SqliteDatabase& db) {
+    // Compiling the statement was a third of a point read; long lists are rare and each
+    // length would be another statement kept for the connection's life.
+    if (c_ids.size() > kKeptSelectIds) return DBRows(executeSelectTable(table, c_ids, db));
+    if (c_ids.empty() || !checkTable(table)) return {};
+    // The texts are made once, not for every read.
+    static const auto texts = [] {
+        std::array<std::array<std::string, kKeptSelectIds + 1>, kTables.size()> out;
+        for (size_t t = 0; t < kTables.size(); ++t)
+            for (size_t n = 1; n <= kKeptSelectIds; ++n) out[t][n] = selectByIdsSql(kTables[t], n);
+        return out;
+    }();
+    const auto tableIndex = static_cast<size_t>(std::find(kTables.begin(), kTables.end(), table) - kTables.begin());
+    auto* s = cached(db, texts[tableIndex][c_ids.size()]);
+    if (!s) return {};
+    bindIds(*s, c_ids);
+    return DBRows(s);
 }
 
 orv::SqliteStatement DBHelper::executeSelectTable(std::string_view table,
@@ -256,11 +289,44 @@ bool DBHelper::executeUpdateTable(std::string_view table, std::string_view c_id,
     return written(s->execute(), db);
 }
 
+orv::SqliteStatement* DBHelper::insertOrUpdateStatement(std::string_view table, const DBColumnValues& columns,
+                                                       orv::SqliteDatabase& db) {
+    if (!checkTable(table) || !checkColumns(columns)) return nullptr;
+    // One upsert instead of an insert and an update: half the statements of a list's write,
+    // with the same record left behind (c_ctime only from the first write).
+    std::string sql = "INSERT INTO " + std::string(table) + " (c_id,c_json,c_utime,c_ctime";
+    for (const auto& [name, value] : columns)
+        if (!isBaseColumnName(name)) sql.append(",").append(name);
+    sql.append(") VALUES(?,?,").append(kNow).append(",").append(kNow);
+    for (const auto& [name, value] : columns)
+        if (!isBaseColumnName(name)) sql.append(",?");
+    sql.append(") ON CONFLICT(c_id) DO UPDATE SET c_utime = excluded.c_utime, c_json = excluded.c_json");
+    for (const auto& [name, value] : columns)
+        if (!isBaseColumnName(name)) sql.append(", ").append(name).append(" = excluded.").append(name);
+    sql.append(";");
+    auto* s = cached(db, sql);
+    if (!s) written(false, db);
+    return s;
+}
+
+bool DBHelper::executeInsertOrUpdate(orv::SqliteStatement& statement, std::string_view c_id,
+                                     std::string_view c_json, const DBColumnValues& columns,
+                                     orv::SqliteDatabase& db) {
+    if (c_id.empty()) return false;
+    statement.reset();
+    statement.bindText(1, c_id).bindText(2, c_json);
+    int index = 3;
+    for (const auto& [name, value] : columns)
+        if (!isBaseColumnName(name)) statement.bindText(index++, value);
+    return written(statement.execute(), db);
+}
+
 bool DBHelper::executeInsertOrUpdateTable(std::string_view table, std::string_view c_id,
                                           std::string_view c_json, const DBColumnValues& columns,
                                           orv::SqliteDatabase& db) {
-    return executeInsertTable(table, c_id, c_json, columns, db) &&
-           executeUpdateTable(table, c_id, c_json, columns, db);
+    if (c_id.empty()) return false;
+    auto* s = insertOrUpdateStatement(table, columns, db);
+    return s && executeInsertOrUpdate(*s, c_id, c_json, columns, db);
 }
 
 bool DBHelper::executeDeleteTable(std::string_view table, const std::vector<std::string>& c_ids,
@@ -313,18 +379,21 @@ orv::SqliteStatement DBHelper::executeCacheSelectForKey(std::string_view key,
 std::optional<ItemArray> arrayOfItemClass(orv::SqliteStatement& resultSet,
                                           std::string_view itemClass) {
     // An unknown class gives nothing, like a class that is no item class.
-    auto probe = BaseItem::itemWithDictionary(itemClass, orv::Json::object());
-    if (!probe) return std::nullopt;
+    if (itemClass.empty() || !orv::ClassRegistry::isSubclassOf(itemClass, BaseItem::staticClassName()))
+        return std::nullopt;
     ItemArray out;
     int column = -1;
     while (resultSet.step()) {
         if (column < 0) column = resultSet.columnIndex("c_json");
         auto text = resultSet.text(column);
         if (!text) continue;
-        auto parsed = KSVJsonUtils::parseJsonString(*text);
+        // The parsed document becomes the item's own: parsed once, never copied.
+        auto parsed = KSVJsonUtils::mutableParseJsonString(*text);
         if (!parsed || !parsed->is_object()) continue;
-        if (auto item = BaseItem::itemWithDictionary(itemClass, *parsed))
-            out.push_back(std::move(item));
+        auto item = orv::ClassRegistry::create<BaseItem>(itemClass);
+        if (!item) continue;
+        item->initWithJson(std::make_shared<KSVJson>(std::move(parsed)));
+        out.push_back(std::move(item));
     }
     return out;
 }

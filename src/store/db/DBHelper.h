@@ -26,6 +26,29 @@ namespace orv::store {
 // Column -> value pairs in their given order (filters and extra columns).
 using DBColumnValues = std::vector<std::pair<std::string, std::string>>;
 
+// The rows of one read, through a statement lent by the connection that keeps it (reset when
+// the rows go, so that a kept statement never holds the file's read lock between reads) or
+// through one of their own. Belongs to the connection's thread; must not outlive it.
+class DBRows {
+public:
+    DBRows() = default;
+    explicit DBRows(orv::SqliteStatement* lent) : lent_(lent) {}
+    explicit DBRows(orv::SqliteStatement owned) : owned_(std::move(owned)) {}
+    DBRows(DBRows&& other) noexcept
+        : owned_(std::move(other.owned_)), lent_(std::exchange(other.lent_, nullptr)) {}
+    DBRows& operator=(DBRows&&) = delete;
+    DBRows(const DBRows&) = delete;
+    ~DBRows() {
+        if (lent_) lent_->reset();
+    }
+    // An invalid statement (no rows) when none could be had.
+    orv::SqliteStatement& statement() { return lent_ ? *lent_ : owned_; }
+
+private:
+    orv::SqliteStatement owned_;
+    orv::SqliteStatement* lent_ = nullptr;
+};
+
 class DBHelper {
 public:
     // The five create statements of maindb.sqlite, in their order, and the one of t_cache.
@@ -51,6 +74,11 @@ public:
     static orv::SqliteStatement executeSelectTable(std::string_view table,
                                                    const std::vector<std::string>& c_ids,
                                                    orv::SqliteDatabase& db);
+    // The same rows through a statement the connection keeps for the table and the number of
+    // identifiers (lists of up to kKeptSelectIds; longer ones are prepared for the read).
+    static constexpr size_t kKeptSelectIds = 8;
+    static DBRows executeSelectTableKept(std::string_view table, const std::vector<std::string>& c_ids,
+                                         orv::SqliteDatabase& db);
     // SELECT of the columns (all when none) with "column = value" filters joined by "and",
     // ordered by a column when one is given (descending when asked).
     static orv::SqliteStatement executeSelectTable(std::string_view table,
@@ -77,12 +105,23 @@ public:
     // columns.
     static bool executeUpdateTable(std::string_view table, std::string_view c_id,
                                    const DBColumnValues& columns, orv::SqliteDatabase& db);
-    // The insert and, when it succeeded, the update: a record seen again keeps c_ctime and
-    // gets the new c_json, c_utime and extra columns.
+    // What the insert and then the update would leave, in one statement: a new record gets
+    // c_ctime and c_utime (now); a record seen again keeps c_ctime and gets the new c_json,
+    // c_utime and extra columns.
     static bool executeInsertOrUpdateTable(std::string_view table, std::string_view c_id,
                                            std::string_view c_json,
                                            const DBColumnValues& columns,
                                            orv::SqliteDatabase& db);
+    // Its two halves, for lists whose rows share their extra columns: the statement for the
+    // table and the names of the extra columns (values unread), kept by the connection (null,
+    // logged, for an unknown name or a failure); then one record written with it, whose extra
+    // columns must have those names in that order. False for an empty identifier.
+    static orv::SqliteStatement* insertOrUpdateStatement(std::string_view table,
+                                                         const DBColumnValues& columns,
+                                                         orv::SqliteDatabase& db);
+    static bool executeInsertOrUpdate(orv::SqliteStatement& statement, std::string_view c_id,
+                                      std::string_view c_json, const DBColumnValues& columns,
+                                      orv::SqliteDatabase& db);
     // DELETE of the identifiers; true without a statement for none.
     static bool executeDeleteTable(std::string_view table, const std::vector<std::string>& c_ids,
                                    orv::SqliteDatabase& db);

@@ -360,3 +360,54 @@ TEST_F(CatalogTest, AFailedCatalogWriteIsLoggedWithItsReasonAndReportedOnceUntil
     EXPECT_EQ(log.linesWith({"no such table: t_poi"}).size(), 2u) << orv::test::joinLines(log.lines());
     EXPECT_TRUE(engine.dbInsertOrUpdateTable("t_poi", Json::array(), "id", {})) << "nothing to write is no failure";
 }
+
+TEST_F(CatalogTest, KeptReadStatementsHoldNoLockAndSeeOtherConnectionsWrites) {
+    launch();
+    Json places = Json::array();
+    std::vector<std::string> nine;
+    for (int i = 0; i < 9; ++i) {
+        nine.push_back("k" + std::to_string(i));
+        places.push_back({{"id", nine.back()}, {"name", "old"}});
+    }
+    CacheCenter::cacheJsonListPoi(KSVJson(places));
+    // Reads of one, several (kept statements) and many identifiers (one of their own), found or not.
+    const std::vector<std::pair<std::vector<std::string>, size_t>> reads = {
+        {{"k0"}, 1}, {{"missing"}, 0}, {{"k1", "k2", "missing"}, 2}, {nine, 9}};
+    for (const auto& [ids, found] : reads) {
+        auto items = CacheCenter::getListByPoiIds(ids);
+        ASSERT_TRUE(items);
+        EXPECT_EQ(items->size(), found) << ids.front() << " and " << ids.size() - 1 << " more";
+        // A statement left unfinished would keep a shared lock: an exclusive one would wait.
+        auto other = orv::SqliteDatabase::open(DataCenter::mainDatabasePath(), nullptr, 0);
+        ASSERT_TRUE(other);
+        EXPECT_TRUE(other->exec("BEGIN EXCLUSIVE; COMMIT;")) << ids.front();
+    }
+    {
+        auto other = open();
+        ASSERT_TRUE(other->exec(R"(update t_poi set c_json = '{"id":"k0","name":"new"}')"));
+    }
+    EXPECT_EQ(CacheCenter::getPoiItem("k0")->name(), "new");
+    EXPECT_EQ(CacheCenter::getListByPoiIds({"k1", "k2"})->front()->name(), "new");
+}
+
+TEST_F(CatalogTest, RowsWithDifferentExtraColumnsInOneListEachKeepTheirOwn) {
+    launch();
+    // A null value leaves its column out of the row's write: rows of one list differ in shape.
+    const char* first = R"([{"id":"a","name":"A1","type":"1"},{"id":"b","name":null,"type":"2"},
+                            {"id":"c","name":"C1"},{"id":"d"}])";
+    const char* second = R"([{"id":"d","type":"4"},{"id":"c","name":"C2","type":"3"},
+                             {"id":"b","name":"B2"},{"id":"a","type":null}])";
+    CacheCenter::cacheJsonListMdd(list(first));
+    CacheCenter::cacheJsonListMdd(list(second));
+    struct Expected {
+        const char* id;
+        const char* name;
+        const char* type;
+    };
+    for (const Expected& e : {Expected{"a", "A1", "1"}, Expected{"b", "B2", "2"}, Expected{"c", "C2", "3"},
+                              Expected{"d", "<null>", "4"}}) {
+        EXPECT_EQ(cell("select name from t_mdd where c_id = ?", e.id), e.name) << e.id;
+        EXPECT_EQ(cell("select type from t_mdd where c_id = ?", e.id), e.type) << e.id;
+    }
+    EXPECT_EQ(cell("select c_json from t_mdd where c_id = ?", "a"), R"({"id":"a","type":null})");
+}
