@@ -153,6 +153,36 @@ TEST_F(DeviceInputTest, DeletingCountsUtf16Units) {
     EXPECT_EQ(UITextField::currentEditingField(), nullptr);
 }
 
+// Select all: the next typed text replaces the whole text and Backspace removes it, each asked
+// of the delegate with the whole range; any edit or a new text ends the selection.
+TEST_F(DeviceInputTest, SelectAllIsReplacedByTypingAndRemovedByBackspace) {
+    auto field = std::make_shared<UITextField>(makeRect(10, 200, 200, 30));
+    auto delegate = std::make_shared<DigitsOnly>();
+    window->addSubview(field);
+    EXPECT_FALSE(field->selectAll());  // not editing
+    ASSERT_TRUE(DeviceInput::typeText(field, "12😀"));
+    field->setDelegate(delegate);
+    EXPECT_EQ(field->selectedRange(), (NSRange{4, 0}));
+    ASSERT_TRUE(field->selectAll());
+    EXPECT_EQ(field->selectedRange(), (NSRange{0, 4}));
+    EXPECT_FALSE(DeviceInput::typeText("x"));  // refused: the selection stays
+    EXPECT_TRUE(field->hasSelection());
+    EXPECT_TRUE(DeviceInput::typeText("7"));
+    EXPECT_EQ(field->text(), "7");
+    EXPECT_FALSE(field->hasSelection());
+    EXPECT_TRUE(DeviceInput::typeText("8"));
+    EXPECT_EQ(field->text(), "78");
+    ASSERT_TRUE(field->selectAll());
+    EXPECT_TRUE(field->deleteBackward());
+    EXPECT_EQ(field->text(), "");
+    EXPECT_FALSE(field->selectAll());  // nothing to select
+    EXPECT_EQ(delegate->log, (Journal{"0+4 'x'", "0+4 '7'", "1+0 '8'", "0+2 ''"}));
+    field->setText("99");
+    ASSERT_TRUE(field->selectAll());
+    field->setText("5");
+    EXPECT_FALSE(field->hasSelection());
+}
+
 TEST_F(DeviceInputTest, TapOnACellSelectsItsRow) {
     auto table = std::make_shared<UITableView>(makeRect(0, 200, 320, 300), UITableViewStyle::Plain);
     auto rows = std::make_shared<InputRows>();
