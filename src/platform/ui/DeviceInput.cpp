@@ -253,6 +253,9 @@ Point DeviceInput::deltaInView(const UIView& view, const Point& from, const Poin
 std::shared_ptr<UIScrollView> DeviceInput::scrollViewForDrag(const std::shared_ptr<UIView>& view, const Point& from,
                                                              const Point& to, Point* localDelta) {
     for (auto v = view; v; v = v->superview()) {
+        // A view that follows the finger itself (a map, a calendar) keeps the drag, as its own
+        // pan wins over the scroll view's on the phone.
+        if (dynamic_cast<UITouchHandler*>(v.get())) return nullptr;
         auto s = std::dynamic_pointer_cast<UIScrollView>(v);
         if (!s) continue;
         const Point d = deltaInView(*s, from, to);

@@ -68,7 +68,8 @@ public:
     static bool scrollsAlong(const UIScrollView& scrollView, bool vertical);
     // The scroll view that a finger landing on `view` and moving from `windowFrom` to
     // `windowTo` drags: the nearest at or above it that scrolls along the move as it sees it
-    // (a strip turned a quarter sees a sideways move along its length); null when none.
+    // (a strip turned a quarter sees a sideways move along its length); null when none, or
+    // when a view on the way takes raw touches (UITouchHandler: it follows the finger itself).
     // `localDelta` gets the move in that scroll view's space.
     static std::shared_ptr<UIScrollView> scrollViewForDrag(const std::shared_ptr<UIView>& view, const Point& windowFrom,
                                                            const Point& windowTo, Point* localDelta = nullptr);

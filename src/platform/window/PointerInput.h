@@ -5,9 +5,11 @@
 // - a press is a touch on the frontmost window that has a view under it; moves and the
 //   release follow it, so taps, long presses (the recognisers' own timers) and swipes work as
 //   on the phone, with the velocity of the moves' timestamps;
-// - a move past a few points over a scroll view that scrolls that way becomes a drag of it
-//   instead (the touch is cancelled), and the release hands the scroll view the finger's last
-//   velocity, so a flick decelerates and a list pulled at its end refreshes or loads more;
+// - a move past a few points over a scroll view that scrolls that way, as the scroll view sees
+//   it (a strip turned a quarter scrolls under a sideways move), becomes a drag of it instead
+//   (the touch is cancelled) unless the finger is on a view that follows it itself (a map);
+//   the release hands the scroll view the finger's last velocity, so a flick decelerates and
+//   a list pulled at its end refreshes or loads more;
 // - the wheel zooms a zoomable view under the pointer (a map: UIZoomHandler) about the
 //   pointer, else scrolls the scroll view under it, within its content.
 //

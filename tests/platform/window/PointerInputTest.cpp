@@ -254,3 +254,16 @@ TEST_F(PointerZoomTest, ADoubleClickZoomsTheMapInAboutIt) {
     pointer.release(at, 6.08);
     EXPECT_NEAR(map->zoomLevel(), zoom + 1, 1e-9);
 }
+
+// A map follows the finger itself: a drag on a map inside a list pans the map, not the list.
+TEST_F(PointerZoomTest, ADragOnAMapInsideAListPansTheMap) {
+    const CLLocationCoordinate2D before = map->centerCoordinate();
+    pointer.press(Point{160, 200}, 1.0);
+    pointer.move(Point{160, 150}, 1.02);
+    pointer.move(Point{160, 100}, 1.04);
+    pointer.release(Point{160, 100}, 1.5);
+    EXPECT_FALSE(pointer.isDraggingScrollView());
+    EXPECT_EQ(list->contentOffset().y, 0);
+    // The content follows the finger up: the map shows what lay below.
+    EXPECT_LT(map->centerCoordinate().latitude, before.latitude);
+}
