@@ -746,7 +746,13 @@ private:
         const Rect caret = field.caretRect();
         Rect textBox = box;
         textBox.size.width -= UITextField::kCaretWidth;
-        if (!field.text().empty()) {
+        if (field.text().empty()) {
+            // The placeholder starts beside the caret, not under it.
+            if (caret.origin.x <= textBox.origin.x) {
+                textBox.origin.x += UITextField::kCaretWidth + 1;
+                textBox.size.width -= UITextField::kCaretWidth + 1;
+            }
+        } else {
             style.mode = NSLineBreakMode::ByClipping;
             if (const double offset = field.editingTextOffset(); offset > 0) {
                 textBox.origin.x -= offset;

@@ -370,6 +370,21 @@ TEST_F(ScreenRendererTest, AnEditingFieldKeepsTheCaretAndTheTypedEndInView) {
     field->setText("ab");
     EXPECT_EQ(field->editingTextOffset(), 0);
     EXPECT_LT(field->caretRect().origin.x, box.origin.x + 30);
+    // With no text the caret stands at the start and the placeholder beside it, not under it.
+    field->setText("");
+    field->setPlaceholder("搜索目的地");
+    const Rect start = field->caretRect();
+    EXPECT_EQ(start.origin.x, box.origin.x);
+    const RenderedImage empty = draw(*field, 2);
+    int leftmostGrey = empty.width;
+    // Along the caret's rows, inside the border.
+    for (int y = int(start.origin.y * 2); y < int((start.origin.y + start.size.height) * 2); ++y)
+        for (int x = 6; x < empty.width - 6; ++x) {
+            const uint32_t p = empty.pixel(x, y);
+            if (p != kWhiteRGB && !near(p, 0xFF1E7CF2, 8)) leftmostGrey = std::min(leftmostGrey, x);
+        }
+    EXPECT_GE(leftmostGrey, int((start.origin.x + start.size.width + 1) * 2));
+    EXPECT_LT(leftmostGrey, int((start.origin.x + start.size.width) * 2) + 20);
     window->setHidden(true);
 }
 
