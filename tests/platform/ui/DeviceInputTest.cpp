@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ControllerTestSupport.h"
 #include "platform/foundation/JsonValue.h"
 
@@ -181,6 +183,54 @@ TEST_F(DeviceInputTest, SelectAllIsReplacedByTypingAndRemovedByBackspace) {
     ASSERT_TRUE(field->selectAll());
     field->setText("5");
     EXPECT_FALSE(field->hasSelection());
+}
+
+// Which scroll view a finger's move over a view drags, as the scroll view sees the move: a list
+// under a move along it; a strip turned a quarter under a sideways move (in its own space, along
+// its length); none across either, nor over a view that follows the finger itself.
+TEST_F(DeviceInputTest, AMoveDragsTheScrollViewThatScrollsAlongItAsItSeesIt) {
+    auto list = std::make_shared<UIScrollView>(makeRect(0, 0, 320, 300));
+    list->setContentSize(Size{320, 2000});
+    auto row = std::make_shared<UIView>(makeRect(0, 0, 320, 44));
+    list->addSubview(row);
+    auto strip = std::make_shared<UIScrollView>(makeRect(0, 0, 150, 320));
+    strip->setTransform(AffineTransform::makeRotation(-M_PI / 2));
+    strip->setCenter(Point{160, 400});
+    strip->setContentSize(Size{150, 960});
+    auto card = std::make_shared<UIView>(makeRect(0, 0, 150, 320));
+    strip->addSubview(card);
+    struct Finger : UIView, UITouchHandler {};
+    auto follower = std::make_shared<Finger>();
+    follower->setFrame(makeRect(0, 50, 320, 100));
+    list->addSubview(follower);
+    auto inFollower = std::make_shared<UIView>(makeRect(10, 10, 50, 50));
+    follower->addSubview(inFollower);
+    window->addSubview(list);
+    window->addSubview(strip);
+
+    struct Case {
+        const char* what;
+        std::shared_ptr<UIView> view;
+        Point from, to;
+        std::shared_ptr<UIScrollView> drags;
+        Point local;
+    } cases[] = {
+        {"along the list", row, {100, 20}, {100, -30}, list, {0, -50}},
+        {"across the list", row, {100, 20}, {160, 20}, nullptr, {}},
+        {"sideways on the strip", card, {250, 400}, {150, 400}, strip, {0, -100}},
+        {"up the strip", card, {250, 400}, {250, 360}, nullptr, {}},
+        {"on a view that follows the finger", inFollower, {30, 80}, {30, 20}, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Point local{-1, -1};
+        auto drags = DeviceInput::scrollViewForDrag(c.view, c.from, c.to, &local);
+        EXPECT_EQ(drags, c.drags);
+        if (drags) {
+            EXPECT_NEAR(local.x, c.local.x, 1e-9);
+            EXPECT_NEAR(local.y, c.local.y, 1e-9);
+        }
+    }
 }
 
 TEST_F(DeviceInputTest, TapOnACellSelectsItsRow) {
