@@ -6,9 +6,11 @@
 
 #include "places/PlaceViews.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIGraphics.h"
 #include "store/items/PoiItem.h"
+#include "views/UIAlertViewVXRSTYLE.h"
 
 namespace orv::places {
 
@@ -60,7 +62,18 @@ VXRMapView::VXRMapView(const orv::Rect& frame) : orv::UIView(frame) {
 
 VXRMapView::~VXRMapView() { mapView_->setDelegate({}); }
 
-void VXRMapView::click() { mapView_->setUserTrackingMode(orv::MKUserTrackingMode::Follow, true); }
+void VXRMapView::click() {
+    mapView_->setUserTrackingMode(orv::MKUserTrackingMode::Follow, true);
+    userPositionKnownOrSaySo(*mapView_);
+}
+
+bool userPositionKnownOrSaySo(const orv::MKMapView& map) {
+    if (map.userLocation()->location() || orv::DeviceLocation::current()) return true;
+    auto alert = orv::UIAlertView::initWithTitle("", kUnknownPositionMessage, {}, kUnknownPositionButton);
+    orv::views::setHighLightTitle(*alert, kUnknownPositionButton);
+    alert->show();
+    return false;
+}
 
 int64_t VXRMapView::indexOf(const orv::MKAnnotation* annotation) const {
     for (size_t i = 0; i < items_.size(); ++i)

@@ -1,6 +1,6 @@
 #pragma once
 // The reusable map panel of place pins: a map filling the panel, a locate button at its lower
-// left (the map then follows the user) and pins (VXRMapViewItem) whose images swap while
+// left (the map then follows the user; with no position known an alert says so) and pins (VXRMapViewItem) whose images swap while
 // selected. setItems frames all pins in one region that trims about a tenth at each edge and
 // doubles the central extent; setSelectIndex selects a pin and centres it, zooming in to at
 // most 0.3 degree; the delegate hears which pin the user (or the code) selected.
@@ -90,6 +90,13 @@ private:
     // built: this forwarder, owned by the panel, stands in for it.
     std::shared_ptr<orv::MKMapViewDelegate> forwarder_;
 };
+
+// The locate buttons' check: whether the map has the user's position or the device knows it.
+// When neither does, following the user would show nothing: an alert says so and the answer
+// is false.
+bool userPositionKnownOrSaySo(const orv::MKMapView& map);
+inline constexpr const char* kUnknownPositionMessage = "暂时无法获取您的位置";
+inline constexpr const char* kUnknownPositionButton = "知道了";
 
 class VXRMapIconManager : public orv::Object {
     ORV_CLASS(VXRMapIconManager, orv::Object)

@@ -7,6 +7,7 @@
 #include "places/KSVMapTool.h"
 #include "places/LocationCenter.h"
 #include "places/PlaceViews.h"
+#include "places/VXRMapView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/TextLayout.h"
@@ -200,7 +201,10 @@ void VXRPoiMapViewController::resetMapRegion() {
 }
 
 void VXRPoiMapViewController::buttonLocateUserClicked() {
-    if (auto map = mapView()) map->setUserTrackingMode(orv::MKUserTrackingMode::Follow, true);
+    auto map = mapView();
+    if (!map) return;
+    map->setUserTrackingMode(orv::MKUserTrackingMode::Follow, true);
+    userPositionKnownOrSaySo(*map);
 }
 
 std::shared_ptr<orv::MKAnnotationView> VXRPoiMapViewController::mapViewViewForAnnotation(

@@ -7,6 +7,8 @@
 #include "places/calendar/DSLCalendarView.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/ui/DeviceInput.h"
+#include "platform/ui/ScreenRenderer.h"
+#include "platform/window/PointerInput.h"
 
 using namespace orv::places;
 using placestest::day;
@@ -347,6 +349,40 @@ TEST_F(PickerTest, ATappedDayComesBackWithTheNextAndCancelWithNothing) {
     EXPECT_FALSE(checkIn);
     EXPECT_FALSE(checkOut);
     EXPECT_EQ(lock(), 0);
+}
+
+// With the desktop's pointer held down, the selection and the night count follow the drag
+// before the button is let go, and the screen drawn shows them.
+TEST_F(PickerTest, TheNightCountFollowsAPointerDragBeforeRelease) {
+    advance(0.3);
+    const auto& calendar = window->calView();
+    auto centre = [&](int d) {
+        auto view = calendar->dayViewForDay(day(2015, 3, d));
+        const orv::Rect b = view->bounds();
+        return view->convertPointToView(orv::makePoint(b.size.width / 2, b.size.height / 2), nullptr);
+    };
+    auto nights = [&] { return calendar->monthSelectorView()->countNightsLabel()->text(); };
+    orv::ScreenCompositor compositor(2.0);
+    compositor.update();
+    orv::PointerInput pointer;
+    pointer.press(centre(10), 1.0);
+    for (int d = 11; d <= 14; ++d) pointer.move(centre(d), 1.0 + d * 0.02);
+    EXPECT_FALSE(pointer.isDraggingScrollView());
+    ASSERT_TRUE(calendar->selectedRange());
+    EXPECT_TRUE(isSameDay(calendar->selectedRange()->startDay(), day(2015, 3, 10)));
+    EXPECT_TRUE(isSameDay(calendar->selectedRange()->endDay(), day(2015, 3, 14)));
+    EXPECT_EQ(nights(), "4");
+    // The frame drawn now differs where the count stands.
+    const orv::Rect count = calendar->monthSelectorView()->countNightsLabel()->convertRectToView(
+        calendar->monthSelectorView()->countNightsLabel()->bounds(), nullptr);
+    bool countRedrawn = false;
+    for (const orv::PixelRect& r : compositor.update())
+        countRedrawn = countRedrawn || (r.x <= count.origin.x * 2 + count.size.width * 2 && r.x + r.width >= count.origin.x * 2 &&
+                                        r.y <= count.origin.y * 2 + count.size.height * 2 && r.y + r.height >= count.origin.y * 2);
+    EXPECT_TRUE(countRedrawn);
+    pointer.release(centre(14), 1.5);
+    EXPECT_EQ(nights(), "4");
+    EXPECT_EQ(calls, 0);
 }
 
 TEST_F(PickerTest, TouchesAreIgnoredWhileTheCalendarSlides) {

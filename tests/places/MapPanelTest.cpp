@@ -5,6 +5,7 @@
 #include "places/VXRMapView.h"
 #include "platform/maps/MapTileLoader.h"
 #include "platform/ui/DeviceInput.h"
+#include "platform/ui/UIAlertView.h"
 #include "store/items/PoiItem.h"
 
 using namespace orv::places;
@@ -167,4 +168,18 @@ TEST_F(MapPanelTest, TheLocateButtonKeepsToTheLowerLeftAndFollowsTheUser) {
     ASSERT_TRUE(orv::DeviceInput::tap("定位"));
     EXPECT_EQ(panel->mapView()->userTrackingMode(), orv::MKUserTrackingMode::Follow);
     EXPECT_TRUE(panel->mapView()->showsUserLocation());
+    // Nobody knows where the device is: the button says so rather than doing nothing.
+    ASSERT_EQ(orv::UIAlertView::visibleAlertViews().size(), 1u);
+    auto alert = orv::UIAlertView::visibleAlertViews().front();
+    EXPECT_EQ(alert->message(), kUnknownPositionMessage);
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), kUnknownPositionButton);
+    alert->dismissWithClickedButtonIndex(0, false);
+
+    // Once the device knows, the button follows the user and says nothing.
+    orv::DeviceLocation::setLocation({39.95, 116.45});
+    ASSERT_TRUE(orv::DeviceInput::tap("定位"));
+    EXPECT_TRUE(orv::UIAlertView::visibleAlertViews().empty());
+    advance(0.1);
+    ASSERT_TRUE(panel->mapView()->userLocation()->location());
+    EXPECT_NEAR(panel->mapView()->centerCoordinate().latitude, 39.95, 1e-6);
 }

@@ -6,6 +6,7 @@
 #include "app/VXRNavigationController.h"
 #include "places/LocationCenter.h"
 #include "platform/foundation/Bundle.h"
+#include "places/VXRMapView.h"
 #include "places/VXRPoiMapViewController.h"
 #include "platform/maps/MapTileLoader.h"
 #include "platform/ui/DeviceInput.h"
@@ -109,6 +110,19 @@ TEST_F(PoiMapScreenTest, FarOrUnknownUsersLeaveOnlyThePlaceATenthOfADegreeAcross
         EXPECT_NEAR(std::min(r.span.latitudeDelta, r.span.longitudeDelta), 0.01, 1e-4);
         window->setHidden(true);
     }
+}
+
+TEST_F(PoiMapScreenTest, TheLocateButtonFollowsTheUserOrSaysThePositionIsUnknown) {
+    open();
+    ASSERT_TRUE(orv::DeviceInput::tap("我的位置"));
+    ASSERT_EQ(orv::UIAlertView::visibleAlertViews().size(), 1u);
+    EXPECT_EQ(orv::UIAlertView::visibleAlertViews().front()->message(), kUnknownPositionMessage);
+    orv::UIAlertView::visibleAlertViews().front()->dismissWithClickedButtonIndex(0, false);
+
+    userAt(39.95, 116.45);
+    ASSERT_TRUE(orv::DeviceInput::tap("我的位置"));
+    EXPECT_TRUE(orv::UIAlertView::visibleAlertViews().empty());
+    EXPECT_EQ(screen->mapView()->userTrackingMode(), orv::MKUserTrackingMode::Follow);
 }
 
 TEST_F(PoiMapScreenTest, TheNameLabelStandsOverThePlaceAndThereIsOnlyEverOne) {

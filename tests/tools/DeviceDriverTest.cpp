@@ -206,6 +206,8 @@ TEST_F(OrviantaSession, BadCommandsAnswerAnErrorAndTheSessionGoesOn) {
         {"tap", "tap needs"},
         {"tap 没有这个按钮", "no view matches"},
         {"tapat 10", "two numbers"},
+        {"doubletap", "doubletap needs"},
+        {"doubletap 没有这个地图", "no view matches"},
         {"drag 0 10", "drag needs"},
         {"swipe 0 sideways", "swipe needs"},
         {"url", "url needs"},

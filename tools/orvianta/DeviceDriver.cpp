@@ -84,6 +84,16 @@ Result tap(const std::string& query) {
     return ok();
 }
 
+// Two taps, the second counted as such (a map zooms in).
+Result doubleTap(const std::string& query) {
+    if (query.empty()) return fail("doubletap needs a label, a text or a view path");
+    auto view = DeviceInput::findView(query);
+    if (!view) return fail("no view matches " + inQuotes(query));
+    if (!DeviceInput::tapView(view, 1) || !DeviceInput::tapView(view, 2))
+        return fail("the double tap on " + inQuotes(query) + " was not taken (covered or hidden)");
+    return ok();
+}
+
 Result tapAt(const std::string& args) {
     auto [xText, yText] = splitFirst(args);
     double x = 0, y = 0;
@@ -102,6 +112,15 @@ Result drag(const std::string& args) {
     if (!view) return fail("no view matches " + inQuotes(query));
     if (auto scrollView = std::dynamic_pointer_cast<UIScrollView>(view)) {
         DeviceInput::dragScrollView(*scrollView, Point{dx, dy});
+        return ok();
+    }
+    // A finger dragged over a view inside a scroll view that scrolls that way drags the scroll
+    // view (a card of a strip pages it), as on the phone, instead of pressing the view.
+    const Rect b = view->bounds();
+    const Point from = view->convertPointToView(Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2}, nullptr);
+    Point moved;
+    if (auto scrollView = DeviceInput::scrollViewForDrag(view, from, Point{from.x + dx, from.y + dy}, &moved)) {
+        DeviceInput::dragScrollView(*scrollView, moved);
         return ok();
     }
     if (!DeviceInput::swipeView(view, Point{dx, dy})) return fail("the drag on " + inQuotes(query) + " was not taken");
@@ -377,7 +396,9 @@ const char* DeviceDriver::commandsHelp() {
            "  tap <label|text|path>       tap the view with that accessibility label, text or\n"
            "                              subview path (\"0/2/1\" from the key window)\n"
            "  tapat X Y                   tap at a point of the frontmost window\n"
-           "  drag <query> DX DY          drag a scroll view's content (other views: a swipe)\n"
+           "  doubletap <query>           tap the view twice (a map zooms in)\n"
+           "  drag <query> DX DY          drag a scroll view's content, or the scroll view\n"
+           "                              around the view that scrolls that way (else a swipe)\n"
            "  swipe <query> left|right|up|down   swipe 100 points across the view\n"
            "  type <text>                 type into the field being edited\n"
            "  return                      press the keyboard's return key\n"
@@ -436,6 +457,7 @@ DeviceDriver::Result DeviceDriver::run(const std::string& line) {
     if (command == "tap") return tap(args);
     if (command == "tapat") return tapAt(args);
     if (command == "drag") return drag(args);
+    if (command == "doubletap") return doubleTap(args);
     if (command == "swipe") return swipe(args);
     if (command == "type") {
         // Everything after "type " is the text, blanks included.

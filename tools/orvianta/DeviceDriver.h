@@ -8,7 +8,9 @@
 //
 //     tap <label|text|path>      a finger tap on the view found (DeviceInput::findView)
 //     tapat X Y                  a tap at a point of the frontmost window
-//     drag <query> DX DY         a scroll view's content dragged by (DX, DY); other views: a swipe
+//     doubletap <query>          two taps on the view, the second counted as a double tap
+//     drag <query> DX DY         a scroll view's content dragged by (DX, DY); another view: the
+//                                scroll view around it that scrolls that way, else a swipe
 //     swipe <query> left|right|up|down   a finger swipe of 100 points across the view
 //     type <text>                typed into the field that edits
 //     return                     the return key of the keyboard

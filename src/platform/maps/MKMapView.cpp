@@ -169,6 +169,19 @@ void MKMapView::zoomByScale(double scale, bool animated) {
     applyCamera(center_, zoom_ + std::log2(scale), animated);
 }
 
+bool MKMapView::zoomAboutPoint(double scale, const Point& p) {
+    if (!(scale > 0) || !std::isfinite(scale)) return false;
+    const double zoom = std::clamp(zoom_ + std::log2(scale), minZoom(), kMaxZoom);
+    if (std::fabs(zoom - zoom_) < 1e-9) return false;
+    // The map point under p, and the centre that keeps it there at the new zoom.
+    const Rect b = bounds();
+    const Point fromMiddle{p.x - b.origin.x - b.size.width / 2, p.y - b.origin.y - b.size.height / 2};
+    const double before = worldSize(), after = kTileSize * std::exp2(zoom);
+    const MKMapPoint under{center_.x + fromMiddle.x / before, center_.y + fromMiddle.y / before};
+    applyCamera(MKMapPoint{under.x - fromMiddle.x / after, under.y - fromMiddle.y / after}, zoom, false);
+    return true;
+}
+
 void MKMapView::applyCamera(MKMapPoint center, double zoom, bool animated) {
     ORV_DCHECK_MAIN_THREAD();
     auto keep = self();
@@ -529,6 +542,11 @@ void MKMapView::touchesEnded(const UITouchSet& touches, const UIEvent&) {
         return;
     }
     if (auto touched = touch->view(); callout_ && touched && touched->isDescendantOfView(callout_.get())) return;
+    // The second tap of a double tap zooms in; the first already did what a tap does.
+    if (touch->tapCount() == 2) {
+        zoomAboutPoint(2, touch->locationInView(this));
+        return;
+    }
     if (auto view = annotationViewUnder(touch->view())) {
         if (auto annotation = view->annotation()) selectAnnotation(annotation, true);
         return;

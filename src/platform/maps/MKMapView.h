@@ -18,6 +18,8 @@
 // while selected (none for an empty title); there is at most one.
 //
 // A finger moved across the map pans it; the region change is reported when the finger lifts.
+// A double tap zooms in one level about the tapped point; the desktop's wheel and zoom keys
+// zoom through zoomAboutPoint (UIZoomHandler), the point under the pointer staying put.
 // With showsUserLocation the map runs a location manager of its own (CLLocationManager.h) and
 // shows the user's position once a fix comes; tracking mode "follow" keeps it centred until
 // the user pans. Region changes asked for with animation take effect at once (the delegate
@@ -122,7 +124,7 @@ public:
     virtual void mapViewDidChangeUserTrackingMode(MKMapView& map, MKUserTrackingMode mode, bool animated) {}
 };
 
-class MKMapView : public UIView, public UITouchHandler, public CLLocationManagerDelegate {
+class MKMapView : public UIView, public UITouchHandler, public UIZoomHandler, public CLLocationManagerDelegate {
     ORV_CLASS(MKMapView, UIView)
 public:
     static constexpr double kTileSize = 256;  // points of one tile at its own zoom
@@ -156,6 +158,9 @@ public:
     void setZoomLevel(double zoom, bool animated = false);
     // Zooms in by the factor (below 1 zooms out) about the centre: the span divides by it.
     void zoomByScale(double scale, bool animated = false);
+    // The same about a point of the view: the coordinate under it stays under it. False when
+    // the zoom did not change (at kMaxZoom or the world's width, or a scale that is no number).
+    bool zoomAboutPoint(double scale, const Point& pointInView) override;
 
     Point convertCoordinateToPointToView(const CLLocationCoordinate2D& coordinate, const UIView* view) const;
     CLLocationCoordinate2D convertPointToCoordinateFromView(const Point& point, const UIView* view) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIApplication.h"
@@ -233,6 +234,36 @@ bool DeviceInput::longPressView(const std::shared_ptr<UIView>& view, double seco
 
 void DeviceInput::dragScrollView(UIScrollView& scrollView, const Point& delta, const Point& velocity) {
     scrollView.drag(delta, velocity);
+}
+
+bool DeviceInput::scrollsAlong(const UIScrollView& s, bool vertical) {
+    if (!s.isScrollEnabled()) return false;
+    const EdgeInsets& inset = s.contentInset();
+    if (vertical)
+        return s.alwaysBounceVertical() || s.contentSize().height + inset.top + inset.bottom > s.bounds().size.height;
+    return s.alwaysBounceHorizontal() || s.contentSize().width + inset.left + inset.right > s.bounds().size.width;
+}
+
+Point DeviceInput::deltaInView(const UIView& view, const Point& from, const Point& to) {
+    // Both ends through the same bounds: the view's own scrolling cancels out.
+    const Point a = view.convertPointFromView(from, nullptr), b = view.convertPointFromView(to, nullptr);
+    return Point{b.x - a.x, b.y - a.y};
+}
+
+std::shared_ptr<UIScrollView> DeviceInput::scrollViewForDrag(const std::shared_ptr<UIView>& view, const Point& from,
+                                                             const Point& to, Point* localDelta) {
+    for (auto v = view; v; v = v->superview()) {
+        // A view that follows the finger itself (a map, a calendar) keeps the drag, as its own
+        // pan wins over the scroll view's on the phone.
+        if (dynamic_cast<UITouchHandler*>(v.get())) return nullptr;
+        auto s = std::dynamic_pointer_cast<UIScrollView>(v);
+        if (!s) continue;
+        const Point d = deltaInView(*s, from, to);
+        if (!scrollsAlong(*s, std::abs(d.y) >= std::abs(d.x))) continue;
+        if (localDelta) *localDelta = d;
+        return s;
+    }
+    return nullptr;
 }
 
 bool DeviceInput::typeText(const std::shared_ptr<UITextField>& field, const std::string& text) {

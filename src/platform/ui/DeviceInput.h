@@ -64,6 +64,17 @@ public:
     // The scroll view's drag driver: the finger moves the content by `delta` and lifts with
     // `velocity` (points per millisecond).
     static void dragScrollView(UIScrollView& scrollView, const Point& delta, const Point& velocity = Point{0, 0});
+    // Whether a finger can scroll the scroll view along its own vertical (or horizontal) axis.
+    static bool scrollsAlong(const UIScrollView& scrollView, bool vertical);
+    // The scroll view that a finger landing on `view` and moving from `windowFrom` to
+    // `windowTo` drags: the nearest at or above it that scrolls along the move as it sees it
+    // (a strip turned a quarter sees a sideways move along its length); null when none, or
+    // when a view on the way takes raw touches (UITouchHandler: it follows the finger itself).
+    // `localDelta` gets the move in that scroll view's space.
+    static std::shared_ptr<UIScrollView> scrollViewForDrag(const std::shared_ptr<UIView>& view, const Point& windowFrom,
+                                                           const Point& windowTo, Point* localDelta = nullptr);
+    // A finger's move between two window points, in the view's space (its transforms undone).
+    static Point deltaInView(const UIView& view, const Point& windowFrom, const Point& windowTo);
     // Taps the field to edit it (when it does not yet), then types the text character by
     // character. False when it could not edit or the delegate refused a character.
     static bool typeText(const std::shared_ptr<UITextField>& field, const std::string& text);

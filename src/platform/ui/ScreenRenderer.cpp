@@ -723,6 +723,8 @@ private:
             appendBytes(out, field->textColor());
             appendBytes(out, field->isSecureTextEntry());
             appendFont(out, field->font());
+            appendBytes(out, field->isEditing());
+            appendBytes(out, field->hasSelection());
         }
     }
 
@@ -808,22 +810,20 @@ private:
 
     void drawTextField(const UITextField& field) {
         const Rect& b = field.bounds();
-        Rect box = b;
         switch (field.borderStyle()) {
             case UITextBorderStyle::None: break;
             case UITextBorderStyle::Line:
             case UITextBorderStyle::Bezel:
                 strokeBorder(cr_, b, 0, 1, UIColor::darkGrayColor());
-                box = rectInset(b, 4, 0);
                 break;
             case UITextBorderStyle::RoundedRect:
                 roundedRect(cr_, b, 5);
                 setColor(cr_, UIColor::whiteColor());
                 cairo_fill(cr_);
                 strokeBorder(cr_, b, 5, 1, UIColor::colorWithWhite(0.8, 1));
-                box = rectInset(b, 7, 0);
                 break;
         }
+        const Rect box = field.textRectForBounds(b);
         TextDrawStyle style;
         style.alignment = static_cast<int32_t>(field.textAlignment());
         style.maxLines = 1;
@@ -834,17 +834,47 @@ private:
             style.color = UIColor::colorWithWhite(0.7, 1);
         } else {
             style.color = field.textColor();
-            if (field.isSecureTextEntry()) text = bullets(text);
+            text = field.displayedText();
         }
-        TextLayout::draw(cr_, text, nullptr, field.font(), box, style);
-    }
-
-    // One bullet per character (code point) of a secure entry.
-    static std::string bullets(const std::string& text) {
-        std::string out;
-        for (unsigned char ch : text)
-            if ((ch & 0xC0) != 0x80) out += "\u2022";
-        return out;
+        if (!field.isEditing()) {
+            TextLayout::draw(cr_, text, nullptr, field.font(), box, style);
+            return;
+        }
+        // Editing: the whole text, slid left when it is wider than the field, so that the
+        // characters being typed show beside the caret.
+        const Rect caret = field.caretRect();
+        Rect textBox = box;
+        textBox.size.width -= UITextField::kCaretWidth;
+        if (field.text().empty()) {
+            // The placeholder starts beside the caret, not under it.
+            if (caret.origin.x <= textBox.origin.x) {
+                textBox.origin.x += UITextField::kCaretWidth + 1;
+                textBox.size.width -= UITextField::kCaretWidth + 1;
+            }
+        } else {
+            style.mode = NSLineBreakMode::ByClipping;
+            if (const double offset = field.editingTextOffset(); offset > 0) {
+                textBox.origin.x -= offset;
+                textBox.size.width += offset;
+                style.alignment = static_cast<int32_t>(NSTextAlignment::Left);
+            }
+        }
+        cairo_save(cr_);
+        cairo_rectangle(cr_, box.origin.x, box.origin.y, box.size.width, box.size.height);
+        cairo_clip(cr_);
+        if (field.hasSelection()) {
+            const double left = std::max(box.origin.x, caret.origin.x - TextLayout::measure(text, field.font(), 0, 1).size.width);
+            setColor(cr_, UIColor::colorWithRGB(0xB4D5FE));
+            cairo_rectangle(cr_, left, caret.origin.y, caret.origin.x - left, caret.size.height);
+            cairo_fill(cr_);
+        }
+        TextLayout::draw(cr_, text, nullptr, field.font(), textBox, style);
+        if (!field.hasSelection()) {
+            setColor(cr_, UIColor::colorWithRGB(0x1E7CF2));
+            cairo_rectangle(cr_, caret.origin.x, caret.origin.y, caret.size.width, caret.size.height);
+            cairo_fill(cr_);
+        }
+        cairo_restore(cr_);
     }
 
     cairo_surface_t* surfaceOf(const std::shared_ptr<UIImage>& image, int reduction) {

@@ -104,4 +104,15 @@ public:
     virtual void touchesCancelled(const UITouchSet& touches, const UIEvent& event) {}
 };
 
+// Views that zoom their content themselves (a map) implement this beside their UIView base:
+// the desktop window hands them the wheel over them, before any scroll view around them, and
+// the zoom keys.
+class UIZoomHandler {
+public:
+    virtual ~UIZoomHandler() = default;
+    // Zooms in by `scale` (below 1: out), the content under `pointInView` staying under it;
+    // false when nothing changed (a zoom limit).
+    virtual bool zoomAboutPoint(double scale, const Point& pointInView) = 0;
+};
+
 }  // namespace orv

@@ -1,7 +1,11 @@
 #include "platform/ui/UITextField.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/UIKeyboard.h"
 
 namespace orv {
@@ -20,6 +24,7 @@ UITextField::~UITextField() {
 
 void UITextField::setText(std::string text) {
     text_ = std::move(text);
+    allSelected_ = false;
     setNeedsDisplay();
 }
 
@@ -50,6 +55,7 @@ bool UITextField::resign(bool force) {
     auto self = std::static_pointer_cast<UITextField>(shared_from_this());
     if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this) && !force) return false;
     editing_ = false;
+    allSelected_ = false;
     if (editingField().lock() == self) editingField().reset();
     if (auto d = delegate()) d->textFieldDidEndEditing(*this);
     sendActionsForControlEvents(UIControlEventEditingDidEnd);
@@ -68,6 +74,7 @@ bool UITextField::replace(NSRange range, const std::string& replacement, size_t 
     auto self = std::static_pointer_cast<UITextField>(shared_from_this());
     if (auto d = delegate(); d && !d->textFieldShouldChangeCharactersInRange(*this, range, replacement)) return false;
     text_.replace(byteStart, byteLength, replacement);
+    allSelected_ = false;
     setNeedsDisplay();
     sendActionsForControlEvents(UIControlEventEditingChanged);
     NotificationCenter::defaultCenter().post(UITextFieldTextDidChangeNotification, self);
@@ -75,11 +82,13 @@ bool UITextField::replace(NSRange range, const std::string& replacement, size_t 
 }
 
 bool UITextField::insertText(const std::string& text) {
+    if (allSelected_) return replace(selectedRange(), text, 0, text_.size());
     return replace(NSRange{utf16Length(text_), 0}, text, text_.size(), 0);
 }
 
 bool UITextField::deleteBackward() {
     if (!editing_ || text_.empty()) return false;
+    if (allSelected_) return replace(selectedRange(), "", 0, text_.size());
     // The last code point: step back over continuation bytes.
     size_t start = text_.size() - 1;
     while (start > 0 && (static_cast<unsigned char>(text_[start]) & 0xC0) == 0x80) --start;
@@ -93,6 +102,8 @@ bool UITextField::clear() {
     if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) return false;
     auto self = std::static_pointer_cast<UITextField>(shared_from_this());
     text_.clear();
+    allSelected_ = false;
+    setNeedsDisplay();
     sendActionsForControlEvents(UIControlEventEditingChanged);
     NotificationCenter::defaultCenter().post(UITextFieldTextDidChangeNotification, self);
     return true;
@@ -104,6 +115,57 @@ bool UITextField::returnKey() {
     if (auto d = delegate(); d && !d->textFieldShouldReturn(*this)) return false;
     sendActionsForControlEvents(UIControlEventEditingDidEndOnExit);
     return true;
+}
+
+bool UITextField::selectAll() {
+    if (!editing_ || text_.empty()) return false;
+    allSelected_ = true;
+    setNeedsDisplay();
+    return true;
+}
+
+NSRange UITextField::selectedRange() const {
+    const uint64_t length = utf16Length(text_);
+    return allSelected_ ? NSRange{0, length} : NSRange{length, 0};
+}
+
+Rect UITextField::textRectForBounds(const Rect& b) const {
+    switch (borderStyle_) {
+        case UITextBorderStyle::None: return b;
+        case UITextBorderStyle::Line:
+        case UITextBorderStyle::Bezel: return rectInset(b, 4, 0);
+        case UITextBorderStyle::RoundedRect: return rectInset(b, 7, 0);
+    }
+    return b;
+}
+
+std::string UITextField::displayedText() const {
+    if (!secure_) return text_;
+    std::string out;
+    for (unsigned char ch : text_)
+        if ((ch & 0xC0) != 0x80) out += "\u2022";
+    return out;
+}
+
+double UITextField::editingTextOffset() const {
+    if (text_.empty()) return 0;
+    const double room = textRectForBounds(bounds()).size.width - kCaretWidth;
+    const double width = TextLayout::measure(displayedText(), font_, 0, 1).size.width;
+    return std::max(0.0, width - room);
+}
+
+Rect UITextField::caretRect() const {
+    const Rect box = textRectForBounds(bounds());
+    const double room = box.size.width - kCaretWidth;
+    const double width = text_.empty() ? 0 : TextLayout::measure(displayedText(), font_, 0, 1).size.width;
+    double x = box.origin.x + std::min(width, room);
+    if (width < room) {
+        // The text's end as its alignment places it in the room left of the caret.
+        if (alignment_ == NSTextAlignment::Center) x += (room - width) / 2;
+        if (alignment_ == NSTextAlignment::Right) x += room - width;
+    }
+    const double height = std::min(box.size.height, std::ceil(TextLayout::lineHeight(font_)));
+    return makeRect(x, box.origin.y + (box.size.height - height) / 2, kCaretWidth, height);
 }
 
 void UITextField::endTracking(const Point& point) {

@@ -5,6 +5,11 @@
 // through insertText / deleteBackward / returnKey, which ask the delegate first as the
 // keyboard does; setText in code asks nothing and sends nothing.
 // Ranges count UTF-16 units, as on the phone.
+//
+// While editing, the caret stands after the text (typing appends there) and the text slides
+// left as far as it must to keep the caret inside the field; selectAll selects the whole text,
+// which the next typed text replaces and deleteBackward removes. Not editing, a text wider than
+// the field is cut with an ellipsis.
 // Thread-safety: main thread only.
 #include <cstdint>
 #include <memory>
@@ -98,6 +103,22 @@ public:
     bool clear();
     // The return key: asks textFieldShouldReturn, then sends EditingDidEndOnExit.
     bool returnKey();
+    // Selects the whole text (while editing, with some text); false otherwise.
+    bool selectAll();
+    // The selection: the whole text after selectAll, else empty at the caret (the text's end).
+    NSRange selectedRange() const;
+    bool hasSelection() const { return allSelected_; }
+
+    // ---- Layout of the drawn text ------------------------------------------------------------
+    // The text's box inside the border.
+    Rect textRectForBounds(const Rect& bounds) const;
+    // What is drawn: the text, or a bullet for each character of a secure entry.
+    std::string displayedText() const;
+    // While editing: how far the text slides left to keep the caret in view (0 when it fits),
+    // and where the caret is drawn, in the field's bounds.
+    double editingTextOffset() const;
+    Rect caretRect() const;
+    static constexpr double kCaretWidth = 2;
 
     // A tap on the field starts editing.
     void endTracking(const Point& point) override;
@@ -121,6 +142,7 @@ private:
     UITextBorderStyle borderStyle_ = UITextBorderStyle::None;
     std::weak_ptr<UITextFieldDelegate> delegate_;
     bool editing_ = false;
+    bool allSelected_ = false;
 };
 
 // Ends editing of the field that edits inside the view (the view itself included); `force`

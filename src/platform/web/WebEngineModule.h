@@ -121,6 +121,8 @@ public:
     virtual void textTyped(const std::string& text) = 0;
     virtual void returnPressed() = 0;
     virtual void backspacePressed() = 0;
+    // Ctrl+A.
+    virtual void selectAllPressed() = 0;
     virtual void focusLost() = 0;
     // A person closed the window; false leaves it to the toolkit (which hides it).
     virtual bool closeRequested() = 0;
@@ -162,6 +164,9 @@ public:
     virtual void deleteAllCookies(std::function<void()> completion) = 0;
     // Whether the X display `name` can be opened (asked before start, which needs none).
     virtual bool canOpenXDisplay(const std::string& name) = 0;
+    // The part of the display's main monitor that windows may take (without panels and docks),
+    // in pixels; false when the toolkit cannot tell (after start).
+    virtual bool displayWorkArea(int& widthPixels, int& heightPixels) = 0;
     // A shown window of `widthPixels` x `heightPixels` at two pixels per point (after start).
     virtual std::unique_ptr<Window> makeWindow(WindowClient& client, const std::string& title, int widthPixels,
                                                int heightPixels) = 0;

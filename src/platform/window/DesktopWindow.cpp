@@ -222,7 +222,11 @@ struct DesktopWindow::Impl final : web_module::WindowClient {
     // ---- keys and text ------------------------------------------------------------------------
 
     void textTyped(const std::string& text) override {
-        DeviceInput::typeText(text);
+        // With no field to type into, + and - are the zoom keys of a map on the screen.
+        if (!UITextField::currentEditingField() && (text == "+" || text == "=" || text == "-"))
+            PointerInput::zoomKey(text == "-" ? 0.5 : 2);
+        else
+            DeviceInput::typeText(text);
         scheduleFrame();
     }
 
@@ -233,6 +237,11 @@ struct DesktopWindow::Impl final : web_module::WindowClient {
 
     void backspacePressed() override {
         if (auto field = UITextField::currentEditingField()) field->deleteBackward();
+        scheduleFrame();
+    }
+
+    void selectAllPressed() override {
+        if (auto field = UITextField::currentEditingField()) field->selectAll();
         scheduleFrame();
     }
 
@@ -269,8 +278,13 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(std::string* error) {
     std::unique_ptr<DesktopWindow> w(new DesktopWindow());
     Impl& d = *w->impl_;
     d.screen = UIScreen::mainScreen().bounds().size;
-    // Two pixels per point.
-    d.window = toolkit->makeWindow(d, "orvianta", int(d.screen.width * 2), int(d.screen.height * 2));
+    // Two pixels per point, unless the display is smaller: a window taller than the display
+    // would hide the tab bar below its edge. The screen then shows scaled, as in a resized window.
+    Size size{d.screen.width * 2, d.screen.height * 2};
+    int areaWidth = 0, areaHeight = 0;
+    if (toolkit->displayWorkArea(areaWidth, areaHeight))
+        size = WindowScaling::openingSize(size, Size{double(areaWidth), double(areaHeight)});
+    d.window = toolkit->makeWindow(d, "orvianta", int(size.width), int(size.height));
     RunLoop::main().setBeforeWaitingObserver([impl = &d] { impl->scheduleFrame(); });
     d.scheduleFrame();
     logInfo(kTag, "opened on " + std::string(display));

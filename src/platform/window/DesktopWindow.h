@@ -4,7 +4,8 @@
 // the screen shows, at the screen's size in points at 2x, and turns the mouse and the
 // keyboard into the device's input: the pointer through PointerInput, keys and pasted text
 // (and the input method's committed text) into the field that edits, Return as the
-// keyboard's return key.
+// keyboard's return key, Ctrl+A as selecting the field's whole text; with no field editing,
+// + and - zoom the map shown.
 //
 // Frames follow damage, never a clock: the run loop reports each busy stretch that ended
 // (RunLoop::setBeforeWaitingObserver), input and the window's own exposure add theirs, and a
@@ -12,7 +13,9 @@
 // pace, with the run loop's own work between any two of them however long a render takes;
 // while nothing changes, nothing is drawn and the process sleeps. A frame draws and paints
 // only the pixels of the views that changed (ScreenCompositor). A resized window
-// scales the same screen (WindowScaling). Closing the window calls the close handler.
+// scales the same screen (WindowScaling), and so does one opened on a display too small for
+// two pixels per point: it opens fitted to the display's work area. Closing the window calls
+// the close handler.
 //
 // Thread-safety: main thread only.
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UIApplication.h"
@@ -12,14 +13,6 @@
 namespace orv {
 
 namespace {
-
-bool scrollsAlong(const UIScrollView& s, bool vertical) {
-    if (!s.isScrollEnabled()) return false;
-    const EdgeInsets& inset = s.contentInset();
-    if (vertical)
-        return s.alwaysBounceVertical() || s.contentSize().height + inset.top + inset.bottom > s.bounds().size.height;
-    return s.alwaysBounceHorizontal() || s.contentSize().width + inset.left + inset.right > s.bounds().size.width;
-}
 
 // The view under a point of the screen, in the frontmost visible window that has one.
 std::shared_ptr<UIView> viewAt(const Point& screenPoint) {
@@ -35,7 +28,7 @@ std::shared_ptr<UIView> viewAt(const Point& screenPoint) {
 
 std::shared_ptr<UIScrollView> PointerInput::scrollViewFor(const std::shared_ptr<UIView>& view, bool vertical) {
     for (auto v = view; v; v = v->superview())
-        if (auto s = std::dynamic_pointer_cast<UIScrollView>(v); s && scrollsAlong(*s, vertical)) return s;
+        if (auto s = std::dynamic_pointer_cast<UIScrollView>(v); s && DeviceInput::scrollsAlong(*s, vertical)) return s;
     return nullptr;
 }
 
@@ -60,18 +53,19 @@ void PointerInput::move(const Point& p, double time) {
     last_ = p;
     lastTime_ = time;
     if (scrolling_) {
-        scrolling_->dragBy(Point{p.x - from.x, p.y - from.y});
+        scrolling_->dragBy(DeviceInput::deltaInView(*scrolling_, from, p));
         return;
     }
-    const double dx = p.x - start_.x, dy = p.y - start_.y;
-    if (std::hypot(dx, dy) >= kDragSlop) {
-        if (auto s = scrollViewFor(pressedView_.lock(), std::abs(dy) >= std::abs(dx))) {
+    if (std::hypot(p.x - start_.x, p.y - start_.y) >= kDragSlop) {
+        // Along the scroll view's own axes: a strip turned a quarter scrolls under a sideways move.
+        Point moved;
+        if (auto s = DeviceInput::scrollViewForDrag(pressedView_.lock(), start_, p, &moved)) {
             // The finger is scrolling, not pressing: what it landed on lets go of it.
             if (touch_) DeviceInput::touchCancel(touch_);
             touch_ = nullptr;
             scrolling_ = s;
             s->beginDragging();
-            s->dragBy(Point{dx, dy});
+            s->dragBy(moved);
             return;
         }
     }
@@ -80,18 +74,20 @@ void PointerInput::move(const Point& p, double time) {
 
 Point PointerInput::contentVelocity(double time) const {
     const double span = lastTime_ - previousTime_;
-    if (span <= 0 || time - lastTime_ > kRestAfter) return Point{0, 0};
-    // Points per millisecond; the content's offset moves against the finger.
-    return Point{-(last_.x - previous_.x) / (span * 1000), -(last_.y - previous_.y) / (span * 1000)};
+    if (span <= 0 || time - lastTime_ > kRestAfter || !scrolling_) return Point{0, 0};
+    // Points per millisecond in the scroll view's space; the content's offset moves against the finger.
+    const Point d = DeviceInput::deltaInView(*scrolling_, previous_, last_);
+    return Point{-d.x / (span * 1000), -d.y / (span * 1000)};
 }
 
 void PointerInput::release(const Point& p, double time) {
     if (!pressed_) return;
     if (p.x != last_.x || p.y != last_.y) move(p, time);
     if (scrolling_) {
+        const Point velocity = contentVelocity(time);
         auto s = std::move(scrolling_);
         scrolling_ = nullptr;
-        s->endDragging(contentVelocity(time));
+        s->endDragging(velocity);
     } else if (touch_) {
         DeviceInput::touchUp(touch_);
     }
@@ -113,7 +109,16 @@ void PointerInput::cancel() {
 
 bool PointerInput::wheel(const Point& p, const Point& steps) {
     const bool vertical = std::abs(steps.y) >= std::abs(steps.x);
-    auto s = scrollViewFor(viewAt(p), vertical);
+    const std::shared_ptr<UIView> under = viewAt(p);
+    // A view that zooms (a map) takes the wheel before a scroll view around it: turned away
+    // from the person it zooms in, about the pointer.
+    for (auto v = under; v; v = v->superview())
+        if (auto* zoomable = dynamic_cast<UIZoomHandler*>(v.get())) {
+            if (!vertical || steps.y == 0) return false;
+            const Point inView = v->convertPointFromView(p, nullptr);
+            return zoomable->zoomAboutPoint(std::exp2(-steps.y * kWheelZoomPerStep), inView);
+        }
+    auto s = scrollViewFor(under, vertical);
     if (!s) return false;
     const Point lo = s->minimumContentOffset(), hi = s->maximumContentOffset();
     const Point from = s->contentOffset();
@@ -122,6 +127,36 @@ bool PointerInput::wheel(const Point& p, const Point& steps) {
     if (to.x == from.x && to.y == from.y) return false;
     s->setContentOffset(to);
     return true;
+}
+
+bool PointerInput::zoomKey(double scale) {
+    // The largest zoomable view that shows in the frontmost window that has one.
+    auto windows = UIApplication::sharedApplication()->windows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if ((*it)->isHidden()) continue;
+        (*it)->layoutIfNeeded();
+        std::shared_ptr<UIView> best;
+        double bestArea = 0;
+        std::function<void(const std::shared_ptr<UIView>&)> visit = [&](const std::shared_ptr<UIView>& v) {
+            if (v->isHidden() || v->alpha() < 0.01) return;
+            if (dynamic_cast<UIZoomHandler*>(v.get())) {
+                const Rect r = v->convertRectToView(v->bounds(), nullptr);
+                const Rect shown = rectIntersection(r, (*it)->bounds());
+                const double area = std::max(0.0, shown.size.width) * std::max(0.0, shown.size.height);
+                if (area > bestArea) {
+                    bestArea = area;
+                    best = v;
+                }
+            }
+            for (const auto& sub : v->subviews()) visit(sub);
+        };
+        visit(*it);
+        if (!best) continue;
+        const Rect b = best->bounds();
+        return dynamic_cast<UIZoomHandler*>(best.get())
+            ->zoomAboutPoint(scale, Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2});
+    }
+    return false;
 }
 
 }  // namespace orv

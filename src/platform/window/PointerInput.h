@@ -5,10 +5,13 @@
 // - a press is a touch on the frontmost window that has a view under it; moves and the
 //   release follow it, so taps, long presses (the recognisers' own timers) and swipes work as
 //   on the phone, with the velocity of the moves' timestamps;
-// - a move past a few points over a scroll view that scrolls that way becomes a drag of it
-//   instead (the touch is cancelled), and the release hands the scroll view the finger's last
-//   velocity, so a flick decelerates and a list pulled at its end refreshes or loads more;
-// - the wheel scrolls the scroll view under the pointer, within its content.
+// - a move past a few points over a scroll view that scrolls that way, as the scroll view sees
+//   it (a strip turned a quarter scrolls under a sideways move), becomes a drag of it instead
+//   (the touch is cancelled) unless the finger is on a view that follows it itself (a map);
+//   the release hands the scroll view the finger's last velocity, so a flick decelerates and
+//   a list pulled at its end refreshes or loads more;
+// - the wheel zooms a zoomable view under the pointer (a map: UIZoomHandler) about the
+//   pointer, else scrolls the scroll view under it, within its content.
 //
 // Times are seconds on any monotonic clock (the window's events carry their own).
 //
@@ -31,6 +34,8 @@ public:
     static constexpr double kRestAfter = 0.06;
     // Points the content moves per wheel step.
     static constexpr double kWheelStep = 40;
+    // Zoom levels (powers of two) per wheel step.
+    static constexpr double kWheelZoomPerStep = 0.5;
     // A second press this soon and this near counts as a double tap.
     static constexpr double kMultiTapInterval = 0.35;
 
@@ -42,6 +47,9 @@ public:
     // A wheel turn of (dx, dy) steps (fractions for smooth wheels) at the point; true when a
     // scroll view moved.
     bool wheel(const Point& screenPoint, const Point& steps);
+    // The zoom keys: zooms the largest zoomable view shown in the frontmost window that has
+    // one by `scale` about its middle; false when none zoomed.
+    static bool zoomKey(double scale);
 
     bool isPressed() const { return pressed_; }
     bool isDraggingScrollView() const { return scrolling_ != nullptr; }

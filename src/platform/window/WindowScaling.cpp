@@ -1,6 +1,7 @@
 #include "platform/window/WindowScaling.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace orv {
 
@@ -16,6 +17,14 @@ std::optional<Point> WindowScaling::screenPoint(const Point& w, const Size& scre
     const Point p{(w.x - offset.x) / scale, (w.y - offset.y) / scale};
     if (p.x < 0 || p.y < 0 || p.x >= screen.width || p.y >= screen.height) return std::nullopt;
     return p;
+}
+
+Size WindowScaling::openingSize(const Size& wanted, const Size& workArea) {
+    if (wanted.width <= 0 || wanted.height <= 0) return wanted;
+    const double roomHeight = workArea.height - kFrameAllowance;
+    if (workArea.width <= 0 || roomHeight <= 0) return wanted;
+    const double k = std::min({1.0, workArea.width / wanted.width, roomHeight / wanted.height});
+    return Size{std::max(1.0, std::floor(wanted.width * k)), std::max(1.0, std::floor(wanted.height * k))};
 }
 
 }  // namespace orv

@@ -16,6 +16,11 @@ struct WindowScaling {
     static WindowScaling fit(const Size& screenSize, const Size& windowSize);
     // The screen point under a window position; nothing outside the screen.
     std::optional<Point> screenPoint(const Point& windowPoint, const Size& screenSize) const;
+
+    // The size a new window opens at: `wanted` (pixels), shrunk to fit the display's work area
+    // with room for the window's frame above it, keeping its shape; whole pixels, at least one.
+    static constexpr double kFrameAllowance = 40;
+    static Size openingSize(const Size& wanted, const Size& workArea);
 };
 
 }  // namespace orv

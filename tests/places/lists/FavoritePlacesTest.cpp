@@ -14,6 +14,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
+#include "platform/window/PointerInput.h"
 #include "store/items/PoiItem.h"
 #include "store/models/UserFavoriteModels.h"
 #include "views/VXRTableStateCells.h"
@@ -244,6 +245,34 @@ TEST_F(FavoritePlaces, DraggingTheStripPagesToTheNextCardAndSelectsItsPin) {
     Frame::settle();
     EXPECT_NEAR(screen->tableView()->contentOffset().y, width, 0.5);
     EXPECT_EQ(screen->mapView()->selectIndex(), 1u);
+}
+
+// With the desktop's pointer, as a person does it: the strip runs across the screen while the
+// list inside it is turned, so a drag to the left pages to the next card (it does not press the
+// card it began on), and a click on a card opens its place.
+TEST_F(FavoritePlaces, ASidewaysDragOnTheStripPagesAndAClickOpensThePlace) {
+    auto screen = openBeijing();
+    screen->onFullMapClick();
+    Frame::settle();
+    const double width = screen->view()->bounds().size.width;
+    const auto& strip = screen->tableView();
+    const orv::Rect b = strip->bounds();
+    const orv::Point middle = strip->convertPointToView(orv::makePoint(b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2), nullptr);
+    orv::PointerInput pointer;
+    pointer.press(middle, 1.0);
+    pointer.move(orv::makePoint(middle.x - 20, middle.y), 1.02);
+    EXPECT_TRUE(pointer.isDraggingScrollView());
+    pointer.move(orv::makePoint(middle.x - 0.4 * width, middle.y + 3), 1.04);
+    pointer.release(orv::makePoint(middle.x - 0.4 * width, middle.y + 3), 1.06);
+    Frame::settle();
+    EXPECT_EQ(topName(), "VXRUserPoiController");
+    EXPECT_NEAR(strip->contentOffset().y, width, 0.5);
+    EXPECT_EQ(screen->mapView()->selectIndex(), 1u);
+
+    pointer.press(middle, 3.0);
+    pointer.release(orv::makePoint(middle.x + 1, middle.y), 3.1);
+    Frame::settle();
+    EXPECT_EQ(topName(), "VXRPOIDetailViewController");
 }
 
 TEST_F(FavoritePlaces, ReturningFromAnEmptyFullMapDoesNothing) {

@@ -81,6 +81,52 @@ TEST_F(MapTest, ZoomByScaleDividesTheSpanAndStopsAtTheLimits) {
     EXPECT_NEAR(map->region().span.longitudeDelta, 360, 1e-9);  // the world across the width
 }
 
+// The coordinate under the point stays under it, whatever the point and the scale; at a limit
+// nothing moves and the answer says so.
+TEST_F(MapTest, ZoomAboutAPointKeepsTheCoordinateUnderItInPlace) {
+    auto map = showMap();
+    struct Case {
+        Point at;
+        double scale;
+    };
+    const Case cases[] = {{{40, 60}, 2}, {{300, 450}, 2}, {{160, 240}, 4}, {{10, 470}, 0.5}, {{250, 30}, std::sqrt(2.0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.at.x << "," << c.at.y << " x" << c.scale);
+        map->setRegion({{39.9163, 116.3972}, {0.05, 0.05}});
+        const double zoom = map->zoomLevel();
+        const CLLocationCoordinate2D under = map->convertPointToCoordinateFromView(c.at, map.get());
+        EXPECT_TRUE(map->zoomAboutPoint(c.scale, c.at));
+        EXPECT_NEAR(map->zoomLevel(), zoom + std::log2(c.scale), 1e-9);
+        const Point now = map->convertCoordinateToPointToView(under, map.get());
+        EXPECT_NEAR(now.x, c.at.x, 1e-6);
+        EXPECT_NEAR(now.y, c.at.y, 1e-6);
+    }
+    map->setZoomLevel(MKMapView::kMaxZoom);
+    const CLLocationCoordinate2D centre = map->centerCoordinate();
+    EXPECT_FALSE(map->zoomAboutPoint(2, Point{20, 20}));
+    EXPECT_FALSE(map->zoomAboutPoint(std::nan(""), Point{20, 20}));
+    EXPECT_EQ(map->centerCoordinate().latitude, centre.latitude);
+    EXPECT_EQ(map->centerCoordinate().longitude, centre.longitude);
+}
+
+// A double tap zooms in one level about the finger; a single tap does not zoom.
+TEST_F(MapTest, ADoubleTapZoomsInAboutTheTappedPoint) {
+    auto map = showMap();
+    map->setRegion({{39.9163, 116.3972}, {0.05, 0.05}});
+    const double zoom = map->zoomLevel();
+    const Point at{80, 100};
+    const CLLocationCoordinate2D under = map->convertPointToCoordinateFromView(at, map.get());
+    auto touch = DeviceInput::touchDown(map, at, 1);
+    DeviceInput::touchUp(touch);
+    EXPECT_EQ(map->zoomLevel(), zoom);
+    touch = DeviceInput::touchDown(map, at, 2);
+    DeviceInput::touchUp(touch);
+    EXPECT_NEAR(map->zoomLevel(), zoom + 1, 1e-9);
+    const Point now = map->convertCoordinateToPointToView(under, map.get());
+    EXPECT_NEAR(now.x, at.x, 1e-6);
+    EXPECT_NEAR(now.y, at.y, 1e-6);
+}
+
 TEST_F(MapTest, PinsStandOnTheirCoordinatesWithTheirOffsetAndFollowTheMap) {
     auto map = showMap();
     map->setRegion({{39.9163, 116.3972}, {0.02, 0.02}});

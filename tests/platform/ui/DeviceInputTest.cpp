@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ControllerTestSupport.h"
 #include "platform/foundation/JsonValue.h"
 
@@ -151,6 +153,84 @@ TEST_F(DeviceInputTest, DeletingCountsUtf16Units) {
     EXPECT_EQ(delegate->log, (Journal{"1+2 ''"}));
     EXPECT_TRUE(endEditing(*window, false));
     EXPECT_EQ(UITextField::currentEditingField(), nullptr);
+}
+
+// Select all: the next typed text replaces the whole text and Backspace removes it, each asked
+// of the delegate with the whole range; any edit or a new text ends the selection.
+TEST_F(DeviceInputTest, SelectAllIsReplacedByTypingAndRemovedByBackspace) {
+    auto field = std::make_shared<UITextField>(makeRect(10, 200, 200, 30));
+    auto delegate = std::make_shared<DigitsOnly>();
+    window->addSubview(field);
+    EXPECT_FALSE(field->selectAll());  // not editing
+    ASSERT_TRUE(DeviceInput::typeText(field, "12😀"));
+    field->setDelegate(delegate);
+    EXPECT_EQ(field->selectedRange(), (NSRange{4, 0}));
+    ASSERT_TRUE(field->selectAll());
+    EXPECT_EQ(field->selectedRange(), (NSRange{0, 4}));
+    EXPECT_FALSE(DeviceInput::typeText("x"));  // refused: the selection stays
+    EXPECT_TRUE(field->hasSelection());
+    EXPECT_TRUE(DeviceInput::typeText("7"));
+    EXPECT_EQ(field->text(), "7");
+    EXPECT_FALSE(field->hasSelection());
+    EXPECT_TRUE(DeviceInput::typeText("8"));
+    EXPECT_EQ(field->text(), "78");
+    ASSERT_TRUE(field->selectAll());
+    EXPECT_TRUE(field->deleteBackward());
+    EXPECT_EQ(field->text(), "");
+    EXPECT_FALSE(field->selectAll());  // nothing to select
+    EXPECT_EQ(delegate->log, (Journal{"0+4 'x'", "0+4 '7'", "1+0 '8'", "0+2 ''"}));
+    field->setText("99");
+    ASSERT_TRUE(field->selectAll());
+    field->setText("5");
+    EXPECT_FALSE(field->hasSelection());
+}
+
+// Which scroll view a finger's move over a view drags, as the scroll view sees the move: a list
+// under a move along it; a strip turned a quarter under a sideways move (in its own space, along
+// its length); none across either, nor over a view that follows the finger itself.
+TEST_F(DeviceInputTest, AMoveDragsTheScrollViewThatScrollsAlongItAsItSeesIt) {
+    auto list = std::make_shared<UIScrollView>(makeRect(0, 0, 320, 300));
+    list->setContentSize(Size{320, 2000});
+    auto row = std::make_shared<UIView>(makeRect(0, 0, 320, 44));
+    list->addSubview(row);
+    auto strip = std::make_shared<UIScrollView>(makeRect(0, 0, 150, 320));
+    strip->setTransform(AffineTransform::makeRotation(-M_PI / 2));
+    strip->setCenter(Point{160, 400});
+    strip->setContentSize(Size{150, 960});
+    auto card = std::make_shared<UIView>(makeRect(0, 0, 150, 320));
+    strip->addSubview(card);
+    struct Finger : UIView, UITouchHandler {};
+    auto follower = std::make_shared<Finger>();
+    follower->setFrame(makeRect(0, 50, 320, 100));
+    list->addSubview(follower);
+    auto inFollower = std::make_shared<UIView>(makeRect(10, 10, 50, 50));
+    follower->addSubview(inFollower);
+    window->addSubview(list);
+    window->addSubview(strip);
+
+    struct Case {
+        const char* what;
+        std::shared_ptr<UIView> view;
+        Point from, to;
+        std::shared_ptr<UIScrollView> drags;
+        Point local;
+    } cases[] = {
+        {"along the list", row, {100, 20}, {100, -30}, list, {0, -50}},
+        {"across the list", row, {100, 20}, {160, 20}, nullptr, {}},
+        {"sideways on the strip", card, {250, 400}, {150, 400}, strip, {0, -100}},
+        {"up the strip", card, {250, 400}, {250, 360}, nullptr, {}},
+        {"on a view that follows the finger", inFollower, {30, 80}, {30, 20}, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Point local{-1, -1};
+        auto drags = DeviceInput::scrollViewForDrag(c.view, c.from, c.to, &local);
+        EXPECT_EQ(drags, c.drags);
+        if (drags) {
+            EXPECT_NEAR(local.x, c.local.x, 1e-9);
+            EXPECT_NEAR(local.y, c.local.y, 1e-9);
+        }
+    }
 }
 
 TEST_F(DeviceInputTest, TapOnACellSelectsItsRow) {

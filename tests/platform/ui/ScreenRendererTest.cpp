@@ -371,6 +371,60 @@ TEST_F(ScreenRendererTest, TextTakesAlignmentAndColours) {
     EXPECT_FALSE(placeholder.empty());
 }
 
+// While editing, a text wider than the field slides left so that the end being typed shows
+// beside the caret; not editing, it is cut with an ellipsis as before, so a character added at
+// the end changes nothing drawn.
+TEST_F(ScreenRendererTest, AnEditingFieldKeepsTheCaretAndTheTypedEndInView) {
+    auto window = std::make_shared<UIWindow>(makeRect(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    auto field = std::make_shared<UITextField>(makeRect(0, 0, 120, 30));
+    field->setBorderStyle(UITextBorderStyle::RoundedRect);
+    window->addSubview(field);
+    const std::string text = "beijing-shanghai-guangzhou";
+    field->setText(text);
+    const RenderedImage cut = draw(*field);
+    field->setText(text + "W");
+    EXPECT_EQ(draw(*field).pixels, cut.pixels);
+
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_GT(field->editingTextOffset(), 0);
+    const Rect caret = field->caretRect();
+    const Rect box = field->textRectForBounds(field->bounds());
+    EXPECT_LE(caret.origin.x + caret.size.width, box.origin.x + box.size.width + 1e-9);
+    EXPECT_GE(caret.origin.x, box.origin.x + box.size.width / 2);
+    const RenderedImage withW = draw(*field);
+    // The caret shows, in the tint, with the text's last strokes right before it.
+    const int cx = int(caret.origin.x + 1), cy = int(caret.origin.y + caret.size.height / 2);
+    EXPECT_PIXEL(withW, cx, cy, 0xFF1E7CF2, 2);
+    int inkNearCaret = 0;
+    for (int y = int(caret.origin.y); y < int(caret.origin.y + caret.size.height); ++y)
+        for (int x = cx - 12; x < cx - 1; ++x) inkNearCaret += withW.pixel(x, y) != kWhiteRGB;
+    EXPECT_GT(inkNearCaret, 10);
+    // The typed end changes what is drawn.
+    EXPECT_TRUE(field->deleteBackward());
+    EXPECT_NE(draw(*field).pixels, withW.pixels);
+    // A short text stays where its alignment puts it, the caret right after it.
+    field->setText("ab");
+    EXPECT_EQ(field->editingTextOffset(), 0);
+    EXPECT_LT(field->caretRect().origin.x, box.origin.x + 30);
+    // With no text the caret stands at the start and the placeholder beside it, not under it.
+    field->setText("");
+    field->setPlaceholder("搜索目的地");
+    const Rect start = field->caretRect();
+    EXPECT_EQ(start.origin.x, box.origin.x);
+    const RenderedImage empty = draw(*field, 2);
+    int leftmostGrey = empty.width;
+    // Along the caret's rows, inside the border.
+    for (int y = int(start.origin.y * 2); y < int((start.origin.y + start.size.height) * 2); ++y)
+        for (int x = 6; x < empty.width - 6; ++x) {
+            const uint32_t p = empty.pixel(x, y);
+            if (p != kWhiteRGB && !near(p, 0xFF1E7CF2, 8)) leftmostGrey = std::min(leftmostGrey, x);
+        }
+    EXPECT_GE(leftmostGrey, int((start.origin.x + start.size.width + 1) * 2));
+    EXPECT_LT(leftmostGrey, int((start.origin.x + start.size.width) * 2) + 20);
+    window->setHidden(true);
+}
+
 TEST_F(ScreenRendererTest, ButtonsDrawBackgroundImageAndTitle) {
     auto button = std::make_shared<UIButton>(makeRect(0, 0, 80, 30));
     button->setBackgroundImage(redBluePng(), UIControlStateNormal);

@@ -2,6 +2,7 @@
 // One case holds the steps: each process that brings up GTK costs seconds under the sanitizers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +11,8 @@
 #include <string>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/maps/MKMapView.h"
+#include "platform/maps/MapTileLoader.h"
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UILabel.h"
@@ -22,6 +25,8 @@
 #include "platform/web/UIWebView.h"
 #include "platform/web/WebEngine.h"
 #include "platform/window/DesktopWindow.h"
+#include "platform/window/PointerInput.h"
+#include "platform/window/WindowScaling.h"
 
 using namespace orv;
 
@@ -203,6 +208,98 @@ TEST(DesktopWindowTest, ClicksDragsAndTypingReachTheScreenAndTheWindowShowsWhatT
     });
     EXPECT_EQ(differing, 0u);
     std::remove(file.c_str());
+}
+
+// A number of `xwininfo`'s report on a window ("root" for the display), such as "Height".
+static int xwininfoField(const std::string& window, const std::string& field) {
+    const std::string command = "xwininfo " + (window == "root" ? std::string("-root") : "-id " + window);
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) return -1;
+    char line[256];
+    int value = -1;
+    while (std::fgets(line, sizeof line, out)) {
+        const std::string text = line;
+        const size_t at = text.find(field + ":");
+        if (at != std::string::npos && text.find_first_not_of(' ') == at) value = std::atoi(text.c_str() + at + field.size() + 1);
+    }
+    pclose(out);
+    return value;
+}
+
+// A phone screen taller than the test display at two pixels per point: the window opens fitted to
+// the display, the whole screen in it. Over a map the wheel zooms about the pointer, a double
+// click zooms in and + and - zoom it; in a field the text slides to keep the caret in view and
+// Ctrl+A selects all of it for the next typing to replace.
+TEST(DesktopWindowTest, ATallScreenFitsTheDisplayAndTheMapAndFieldAnswerTheHand) {
+    std::string why;
+    ASSERT_TRUE(XvfbDisplay::ensure(&why)) << why;
+    MapTileLoader::setShared(std::make_shared<MapTileLoader>(""));
+    UIScreen::mainScreen().setBounds(Rect{{0, 0}, {320, 568}});
+    auto window = std::make_shared<UIWindow>();
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto map = std::make_shared<MKMapView>(Rect{{0, 100}, {320, 300}});
+    root->view()->addSubview(map);
+    auto field = std::make_shared<UITextField>(Rect{{20, 450}, {140, 40}});
+    root->view()->addSubview(field);
+    window->layoutIfNeeded();
+    map->setRegion({{39.9163, 116.3972}, {0.05, 0.05}});
+
+    std::unique_ptr<DesktopWindow> desktop = DesktopWindow::open(&why);
+    ASSERT_NE(desktop, nullptr) << why;
+    ASSERT_TRUE(spin([&] { return desktop->framesShown() > 0; }));
+    const int displayHeight = xwininfoField("root", "Height");
+    const int width = xwininfoField(windowArg(*desktop), "Width"), height = xwininfoField(windowArg(*desktop), "Height");
+    ASSERT_GT(displayHeight, 0);
+    ASSERT_LT(displayHeight, 568 * 2) << "the test display is taller than the screen at two pixels per point";
+    EXPECT_LE(height, displayHeight);
+    EXPECT_GE(height, displayHeight - WindowScaling::kFrameAllowance - 1);
+    EXPECT_NEAR(double(width) / height, 320.0 / 568, 2.0 / height);
+    // Where a screen point is in the window now.
+    const WindowScaling scaling = WindowScaling::fit(Size{320, 568}, Size{double(width), double(height)});
+    auto to = [&](const Point& p) {
+        return "mousemove --window " + windowArg(*desktop) + " " + std::to_string(int(std::lround(scaling.offset.x + p.x * scaling.scale))) +
+               " " + std::to_string(int(std::lround(scaling.offset.y + p.y * scaling.scale)));
+    };
+
+    // Two wheel steps away from the person over the map's upper left: zoomed in about the pointer.
+    const double zoom = map->zoomLevel();
+    const Point over{80, 160};
+    const CLLocationCoordinate2D under = map->convertPointToCoordinateFromView(over, nullptr);
+    ASSERT_TRUE(run("xdotool " + to(over) + " click 4 click 4"));
+    ASSERT_TRUE(spin([&] { return map->zoomLevel() >= zoom + 2 * PointerInput::kWheelZoomPerStep - 1e-9; })) << map->zoomLevel();
+    const Point stays = map->convertCoordinateToPointToView(under, nullptr);
+    // Within the pointer's pixel.
+    EXPECT_NEAR(stays.x, over.x, 1.5 / scaling.scale);
+    EXPECT_NEAR(stays.y, over.y, 1.5 / scaling.scale);
+    ASSERT_TRUE(run("xdotool click 5 click 5"));
+    ASSERT_TRUE(spin([&] { return std::fabs(map->zoomLevel() - zoom) < 1e-6; })) << map->zoomLevel();
+
+    // A double click zooms in one level; the keys zoom in and out about the middle.
+    ASSERT_TRUE(run("xdotool " + to(Point{200, 300}) + " click --repeat 2 --delay 60 1"));
+    ASSERT_TRUE(spin([&] { return std::fabs(map->zoomLevel() - (zoom + 1)) < 1e-6; })) << map->zoomLevel();
+    ASSERT_TRUE(run("xdotool windowfocus --sync " + windowArg(*desktop) + " key plus"));
+    ASSERT_TRUE(spin([&] { return std::fabs(map->zoomLevel() - (zoom + 2)) < 1e-6; })) << map->zoomLevel();
+    ASSERT_TRUE(run("xdotool key minus key minus"));
+    ASSERT_TRUE(spin([&] { return std::fabs(map->zoomLevel() - zoom) < 1e-6; })) << map->zoomLevel();
+
+    // Typing past the field's width: the caret and the end typed stay inside the field.
+    ASSERT_TRUE(run("xdotool " + to(Point{90, 470}) + " click 1"));
+    ASSERT_TRUE(spin([&] { return field->isEditing(); }));
+    const std::string typed = "tiananmen square";
+    ASSERT_TRUE(run("xdotool type --delay 5 '" + typed + "'"));
+    ASSERT_TRUE(spin([&] { return field->text() == typed; })) << field->text();
+    EXPECT_GT(field->editingTextOffset(), 0);
+    EXPECT_LE(field->caretRect().origin.x + field->caretRect().size.width, field->bounds().size.width);
+    // Ctrl+A, then a letter: the letter is all that is left.
+    ASSERT_TRUE(run("xdotool key ctrl+a"));
+    ASSERT_TRUE(spin([&] { return field->hasSelection(); }));
+    ASSERT_TRUE(run("xdotool type z"));
+    EXPECT_TRUE(spin([&] { return field->text() == "z"; })) << field->text();
+    ASSERT_TRUE(run("xdotool key ctrl+a key BackSpace"));
+    EXPECT_TRUE(spin([&] { return field->text().empty(); })) << field->text();
+    MapTileLoader::setShared(nullptr);
 }
 
 // A page that changes by itself (here its script, run with no input to the window) shows in

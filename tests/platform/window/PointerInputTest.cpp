@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/maps/MKMapView.h"
+#include "platform/maps/MapTileLoader.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UIWindow.h"
@@ -46,6 +49,32 @@ TEST(WindowScalingTest, FitsTheScreenKeepingItsShapeAndMapsBack) {
     }
     // A window its desktop made empty divides by nothing.
     EXPECT_DOUBLE_EQ(WindowScaling::fit(screen, Size{0, 0}).scale, 1);
+}
+
+// A window opens at two pixels per point where the display has room, else shrunk into its work
+// area (less the frame's allowance) keeping the screen's shape, never larger than asked.
+TEST(WindowScalingTest, ANewWindowFitsTheDisplaysWorkArea) {
+    const double frame = WindowScaling::kFrameAllowance;
+    struct Case {
+        Size wanted, area, opens;
+    } cases[] = {
+        {{640, 1136}, {1920, 1200}, {640, 1136}},
+        {{640, 960}, {1280, 1024}, {640, 960}},
+        // The 1024-pixel display: the whole screen shows, tab bar included.
+        {{640, 1136}, {1280, 1024}, {std::floor(640 * (1024 - frame) / 1136), 1024 - frame}},
+        // A narrow display limits the width instead.
+        {{640, 1136}, {400, 2000}, {400, std::floor(1136 * 400 / 640.0)}},
+        // A display that cannot tell leaves the size alone.
+        {{640, 1136}, {0, 0}, {640, 1136}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.area.width << "x" << c.area.height);
+        const Size opens = WindowScaling::openingSize(c.wanted, c.area);
+        EXPECT_DOUBLE_EQ(opens.width, c.opens.width);
+        EXPECT_DOUBLE_EQ(opens.height, c.opens.height);
+        // The shape is kept to the pixel.
+        EXPECT_NEAR(opens.width / opens.height, c.wanted.width / c.wanted.height, 1.0 / opens.height);
+    }
 }
 
 class PointerInputTest : public ::testing::Test {
@@ -114,4 +143,127 @@ TEST_F(PointerInputTest, TheWheelScrollsTheListUnderThePointerWithinItsContent) 
     EXPECT_DOUBLE_EQ(list->contentOffset().y, list->maximumContentOffset().y);
     // Below the list nothing scrolls.
     EXPECT_FALSE(pointer.wheel(Point{200, 450}, Point{0, 1}));
+}
+
+// A strip of cards turned a quarter (a list whose own length runs across the screen): a sideways
+// drag pages it and lets go of the card it began on; a press and release in place taps the card.
+TEST_F(PointerInputTest, ASidewaysDragPagesAStripTurnedAQuarterAndATapStillTaps) {
+    auto strip = std::make_shared<UIScrollView>(Rect{{0, 0}, {150, 320}});
+    strip->setTransform(AffineTransform::makeRotation(-M_PI / 2));
+    strip->setCenter(Point{160, 405});
+    strip->setContentSize(Size{150, 3 * 320});
+    strip->setPagingEnabled(true);
+    window->addSubview(strip);
+    int cardTaps = 0;
+    auto card = UIButton::buttonWithType(UIButtonType::Custom);
+    card->setFrame(Rect{{0, 0}, {150, 320}});
+    card->addTarget(WeakReference(), [&](const std::shared_ptr<UIControl>&, UIControlEvents) { ++cardTaps; },
+                    UIControlEventTouchUpInside);
+    strip->addSubview(card);
+
+    // Right to left across the screen, two fifths of a card, then let go still.
+    pointer.press(Point{250, 405}, 1.0);
+    pointer.move(Point{240, 405}, 1.02);
+    EXPECT_TRUE(pointer.isDraggingScrollView());
+    pointer.move(Point{250 - 0.4 * 320, 405}, 1.04);
+    pointer.release(Point{250 - 0.4 * 320, 405}, 1.06);
+    EXPECT_EQ(cardTaps, 0);
+    RunLoop::main().advance(2);
+    EXPECT_DOUBLE_EQ(strip->contentOffset().y, 320);
+    EXPECT_EQ(list->contentOffset().y, 0);  // the list behind it stays
+
+    // Back to the first card, then a tap on it.
+    pointer.press(Point{100, 405}, 3.0);
+    pointer.move(Point{300, 405}, 3.02);
+    pointer.release(Point{300, 405}, 3.5);
+    RunLoop::main().advance(2);
+    EXPECT_DOUBLE_EQ(strip->contentOffset().y, 0);
+    pointer.press(Point{160, 405}, 6.0);
+    pointer.release(Point{161, 405}, 6.05);
+    EXPECT_EQ(cardTaps, 1);
+}
+
+class PointerZoomTest : public PointerInputTest {
+protected:
+    void SetUp() override {
+        PointerInputTest::SetUp();
+        MapTileLoader::setShared(std::make_shared<MapTileLoader>(""));
+        map = std::make_shared<MKMapView>(Rect{{0, 0}, {320, 300}});
+        list->addSubview(map);
+        map->layoutIfNeeded();
+        map->setRegion({{39.9163, 116.3972}, {0.05, 0.05}});
+    }
+    void TearDown() override {
+        MapTileLoader::setShared(nullptr);
+        PointerInputTest::TearDown();
+    }
+    std::shared_ptr<MKMapView> map;
+};
+
+// The wheel over a map zooms it about the pointer (away from the person: in), before the list
+// the map lies in scrolls; the zoom keys zoom the map shown about its middle.
+TEST_F(PointerZoomTest, TheWheelZoomsAMapAboutThePointerAndTheKeysAboutItsMiddle) {
+    const double zoom = map->zoomLevel();
+    const Point at{60, 220};
+    const CLLocationCoordinate2D under = map->convertPointToCoordinateFromView(at, nullptr);
+    EXPECT_TRUE(pointer.wheel(at, Point{0, -2}));
+    EXPECT_NEAR(map->zoomLevel(), zoom + 2 * PointerInput::kWheelZoomPerStep, 1e-9);
+    const Point now = map->convertCoordinateToPointToView(under, nullptr);
+    EXPECT_NEAR(now.x, at.x, 1e-6);
+    EXPECT_NEAR(now.y, at.y, 1e-6);
+    EXPECT_EQ(list->contentOffset().y, 0);
+    EXPECT_TRUE(pointer.wheel(at, Point{0, 2}));
+    EXPECT_NEAR(map->zoomLevel(), zoom, 1e-9);
+    // Below the map the list scrolls as before.
+    EXPECT_TRUE(pointer.wheel(Point{200, 350}, Point{0, 1}));
+    EXPECT_DOUBLE_EQ(list->contentOffset().y, PointerInput::kWheelStep);
+    list->setContentOffset(Point{0, 0});
+
+    const CLLocationCoordinate2D centre = map->centerCoordinate();
+    EXPECT_TRUE(PointerInput::zoomKey(2));
+    EXPECT_NEAR(map->zoomLevel(), zoom + 1, 1e-9);
+    EXPECT_TRUE(PointerInput::zoomKey(0.5));
+    EXPECT_NEAR(map->zoomLevel(), zoom, 1e-9);
+    EXPECT_NEAR(map->centerCoordinate().latitude, centre.latitude, 1e-9);
+    EXPECT_NEAR(map->centerCoordinate().longitude, centre.longitude, 1e-9);
+    // At the closest zoom the key changes nothing; with no map shown there is nothing to zoom.
+    map->setZoomLevel(MKMapView::kMaxZoom);
+    EXPECT_FALSE(PointerInput::zoomKey(2));
+    map->setHidden(true);
+    EXPECT_FALSE(PointerInput::zoomKey(0.5));
+}
+
+// Two clicks in quick succession at one place are a double tap: the map zooms in about them.
+TEST_F(PointerZoomTest, ADoubleClickZoomsTheMapInAboutIt) {
+    const double zoom = map->zoomLevel();
+    const Point at{250, 80};
+    const CLLocationCoordinate2D under = map->convertPointToCoordinateFromView(at, nullptr);
+    pointer.press(at, 1.0);
+    pointer.release(at, 1.08);
+    EXPECT_EQ(map->zoomLevel(), zoom);
+    pointer.press(at, 1.2);
+    pointer.release(at, 1.28);
+    EXPECT_NEAR(map->zoomLevel(), zoom + 1, 1e-9);
+    const Point now = map->convertCoordinateToPointToView(under, nullptr);
+    EXPECT_NEAR(now.x, at.x, 1e-6);
+    EXPECT_NEAR(now.y, at.y, 1e-6);
+    // Two clicks far apart in time are two taps.
+    pointer.press(at, 5.0);
+    pointer.release(at, 5.08);
+    pointer.press(at, 6.0);
+    pointer.release(at, 6.08);
+    EXPECT_NEAR(map->zoomLevel(), zoom + 1, 1e-9);
+}
+
+// A map follows the finger itself: a drag on a map inside a list pans the map, not the list.
+TEST_F(PointerZoomTest, ADragOnAMapInsideAListPansTheMap) {
+    const CLLocationCoordinate2D before = map->centerCoordinate();
+    pointer.press(Point{160, 200}, 1.0);
+    pointer.move(Point{160, 150}, 1.02);
+    pointer.move(Point{160, 100}, 1.04);
+    pointer.release(Point{160, 100}, 1.5);
+    EXPECT_FALSE(pointer.isDraggingScrollView());
+    EXPECT_EQ(list->contentOffset().y, 0);
+    // The content follows the finger up: the map shows what lay below.
+    EXPECT_LT(map->centerCoordinate().latitude, before.latitude);
 }

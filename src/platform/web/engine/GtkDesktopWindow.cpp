@@ -151,6 +151,10 @@ private:
                 new Paste{w->alive_, w});
             return TRUE;
         }
+        if (e->type == GDK_KEY_PRESS && control && (e->keyval == GDK_KEY_a || e->keyval == GDK_KEY_A)) {
+            w->client_.selectAllPressed();
+            return TRUE;
+        }
         if (gtk_im_context_filter_keypress(w->im_, e)) return TRUE;
         if (e->type != GDK_KEY_PRESS) return FALSE;
         switch (e->keyval) {
@@ -200,6 +204,20 @@ bool canOpenXDisplayNamed(const std::string& name) {
     if (!display) return false;
     XCloseDisplay(display);
     return true;
+}
+
+bool displayWorkAreaPixels(int& widthPixels, int& heightPixels) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return false;
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return false;
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    const int factor = std::max(1, gdk_monitor_get_scale_factor(monitor));
+    widthPixels = area.width * factor;
+    heightPixels = area.height * factor;
+    return widthPixels > 0 && heightPixels > 0;
 }
 
 std::unique_ptr<Window> makeGtkDesktopWindow(WindowClient& client, const std::string& title, int widthPixels,

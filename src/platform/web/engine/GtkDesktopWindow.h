@@ -8,6 +8,7 @@
 namespace orv::web_module {
 
 bool canOpenXDisplayNamed(const std::string& name);
+bool displayWorkAreaPixels(int& widthPixels, int& heightPixels);
 std::unique_ptr<Window> makeGtkDesktopWindow(WindowClient& client, const std::string& title, int widthPixels,
                                              int heightPixels);
 

@@ -447,6 +447,9 @@ public:
     }
 
     bool canOpenXDisplay(const std::string& name) override { return canOpenXDisplayNamed(name); }
+    bool displayWorkArea(int& widthPixels, int& heightPixels) override {
+        return displayWorkAreaPixels(widthPixels, heightPixels);
+    }
 
     std::unique_ptr<Window> makeWindow(WindowClient& client, const std::string& title, int widthPixels,
                                        int heightPixels) override {
