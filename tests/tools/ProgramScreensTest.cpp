@@ -7,6 +7,7 @@
 
 #include "OrviantaSession.h"
 #include "account/about/AppStoreHelper.h"
+#include "account/auth/VXRAuthViewController.h"
 #include "app/WelcomeView.h"
 #include "discovery/VXRSaleBrowserController.h"
 #include "discovery/VXRWebTrust.h"
@@ -14,6 +15,8 @@
 #include "platform/kits/ShareKit.h"
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UISwitch.h"
+#include "platform/ui/UITableView.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/web/UIWebView.h"
 #include "platform/web/WebTestSupport.h"
@@ -93,6 +96,31 @@ TEST_F(ProgramScreens, ASocialSignInReachesTheBindingScreensAndBindsTheSampleAcc
     EXPECT_EQ(bound.param("t"), "vBang");
     EXPECT_EQ(bound.param("appuid"), orv::ShareKit::sampleUid(1));
     EXPECT_EQ(bound.param("token"), orv::ShareKit::shared().credential(1)->token);
+}
+
+TEST_F(ProgramScreens, AShareAccountSwitchAuthorisesTheSampleAccount) {
+    launchToTabs();
+    openSettings();
+    ASSERT_TRUE(tap("分享设置"));
+    settle();
+    auto screen = std::dynamic_pointer_cast<orv::account::VXRAuthViewController>(
+        orv::app::AppDelegate::sharedInstance()->curNavigationController()->topViewController());
+    ASSERT_TRUE(screen);
+    const auto& table = screen->tableView();
+    table->layoutIfNeeded();
+    const orv::NSIndexPath qzone{0, 1};
+    auto row = table->cellForRowAtIndexPath(qzone);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->textLabel()->text(), "QQ空间");
+    auto toggle = std::dynamic_pointer_cast<orv::UISwitch>(row->accessoryView());
+    ASSERT_TRUE(toggle);
+    ASSERT_TRUE(orv::DeviceInput::tapView(toggle));
+    // The row then names the account the service signed in.
+    ASSERT_TRUE(spin([&] {
+        auto shown = table->cellForRowAtIndexPath(qzone);
+        return shown && shown->textLabel()->text() == "示例用户";
+    }));
+    EXPECT_TRUE(orv::ShareKit::shared().hasAuthorized(6));
 }
 
 TEST_F(ProgramScreens, RatingAndARecommendedApplicationOpenTheStorePage) {
