@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DeviceDriver.h"
+#include "OrviantaSession.h"
 #include "OrviantaApp.h"
 #include "app/AppDelegate.h"
 #include "app/NetStatusManager.h"
@@ -34,44 +35,7 @@ using namespace orv::app;
 namespace {
 
 using orv::app::DeviceDriver;
-
-class OrviantaSession : public orv::test::LoopTest {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(sample_.start());
-        std::string why;
-        ASSERT_TRUE(orv::app::pointBundleAtService(sample_.baseUrl() + "/", &why)) << why;
-    }
-
-    void launch(const orv::app::LaunchRequest& request = {}) {
-        std::string why;
-        ASSERT_TRUE(orv::app::launchApplication(orv::app::launchOptionsFor(request), &why)) << why;
-        orv::RunLoop::main().runUntilIdle();
-    }
-
-    DeviceDriver::Result run(const std::string& line) {
-        DeviceDriver::Result result = driver_.execute(line);
-        orv::RunLoop::main().runUntilIdle();
-        return result;
-    }
-
-    // Transitions lock touches until their animation ends, on the real clock.
-    static void settle() {
-        const auto& application = orv::UIApplication::sharedApplication();
-        EXPECT_TRUE(spin([&] { return !application->isIgnoringInteractionEvents(); }, orv::test::kWaitBound));
-        orv::RunLoop::main().runUntilIdle();
-    }
-
-    // The class of the top screen of the selected tab.
-    static std::string topScreen() {
-        auto navigation = AppDelegate::sharedInstance()->curNavigationController();
-        if (!navigation || !navigation->topViewController()) return "";
-        return navigation->topViewController()->className();
-    }
-
-    orv::test::SampleService sample_;
-    DeviceDriver driver_;
-};
+using orviantatest::OrviantaSession;
 
 TEST_F(OrviantaSession, PointsEveryServiceHostAtTheServiceAndRefusesOtherTexts) {
     const orv::Bundle& bundle = orv::Bundle::mainBundle();

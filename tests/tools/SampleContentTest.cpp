@@ -10,6 +10,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/kits/ShareKit.h"
 #include "platform/net/HttpClient.h"
 #include "support/LoopTest.h"
 #include "support/service/ContentFixtures.h"
@@ -71,6 +72,8 @@ TEST_F(SampleContent, EveryAddressTheContentGivesIsServedHere) {
         }
     }
     ASSERT_GT(addresses.size(), 100u);
+    // The sharing kit's sample account has its picture here too (the program points it there).
+    addresses.insert(sample.service.url(orv::kShareKitSampleAvatarPath));
     size_t pages = 0;
     // The guide packages come from the service's own file server, on a port of its own.
     const std::string base = "http://127.0.0.1:";

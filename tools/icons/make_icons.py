@@ -105,6 +105,8 @@ BAR_GLYPHS = {
                          segment(13, 43, 38, 43, 1.5)),
     "icon_arrow": union(segment(20, 15, 30, 25, 2.5), segment(30, 25, 20, 35, 2.5)),
 }
+# The login kit's account-binding screens name their back chevron apart.
+BAR_GLYPHS["wzk_icon_back"] = BAR_GLYPHS["icon_back"]
 
 
 # Guide rows: the centre of a download ring (a down arrow to start, two bars while paused, a

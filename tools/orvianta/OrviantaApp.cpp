@@ -4,6 +4,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "account/AccountRegistration.h"
+#include "account/about/AppStoreHelper.h"
 #include "account/login/VXRLoginRegisterViewController.h"
 #include "app/AppDelegate.h"
 #include "app/AppFrameRegistration.h"
@@ -15,7 +16,9 @@
 #include "places/PlacesRegistration.h"
 #include "places/VXRPOIDetailViewController.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/kits/ShareKit.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIRegistration.h"
 #include "sdk/SdkRegistration.h"
@@ -87,6 +90,8 @@ bool pointBundleAtService(const std::string& baseUrl, std::string* error) {
         const size_t path = scheme == std::string::npos ? std::string::npos : value.find('/', scheme + 3);
         bundle.setInfoValue(key, url + (path == std::string::npos ? std::string() : value.substr(path)));
     }
+    // The sharing kit's sample account shows its picture only from a service on this machine.
+    ShareKit::shared().setSampleAvatarUrl(isLoopbackBaseUrl(url) ? url + kShareKitSampleAvatarPath : "");
     return true;
 }
 
@@ -127,6 +132,17 @@ void restrictNetworkToLoopback() {
     setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
 }
 
+namespace {
+
+// The store page over the top-most screen; false when nothing is on screen to show it over
+// (the store page would hand its link to the system, which would come back here).
+bool presentStorePage(int64_t appId) {
+    if (!AppStoreHelper::topMostViewController()) return false;
+    return AppStoreHelper::openAppInfoPage(std::to_string(appId));
+}
+
+}  // namespace
+
 void registerAllLayers() {
     // Lowest layer first: the upper layers' registrations name classes of the lower ones.
     orv_ui_registerAll();
@@ -148,6 +164,18 @@ void registerAllLayers() {
     };
     orv::discovery::VXRBaseBrowserController::setSignInPresenter(presentSignIn);
     orv::places::VXRPOIDetailViewController::setSignInPresenter(presentSignIn);
+    // This device's store is the account layer's store page: the web pages' store links show
+    // it, and so does a store link handed to the system (the rating's, say).
+    orv::discovery::VXRBaseBrowserController::setStorePagePresenter([](int64_t appId, std::function<void(bool)> shown) {
+        const bool presented = presentStorePage(appId);
+        if (shown) shown(presented);
+    });
+    UIApplication::sharedApplication()->setOpenedURLHandler([](const std::string& url) {
+        if (!orv::discovery::VXRBaseBrowserController::isAppStoreLink(url)) return;
+        const auto appId = orv::discovery::VXRBaseBrowserController::getAppID(url);
+        // The store opens once the call that handed the link over has returned.
+        if (appId) dispatchMain([id = *appId] { presentStorePage(id); });
+    });
 }
 
 bool launchApplication(const Json& launchOptions, std::string* error) {

@@ -36,7 +36,9 @@ bool isLoopbackBaseUrl(const std::string& baseUrl);
 // HTTP client's and the web engine's loopback-only switch). It cannot be turned off again.
 void restrictNetworkToLoopback();
 
-// Registers the classes of every layer with the class registry. Safe to call more than once.
+// Registers the classes of every layer with the class registry, and installs what the device
+// shows for the layers: the sign-in screens and the store page (for the web pages' store links
+// and the store links handed to the system). Safe to call more than once.
 void registerAllLayers();
 
 // Prepares the home folder, registers the layers, connects the service SDK to the application

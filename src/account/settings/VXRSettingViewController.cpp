@@ -158,6 +158,9 @@ VXRAppRecmdCell::VXRAppRecmdCell(const orv::Rect& frame)
     holder_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
     setBackgroundView(holder_);
     contentView()->addSubview(settingBottomLine(40, frame.size.height, 312, "sep_line_horizontal"));
+    // The buttons lie under the content view, which holds only the separator: touches go
+    // through it to them (a tap on an icon otherwise reached nothing).
+    contentView()->setUserInteractionEnabled(false);
 }
 
 void VXRAppRecmdCell::setAppInfos(const orv::Json& apps) {

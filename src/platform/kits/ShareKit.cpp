@@ -2,10 +2,28 @@
 
 #include "platform/foundation/JsonValue.h"
 
+#include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TextUtils.h"
 #include "platform/ui/UIActionSheet.h"
 
 namespace orv {
+
+namespace {
+
+// How long an authorisation of the sample account lasts, as the services' tokens do.
+constexpr double kShareKitSampleLifetime = 30 * 24 * 3600.0;
+
+std::string shareKitRandomHex(size_t bytes) {
+    const std::vector<uint8_t> random = secureRandomBytes(bytes);
+    return hexText(random.data(), random.size());
+}
+
+ErrorPtr shareKitFailure(ShareKitState state, const std::string& why) {
+    return makeError(kShareKitErrorDomain, static_cast<int64_t>(state), Json{{"description", why}});
+}
+
+}  // namespace
 
 ShareKit& ShareKit::shared() {
     static ShareKit* kit = new ShareKit();  // outlives every static user
@@ -54,24 +72,49 @@ void ShareKit::getUserInfo(int32_t type, UserInfoResult result) {
     {
         std::lock_guard lock(mutex_);
         auto script = scripts_.find(type);
-        if (script == scripts_.end() || !script->second.user) {
-            std::string why = script == scripts_.end() || script->second.failure.empty()
-                                  ? "the platform did not answer"
-                                  : script->second.failure;
-            error = makeError(kShareKitErrorDomain, static_cast<int64_t>(ShareKitState::Fail),
-                              Json{{"description", why}});
-        } else {
+        if (script != scripts_.end() && script->second.user) {
             if (!credentials_.count(type))
                 credentials_[type] = std::make_shared<const ShareKitCredential>(script->second.credential);
             user = std::make_shared<const ShareKitUser>(*script->second.user);
+        } else if (script == scripts_.end() && connected_.count(type)) {
+            // A connected service with nobody scripted signs in its sample account: each
+            // authorisation gets a token of its own, as a service's would.
+            if (!credentials_.count(type)) {
+                ShareKitCredential credential;
+                credential.uid = sampleUid(type);
+                credential.token = shareKitRandomHex(16);
+                credential.secret = shareKitRandomHex(16);
+                credential.expired = Clock::now() + kShareKitSampleLifetime;
+                credential.available = true;
+                credentials_[type] = std::make_shared<const ShareKitCredential>(std::move(credential));
+            }
+            user = std::make_shared<const ShareKitUser>(sampleUser(type));
+        } else {
+            std::string why = script == scripts_.end() || script->second.failure.empty()
+                                  ? "the platform did not answer"
+                                  : script->second.failure;
+            error = shareKitFailure(ShareKitState::Fail, why);
         }
     }
     if (!result) return;
-    dispatchMain([result, user, error] {
+    answer([result, user, error] {
         result(error ? ShareKitState::Fail : ShareKitState::Success,
                user ? user : std::make_shared<const ShareKitUser>(), error);
     });
 }
+
+ShareKitUser ShareKit::sampleUser(int32_t type) const {
+    ShareKitUser user;
+    user.uid = sampleUid(type);
+    user.nickname = "示例用户";
+    user.profileImage = sampleAvatarUrl_;
+    user.aboutMe = "分享组件的示例账号";
+    user.sourceData = std::make_shared<const Json>(
+        Json{{"id", user.uid}, {"name", user.nickname}, {"avatar", user.profileImage}});
+    return user;
+}
+
+std::string ShareKit::sampleUid(int32_t type) { return "sample-" + std::to_string(type); }
 
 void ShareKit::authorize(int32_t type, AuthResult result) {
     getUserInfo(type, [result](ShareKitState state, const std::shared_ptr<const ShareKitUser>&,
@@ -88,9 +131,9 @@ void ShareKit::followUser(int32_t type, const std::string& userName, AuthResult 
         authorised = credentials_.count(type) > 0;
     }
     if (!result) return;
-    dispatchMain([result, authorised] {
+    answer([result, authorised] {
         if (authorised) result(ShareKitState::Success, nullptr);
-        else result(ShareKitState::Fail, makeError(kShareKitErrorDomain, 2, Json{{"description", "not authorised"}}));
+        else result(ShareKitState::Fail, shareKitFailure(ShareKitState::Fail, "not authorised"));
     });
 }
 
@@ -139,7 +182,17 @@ void ShareKit::showShareActionSheet(std::vector<int32_t> types, Json content, bo
         if (service < 0 || service >= static_cast<int64_t>(types.size())) return;
         const int32_t type = types[static_cast<size_t>(service)];
         reportShare(type, ShareKitState::Begin, "", false);
-        reportShare(type, ShareKitState::Success, "", true);
+        // The outcome is the service's to tell, later: a failure scripted for the platform.
+        std::string failure;
+        {
+            std::lock_guard lock(mutex_);
+            auto script = scripts_.find(type);
+            if (script != scripts_.end() && !script->second.user)
+                failure = script->second.failure.empty() ? "the platform did not answer" : script->second.failure;
+        }
+        answer([this, type, failure] {
+            reportShare(type, failure.empty() ? ShareKitState::Success : ShareKitState::Fail, failure, true);
+        });
     });
     sheet->showInView(nullptr);
 }
@@ -174,8 +227,47 @@ void ShareKit::scriptFailure(int32_t type, std::string description) {
     credentials_.erase(type);
 }
 
+void ShareKit::setSampleAvatarUrl(std::string url) {
+    std::lock_guard lock(mutex_);
+    sampleAvatarUrl_ = std::move(url);
+}
+
+std::string ShareKit::sampleAvatarUrl() const {
+    std::lock_guard lock(mutex_);
+    return sampleAvatarUrl_;
+}
+
+void ShareKit::answer(std::function<void()> delivery) {
+    {
+        std::lock_guard lock(mutex_);
+        if (holding_) {
+            held_.push_back(std::move(delivery));
+            return;
+        }
+    }
+    dispatchMain(std::move(delivery));
+}
+
+void ShareKit::holdAnswers() {
+    std::lock_guard lock(mutex_);
+    holding_ = true;
+}
+
+void ShareKit::releaseAnswers() {
+    std::vector<std::function<void()>> waiting;
+    {
+        std::lock_guard lock(mutex_);
+        holding_ = false;
+        waiting.swap(held_);
+    }
+    for (auto& delivery : waiting) dispatchMain(std::move(delivery));
+}
+
 void ShareKit::reset() {
     std::lock_guard lock(mutex_);
+    sampleAvatarUrl_.clear();
+    holding_ = false;
+    held_.clear();
     appKey_.clear();
     connected_.clear();
     scripts_.clear();

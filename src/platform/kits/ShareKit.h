@@ -3,7 +3,11 @@
 // and hands back their profiles and credentials. There are no social services on this
 // platform, so the kit answers from a script: tests (and the demo driver) tell it, per
 // platform type, which profile and credential an authorisation yields, or which failure.
-// Without a script a platform answers with a failure, as an unreachable service would.
+// Without a script a connected platform answers as its service would, with the kit's own
+// sample account (nick name "示例用户", its picture on the local service when one is set, a
+// fresh random token and secret at each authorisation, kept in memory as scripted ones are);
+// a platform that was never connected answers with a failure, as an unreachable service would.
+// Every answer comes later on the main run loop; tests may hold the answers back.
 //
 // Platform types are the kit's numbers (1 Sina Weibo, 2 Tencent Weibo, 6 QQ space,
 // 7 Renren, 22/23 WeChat, 24 QQ ...). The kit passes them through unchanged.
@@ -25,6 +29,8 @@
 namespace orv {
 
 inline constexpr const char* kShareKitErrorDomain = "orv.sharekit";
+// Where the local service serves the sample account's picture (under its base URL).
+inline constexpr const char* kShareKitSampleAvatarPath = "/img/u/sample-avatar.png";
 
 // The kit's response states; a finished attempt reports Success, Fail or Cancel.
 enum class ShareKitState : int32_t { Begin = 0, Success = 1, Fail = 2, Cancel = 3 };
@@ -94,13 +100,17 @@ public:
     // The follows asked for, as "<type>:<name>", in order.
     std::vector<std::string> follows() const;
 
+    // The sample account's uid on a platform ("sample-<type>"): the same at every authorisation.
+    static std::string sampleUid(int32_t type);
+
     // The service's display name ("" for a type the kit does not know).
     static std::string displayName(int32_t type);
 
     // The share sheet: records what it shows (the services in order and the content) and keeps
     // the report block until the next sheet. In a container (a screen to show it over) the
     // sheet is also shown, titled by the content's "shareOptions"."title", one button a
-    // service: a tap on a service shares there at once (Begin, then Success), "取消" cancels.
+    // service: a tap on a service reports Begin at once, then the service's answer later
+    // (Success, or Fail with the platform's scripted failure); "取消" cancels.
     // The user's choice and its outcome may also come from reportShare (tests, the device
     // driver). Main thread for a sheet in a container.
     using ShareReport = std::function<void(int32_t type, ShareKitState state, const ErrorPtr& error, bool end)>;
@@ -119,12 +129,25 @@ public:
     // ---- the script ---------------------------------------------------------------------
     // An authorisation of the platform yields this account.
     void scriptAccount(int32_t type, ShareKitUser user, ShareKitCredential credential);
-    // An authorisation (or profile fetch) of the platform fails with this description.
+    // An authorisation (or profile fetch, or share) of the platform fails with this description.
     void scriptFailure(int32_t type, std::string description);
-    // Forgets scripts, credentials, connections and the registration.
+    // The picture of the sample account (the program points it at its local service); "" for none.
+    void setSampleAvatarUrl(std::string url);
+    std::string sampleAvatarUrl() const;
+    // While held, the answers of profile fetches, authorisations, follows and shares wait;
+    // releasing delivers the waiting ones in order, later on the main run loop.
+    void holdAnswers();
+    void releaseAnswers();
+    // Forgets scripts, credentials, connections, the registration, the sample picture and
+    // held answers (undelivered).
     void reset();
 
 private:
+    // Delivers an answer on the main run loop, or keeps it while answers are held.
+    void answer(std::function<void()> delivery);
+    // The sample account of a connected platform; call with the lock held.
+    ShareKitUser sampleUser(int32_t type) const;
+
     struct Script {
         std::optional<ShareKitUser> user;
         ShareKitCredential credential;
@@ -138,6 +161,9 @@ private:
     std::vector<std::string> follows_;
     std::shared_ptr<const ShareSheet> sheet_;
     ShareReport shareReport_;
+    std::string sampleAvatarUrl_;
+    bool holding_ = false;
+    std::vector<std::function<void()>> held_;
 };
 
 }  // namespace orv

@@ -158,7 +158,12 @@ bool UIApplication::canOpenURL(const std::string& url) const {
 bool UIApplication::openURL(const std::string& url) {
     ORV_DCHECK_MAIN_THREAD();
     openedURLs_.push_back(url);
-    return canOpenURL(url);
+    if (!canOpenURL(url)) return false;
+    if (openedURLHandler_) {
+        OpenedURLHandler handler = openedURLHandler_;  // it may replace itself
+        handler(url);
+    }
+    return true;
 }
 
 void UIApplication::scheduleLocalNotification(const UILocalNotification& notification) {

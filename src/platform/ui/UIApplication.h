@@ -11,6 +11,7 @@
 //
 // Thread-safety: main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -124,6 +125,10 @@ public:
     bool openURL(const std::string& url);
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
     void setSchemeOpenable(const std::string& scheme, bool openable);
+    // What the device does with a URL it can open, once recorded (the program shows store
+    // links as the store page); nothing without one. Called within openURL, main thread.
+    using OpenedURLHandler = std::function<void(const std::string& url)>;
+    void setOpenedURLHandler(OpenedURLHandler handler) { openedURLHandler_ = std::move(handler); }
 
     // ---- Local notifications ----------------------------------------------------------------
     // Scheduled on the run loop's clock (Clock::now() against the fire date); when due it
@@ -165,6 +170,7 @@ private:
     bool networkIndicator_ = false;
     bool idleTimerDisabled_ = false;
     std::vector<std::string> openedURLs_;
+    OpenedURLHandler openedURLHandler_;
     std::vector<UILocalNotification> scheduled_, delivered_;
     uint64_t notificationSerial_ = 0;
     std::vector<std::pair<uint64_t, uint64_t>> notificationTimers_;  // serial, timer

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Log.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
@@ -223,9 +224,18 @@ void WZKInitUserInfoViewController::viewDidLoad() {
     if (thirdPartInfo_ && !thirdPartInfo_->logoUrl.empty()) loadUserLogoImageForUrl(thirdPartInfo_->logoUrl);
 }
 
-void WZKInitUserInfoViewController::loadUserLogoImageForUrl(const std::string&) {
-    // The platform's picture loading lives above this kit (the shared views); the profile
-    // screen shows no picture until it does.
+void WZKInitUserInfoViewController::loadUserLogoImageForUrl(const std::string& url) {
+    orv::HttpRequest request;
+    request.url = url;
+    std::weak_ptr<WZKInitUserInfoViewController> weak =
+        std::static_pointer_cast<WZKInitUserInfoViewController>(shared_from_this());
+    // The reply comes back on the main thread, to the screen if it is still there; a failed
+    // download leaves the picture empty.
+    orv::HttpClient::shared().send(std::move(request), [weak](const orv::HttpResponse& reply) {
+        auto me = weak.lock();
+        if (!me || reply.error || reply.status != 200 || !me->logoImageView_) return;
+        if (auto picture = orv::UIImage::imageWithData(reply.body, 2)) me->logoImageView_->setImage(picture);
+    });
 }
 
 bool WZKInitUserInfoViewController::textFieldShouldReturn(orv::UITextField& f) {

@@ -87,6 +87,7 @@ public:
     void loadUserLogoImageForUrl(const std::string& url);
     bool textFieldShouldReturn(orv::UITextField& field) override;
 
+    const std::shared_ptr<orv::UIImageView>& logoImageView() const { return logoImageView_; }
     const std::shared_ptr<orv::UITextField>& nickNameInput() const { return nickNameInput_; }
     const std::shared_ptr<orv::UITextField>& emailAccountInput() const { return emailAccountInput_; }
     const std::shared_ptr<orv::UIButton>& titleRightBtn() const { return titleRightBtn_; }

@@ -151,6 +151,8 @@ Json discoverySales(const LocalService& service, bool favorites) {
         sale("9104", "3", "机票", "上海—曼谷往返特价机票", "2400", "1180", "4.9折", "", site),
         sale("9105", "4", "门票", "东京迪士尼乐园一日票", "560", "468", "", "76", site),
     });
+    // The discovery lists answer the sale requests too: their sales book as their pages do.
+    for (auto& item : sales) addSaleBooking(service, item);
     if (!favorites) return sales;
     Json kept = Json::array({sales[0], sales[1]});
     for (auto& item : kept) item["favorite_status"] = "1";

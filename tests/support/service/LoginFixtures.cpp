@@ -8,6 +8,8 @@
 
 #include "platform/foundation/JsonValue.h"
 
+#include "platform/kits/ShareKit.h"
+#include "support/service/ImageFixtures.h"
 #include "support/service/LocalService.h"
 #include "support/service/OAuthCheck.h"
 
@@ -71,6 +73,8 @@ void installLoginFixtures(LocalService& service) {
     service.addToken(kFixtureToken, kFixtureTokenSecret);
     service.addToken(kFixtureToken2, kFixtureTokenSecret2);
     service.addToken(kFixtureDefaultToken, kFixtureDefaultTokenSecret);
+    // The sharing kit's sample account has its picture here (pictures are served under "/img/").
+    installImageFixtures(service, {kSampleImageHost + std::string(kShareKitSampleAvatarPath).substr(5)});
 
     service.on("POST", "/login/login.php", [state](const ServiceRequest& r, ServiceReply& out) {
         std::string account = r.param("x_auth_username");

@@ -43,19 +43,30 @@ const char kCommentPage[] = R"HTML(<!DOCTYPE html>
 const char kSalePage[] = R"HTML(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><meta name="viewport" content="width=device-width">
 <title>__TITLE__</title>
-<script>function orvBuy() { document.title = '预订中'; }</script>
+<script>
+function orvBuy() {
+  document.title = '预订中';
+  var booking = document.getElementById('booking');
+  booking.style.display = 'block';
+  booking.scrollIntoView();
+}
+</script>
 <style>
 body { margin: 0; font-family: sans-serif; color: #333; }
 h1 { font-size: 18px; padding: 12px; margin: 0; }
 .price { color: #F39C11; font-size: 24px; padding: 0 12px; }
 img { display: block; width: 296px; height: 150px; margin: 8px 12px; background: #FBD497; }
 a { display: block; padding: 12px; color: #F39C11; }
+#booking { display: none; margin: 12px; padding: 12px; border: 1px solid #F39C11; border-radius: 6px; }
+#booking h2 { font-size: 17px; margin: 0 0 8px; }
+#booking p { font-size: 15px; margin: 6px 0; }
 </style></head>
 <body>
 <h1>__TITLE__</h1>
 <img src="/img/sale/9001.jpg" alt="">
 <div class="price">¥1999 起</div>
 <a id="more" href="/h5/sale/9102.html">更多特价</a>
+<div id="booking"><h2>填写订单</h2><p>出发日期：2015-01-10</p><p>出行人数：2 成人</p><p>合计：¥3998</p></div>
 </body></html>
 )HTML";
 
@@ -95,10 +106,9 @@ Json sales(const LocalService& service) {
                     {"favorite_status", ""}};
     };
     Json byScript = sale(kSaleByScript, "plane_hotel", "北京4日自由行 含往返机票");
-    byScript["js_buy"] = "orvBuy()";
     Json byUrl = sale(kSaleByUrl, "hotel", "三亚亚龙湾5星酒店3晚");
-    byUrl["url_buy"] = service.url(saleBuyPagePath(kSaleByUrl));
-    byUrl["js_buy"] = "orvBuy()";
+    addSaleBooking(service, byScript);
+    addSaleBooking(service, byUrl);
     return Json::array({byScript, byUrl, sale(kSaleNotBookable, "visa", "日本单次旅游签证")});
 }
 
@@ -144,6 +154,12 @@ std::string notePagePath(const std::string& noteId) { return "/h5/note/" + noteI
 std::string noteCommentPagePath(const std::string& noteId) { return "/h5/note/" + noteId + "/comment.html"; }
 std::string salePagePath(const std::string& saleId) { return "/h5/sale/" + saleId + ".html"; }
 std::string saleBuyPagePath(const std::string& saleId) { return "/h5/sale/" + saleId + "/buy.html"; }
+
+void addSaleBooking(const LocalService& service, Json& sale) {
+    const std::string id = sale.value("id", "");
+    if (id == kSaleByScript || id == kSaleByUrl) sale["js_buy"] = "orvBuy()";
+    if (id == kSaleByUrl) sale["url_buy"] = service.url(saleBuyPagePath(kSaleByUrl));
+}
 
 void installNotePages(LocalService& service) {
     takeOver(service, "/nb/orvianta/travelnote.php", notes);

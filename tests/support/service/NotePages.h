@@ -8,6 +8,8 @@
 // Install after installContentFixtures: it takes the two paths over.
 #include <string>
 
+#include "platform/foundation/Json.h"
+
 namespace orv::test {
 
 class LocalService;
@@ -24,6 +26,9 @@ std::string notePagePath(const std::string& noteId);
 std::string noteCommentPagePath(const std::string& noteId);
 std::string salePagePath(const std::string& saleId);
 std::string saleBuyPagePath(const std::string& saleId);
+// Gives a sale of these pages its way to book ("js_buy", and "url_buy" for the one booked by
+// URL); other sales are left as they are. Every list that names these sales books them alike.
+void addSaleBooking(const LocalService& service, Json& sale);
 
 void installNotePages(LocalService& service);
 

@@ -1,0 +1,166 @@
+// The sharing kit's stand-in answering as a connected service would: its sample account on a
+// connected platform, failures where told or where nothing is connected, and every answer
+// (profile, share outcome) coming later, held back while a test holds the answers.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/JsonValue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/kits/ShareKit.h"
+#include "platform/ui/UIActionSheet.h"
+#include "support/LoopTest.h"
+
+namespace {
+
+struct ShareKitProfile {
+    orv::ShareKitState state = orv::ShareKitState::Begin;
+    std::shared_ptr<const orv::ShareKitUser> user;
+    std::string error;
+    int answers = 0;
+};
+
+class ShareKitStandIn : public orv::test::LoopTest {
+protected:
+    void TearDown() override {
+        for (const auto& sheet : orv::UIActionSheet::visibleActionSheets()) sheet->dismissWithClickedButtonIndex(-1, false);
+        kit.reset();
+    }
+    void fetch(int32_t type, ShareKitProfile& into) {
+        kit.getUserInfo(type, [&into](orv::ShareKitState state, const std::shared_ptr<const orv::ShareKitUser>& user,
+                                      const orv::ErrorPtr& error) {
+            into.state = state;
+            into.user = user;
+            into.error = error ? error->infoString("description") : "";
+            ++into.answers;
+        });
+    }
+    orv::ShareKit& kit = orv::ShareKit::shared();
+};
+
+TEST_F(ShareKitStandIn, AConnectedPlatformSignsInTheSampleAccountWithATokenOfEachAuthorisation) {
+    kit.connectPlatform(1, orv::Json{{"appKey", "k"}});
+    kit.setSampleAvatarUrl("http://127.0.0.1:9/img/u/sample-avatar.png");
+    ShareKitProfile first;
+    fetch(1, first);
+    EXPECT_EQ(first.answers, 0) << "the service answers later";
+    ASSERT_TRUE(spin([&] { return first.answers == 1; }));
+    ASSERT_EQ(first.state, orv::ShareKitState::Success) << first.error;
+    EXPECT_EQ(first.user->uid, "sample-1");
+    EXPECT_EQ(first.user->nickname, "示例用户");
+    EXPECT_EQ(first.user->profileImage, "http://127.0.0.1:9/img/u/sample-avatar.png");
+
+    auto credential = kit.credential(1);
+    ASSERT_TRUE(credential);
+    EXPECT_EQ(credential->uid, "sample-1");
+    EXPECT_EQ(credential->token.size(), 32u);
+    EXPECT_EQ(credential->token.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(credential->secret.size(), 32u);
+    EXPECT_NE(credential->secret, credential->token);
+    ASSERT_TRUE(credential->expired);
+    EXPECT_GT(*credential->expired, orv::Clock::now());
+    EXPECT_TRUE(credential->available);
+
+    // While authorised the token stays; a new authorisation gets a new one.
+    ShareKitProfile again;
+    fetch(1, again);
+    ASSERT_TRUE(spin([&] { return again.answers == 1; }));
+    EXPECT_EQ(kit.credential(1)->token, credential->token);
+    kit.cancelAuth(1);
+    ShareKitProfile renewed;
+    fetch(1, renewed);
+    ASSERT_TRUE(spin([&] { return renewed.answers == 1; }));
+    ASSERT_TRUE(kit.credential(1));
+    EXPECT_NE(kit.credential(1)->token, credential->token);
+}
+
+TEST_F(ShareKitStandIn, APlatformToldToFailOrNeverConnectedFailsWithItsReason) {
+    kit.connectPlatform(6, orv::Json::object());
+    kit.connectPlatform(7, orv::Json::object());
+    kit.scriptFailure(7, "用户拒绝授权");
+    struct Row {
+        int32_t type;
+        const char* reason;
+    };
+    for (const Row& row : {Row{7, "用户拒绝授权"}, Row{2, "the platform did not answer"}}) {
+        SCOPED_TRACE(row.type);
+        ShareKitProfile profile;
+        fetch(row.type, profile);
+        ASSERT_TRUE(spin([&] { return profile.answers == 1; }));
+        EXPECT_EQ(profile.state, orv::ShareKitState::Fail);
+        EXPECT_EQ(profile.error, row.reason);
+        EXPECT_FALSE(kit.hasAuthorized(row.type));
+    }
+    // A platform scripted with an account answers that account, not the sample.
+    orv::ShareKitUser scripted;
+    scripted.nickname = "山水";
+    kit.scriptAccount(6, scripted, orv::ShareKitCredential{"qz-1", "qz-token", "", 1.0e10, nullptr, true});
+    ShareKitProfile profile;
+    fetch(6, profile);
+    ASSERT_TRUE(spin([&] { return profile.answers == 1; }));
+    EXPECT_EQ(profile.user->nickname, "山水");
+    EXPECT_EQ(kit.credential(6)->token, "qz-token");
+}
+
+TEST_F(ShareKitStandIn, HeldAnswersWaitAndComeInOrderOnceReleased) {
+    kit.connectPlatform(1, orv::Json::object());
+    kit.holdAnswers();
+    ShareKitProfile profile;
+    fetch(1, profile);
+    std::vector<std::string> follows;
+    kit.followUser(1, "orvianta", [&](orv::ShareKitState state, const orv::ErrorPtr&) {
+        follows.push_back(state == orv::ShareKitState::Success ? "followed" : "refused");
+    });
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(profile.answers, 0);
+    EXPECT_TRUE(follows.empty());
+    kit.releaseAnswers();
+    ASSERT_TRUE(spin([&] { return !follows.empty(); }));
+    EXPECT_EQ(profile.answers, 1);
+    EXPECT_EQ(profile.state, orv::ShareKitState::Success);
+    // The follow was asked before the authorisation had been answered.
+    EXPECT_EQ(follows, std::vector<std::string>{"followed"});
+}
+
+TEST_F(ShareKitStandIn, ATapOnAServiceOfTheSheetReportsItsOutcomeOnlyWhenTheServiceAnswers) {
+    struct Step {
+        int32_t type;
+        orv::ShareKitState state;
+        std::string error;
+        bool end;
+    };
+    kit.connectPlatform(1, orv::Json::object());
+    kit.connectPlatform(18, orv::Json::object());
+    kit.scriptFailure(18, "没有邮件账户");
+    const struct Row {
+        int64_t button;
+        Step outcome;
+    } rows[] = {{0, {1, orv::ShareKitState::Success, "", true}},
+                {1, {18, orv::ShareKitState::Fail, "没有邮件账户", true}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.outcome.type);
+        std::vector<Step> steps;
+        kit.holdAnswers();
+        kit.showShareActionSheet({1, 18}, orv::Json{{"title", "北京"}}, true,
+                                 [&](int32_t type, orv::ShareKitState state, const orv::ErrorPtr& error, bool end) {
+                                     steps.push_back({type, state, error ? error->infoString("description") : "", end});
+                                 });
+        auto sheets = orv::UIActionSheet::visibleActionSheets();
+        ASSERT_FALSE(sheets.empty());
+        sheets.back()->clickButtonAtIndex(sheets.back()->firstOtherButtonIndex() + row.button);
+        orv::RunLoop::main().runUntilIdle();
+        ASSERT_EQ(steps.size(), 1u) << "only the start, until the service answers";
+        EXPECT_EQ(steps[0].state, orv::ShareKitState::Begin);
+        EXPECT_FALSE(steps[0].end);
+        kit.releaseAnswers();
+        ASSERT_TRUE(spin([&] { return steps.size() == 2; }));
+        EXPECT_EQ(steps[1].type, row.outcome.type);
+        EXPECT_EQ(steps[1].state, row.outcome.state);
+        EXPECT_EQ(steps[1].error, row.outcome.error);
+        EXPECT_TRUE(steps[1].end);
+    }
+}
+
+}  // namespace

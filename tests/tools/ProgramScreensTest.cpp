@@ -1,0 +1,167 @@
+// Screens that only the program's own set-up reaches, driven as a person would through the
+// device driver: a social sign-in through the sharing kit's sample account to the binding
+// screens, the store page from the settings, and a sale's booking in its page.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "OrviantaSession.h"
+#include "account/about/AppStoreHelper.h"
+#include "account/auth/VXRAuthViewController.h"
+#include "app/WelcomeView.h"
+#include "discovery/VXRSaleBrowserController.h"
+#include "discovery/VXRWebTrust.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/kits/ShareKit.h"
+#include "platform/ui/DeviceInput.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UISwitch.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/web/UIWebView.h"
+#include "platform/web/WebTestSupport.h"
+#include "sdk/login/KSVUserInfo.h"
+#include "sdk/login/WZKBindAccountController.h"
+#include "sdk/service/KSVSdkEnvironment.h"
+#include "support/service/LoginFixtures.h"
+#include "support/service/NotePages.h"
+
+namespace {
+
+using orviantatest::OrviantaSession;
+
+class ProgramScreens : public OrviantaSession {
+protected:
+    // Launches past the first launch's welcome tour to the tab bar.
+    void launchToTabs() {
+        launch();
+        if (auto tour = orv::app::WelcomeView::showingWelcome()) tour->btnClick();
+        settle();
+        ASSERT_TRUE(spin([] { return !orv::app::WelcomeView::showingWelcome(); }));
+    }
+    // The settings tab, the last of the tab bar.
+    void openSettings() {
+        ASSERT_TRUE(run("tapat 280 543").ok);
+        settle();
+        ASSERT_EQ(topScreen(), "VXRSettingViewController");
+    }
+    // Taps a view by its text or label, once the screens have stopped moving.
+    ::testing::AssertionResult tap(const std::string& query) {
+        settle();
+        DeviceDriver::Result result = run("tap " + query);
+        if (result.ok) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << result.error;
+    }
+    static std::string bindingScreen() {
+        auto binding = orv::sdk::WZKBindAccountController::current();
+        auto navigation = binding ? binding->navigationController() : nullptr;
+        auto top = navigation ? navigation->topViewController() : nullptr;
+        return top ? top->className() : "";
+    }
+    static std::shared_ptr<orv::account::VXRAppStorePageViewController> storePage() {
+        return std::dynamic_pointer_cast<orv::account::VXRAppStorePageViewController>(
+            orv::account::AppStoreHelper::topMostViewController());
+    }
+};
+
+TEST_F(ProgramScreens, ASocialSignInReachesTheBindingScreensAndBindsTheSampleAccount) {
+    launchToTabs();
+    openSettings();
+    ASSERT_TRUE(tap("登录"));
+    ASSERT_TRUE(tap("新浪微博"));
+    // The kit answers with its sample account, which the service does not know yet.
+    ASSERT_TRUE(spin([] { return bindingScreen() == "WZKInitUserInfoViewController"; })) << bindingScreen();
+    settle();
+    EXPECT_TRUE(orv::DeviceInput::viewWithText("示例用户")) << "the nick name comes filled in";
+    auto profile = std::dynamic_pointer_cast<orv::sdk::WZKInitUserInfoViewController>(
+        orv::sdk::WZKBindAccountController::current()->navigationController()->topViewController());
+    ASSERT_TRUE(profile);
+    EXPECT_TRUE(spin([&] { return profile->logoImageView()->image() != nullptr; }))
+        << "the sample picture comes from the local service";
+    ASSERT_TRUE(tap("邮箱"));
+    ASSERT_TRUE(run(std::string("type ") + orv::test::kFixtureAccount).ok);
+    ASSERT_TRUE(tap("确认"));
+    // The address belongs to an account: its password proves it is the user's.
+    ASSERT_TRUE(spin([] { return bindingScreen() == "WZKValidateAccountPassController"; })) << bindingScreen();
+    ASSERT_TRUE(tap("密码"));
+    ASSERT_TRUE(run(std::string("type ") + orv::test::kFixturePassword).ok);
+    ASSERT_TRUE(tap("确认"));
+
+    auto& env = *orv::sdk::KSVSdkEnvironment::sharedInstance();
+    ASSERT_TRUE(spin([&] { return env.userInfo() && !orv::sdk::WZKBindAccountController::current(); }));
+    EXPECT_EQ(env.userInfo()->uid(), orv::test::kFixtureUid);
+    settle();
+    EXPECT_EQ(topScreen(), "VXRSettingViewController") << "every sign-in screen has gone";
+    const auto bound = sample_.service.lastRequest("/login/connect.php");
+    EXPECT_EQ(bound.param("t"), "vBang");
+    EXPECT_EQ(bound.param("appuid"), orv::ShareKit::sampleUid(1));
+    EXPECT_EQ(bound.param("token"), orv::ShareKit::shared().credential(1)->token);
+}
+
+TEST_F(ProgramScreens, AShareAccountSwitchAuthorisesTheSampleAccount) {
+    launchToTabs();
+    openSettings();
+    ASSERT_TRUE(tap("分享设置"));
+    settle();
+    auto screen = std::dynamic_pointer_cast<orv::account::VXRAuthViewController>(
+        orv::app::AppDelegate::sharedInstance()->curNavigationController()->topViewController());
+    ASSERT_TRUE(screen);
+    const auto& table = screen->tableView();
+    table->layoutIfNeeded();
+    const orv::NSIndexPath qzone{0, 1};
+    auto row = table->cellForRowAtIndexPath(qzone);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->textLabel()->text(), "QQ空间");
+    auto toggle = std::dynamic_pointer_cast<orv::UISwitch>(row->accessoryView());
+    ASSERT_TRUE(toggle);
+    ASSERT_TRUE(orv::DeviceInput::tapView(toggle));
+    // The row then names the account the service signed in.
+    ASSERT_TRUE(spin([&] {
+        auto shown = table->cellForRowAtIndexPath(qzone);
+        return shown && shown->textLabel()->text() == "示例用户";
+    }));
+    EXPECT_TRUE(orv::ShareKit::shared().hasAuthorized(6));
+}
+
+TEST_F(ProgramScreens, RatingAndARecommendedApplicationOpenTheStorePage) {
+    launchToTabs();
+    openSettings();
+    const std::string ownId = orv::Bundle::mainBundle().infoString("AppstoreID");
+    struct Row {
+        const char* tapped;
+        std::string appId;
+    };
+    // The rating hands a store link to the system; an application without a scheme goes to
+    // its store page at once.
+    for (const Row& row : {Row{"给我们评分", ownId}, Row{"Kestrova 酒店", "712406599"}}) {
+        SCOPED_TRACE(row.tapped);
+        ASSERT_TRUE(tap(row.tapped));
+        ASSERT_TRUE(spin([] { return storePage() != nullptr; }));
+        EXPECT_EQ(std::to_string(storePage()->productId()), row.appId);
+        ASSERT_TRUE(tap("完成"));
+        ASSERT_TRUE(spin([] { return storePage() == nullptr; }));
+    }
+}
+
+TEST_F(ProgramScreens, BookingASaleShowsTheBookingInItsPage) {
+    ASSERT_TRUE(orv::webtest::startEngine());
+    // As `orvianta --service` does: the service stands in for the sites whose pages may book.
+    orv::discovery::VXRWebTrust::addTrustedOrigin(sample_.baseUrl());
+    launchToTabs();
+    ASSERT_TRUE(run(std::string("url orvianta://sale?Id=") + orv::test::kSaleByScript).ok);
+    auto page = std::dynamic_pointer_cast<orv::discovery::VXRSaleBrowserController>(
+        orv::app::AppDelegate::sharedInstance()->curNavigationController()->topViewController());
+    ASSERT_TRUE(page);
+    const std::string saleUrl = sample_.service.url(orv::test::salePagePath(orv::test::kSaleByScript));
+    ASSERT_TRUE(orv::webtest::waitFor([&] {
+        const auto& web = page->webView();
+        return web && !web->isLoading() && web->request() == saleUrl && page->buttonBuy()->isEnabled();
+    }));
+    ASSERT_TRUE(tap("立即预订"));
+    ASSERT_EQ(page->getCurrentTitle(), "预订中");
+    EXPECT_EQ(page->webView()->stringByEvaluatingJavaScriptFromString(
+                  "getComputedStyle(document.getElementById('booking')).display"),
+              "block");
+}
+
+}  // namespace
