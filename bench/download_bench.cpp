@@ -21,8 +21,8 @@
 //
 // Packages and downloads live under TMPDIR. On a disk shared with busy neighbours the figures
 // swing widely (every fsync of the file system waits for its journal, and the manager syncs
-// its temporary file before each resume record); TMPDIR=/dev/shm compares the transfer paths
-// alone.
+// its temporary file before a resume record that claims new bytes, at most every 2 s);
+// TMPDIR=/dev/shm compares the transfer paths alone.
 #include <benchmark/benchmark.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
