@@ -2,7 +2,7 @@
 // temporary files, the resume record) and, in the same iteration, by the curl program, from
 // two servers: the local service's ranged file server and nginx (sendfile on, its own
 // configuration on a free port; skipped when nginx is not installed). One 256 MB package, one
-// 64 MB package, and three 64 MB packages at once.
+// 64 MB package, three 64 MB packages at once, and one 1 KB file.
 //
 // Each side's time runs from the moment it is asked to fetch until its files are complete,
 // its own start-up included: the manager is made inside the timed part, as the curl process
@@ -15,12 +15,14 @@
 // end shows here), the manager's peak memory above what the process held before the download
 // (VmHWM after resetting it through /proc/self/clear_refs), curl's peak resident size
 // (getrusage of the reaped children), the whole process's peak, and the CPU seconds per GB of
-// both sides.
+// both sides. Each case has its goal as a counter `goal_<case>`, the measured figure over the
+// goal's (1 or more when met): at least curl's throughput for one package of 256 MB or 64 MB,
+// 0.9 of it for three at once, and at most 1.3 times curl's time for the 1 KB file.
 //
 // Packages and downloads live under TMPDIR. On a disk shared with busy neighbours the figures
 // swing widely (every fsync of the file system waits for its journal, and the manager syncs
-// its temporary file before each resume record); TMPDIR=/dev/shm compares the transfer paths
-// alone.
+// its temporary file before a resume record that claims new bytes, at most every 2 s);
+// TMPDIR=/dev/shm compares the transfer paths alone.
 #include <benchmark/benchmark.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -32,6 +34,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +58,7 @@ using namespace orv::guides;
 namespace {
 
 constexpr uint64_t kMB = 1024 * 1024;
+constexpr uint64_t kSmallFile = 1024;
 
 std::string gHome;   // this process's sandbox, removed at the end
 std::string gFiles;  // the served packages
@@ -76,13 +80,14 @@ std::string url(const Server& server, const std::string& name) {
     return "http://127.0.0.1:" + std::to_string(server.port) + "/files/" + path;
 }
 
-// Pseudorandom bytes (so nothing on the way can shrink them), written in 1 MB blocks.
+// Pseudorandom bytes (so nothing on the way can shrink them), written in blocks of up to 1 MB.
 bool writePackage(const std::string& path, uint64_t size, uint64_t seed) {
     FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) return false;
-    std::vector<uint64_t> block(kMB / 8);
+    const uint64_t blockSize = std::min(size, kMB);
+    std::vector<uint64_t> block(blockSize / 8);
     uint64_t x = seed;
-    for (uint64_t written = 0; written < size; written += kMB) {
+    for (uint64_t written = 0; written < size; written += blockSize) {
         for (auto& v : block) {
             x += 0x9e3779b97f4a7c15ULL;
             uint64_t z = x;
@@ -90,7 +95,7 @@ bool writePackage(const std::string& path, uint64_t size, uint64_t seed) {
             z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
             v = z ^ (z >> 31);
         }
-        if (std::fwrite(block.data(), 1, kMB, out) != kMB) {
+        if (std::fwrite(block.data(), 1, blockSize, out) != blockSize) {
             std::fclose(out);
             return false;
         }
@@ -345,8 +350,15 @@ Fetch fetchWithCurl(const Server& server, const std::vector<std::string>& names)
     return f;
 }
 
+// What a case must reach: `ratio` is the least ratio of throughputs (ours over curl's) that
+// meets it.
+struct Goal {
+    const char* counter;
+    double ratio;
+};
+
 void runPair(benchmark::State& state, const Server& server, const std::vector<std::string>& names,
-             uint64_t size) {
+             uint64_t size, Goal goal) {
     double ours = 0, theirs = 0, oursCpu = 0, curlCpu = 0;
     uint64_t oursSent = 0, curlSent = 0, peakKB = 0;
     for (auto _ : state) {
@@ -371,6 +383,7 @@ void runPair(benchmark::State& state, const Server& server, const std::vector<st
     state.counters["ours_MBps"] = bytes / ours / kMB;
     state.counters["curl_MBps"] = bytes / theirs / kMB;
     state.counters["ratio_to_curl"] = theirs / ours;
+    state.counters[goal.counter] = theirs / ours / goal.ratio;
     state.counters["ours_extra_pct"] = (static_cast<double>(oursSent) / bytes - 1) * 100;
     state.counters["curl_extra_pct"] = (static_cast<double>(curlSent) / bytes - 1) * 100;
     state.counters["peak_MB"] = static_cast<double>(peakKB) / 1024.0;
@@ -390,18 +403,27 @@ void registerFor(const Server& server) {
         const char* name;
         std::vector<std::string> files;
         uint64_t size;
+        Goal goal;
+        int iterations;
     };
-    for (const auto& c : {Case{"OnePackage256MB", {"pkg256.zip"}, 256 * kMB},
-                          Case{"OnePackage64MB", {"a 64.zip"}, 64 * kMB},
-                          Case{"ThreePackages64MB", {"a 64.zip", "b 64.zip", "c 64.zip"}, 64 * kMB}}) {
+    // A 1 KB download takes milliseconds: more rounds for a steadier ratio. Its goal is a time
+    // (at most 1.3 times curl's), the same as a throughput of at least 1 / 1.3 of curl's.
+    for (const auto& c : {Case{"OnePackage256MB", {"pkg256.zip"}, 256 * kMB, {"goal_256mb", 1.0}, 3},
+                          Case{"OnePackage64MB", {"a 64.zip"}, 64 * kMB, {"goal_64mb", 1.0}, 3},
+                          Case{"ThreePackages64MB", {"a 64.zip", "b 64.zip", "c 64.zip"}, 64 * kMB,
+                               {"goal_three_at_once", 0.9}, 3},
+                          Case{"OneFile1KB", {"small 1k.zip"}, kSmallFile, {"goal_1kb", 1 / 1.3}, 30}}) {
         const Server* s = &server;
         auto files = c.files;
         uint64_t size = c.size;
+        Goal goal = c.goal;
         benchmark::RegisterBenchmark(("BM_" + server.name + "/" + c.name).c_str(),
-                                     [s, files, size](benchmark::State& state) { runPair(state, *s, files, size); })
+                                     [s, files, size, goal](benchmark::State& state) {
+                                         runPair(state, *s, files, size, goal);
+                                     })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(c.iterations);
     }
 }
 
@@ -417,10 +439,11 @@ int main(int argc, char** argv) {
     setenv("ORVIANTA_HOME", gHome.c_str(), 1);
     setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
 
-    std::vector<std::string> names = {"pkg256.zip", "a 64.zip", "b 64.zip", "c 64.zip"};
+    std::vector<std::string> names = {"pkg256.zip", "a 64.zip", "b 64.zip", "c 64.zip", "small 1k.zip"};
     bool ok = writePackage(orv::joinPath(gFiles, names[0]), 256 * kMB, 1);
-    for (size_t i = 1; i < names.size() && ok; ++i)
+    for (size_t i = 1; i + 1 < names.size() && ok; ++i)
         ok = writePackage(orv::joinPath(gFiles, names[i]), 64 * kMB, i + 1);
+    ok = ok && writePackage(orv::joinPath(gFiles, names.back()), kSmallFile, 5);
     ok = ok && startLocalServer(names);
     bool nginx = ok && startNginx();
     int rc = 1;

@@ -1,9 +1,21 @@
-// Signing one request (aim: under 10 us), and a thousand list refreshes through the request
-// engine against the local service next to the same thousand signed POSTs sent by a plain
-// libcurl loop in the same run (aim: the engine within 1.3x of the loop). Both sides send
-// one request at a time and wait for its reply, as a user pulling to refresh does.
+// Signing one request, and a thousand list refreshes through the request engine against the
+// local service next to the same thousand signed POSTs sent by a plain libcurl loop in the same
+// run. Both sides send one request at a time and wait for its reply, as a user pulling to
+// refresh does. Goals, as counters (the goal's figure over the measured one: 1 or more when
+// met): `goal_signing`, signing in under 5 us of the thread's CPU time (on a machine whose
+// cores are all busy the wall time counts other processes' turns); `goal_engine`, the engine
+// within 1.1 times the loop's time, both measured in turns of a hundred requests each within
+// one benchmark so that both see the same load.
+//
+// Every host of the settings points at the local service and only loopback addresses may be
+// reached: nothing resolves a public name.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include <time.h>
 
 #include <memory>
 #include <string>
@@ -32,6 +44,8 @@ namespace {
 
 constexpr const char* kPath = "/nb/orvianta/mdd.php";
 constexpr int kRefreshes = 1000;
+constexpr double kSigningGoalSeconds = 5e-6;
+constexpr double kEngineGoalRatio = 1.1;
 
 class BenchListModel : public KSVServiceModel {
     KSV_DATA_MODEL_CLASS(BenchListModel, KSVServiceModel)
@@ -75,6 +89,8 @@ struct Setup {
         service.start();
         service.addConsumer(consumerKey, consumerSecret);
         service.addToken(token, tokenSecret);
+        // The login kit asks for its default token as it starts: from here, not the internet.
+        for (const char* key : orv::info_keys::kServiceHostKeys) bundle.setInfoValue(key, service.baseUrl());
         KSVHttpEngine::setApiHost(service.baseUrl());
         WZKLoginManager::startWithXAuthConsumerKey(consumerKey, consumerSecret);
         WZKLoginManager::sharedInstance()->setAccessToken(token, tokenSecret, "0");
@@ -96,87 +112,161 @@ orv::Json refreshParams() {
     return params;
 }
 
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
 void BM_SignOneRequest(benchmark::State& state) {
     auto& s = setup();
     const orv::Json params = refreshParams();
     const std::string url = s.service.baseUrl() + "/" + kPath;
+    const double cpuBefore = threadCpuSeconds();
     for (auto _ : state) {
         orv::Json p = params;
         KSVXAuthUtils::signatureAuthParams(p, url, true, s.consumerKey, s.consumerSecret, s.token,
                                            s.tokenSecret);
         benchmark::DoNotOptimize(p);
     }
+    const double perSigning = (threadCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations());
+    state.counters["cpu_us"] = perSigning * 1e6;
+    state.counters["goal_signing"] = kSigningGoalSeconds / perSigning;
 }
 BENCHMARK(BM_SignOneRequest);
 
-void BM_EngineThousandRefreshes(benchmark::State& state) {
-    auto& s = setup();
-    auto observer = std::make_shared<CountingObserver>();
-    BenchListModel::addDataObserver(observer);
-    const orv::Json params = refreshParams();
-    auto identifier = KSVDataIdentifier::identifierOfCategory(BenchListModel::categoryName(),
-                                                              params.dump());
-    for (auto _ : state) {
-        for (int i = 0; i < kRefreshes; ++i) {
-            auto task = KSVHttpTask::taskWithSender(nullptr, identifier, KSVDataRequestRefresh);
-            task->setArgsDic(params);
-            const int before = observer->finished;
+// List refreshes through the engine, one at a time; each waits for its observer.
+class EngineRefresher {
+public:
+    EngineRefresher()
+        : observer_(std::make_shared<CountingObserver>()), params_(refreshParams()),
+          identifier_(KSVDataIdentifier::identifierOfCategory(BenchListModel::categoryName(),
+                                                              params_.dump())) {
+        BenchListModel::addDataObserver(observer_);
+    }
+    ~EngineRefresher() { BenchListModel::removeDataObserver(observer_.get()); }
+
+    void refresh(int count) {
+        for (int i = 0; i < count; ++i) {
+            auto task = KSVHttpTask::taskWithSender(nullptr, identifier_, KSVDataRequestRefresh);
+            task->setArgsDic(params_);
+            const int before = observer_->finished;
             task->addToEngine();
-            orv::RunLoop::main().runUntil([&] { return observer->finished > before; }, 30);
+            orv::RunLoop::main().runUntil([&] { return observer_->finished > before; }, 30);
         }
     }
-    if (observer->failed) state.SkipWithError("a refresh failed");
-    state.counters["per_request"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kRefreshes,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    BenchListModel::removeDataObserver(observer.get());
-    (void)s;
-}
-BENCHMARK(BM_EngineThousandRefreshes)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+    int failed() const { return observer_->failed; }
+
+private:
+    std::shared_ptr<CountingObserver> observer_;
+    orv::Json params_;
+    std::shared_ptr<KSVDataIdentifier> identifier_;
+};
 
 size_t keepBody(char* data, size_t size, size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
     return size * count;
 }
 
-void BM_CurlLoopThousandPosts(benchmark::State& state) {
-    auto& s = setup();
-    const orv::Json params = refreshParams();
-    const std::string url = s.service.baseUrl() + "/" + kPath;
-    CURL* curl = curl_easy_init();
-    std::string body;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keepBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    int failed = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < kRefreshes; ++i) {
-            auto pairs = KSVXAuthUtils::pairsOfParams(params);
+// The same signed POSTs from one curl handle, each waited for.
+class CurlPoster {
+public:
+    CurlPoster() : params_(refreshParams()), url_(setup().service.baseUrl() + "/" + kPath) {
+        curl_ = curl_easy_init();
+        curl_easy_setopt(curl_, CURLOPT_URL, url_.c_str());
+        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, keepBody);
+        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body_);
+        curl_easy_setopt(curl_, CURLOPT_NOPROXY, "*");
+    }
+    ~CurlPoster() { curl_easy_cleanup(curl_); }
+
+    void post(int count) {
+        auto& s = setup();
+        for (int i = 0; i < count; ++i) {
+            auto pairs = KSVXAuthUtils::pairsOfParams(params_);
             pairs.emplace_back("start", "0");
-            KSVXAuthUtils::signatureAuthPairs(pairs, url, true, s.consumerKey, s.consumerSecret,
+            KSVXAuthUtils::signatureAuthPairs(pairs, url_, true, s.consumerKey, s.consumerSecret,
                                               s.token, s.tokenSecret);
             const std::string form = orv::formEncode(pairs);
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
-            body.clear();
+            curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, form.c_str());
+            body_.clear();
             long status = 0;
-            if (curl_easy_perform(curl) != CURLE_OK) ++failed;
-            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-            failed += status == 200 ? 0 : 1;
-            benchmark::DoNotOptimize(body);
+            if (curl_easy_perform(curl_) != CURLE_OK) ++failed_;
+            curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+            failed_ += status == 200 ? 0 : 1;
+            benchmark::DoNotOptimize(body_);
         }
     }
-    curl_easy_cleanup(curl);
-    if (failed) state.SkipWithError("a POST failed");
+    int failed() const { return failed_; }
+
+private:
+    orv::Json params_;
+    std::string url_;
+    CURL* curl_ = nullptr;
+    std::string body_;
+    int failed_ = 0;
+};
+
+void BM_EngineThousandRefreshes(benchmark::State& state) {
+    setup();
+    EngineRefresher engine;
+    for (auto _ : state) engine.refresh(kRefreshes);
+    if (engine.failed()) state.SkipWithError("a refresh failed");
+    state.counters["per_request"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kRefreshes,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EngineThousandRefreshes)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_CurlLoopThousandPosts(benchmark::State& state) {
+    setup();
+    CurlPoster curl;
+    for (auto _ : state) curl.post(kRefreshes);
+    if (curl.failed()) state.SkipWithError("a POST failed");
     state.counters["per_request"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kRefreshes,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CurlLoopThousandPosts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The engine against the loop under the same load: a thousand of each, in alternating turns of
+// a hundred. The reported time is the engine's.
+void BM_EngineAgainstCurlLoop(benchmark::State& state) {
+    constexpr int kTurn = 100;
+    setup();
+    EngineRefresher engine;
+    CurlPoster curl;
+    double engineSeconds = 0, curlSeconds = 0;
+    for (auto _ : state) {
+        double ours = 0;
+        for (int done = 0; done < kRefreshes; done += kTurn) {
+            auto begun = std::chrono::steady_clock::now();
+            engine.refresh(kTurn);
+            ours += secondsSince(begun);
+            begun = std::chrono::steady_clock::now();
+            curl.post(kTurn);
+            curlSeconds += secondsSince(begun);
+        }
+        engineSeconds += ours;
+        state.SetIterationTime(ours);
+    }
+    if (engine.failed() || curl.failed()) state.SkipWithError("a request failed");
+    const double requests = static_cast<double>(state.iterations()) * kRefreshes;
+    state.counters["engine_us"] = engineSeconds / requests * 1e6;
+    state.counters["curl_loop_us"] = curlSeconds / requests * 1e6;
+    state.counters["ratio_to_loop"] = engineSeconds / curlSeconds;
+    state.counters["goal_engine"] = kEngineGoalRatio * curlSeconds / engineSeconds;
+}
+BENCHMARK(BM_EngineAgainstCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
     orv::RunLoop::main();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "platform/foundation/FileUtils.h"
@@ -37,20 +38,73 @@ std::set<std::string>& queuedPaths() {
     return paths;
 }
 
-// Runs one write on the store queue: opens the file, runs `write`, closes it; a failure is
-// logged with the file's name (the caller has long gone on).
+struct QueuedWrite {
+    const char* what;
+    std::function<bool(orv::SqliteDatabase&)> write;
+};
+
+// Writes waiting for the store queue, by file. Main thread adds, the queue takes.
+struct PendingWrites {
+    std::mutex mutex;
+    std::map<std::string, std::vector<QueuedWrite>> byPath;
+};
+PendingWrites& pendingWrites() {
+    static PendingWrites* const pending = new PendingWrites();
+    return *pending;
+}
+
+void logWriteFailed(const std::string& path, const char* what, const orv::ErrorPtr& reason) {
+    orv::storeWriteFailed(path, orv::makeError("download", 0, orv::Json{{"message", std::string(what) + " failed: " +
+                                                            orv::reasonOf(reason)}}));
+}
+
+// Runs every write waiting for the file in one transaction: the writes of one turn (a task's
+// insert and its start) wait for the disk once, not each on its own. A failed write is
+// logged with the file's name (the caller has long gone on); the others still land.
+void writeQueued(const std::string& path) {
+    std::vector<QueuedWrite> writes;
+    {
+        auto& pending = pendingWrites();
+        std::lock_guard lock(pending.mutex);
+        auto found = pending.byPath.find(path);
+        if (found == pending.byPath.end()) return;
+        writes = std::move(found->second);
+        pending.byPath.erase(found);
+    }
+    orv::ErrorPtr error;
+    auto db = orv::SqliteDatabase::open(path, &error);
+    if (!db) {
+        for (const auto& w : writes) logWriteFailed(path, w.what, error);
+        return;
+    }
+    bool failed = false;
+    orv::SqliteTransaction transaction(*db);
+    for (const auto& w : writes) {
+        if (w.write(*db)) continue;
+        failed = true;
+        logWriteFailed(path, w.what, db->lastError());
+    }
+    if (transaction.active() && !transaction.commit()) {
+        logWriteFailed(path, writes.front().what, db->lastError());
+        return;
+    }
+    if (!failed) orv::storeWritten(path);
+}
+
+// Queues one write of the file: opened, written and closed on the store queue, together with
+// the writes queued after it before the queue comes to them.
 void queueWrite(const std::string& path, const char* what,
                 std::function<bool(orv::SqliteDatabase&)> write) {
     queuedPaths().insert(path);
-    storeQueue().async([path, what, write = std::move(write)] {
-        orv::ErrorPtr error;
-        auto db = orv::SqliteDatabase::open(path, &error);
-        if (!db || !write(*db))
-            orv::storeWriteFailed(path, orv::makeError("download", 0, orv::Json{{"message", std::string(what) + " failed: " +
-                                                                    orv::reasonOf(db ? db->lastError() : error)}}));
-        else
-            orv::storeWritten(path);
-    });
+    bool first;
+    {
+        auto& pending = pendingWrites();
+        std::lock_guard lock(pending.mutex);
+        auto& writes = pending.byPath[path];
+        first = writes.empty();
+        writes.push_back({what, std::move(write)});
+    }
+    if (first) storeQueue().async([path] { writeQueued(path); });
 }
 
 // Makes the tables that are missing, so that a file left without them (a first launch on a

@@ -62,6 +62,12 @@ std::string rangeHeader(uint64_t first, uint64_t last) {
     return text;
 }
 
+uint64_t bytesInRanges(const std::vector<KSVDownloadRange>& ranges) {
+    uint64_t total = 0;
+    for (const auto& r : ranges) total += r.length;
+    return total;
+}
+
 bool writeAll(int fd, const char* data, size_t size, uint64_t offset) {
     while (size > 0) {
         ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
@@ -623,6 +629,7 @@ void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse&
     eTag_ = checker.eTag;
     lastUpdateString_ = checker.lastUpdateTime;
     fileLength_ = useRanges ? static_cast<uint64_t>(checker.fileLength) : 0;
+    if (!reuse) durableMissing_ = fileLength_;  // an empty file: no byte to sync
     if (!openFile()) {
         std::string reason = std::string("cannot open the temporary file: ") + std::strerror(errno);
         orv::logWarning(kTaskTag, reason + " (" + item_->tempPath + ")");
@@ -652,7 +659,6 @@ void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse&
     // A record before the first block: there is one to overwrite in place should the blocks
     // fill the disk before the next.
     saveConfigToFile();
-    missingAtRecord_ = UINT64_MAX;  // and the first block of a run is recorded at once
     auto started = requests_;
     for (auto& r : started) r->start();
 }
@@ -678,21 +684,22 @@ void KSVDownloadTask::closeFile() {
 }
 
 void KSVDownloadTask::recordProgress() {
-    if (recordTimer_) return;  // a record is already due
-    uint64_t missing = 0;
-    for (const auto& r : missingRanges()) missing += r.length;
-    if (missingAtRecord_ == UINT64_MAX) {
+    uint64_t missing = bytesInRanges(missingRanges());
+    bool recorded = missingAtRecord_ != UINT64_MAX;
+    if (recorded && missing >= missingAtRecord_) return;  // nothing new since the last record
+    bool stepped = !recorded || missingAtRecord_ - missing >= kRecordStep;
+    double due = recordedAt_ + (stepped ? kRecordInterval : kRecordQuietInterval);
+    double now = orv::RunLoop::main().now();
+    if (now >= due) {
+        cancelRecordTimer();
         saveConfigToFile();
         return;
     }
-    if (missingAtRecord_ >= missing && missingAtRecord_ - missing < kRecordStep) return;
-    double wait = recordedAt_ + kRecordInterval - orv::RunLoop::main().now();
-    if (wait <= 0) {
-        saveConfigToFile();
-        return;
-    }
+    if (recordTimer_ && recordDue_ <= due) return;  // a record is due sooner
+    cancelRecordTimer();
     // Also when no further block comes (a stalled server): the bytes are recorded all the same.
-    recordTimer_ = orv::RunLoop::main().postDelayed(wait, [this] {
+    recordDue_ = due;
+    recordTimer_ = orv::RunLoop::main().postDelayed(due - now, [this] {
         recordTimer_ = 0;
         if (!requests_.empty()) saveConfigToFile();
     }, this);
@@ -851,6 +858,7 @@ void KSVDownloadTask::clear() {
     eTag_.clear();
     lastUpdateString_.clear();
     fileLength_ = 0;
+    durableMissing_ = UINT64_MAX;
     orv::removeItem(item_->tempPath);
     removeConfig();
 }
@@ -868,13 +876,18 @@ void KSVDownloadTask::saveConfigToFile() {
     // the sync below began, so the sync makes all of it durable before the record says so.
     auto ranges = missingRanges();
     if (ranges.empty() || fileLength_ == 0) return;
-    if (fd_ >= 0 && ::fdatasync(fd_) != 0) {
-        orv::logWarning(kTaskTag, std::string("cannot sync the temporary file; the record stays as it was: ") +
-                                  std::strerror(errno));
-        return;
+    uint64_t missing = bytesInRanges(ranges);
+    // Claims that an earlier sync already covers need no new one (a run's first record, a stop
+    // with no block since the last record).
+    bool claimsMore = missing < durableMissing_;
+    if (claimsMore) {
+        if (!syncTemporaryFile()) {
+            orv::logWarning(kTaskTag, std::string("cannot sync the temporary file; the record stays as it was: ") +
+                                      std::strerror(errno));
+            return;
+        }
+        durableMissing_ = missing;
     }
-    uint64_t missing = 0;
-    for (const auto& r : ranges) missing += r.length;
     orv::Plist dict;
     if (!lastUpdateString_.empty()) dict.set("lastUpdate", orv::Plist::string(lastUpdateString_));
     if (!eTag_.empty()) dict.set("etag", orv::Plist::string(eTag_));
@@ -888,7 +901,8 @@ void KSVDownloadTask::saveConfigToFile() {
     // Written with room to spare: an atomic write needs room for a second copy, so on a full
     // disk the next record replaces this one in place, within the blocks it already has.
     std::string text = paddedRecord(orv::PropertyList::serialize(dict), kRecordReserve);
-    auto error = orv::writeFileAtomically(configFile_, text);
+    auto error = orv::writeFileAtomically(configFile_, text, 0644,
+                                          claimsMore ? orv::FileSync::Content : orv::FileSync::None);
     if (error && (error->code == ENOSPC || error->code == EDQUOT)) error = overwriteInPlace(configFile_, text);
     if (error) {
         // The earlier record stays: it trails the file, which costs bytes fetched again.
@@ -897,6 +911,16 @@ void KSVDownloadTask::saveConfigToFile() {
     }
     missingAtRecord_ = missing;
     recordedAt_ = orv::RunLoop::main().now();
+}
+
+bool KSVDownloadTask::syncTemporaryFile() {
+    if (fd_ >= 0) return ::fdatasync(fd_) == 0;
+    // Closed since its last bytes were written: those may still wait in the page cache.
+    int fd = ::open(item_->tempPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool synced = ::fdatasync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 std::string KSVDownloadTask::paddedRecord(std::string text, size_t size) {
@@ -937,6 +961,7 @@ orv::ErrorPtr KSVDownloadTask::overwriteInPlace(const std::string& path, std::st
 }
 
 void KSVDownloadTask::loadConfigFromFile() {
+    durableMissing_ = UINT64_MAX;
     eTag_.clear();
     lastUpdateString_.clear();
     fileLength_ = 0;
@@ -963,6 +988,9 @@ void KSVDownloadTask::loadConfigFromFile() {
             undownloadingRanges_.push_back({static_cast<uint64_t>(list[i].integerValue()),
                                             static_cast<uint64_t>(list[i + 1].integerValue())});
     }
+    // Its writer synced what it claims before writing it.
+    if (!undownloadingRanges_.empty())
+        durableMissing_ = bytesInRanges(KSVDownloadMergeRanges(undownloadingRanges_));
 }
 
 void KSVDownloadTask::removeConfig() { orv::removeItem(configFile_); }

@@ -16,8 +16,12 @@
 //
 // The resume record never claims a byte that is not on the disk: it is built from a snapshot
 // of the offsets that pwrite() has already returned for, the temporary file is synced after
-// the snapshot, and only then is the record replaced (atomically). A process killed at any
-// moment therefore resumes from a record that trails the file, never one that runs ahead.
+// the snapshot whenever the record claims bytes that no earlier sync covered, and only then
+// is the record replaced (atomically). A process killed at any moment therefore resumes from
+// a record that trails the file, never one that runs ahead. Only a record that claims more
+// waits for the disk: one that claims nothing new (the one written as a run begins or stops
+// without progress) is replaced without a sync, and no record waits for its folder (a rename
+// lost to a crash leaves the earlier record, which claims less).
 // A record is trusted only while the temporary file still holds every byte it claims (a file
 // cut short, or a record that does not describe the file, starts the download over). A record
 // that does not read at all is set aside as "<record>.damaged" (logged) when the task is made.
@@ -175,13 +179,16 @@ public:
     // Starts from zero after the file changed on the server, in a row, before the task fails
     // (a server whose validators change with every reply would otherwise loop for ever).
     static constexpr int kMaxChangeRestarts = 3;
-    // While bytes arrive the record is rewritten once at least kRecordStep more bytes are in
-    // the file and at least kRecordInterval seconds (loop time) have passed since the last one.
-    // Each record costs a sync of the temporary file, which on a busy disk stalls every write
-    // of the file system; a record that trails costs at most those bytes fetched again after a
-    // crash.
+    // While bytes arrive the record is rewritten kRecordInterval seconds (loop time) after the
+    // last one once at least kRecordStep more bytes are in the file, and kRecordQuietInterval
+    // seconds after it for fewer. Each record costs a sync of the temporary file on the main
+    // thread, which on a busy disk waits for every byte written since the last one (and holds
+    // up the ranges' next pieces meanwhile); a record that trails costs at most those bytes
+    // fetched again after a crash. A download that ends within the interval (a small file, or
+    // a large one over a fast link) therefore waits for the disk not once.
     static constexpr uint64_t kRecordStep = 2 * 1024 * 1024;
-    static constexpr double kRecordInterval = 0.5;
+    static constexpr double kRecordInterval = 2;
+    static constexpr double kRecordQuietInterval = 5;
 
     // Reads the resume record beside the item's temporary file.
     explicit KSVDownloadTask(std::shared_ptr<KSVDownloadItem> item);
@@ -200,7 +207,8 @@ public:
     // Why the task last failed ("" before any failure); a failed write gives the system's text.
     const std::string& failureReason() const { return failureReason_; }
 
-    // Syncs the temporary file and writes the record of what it durably holds.
+    // Syncs the temporary file (when the record claims bytes no sync covered yet) and writes
+    // the record of what it durably holds.
     void saveConfigToFile();
     // Records take at least this many bytes, so that on a full disk the next one fits in place.
     static constexpr size_t kRecordReserve = 4096;
@@ -240,6 +248,8 @@ private:
     // Writes the record now, or once the interval is over, when enough bytes were written.
     void recordProgress();
     void cancelRecordTimer();
+    // fdatasync of the temporary file, opened anew when it is closed.
+    bool syncTemporaryFile();
     void closeFile();
     bool openFile();
     std::vector<KSVDownloadRange> missingRanges() const;
@@ -265,6 +275,10 @@ private:
     uint64_t missingAtRecord_ = UINT64_MAX;
     double recordedAt_ = 0;
     uint64_t recordTimer_ = 0;
+    double recordDue_ = 0;
+    // Bytes still missing when the temporary file was last synced, or by the record read at
+    // launch (whose writer synced them); UINT64_MAX when unknown.
+    uint64_t durableMissing_ = UINT64_MAX;
 };
 
 }  // namespace orv::guides

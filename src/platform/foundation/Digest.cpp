@@ -43,10 +43,15 @@ std::optional<Md5Bytes> Md5::finish() {
 }
 
 Md5Bytes md5Digest(const void* bytes, std::size_t size) {
-    prepareCryptoLibrary();
+    // Fetched once: EVP_md5() is looked up in the providers' tables (under a lock) at every use,
+    // which costs more than the digest of a short text (a request's nonce).
+    static const EVP_MD* const md5 = [] {
+        prepareCryptoLibrary();
+        return EVP_MD_fetch(nullptr, "MD5", nullptr);
+    }();
     Md5Bytes digest{};
     unsigned int length = 0;
-    EVP_Digest(bytes, size, digest.data(), &length, EVP_md5(), nullptr);
+    EVP_Digest(bytes, size, digest.data(), &length, md5 ? md5 : EVP_md5(), nullptr);
     return digest;
 }
 

@@ -96,7 +96,7 @@ std::optional<std::string> readFile(const std::string& path, ErrorPtr* error) {
     return out;
 }
 
-ErrorPtr writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
+ErrorPtr writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode, FileSync sync) {
     if (path.empty() || path.back() == '/') return fileError(EINVAL, path);
     std::string folder = parentDirectory(path);
     size_t slash = path.find_last_of('/');
@@ -111,7 +111,7 @@ ErrorPtr writeFileAtomically(const std::string& path, std::string_view bytes, un
     };
     if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) return fail(errno);
     if (!writeAll(fd, bytes)) return fail(errno);
-    if (::fsync(fd) != 0) return fail(errno);
+    if (sync != FileSync::None && ::fsync(fd) != 0) return fail(errno);
     if (::close(fd) != 0) {
         int code = errno;
         ::unlink(temp.c_str());
@@ -122,7 +122,7 @@ ErrorPtr writeFileAtomically(const std::string& path, std::string_view bytes, un
         ::unlink(temp.c_str());
         return fileError(code, path);
     }
-    syncFolder(folder);
+    if (sync == FileSync::Full) syncFolder(folder);
     return nullptr;
 }
 

@@ -21,10 +21,18 @@ inline constexpr const char* kFileErrorDomain = "orv.file";
 // Reads the whole file. nullopt (and *error when given) when it cannot be read.
 std::optional<std::string> readFile(const std::string& path, ErrorPtr* error = nullptr);
 
+// How far writeFileAtomically() waits for the disk. Full: the content and the rename are
+// durable when it returns. Content: the content is on the disk before the rename (a crash
+// leaves the old file or the whole new one), but the rename itself may still be lost. None:
+// no wait at all; a killed process still leaves the old file or the new one, a crash of the
+// system may leave either, or an empty file.
+enum class FileSync { Full, Content, None };
+
 // Writes `bytes` to a temporary file beside `path`, flushes it to the disk, then renames it
 // over `path`: a reader sees the old content or the new one, never a part. The file gets
 // `mode` (not reduced by the umask). The parent folder must exist. nullptr on success.
-ErrorPtr writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0644);
+ErrorPtr writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0644,
+                             FileSync sync = FileSync::Full);
 
 // mkdir -p. New folders get `mode`; existing ones are left as they are. nullptr on success
 // (also when the folder already exists); an error when a part of the path is a file.

@@ -1,8 +1,12 @@
 #include "platform/foundation/Random.h"
 
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
+#include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 #include <random>
@@ -87,9 +91,39 @@ std::vector<uint8_t> secureRandomBytes(size_t size) {
     return bytes;
 }
 
+namespace {
+
+// Bumped in the child of every fork: a pool filled before the fork must not hand the same
+// bytes to both processes.
+std::atomic<uint64_t> gRandomForks{0};
+
+// Bytes of the cryptographic generator drawn ahead, per thread. Each call of the generator
+// asks the system for the process id (its own fork check), a system call that costs more than
+// the bytes on a virtual machine; small draws (a nonce per signed request) take from here.
+struct SecureRandomPool {
+    unsigned char bytes[256];
+    size_t used = sizeof bytes;
+    uint64_t forks = 0;
+    ~SecureRandomPool() { OPENSSL_cleanse(bytes, sizeof bytes); }
+};
+
+}  // namespace
+
 uint32_t secureRandomUInt32() {
+    static std::once_flag watchForks;
+    std::call_once(watchForks, [] { pthread_atfork(nullptr, nullptr, [] { ++gRandomForks; }); });
+    thread_local SecureRandomPool pool;
+    const uint64_t forks = gRandomForks.load();
     uint32_t v = 0;
-    secureRandomBytes(&v, sizeof v);
+    if (pool.used + sizeof v > sizeof pool.bytes || pool.forks != forks) {
+        secureRandomBytes(pool.bytes, sizeof pool.bytes);
+        pool.used = 0;
+        pool.forks = forks;
+    }
+    std::memcpy(&v, pool.bytes + pool.used, sizeof v);
+    // Handed out once: nothing of a drawn value stays behind.
+    OPENSSL_cleanse(pool.bytes + pool.used, sizeof v);
+    pool.used += sizeof v;
     return v;
 }
 

@@ -49,6 +49,7 @@ struct HttpTransfer {
     bool bufferBody = true;
     bool sinkRefused = false;
     std::function<bool(const HttpResponse&, std::string_view)> onData;
+    std::function<void(const HttpResponse&)> onReplyInBackground;
 
     std::chrono::nanoseconds timeout{0};
     SteadyClock::time_point lastActivity;
@@ -422,9 +423,20 @@ struct HttpClient::Impl {
         if (code != CURLE_OK) t->response.error = errorFor(code, *t);
         auto response = std::make_shared<HttpResponse>(std::move(t->response));
         auto op = t->op;
-        // Posted before the count drops: whoever sees no transfer under way and then runs the
-        // main loop's work hears every answer.
-        HttpTransfer::deliver(op, std::move(response));
+        if (code == CURLE_OK && t->onReplyInBackground && !op->cancelled_) {
+            // Straight to a worker, then to the main thread; still counted as under way until
+            // its answer is posted there.
+            ++active;
+            dispatchGlobal([this, op, response, hook = std::move(t->onReplyInBackground)] {
+                if (!op->cancelled_) hook(*response);
+                HttpTransfer::deliver(op, response);
+                --active;
+            });
+        } else {
+            // Posted before the count drops: whoever sees no transfer under way and then runs
+            // the main loop's work hears every answer.
+            HttpTransfer::deliver(op, std::move(response));
+        }
         drop(transfers.find(op.get()));
     }
 
@@ -491,6 +503,7 @@ void HttpClient::start(const std::shared_ptr<HttpOperation>& operation) {
     t->wantsHead = static_cast<bool>(r.onResponseHeaders);
     t->bufferBody = r.bufferBody;
     t->onData = r.onData;
+    t->onReplyInBackground = r.onReplyInBackground;
     t->easy = curl_easy_init();
     std::string problem = t->easy ? configure(*t, r) : "cannot make a transfer";
     if (!problem.empty()) {

@@ -1,5 +1,6 @@
 #include "sdk/engine/KSVHttpEngine.h"
 
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 
@@ -36,6 +37,15 @@ ApiHost& apiHostStore() {
     static ApiHost* store = new ApiHost();
     return *store;
 }
+
+// What the worker made of a reply, kept with its transfer until the main thread hears of it.
+// `owner` says who took the reply: the worker (1), as the transfer finished, or the main
+// thread (2), for a transfer that failed or was cancelled first.
+struct KSVReplyInBackground {
+    std::atomic<int> owner{0};
+    std::vector<std::function<void()>> steps;  // for the main thread, in order
+};
+constexpr const char* kKSVReplyUserInfoKey = "KSVReplyInBackground";
 
 std::shared_ptr<KSVHttpRequest> requestOf(const std::shared_ptr<orv::HttpOperation>& operation) {
     return orv::userInfoObject<KSVHttpRequest>(operation->userInfo(), kKSVRequestUserInfoKey);
@@ -199,6 +209,18 @@ bool KSVHttpEngine::addRequest(const std::shared_ptr<KSVHttpRequest>& request,
         }
     }
     http.userInfo[kKSVRequestUserInfoKey] = request;
+    // The reply is parsed and handed to the model on a worker as soon as it is in, rather
+    // than after a turn through the main loop; the main thread then only tells the outcome.
+    auto reply = std::make_shared<KSVReplyInBackground>();
+    http.userInfo[kKSVReplyUserInfoKey] = reply;
+    std::weak_ptr<KSVHttpEngine> weak = std::static_pointer_cast<KSVHttpEngine>(shared_from_this());
+    http.onReplyInBackground = [weak, request, reply](const orv::HttpResponse& response) {
+        auto self = weak.lock();
+        int unclaimed = 0;
+        if (!self || !reply->owner.compare_exchange_strong(unclaimed, 1)) return;
+        reply->steps = response.status == 200 ? self->threadReqeustSuccessed(request, response)
+                                              : self->threadRequestFailed(request, response);
+    };
     queue->add(std::move(http));
     updateNetworkActivity();
     return true;
@@ -309,60 +331,77 @@ void KSVHttpEngine::transferEnded(const std::shared_ptr<orv::HttpOperation>& ope
     updateNetworkActivity();
     auto request = requestOf(operation);
     if (!request) return;
+    if (auto reply = orv::userInfoObject<KSVReplyInBackground>(operation->userInfo(), kKSVReplyUserInfoKey)) {
+        int unclaimed = 0;
+        if (!reply->owner.compare_exchange_strong(unclaimed, 2)) {
+            if (!operation->response().error) {
+                // The worker is done with it: its answer is posted after the steps are made.
+                for (const auto& step : reply->steps) step();
+            } else if (const auto& task = request->task()) {
+                // Cancelled while the worker had the reply: only the cancellation is told.
+                mianThreadCallbackForTaskFail(task, KSVMakeRequestFailedError(0));
+            }
+            return;
+        }
+    }
     auto self = std::static_pointer_cast<KSVHttpEngine>(shared_from_this());
     orv::HttpResponse response = operation->response();
     // Each reply is parsed and handed to its model away from the main thread.
     if (finished && response.status == 200) {
         orv::dispatchGlobal([self, request, response = std::move(response)] {
-            self->threadReqeustSuccessed(request, response);
+            for (auto& step : self->threadReqeustSuccessed(request, response)) orv::dispatchMain(std::move(step));
         });
     } else {
         if (response.error)
             orv::logWarning("KSVSDK", "request failed: " + request->requestUrl() + " " +
                                           response.error->description());
         orv::dispatchGlobal([self, request, response = std::move(response)] {
-            self->threadRequestFailed(request, response);
+            for (auto& step : self->threadRequestFailed(request, response)) orv::dispatchMain(std::move(step));
         });
     }
 }
 
-void KSVHttpEngine::threadReqeustSuccessed(const std::shared_ptr<KSVHttpRequest>& request,
-                                           const orv::HttpResponse& response) {
+std::vector<std::function<void()>> KSVHttpEngine::threadReqeustSuccessed(
+    const std::shared_ptr<KSVHttpRequest>& request, const orv::HttpResponse& response) {
+    std::vector<std::function<void()>> steps;
     auto self = std::static_pointer_cast<KSVHttpEngine>(shared_from_this());
     auto json = KSVJson::jsonWithData(std::string_view(response.body));
     if (json && hookCount_.load() > 0) {
         // The hooks read on the main thread while the model may keep changing the reply's
         // tree here; they get a copy of their own.
         auto copy = json->copy();
-        orv::dispatchMain([self, copy, raw = response.body, request] {
+        steps.push_back([self, copy, raw = response.body, request] {
             self->mainThreadCallbackForGlobalRequestHook(copy, raw, request);
         });
     }
     if (const auto& task = request->task()) {
         auto model = modelOfTask(*task);
         if (model->processSuccRawData(response.body, json, task)) {
-            orv::dispatchMain([self, task] { self->mainThreadCallbackForTaskSuccess(task); });
+            steps.push_back([self, task] { self->mainThreadCallbackForTaskSuccess(task); });
         } else {
             auto error = json ? KSVMakeRequestFailedError(200) : KSVMakeParseJsonError();
-            orv::dispatchMain([self, task, error] { self->mianThreadCallbackForTaskFail(task, error); });
+            steps.push_back([self, task, error] { self->mianThreadCallbackForTaskFail(task, error); });
         }
     } else if (auto callback = request->requestCompleteCallback()) {
         auto error = json ? nullptr : KSVMakeParseJsonError();
-        orv::dispatchMain([callback, raw = response.body, json, error] { callback(raw, json, error); });
+        steps.push_back([callback, raw = response.body, json, error] { callback(raw, json, error); });
     }
+    return steps;
 }
 
-void KSVHttpEngine::threadRequestFailed(const std::shared_ptr<KSVHttpRequest>& request,
-                                        const orv::HttpResponse& response) {
+std::vector<std::function<void()>> KSVHttpEngine::threadRequestFailed(
+    const std::shared_ptr<KSVHttpRequest>& request, const orv::HttpResponse& response) {
+    std::vector<std::function<void()>> steps;
     auto self = std::static_pointer_cast<KSVHttpEngine>(shared_from_this());
     auto json = KSVJson::jsonWithData(std::string_view(response.body));
     auto error = KSVMakeRequestFailedError(response.status);
     if (const auto& task = request->task()) {
         modelOfTask(*task)->processFailRawData(response.body, json, task);
-        orv::dispatchMain([self, task, error] { self->mianThreadCallbackForTaskFail(task, error); });
+        steps.push_back([self, task, error] { self->mianThreadCallbackForTaskFail(task, error); });
     } else if (auto callback = request->requestCompleteCallback()) {
-        orv::dispatchMain([callback, raw = response.body, json, error] { callback(raw, json, error); });
+        steps.push_back([callback, raw = response.body, json, error] { callback(raw, json, error); });
     }
+    return steps;
 }
 
 // ---- queues and cancelling -------------------------------------------------------------------

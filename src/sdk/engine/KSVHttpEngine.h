@@ -110,10 +110,12 @@ private:
     void tellObservers(const std::shared_ptr<KSVHttpTask>& task, bool success,
                        const orv::ErrorPtr& error);
     void transferEnded(const std::shared_ptr<orv::HttpOperation>& operation, bool finished);
-    void threadReqeustSuccessed(const std::shared_ptr<KSVHttpRequest>& request,
-                                const orv::HttpResponse& response);
-    void threadRequestFailed(const std::shared_ptr<KSVHttpRequest>& request,
-                             const orv::HttpResponse& response);
+    // A worker: hand the reply to its model and answer what the main thread then tells, in
+    // order.
+    std::vector<std::function<void()>> threadReqeustSuccessed(
+        const std::shared_ptr<KSVHttpRequest>& request, const orv::HttpResponse& response);
+    std::vector<std::function<void()>> threadRequestFailed(
+        const std::shared_ptr<KSVHttpRequest>& request, const orv::HttpResponse& response);
     void cancelWithoutCallbacks(const std::shared_ptr<orv::HttpOperation>& operation);
     void cancelFirstOfEachQueue(
         const std::function<bool(const std::shared_ptr<orv::HttpOperation>&)>& matches);

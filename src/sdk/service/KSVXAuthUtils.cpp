@@ -23,6 +23,12 @@ constexpr std::array<std::string_view, 7> kReplacedKeys = {
     "oauth_token",     "oauth_consumer_key", "oauth_signature_method", "oauth_timestamp",
     "oauth_nonce",     "oauth_version",      "oauth_signature"};
 
+// Every replaced key starts so: most keys are told apart by their first bytes.
+bool isReplacedKey(std::string_view key) {
+    return key.starts_with("oauth_") &&
+           std::find(kReplacedKeys.begin(), kReplacedKeys.end(), key) != kReplacedKeys.end();
+}
+
 void setPair(KSVXAuthUtils::ParameterPairs& pairs, std::string_view key, std::string value) {
     for (auto& pair : pairs) {
         if (pair.first == key) {
@@ -44,10 +50,7 @@ void KSVXAuthUtils::signatureAuthPairs(ParameterPairs& params, const std::string
     if (consumerSecret.empty()) throw std::logic_error("consumerSecret is empty");
     if (requestURL.empty()) throw std::logic_error("request url is nil");
 
-    std::erase_if(params, [](const auto& pair) {
-        return std::find(kReplacedKeys.begin(), kReplacedKeys.end(), pair.first) !=
-               kReplacedKeys.end();
-    });
+    std::erase_if(params, [](const auto& pair) { return isReplacedKey(pair.first); });
 
     const int64_t timestamp = static_cast<int64_t>(orv::Clock::now());
     // The nonce keeps its documented text form (the MD5 of a signed 32-bit sum), but the
@@ -79,10 +82,29 @@ orv::Json& KSVXAuthUtils::signatureAuthParams(orv::Json& params, const std::stri
                                               const std::string& accessToken,
                                               const std::string& tokenSecret) {
     ParameterPairs pairs = params.is_object() ? pairsOfParams(params) : ParameterPairs{};
+    const size_t own = pairs.size();
+    // Without fields that signing replaces, the signed list is the object's own fields (as
+    // texts, in order) and then the new ones: those are appended to it in place.
+    const bool appendOnly = std::none_of(pairs.begin(), pairs.end(), [](const auto& pair) {
+        return pair.first == "x_auth_mode" || isReplacedKey(pair.first);
+    });
     signatureAuthPairs(pairs, requestURL, requestIsPostMethod, consumerKey, consumerSecret,
                        accessToken, tokenSecret);
+    if (!params.is_object()) params = orv::Json::object();
+    auto& fields = params.get_ref<orv::Json::object_t&>();
+    if (appendOnly) {
+        auto field = fields.begin();
+        for (size_t i = 0; i < own; ++i, ++field)
+            if (!field->second.is_string()) field->second = std::move(pairs[i].second);
+        for (size_t i = own; i < pairs.size(); ++i) fields.emplace_back(std::move(pairs[i].first), std::move(pairs[i].second));
+        return params;
+    }
     orv::Json signedParams = orv::Json::object();
-    for (auto& [key, value] : pairs) signedParams[key] = std::move(value);
+    // The keys are unique already (an object's, the OAuth fields replaced): appended in order
+    // rather than each looked up in the growing object.
+    auto& signedFields = signedParams.get_ref<orv::Json::object_t&>();
+    signedFields.reserve(pairs.size());
+    for (auto& [key, value] : pairs) signedFields.emplace_back(std::move(key), std::move(value));
     params = std::move(signedParams);
     return params;
 }

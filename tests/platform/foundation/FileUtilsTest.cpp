@@ -26,16 +26,22 @@ unsigned modeOf(const std::string& path) {
 }  // namespace
 
 TEST(FileUtils, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporaryBehind) {
+    std::string bytes("a\0b\xff", 4);
+    // However long it waits for the disk, a replacement is whole and leaves nothing beside it.
+    for (auto sync : {orv::FileSync::Full, orv::FileSync::Content, orv::FileSync::None}) {
+        SCOPED_TRACE(static_cast<int>(sync));
+        std::string folder = scratch("atomic" + std::to_string(static_cast<int>(sync)));
+        std::string path = orv::joinPath(folder, "名 #?.bin");
+        ASSERT_EQ(orv::writeFileAtomically(path, std::string(100000, 'x'), 0644, sync), nullptr);
+        ASSERT_EQ(orv::writeFileAtomically(path, bytes, 0600, sync), nullptr);
+        EXPECT_EQ(orv::readFile(path), bytes);
+        EXPECT_EQ(orv::fileSize(path), 4u);
+        EXPECT_EQ(modeOf(path), 0600u);
+        EXPECT_EQ(orv::listDirectory(folder), std::vector<std::string>{"名 #?.bin"});
+    }
     std::string folder = scratch("atomic");
     std::string path = orv::joinPath(folder, "名 #?.bin");
-    std::string bytes("a\0b\xff", 4);
-
-    ASSERT_EQ(orv::writeFileAtomically(path, std::string(100000, 'x')), nullptr);
-    ASSERT_EQ(orv::writeFileAtomically(path, bytes, 0600), nullptr);
-    EXPECT_EQ(orv::readFile(path), bytes);
-    EXPECT_EQ(orv::fileSize(path), 4u);
-    EXPECT_EQ(modeOf(path), 0600u);
-    EXPECT_EQ(orv::listDirectory(folder), std::vector<std::string>{"名 #?.bin"});
+    ASSERT_EQ(orv::writeFileAtomically(path, bytes), nullptr);
 
     // A write that cannot happen leaves nothing, and says why.
     orv::ErrorPtr error = orv::writeFileAtomically(orv::joinPath(folder, "missing/x"), "y");

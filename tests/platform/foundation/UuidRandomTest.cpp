@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <openssl/crypto.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +85,32 @@ TEST(SecureRandom, BytesAndIntegersAreNotAffectedByTheTestSource) {
     for (int i = 0; i < 1000; ++i) ASSERT_LT(orv::secureRandomUniform(3), 3u);
     EXPECT_EQ(orv::secureRandomUniform(0), 0u);
     orv::Random::setSource({});
+}
+
+// Small draws come from bytes drawn ahead: a forked child must not repeat its parent's next
+// values (two processes signing with the same nonces).
+TEST(SecureRandom, ForkedChildDrawsOtherValuesThanItsParent) {
+    orv::secureRandomUInt32();  // the parent's bytes are drawn ahead before the fork
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    constexpr int kDraws = 8;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        uint32_t drawn[kDraws];
+        for (auto& v : drawn) v = orv::secureRandomUInt32();
+        _exit(write(fds[1], drawn, sizeof drawn) == static_cast<ssize_t>(sizeof drawn) ? 0 : 1);
+    }
+    close(fds[1]);
+    std::vector<uint32_t> theirs(kDraws), ours(kDraws);
+    ssize_t got = read(fds[0], theirs.data(), kDraws * sizeof(uint32_t));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(got, static_cast<ssize_t>(kDraws * sizeof(uint32_t)));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (auto& v : ours) v = orv::secureRandomUInt32();
+    EXPECT_NE(ours, theirs);
 }
 
 // Pool workers are not joined at exit: OpenSSL, once a UUID has set it up, must not free its

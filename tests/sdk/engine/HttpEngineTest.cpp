@@ -1,6 +1,9 @@
 // The request engine against the local service over real loopback HTTP.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "sdk/engine/EngineTestSupport.h"
 #include "platform/net/HttpClient.h"
 #include "sdk/engine/KSVDataStatus.h"
@@ -64,6 +67,37 @@ TEST_F(HttpEngineTest, EqualRefreshWhileInFlightMergesIntoOneRequestAndOneOutcom
     EXPECT_EQ(model->dataStatusForDataId(p.dump())->statusType(), KSVDataStatusRefreshed);
     std::lock_guard lock(model->dataLock());
     EXPECT_EQ(model->listJsonForDataId(p.dump())->count(), 3u);
+}
+
+// The reply is handed to the model before its transfer reaches the main thread: by the time
+// the observers hear of it the transfer has left its queue, so the same refresh asked for from
+// inside their callback is a request of its own, not merged into the one that just ended.
+TEST_F(HttpEngineTest, EqualRefreshAskedForAsTheObserversHearTheLastIsSentAgain) {
+    class RefreshingAgain : public RecordingObserver {
+    public:
+        std::function<void()> again;
+        void requestFinishedForTask(const std::shared_ptr<KSVHttpTask>& task,
+                                    const std::shared_ptr<KSVDataModel>& model,
+                                    const std::string& dataId, int32_t requestType,
+                                    const KSVItemArray& items, bool success,
+                                    const orv::ErrorPtr& error) override {
+            RecordingObserver::requestFinishedForTask(task, model, dataId, requestType, items, success, error);
+            if (auto once = std::exchange(again, nullptr)) once();
+        }
+    };
+    auto refreshing = std::make_shared<RefreshingAgain>();
+    EngineTestListModel::addDataObserver(refreshing);
+    auto sender = std::make_shared<int>(1);
+    auto p = params({{"type", "6"}, {"mddid", "10065"}});
+    bool sentAgain = false;
+    refreshing->again = [&] { sentAgain = listTask(sender, p, KSVDataRequestRefresh)->addToEngine(); };
+
+    ASSERT_TRUE(listTask(sender, p, KSVDataRequestRefresh)->addToEngine());
+    ASSERT_TRUE(spin([&] { return refreshing->outcomes.size() == 2; }));
+    EXPECT_TRUE(sentAgain);
+    EXPECT_EQ(service.requestCount(kListPath), 2u);
+    EXPECT_TRUE(refreshing->outcomes[0].success && refreshing->outcomes[1].success);
+    EngineTestListModel::removeDataObserver(refreshing.get());
 }
 
 TEST_F(HttpEngineTest, RefreshCancelsRunningGetMoreSilentlyButGetMoreNeverCancelsRefresh) {

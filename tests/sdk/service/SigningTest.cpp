@@ -12,6 +12,7 @@
 #include "sdk/service/KSVSdkEnvironment.h"
 #include "sdk/service/KSVXAuthUtils.h"
 #include "sdk/utils/EnDeCoding.h"
+#include "sdk/utils/OAuthBaseText.h"
 #include "support/service/OAuthCheck.h"
 
 using namespace orv::sdk;
@@ -53,6 +54,26 @@ TEST(SigningTest, SignatureMatchesTheIndependentReadingOfTheRules) {
     orv::test::Pairs pairs = {{"c", "3"}, {"B", "x%20y"}, {"a", "1"}};
     std::string base = orv::test::oauthBaseText("GET", "u", pairs);
     EXPECT_EQ(base, "GET&u&" + urlEncode("a=1&B=x%2520y&c=3"));
+}
+
+// Signatures computed once for fixed inputs: the service checks these very bytes, so a faster
+// signer must produce them unchanged (keys equal but for case keep their order, values are
+// held escaped once, non-ASCII text is escaped by its UTF-8 bytes).
+TEST(SigningTest, SignatureBytesStayAsPinned) {
+    const KSVXAuthUtils::ParameterPairs pairs = {
+        {"mddid", "10065"}, {"Type", "6"}, {"type", "7"}, {"a_b", "x%20y"},
+        {"名", "北京 ~*+'"}, {"oauth_nonce", "0123456789abcdef0123456789abcdef"},
+        {"oauth_timestamp", "1700000000"}, {"x_auth_mode", "client_auth"}};
+    const std::string url = "http://127.0.0.1:8080/nb/orvianta/mdd.php?q=1";
+    const std::string key = oauthSigningKey("3f7a&sec", "tok secret");
+    struct Case {
+        bool post;
+        const char* signature;
+    };
+    for (const auto& c : {Case{true, "b5moHsUMLEKonZ2tuu0JZ+jT088="}, Case{false, "uxBPNB6+QITiJs6UEtZqWwDW5ew="}}) {
+        SCOPED_TRACE(c.post ? "POST" : "GET");
+        EXPECT_EQ(KSVXAuthUtils::oauthSignText(oauthBaseText(pairs, url, c.post), key), c.signature);
+    }
 }
 
 TEST(SigningTest, ResigningReplacesEveryOAuthFieldAndNoncesDiffer) {
