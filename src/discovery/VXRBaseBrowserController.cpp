@@ -119,9 +119,15 @@ void VXRBaseBrowserController::layoutWebView() {
     if (!webView_ || !root) return;
     const orv::Rect bounds = root->bounds();
     const double top = topLayoutGuide().length;
-    const double height = std::max(0.0, bounds.size.height - top - bottomLayoutGuide().length);
+    const double bottom = bottomLayoutGuide().length + webViewBottomReserve_;
+    const double height = std::max(0.0, bounds.size.height - top - bottom);
     const orv::Rect frame{orv::Point{0, top}, orv::Size{bounds.size.width, height}};
     if (webView_->frame() != frame) webView_->setFrame(frame);
+}
+
+void VXRBaseBrowserController::setWebViewBottomReserve(double points) {
+    webViewBottomReserve_ = points;
+    layoutWebView();
 }
 
 void VXRBaseBrowserController::viewWillAppear(bool animated) {

@@ -108,6 +108,10 @@ public:
 protected:
     // Whether the navigation may open sign-in, a native screen or a store page.
     static bool mayDriveApplication(const orv::UIWebViewNavigation& navigation);
+    // Keeps the web view this many points above the screen's bottom (a screen's own bottom bar),
+    // at every later layout too; lays it out at once.
+    void setWebViewBottomReserve(double points);
+    double webViewBottomReserve() const { return webViewBottomReserve_; }
 
 private:
     // The web view fills the screen between the bars: a page does not move under a bar's
@@ -124,6 +128,7 @@ private:
     bool nativePushHeldBack(const orv::UIWebViewNavigation& navigation);
 
     std::shared_ptr<orv::UIWebView> webView_;
+    double webViewBottomReserve_ = 0;
     std::weak_ptr<orv::UIWebViewDelegate> webViewDelegate_;
     BlockLoadUrl blockLoadUrl_;
     BlockEventLoad blockEventLoad_;

@@ -103,9 +103,8 @@ void VXRSaleBrowserController::initToolBar() {
     if (toolBarView() || !webView()) return;
     const double w = view()->frame().size.width;
     const double h = view()->frame().size.height;
-    orv::Rect webFrame = webView()->frame();
-    webFrame.size.height -= 44;  // the 50-point bar covers 6 more: the sale pages allow for it
-    webView()->setFrame(webFrame);
+    // Kept at every later layout of the page too, so that the page's end scrolls into view.
+    setWebViewBottomReserve(44);  // the 50-point bar covers 6 more: the sale pages allow for it
     webView()->scrollView()->setDecelerationRate(orv::UIScrollViewDecelerationRateNormal);
 
     auto bar = std::make_shared<orv::UIView>(orv::Rect{orv::Point{0, h - 50}, orv::Size{w, 50}});

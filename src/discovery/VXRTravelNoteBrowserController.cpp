@@ -112,9 +112,8 @@ void VXRTravelNoteBrowserController::initToolBar() {
     if (toolBarView() || !webView()) return;
     const double w = view()->frame().size.width;
     const double h = view()->frame().size.height;
-    orv::Rect webFrame = webView()->frame();
-    webFrame.size.height -= 44;
-    webView()->setFrame(webFrame);
+    // Kept at every later layout of the page too, so that the page's end scrolls into view.
+    setWebViewBottomReserve(44);
     webView()->scrollView()->setDecelerationRate(orv::UIScrollViewDecelerationRateNormal);
 
     auto bar = std::make_shared<orv::UIView>(orv::Rect{orv::Point{0, h - 44}, orv::Size{w, 44}});

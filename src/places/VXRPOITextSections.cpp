@@ -139,6 +139,11 @@ void VXRRecommendedView::layoutSubviews() {
 
 // ---- VXRHotelFacilitieView --------------------------------------------------------------------
 
+namespace {
+// The tiles' step less a gap of 4 points between neighbouring names.
+constexpr double kFacilityNameWidth = 45;
+}  // namespace
+
 VXRHotelFacilitieView::VXRHotelFacilitieView(const orv::Rect& frame) : orv::UIView(frame) {
     auto title = clearLabel("酒店设施", 17, 0x606060);
     title->setTextAlignment(orv::NSTextAlignment::Left);
@@ -168,7 +173,11 @@ void VXRHotelFacilitieView::setItems(const std::vector<std::shared_ptr<orv::stor
         tile->addSubview(icon);
         auto name = clearLabel(item ? item->name() : "", 12, 0xA4A4A4);
         name->setTextAlignment(orv::NSTextAlignment::Center);
-        name->setFrame(orv::makeRect(3, 40, 58, 13));
+        // Tiles stand on a 49-point step: a name wider than the step would run into the next
+        // one ("商务中心接机服务"), so it keeps within the step and shrinks to fit there.
+        name->setFrame(orv::makeRect(32 - kFacilityNameWidth / 2, 40, kFacilityNameWidth, 13));
+        name->setAdjustsFontSizeToFitWidth(true);
+        name->setMinimumFontSize(9);
         tile->addSubview(name);
         scrollview_->addSubview(tile);
         views_.push_back(tile);

@@ -86,7 +86,8 @@ void restyleButton(orv::UIButton& button, const std::optional<std::string>& high
     title->setUserInteractionEnabled(false);
     title->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
     auto pressed = coveringView(button);
-    pressed->setBackgroundColor(orv::UIColor::colorWithRGB(0, 0.05));
+    // The one tint of every pressed panel button, the accent one's too.
+    pressed->setBackgroundColor(orv::UIAlertButton::pressedColor());
     pressed->setHidden(true);
     button.addSubview(show);
     button.addSubview(title);

@@ -328,6 +328,34 @@ TEST_F(ItemPages, FavouringSignedOutSignsInFirstAndAMissingOrFailedNoteSaysSo) {
     EXPECT_FALSE(failed->showsLoadFailure());
 }
 
+TEST_F(ItemPages, ThePageEndsAboveItsBottomBarAfterEveryLayout) {
+    struct Row {
+        const char* url;
+        double reserve;  // what the page keeps clear above the screen's bottom
+    };
+    for (const Row& row : {Row{"orvianta://travelnote?Id=31001", 44}, Row{"orvianta://sale?Id=9101", 44}}) {
+        SCOPED_TRACE(row.url);
+        auto page = openUrl<VXRBaseBrowserController>(row.url);
+        ASSERT_TRUE(page);
+        const auto& root = page->view();
+        // A later layout (a rotation, a bar shown or hidden) keeps the page clear of the bar.
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            if (pass == 1) {
+                root->setNeedsLayout();
+                nav->view()->setNeedsLayout();
+                nav->view()->layoutIfNeeded();
+                Frame::settle();
+            }
+            const orv::Rect web = page->webView()->frame();
+            EXPECT_EQ(web.origin.y, page->topLayoutGuide().length) << "the page's top under the navigation bar";
+            EXPECT_EQ(web.origin.y + web.size.height, root->bounds().size.height - row.reserve)
+                << "the page's end under its bottom bar";
+        }
+        popTo(1);
+    }
+}
+
 TEST_F(ItemPages, BuyingTakesTheUrlFirstThenTheScriptOnTheSalesPageElseNothing) {
     signIn();
     // By script: the button is off until the sale is known, then runs the script in the page.

@@ -172,4 +172,26 @@ TEST_F(PlacesTest, FacilitiesStripIsFortyNinePointsATileAndKeepsOnlyTheLastList)
     EXPECT_EQ(tiles, 3u);
 }
 
+TEST_F(PlacesTest, FacilityNamesAreReadApartAndWhole) {
+    std::vector<std::shared_ptr<orv::store::HotelFacilitieItem>> list;
+    for (const char* name : {"商务中心", "接机服务", "无线网络", "停车场", "洗衣服务"})
+        list.push_back(orv::store::BaseItem::withDictionary<orv::store::HotelFacilitieItem>(
+            orv::Json{{"id", name}, {"name", name}, {"icon", ""}}));
+    VXRHotelFacilitieView view(orv::makeRect(0, 0, 320, 136));
+    view.setItems(list);
+    ASSERT_EQ(view.views().size(), list.size());
+    double previousRight = -1e9;
+    for (const auto& tile : view.views()) {
+        auto name = std::dynamic_pointer_cast<orv::UILabel>(tile->subviews().back());
+        ASSERT_TRUE(name);
+        SCOPED_TRACE(name->text());
+        const orv::TextMeasurement shown = name->measuredText();
+        EXPECT_FALSE(shown.truncated);
+        const orv::Rect text = name->textRectForBounds(name->bounds(), 1);
+        const double left = tile->frame().origin.x + name->frame().origin.x + text.origin.x;
+        EXPECT_GE(left - previousRight, 3) << "a name runs into the one before";
+        previousRight = left + text.size.width;
+    }
+}
+
 }  // namespace

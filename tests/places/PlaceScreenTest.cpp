@@ -21,6 +21,7 @@
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIScrollView.h"
 #include "sdk/engine/KSVHttpEngine.h"
 #include "sdk/engine/KSVHttpRequest.h"
@@ -356,6 +357,25 @@ TEST_F(PlaceScreen, APlaceListsItsOwnTickets) {
     push(screen);
     ASSERT_TRUE(until([&] { return screen->ticketView() && screen->ticketView()->items().size() == 3; }));
     EXPECT_EQ(screen->ticketView()->items().front()->name(), "八达岭长城成人票");
+}
+
+TEST_F(PlaceScreen, TheHeadPictureStartsRightBelowTheBarOnOpeningAndAfterTheGallery) {
+    auto place = showPlace({{"name", "故宫博物院"}, {"num_comment", "3"}, {"num_photo", "2"}});
+    auto headTop = [&] {
+        const auto& head = place->headImageView();
+        return head->convertRectToView(head->bounds(), nullptr).origin.y;
+    };
+    const double barBottom = orv::rectGetMaxY(nav->navigationBar()->frame());
+    EXPECT_EQ(headTop(), barBottom) << "opened";
+    for (bool animated : {false, true}) {
+        SCOPED_TRACE(animated);
+        place->headImageView()->headbtnClick();
+        Frame::settle();
+        ASSERT_TRUE(std::dynamic_pointer_cast<VXRPOIImageViewController>(nav->topViewController()));
+        nav->popViewControllerAnimated(animated);
+        Frame::settle();
+        EXPECT_EQ(headTop(), barBottom) << "back from the gallery";
+    }
 }
 
 TEST_F(PlaceScreen, TheHeadOpensTheMapPhotosAndCommentsOnlyWhenThereIsSomethingToShow) {

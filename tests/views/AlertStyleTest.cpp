@@ -38,12 +38,12 @@ TEST_F(AlertStyle, TheHighlightTitleMakesOneOrangePanel) {
     EXPECT_EQ(message->textColor(), orv::UIColor::colorWithRGB(0x696969));
     EXPECT_EQ(title->shadowOffset(), (orv::Size{0, 0}));
 
-    // Pressing darkens a panel by the 5 % overlay, only while pressed.
+    // Pressing darkens a panel by the tint every pressed panel button shows, only while pressed.
     auto& button = *alert->buttons()[0];
     EXPECT_TRUE(buttonHighLightView(button)->isHidden());
     button.setHighlighted(true);
     EXPECT_FALSE(buttonHighLightView(button)->isHidden());
-    EXPECT_EQ(buttonHighLightView(button)->backgroundColor(), orv::UIColor::colorWithRGB(0, 0.05));
+    EXPECT_EQ(buttonHighLightView(button)->backgroundColor(), orv::UIAlertButton::pressedColor());
     button.setHighlighted(false);
     EXPECT_TRUE(buttonHighLightView(button)->isHidden());
 

@@ -6,6 +6,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TextUtils.h"
 #include "platform/ui/UIActionSheet.h"
+#include "platform/ui/UIImage.h"
 
 namespace orv {
 
@@ -173,6 +174,10 @@ void ShareKit::showShareActionSheet(std::vector<int32_t> types, Json content, bo
     std::vector<std::string> names;
     for (int32_t type : types) names.push_back(displayName(type));
     auto sheet = UIActionSheet::initWithTitle(title, {}, std::string("取消"), std::nullopt, names);
+    // Each service by its mark, in a grid, as the person knows them from their phones.
+    for (size_t i = 0; i < types.size(); ++i)
+        sheet->setButtonImage(sheet->firstOtherButtonIndex() + static_cast<int64_t>(i),
+                              UIImage::imageNamed("share_icon_" + std::to_string(types[i])));
     sheet->setClickedHandler([this, types](UIActionSheet& shown, int64_t index) {
         if (index == shown.cancelButtonIndex()) {
             reportShare(0, ShareKitState::Cancel, "", true);

@@ -1,9 +1,11 @@
 #include "platform/ui/AlertPanel.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIWindow.h"
 
@@ -42,6 +44,7 @@ int64_t AlertPanelCore::addButton(UIView& panel, const std::string& title, std::
         tapped(index);
     }, UIControlEventTouchUpInside);
     buttons.push_back(button);
+    pictures.push_back(nullptr);
     panel.addSubview(button);
     return index;
 }
@@ -51,7 +54,26 @@ std::string AlertPanelCore::titleAt(int64_t index) const {
     return titles[static_cast<size_t>(index)];
 }
 
-double AlertPanelCore::layout(double width, bool sideBySide) {
+void AlertPanelCore::placeSeparator(UIView& panel, size_t n, const Rect& frame, bool band) {
+    while (separators.size() <= n) {
+        auto line = std::make_shared<UIView>(Rect{});
+        line->setUserInteractionEnabled(false);
+        separators.push_back(line);
+    }
+    const auto& line = separators[n];
+    line->setBackgroundColor(band ? UIColor::colorWithRGB(0xEFEFF4) : UIColor::colorWithRGB(0xC8C7CC));
+    line->setFrame(frame);
+    line->setHidden(false);
+    // Over the buttons, whose own grounds (a restyled panel's too) would hide it.
+    if (line->superview().get() != &panel) panel.addSubview(line);
+    else panel.bringSubviewToFront(line.get());
+}
+
+void AlertPanelCore::hideSeparatorsFrom(size_t n) {
+    for (size_t i = n; i < separators.size(); ++i) separators[i]->setHidden(true);
+}
+
+double AlertPanelCore::layout(UIView& panel, double width, bool sideBySide) {
     double y = kAlertMargin;
     for (const auto& label : {titleLabel, messageLabel}) {
         if (!label || label->text().empty()) {
@@ -63,16 +85,85 @@ double AlertPanelCore::layout(double width, bool sideBySide) {
         y += s.height + 8;
     }
     y += 8;
+    size_t lines = 0;
     if (sideBySide && buttons.size() == 2) {
         buttons[0]->setFrame(makeRect(0, y, width / 2, kButtonHeight));
         buttons[1]->setFrame(makeRect(width / 2, y, width / 2, kButtonHeight));
+        placeSeparator(panel, lines++, makeRect(0, y, width, kPanelHairline));
+        placeSeparator(panel, lines++, makeRect(width / 2, y, kPanelHairline, kButtonHeight));
+        hideSeparatorsFrom(lines);
         return y + kButtonHeight;
     }
     for (const auto& b : buttons) {
         b->setFrame(makeRect(0, y, width, kButtonHeight));
+        placeSeparator(panel, lines++, makeRect(0, y, width, kPanelHairline));
         y += kButtonHeight;
     }
+    hideSeparatorsFrom(lines);
     return y;
+}
+
+double AlertPanelCore::layoutSheet(UIView& panel, double width, int64_t cancelIndex) {
+    constexpr double kColumns = 4, kCellHeight = 92, kIconSide = 48, kBand = 6, kRowHeight = 50;
+    double y = 0;
+    if (titleLabel && !titleLabel->text().empty()) {
+        const Size s = titleLabel->sizeThatFits(Size{width - 2 * kAlertMargin, 0});
+        titleLabel->setFrame(makeRect(kAlertMargin, 14, width - 2 * kAlertMargin, s.height));
+        y = 14 + s.height + 14;
+    } else if (titleLabel) {
+        titleLabel->setFrame(Rect{});
+    }
+    const bool grid = std::any_of(pictures.begin(), pictures.end(), [](const auto& p) { return p != nullptr; });
+    size_t lines = 0, cell = 0;
+    const double cellWidth = width / kColumns;
+    if (grid && y > 0) placeSeparator(panel, lines++, makeRect(0, y, width, kPanelHairline));
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const auto& b = buttons[i];
+        if (static_cast<int64_t>(i) == cancelIndex) continue;
+        if (!grid) {
+            if (y > 0) placeSeparator(panel, lines++, makeRect(0, y, width, kPanelHairline));
+            b->setFrame(makeRect(0, y, width, kRowHeight));
+            y += kRowHeight;
+            continue;
+        }
+        // A grid cell: the picture above, the name below it (the button keeps its title).
+        const double column = static_cast<double>(cell % 4), row = static_cast<double>(cell / 4);
+        const Rect frame = makeRect(column * cellWidth, y + row * kCellHeight, cellWidth, kCellHeight);
+        b->setFrame(frame);
+        b->titleLabel()->setFont(UIFont::systemFontOfSize(12));
+        b->setTitleColor(UIColor::colorWithRGB(0x555555), UIControlStateNormal);
+        const double titleTop = 12 + kIconSide + 8, titleHeight = 16;
+        const double shift = titleTop + titleHeight / 2 - kCellHeight / 2;
+        b->setTitleEdgeInsets(EdgeInsets{shift, 0, -shift, 0});
+        if (const auto& picture = pictures[i]) picture->setFrame(makeRect((cellWidth - kIconSide) / 2, 12, kIconSide, kIconSide));
+        ++cell;
+    }
+    if (grid) y += std::ceil(static_cast<double>(cell) / kColumns) * kCellHeight;
+    if (cancelIndex >= 0 && cancelIndex < static_cast<int64_t>(buttons.size())) {
+        placeSeparator(panel, lines++, makeRect(0, y, width, kBand), true);
+        y += kBand;
+        buttons[static_cast<size_t>(cancelIndex)]->setFrame(makeRect(0, y, width, kRowHeight));
+        y += kRowHeight;
+    }
+    hideSeparatorsFrom(lines);
+    return y;
+}
+
+void AlertPanelCore::setPicture(UIView& panel, int64_t index, std::shared_ptr<UIImage> image) {
+    if (index < 0 || index >= static_cast<int64_t>(buttons.size())) return;
+    auto& picture = pictures[static_cast<size_t>(index)];
+    if (!image) {
+        if (picture) picture->removeFromSuperview();
+        picture = nullptr;
+        return;
+    }
+    if (!picture) {
+        picture = std::make_shared<UIImageView>(Rect{});
+        picture->setUserInteractionEnabled(false);
+        buttons[static_cast<size_t>(index)]->addSubview(picture);
+    }
+    picture->setImage(std::move(image));
+    panel.setNeedsLayout();
 }
 
 void AlertPanelCore::showPanel(const std::shared_ptr<UIView>& panel, bool atBottom) {

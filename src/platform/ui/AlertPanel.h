@@ -8,35 +8,56 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Geometry.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace orv {
 
 class UIView;
 class UIButton;
+class UIImage;
+class UIImageView;
 class UILabel;
 
 namespace detail {
 
+// The width of a hairline: one pixel at the screen's scale of 2.
+inline constexpr double kPanelHairline = 0.5;
+
 // How long an animated alert or sheet takes to go.
 inline constexpr double kPanelDismissDuration = 0.2;
 
+// Hairlines part the buttons (and the labels from them); a pressed button of any panel shows
+// the same tint (UIAlertButton::pressedColor).
 class AlertPanelCore {
 public:
     ~AlertPanelCore();
     std::vector<std::string> titles;
     std::vector<std::shared_ptr<UIButton>> buttons;
+    // A picture per button (an action sheet's buttons with pictures are laid out as a grid).
+    std::vector<std::shared_ptr<UIImageView>> pictures;
     std::shared_ptr<UILabel> titleLabel, messageLabel;
+    // The hairlines and bands laid over the panel, made as the layout needs them.
+    std::vector<std::shared_ptr<UIView>> separators;
     bool visible = false;
     RunLoop::TimerId dismissTimer = 0;
 
     int64_t addButton(UIView& panel, const std::string& title, std::function<void(int64_t)> tapped);
     std::string titleAt(int64_t index) const;
     // Lays the labels and buttons out in a column `width` wide; answers the height.
-    double layout(double width, bool sideBySide);
+    double layout(UIView& panel, double width, bool sideBySide);
+    // An action sheet: the title, the buttons (in rows, or a grid of four across when they
+    // have pictures), then the cancel button apart below a band; answers the height.
+    double layoutSheet(UIView& panel, double width, int64_t cancelIndex);
+    void setPicture(UIView& panel, int64_t index, std::shared_ptr<UIImage> image);
     // Puts the panel into the alert window (made and shown on first use), centred or along
     // the bottom; takes it out and hides the window once no panel is left.
     static void showPanel(const std::shared_ptr<UIView>& panel, bool atBottom);
+private:
+    // The n-th separator (made and put over the panel when new), framed; the rest are hidden.
+    void placeSeparator(UIView& panel, size_t n, const Rect& frame, bool band = false);
+    void hideSeparatorsFrom(size_t n);
+public:
     static void removePanel(const std::shared_ptr<UIView>& panel);
     // The panels that show, oldest first.
     static std::vector<std::shared_ptr<UIView>> shownPanels();

@@ -146,10 +146,23 @@ bool isEmptyText(const std::string& text) { return text.empty(); }
 
 // The one place a layout gets its text and fonts, for measuring and drawing alike; colours
 // (drawing only) change no size.
-void fillLayout(PangoLayout* layout, const std::string& whole, const AttributedString* runs,
+// The pinned font's degree signs "℃" and "℉" are blank glyphs (a width, no outline): they are
+// set as "°C" and "°F", which take the same three bytes, so the runs' offsets still hold.
+std::string withVisibleDegreeSigns(const std::string& text) {
+    static const std::pair<const char*, const char*> kDegreeSigns[] = {{"\u2103", "\u00B0C"},
+                                                                       {"\u2109", "\u00B0F"}};
+    std::string out = text;
+    for (const auto& [sign, spelled] : kDegreeSigns)
+        for (size_t at = out.find(sign); at != std::string::npos; at = out.find(sign, at + 3))
+            out.replace(at, 3, spelled);
+    return out;
+}
+
+void fillLayout(PangoLayout* layout, const std::string& text, const AttributedString* runs,
                 const UIFont& font, bool colors) {
     PinnedText& pinned = PinnedText::shared();
     pango_layout_set_font_description(layout, pinned.description(font.pointSize, font.bold));
+    const std::string whole = withVisibleDegreeSigns(text);
     pango_layout_set_text(layout, whole.data(), static_cast<int>(whole.size()));
     if (!runs) return;
     PangoAttrList* attrs = pango_attr_list_new();

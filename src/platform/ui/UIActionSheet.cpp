@@ -11,6 +11,7 @@ UIActionSheet::UIActionSheet() : UIView(makeRect(0, 0, UIScreen::mainScreen().bo
     setBackgroundColor(UIColor::whiteColor());
     core_.titleLabel = std::make_shared<UILabel>();
     core_.titleLabel->setFont(UIFont::systemFontOfSize(13));
+    core_.titleLabel->setTextColor(UIColor::colorWithRGB(0x8F8E94));
     core_.titleLabel->setTextAlignment(NSTextAlignment::Center);
     core_.titleLabel->setNumberOfLines(0);
     addSubview(core_.titleLabel);
@@ -44,7 +45,7 @@ int64_t UIActionSheet::addButtonWithTitle(const std::string& title) {
         static_cast<UIActionSheet*>(self)->clickButtonAtIndex(i);
     });
     Rect f = frame();
-    f.size.height = core_.layout(f.size.width, false);
+    f.size.height = core_.layoutSheet(*this, f.size.width, cancelIndex_);
     setFrame(f);
     return index;
 }
@@ -55,7 +56,14 @@ int64_t UIActionSheet::firstOtherButtonIndex() const {
     return -1;
 }
 
-void UIActionSheet::layoutSubviews() { core_.layout(bounds().size.width, false); }
+void UIActionSheet::layoutSubviews() { core_.layoutSheet(*this, bounds().size.width, cancelIndex_); }
+
+void UIActionSheet::setButtonImage(int64_t index, std::shared_ptr<UIImage> image) {
+    core_.setPicture(*this, index, std::move(image));
+    Rect f = frame();
+    f.size.height = core_.layoutSheet(*this, f.size.width, cancelIndex_);
+    setFrame(f);
+}
 
 void UIActionSheet::showInView(const std::shared_ptr<UIView>&) { show(); }
 
@@ -65,7 +73,7 @@ void UIActionSheet::show() {
     auto self = std::static_pointer_cast<UIActionSheet>(shared_from_this());
     if (!core_.visible) {
         Rect f = frame();
-        f.size.height = core_.layout(f.size.width, false);
+        f.size.height = core_.layoutSheet(*this, f.size.width, cancelIndex_);
         setFrame(f);
     }
     core_.present(

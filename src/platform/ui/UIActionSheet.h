@@ -18,6 +18,7 @@ namespace orv {
 
 class UIActionSheet;
 class UIButton;
+class UIImage;
 class UITabBar;
 
 class UIActionSheetDelegate {
@@ -61,6 +62,9 @@ public:
     void setDestructiveButtonIndex(int64_t index) { destructiveIndex_ = index; }
     int64_t firstOtherButtonIndex() const;
     const std::vector<std::shared_ptr<UIButton>>& buttons() const { return core_.buttons; }
+    // A picture over the button's title; a sheet whose buttons have pictures shows them as a
+    // grid of four across, its cancel button apart below.
+    void setButtonImage(int64_t index, std::shared_ptr<UIImage> image);
 
     bool isVisible() const { return core_.visible; }
     // Every form shows the sheet along the bottom of the screen.

@@ -13,6 +13,8 @@ constexpr double kAlertWidth = 270;
 UIAlertView::UIAlertView() : UIView(makeRect(0, 0, kAlertWidth, 100)) {
     setBackgroundColor(UIColor::whiteColor());
     layer()->setCornerRadius(7);
+    // The buttons' grounds reach the panel's edges: clipped, every corner shows round.
+    setClipsToBounds(true);
     core_.titleLabel = std::make_shared<UILabel>();
     core_.titleLabel->setFont(UIFont::boldSystemFontOfSize(17));
     core_.titleLabel->setTextAlignment(NSTextAlignment::Center);
@@ -68,7 +70,7 @@ int64_t UIAlertView::firstOtherButtonIndex() const {
 }
 
 void UIAlertView::relayout() {
-    const double h = core_.layout(kAlertWidth, true);
+    const double h = core_.layout(*this, kAlertWidth, true);
     Rect f = frame();
     const Point c = center();
     f.size = Size{kAlertWidth, h};
@@ -104,7 +106,7 @@ F replaced(F& slot, F implementation) {
 
 UIAlertView::LayoutPass UIAlertView::replaceLayoutPass(LayoutPass pass) { return replaced(layoutPass(), std::move(pass)); }
 
-void UIAlertView::builtInLayoutPass(UIAlertView& alert) { alert.core_.layout(kAlertWidth, true); }
+void UIAlertView::builtInLayoutPass(UIAlertView& alert) { alert.core_.layout(alert, kAlertWidth, true); }
 
 void UIAlertView::layoutSubviews() {
     const LayoutPass pass = layoutPass();
@@ -118,6 +120,13 @@ UIAlertButton::StateChange UIAlertButton::replaceSetHighlighted(StateChange impl
 UIAlertButton::StateChange UIAlertButton::replaceSetSelected(StateChange implementation) {
     return replaced(selectionChange(), std::move(implementation));
 }
+
+void UIAlertButton::builtInSetHighlighted(bool on) {
+    UIButton::setHighlighted(on);
+    setBackgroundColor(on ? pressedColor() : UIColor::clearColor());
+}
+
+UIColor UIAlertButton::pressedColor() { return UIColor::colorWithWhite(0, 0.1); }
 
 void UIAlertButton::setHighlighted(bool on) {
     const StateChange change = highlightChange();

@@ -48,8 +48,10 @@ public:
 
     static StateChange replaceSetHighlighted(StateChange implementation);
     static StateChange replaceSetSelected(StateChange implementation);
-    // The built-in behaviour (the button's own).
-    void builtInSetHighlighted(bool on) { UIButton::setHighlighted(on); }
+    // The tint over a pressed button of an alert or action sheet.
+    static UIColor pressedColor();
+    // The built-in behaviour (the button's own): pressed, it shows the panels' one tint.
+    void builtInSetHighlighted(bool on);
     void builtInSetSelected(bool on) { UIButton::setSelected(on); }
 };
 

@@ -198,6 +198,9 @@ void UINavigationController::transition(const std::shared_ptr<UIViewController>&
             from->viewIfLoaded()->superview().get() == self->viewIfLoaded().get())
             from->viewIfLoaded()->removeFromSuperview();
         self->shown_ = to;
+        // The layouts made while the screens moved took the leaving screen for the shown one:
+        // the coming screen's scroll view gets its insets under the bars now.
+        if (to && changes) to->adjustScrollViewInsetsIfNeeded();
         if (onScreen && changes) {
             if (from) from->endAppearanceTransition();
             if (to) to->endAppearanceTransition();

@@ -93,6 +93,7 @@ void UISearchDisplayController::setActive(bool active, bool animated) {
             // The content moves up under the status bar now, so that what lies below the
             // search bar lines up with where the bar ends.
             nav->view()->layoutIfNeeded();
+            moveBarToTopGuide(*contents);
         }
         if (searchBar_) searchBar_->setShowsCancelButton(true);
         updateCover();
@@ -109,7 +110,23 @@ void UISearchDisplayController::setActive(bool active, bool animated) {
     }
     updateCover();
     if (nav) nav->setNavigationBarHidden(false, animated);
+    if (searchBar_ && barRestY_) {
+        Rect f = searchBar_->frame();
+        f.origin.y = *barRestY_;
+        searchBar_->setFrame(f);
+    }
+    barRestY_.reset();
     if (auto d = delegate()) d->searchDisplayControllerDidEndSearch(*this);
+}
+
+void UISearchDisplayController::moveBarToTopGuide(UIViewController& contents) {
+    // A bar placed below the navigation bar would otherwise leave the bar's height blank above
+    // it; a bar in a table scrolls with the table's insets instead.
+    if (!searchBar_ || !contents.isViewLoaded() || searchBar_->superview() != contents.view()) return;
+    Rect f = searchBar_->frame();
+    barRestY_ = f.origin.y;
+    f.origin.y = contents.topLayoutGuide().length;
+    searchBar_->setFrame(f);
 }
 
 bool UISearchDisplayController::isShowingResults() const {

@@ -12,6 +12,8 @@
 // it answers YES; a results table without rows says "无结果". The return key only hides the
 // keyboard; the search stays. Ending the search empties the text, hides the keyboard, the
 // cancel button, the dimming and the results table, and brings the navigation bar back.
+// A bar that lies in the contents' own view (not in a table) moves up with the navigation bar
+// to the contents' top layout guide while the search is active, and back where it was after.
 //
 // The controller hears the bar's events as a search-bar delegate would, after the bar's own
 // delegate; a subclass may override them (calling these to keep the behaviour above).
@@ -22,6 +24,7 @@
 //
 // Thread-safety: main thread only.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/Object.h"
@@ -98,6 +101,7 @@ private:
     void updateCover();
     void place(const std::shared_ptr<UIView>& view, bool show);
     void showResults(bool show);
+    void moveBarToTopGuide(UIViewController& contents);
 
     std::shared_ptr<UISearchBar> searchBar_;
     std::weak_ptr<UIViewController> contents_;
@@ -106,6 +110,8 @@ private:
     std::shared_ptr<UIControl> dimmingView_;
     std::shared_ptr<UILabel> noResultsLabel_;
     bool active_ = false;
+    // Where the bar lay in the contents' view before the search moved it up.
+    std::optional<double> barRestY_;
 };
 
 }  // namespace orv

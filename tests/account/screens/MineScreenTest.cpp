@@ -132,6 +132,12 @@ TEST_F(MineScreen, TheHeaderShowsTheUserAndTheUnreadMessages) {
     EXPECT_TRUE(header->toLoginBtn()->isHidden());
     EXPECT_EQ(header->userNameLabel()->text(), orv::test::kFixtureNickName);
     EXPECT_EQ(header->userLevelLabel()->text(), "Lv 3");
+    // The user's portrait comes from the service, not the picture of nobody signed in.
+    // (the service's portraits are 120 pixels square; the picture of nobody is 60 points at 2x).
+    ASSERT_TRUE(spin([&] {
+        auto shown = header->userLogoView()->image();
+        return shown && shown->size() == (orv::Size{120, 120});
+    })) << "the signed-in user shows no portrait";
 
     header->messageBoxBtn()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
     settle();

@@ -8,6 +8,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/ShareKit.h"
 #include "platform/ui/UIActionSheet.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIWindow.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIViewController.h"
 #include "support/WaitBound.h"
@@ -98,6 +102,45 @@ TEST_F(KSVShareSheetTest, OverAScreenTheSheetShowsTheServicesByName) {
     orv::RunLoop::main().runUntilIdle();
     EXPECT_EQ(reports.back(), (Report{0, 3, std::nullopt}));
     EXPECT_EQ(reports.size(), 2u);
+}
+
+TEST_F(KSVShareSheetTest, TheSheetShowsEachServiceByItsMarkInAGridAboveTheCancelButton) {
+    auto& share = *KSVShare::sharedInstance();
+    share.connectSinaWeiboWithAppKey("sina", "secret", "https://r.test");
+    share.connectMail();
+    share.connectSMS();
+    share.connectQQWithQZoneAppKey("qq");
+    share.connectRenRenWithAppId("rr", "key", "secret");
+    share.shareText("北京", nullptr, std::string("http://img.test/b.png"), "http://www.orvianta.test/mdd/10065",
+                    "北京攻略", std::make_shared<orv::UIViewController>(), recorder());
+    auto sheets = orv::UIActionSheet::visibleActionSheets();
+    ASSERT_FALSE(sheets.empty());
+    auto sheet = sheets.back();
+    sheet->layoutIfNeeded();
+    const double width = sheet->bounds().size.width;
+    const auto cancel = sheet->buttons().at(static_cast<size_t>(sheet->cancelButtonIndex()));
+    int64_t services = 0;
+    for (int64_t i = 0; i < sheet->numberOfButtons(); ++i) {
+        if (i == sheet->cancelButtonIndex()) continue;
+        SCOPED_TRACE(sheet->buttonTitleAtIndex(i));
+        const auto& button = sheet->buttons().at(static_cast<size_t>(i));
+        // Four across, in order, each with its mark above its name.
+        EXPECT_EQ(button->frame().size.width, width / 4);
+        EXPECT_EQ(button->frame().origin.x, width / 4 * static_cast<double>(services % 4));
+        std::shared_ptr<orv::UIImageView> mark;
+        for (const auto& sub : button->subviews())
+            if (auto picture = std::dynamic_pointer_cast<orv::UIImageView>(sub); picture && picture->image() && !sub->isHidden())
+                if (picture != button->imageView()) mark = picture;
+        ASSERT_TRUE(mark) << "no mark";
+        EXPECT_LT(orv::rectGetMaxY(mark->frame()), button->titleLabel()->frame().origin.y);
+        EXPECT_LE(orv::rectGetMaxY(button->frame()), cancel->frame().origin.y);
+        ++services;
+    }
+    EXPECT_GE(services, 4);
+    // The cancel button spans the sheet at its bottom, and the whole sheet fits the screen.
+    EXPECT_EQ(cancel->frame().size.width, width);
+    EXPECT_EQ(orv::rectGetMaxY(cancel->frame()), sheet->bounds().size.height);
+    EXPECT_LE(sheet->frame().size.height, orv::UIScreen::mainScreen().bounds().size.height / 2);
 }
 
 TEST_F(KSVShareSheetTest, AuthorisingAServiceNotConnectedAsksNoKit) {

@@ -9,6 +9,7 @@
 #include "guides/search/SearchCoreManager.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/ui/DeviceInput.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITextField.h"
@@ -172,6 +173,33 @@ TEST_F(MyGuidesTest, SearchFindsTitlesByPinyinAndAnEmptyListRefusesIt) {
     EXPECT_FALSE(screen->searchDisplayController()->isActive());
     EXPECT_EQ(screen->searchBar()->text(), "");
     EXPECT_NE(nav->topViewController(), screen);
+}
+
+TEST_F(MyGuidesTest, WhileSearchingTheBarMovesUpUnderTheStatusBarAndBackAfter) {
+    listGuide("72", "北京", "1");
+    auto screen = openScreen();
+    const auto& bar = screen->searchBar();
+    const double underNavigationBar = screen->topLayoutGuide().length;
+    EXPECT_EQ(bar->frame().origin.y, underNavigationBar);
+    ASSERT_TRUE(orv::DeviceInput::tap("搜索攻略"));
+    settle();
+    ASSERT_TRUE(screen->searchDisplayController()->isActive());
+    ASSERT_TRUE(nav->isNavigationBarHidden());
+    // No blank band where the navigation bar was: the bar sits right under the status bar and
+    // the dimmed content starts where the bar ends.
+    const double statusBar = orv::UIApplication::sharedApplication()->statusBarFrame().size.height;
+    EXPECT_EQ(screen->topLayoutGuide().length, statusBar);
+    EXPECT_EQ(bar->frame().origin.y, statusBar);
+    const orv::Rect barInWindow = bar->convertRectToView(bar->bounds(), nullptr);
+    EXPECT_EQ(barInWindow.origin.y, statusBar);
+    for (const auto& sub : screen->view()->subviews()) {
+        if (sub == bar || sub == screen->tableView() || sub->isHidden()) continue;
+        EXPECT_EQ(sub->frame().origin.y, orv::rectGetMaxY(bar->frame())) << sub->className();
+    }
+    ASSERT_TRUE(orv::DeviceInput::tapView(bar->cancelButton()));
+    settle();
+    EXPECT_FALSE(nav->isNavigationBarHidden());
+    EXPECT_EQ(bar->frame().origin.y, underNavigationBar);
 }
 
 TEST_F(MyGuidesTest, ARemovalTheListRefusesKeepsTheRowAndTheGuide) {

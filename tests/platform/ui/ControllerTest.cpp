@@ -223,6 +223,56 @@ TEST_F(ControllerTest, ScrollViewsUnderTheBarsGetInsetsFromTheLayoutGuides) {
     EXPECT_EQ(off->scroll()->contentInset(), EdgeInsets{});
 }
 
+namespace {
+
+// A screen whose own table is the first of its views, below a navigation bar that the
+// screen before it hid (a settings list before a pushed screen).
+class InsetBarScreen : public UIViewController {
+public:
+    explicit InsetBarScreen(bool barHidden) : barHidden_(barHidden) {}
+    void viewDidLoad() override {
+        UIViewController::viewDidLoad();
+        table = std::make_shared<UIScrollView>(view()->bounds());
+        table->setContentSize(Size{320, 2000});
+        view()->addSubview(table);
+    }
+    void viewWillAppear(bool animated) override {
+        UIViewController::viewWillAppear(animated);
+        navigationController()->setNavigationBarHidden(barHidden_, animated);
+    }
+    std::shared_ptr<UIScrollView> table;
+
+private:
+    bool barHidden_;
+};
+
+}  // namespace
+
+TEST_F(ControllerTest, AScreenPushedOrShownAgainGetsItsInsetsOnceItShows) {
+    auto first = std::make_shared<InsetBarScreen>(true);
+    auto nav = UINavigationController::initWithRootViewController(first);
+    window->setRootViewController(nav);
+    window->layoutIfNeeded();
+    EXPECT_EQ(first->table->contentInset().top, 20);
+    for (bool animated : {false, true}) {
+        SCOPED_TRACE(animated);
+        auto pushed = std::make_shared<InsetBarScreen>(false);
+        nav->pushViewController(pushed, animated);
+        window->layoutIfNeeded();  // a layout while the screens move
+        advance(1);
+        window->layoutIfNeeded();
+        // The first row shows right below the bar.
+        EXPECT_EQ(pushed->table->contentInset().top, 64);
+        EXPECT_EQ(pushed->table->contentOffset().y, -64);
+        nav->popViewControllerAnimated(animated);
+        window->layoutIfNeeded();
+        advance(1);
+        window->layoutIfNeeded();
+        EXPECT_EQ(first->table->contentInset().top, 20);
+        EXPECT_EQ(first->table->contentOffset().y, -20);
+    }
+}
+
 TEST_F(ControllerTest, TheShownScreenDecidesTheStatusBar) {
     auto app = UIApplication::sharedApplication();
     auto nav = UINavigationController::initWithRootViewController(screen("Root"));

@@ -2,6 +2,7 @@
 // machine; a change in them means the font set-up (or the measuring) changed.
 #include <gtest/gtest.h>
 
+#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UILabel.h"
 
@@ -116,4 +117,30 @@ TEST(UILabelTest, TextRectFollowsAlignment) {
     EXPECT_EQ(label.textRectForBounds(label.bounds(), 1).origin.x, 80);
     label.setTextAlignment(NSTextAlignment::Right);
     EXPECT_EQ(label.textRectForBounds(label.bounds(), 1).origin.x, 160);
+}
+
+// The pinned font's own "℃" is a blank glyph: a temperature must still show its unit, as ink
+// where the unit stands, at the width it was measured with.
+TEST(UILabelTest, DegreeSignsShowInk) {
+    struct Row {
+        const char* text;
+        const char* unit;
+    };
+    for (const Row& row : {Row{"2℃", "℃"}, Row{"-8℃", "℃"}, Row{"36℉", "℉"}}) {
+        SCOPED_TRACE(row.text);
+        UILabel label(Rect{});
+        label.setFont(UIFont::systemFontOfSize(18));
+        label.setTextColor(UIColor::blackColor());
+        label.setText(row.text);
+        label.sizeToFit();
+        const double unitWidth = TextLayout::measure(row.unit, label.font(), 0, 1).size.width;
+        auto picture = renderView(label, 1);
+        ASSERT_TRUE(picture);
+        // The unit's columns, at the right end of the label.
+        int inked = 0;
+        for (int y = 0; y < picture->height; ++y)
+            for (int x = picture->width - static_cast<int>(unitWidth); x < picture->width; ++x)
+                inked += RenderedImage::alphaOf(picture->pixel(x, y)) > 128;
+        EXPECT_GT(inked, 20) << "the unit is not drawn";
+    }
 }

@@ -84,7 +84,7 @@ TEST_F(LoginTest, SignInFillsTheRecordAndArchivesFourKeysAfterTheNotification) {
     ASSERT_EQ(result.user, env().userInfo());
     EXPECT_EQ(result.user->uid(), "1234");
     EXPECT_EQ(result.user->nickName(), fx::kFixtureNickName);
-    EXPECT_EQ(result.user->logoUrl(), fx::kFixtureLogo);
+    EXPECT_EQ(result.user->logoUrl(), fx::fixtureLogoUrl(service.baseUrl()));
     EXPECT_EQ(result.user->level(), 3u);
     EXPECT_EQ(result.user->gender(), 1u);
     EXPECT_EQ(env().accessToken(), fx::kFixtureToken);
@@ -93,7 +93,7 @@ TEST_F(LoginTest, SignInFillsTheRecordAndArchivesFourKeysAfterTheNotification) {
 
     orv::RunLoop::main().runUntilIdle();
     EXPECT_EQ(archiveOnDisk(), (orv::Json{{"uid", "1234"}, {"nick_name", fx::kFixtureNickName},
-                                          {"logo", fx::kFixtureLogo}, {"level", 3}}));
+                                          {"logo", fx::fixtureLogoUrl(service.baseUrl())}, {"level", 3}}));
     orv::NotificationCenter::defaultCenter().removeObserver(target);
 }
 
@@ -130,7 +130,7 @@ ORV_CHILD_CASE(LoginRestartRestoresTheSignedInUser) {
     auto user = env().userInfo();
     EXPECT_EQ(user->uid(), "1234");
     EXPECT_EQ(user->nickName(), fx::kFixtureNickName);
-    EXPECT_EQ(user->logoUrl(), fx::kFixtureLogo);
+    EXPECT_EQ(user->logoUrl(), fx::fixtureLogoUrl(std::getenv("ORV_LOGIN_RESTART_SERVICE")));
     EXPECT_EQ(user->level(), 3u);
     EXPECT_EQ(user->gender(), 0u);  // not archived
     EXPECT_EQ(user->extra(), nullptr);
@@ -297,7 +297,7 @@ TEST_F(LoginTest, TheServiceLoginMapsA401ToTheWrongCredentialsMessage) {
     engineLogin(fx::kFixtureAccount, fx::kFixturePassword, right);
     EXPECT_TRUE(right.success);
     EXPECT_EQ(right.user->uid(), "1234");
-    EXPECT_EQ(right.user->logoUrl(), fx::kFixtureLogo);
+    EXPECT_EQ(right.user->logoUrl(), fx::fixtureLogoUrl(service.baseUrl()));
     ASSERT_NE(right.user->extra(), nullptr);
     EXPECT_EQ(right.user->extra()->stringValueForKey("mddname"), "北京");
     EXPECT_EQ(env().accessToken(), fx::kFixtureToken);

@@ -1,5 +1,6 @@
 #include "support/service/LoginFixtures.h"
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,7 +47,11 @@ Json kitLogin(const FixtureUser& user, std::optional<int> bang = std::nullopt) {
     return Json{{"status", 1}, {"info", ""}, {"data", {{"baseinfo", baseInfoOf(user)}, {"extinfo", ext}}}};
 }
 
-void answer(ServiceReply& out, const Json& body) { out.body = body.dump(); }
+// The user's picture goes out as the address of the service's own copy.
+void answer(const LocalService& service, ServiceReply& out, Json body) {
+    applyImageUrls(service, body);
+    out.body = body.dump();
+}
 
 std::string hex32(int seed) {
     static const char* digits = "0123456789abcdef";
@@ -61,7 +66,12 @@ std::string hex32(int seed) {
 
 }  // namespace
 
+std::string fixtureLogoUrl(const std::string& baseUrl) {
+    return baseUrl + "/img/" + std::string(kFixtureLogo).substr(std::strlen(kSampleImageHost));
+}
+
 void installLoginFixtures(LocalService& service) {
+    installImageFixtures(service, {kFixtureLogo});
     auto state = std::make_shared<LoginState>();
     state->users[kFixtureAccount] = {kFixtureAccount, kFixturePassword,  Json(1234),
                                      kFixtureNickName, kFixtureLogo,     kFixtureLevel,
@@ -76,19 +86,19 @@ void installLoginFixtures(LocalService& service) {
     // The sharing kit's sample account has its picture here (pictures are served under "/img/").
     installImageFixtures(service, {kSampleImageHost + std::string(kShareKitSampleAvatarPath).substr(5)});
 
-    service.on("POST", "/login/login.php", [state](const ServiceRequest& r, ServiceReply& out) {
+    service.on("POST", "/login/login.php", [state, &service](const ServiceRequest& r, ServiceReply& out) {
         std::string account = r.param("x_auth_username");
         std::string password = r.param("x_auth_password");
         if (account.empty() && password.empty()) {
             FixtureUser anonymous{"", "", Json(0), "", "", 0, 0, kFixtureDefaultToken,
                                   kFixtureDefaultTokenSecret};
-            return answer(out, kitLogin(anonymous));
+            return answer(service, out, kitLogin(anonymous));
         }
         std::lock_guard lock(state->mutex);
         auto user = state->users.find(account);
         if (user == state->users.end() || user->second.password != password)
-            return answer(out, kitFailure(kFixtureWrongPasswordInfo));
-        answer(out, kitLogin(user->second));
+            return answer(service, out, kitFailure(kFixtureWrongPasswordInfo));
+        answer(service, out, kitLogin(user->second));
     });
 
     service.on("POST", "/login/regist.php",
@@ -100,55 +110,55 @@ void installLoginFixtures(LocalService& service) {
                    {
                        std::lock_guard lock(state->mutex);
                        if (account.empty() || password.empty())
-                           return answer(out, kitFailure("account and password are required"));
+                           return answer(service, out, kitFailure("account and password are required"));
                        if (state->users.count(account))
-                           return answer(out, kitFailure("account already registered"));
+                           return answer(service, out, kitFailure("account already registered"));
                        int uid = state->nextUid++;
                        user = {account, password, Json(uid), name, "", 0, 0,
                                std::to_string(uid) + "_" + hex32(uid), hex32(uid + 7)};
                        state->users[account] = user;
                    }
                    service.addToken(user.token, user.tokenSecret);
-                   answer(out, kitLogin(user));
+                   answer(service, out, kitLogin(user));
                });
 
-    service.on("POST", "/login/connect.php", [state](const ServiceRequest& r, ServiceReply& out) {
+    service.on("POST", "/login/connect.php", [state, &service](const ServiceRequest& r, ServiceReply& out) {
         const std::string step = r.param("t");
         const std::string origin = r.param("origin");
         const std::string appuid = r.param("appuid");
         if (origin != "wb" && origin != "qz" && origin != "Rren")
-            return answer(out, kitFailure("unsupported origin"));
+            return answer(service, out, kitFailure("unsupported origin"));
         if (r.param("appkey").empty() || r.param("token").empty() || r.param("expires_in").empty())
-            return answer(out, kitFailure("social credential missing"));
+            return answer(service, out, kitFailure("social credential missing"));
         std::lock_guard lock(state->mutex);
         if (step == "vCheck") {
             if (appuid == kFixtureSocialOddUid)
-                return answer(out, Json{{"status", 1}, {"data", {{"extinfo", {{"bang", 2}}}}}});
+                return answer(service, out, Json{{"status", 1}, {"data", {{"extinfo", {{"bang", 2}}}}}});
             auto bound = state->socialBindings.find(appuid);
             if (bound == state->socialBindings.end())
-                return answer(out, Json{{"status", 1}, {"data", {{"extinfo", {{"bang", 0}}}}}});
-            return answer(out, kitLogin(state->users.at(bound->second), 1));
+                return answer(service, out, Json{{"status", 1}, {"data", {{"extinfo", {{"bang", 0}}}}}});
+            return answer(service, out, kitLogin(state->users.at(bound->second), 1));
         }
         if (step == "vBangCheckMail") {
             // A known address must prove it is the user's (bang 0); a new one is bound at once.
             std::string email = r.param("email");
             if (state->users.count(email))
-                return answer(out, Json{{"status", 1}, {"data", {{"extinfo", {{"bang", 0}}}}}});
-            return answer(out, kitFailure("new accounts are not made by the fixtures"));
+                return answer(service, out, Json{{"status", 1}, {"data", {{"extinfo", {{"bang", 0}}}}}});
+            return answer(service, out, kitFailure("new accounts are not made by the fixtures"));
         }
-        if (step == "vCheckMailSend") return answer(out, Json{{"status", 1}});
+        if (step == "vCheckMailSend") return answer(service, out, Json{{"status", 1}});
         if (step == "vBang") {
             auto user = state->users.find(r.param("email"));
             if (user == state->users.end() || user->second.password != r.param("pass"))
-                return answer(out, kitFailure(kFixtureWrongPasswordInfo));
+                return answer(service, out, kitFailure(kFixtureWrongPasswordInfo));
             state->socialBindings[appuid] = user->first;
-            return answer(out, kitLogin(user->second, 1));
+            return answer(service, out, kitLogin(user->second, 1));
         }
-        answer(out, kitFailure("unknown step"));
+        answer(service, out, kitFailure("unknown step"));
     });
 
     service.on("POST", "/nb/public/xauth_login.php",
-               [state](const ServiceRequest& r, ServiceReply& out) {
+               [state, &service](const ServiceRequest& r, ServiceReply& out) {
                    // The engine sends its parameter values escaped once already.
                    std::string account = formDecode(r.param("x_auth_username"));
                    std::string password = formDecode(r.param("x_auth_password"));
@@ -164,7 +174,7 @@ void installLoginFixtures(LocalService& service) {
                              {"avatar", u.logo},   {"level", u.level},
                              {"gender", u.gender}, {"extra", {{"mddid", "10065"}, {"mddname", "北京"}}},
                              {"oauth_token", u.token}, {"oauth_token_secret", u.tokenSecret}};
-                   out.body = Json{{"rc", 0}, {"rm", ""}, {"data", data}}.dump();
+                   answer(service, out, Json{{"rc", 0}, {"rm", ""}, {"data", data}});
                });
 }
 

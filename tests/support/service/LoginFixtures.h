@@ -22,6 +22,8 @@ inline constexpr const char* kFixtureAccount = "traveller@orvianta.test";
 inline constexpr const char* kFixturePassword = "p&ss=w0rd 旅";
 inline constexpr const char* kFixtureUid = "1234";
 inline constexpr const char* kFixtureNickName = "行者";
+// The user's picture, on the sample host; the service serves it and sends the address of its
+// own copy (fixtureLogoUrl), so that a signed-in user shows a portrait.
 inline constexpr const char* kFixtureLogo = "http://img.orvianta.test/u/1234.png";
 inline constexpr int kFixtureLevel = 3;
 inline constexpr int kFixtureGender = 1;
@@ -36,6 +38,8 @@ inline constexpr const char* kFixtureTokenSecret2 = "7a2c9e05d1f348b6c0e9a7d3b5f
 // The anonymous pair the default-token request gets (uid 0).
 inline constexpr const char* kFixtureDefaultToken = "0_a81f3c6e9d2b4705e1c8f3a6d9b20e47";
 inline constexpr const char* kFixtureDefaultTokenSecret = "3e7b1d9c0a5f2846e1b7c3d9a0f56e28";
+// The address the service at BASE_URL ("http://127.0.0.1:<port>") sends for kFixtureLogo.
+std::string fixtureLogoUrl(const std::string& baseUrl);
 // The message of a wrong password.
 inline constexpr const char* kFixtureWrongPasswordInfo = "用户名或密码错误";
 
