@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIEvent.h"
@@ -122,6 +123,16 @@ bool PointerInput::wheel(const Point& p, const Point& steps) {
     if (to.x == from.x && to.y == from.y) return false;
     s->setContentOffset(to);
     return true;
+}
+
+void PointerInput::longPress(const Point& p) {
+    if (pressed_) return;
+    auto touch = DeviceInput::touchDownAt(p, 1);
+    if (!touch) return;
+    // Lifted on the clock, not here: the long press recogniser fires on its own timer meanwhile.
+    RunLoop::main().postDelayed(kLongPressHold, [touch] {
+        if (touch->phase() != UITouchPhase::Ended && touch->phase() != UITouchPhase::Cancelled) DeviceInput::touchUp(touch);
+    });
 }
 
 }  // namespace orv

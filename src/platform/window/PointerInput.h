@@ -8,7 +8,8 @@
 // - a move past a few points over a scroll view that scrolls that way becomes a drag of it
 //   instead (the touch is cancelled), and the release hands the scroll view the finger's last
 //   velocity, so a flick decelerates and a list pulled at its end refreshes or loads more;
-// - the wheel scrolls the scroll view under the pointer, within its content.
+// - the wheel scrolls the scroll view under the pointer, within its content;
+// - a long press (the window's right click) holds a finger still at a point, then lifts it.
 //
 // Times are seconds on any monotonic clock (the window's events carry their own).
 //
@@ -42,6 +43,10 @@ public:
     // A wheel turn of (dx, dy) steps (fractions for smooth wheels) at the point; true when a
     // scroll view moved.
     bool wheel(const Point& screenPoint, const Point& steps);
+    // A finger held at the point for kLongPressHold on the run loop's clock, then lifted (the
+    // window's right click); nothing while the pointer is pressed.
+    static constexpr double kLongPressHold = 0.6;
+    void longPress(const Point& screenPoint);
 
     bool isPressed() const { return pressed_; }
     bool isDraggingScrollView() const { return scrolling_ != nullptr; }

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/window/PointerInput.h"
@@ -114,4 +115,20 @@ TEST_F(PointerInputTest, TheWheelScrollsTheListUnderThePointerWithinItsContent) 
     EXPECT_DOUBLE_EQ(list->contentOffset().y, list->maximumContentOffset().y);
     // Below the list nothing scrolls.
     EXPECT_FALSE(pointer.wheel(Point{200, 450}, Point{0, 1}));
+}
+
+TEST_F(PointerInputTest, ALongPressHoldsTheFingerStillThenLiftsIt) {
+    auto press = std::make_shared<UILongPressGestureRecognizer>();
+    std::vector<UIGestureRecognizerState> heard;
+    press->addTarget(WeakReference(), [&](UIGestureRecognizer& r) { heard.push_back(r.state()); });
+    addGestureRecognizer(*button, press);
+    pointer.longPress(Point{50, 30});
+    RunLoop::main().advance(PointerInput::kLongPressHold);
+    EXPECT_EQ(heard, (std::vector<UIGestureRecognizerState>{UIGestureRecognizerState::Began,
+                                                             UIGestureRecognizerState::Ended}));
+    EXPECT_EQ(taps, 0) << "a long press is no tap";
+    // The finger is up: the next press is a tap again.
+    pointer.press(Point{50, 30}, 5.0);
+    pointer.release(Point{50, 30}, 5.1);
+    EXPECT_EQ(taps, 1);
 }
