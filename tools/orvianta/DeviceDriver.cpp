@@ -148,6 +148,14 @@ Result swipe(const std::string& args) {
     return ok();
 }
 
+Result pressAt(const std::string& args) {
+    auto [xText, yText] = splitFirst(args);
+    double x = 0, y = 0;
+    if (!parseNumber(xText, x) || !parseNumber(yText, y)) return fail("pressat needs two numbers: X Y");
+    if (!DeviceInput::longPressAt(Point{x, y})) return fail("nothing took the press at that point");
+    return ok();
+}
+
 Result openUrl(const std::string& args) {
     auto [url, source] = splitFirst(args);
     if (url.empty()) return fail("url needs a URL: url <URL> [source-app]");
@@ -402,6 +410,7 @@ const char* DeviceDriver::commandsHelp() {
            "  swipe <query> left|right|up|down   swipe 100 points across the view\n"
            "  type <text>                 type into the field being edited\n"
            "  return                      press the keyboard's return key\n"
+           "  pressat X Y                 hold a finger at a point (a long press), then lift it\n"
            "  url <URL> [source-app]      open a URL handed over by another application\n"
            "  push <JSON>                 deliver a remote notification\n"
            "  web <PATH|URL>              follow a link inside the application (a path: a page\n"
@@ -469,6 +478,7 @@ DeviceDriver::Result DeviceDriver::run(const std::string& line) {
     }
     if (command == "return")
         return noArguments([] { return DeviceInput::pressReturn() ? ok() : fail("no field is being edited"); });
+    if (command == "pressat") return pressAt(args);
     if (command == "url") return openUrl(args);
     if (command == "push") return push(args);
     if (command == "web") return web(args);

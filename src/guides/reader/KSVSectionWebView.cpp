@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <mutex>
 #include <regex>
 
 #include "app/VXRUrl.h"
@@ -9,6 +10,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TextUtils.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UIMenuController.h"
+#include "platform/ui/UIPasteboard.h"
 #include "platform/ui/UIScrollView.h"
 #include "views/UIImageEffects.h"
 
@@ -17,6 +21,10 @@ namespace orv::guides {
 namespace {
 
 constexpr const char* kScheme = "ksvsrb";
+// The selection menu's actions, as its items name them.
+constexpr const char* kCopyMenuAction = "copyMenuClick:";
+constexpr const char* kShareMenuAction = "KSVSectionWebViewShare:";
+constexpr const char* kReportMenuAction = "reportErrorClick:";
 
 std::string valueOf(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& key) {
     for (const auto& [k, v] : pairs)
@@ -71,9 +79,63 @@ KSVSectionWebView::KSVSectionWebView(const orv::Rect& frame) : orv::UIWebView(fr
 }
 
 std::shared_ptr<KSVSectionWebView> KSVSectionWebView::initWithFrame(const orv::Rect& frame) {
+    addMenu();
     auto view = std::make_shared<KSVSectionWebView>(frame);
     view->setDelegate(std::static_pointer_cast<orv::UIWebViewDelegate>(view));
+    view->selectGest_ = std::make_shared<orv::UILongPressGestureRecognizer>();
+    std::weak_ptr<KSVSectionWebView> weak = view;
+    view->selectGest_->addTarget(orv::WeakReference(view), [weak](orv::UIGestureRecognizer& r) {
+        auto self = weak.lock();
+        if (self && r.state() == orv::UIGestureRecognizerState::Began) self->selectAtPoint(r.locationInView(self.get()));
+    });
+    orv::addGestureRecognizer(*view, view->selectGest_);
     return view;
+}
+
+void KSVSectionWebView::addMenu() {
+    static std::once_flag added;
+    std::call_once(added, [] {
+        orv::UIMenuController::sharedMenuController()->setMenuItems(
+            {orv::UIMenuItem::initWithTitle("复制攻略", kCopyMenuAction),
+             orv::UIMenuItem::initWithTitle("分享攻略", kShareMenuAction),
+             orv::UIMenuItem::initWithTitle("纠错", kReportMenuAction)});
+    });
+}
+
+bool KSVSectionWebView::canPerformAction(const std::string& action, const std::shared_ptr<orv::Object>&) {
+    return action == kCopyMenuAction || action == kShareMenuAction || action == kReportMenuAction;
+}
+
+void KSVSectionWebView::performAction(const std::string& action, const std::shared_ptr<orv::Object>&) {
+    if (action == kCopyMenuAction) copyMenuClick();
+    else if (action == kShareMenuAction) KSVSectionWebViewShare();
+    else if (action == kReportMenuAction) reportErrorClick();
+}
+
+bool KSVSectionWebView::selectAtPoint(const orv::Point& point) {
+    if (state_ != 2) return false;
+    // The text node under the finger (a paragraph, a link's text), else the element there (a
+    // picture); the page's own background selects nothing. The view shows the page at one
+    // point per CSS pixel, as its clicks take it.
+    char at[64];
+    std::snprintf(at, sizeof at, "(%f,%f)", point.x, point.y);
+    std::string result = stringByEvaluatingJavaScriptFromString(
+        std::string("(function(x,y){var el=document.elementFromPoint(x,y);"
+                    "if(!el||el==document.body||el==document.documentElement)return \"\";"
+                    "var caret=document.caretRangeFromPoint(x,y);var range=document.createRange();"
+                    "if(caret&&caret.startContainer.nodeType==3&&el.contains(caret.startContainer)&&"
+                    "caret.startContainer.textContent.trim()!=\"\")range.selectNodeContents(caret.startContainer);"
+                    "else range.selectNode(el);"
+                    "var sel=window.getSelection();sel.removeAllRanges();sel.addRange(range);"
+                    "var b=range.getBoundingClientRect();"
+                    "return \"{{\"+b.left+\",\"+b.top+\"},{\"+b.width+\",\"+b.height+\"}}\";})") +
+        at);
+    orv::Rect rect = parseRect(result);
+    if (rect.size.width <= 0 || rect.size.height <= 0) return false;
+    auto menu = orv::UIMenuController::sharedMenuController();
+    menu->setTargetRect(rect, std::static_pointer_cast<orv::UIView>(shared_from_this()));
+    menu->setMenuVisible(true, true);
+    return menu->isMenuVisible();
 }
 
 void KSVSectionWebView::setConfinedFolder(std::string folder) {
@@ -251,13 +313,9 @@ std::string KSVSectionWebView::js2() {
            R"(return "rect{ { "+(rect.left+window.pageXOffset)+", "+(rect.top+window.pageYOffset)+" } , { "+rect.width+" , "+rect.height+" } }";})";
 }
 
-const std::string& KSVSectionWebView::pasteboardString() {
-    static std::string text;
-    return text;
-}
-
 void KSVSectionWebView::copyMenuClick() {
-    const_cast<std::string&>(pasteboardString()) = stringByEvaluatingJavaScriptFromString("window.getSelection().toString()");
+    orv::UIPasteboard::generalPasteboard()->setString(
+        stringByEvaluatingJavaScriptFromString("window.getSelection().toString()"));
     if (auto d = KSVDelegate()) d->KSVSectionViewCopyAction(*this);
 }
 

@@ -23,6 +23,8 @@
 #include "guides/Namespace.h"
 #include "platform/web/UIWebView.h"
 
+namespace orv { class UILongPressGestureRecognizer; }
+
 namespace orv::guides {
 
 class KSVSectionWebView;
@@ -107,8 +109,15 @@ public:
     void copyMenuClick();
     void KSVSectionWebViewShare();
     void reportErrorClick();
-    // The text of the last copy (the pasteboard of this platform).
-    static const std::string& pasteboardString();
+    // Puts the three entries on the shared edit menu, the first time only.
+    static void addMenu();
+    // A person's long press: selects the text (or the picture) under the point, in the view's
+    // coordinates, and shows the edit menu over it. False when nothing there can be selected.
+    bool selectAtPoint(const orv::Point& point);
+    const std::shared_ptr<orv::UILongPressGestureRecognizer>& selectGest() const { return selectGest_; }
+    // Exactly the three entries: the platform's own (copy, define ...) are not offered.
+    bool canPerformAction(const std::string& action, const std::shared_ptr<orv::Object>& sender) override;
+    void performAction(const std::string& action, const std::shared_ptr<orv::Object>& sender) override;
 
     const std::vector<std::shared_ptr<KSVSectionWebViewTitleItem>>& titles() const { return titles_; }
     void setTitles(std::vector<std::shared_ptr<KSVSectionWebViewTitleItem>> t) { titles_ = std::move(t); }
@@ -131,6 +140,7 @@ private:
     std::string confinedFolder_;
     bool firstLoad_ = false;
     std::vector<std::shared_ptr<KSVSectionWebViewTitleItem>> titles_;
+    std::shared_ptr<orv::UILongPressGestureRecognizer> selectGest_;
 };
 
 }  // namespace orv::guides

@@ -1,8 +1,11 @@
 #include "guides/reader/VXRCatalogView.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
@@ -221,6 +224,53 @@ void VXRCatalogView::setShow(bool show, int64_t index, double animationTime) {
             if (auto self = weak.lock()) self->showAnimatedEnd();
             else orv::UIApplication::sharedApplication()->endIgnoringInteractionEvents();
         });
+}
+
+void VXRCatalogView::setShow2(bool show, int64_t index, bool animated) {
+    constexpr double kRowStep = 0.02, kRowSeconds = 0.2;
+    show_ = show;
+    animating_ = true;
+    orv::UIApplication::sharedApplication()->beginIgnoringInteractionEvents();
+    setAlpha(1);
+    if (show) {
+        selectedIndex_ = index;
+        if (validIndex())
+            tableView_->selectRowAtIndexPath(orv::NSIndexPath::indexPathForRow(index, 0), false,
+                                             orv::UITableViewScrollPosition::Middle);
+        for (const auto& cell : tableView_->visibleCells())
+            if (auto row = std::dynamic_pointer_cast<VXRCatalogViewCell>(cell)) {
+                row->setStyle(1);
+                row->titlePanel()->setAlpha(0);
+            }
+    }
+    double longest = 0;
+    for (const auto& cell : tableView_->visibleCells()) {
+        auto row = std::dynamic_pointer_cast<VXRCatalogViewCell>(cell);
+        auto path = tableView_->indexPathForCell(cell.get());
+        if (!row || !path) continue;
+        const double delay = static_cast<double>(std::llabs(index - path->row)) * kRowStep;
+        longest = std::max(longest, delay);
+        auto place = [row, show] {
+            row->setStyle(show ? 0 : 2);
+            row->titlePanel()->setAlpha(show ? 1 : 0);
+        };
+        if (animated)
+            orv::UIView::animateWithDuration(kRowSeconds, delay, orv::UIViewAnimationOptionCurveEaseInOut, place, {});
+        else
+            place();
+    }
+    std::weak_ptr<VXRCatalogView> weak = std::static_pointer_cast<VXRCatalogView>(shared_from_this());
+    auto end = [weak, show] {
+        if (auto self = weak.lock()) {
+            self->setAlpha(show ? 1 : 0);
+            self->animating_ = false;
+        }
+        orv::UIApplication::sharedApplication()->endIgnoringInteractionEvents();
+    };
+    if (animated)
+        orv::RunLoop::main().postDelayed(longest + kRowSeconds, end);
+    else
+        end();
 }
 
 void VXRCatalogView::showAnimatedEnd() {

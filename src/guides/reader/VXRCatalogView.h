@@ -86,6 +86,10 @@ public:
     bool isAnimating() const { return animating_; }
 
     void setShow(bool show, int64_t index, double animationTime);
+    // The other presentation: the visible rows slide in from the left one after another,
+    // 0.02 s apart counted from the current row (or out to the right), and the view fades
+    // in or out at the end.
+    void setShow2(bool show, int64_t index, bool animated);
 
     // ---- table ----
     int64_t tableViewNumberOfRowsInSection(orv::UITableView& tableView, int64_t section) override;

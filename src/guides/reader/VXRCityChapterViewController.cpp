@@ -26,6 +26,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UIMenuController.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "sdk/utils/UIApplicationShowNetwork.h"
@@ -146,6 +147,8 @@ orv::EdgeInsets VXRCityChapterViewController::getInset() const {
 
 orv::Rect VXRCityChapterViewController::pageArea() {
     orv::Rect b = view()->bounds();
+    // With the bars hidden nothing covers the page: it fills the screen.
+    if (!showMenu_) return b;
     orv::EdgeInsets inset = getInset();
     double height = std::max(0.0, b.size.height - inset.top - inset.bottom - kBarHeight);
     return orv::makeRect(0, inset.top, b.size.width, height);
@@ -219,8 +222,29 @@ void VXRCityChapterViewController::viewWillDisappear(bool animated) {
     orv::sdk::UIApplicationShowNetwork::setNetworkActivityIndicatorVisible(false, kNetworkKey);
 }
 
-void VXRCityChapterViewController::viewDidLayoutSubviews() {
-    if (scrollView_ && scrollView_->frame() != pageArea()) scrollView_->setFrame(pageArea());
+void VXRCityChapterViewController::viewDidLayoutSubviews() { layoutPageArea(); }
+
+void VXRCityChapterViewController::layoutPageArea() {
+    if (!scrollView_) return;
+    const orv::Rect from = scrollView_->frame(), to = pageArea();
+    if (from == to) return;
+    layingOutPages_ = true;
+    scrollView_->setFrame(to);
+    // The pages beside the current one keep their size on their own: all three take the new
+    // one, and the text being read stays where it is on the screen as the page's top moves.
+    const double w = to.size.width, shift = to.origin.y - from.origin.y;
+    pagesAround([&](const std::shared_ptr<KSVSectionWebView>& page) {
+        const double dx = page->center().x - from.size.width / 2;
+        page->setBounds(orv::makeRect(0, 0, w, to.size.height));
+        setView(*page, dx == 0 ? 0 : dx > 0 ? w : -w);
+        if (const auto& scroll = page->scrollView(); scroll && shift != 0) {
+            orv::Point offset = scroll->contentOffset();
+            const orv::Point lo = scroll->minimumContentOffset(), hi = scroll->maximumContentOffset();
+            offset.y = std::clamp(offset.y + shift, lo.y, std::max(lo.y, hi.y));
+            scroll->setContentOffset(offset);
+        }
+    });
+    layingOutPages_ = false;
 }
 
 void VXRCityChapterViewController::pagesAround(
@@ -424,6 +448,11 @@ void VXRCityChapterViewController::panGestAction(orv::UIGestureRecognizer& recog
                 if (sideways) {
                     clearOtherPanGest(true);
                     gPanMode = PanPaging;
+                    // The page moves away from a selection's menu.
+                    if (auto menu = orv::UIMenuController::sharedMenuController(); menu->isMenuVisible()) {
+                        menu->setMenuVisible(false);
+                        if (auto page = curPage()) page->deselectString();
+                    }
                     onPanMoveWithPoint(t.x);
                 } else {
                     clearOtherPanGest(false);
@@ -456,6 +485,10 @@ void VXRCityChapterViewController::panGestAction(orv::UIGestureRecognizer& recog
 bool VXRCityChapterViewController::gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
     orv::UIGestureRecognizer& recognizer, orv::UIGestureRecognizer& other) {
     if (&recognizer != panGest_.get()) return false;
+    // A finger that rests long enough to select and then moves sideways still turns the page.
+    bool selects = false;
+    pagesAround([&](const std::shared_ptr<KSVSectionWebView>& page) { selects |= &other == page->selectGest().get(); });
+    if (selects) return true;
     bool isPan = dynamic_cast<orv::UIPanGestureRecognizer*>(&other) != nullptr;
     if (isPan) conflictPanGests_.push_back(std::static_pointer_cast<orv::UIGestureRecognizer>(other.shared_from_this()));
     return isPan;
@@ -541,6 +574,7 @@ void VXRCityChapterViewController::setShowMenu(bool show) {
         s->setNeedsStatusBarAppearanceUpdate();
     });
     if (auto nav = navigationController()) nav->setNavigationBarHidden(!show, true);
+    layoutPageArea();
 }
 
 void VXRCityChapterViewController::scrollViewWillBeginDragging(orv::UIScrollView&) {
@@ -552,15 +586,16 @@ void VXRCityChapterViewController::scrollViewWillEndDragging(orv::UIScrollView&,
 }
 
 void VXRCityChapterViewController::scrollViewDidScroll(orv::UIScrollView& scroll) {
-    if (!scroll.isTracking()) return;
+    // The page area's own moves of the offset are not the finger's.
+    if (!scroll.isTracking() || layingOutPages_) return;
     double y = scroll.contentOffset().y;
     if (scrollViewMoveOffset_ == std::numeric_limits<double>::max()) scrollViewMoveOffset_ = y;
     if (scrollViewMoveOffset_ > y + 3) {
         setShowMenu(true);
-        scrollViewMoveOffset_ = y;
+        scrollViewMoveOffset_ = scroll.contentOffset().y;
     } else if (scrollViewMoveOffset_ < y - 3) {
         setShowMenu(false);
-        scrollViewMoveOffset_ = y;
+        scrollViewMoveOffset_ = scroll.contentOffset().y;
     }
 }
 
@@ -608,7 +643,8 @@ void VXRCityChapterViewController::pushScreen(const std::shared_ptr<orv::UIViewC
 void VXRCityChapterViewController::KSVSectionView_didOpenImage(KSVSectionWebView& page, const std::string& path,
                                                                const std::string& imageID, const orv::Rect& rect) {
     auto image = orv::UIImage::imageWithContentsOfFile(path);
-    auto browser = std::make_shared<orv::views::KSVImageBrowser>(view()->bounds(), image);
+    // Made with its gestures: without them no tap could close it.
+    auto browser = orv::views::KSVImageBrowser::make(view()->bounds(), image);
     view()->addSubview(browser);
     page.hideImageByID(imageID);
     orv::Rect from = page.convertRectToView(rect, view().get());

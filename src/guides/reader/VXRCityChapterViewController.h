@@ -117,7 +117,8 @@ public:
     void shareText(const std::string& text, const std::shared_ptr<orv::UIImage>& image);
     void reportErrorWithClickTrigger(const std::shared_ptr<app::VXRClickTrigger>& trigger);
     orv::EdgeInsets getInset() const;
-    // Where the pages lie: between the navigation bar (getInset's top) and the bottom bar.
+    // Where the pages lie: between the navigation bar (getInset's top) and the bottom bar
+    // while the bars show, the whole screen while they are hidden.
     orv::Rect pageArea();
     // The tip shown now (null when none).
     const std::shared_ptr<orv::UILabel>& tip() const { return tip_; }
@@ -153,6 +154,8 @@ private:
     void panGestAction(orv::UIGestureRecognizer& recognizer);
     void clearOtherPanGest(bool cancel);
     void setView(orv::UIView& view, double dx);
+    // Gives the pager and its pages the page area (after the bars came or went).
+    void layoutPageArea();
     void animatePan(double target, std::function<void()> then);
     void turnPage(bool forward);
     void pagesAround(const std::function<void(const std::shared_ptr<KSVSectionWebView>&)>& each) const;
@@ -177,6 +180,7 @@ private:
     std::vector<std::weak_ptr<orv::UIGestureRecognizer>> conflictPanGests_;
     bool showMenu_ = false;
     bool appeared_ = false;
+    bool layingOutPages_ = false;
     int32_t state_ = StateRead;
     double scrollViewMoveOffset_ = std::numeric_limits<double>::max();
     std::shared_ptr<orv::UILabel> tip_;

@@ -219,7 +219,14 @@ bool DeviceInput::longPressView(const std::shared_ptr<UIView>& view, double seco
     auto window = std::dynamic_pointer_cast<UIWindow>(view->window());
     if (!window) return false;
     window->layoutIfNeeded();
-    auto touch = touchDown(window, visibleCentre(*view, *window), 1);
+    return holdAndLift(touchDown(window, visibleCentre(*view, *window), 1), seconds);
+}
+
+bool DeviceInput::longPressAt(const Point& screenPoint, double seconds) {
+    return holdAndLift(touchDownAt(screenPoint, 1), seconds);
+}
+
+bool DeviceInput::holdAndLift(const std::shared_ptr<UITouch>& touch, double seconds) {
     if (!touch) return false;
     auto& loop = RunLoop::main();
     if (loop.isVirtualClock()) {

@@ -48,6 +48,8 @@ public:
     static bool swipeView(const std::shared_ptr<UIView>& view, const Point& delta, int steps = 5);
     // A finger held on the view's centre for `seconds` (on the run loop's clock), then lifted.
     static bool longPressView(const std::shared_ptr<UIView>& view, double seconds = 0.6);
+    // The same at a point of the screen (the frontmost visible window with a view there).
+    static bool longPressAt(const Point& screenPoint, double seconds = 0.6);
 
     // The parts of a touch, for tests that need their own gestures. touchDown answers null
     // when the touch is refused.
@@ -86,6 +88,7 @@ public:
 
 private:
     static void send(const std::shared_ptr<UITouch>& touch);
+    static bool holdAndLift(const std::shared_ptr<UITouch>& touch, double seconds);
 };
 
 }  // namespace orv

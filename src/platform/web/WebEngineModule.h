@@ -117,8 +117,12 @@ public:
     virtual bool pointerMoved(double x, double y, double seconds) = 0;
     // A wheel turned by these steps; false: not taken.
     virtual bool wheelTurned(double x, double y, double stepsX, double stepsY) = 0;
-    // Text typed (through the input method) or pasted.
+    // Text typed (through the input method).
     virtual void textTyped(const std::string& text) = 0;
+    // The second button went down at (x, y): the menu of what lies there.
+    virtual void secondaryPressed(double x, double y) = 0;
+    // Ctrl+V, with the desktop clipboard's text (null when it holds none).
+    virtual void pasteRequested(const char* desktopText) = 0;
     virtual void returnPressed() = 0;
     virtual void backspacePressed() = 0;
     // Ctrl+A.
@@ -145,6 +149,8 @@ public:
     virtual void startTimer(unsigned milliseconds) = 0;
     virtual void stopTimer() = 0;
     virtual unsigned long xWindowId() const = 0;
+    // Puts the text on the desktop's clipboard (other programs paste it).
+    virtual void setClipboardText(const std::string& text) = 0;
 };
 
 class Engine {

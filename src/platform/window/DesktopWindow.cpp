@@ -13,6 +13,7 @@
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIPasteboard.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/web/WebEngine.h"
@@ -70,6 +71,7 @@ struct DesktopWindow::Impl final : web_module::WindowClient {
     uint64_t shown = 0;
     uint64_t rendered = 0;
     uint64_t checks = 0;
+    bool adoptingDesktopText = false;
 
     WindowScaling scaling() const {
         return WindowScaling::fit(screen, Size{double(window->width()), double(window->height())});
@@ -230,6 +232,29 @@ struct DesktopWindow::Impl final : web_module::WindowClient {
         scheduleFrame();
     }
 
+    void secondaryPressed(double x, double y) override {
+        // A right click is the phone's long press: it brings up the menu of what lies there.
+        if (std::optional<Point> p = screenPointOf(x, y)) pointer.longPress(*p);
+        scheduleFrame();
+    }
+
+    // The application's pasteboard is the one pasted from; text copied in another program
+    // since the application's last copy comes onto it first.
+    void pasteRequested(const char* desktopText) override {
+        const auto& board = UIPasteboard::generalPasteboard();
+        if (desktopText && board->string() != std::optional<std::string>(desktopText)) {
+            adoptingDesktopText = true;
+            board->setString(std::string(desktopText));
+            adoptingDesktopText = false;
+        }
+        if (board->string()) DeviceInput::typeText(*board->string());
+        scheduleFrame();
+    }
+
+    void pasteboardChanged(const UIPasteboard& board) {
+        if (!adoptingDesktopText && board.string() && window) window->setClipboardText(*board.string());
+    }
+
     void returnPressed() override {
         DeviceInput::pressReturn();
         scheduleFrame();
@@ -286,6 +311,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(std::string* error) {
         size = WindowScaling::openingSize(size, Size{double(areaWidth), double(areaHeight)});
     d.window = toolkit->makeWindow(d, "orvianta", int(size.width), int(size.height));
     RunLoop::main().setBeforeWaitingObserver([impl = &d] { impl->scheduleFrame(); });
+    UIPasteboard::generalPasteboard()->setChangeObserver([impl = &d](const UIPasteboard& board) {
+        impl->pasteboardChanged(board);
+    });
     d.scheduleFrame();
     logInfo(kTag, "opened on " + std::string(display));
     return w;
@@ -293,6 +321,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(std::string* error) {
 
 DesktopWindow::~DesktopWindow() {
     RunLoop::main().setBeforeWaitingObserver(nullptr);
+    UIPasteboard::generalPasteboard()->setChangeObserver(nullptr);
     impl_->window.reset();
 }
 

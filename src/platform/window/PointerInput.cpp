@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIEvent.h"
@@ -157,6 +158,16 @@ bool PointerInput::zoomKey(double scale) {
             ->zoomAboutPoint(scale, Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2});
     }
     return false;
+}
+
+void PointerInput::longPress(const Point& p) {
+    if (pressed_) return;
+    auto touch = DeviceInput::touchDownAt(p, 1);
+    if (!touch) return;
+    // Lifted on the clock, not here: the long press recogniser fires on its own timer meanwhile.
+    RunLoop::main().postDelayed(kLongPressHold, [touch] {
+        if (touch->phase() != UITouchPhase::Ended && touch->phase() != UITouchPhase::Cancelled) DeviceInput::touchUp(touch);
+    });
 }
 
 }  // namespace orv

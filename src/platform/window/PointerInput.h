@@ -12,6 +12,7 @@
 //   a list pulled at its end refreshes or loads more;
 // - the wheel zooms a zoomable view under the pointer (a map: UIZoomHandler) about the
 //   pointer, else scrolls the scroll view under it, within its content.
+// - a long press (the window's right click) holds a finger still at a point, then lifts it.
 //
 // Times are seconds on any monotonic clock (the window's events carry their own).
 //
@@ -50,6 +51,10 @@ public:
     // The zoom keys: zooms the largest zoomable view shown in the frontmost window that has
     // one by `scale` about its middle; false when none zoomed.
     static bool zoomKey(double scale);
+    // A finger held at the point for kLongPressHold on the run loop's clock, then lifted (the
+    // window's right click); nothing while the pointer is pressed.
+    static constexpr double kLongPressHold = 0.6;
+    void longPress(const Point& screenPoint);
 
     bool isPressed() const { return pressed_; }
     bool isDraggingScrollView() const { return scrolling_ != nullptr; }

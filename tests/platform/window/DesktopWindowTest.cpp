@@ -14,6 +14,8 @@
 #include "platform/maps/MKMapView.h"
 #include "platform/maps/MapTileLoader.h"
 #include "platform/ui/DeviceInput.h"
+#include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UIPasteboard.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITabBarController.h"
@@ -196,6 +198,25 @@ TEST(DesktopWindowTest, ClicksDragsAndTypingReachTheScreenAndTheWindowShowsWhatT
     EXPECT_TRUE(spin([&] { return field->text() == "abc 12"; })) << field->text();
     ASSERT_TRUE(run("xdotool key BackSpace"));
     EXPECT_TRUE(spin([&] { return field->text() == "abc 1"; })) << field->text();
+
+    // Ctrl+V pastes the application's pasteboard (which the desktop's clipboard follows).
+    UIPasteboard::generalPasteboard()->setString(std::string("故宫"));
+    ASSERT_TRUE(run("xdotool key ctrl+v"));
+    EXPECT_TRUE(spin([&] { return field->text() == "abc 1故宫"; })) << field->text();
+
+    // A right click is a long press of what lies under the pointer.
+    auto pressable = std::make_shared<UIView>(Rect{{20, 200}, {280, 100}});
+    first->view()->addSubview(pressable);
+    auto press = std::make_shared<UILongPressGestureRecognizer>();
+    int pressesBegun = 0;
+    press->addTarget(WeakReference(), [&](UIGestureRecognizer& r) {
+        if (r.state() == UIGestureRecognizerState::Began) ++pressesBegun;
+    });
+    addGestureRecognizer(*pressable, press);
+    ASSERT_TRUE(run("xdotool " + at(*desktop, centreOnScreen(*pressable)) + " click 3"));
+    EXPECT_TRUE(spin([&] { return pressesBegun == 1 && press->state() == UIGestureRecognizerState::Possible; }))
+        << pressesBegun << " " << toString(press->state());
+    pressable->removeFromSuperview();
 
     // The window's pixels are the renderer's, exactly, once the last change is shown.
     const std::string file = ::testing::TempDir() + "window.xwd";

@@ -7,6 +7,7 @@
 #include "platform/maps/MKMapView.h"
 #include "platform/maps/MapTileLoader.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/window/PointerInput.h"
@@ -266,4 +267,20 @@ TEST_F(PointerZoomTest, ADragOnAMapInsideAListPansTheMap) {
     EXPECT_EQ(list->contentOffset().y, 0);
     // The content follows the finger up: the map shows what lay below.
     EXPECT_LT(map->centerCoordinate().latitude, before.latitude);
+}
+
+TEST_F(PointerInputTest, ALongPressHoldsTheFingerStillThenLiftsIt) {
+    auto press = std::make_shared<UILongPressGestureRecognizer>();
+    std::vector<UIGestureRecognizerState> heard;
+    press->addTarget(WeakReference(), [&](UIGestureRecognizer& r) { heard.push_back(r.state()); });
+    addGestureRecognizer(*button, press);
+    pointer.longPress(Point{50, 30});
+    RunLoop::main().advance(PointerInput::kLongPressHold);
+    EXPECT_EQ(heard, (std::vector<UIGestureRecognizerState>{UIGestureRecognizerState::Began,
+                                                             UIGestureRecognizerState::Ended}));
+    EXPECT_EQ(taps, 0) << "a long press is no tap";
+    // The finger is up: the next press is a tap again.
+    pointer.press(Point{50, 30}, 5.0);
+    pointer.release(Point{50, 30}, 5.1);
+    EXPECT_EQ(taps, 1);
 }

@@ -87,6 +87,10 @@ public:
     }
 
     unsigned long xWindowId() const override { return gdk_x11_window_get_xid(gtk_widget_get_window(window_)); }
+    void setClipboardText(const std::string& text) override {
+        gtk_clipboard_set_text(gtk_widget_get_clipboard(window_, GDK_SELECTION_CLIPBOARD), text.c_str(),
+                               int(text.size()));
+    }
 
 private:
     static gboolean onTimer(gpointer data) {
@@ -103,6 +107,10 @@ private:
 
     static gboolean onButton(GtkWidget*, GdkEventButton* e, gpointer data) {
         auto* w = static_cast<GtkDesktopWindow*>(data);
+        if (e->button == 3 && e->type == GDK_BUTTON_PRESS) {
+            w->client_.secondaryPressed(e->x, e->y);
+            return TRUE;
+        }
         if (e->button != 1) return FALSE;
         // GTK adds its own double- and triple-click events; the touches count taps themselves.
         if (e->type == GDK_BUTTON_PRESS || e->type == GDK_BUTTON_RELEASE)
@@ -146,7 +154,7 @@ private:
                 gtk_widget_get_clipboard(w->window_, GDK_SELECTION_CLIPBOARD),
                 [](GtkClipboard*, const gchar* text, gpointer pasteData) {
                     std::unique_ptr<Paste> paste(static_cast<Paste*>(pasteData));
-                    if (text && !paste->alive.expired()) paste->window->client_.textTyped(text);
+                    if (!paste->alive.expired()) paste->window->client_.pasteRequested(text);
                 },
                 new Paste{w->alive_, w});
             return TRUE;

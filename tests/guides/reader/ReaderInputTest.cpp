@@ -1,0 +1,209 @@
+// The reader under a person's hands, through the window's pointer: pictures opened from a page
+// and closed with a tap, sideways drags wherever they start, taps on links, the selection menu
+// of a long press, and pages that fill the screen while the bars are hidden.
+#include <gtest/gtest.h>
+
+#include "ReaderFixture.h"
+#include "account/share/KSVShare.h"
+#include "account/share/KSVShareManager.h"
+#include "guides/reader/VXRErrorCorrectViewController.h"
+#include "platform/kits/ShareKit.h"
+#include "platform/ui/UIMenuController.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UIPasteboard.h"
+#include "platform/window/PointerInput.h"
+#include "views/KSVImageBrowser.h"
+
+namespace {
+
+using readertest::ReaderFixture;
+
+class ReaderInputTest : public ReaderFixture {
+protected:
+    // The middle of a page element, on the screen (a loaded current page). The page's element
+    // rectangles come scaled by its body's width; the view shows one point per CSS pixel.
+    orv::Point elementCentre(const std::string& id) {
+        orv::Rect r = page(0)->getElementRectById(id);
+        const double scale = page(0)->webViewGetScale();
+        EXPECT_GT(r.size.width, 0) << id;
+        orv::Point p{(r.origin.x + r.size.width / 2) / scale, (r.origin.y + r.size.height / 2) / scale};
+        return page(0)->convertPointToView(p, nullptr);
+    }
+
+    // The window's pointer pressed at `from`, moved by `dx` in eight moves 20 ms apart, let go.
+    void pointerDrag(orv::Point from, double dx) {
+        clock += 1;
+        pointer.press(from, clock);
+        for (int i = 1; i <= 8; ++i) {
+            clock += 0.02;
+            orv::RunLoop::main().advance(0.02);
+            pointer.move(orv::Point{from.x + dx * i / 8, from.y + (i % 2)}, clock);
+        }
+        pointer.release(orv::Point{from.x + dx, from.y}, clock + 0.01);
+        settle();
+    }
+
+    void pointerTap(orv::Point at) {
+        clock += 1;
+        pointer.press(at, clock);
+        pointer.release(at, clock + 0.08);
+    }
+
+    bool openInstalled(const std::string& id) {
+        installGuide(id);
+        openReader(id);
+        return pageState(0, 2);
+    }
+
+    orv::PointerInput pointer;
+    double clock = 100;
+};
+
+std::shared_ptr<orv::views::KSVImageBrowser> browserOver(const orv::UIView& view) {
+    for (const auto& sub : view.subviews())
+        if (auto b = std::dynamic_pointer_cast<orv::views::KSVImageBrowser>(sub)) return b;
+    return nullptr;
+}
+
+TEST_F(ReaderInputTest, APictureOpensFullScreenAndASingleTapClosesItBackIntoThePage) {
+    ASSERT_TRUE(openInstalled("101"));
+    pointerTap(elementCentre("pic"));
+    ASSERT_TRUE(orv::webtest::waitFor([&] { return browserOver(*reader->view()) != nullptr; }));
+    auto browser = browserOver(*reader->view());
+    settle();  // the picture has grown to the screen
+    ASSERT_NE(browser->imageView()->image(), nullptr);
+
+    pointerTap(orv::Point{160, 300});
+    settle();
+    EXPECT_EQ(browserOver(*reader->view()), nullptr) << "a single tap closes the picture";
+    EXPECT_EQ(nav->topViewController(), reader) << "and leaves the reader where it was";
+    EXPECT_EQ(reader->scrollView()->curIndex(), 0);
+}
+
+TEST_F(ReaderInputTest, SidewaysDragsTurnPagesWhereverTheyStartAndATapOnALinkFollowsIt) {
+    ASSERT_TRUE(openInstalled("101"));
+    struct Start {
+        const char* name;
+        std::function<orv::Point()> at;
+    } starts[] = {
+        {"a link's box", [&] { return elementCentre("to-food"); }},
+        {"the picture's link", [&] { return elementCentre("pic"); }},
+        {"the heading's text", [&] {
+             orv::Rect r = page(0)->convertRectToView(page(0)->bounds(), nullptr);
+             return orv::Point{r.origin.x + 60, r.origin.y + 30};
+         }},
+        {"empty space below the text", [&] {
+             orv::Rect r = page(0)->convertRectToView(page(0)->bounds(), nullptr);
+             return orv::Point{r.origin.x + 160, r.origin.y + r.size.height - 20};
+         }},
+    };
+    for (const auto& s : starts) {
+        SCOPED_TRACE(s.name);
+        ASSERT_TRUE(pageState(0, 2));
+        const orv::Point from = s.at();
+        pointerDrag(from, -200);
+        EXPECT_EQ(reader->scrollView()->curIndex(), 1);
+        ASSERT_TRUE(pageState(0, 2));
+        pointerDrag(from, 200);
+        EXPECT_EQ(reader->scrollView()->curIndex(), 0);
+        EXPECT_EQ(nav->topViewController(), reader);
+    }
+    // A tap on the link to the food page follows it.
+    ASSERT_TRUE(pageState(0, 2));
+    pointerTap(elementCentre("to-food"));
+    EXPECT_TRUE(spin([&] { return reader->scrollView()->curIndex() == 2; }, 20)) << reader->scrollView()->curIndex();
+}
+
+TEST_F(ReaderInputTest, ALongPressOffersTheSelectionMenuAndItsThreeEntriesWork) {
+    orv::app::ShareServicesInterface::setSharedServices(orv::account::KSVShare::sharedInstance());
+    orv::account::KSVShare::sharedInstance()->connectMail();
+    ASSERT_TRUE(openInstalled("101"));
+    const auto& menu = orv::UIMenuController::sharedMenuController();
+    auto pressText = [&] {
+        orv::Rect r = page(0)->convertRectToView(page(0)->bounds(), nullptr);
+        // The paragraph under the heading.
+        EXPECT_TRUE(orv::DeviceInput::longPressAt(orv::Point{r.origin.x + 40, r.origin.y + 75}));
+        return menu->isMenuVisible();
+    };
+
+    ASSERT_TRUE(pressText());
+    std::vector<std::string> titles;
+    for (const auto& b : menu->itemButtons()) titles.push_back(orv::DeviceInput::textOfView(*b));
+    EXPECT_EQ(titles, (std::vector<std::string>{"复制攻略", "分享攻略", "纠错"}));
+    // Over the page, the bubble clear of the status bar.
+    EXPECT_GE(menu->menuFrame().origin.y, 20.0);
+
+    ASSERT_TRUE(orv::DeviceInput::tap("复制攻略"));
+    EXPECT_FALSE(menu->isMenuVisible());
+    auto copied = orv::UIPasteboard::generalPasteboard()->string();
+    ASSERT_TRUE(copied);
+    EXPECT_NE(copied->find("城市概况"), std::string::npos) << *copied;
+
+    ASSERT_TRUE(pressText());
+    ASSERT_TRUE(orv::DeviceInput::tap("分享攻略"));
+    auto sheet = orv::ShareKit::shared().lastShareSheet();
+    ASSERT_TRUE(sheet);
+    std::string shared = (*sheet->content)["content"];
+    EXPECT_EQ(shared.rfind(*copied, 0), 0u) << shared;
+    EXPECT_NE(shared.find("-摘选自Kestrova#"), std::string::npos) << shared;
+    ASSERT_TRUE(orv::DeviceInput::tap("取消"));
+    settle();
+
+    ASSERT_TRUE(pressText());
+    ASSERT_TRUE(orv::DeviceInput::tap("纠错"));
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<VXRErrorCorrectViewController>(nav->topViewController()));
+
+    orv::ShareKit::shared().reset();
+    orv::account::KSVShareManager::sharedInstance().resetForTesting();
+    orv::app::ShareServicesInterface::setSharedServices(nullptr);
+}
+
+TEST_F(ReaderInputTest, HiddenBarsLeaveTheWholeScreenToThePages) {
+    installGuide("101");
+    // A page long enough to scroll.
+    std::string body;
+    for (int i = 0; i < 80; ++i) body += "<p>第" + std::to_string(i) + "行：胡同里的早点铺。</p>";
+    ASSERT_EQ(orv::writeFileAtomically(folder("101") + "/pkg/data/概览 overview.html",
+                                       "<html><head><meta charset=\"utf-8\"></head><body>" + body + "</body></html>"),
+              nullptr);
+    openReader("101");
+    ASSERT_TRUE(pageState(0, 2));
+    ASSERT_TRUE(pageState(1, 2));
+    ASSERT_TRUE(orv::webtest::waitFor([&] {
+        orv::RunLoop::main().runUntilIdle();
+        return page(0)->scrollView()->contentSize().height > 1000;
+    }));
+    const orv::Rect screen = reader->view()->convertRectToView(reader->view()->bounds(), nullptr);
+    auto onScreen = [](const std::shared_ptr<KSVSectionWebView>& p) { return p->convertRectToView(p->bounds(), nullptr); };
+    auto betweenBars = [&] {
+        orv::Rect bar = nav->navigationBar()->convertRectToView(nav->navigationBar()->bounds(), nullptr);
+        orv::Rect bottom = reader->bottomView()->convertRectToView(reader->bottomView()->bounds(), nullptr);
+        return orv::makeRect(screen.origin.x, bar.origin.y + bar.size.height, screen.size.width,
+                             bottom.origin.y - bar.origin.y - bar.size.height);
+    };
+    const orv::Rect shown = betweenBars();
+    EXPECT_EQ(onScreen(page(0)), shown);
+
+    // Scrolling down the page hides the bars: the pages (this one and the next) fill the screen.
+    clock += 1;
+    pointer.press(orv::Point{160, 300}, clock);
+    for (int i = 1; i <= 6; ++i) pointer.move(orv::Point{160, 300.0 - 20 * i}, clock += 0.02);
+    pointer.release(orv::Point{160, 180}, clock += 0.5);
+    settle();
+    ASSERT_FALSE(reader->showMenu());
+    EXPECT_EQ(onScreen(page(0)), screen);
+    EXPECT_EQ(page(1)->bounds().size, screen.size);
+
+    // Back up: the bars return and the pages lie between them again.
+    clock += 1;
+    pointer.press(orv::Point{160, 200}, clock);
+    for (int i = 1; i <= 3; ++i) pointer.move(orv::Point{160, 200.0 + 20 * i}, clock += 0.02);
+    pointer.release(orv::Point{160, 260}, clock += 0.5);
+    settle();
+    ASSERT_TRUE(reader->showMenu());
+    EXPECT_EQ(onScreen(page(0)), shown);
+    EXPECT_EQ(page(1)->bounds().size, shown.size);
+}
+
+}  // namespace
