@@ -599,6 +599,48 @@ uint64_t SecondCharacters(const SearchData* data, int32_t from) {
     return seconds;
 }
 
+int32_t SecondMatches(const SearchData* data, int32_t from, SecondMatch* out) {
+    const int32_t n = std::min(data->nameLen, kMaxMatchedName);
+    gText = data->pName;
+    gCodes = ReadingCodes(data);
+    int32_t count = 0;
+    bool overflow = false;
+    // The first path of MatchTwo's order that takes a character is its match: keep the first.
+    auto take = [&](char16_t folded, const PathNode* nodes) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (out[i].folded == folded) return;
+        }
+        if (count == kMaxSecondMatches) {
+            overflow = true;
+            return;
+        }
+        out[count++] = SecondMatch{folded, ShortPathScore(data, nodes, 2, false)};
+    };
+    ForEachStart(std::clamp(from, 0, n), n, [&](int32_t s, const CharReading& x, int32_t r) {
+        // As LastNode: the next position's last reading that takes the character, else the
+        // next letter of this reading.
+        const int32_t next = NextPlain(s + 1, n);
+        if (next < n) {
+            const CharReading y = CharAt(next);
+            if (y.count == 0) {
+                const PathNode nodes[2] = {{s, r, 0}, {next, 0, 0}};
+                take(NameFold(y.ch), nodes);
+            }
+            for (int32_t r2 = y.count - 1; r2 >= 0; --r2) {
+                if (gSyllableLength[y.readings[r2]] == 0) continue;
+                const PathNode nodes[2] = {{s, r, 0}, {next, r2, 0}};
+                take(gSyllableFolded[y.readings[r2]][0], nodes);
+            }
+        }
+        if (r < x.count && gSyllableLength[x.readings[r]] > 1) {
+            const PathNode nodes[2] = {{s, r, 0}, {s, r, 1}};
+            take(gSyllableFolded[x.readings[r]][1], nodes);
+        }
+        return overflow;
+    });
+    return overflow ? -1 : count;
+}
+
 const int32_t* MatchPath(int32_t* length) {
     *length = gPathLength;
     return gPath;

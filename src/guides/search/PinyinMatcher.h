@@ -57,6 +57,19 @@ bool Extend(const SearchData* data, MatchScore* score);
 // query character that is a letter or a digit and whose bit is not set cannot match.
 uint64_t SecondCharacters(const SearchData* data, int32_t from);
 
+// The match of a two-character query, for one second character (its folded value).
+struct SecondMatch {
+    char16_t folded;
+    MatchScore score;
+};
+constexpr int32_t kMaxSecondMatches = 64;
+
+// For a prepared query of one character: for every character that can follow it, the match
+// that Match would make of the two from `from` (second characters that are neither wide nor
+// symbols), written to out in no particular order. Answers their number, or -1 when more
+// than kMaxSecondMatches differ (Match then decides).
+int32_t SecondMatches(const SearchData* data, int32_t from, SecondMatch* out);
+
 // The node codes (position x 64 + reading x 8 + letter) of the path of the last match made
 // with keepPath, first node first.
 const int32_t* MatchPath(int32_t* length);

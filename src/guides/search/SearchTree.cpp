@@ -270,6 +270,16 @@ struct FirstKeyAnswer {
     int32_t idCapacity = 0;
     uint64_t* seconds = nullptr;  // per hit, SecondCharacters from its start
     int32_t secondCapacity = 0;
+    // Per hit, where its two-character matches begin in `pairs` and how many (-1: unknown),
+    // so that the second keystroke reads a few packed records instead of every name.
+    struct PairSpan {
+        int32_t from;
+        int32_t count;
+    };
+    PairSpan* spans = nullptr;
+    int32_t spanCapacity = 0;
+    SecondMatch* pairs = nullptr;
+    int32_t pairCapacity = 0;
     int32_t count = 0;
 };
 constexpr int32_t kFirstKeySlots = 48;
@@ -293,10 +303,16 @@ const FirstKeyAnswer* KeepFirstKey(const SearchTree* tree, char16_t key, int32_t
     Reserve(answer.hits, answer.hitCapacity, count + 1);
     Reserve(answer.ids, answer.idCapacity, count + 1);
     Reserve(answer.seconds, answer.secondCapacity, count + 1);
+    Reserve(answer.spans, answer.spanCapacity, count + 1);
     if (count > 0) std::memcpy(answer.hits, gHits, static_cast<size_t>(count) * sizeof(HitRecord));
+    int32_t pairCount = 0;
     for (int32_t i = 0; i < count; ++i) {
         answer.ids[i] = gHits[gSortWords[i].index].data->id;
         answer.seconds[i] = SecondCharacters(gHits[i].data, gHits[i].start);
+        Reserve(answer.pairs, answer.pairCapacity, pairCount + kMaxSecondMatches);
+        const int32_t made = SecondMatches(gHits[i].data, gHits[i].start, answer.pairs + pairCount);
+        answer.spans[i] = FirstKeyAnswer::PairSpan{pairCount, made};
+        pairCount += std::max(made, 0);
     }
     answer.tree = tree;
     answer.key = key;
@@ -366,6 +382,8 @@ void FreeLastSearch() {
         std::free(answer.hits);
         std::free(answer.ids);
         std::free(answer.seconds);
+        std::free(answer.spans);
+        std::free(answer.pairs);
         answer = FirstKeyAnswer{};
     }
     gFirstKeyNext = 0;
@@ -561,22 +579,34 @@ void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates
     // are known from the first keystroke's answer.
     const uint64_t* seconds = nullptr;
     uint64_t secondBit = 0;
+    char16_t secondFolded = 0;
     if (narrowing && gLastFirstKey && gLast.queryLength == 1 && q->nameLen == 2) {
         const QueryChar q1 = ReadQueryChar(q->pName[1]);
         if (!q1.wide && !q1.symbol) {
             seconds = gLastFirstKey->seconds;
             secondBit = uint64_t{1} << (q1.folded & 63);
+            secondFolded = q1.folded;
         }
     }
     // One character more than a query of two or more: the last match, when its path goes on
     // with the new character, is the new match without a pass over the name.
     const bool extending = narrowing && gLast.queryLength >= 2 && gLast.queryLength + 1 == q->nameLen;
     for (int32_t i = 0; !known && i < candidateCount; ++i) {
-        if (narrowing && i + kPrefetchAhead < candidateCount) PrefetchEntry(gLast.hits[i + kPrefetchAhead]);
+        if (narrowing && !seconds && i + kPrefetchAhead < candidateCount) PrefetchEntry(gLast.hits[i + kPrefetchAhead]);
         if (seconds && !(seconds[i] & secondBit)) continue;
         SearchData* data = narrowing ? gLast.hits[i] : DataAt(list, i);
         MatchScore score{narrowing ? gLast.starts[i] : 0, 0, false, false, extending ? gLast.trails[i] : 0};
-        const bool extended = extending && Extend(data, &score);
+        bool pairKnown = false;
+        if (seconds && gLastFirstKey->spans[i].count >= 0) {
+            const FirstKeyAnswer::PairSpan span = gLastFirstKey->spans[i];
+            const SecondMatch* pair = gLastFirstKey->pairs + span.from;
+            const SecondMatch* end = pair + span.count;
+            while (pair != end && pair->folded != secondFolded) ++pair;
+            if (pair == end) continue;  // the list is complete: no match
+            score = pair->score;
+            pairKnown = true;
+        }
+        const bool extended = pairKnown || (extending && Extend(data, &score));
         if (!extended && q->nameLen > 0 && !Match(data, &score, false, narrowing ? gLast.starts[i] : 0)) continue;
         Reserve(gHits, gHitCapacity, hitCount + 1);
         gHits[hitCount++] = HitRecord{data, HitOrder(score), score.start, score.trail};

@@ -59,6 +59,13 @@ SqliteStatement& SqliteStatement::bindText(int index, std::string_view text) {
     return *this;
 }
 
+SqliteStatement& SqliteStatement::bindTextNoCopy(int index, std::string_view text) {
+    if (stmt_)
+        bindResult(sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC,
+                                       SQLITE_UTF8));
+    return *this;
+}
+
 SqliteStatement& SqliteStatement::bindInt(int index, int64_t value) {
     if (stmt_) bindResult(sqlite3_bind_int64(stmt_, index, value));
     return *this;

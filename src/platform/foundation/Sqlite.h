@@ -49,6 +49,10 @@ public:
     bool valid() const { return stmt_ != nullptr; }
 
     SqliteStatement& bindText(int index, std::string_view text);
+    // The same without SQLite's copy of the text (a row write's JSON is most of its cost):
+    // the caller keeps the bytes alive and unchanged until the statement has stepped its last
+    // time on this binding (then resets and binds again, clears the bindings or ends).
+    SqliteStatement& bindTextNoCopy(int index, std::string_view text);
     SqliteStatement& bindInt(int index, int64_t value);
     SqliteStatement& bindReal(int index, double value);
     SqliteStatement& bindNull(int index);

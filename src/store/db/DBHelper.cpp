@@ -178,7 +178,9 @@ DBRows DBHelper::executeSelectTableKept(std::string_view table, const std::vecto
     const auto tableIndex = static_cast<size_t>(std::find(kTables.begin(), kTables.end(), table) - kTables.begin());
     auto* s = cached(db, texts[tableIndex][c_ids.size()]);
     if (!s) return {};
-    bindIds(*s, c_ids);
+    // The rows are read while the caller holds the identifiers; the statement is cleared
+    // before its next use.
+    for (size_t i = 0; i < c_ids.size(); ++i) s->bindTextNoCopy(static_cast<int>(i + 1), c_ids[i]);
     return DBRows(s);
 }
 
@@ -314,10 +316,12 @@ bool DBHelper::executeInsertOrUpdate(orv::SqliteStatement& statement, std::strin
                                      orv::SqliteDatabase& db) {
     if (c_id.empty()) return false;
     statement.reset();
-    statement.bindText(1, c_id).bindText(2, c_json);
+    // Every parameter is bound again here and the statement runs to its end before the
+    // texts go: SQLite need not copy them.
+    statement.bindTextNoCopy(1, c_id).bindTextNoCopy(2, c_json);
     int index = 3;
     for (const auto& [name, value] : columns)
-        if (!isBaseColumnName(name)) statement.bindText(index++, value);
+        if (!isBaseColumnName(name)) statement.bindTextNoCopy(index++, value);
     return written(statement.execute(), db);
 }
 

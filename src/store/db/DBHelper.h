@@ -75,7 +75,8 @@ public:
                                                    const std::vector<std::string>& c_ids,
                                                    orv::SqliteDatabase& db);
     // The same rows through a statement the connection keeps for the table and the number of
-    // identifiers (lists of up to kKeptSelectIds; longer ones are prepared for the read).
+    // identifiers (lists of up to kKeptSelectIds; longer ones are prepared for the read). The
+    // identifiers are not copied: keep c_ids alive while the rows are read.
     static constexpr size_t kKeptSelectIds = 8;
     static DBRows executeSelectTableKept(std::string_view table, const std::vector<std::string>& c_ids,
                                          orv::SqliteDatabase& db);

@@ -296,6 +296,43 @@ TEST_F(SearchTreeTest, TypingNarrowsExactlyAndForgetsOnChange) {
     EXPECT_EQ(search(u"25").size(), 5u);
 }
 
+// The second and third keystrokes after a first one are answered from what the first kept;
+// every answer, order included, must be the one a search from scratch gives.
+TEST_F(SearchTreeTest, KeystrokesAfterAFirstAnswerAsASearchFromScratch) {
+    const std::u16string names[] = {u"重庆长寿", u"长沙银行", u"行长", u"b-j北京", u"KFC北京西", u"7天酒店",
+                                    u"ＡＢ北碚", u"北京", u"长长长", u"x", u"银杏", u"a1b2"};
+    Array all;
+    InitArray(&all);
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(names)); ++i) {
+        add(i, names[i]);
+        all.Append(&all, reinterpret_cast<intptr_t>(SearchTreeFindData(&tree, i)));
+    }
+    struct Keys {
+        const char16_t* remap;
+        std::u16string firsts, seconds, thirds;
+    };
+    const Keys cases[] = {
+        {nullptr, u"bczxhkya7", u"abcdefghijklmnopqrstuvwxyz127-", u"aginx"},
+        {u"22233344455566677778889999", u"2456789", u"23456789", u"2469"},
+    };
+    for (const Keys& keys : cases) {
+        SearchTreeSetMatchFunc(&tree, keys.remap);
+        for (char16_t a : keys.firsts) {
+            for (char16_t b : keys.seconds) {
+                for (char16_t c : keys.thirds) {
+                    const std::u16string typed[] = {{a}, {a, b}, {a, b, c}};
+                    std::vector<std::vector<int32_t>> seen;
+                    for (const auto& query : typed) seen.push_back(search(query));
+                    for (size_t k = 1; k < std::size(typed); ++k)
+                        EXPECT_EQ(seen[k], search(typed[k], nullptr, &all))
+                            << int(a) << " " << int(b) << " " << int(c) << " keys " << k + 1;
+                }
+            }
+        }
+    }
+    all.Reset(&all);
+}
+
 TEST_F(SearchTreeTest, OnlySpacesTouchNothingAndEmptyQueryListsEverything) {
     add(2, u"北京", u"010/");
     add(1, u"安");

@@ -139,6 +139,32 @@ TEST(SqliteTest, BusyTimeoutLetsAReaderWaitForAWriter) {
     EXPECT_FALSE(reader->tableAndColNameIsExist("t", "zzz"));
 }
 
+// Texts bound without a copy are read when the statement steps: a buffer reused for the next
+// row after that leaves the rows written before as they were.
+TEST(SqliteTest, TextsBoundWithoutACopyAreWrittenAsTheyWereAtTheStep) {
+    auto db = openFresh();
+    auto* ins = db->prepareCached("insert into t(k, b) values(?, ?)");
+    ASSERT_TRUE(ins);
+    const std::vector<std::string> keys = {"plain", "", std::string("a\0b", 3),
+                                           "it's \xE4\xB8\xAD", std::string(100000, 'x')};
+    std::string buffer;
+    for (const auto& key : keys) {
+        buffer = key;  // the same storage each row, overwritten once the row is in
+        ins->reset();
+        ins->bindTextNoCopy(1, buffer).bindTextNoCopy(2, buffer);
+        EXPECT_TRUE(ins->execute()) << key.size();
+        buffer.assign(buffer.size(), '#');
+    }
+    auto sel = db->prepare("select k, typeof(b) from t where k = ?");
+    for (const auto& key : keys) {
+        sel.reset();
+        sel.bindTextNoCopy(1, key);
+        ASSERT_TRUE(sel.step()) << key.size();
+        EXPECT_EQ(sel.text(0), key);
+        EXPECT_EQ(sel.text(1), "text");  // an empty text is not NULL
+    }
+}
+
 TEST(SqliteTest, CachedStatementsComeBackResetWithBindingsCleared) {
     auto db = openFresh();
     auto* ins = db->prepareCached("insert into t(k, i) values(?, ?)");
