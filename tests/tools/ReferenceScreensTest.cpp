@@ -21,7 +21,10 @@
 #include "platform/net/HttpClient.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UIWindow.h"
+#include "discovery/home/VXRRecommendBannerView.h"
 #include "support/LoopTest.h"
 #include "support/service/SampleService.h"
 
@@ -83,6 +86,16 @@ std::optional<orv::RenderedImage> readPicture(const fs::path& path) {
 fs::path referenceFolder() { return fs::path(ORV_SOURCE_DIR) / "tests" / "tools" / "references"; }
 fs::path diffFolder() { return fs::path(ORV_REFERENCE_DIFF_DIR); }
 
+// The discovery banner turns on a timer that starts when its content comes, so which page it
+// shows is a matter of timing: it is left out of the comparison (the layout around it stays).
+void hideTurningBanners(orv::UIView& view) {
+    if (dynamic_cast<orv::discovery::VXRRecommendBannerView*>(&view)) {
+        view.setHidden(true);
+        return;
+    }
+    for (const auto& sub : view.subviews()) hideTurningBanners(*sub);
+}
+
 struct ReferenceScreen {
     const char* name;
     std::vector<const char*> commands;  // device driver lines that lead there
@@ -132,6 +145,8 @@ TEST_P(ReferenceScreens, LookAsTheirReference) {
         ASSERT_TRUE(result.ok) << line << ": " << result.error;
         untilStill();
     }
+    hideTurningBanners(*orv::UIApplication::sharedApplication()->keyWindow());
+    orv::RunLoop::main().runUntilIdle();
     std::string why;
     const auto drawn = orv::renderKeyWindowScreen(2.0, &why);
     ASSERT_TRUE(drawn) << why;

@@ -44,6 +44,16 @@ ApiHost& apiHostStore() {
 struct KSVReplyInBackground {
     std::atomic<int> owner{0};
     std::vector<std::function<void()>> steps;  // for the main thread, in order
+
+    KSVReplyInBackground() = default;
+    KSVReplyInBackground(const KSVReplyInBackground&) = delete;
+    KSVReplyInBackground& operator=(const KSVReplyInBackground&) = delete;
+    // Steps that never ran may hold the last reference to a screen (a completion that keeps
+    // its page until it answers): they go on the main thread, wherever the transfer ends.
+    ~KSVReplyInBackground() {
+        if (steps.empty() || orv::RunLoop::isMainThread()) return;
+        orv::dispatchMain([unrun = std::move(steps)]() mutable { unrun.clear(); });
+    }
 };
 constexpr const char* kKSVReplyUserInfoKey = "KSVReplyInBackground";
 

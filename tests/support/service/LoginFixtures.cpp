@@ -9,7 +9,6 @@
 
 #include "platform/foundation/JsonValue.h"
 
-#include "platform/kits/ShareKit.h"
 #include "support/service/ImageFixtures.h"
 #include "support/service/LocalService.h"
 #include "support/service/OAuthCheck.h"
@@ -83,8 +82,9 @@ void installLoginFixtures(LocalService& service) {
     service.addToken(kFixtureToken, kFixtureTokenSecret);
     service.addToken(kFixtureToken2, kFixtureTokenSecret2);
     service.addToken(kFixtureDefaultToken, kFixtureDefaultTokenSecret);
-    // The sharing kit's sample account has its picture here (pictures are served under "/img/").
-    installImageFixtures(service, {kSampleImageHost + std::string(kShareKitSampleAvatarPath).substr(5)});
+    // The sharing kit's sample account has its picture here (the kit's "/img/u/sample-avatar.png":
+    // pictures are served under "/img/"; the service does not link the kit).
+    installImageFixtures(service, {kSampleImageHost + std::string("u/sample-avatar.png")});
 
     service.on("POST", "/login/login.php", [state, &service](const ServiceRequest& r, ServiceReply& out) {
         std::string account = r.param("x_auth_username");
