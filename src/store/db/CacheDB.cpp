@@ -1,5 +1,6 @@
 #include "store/db/CacheDB.h"
 
+#include "platform/foundation/FileUtils.h"
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/DateFormatter.h"
@@ -91,6 +92,8 @@ void CacheDB::createCacheDB() {
         return db.tableIsExist("t_cache") || DBHelper::executeCacheCreateDatabase(db);
     };
     layout.kept = {{"t_cache", "c_key IN ('HistoryKeyword','ListBookId_Visited','DataTransferred')"}};
+    // The cache may be asked for before the catalog has made its folder.
+    orv::makeDirectories(orv::parentDirectory(path_));
     orv::openSqliteStore(path_, layout);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Sqlite.h"
 #include "store/db/CatalogDatabase.h"
 #include "store/db/DBHelper.h"
@@ -197,4 +198,14 @@ TEST_F(CacheDBTest, AnEmptyCacheFileGetsItsTableAndSaysSo) {
     CacheDB::setValue("v", "k");
     EXPECT_EQ(CacheDB::valueForKey("k"), "v");
     EXPECT_EQ(log.linesWith({CacheDB::database(), "an empty file"}).size(), 1u) << orv::test::joinLines(log.lines());
+}
+
+// The cache may be opened before the catalog has made its folder (a home of a tool, a fresh
+// one): it makes the folder rather than failing every write.
+TEST_F(CacheDBTest, ACacheInAFolderNotMadeYetMakesItAndKeepsValues) {
+    const std::string folder = orv::Sandbox::libraryDirectory() + "/not-made-yet/deeper";
+    ASSERT_FALSE(orv::isDirectory(folder));
+    CacheDB cache(folder + "/cachedb.sqlite");
+    cache.setKVCacheValue(std::string("kept"), "key");
+    EXPECT_EQ(cache.getKVCacheValueForKey("key"), "kept");
 }
