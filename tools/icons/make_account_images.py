@@ -147,10 +147,6 @@ def bubble(s, tail_right):
     return union(body, tail)
 
 
-def chevron(s):
-    return union(segment(13 * s, 3 * s, 6 * s, 10 * s, 1.5 * s), segment(6 * s, 10 * s, 13 * s, 17 * s, 1.5 * s))
-
-
 # ---- Sharing services -----------------------------------------------------------------------
 
 def share_glyphs(s):
