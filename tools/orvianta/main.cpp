@@ -33,6 +33,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WebSession.h"
 #include "platform/web/EngineWebSession.h"
+#include "platform/net/NetworkLibrary.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/web/WebEngine.h"
 #include "platform/ui/UIApplication.h"
@@ -329,8 +330,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The fonts' start-up runs beside the stores' and the launch's until the first frame needs it.
+    // The fonts' start-up and the network library's loading run on workers beside the stores'
+    // and the launch's, until the first frame or the first request needs them.
     orv::TextLayout::prepareInBackground();
+    orv::net::prepareNetworkLibraryInBackground();
 
     // One process per home: two would share its stores, each taking the other's downloads
     // and records for its own.

@@ -1,17 +1,17 @@
 #include "platform/foundation/Random.h"
 
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 #include <pthread.h>
+#include <sys/random.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstring>
 #include <cstdlib>
 #include <mutex>
 #include <random>
 
-#include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/Log.h"
 
 namespace orv {
@@ -71,17 +71,19 @@ void Random::setSource(Source source) {
     p.source = std::move(source);
 }
 
+// The kernel's generator: it is what OpenSSL's own seeds from, and asking it needs no
+// start-up (OpenSSL's generator loads its providers and configuration at the first draw).
 void secureRandomBytes(void* out, size_t size) {
-    prepareCryptoLibrary();
     auto* bytes = static_cast<unsigned char*>(out);
     while (size > 0) {
-        int chunk = static_cast<int>(std::min<size_t>(size, 1 << 20));
-        if (RAND_bytes(bytes, chunk) != 1) {
+        const ssize_t got = getrandom(bytes, size, 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
             logError("Random", "the cryptographic random generator failed");
             std::abort();
         }
-        bytes += chunk;
-        size -= static_cast<size_t>(chunk);
+        bytes += got;
+        size -= static_cast<size_t>(got);
     }
 }
 
@@ -97,9 +99,9 @@ namespace {
 // bytes to both processes.
 std::atomic<uint64_t> gRandomForks{0};
 
-// Bytes of the cryptographic generator drawn ahead, per thread. Each call of the generator
-// asks the system for the process id (its own fork check), a system call that costs more than
-// the bytes on a virtual machine; small draws (a nonce per signed request) take from here.
+// Bytes of the cryptographic generator drawn ahead, per thread. Each draw is a system call,
+// which costs more than the bytes on a virtual machine; small draws (a nonce per signed
+// request) take from here.
 struct SecureRandomPool {
     unsigned char bytes[256];
     size_t used = sizeof bytes;

@@ -1,6 +1,6 @@
 #include "platform/net/HttpClient.h"
 
-#include <curl/curl.h>
+#include "platform/net/CurlLibrary.h"
 
 #include <algorithm>
 #include <chrono>
@@ -505,7 +505,9 @@ void HttpClient::start(const std::shared_ptr<HttpOperation>& operation) {
     t->onData = r.onData;
     t->onReplyInBackground = r.onReplyInBackground;
     t->easy = curl_easy_init();
-    std::string problem = t->easy ? configure(*t, r) : "cannot make a transfer";
+    std::string problem = t->easy                            ? configure(*t, r)
+                          : !net::curlUnavailableReason().empty() ? net::curlUnavailableReason()
+                                                                  : "cannot make a transfer";
     if (!problem.empty()) {
         auto response = std::make_shared<HttpResponse>();
         response->error = makeHttpError(HttpErrorCode::InvalidRequest, problem);

@@ -6,6 +6,8 @@
 // below one draws into a group that is then laid down with that alpha.
 #include "platform/ui/ScreenRenderer.h"
 
+#include <sys/mman.h>
+
 #include <cairo.h>
 
 #include "platform/ui/ImageSurfaces.h"
@@ -942,13 +944,40 @@ std::optional<RenderedImage> render(double pointWidth, double pointHeight, doubl
 
 }  // namespace
 
+namespace {
+constexpr size_t kFramePageBytes = size_t(2) << 20;
+size_t framePagesFor(size_t bytes) { return (bytes + kFramePageBytes - 1) & ~(kFramePageBytes - 1); }
+}  // namespace
+
+void* allocateFramePixels(size_t bytes) {
+    if (bytes < kFramePageBytes) return ::operator new(bytes);
+    const size_t size = framePagesFor(bytes);
+    // Mapped a page larger and cut to a 2 MB boundary: the system's large pages need one.
+    void* mapped = mmap(nullptr, size + kFramePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + kFramePageBytes - 1) & ~uintptr_t(kFramePageBytes - 1);
+    if (aligned > start) munmap(mapped, aligned - start);
+    const uintptr_t end = start + size + kFramePageBytes;
+    if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+    // Only advice: without large pages the block is an ordinary mapping.
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void freeFramePixels(void* pixels, size_t bytes) noexcept {
+    if (!pixels) return;
+    if (bytes < kFramePageBytes) return ::operator delete(pixels);
+    munmap(pixels, framePagesFor(bytes));
+}
+
 std::optional<std::string> RenderedImage::encodePNG(std::string* error) const {
     if (width <= 0 || height <= 0 ||
         pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
         fail(error, "empty image");
         return std::nullopt;
     }
-    std::vector<uint32_t> copy = pixels;  // cairo wants writable data
+    std::vector<uint32_t> copy(pixels.begin(), pixels.end());  // cairo wants writable data
     SurfacePtr surface(cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(copy.data()), CAIRO_FORMAT_ARGB32, width, height, width * 4));
     std::string bytes;

@@ -18,12 +18,32 @@ namespace orv {
 
 class UIView;
 
+// Storage for a frame's pixels, megabytes written all at once: blocks of 2 MB and more come
+// straight from the system, asking for its 2 MB pages, so that a frame's first drawing takes a
+// few page faults rather than one per 4 KB (on a virtual machine those faults were a sixth of a
+// launch). Smaller blocks come from the heap.
+void* allocateFramePixels(size_t bytes);
+void freeFramePixels(void* pixels, size_t bytes) noexcept;
+
+template <class T>
+struct FramePixelAllocator {
+    using value_type = T;
+    FramePixelAllocator() = default;
+    template <class U>
+    FramePixelAllocator(const FramePixelAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(allocateFramePixels(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { freeFramePixels(p, n * sizeof(T)); }
+    friend bool operator==(const FramePixelAllocator&, const FramePixelAllocator&) { return true; }
+};
+
+using FramePixels = std::vector<uint32_t, FramePixelAllocator<uint32_t>>;
+
 // Pixels of a drawn image, top row first; each pixel is 0xAARRGGBB with the colour already
 // multiplied by its alpha (as cairo keeps it), so an opaque pixel reads as its colour.
 struct RenderedImage {
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<uint32_t> pixels;  // width * height
+    FramePixels pixels;  // width * height
 
     // 0 (transparent) outside the image.
     uint32_t pixel(int32_t x, int32_t y) const {

@@ -82,6 +82,17 @@ private:
         cairo_font_options_destroy(options);
         pango_context_set_round_glyph_positions(context_, FALSE);
         pango_context_set_language(context_, pango_language_from_string("zh-cn"));
+        warmUp();
+    }
+
+    // The first layout opens the font file and its shaping and metrics tables; doing it here
+    // lets a start-up on a worker take that cost off the first screen's layout.
+    void warmUp() {
+        PangoLayout* layout = pango_layout_new(context_);
+        pango_layout_set_font_description(layout, description(15, false));
+        pango_layout_set_text(layout, "\xe5\x8f\x91\xe7\x8e\xb0 Aa 09", -1);  // "发现 Aa 09"
+        pango_layout_get_line_count(layout);
+        g_object_unref(layout);
     }
 
     PangoContext* context_ = nullptr;
@@ -233,7 +244,16 @@ extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions()
 
 void TextLayout::prepareInBackground() {
     static std::once_flag started;
-    std::call_once(started, [] { dispatchGlobal([] { FcInit(); }); });
+    std::call_once(started, [] {
+        dispatchGlobal([] {
+            FcInit();
+            // A font that cannot be loaded is reported by the first layout, on its own thread.
+            try {
+                PinnedText::shared();
+            } catch (const std::exception&) {
+            }
+        });
+    });
 }
 
 const std::string& TextLayout::fontFile() {

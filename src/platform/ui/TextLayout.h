@@ -77,9 +77,10 @@ public:
     // The path of the pinned font file.
     static const std::string& fontFile();
 
-    // Starts the font library's own start-up (reading the system's font configuration, which
-    // the text engine waits for before its first layout) on a worker, so that it runs while
-    // the program does other work. Any thread; later calls do nothing.
+    // Starts the text engine's start-up on a worker, so that it runs while the program does
+    // other work: the font library's reading of the system's configuration, the pinned font's
+    // scan, and a first layout (which opens the font and its shaping tables). The first
+    // layout on any thread waits for what is left of it. Any thread; later calls do nothing.
     static void prepareInBackground();
 };
 
