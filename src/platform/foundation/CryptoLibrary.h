@@ -4,6 +4,7 @@
 // and the network thread are not joined at exit, so one still hashing, signing or drawing
 // random bytes would read freed memory. Every user of OpenSSL, and of curl on top of it,
 // calls prepareCryptoLibrary() before its first use; the operating system reclaims the tables.
+// The library itself is loaded then (CryptoFunctions.h), not by the loader at start.
 //
 // Thread-safety: any thread.
 namespace orv {

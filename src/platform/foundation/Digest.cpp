@@ -1,7 +1,7 @@
 #include "platform/foundation/Digest.h"
 
-#include <openssl/evp.h>
 
+#include "platform/foundation/CryptoFunctions.h"
 #include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/TextUtils.h"
 

@@ -1,6 +1,5 @@
 #include "platform/foundation/Random.h"
 
-#include <openssl/crypto.h>
 #include <pthread.h>
 #include <sys/random.h>
 
@@ -106,7 +105,7 @@ struct SecureRandomPool {
     unsigned char bytes[256];
     size_t used = sizeof bytes;
     uint64_t forks = 0;
-    ~SecureRandomPool() { OPENSSL_cleanse(bytes, sizeof bytes); }
+    ~SecureRandomPool() { explicit_bzero(bytes, sizeof bytes); }
 };
 
 }  // namespace
@@ -124,7 +123,7 @@ uint32_t secureRandomUInt32() {
     }
     std::memcpy(&v, pool.bytes + pool.used, sizeof v);
     // Handed out once: nothing of a drawn value stays behind.
-    OPENSSL_cleanse(pool.bytes + pool.used, sizeof v);
+    explicit_bzero(pool.bytes + pool.used, sizeof v);
     pool.used += sizeof v;
     return v;
 }

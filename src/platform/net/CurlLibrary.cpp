@@ -66,6 +66,7 @@ CURLcode missingGlobalInit(long) { return CURLE_FAILED_INIT; }
 void missingFree(void*) {}
 CURL* missingEasyInit() { return nullptr; }
 void missingEasyCleanup(CURL*) {}
+void missingEasyReset(CURL*) {}
 CURLcode missingEasySetopt(CURL*, CURLoption, ...) { return CURLE_FAILED_INIT; }
 CURLcode missingEasyGetinfo(CURL*, CURLINFO, ...) { return CURLE_FAILED_INIT; }
 const char* missingEasyStrerror(CURLcode) { return "the network library is not available"; }
@@ -82,14 +83,36 @@ CURLUcode missingUrlGet(CURLU*, CURLUPart, char**, unsigned int) { return CURLUE
 void missingUrlCleanup(CURLU*) {}
 
 CurlEntryPoints missingEntries() {
-    return {missingGlobalInit,   missingFree,          missingEasyInit,     missingEasyCleanup,
-            missingEasySetopt,   missingEasyGetinfo,   missingEasyStrerror, missingSlistAppend,
-            missingSlistFreeAll, missingMultiInit,     missingMultiCleanup, missingMultiHandle,
-            missingMultiHandle,  missingMultiPerform,  missingMultiPoll,    missingMultiWakeup,
-            missingMultiInfoRead, missingMimeInit,     missingMimeFree,     missingMimeAddpart,
-            missingMimeText,     missingMimeData,      missingMimeText,     missingMimeText,
-            missingMimeText,     missingUrl,           missingUrlSet,       missingUrlGet,
-            missingUrlCleanup};
+    return {.global_init = missingGlobalInit,
+            .free = missingFree,
+            .easy_init = missingEasyInit,
+            .easy_cleanup = missingEasyCleanup,
+            .easy_reset = missingEasyReset,
+            .easy_setopt = missingEasySetopt,
+            .easy_getinfo = missingEasyGetinfo,
+            .easy_strerror = missingEasyStrerror,
+            .slist_append = missingSlistAppend,
+            .slist_free_all = missingSlistFreeAll,
+            .multi_init = missingMultiInit,
+            .multi_cleanup = missingMultiCleanup,
+            .multi_add_handle = missingMultiHandle,
+            .multi_remove_handle = missingMultiHandle,
+            .multi_perform = missingMultiPerform,
+            .multi_poll = missingMultiPoll,
+            .multi_wakeup = missingMultiWakeup,
+            .multi_info_read = missingMultiInfoRead,
+            .mime_init = missingMimeInit,
+            .mime_free = missingMimeFree,
+            .mime_addpart = missingMimeAddpart,
+            .mime_name = missingMimeText,
+            .mime_data = missingMimeData,
+            .mime_filedata = missingMimeText,
+            .mime_filename = missingMimeText,
+            .mime_type = missingMimeText,
+            .url = missingUrl,
+            .url_set = missingUrlSet,
+            .url_get = missingUrlGet,
+            .url_cleanup = missingUrlCleanup};
 }
 
 // Resolves one entry point by its name; false (and the reason kept) when the library lacks it.
@@ -121,6 +144,7 @@ CurlLoad load() {
         resolve(library, "curl_global_init", e.global_init, p) & resolve(library, "curl_free", e.free, p) &
         resolve(library, "curl_easy_init", e.easy_init, p) &
         resolve(library, "curl_easy_cleanup", e.easy_cleanup, p) &
+        resolve(library, "curl_easy_reset", e.easy_reset, p) &
         resolve(library, "curl_easy_setopt", e.easy_setopt, p) &
         resolve(library, "curl_easy_getinfo", e.easy_getinfo, p) &
         resolve(library, "curl_easy_strerror", e.easy_strerror, p) &

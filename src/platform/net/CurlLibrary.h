@@ -22,6 +22,7 @@ struct CurlEntryPoints {
     decltype(&::curl_free) free;
     decltype(&::curl_easy_init) easy_init;
     decltype(&::curl_easy_cleanup) easy_cleanup;
+    decltype(&::curl_easy_reset) easy_reset;
     decltype(&::curl_easy_setopt) easy_setopt;
     decltype(&::curl_easy_getinfo) easy_getinfo;
     decltype(&::curl_easy_strerror) easy_strerror;
@@ -63,6 +64,7 @@ const std::string& curlUnavailableReason();
 #define curl_free (::orv::net::curlLibrary().free)
 #define curl_easy_init (::orv::net::curlLibrary().easy_init)
 #define curl_easy_cleanup (::orv::net::curlLibrary().easy_cleanup)
+#define curl_easy_reset (::orv::net::curlLibrary().easy_reset)
 #define curl_easy_setopt (::orv::net::curlLibrary().easy_setopt)
 #define curl_easy_getinfo (::orv::net::curlLibrary().easy_getinfo)
 #define curl_easy_strerror (::orv::net::curlLibrary().easy_strerror)

@@ -1,8 +1,8 @@
 #include "sdk/utils/KSVStringUtils.h"
 
 #include "platform/foundation/JsonValue.h"
-#include <openssl/evp.h>
 
+#include "platform/foundation/CryptoFunctions.h"
 #include "platform/foundation/CryptoLibrary.h"
 #include "sdk/utils/EnDeCoding.h"
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Digest.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/Uuid.h"
 
@@ -113,13 +114,13 @@ TEST(SecureRandom, ForkedChildDrawsOtherValuesThanItsParent) {
     EXPECT_NE(ours, theirs);
 }
 
-// Pool workers are not joined at exit: OpenSSL, once a UUID has set it up, must not free its
+// Pool workers are not joined at exit: OpenSSL, once a digest has set it up, must not free its
 // tables from an exit handler while one of them may still be signing.
 TEST(SecureRandom, OpenSslKeepsItsTablesThroughExit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            orv::uuidString();
+            orv::md5Hex("a request's nonce", false);
             OPENSSL_atexit([] { std::fputs("OpenSSL cleaned up\n", stderr); });
             std::filesystem::remove_all(std::getenv("ORVIANTA_HOME"));  // this process's own
             std::exit(0);

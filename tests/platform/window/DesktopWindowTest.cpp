@@ -408,7 +408,7 @@ TEST(DesktopWindowTest, AnimationsRedrawTheWindowOnceForEachChangeOfTheClockAndT
     auto tick = [&] {
         ++ticks;
         const uint64_t shownBefore = desktop->framesShown(), renderedBefore = desktop->framesRendered();
-        const std::vector<uint32_t> before = desktop->lastFrame()->pixels;
+        const orv::FramePixels before = desktop->lastFrame()->pixels;
         std::optional<RenderedImage> expected;
         loop.post([&] {
             loop.advance(kTick);
