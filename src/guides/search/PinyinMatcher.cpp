@@ -386,6 +386,25 @@ bool LastNode(const CharReading& x, const PathNode& at, const QueryChar& c, int3
     return true;
 }
 
+// The characters (bits of folded value & 63) that LastNode can take after the node for a
+// letter or a digit: the next letter of its reading, or a first letter at the next position
+// that is not a symbol.
+uint64_t FollowingCharacters(const PathNode& at, int32_t n) {
+    uint64_t following = 0;
+    auto add = [&](char16_t folded) { following |= uint64_t{1} << (folded & 63); };
+    const CharReading x = CharAt(at.p);
+    if (at.r < x.count && at.l + 1 < gSyllableLength[x.readings[at.r]]) add(gSyllableFolded[x.readings[at.r]][at.l + 1]);
+    const int32_t next = NextPlain(at.p + 1, n);
+    if (next < n) {
+        const CharReading y = CharAt(next);
+        if (y.count == 0) add(NameFold(y.ch));
+        for (int32_t r = 0; r < y.count; ++r) {
+            if (gSyllableLength[y.readings[r]] > 0) add(gSyllableFolded[y.readings[r]][0]);
+        }
+    }
+    return following;
+}
+
 // Calls visit(s, x, r) for every start that takes the first query character, in the search's
 // order (the earliest position, its last reading first), until it answers true.
 template <class Visit>
@@ -606,15 +625,18 @@ int32_t SecondMatches(const SearchData* data, int32_t from, SecondMatch* out) {
     int32_t count = 0;
     bool overflow = false;
     // The first path of MatchTwo's order that takes a character is its match: keep the first.
+    // What can follow the two gathers over every path, as MatchThree tries them all.
     auto take = [&](char16_t folded, const PathNode* nodes) {
-        for (int32_t i = 0; i < count; ++i) {
-            if (out[i].folded == folded) return;
+        int32_t i = 0;
+        while (i < count && out[i].folded != folded) ++i;
+        if (i == count) {
+            if (count == kMaxSecondMatches) {
+                overflow = true;
+                return;
+            }
+            out[count++] = SecondMatch{folded, ShortPathScore(data, nodes, 2, false), 0};
         }
-        if (count == kMaxSecondMatches) {
-            overflow = true;
-            return;
-        }
-        out[count++] = SecondMatch{folded, ShortPathScore(data, nodes, 2, false)};
+        out[i].thirds |= FollowingCharacters(nodes[1], n);
     };
     ForEachStart(std::clamp(from, 0, n), n, [&](int32_t s, const CharReading& x, int32_t r) {
         // As LastNode: the next position's last reading that takes the character, else the

@@ -57,17 +57,20 @@ bool Extend(const SearchData* data, MatchScore* score);
 // query character that is a letter or a digit and whose bit is not set cannot match.
 uint64_t SecondCharacters(const SearchData* data, int32_t from);
 
-// The match of a two-character query, for one second character (its folded value).
+// The match of a two-character query, for one second character (its folded value), and the
+// characters that can follow the two in any match of the name (bits of folded value & 63): a
+// third letter or digit whose bit is not set cannot match.
 struct SecondMatch {
     char16_t folded;
     MatchScore score;
+    uint64_t thirds;
 };
 constexpr int32_t kMaxSecondMatches = 64;
 
 // For a prepared query of one character: for every character that can follow it, the match
 // that Match would make of the two from `from` (second characters that are neither wide nor
-// symbols), written to out in no particular order. Answers their number, or -1 when more
-// than kMaxSecondMatches differ (Match then decides).
+// symbols) with its third characters, written to out in no particular order. Answers their
+// number, or -1 when more than kMaxSecondMatches differ (Match then decides).
 int32_t SecondMatches(const SearchData* data, int32_t from, SecondMatch* out);
 
 // The node codes (position x 64 + reading x 8 + letter) of the path of the last match made

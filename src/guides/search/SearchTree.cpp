@@ -61,11 +61,15 @@ int32_t ListOfSyllable(int32_t syllable) {
 // and the substring search. It only grows, so that a warmed-up search allocates nothing;
 // SearchTreeFree releases it.
 
+// With the entry's id and rank in it, so that narrowing, sorting and listing the hits read
+// these records only, not the entries spread over memory.
 struct HitRecord {
     SearchData* data;
     uint32_t order;  // HitOrder of the match
     int32_t start;   // where the match starts
     int32_t trail;   // where its path ends (MatchScore::trail)
+    int32_t id;      // the entry's
+    uint32_t rank;   // the entry's, once RankHits has run
 };
 
 // Exact positions, not the packed score's bytes: a match far into a long name ranks by where
@@ -76,6 +80,10 @@ constexpr int32_t kOrderBits = 2 * kPositionBits + 2;
 
 HitRecord* gHits = nullptr;
 int32_t gHitCapacity = 0;
+// Per hit, when the last search read its second character from a first keystroke's answer:
+// SecondMatch::thirds of that character.
+uint64_t* gHitThirds = nullptr;
+int32_t gHitThirdCapacity = 0;
 
 // Sorting hits: the order of each with its entry's rank below it, and the hit's index.
 struct SortWord {
@@ -96,6 +104,7 @@ int32_t gFailureCapacity = 0;
 void FreeScratch() {
     FreeMatchScratch();
     Release(gHits, gHitCapacity);
+    Release(gHitThirds, gHitThirdCapacity);
     Release(gSortWords, gSortWordCapacity);
     Release(gSortSpare, gSortSpareCapacity);
     Release(gPattern, gPatternCapacity);
@@ -204,14 +213,13 @@ void RadixPass(int32_t count, int32_t shift) {
 // and positions, then by the sort keys of their names, which the ranks of their entries stand
 // for (equal names by id).
 void SortHits(int32_t count) {
-    RankEntries();
     Reserve(gSortWords, gSortWordCapacity, count + 1);
     uint32_t highestRank = 0;
-    for (int32_t i = 0; i < count; ++i) highestRank = std::max(highestRank, EntryOf(gHits[i].data)->rank);
+    for (int32_t i = 0; i < count; ++i) highestRank = std::max(highestRank, gHits[i].rank);
     int32_t rankBits = 1;
     while (rankBits < 32 && (highestRank >> rankBits) != 0) ++rankBits;
     for (int32_t i = 0; i < count; ++i) {
-        const uint64_t key = (uint64_t{gHits[i].order} << rankBits) | EntryOf(gHits[i].data)->rank;
+        const uint64_t key = (uint64_t{gHits[i].order} << rankBits) | gHits[i].rank;
         gSortWords[i] = SortWord{key, static_cast<uint32_t>(i)};
     }
     if (count < 256) {
@@ -235,22 +243,22 @@ bool IsNameHit(const HitRecord* hits, int32_t count, int32_t id) {
     int32_t hi = count;
     while (lo < hi) {
         const int32_t mid = lo + (hi - lo) / 2;
-        if (hits[mid].data->id < id) lo = mid + 1; else hi = mid;
+        if (hits[mid].id < id) lo = mid + 1; else hi = mid;
     }
-    return lo < count && hits[lo].data->id == id;
+    return lo < count && hits[lo].id == id;
 }
 
 // The last search by first-letter list: its tree, its query and its hits in id order. Any
 // change of entries, remap or readings forgets it.
+// Ranks stay valid with it: they change only with the entries.
 struct LastSearch {
     const SearchTree* tree = nullptr;
-    SearchData** hits = nullptr;
-    int32_t* starts = nullptr;  // where the match of each hit started
-    int32_t startCapacity = 0;
-    int32_t* trails = nullptr;  // and where it ended
-    int32_t trailCapacity = 0;
+    HitRecord* hits = nullptr;
     int32_t count = 0;
     int32_t capacity = 0;
+    uint64_t* thirds = nullptr;  // per hit, what can follow, when `thirdsKnown`
+    int32_t thirdCapacity = 0;
+    bool thirdsKnown = false;
     char16_t* query = nullptr;
     int32_t queryLength = 0;
     int32_t queryCapacity = 0;
@@ -307,7 +315,7 @@ const FirstKeyAnswer* KeepFirstKey(const SearchTree* tree, char16_t key, int32_t
     if (count > 0) std::memcpy(answer.hits, gHits, static_cast<size_t>(count) * sizeof(HitRecord));
     int32_t pairCount = 0;
     for (int32_t i = 0; i < count; ++i) {
-        answer.ids[i] = gHits[gSortWords[i].index].data->id;
+        answer.ids[i] = gHits[gSortWords[i].index].id;
         answer.seconds[i] = SecondCharacters(gHits[i].data, gHits[i].start);
         Reserve(answer.pairs, answer.pairCapacity, pairCount + kMaxSecondMatches);
         const int32_t made = SecondMatches(gHits[i].data, gHits[i].start, answer.pairs + pairCount);
@@ -341,18 +349,19 @@ void ForgetLastSearch() {
     for (FirstKeyAnswer& answer : gFirstKeys) answer.tree = nullptr;
 }
 
-void RememberSearch(const SearchTree* tree, const SearchData* query, const HitRecord* hits, int32_t count) {
+// thirds: per hit, what can follow its two characters; none when unknown.
+void RememberSearch(const SearchTree* tree, const SearchData* query, const HitRecord* hits, const uint64_t* thirds,
+                    int32_t count) {
     if (!query || query->nameLen == 0) {
         ForgetLastSearch();
         return;
     }
     Reserve(gLast.hits, gLast.capacity, count + 1);
-    Reserve(gLast.starts, gLast.startCapacity, count + 1);
-    Reserve(gLast.trails, gLast.trailCapacity, count + 1);
-    for (int32_t i = 0; i < count; ++i) {
-        gLast.hits[i] = hits[i].data;
-        gLast.starts[i] = hits[i].start;
-        gLast.trails[i] = hits[i].trail;
+    if (count > 0) std::memcpy(gLast.hits, hits, static_cast<size_t>(count) * sizeof(HitRecord));
+    gLast.thirdsKnown = thirds != nullptr;
+    if (thirds) {
+        Reserve(gLast.thirds, gLast.thirdCapacity, count + 1);
+        if (count > 0) std::memcpy(gLast.thirds, thirds, static_cast<size_t>(count) * sizeof(uint64_t));
     }
     Reserve(gLast.query, gLast.queryCapacity, query->nameLen);
     std::memcpy(gLast.query, query->pName, query->nameLen * sizeof(char16_t));
@@ -374,8 +383,7 @@ inline void PrefetchEntry(const SearchData* data) {
 
 void FreeLastSearch() {
     std::free(gLast.hits);
-    std::free(gLast.starts);
-    std::free(gLast.trails);
+    std::free(gLast.thirds);
     std::free(gLast.query);
     gLast = LastSearch{};
     for (FirstKeyAnswer& answer : gFirstKeys) {
@@ -588,14 +596,31 @@ void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates
             secondFolded = q1.folded;
         }
     }
+    // A third letter or digit after two read from a first keystroke's answer: so are the
+    // candidates that cannot take it, and their entries are not read.
+    const uint64_t* thirds = nullptr;
+    uint64_t thirdBit = 0;
+    if (narrowing && gLast.thirdsKnown && gLast.queryLength == 2 && q->nameLen == 3) {
+        const QueryChar q2 = ReadQueryChar(q->pName[2]);
+        if (!q2.wide && !q2.symbol) {
+            thirds = gLast.thirds;
+            thirdBit = uint64_t{1} << (q2.folded & 63);
+        }
+    }
     // One character more than a query of two or more: the last match, when its path goes on
     // with the new character, is the new match without a pass over the name.
     const bool extending = narrowing && gLast.queryLength >= 2 && gLast.queryLength + 1 == q->nameLen;
     for (int32_t i = 0; !known && i < candidateCount; ++i) {
-        if (narrowing && !seconds && i + kPrefetchAhead < candidateCount) PrefetchEntry(gLast.hits[i + kPrefetchAhead]);
+        if (narrowing && !seconds && i + kPrefetchAhead < candidateCount &&
+            (!thirds || (thirds[i + kPrefetchAhead] & thirdBit))) {
+            PrefetchEntry(gLast.hits[i + kPrefetchAhead].data);
+        }
         if (seconds && !(seconds[i] & secondBit)) continue;
-        SearchData* data = narrowing ? gLast.hits[i] : DataAt(list, i);
-        MatchScore score{narrowing ? gLast.starts[i] : 0, 0, false, false, extending ? gLast.trails[i] : 0};
+        if (thirds && !(thirds[i] & thirdBit)) continue;
+        const HitRecord* last = narrowing ? &gLast.hits[i] : nullptr;
+        SearchData* data = last ? last->data : DataAt(list, i);
+        MatchScore score{last ? last->start : 0, 0, false, false, extending ? last->trail : 0};
+        uint64_t following = ~uint64_t{0};
         bool pairKnown = false;
         if (seconds && gLastFirstKey->spans[i].count >= 0) {
             const FirstKeyAnswer::PairSpan span = gLastFirstKey->spans[i];
@@ -604,14 +629,27 @@ void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates
             while (pair != end && pair->folded != secondFolded) ++pair;
             if (pair == end) continue;  // the list is complete: no match
             score = pair->score;
+            following = pair->thirds;
             pairKnown = true;
         }
         const bool extended = pairKnown || (extending && Extend(data, &score));
-        if (!extended && q->nameLen > 0 && !Match(data, &score, false, narrowing ? gLast.starts[i] : 0)) continue;
+        if (!extended && q->nameLen > 0 && !Match(data, &score, false, last ? last->start : 0)) continue;
         Reserve(gHits, gHitCapacity, hitCount + 1);
-        gHits[hitCount++] = HitRecord{data, HitOrder(score), score.start, score.trail};
+        gHits[hitCount] = HitRecord{data, HitOrder(score), score.start, score.trail, last ? last->id : data->id,
+                                    last ? last->rank : 0};
+        if (seconds) {
+            Reserve(gHitThirds, gHitThirdCapacity, hitCount + 1);
+            gHitThirds[hitCount] = following;
+        }
+        ++hitCount;
     }
-    RememberSearch(tree, candidates == nullptr ? q : nullptr, gHits, hitCount);
+    // Hits found from scratch take their ranks from their entries, which were just matched;
+    // narrowed ones carry theirs.
+    if (!narrowing && !known) {
+        RankEntries();
+        for (int32_t i = 0; i < hitCount; ++i) gHits[i].rank = EntryOf(gHits[i].data)->rank;
+    }
+    RememberSearch(tree, candidates == nullptr ? q : nullptr, gHits, seconds ? gHitThirds : nullptr, hitCount);
 
     if (phoneHits) {
         // Phones are matched against the query as typed, spaces kept.
@@ -627,7 +665,7 @@ void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates
     }
     SortHits(hitCount);
     if (firstKey) gLastFirstKey = KeepFirstKey(tree, q->pName[0], hitCount);
-    for (int32_t i = 0; i < hitCount; ++i) nameHits->Append(nameHits, gHits[gSortWords[i].index].data->id);
+    for (int32_t i = 0; i < hitCount; ++i) nameHits->Append(nameHits, gHits[gSortWords[i].index].id);
 }
 
 // The common start of the text outputs: no positions, an empty text, and the entry (or none).
