@@ -592,32 +592,6 @@ bool Extend(const SearchData* data, MatchScore* score) {
     return true;
 }
 
-uint64_t SecondCharacters(const SearchData* data, int32_t from) {
-    const int32_t n = std::min(data->nameLen, kMaxMatchedName);
-    gText = data->pName;
-    gCodes = ReadingCodes(data);
-    const QueryChar& q0 = gQuery[0];
-    uint64_t seconds = 0;
-    auto add = [&](char16_t folded) { seconds |= uint64_t{1} << (folded & 63); };
-    // As MatchTwo goes: a start taking the first character, then the first letter of a reading
-    // at the next position that is no symbol, or the second letter of the start's reading.
-    for (int32_t s = std::max(from, 0); s < n; ++s) {
-        const CharReading x = CharAt(s);
-        for (int32_t r = 0; r < std::max(x.count, 1); ++r) {
-            if (!LetterTest(x, r, 0, q0)) continue;
-            if (r < x.count && gSyllableLength[x.readings[r]] > 1) add(gSyllableFolded[x.readings[r]][1]);
-            const int32_t next = NextPlain(s + 1, n);
-            if (next >= n) continue;
-            const CharReading y = CharAt(next);
-            if (y.count == 0) add(NameFold(y.ch));
-            for (int32_t r2 = 0; r2 < y.count; ++r2) {
-                if (gSyllableLength[y.readings[r2]] > 0) add(gSyllableFolded[y.readings[r2]][0]);
-            }
-        }
-    }
-    return seconds;
-}
-
 int32_t SecondMatches(const SearchData* data, int32_t from, SecondMatch* out) {
     const int32_t n = std::min(data->nameLen, kMaxMatchedName);
     gText = data->pName;

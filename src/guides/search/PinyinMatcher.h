@@ -52,11 +52,6 @@ bool Match(const SearchData* data, MatchScore* score, bool keepPath, int32_t fro
 // leaves the score as it was: Match from its start decides.
 bool Extend(const SearchData* data, MatchScore* score);
 
-// For a prepared query of one character: the characters that can follow it in a match of the
-// entry's name starting at `from` or later, as a set of bits (folded value & 63). A second
-// query character that is a letter or a digit and whose bit is not set cannot match.
-uint64_t SecondCharacters(const SearchData* data, int32_t from);
-
 // The match of a two-character query, for one second character (its folded value), and the
 // characters that can follow the two in any match of the name (bits of folded value & 63): a
 // third letter or digit whose bit is not set cannot match.

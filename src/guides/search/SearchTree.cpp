@@ -276,17 +276,16 @@ struct FirstKeyAnswer {
     int32_t hitCapacity = 0;
     int32_t* ids = nullptr;  // in result order
     int32_t idCapacity = 0;
-    uint64_t* seconds = nullptr;  // per hit, SecondCharacters from its start
-    int32_t secondCapacity = 0;
-    // Per hit, where its two-character matches begin in `pairs` and how many (-1: unknown),
-    // so that the second keystroke reads a few packed records instead of every name.
-    struct PairSpan {
-        int32_t from;
-        int32_t count;
+    // The two-character matches of the hits grouped by second character (folded value & 63),
+    // each group in hit order: a second keystroke reads one run of packed records instead of
+    // every name. A hit with more second characters than are kept is in every group, unknown.
+    struct PairMatch {
+        int32_t hit;  // index in `hits`
+        bool known;   // false: Match decides
+        SecondMatch match;
     };
-    PairSpan* spans = nullptr;
-    int32_t spanCapacity = 0;
-    SecondMatch* pairs = nullptr;
+    int32_t groupStarts[65] = {};
+    PairMatch* pairs = nullptr;
     int32_t pairCapacity = 0;
     int32_t count = 0;
 };
@@ -303,24 +302,48 @@ const FirstKeyAnswer* FindFirstKey(const SearchTree* tree, char16_t key) {
     return nullptr;
 }
 
+// The two-character matches of the hits in hit order, before they are grouped.
+FirstKeyAnswer::PairMatch* gPairScratch = nullptr;
+int32_t gPairScratchCapacity = 0;
+
 // Keeps the answer of the search just made (its query prepared): gHits in id order,
 // gSortWords its order.
 const FirstKeyAnswer* KeepFirstKey(const SearchTree* tree, char16_t key, int32_t count) {
+    constexpr int32_t kGroups = 64;
     FirstKeyAnswer& answer = gFirstKeys[gFirstKeyNext];
     gFirstKeyNext = (gFirstKeyNext + 1) % kFirstKeySlots;
     Reserve(answer.hits, answer.hitCapacity, count + 1);
     Reserve(answer.ids, answer.idCapacity, count + 1);
-    Reserve(answer.seconds, answer.secondCapacity, count + 1);
-    Reserve(answer.spans, answer.spanCapacity, count + 1);
     if (count > 0) std::memcpy(answer.hits, gHits, static_cast<size_t>(count) * sizeof(HitRecord));
-    int32_t pairCount = 0;
+    int32_t made = 0;
+    int32_t* sizes = answer.groupStarts + 1;
+    std::fill(answer.groupStarts, answer.groupStarts + kGroups + 1, 0);
     for (int32_t i = 0; i < count; ++i) {
         answer.ids[i] = gHits[gSortWords[i].index].id;
-        answer.seconds[i] = SecondCharacters(gHits[i].data, gHits[i].start);
-        Reserve(answer.pairs, answer.pairCapacity, pairCount + kMaxSecondMatches);
-        const int32_t made = SecondMatches(gHits[i].data, gHits[i].start, answer.pairs + pairCount);
-        answer.spans[i] = FirstKeyAnswer::PairSpan{pairCount, made};
-        pairCount += std::max(made, 0);
+        SecondMatch matches[kMaxSecondMatches];
+        const int32_t found = SecondMatches(gHits[i].data, gHits[i].start, matches);
+        Reserve(gPairScratch, gPairScratchCapacity, made + std::max(found, 1));
+        if (found < 0) {
+            gPairScratch[made++] = FirstKeyAnswer::PairMatch{i, false, SecondMatch{}};
+            for (int32_t g = 0; g < kGroups; ++g) ++sizes[g];
+            continue;
+        }
+        for (int32_t k = 0; k < found; ++k) {
+            gPairScratch[made++] = FirstKeyAnswer::PairMatch{i, true, matches[k]};
+            ++sizes[matches[k].folded & (kGroups - 1)];
+        }
+    }
+    for (int32_t g = 0; g < kGroups; ++g) answer.groupStarts[g + 1] += answer.groupStarts[g];
+    Reserve(answer.pairs, answer.pairCapacity, answer.groupStarts[kGroups] + 1);
+    int32_t next[kGroups];
+    std::copy(answer.groupStarts, answer.groupStarts + kGroups, next);
+    for (int32_t k = 0; k < made; ++k) {
+        const FirstKeyAnswer::PairMatch& pair = gPairScratch[k];
+        if (pair.known) {
+            answer.pairs[next[pair.match.folded & (kGroups - 1)]++] = pair;
+        } else {
+            for (int32_t g = 0; g < kGroups; ++g) answer.pairs[next[g]++] = pair;
+        }
     }
     answer.tree = tree;
     answer.key = key;
@@ -389,13 +412,13 @@ void FreeLastSearch() {
     for (FirstKeyAnswer& answer : gFirstKeys) {
         std::free(answer.hits);
         std::free(answer.ids);
-        std::free(answer.seconds);
-        std::free(answer.spans);
         std::free(answer.pairs);
+        answer.pairs = nullptr;
         answer = FirstKeyAnswer{};
     }
     gFirstKeyNext = 0;
     gLastFirstKey = nullptr;
+    Release(gPairScratch, gPairScratchCapacity);
     std::free(gPhones.pattern);
     std::free(gPhones.holders);
     gPhones = LastPhones{};
@@ -583,17 +606,38 @@ void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates
         Reserve(gHits, gHitCapacity, hitCount + 1);
         if (hitCount > 0) std::memcpy(gHits, known->hits, static_cast<size_t>(hitCount) * sizeof(HitRecord));
     }
-    // A second letter or digit after a first keystroke: the candidates that cannot take it
-    // are known from the first keystroke's answer.
-    const uint64_t* seconds = nullptr;
-    uint64_t secondBit = 0;
+    // A second letter or digit after a first keystroke: the first keystroke's answer holds
+    // the matches of the two, grouped by the second character.
+    const FirstKeyAnswer::PairMatch* pairs = nullptr;
+    const FirstKeyAnswer::PairMatch* pairsEnd = nullptr;
     char16_t secondFolded = 0;
-    if (narrowing && gLastFirstKey && gLast.queryLength == 1 && q->nameLen == 2) {
+    if (narrowing && gLastFirstKey && gLast.queryLength == 1 && q->nameLen == 2 && gLast.count == gLastFirstKey->count) {
         const QueryChar q1 = ReadQueryChar(q->pName[1]);
         if (!q1.wide && !q1.symbol) {
-            seconds = gLastFirstKey->seconds;
-            secondBit = uint64_t{1} << (q1.folded & 63);
+            pairs = gLastFirstKey->pairs + gLastFirstKey->groupStarts[q1.folded & 63];
+            pairsEnd = gLastFirstKey->pairs + gLastFirstKey->groupStarts[(q1.folded & 63) + 1];
             secondFolded = q1.folded;
+        }
+    }
+    const bool seconds = pairs != nullptr;
+    auto keepHit = [&](SearchData* data, const MatchScore& score, const HitRecord* last, uint64_t following) {
+        Reserve(gHits, gHitCapacity, hitCount + 1);
+        gHits[hitCount] = HitRecord{data, HitOrder(score), score.start, score.trail, last ? last->id : data->id,
+                                    last ? last->rank : 0};
+        if (seconds) {
+            Reserve(gHitThirds, gHitThirdCapacity, hitCount + 1);
+            gHitThirds[hitCount] = following;
+        }
+        ++hitCount;
+    };
+    for (; pairs != pairsEnd; ++pairs) {
+        const HitRecord* last = &gLast.hits[pairs->hit];
+        MatchScore score = pairs->match.score;
+        if (pairs->known) {
+            // The group also holds the characters that share its bits.
+            if (pairs->match.folded == secondFolded) keepHit(last->data, score, last, pairs->match.thirds);
+        } else if (Match(last->data, &score, false, last->start)) {
+            keepHit(last->data, score, last, ~uint64_t{0});
         }
     }
     // A third letter or digit after two read from a first keystroke's answer: so are the
@@ -610,38 +654,17 @@ void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates
     // One character more than a query of two or more: the last match, when its path goes on
     // with the new character, is the new match without a pass over the name.
     const bool extending = narrowing && gLast.queryLength >= 2 && gLast.queryLength + 1 == q->nameLen;
-    for (int32_t i = 0; !known && i < candidateCount; ++i) {
-        if (narrowing && !seconds && i + kPrefetchAhead < candidateCount &&
-            (!thirds || (thirds[i + kPrefetchAhead] & thirdBit))) {
+    for (int32_t i = 0; !known && !seconds && i < candidateCount; ++i) {
+        if (narrowing && i + kPrefetchAhead < candidateCount && (!thirds || (thirds[i + kPrefetchAhead] & thirdBit))) {
             PrefetchEntry(gLast.hits[i + kPrefetchAhead].data);
         }
-        if (seconds && !(seconds[i] & secondBit)) continue;
         if (thirds && !(thirds[i] & thirdBit)) continue;
         const HitRecord* last = narrowing ? &gLast.hits[i] : nullptr;
         SearchData* data = last ? last->data : DataAt(list, i);
         MatchScore score{last ? last->start : 0, 0, false, false, extending ? last->trail : 0};
-        uint64_t following = ~uint64_t{0};
-        bool pairKnown = false;
-        if (seconds && gLastFirstKey->spans[i].count >= 0) {
-            const FirstKeyAnswer::PairSpan span = gLastFirstKey->spans[i];
-            const SecondMatch* pair = gLastFirstKey->pairs + span.from;
-            const SecondMatch* end = pair + span.count;
-            while (pair != end && pair->folded != secondFolded) ++pair;
-            if (pair == end) continue;  // the list is complete: no match
-            score = pair->score;
-            following = pair->thirds;
-            pairKnown = true;
-        }
-        const bool extended = pairKnown || (extending && Extend(data, &score));
+        const bool extended = extending && Extend(data, &score);
         if (!extended && q->nameLen > 0 && !Match(data, &score, false, last ? last->start : 0)) continue;
-        Reserve(gHits, gHitCapacity, hitCount + 1);
-        gHits[hitCount] = HitRecord{data, HitOrder(score), score.start, score.trail, last ? last->id : data->id,
-                                    last ? last->rank : 0};
-        if (seconds) {
-            Reserve(gHitThirds, gHitThirdCapacity, hitCount + 1);
-            gHitThirds[hitCount] = following;
-        }
-        ++hitCount;
+        keepHit(data, score, last, ~uint64_t{0});
     }
     // Hits found from scratch take their ranks from their entries, which were just matched;
     // narrowed ones carry theirs.

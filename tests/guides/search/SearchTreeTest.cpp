@@ -312,7 +312,7 @@ TEST_F(SearchTreeTest, KeystrokesAfterAFirstAnswerAsASearchFromScratch) {
         std::u16string firsts, seconds, thirds;
     };
     const Keys cases[] = {
-        {nullptr, u"bczxhkya7", u"abcdefghijklmnopqrstuvwxyz127-", u"aginx"},
+        {nullptr, u"bczxhkya7", u"abcdefghijklmnopqrstuvwxyz127-", u"aginx-京"},
         {u"22233344455566677778889999", u"2456789", u"23456789", u"2469"},
     };
     for (const Keys& keys : cases) {
