@@ -592,10 +592,15 @@ bool Extend(const SearchData* data, MatchScore* score) {
     return true;
 }
 
-int32_t SecondMatches(const SearchData* data, int32_t from, SecondMatch* out) {
-    const int32_t n = std::min(data->nameLen, kMaxMatchedName);
+// Makes the entry's name the one at hand; answers the characters of it that are matched.
+static int32_t TakeName(const SearchData* data) {
     gText = data->pName;
     gCodes = ReadingCodes(data);
+    return std::min(data->nameLen, kMaxMatchedName);
+}
+
+int32_t SecondMatches(const SearchData* data, int32_t from, SecondMatch* out) {
+    const int32_t n = TakeName(data);
     int32_t count = 0;
     bool overflow = false;
     // The first path of MatchTwo's order that takes a character is its match: keep the first.
@@ -631,6 +636,66 @@ int32_t SecondMatches(const SearchData* data, int32_t from, SecondMatch* out) {
         if (r < x.count && gSyllableLength[x.readings[r]] > 1) {
             const PathNode nodes[2] = {{s, r, 0}, {s, r, 1}};
             take(gSyllableFolded[x.readings[r]][1], nodes);
+        }
+        return overflow;
+    });
+    return overflow ? -1 : count;
+}
+
+int32_t ThirdMatches(const SearchData* data, int32_t from, ThirdMatch* out) {
+    const int32_t n = TakeName(data);
+    int32_t count = 0;
+    bool overflow = false;
+    // As SecondMatches, one node deeper: the first path of MatchThree's order that takes two
+    // characters is their match, and what can follow gathers over every path.
+    auto take = [&](char16_t second, char16_t third, const PathNode* nodes) {
+        int32_t i = 0;
+        while (i < count && (out[i].second != second || out[i].third != third)) ++i;
+        if (i == count) {
+            if (count == kMaxThirdMatches) {
+                overflow = true;
+                return;
+            }
+            out[count++] = ThirdMatch{second, third, ShortPathScore(data, nodes, 3, false), 0};
+        }
+        out[i].fourths |= FollowingCharacters(nodes[2], n);
+    };
+    ForEachStart(std::clamp(from, 0, n), n, [&](int32_t s, const CharReading& x, int32_t r) {
+        const int32_t next = NextPlain(s + 1, n);
+        const CharReading y = next < n ? CharAt(next) : CharReading{0, 0, nullptr};
+        // Second nodes in MatchThree's order: the next position's readings from the last, then
+        // the next letter of this one.
+        for (int32_t option = next < n ? std::max(y.count, 1) : 0; option >= 0 && !overflow; --option) {
+            const bool atNext = option > 0;
+            const CharReading& z = atNext ? y : x;
+            PathNode nodes[3] = {{s, r, 0}, {atNext ? next : s, atNext ? option - 1 : r, atNext ? 0 : 1}, {}};
+            char16_t second = 0;
+            if (atNext && z.count == 0) {
+                second = NameFold(z.ch);
+            } else if (nodes[1].r < z.count && nodes[1].l < gSyllableLength[z.readings[nodes[1].r]]) {
+                second = gSyllableFolded[z.readings[nodes[1].r]][nodes[1].l];
+            } else {
+                continue;
+            }
+            // Third nodes in LastNode's order: the next position's readings from the last, then
+            // the next letter.
+            const int32_t after = NextPlain(nodes[1].p + 1, n);
+            if (after < n) {
+                const CharReading w = CharAt(after);
+                if (w.count == 0) {
+                    nodes[2] = PathNode{after, 0, 0};
+                    take(second, NameFold(w.ch), nodes);
+                }
+                for (int32_t r3 = w.count - 1; r3 >= 0; --r3) {
+                    if (gSyllableLength[w.readings[r3]] == 0) continue;
+                    nodes[2] = PathNode{after, r3, 0};
+                    take(second, gSyllableFolded[w.readings[r3]][0], nodes);
+                }
+            }
+            if (nodes[1].r < z.count && nodes[1].l + 1 < gSyllableLength[z.readings[nodes[1].r]]) {
+                nodes[2] = PathNode{nodes[1].p, nodes[1].r, nodes[1].l + 1};
+                take(second, gSyllableFolded[z.readings[nodes[1].r]][nodes[1].l + 1], nodes);
+            }
         }
         return overflow;
     });

@@ -68,6 +68,23 @@ constexpr int32_t kMaxSecondMatches = 64;
 // number, or -1 when more than kMaxSecondMatches differ (Match then decides).
 int32_t SecondMatches(const SearchData* data, int32_t from, SecondMatch* out);
 
+// The match of a three-character query, for one second and third character (folded values),
+// and the characters that can follow the three in any match of the name (bits of folded value
+// & 63).
+struct ThirdMatch {
+    char16_t second;
+    char16_t third;
+    MatchScore score;
+    uint64_t fourths;
+};
+constexpr int32_t kMaxThirdMatches = 256;
+
+// For a prepared query of one character: for every two characters that can follow it (letters
+// or digits of the name), the match that Match would make of the three from `from`, written to
+// out in no particular order. Answers their number, or -1 when more than kMaxThirdMatches
+// differ (Match then decides).
+int32_t ThirdMatches(const SearchData* data, int32_t from, ThirdMatch* out);
+
 // The node codes (position x 64 + reading x 8 + letter) of the path of the last match made
 // with keepPath, first node first.
 const int32_t* MatchPath(int32_t* length);

@@ -80,10 +80,17 @@ constexpr int32_t kOrderBits = 2 * kPositionBits + 2;
 
 HitRecord* gHits = nullptr;
 int32_t gHitCapacity = 0;
-// Per hit, when the last search read its second character from a first keystroke's answer:
-// SecondMatch::thirds of that character.
-uint64_t* gHitThirds = nullptr;
-int32_t gHitThirdCapacity = 0;
+// What can follow a hit, when a search read it from a first keystroke's answer: the next
+// characters (bits of folded value & 63), and after two characters the run of its
+// three-character matches in that answer (count -1: unknown).
+struct HitFollow {
+    uint64_t next;
+    int32_t from;
+    int32_t count;
+};
+constexpr HitFollow kFollowUnknown{~uint64_t{0}, 0, -1};
+HitFollow* gHitFollows = nullptr;
+int32_t gHitFollowCapacity = 0;
 
 // Sorting hits: the order of each with its entry's rank below it, and the hit's index.
 struct SortWord {
@@ -104,7 +111,7 @@ int32_t gFailureCapacity = 0;
 void FreeScratch() {
     FreeMatchScratch();
     Release(gHits, gHitCapacity);
-    Release(gHitThirds, gHitThirdCapacity);
+    Release(gHitFollows, gHitFollowCapacity);
     Release(gSortWords, gSortWordCapacity);
     Release(gSortSpare, gSortSpareCapacity);
     Release(gPattern, gPatternCapacity);
@@ -256,9 +263,10 @@ struct LastSearch {
     HitRecord* hits = nullptr;
     int32_t count = 0;
     int32_t capacity = 0;
-    uint64_t* thirds = nullptr;  // per hit, what can follow, when `thirdsKnown`
-    int32_t thirdCapacity = 0;
-    bool thirdsKnown = false;
+    HitFollow* follows = nullptr;  // per hit, what can follow, when `followsKnown`
+    int32_t followCapacity = 0;
+    bool followsKnown = false;
+    const ThirdMatch* thirdMatches = nullptr;  // what HitFollow::from counts in
     char16_t* query = nullptr;
     int32_t queryLength = 0;
     int32_t queryCapacity = 0;
@@ -283,10 +291,15 @@ struct FirstKeyAnswer {
         int32_t hit;  // index in `hits`
         bool known;   // false: Match decides
         SecondMatch match;
+        HitFollow follow;
     };
     int32_t groupStarts[65] = {};
     PairMatch* pairs = nullptr;
     int32_t pairCapacity = 0;
+    // Each hit's three-character matches in hit order, by second character, for a third
+    // keystroke: HitFollow::from and count of a pair name its run.
+    ThirdMatch* thirds = nullptr;
+    int32_t thirdCapacity = 0;
     int32_t count = 0;
 };
 constexpr int32_t kFirstKeySlots = 48;
@@ -316,6 +329,7 @@ const FirstKeyAnswer* KeepFirstKey(const SearchTree* tree, char16_t key, int32_t
     Reserve(answer.ids, answer.idCapacity, count + 1);
     if (count > 0) std::memcpy(answer.hits, gHits, static_cast<size_t>(count) * sizeof(HitRecord));
     int32_t made = 0;
+    int32_t thirdCount = 0;
     int32_t* sizes = answer.groupStarts + 1;
     std::fill(answer.groupStarts, answer.groupStarts + kGroups + 1, 0);
     for (int32_t i = 0; i < count; ++i) {
@@ -324,14 +338,30 @@ const FirstKeyAnswer* KeepFirstKey(const SearchTree* tree, char16_t key, int32_t
         const int32_t found = SecondMatches(gHits[i].data, gHits[i].start, matches);
         Reserve(gPairScratch, gPairScratchCapacity, made + std::max(found, 1));
         if (found < 0) {
-            gPairScratch[made++] = FirstKeyAnswer::PairMatch{i, false, SecondMatch{}};
+            gPairScratch[made++] = FirstKeyAnswer::PairMatch{i, false, SecondMatch{}, kFollowUnknown};
             for (int32_t g = 0; g < kGroups; ++g) ++sizes[g];
             continue;
         }
+        ThirdMatch thirds[kMaxThirdMatches];
+        const int32_t threes = ThirdMatches(gHits[i].data, gHits[i].start, thirds);
+        if (threes > 0) {
+            std::sort(thirds, thirds + threes, [](const ThirdMatch& a, const ThirdMatch& b) { return a.second < b.second; });
+            Reserve(answer.thirds, answer.thirdCapacity, thirdCount + threes);
+            std::memcpy(answer.thirds + thirdCount, thirds, static_cast<size_t>(threes) * sizeof(ThirdMatch));
+        }
         for (int32_t k = 0; k < found; ++k) {
-            gPairScratch[made++] = FirstKeyAnswer::PairMatch{i, true, matches[k]};
+            HitFollow follow{matches[k].thirds, 0, -1};
+            if (threes >= 0) {
+                int32_t from = 0;
+                while (from < threes && thirds[from].second < matches[k].folded) ++from;
+                int32_t to = from;
+                while (to < threes && thirds[to].second == matches[k].folded) ++to;
+                follow = HitFollow{matches[k].thirds, thirdCount + from, to - from};
+            }
+            gPairScratch[made++] = FirstKeyAnswer::PairMatch{i, true, matches[k], follow};
             ++sizes[matches[k].folded & (kGroups - 1)];
         }
+        thirdCount += std::max(threes, 0);
     }
     for (int32_t g = 0; g < kGroups; ++g) answer.groupStarts[g + 1] += answer.groupStarts[g];
     Reserve(answer.pairs, answer.pairCapacity, answer.groupStarts[kGroups] + 1);
@@ -372,19 +402,21 @@ void ForgetLastSearch() {
     for (FirstKeyAnswer& answer : gFirstKeys) answer.tree = nullptr;
 }
 
-// thirds: per hit, what can follow its two characters; none when unknown.
-void RememberSearch(const SearchTree* tree, const SearchData* query, const HitRecord* hits, const uint64_t* thirds,
-                    int32_t count) {
+// follows: per hit, what can follow it (from) and where its next matches are (thirdMatches);
+// none when unknown.
+void RememberSearch(const SearchTree* tree, const SearchData* query, const HitRecord* hits, const HitFollow* follows,
+                    const ThirdMatch* thirdMatches, int32_t count) {
     if (!query || query->nameLen == 0) {
         ForgetLastSearch();
         return;
     }
     Reserve(gLast.hits, gLast.capacity, count + 1);
     if (count > 0) std::memcpy(gLast.hits, hits, static_cast<size_t>(count) * sizeof(HitRecord));
-    gLast.thirdsKnown = thirds != nullptr;
-    if (thirds) {
-        Reserve(gLast.thirds, gLast.thirdCapacity, count + 1);
-        if (count > 0) std::memcpy(gLast.thirds, thirds, static_cast<size_t>(count) * sizeof(uint64_t));
+    gLast.followsKnown = follows != nullptr;
+    gLast.thirdMatches = thirdMatches;
+    if (follows) {
+        Reserve(gLast.follows, gLast.followCapacity, count + 1);
+        if (count > 0) std::memcpy(gLast.follows, follows, static_cast<size_t>(count) * sizeof(HitFollow));
     }
     Reserve(gLast.query, gLast.queryCapacity, query->nameLen);
     std::memcpy(gLast.query, query->pName, query->nameLen * sizeof(char16_t));
@@ -406,14 +438,14 @@ inline void PrefetchEntry(const SearchData* data) {
 
 void FreeLastSearch() {
     std::free(gLast.hits);
-    std::free(gLast.thirds);
+    std::free(gLast.follows);
     std::free(gLast.query);
     gLast = LastSearch{};
     for (FirstKeyAnswer& answer : gFirstKeys) {
         std::free(answer.hits);
         std::free(answer.ids);
         std::free(answer.pairs);
-        answer.pairs = nullptr;
+        std::free(answer.thirds);
         answer = FirstKeyAnswer{};
     }
     gFirstKeyNext = 0;
@@ -422,6 +454,18 @@ void FreeLastSearch() {
     std::free(gPhones.pattern);
     std::free(gPhones.holders);
     gPhones = LastPhones{};
+}
+
+// The bytes that the kept answers of searches hold.
+int64_t KeptBytes() {
+    int64_t bytes = int64_t{gLast.capacity} * int64_t{sizeof(HitRecord)} + int64_t{gLast.followCapacity} * int64_t{sizeof(HitFollow)} +
+                    int64_t{gPairScratchCapacity} * int64_t{sizeof(FirstKeyAnswer::PairMatch)};
+    for (const FirstKeyAnswer& answer : gFirstKeys) {
+        bytes += int64_t{answer.hitCapacity} * int64_t{sizeof(HitRecord)} + int64_t{answer.idCapacity} * 4 +
+                 int64_t{answer.pairCapacity} * int64_t{sizeof(FirstKeyAnswer::PairMatch)} +
+                 int64_t{answer.thirdCapacity} * int64_t{sizeof(ThirdMatch)};
+    }
+    return bytes;
 }
 
 // Appends to phoneHits the entries whose phones hold the prepared pattern (gPattern) and that
@@ -576,7 +620,7 @@ int64_t MatchName(SearchTree* tree, const SearchData* data, const SearchData* qu
 
 SearchTreeCost SearchTreeGetCost() {
     CheckThread();
-    return SearchTreeCost{MatchScratchBytes(), MatchWork()};
+    return SearchTreeCost{MatchScratchBytes(), MatchWork(), KeptBytes()};
 }
 
 void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates, Array* nameHits,
@@ -620,13 +664,29 @@ void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates
         }
     }
     const bool seconds = pairs != nullptr;
-    auto keepHit = [&](SearchData* data, const MatchScore& score, const HitRecord* last, uint64_t following) {
+    // A letter or digit typed after a search that knew what can follow each of its hits: the
+    // hits that cannot take it are passed over unread. After two characters read from a first
+    // keystroke's answer, the answer also holds the matches of the three.
+    const HitFollow* follows = nullptr;
+    uint64_t nextBit = 0;
+    char16_t nextFolded = 0;
+    if (narrowing && gLast.followsKnown && gLast.queryLength + 1 == q->nameLen) {
+        const QueryChar c = ReadQueryChar(q->pName[q->nameLen - 1]);
+        if (!c.wide && !c.symbol) {
+            follows = gLast.follows;
+            nextBit = uint64_t{1} << (c.folded & 63);
+            nextFolded = c.folded;
+        }
+    }
+    const ThirdMatch* thirdMatches = follows && q->nameLen == 3 ? gLast.thirdMatches : nullptr;
+    const bool learnsFollows = seconds || thirdMatches;
+    auto keepHit = [&](SearchData* data, const MatchScore& score, const HitRecord* last, const HitFollow& follow) {
         Reserve(gHits, gHitCapacity, hitCount + 1);
         gHits[hitCount] = HitRecord{data, HitOrder(score), score.start, score.trail, last ? last->id : data->id,
                                     last ? last->rank : 0};
-        if (seconds) {
-            Reserve(gHitThirds, gHitThirdCapacity, hitCount + 1);
-            gHitThirds[hitCount] = following;
+        if (learnsFollows) {
+            Reserve(gHitFollows, gHitFollowCapacity, hitCount + 1);
+            gHitFollows[hitCount] = follow;
         }
         ++hitCount;
     };
@@ -635,36 +695,39 @@ void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates
         MatchScore score = pairs->match.score;
         if (pairs->known) {
             // The group also holds the characters that share its bits.
-            if (pairs->match.folded == secondFolded) keepHit(last->data, score, last, pairs->match.thirds);
+            if (pairs->match.folded == secondFolded) keepHit(last->data, score, last, pairs->follow);
         } else if (Match(last->data, &score, false, last->start)) {
-            keepHit(last->data, score, last, ~uint64_t{0});
-        }
-    }
-    // A third letter or digit after two read from a first keystroke's answer: so are the
-    // candidates that cannot take it, and their entries are not read.
-    const uint64_t* thirds = nullptr;
-    uint64_t thirdBit = 0;
-    if (narrowing && gLast.thirdsKnown && gLast.queryLength == 2 && q->nameLen == 3) {
-        const QueryChar q2 = ReadQueryChar(q->pName[2]);
-        if (!q2.wide && !q2.symbol) {
-            thirds = gLast.thirds;
-            thirdBit = uint64_t{1} << (q2.folded & 63);
+            keepHit(last->data, score, last, kFollowUnknown);
         }
     }
     // One character more than a query of two or more: the last match, when its path goes on
     // with the new character, is the new match without a pass over the name.
     const bool extending = narrowing && gLast.queryLength >= 2 && gLast.queryLength + 1 == q->nameLen;
     for (int32_t i = 0; !known && !seconds && i < candidateCount; ++i) {
-        if (narrowing && i + kPrefetchAhead < candidateCount && (!thirds || (thirds[i + kPrefetchAhead] & thirdBit))) {
-            PrefetchEntry(gLast.hits[i + kPrefetchAhead].data);
+        if (narrowing && i + kPrefetchAhead < candidateCount) {
+            // Ask for what this candidate will read: its run of matches, or its entry.
+            const int32_t ahead = i + kPrefetchAhead;
+            if (thirdMatches && follows[ahead].count >= 0) {
+                __builtin_prefetch(thirdMatches + follows[ahead].from);
+            } else if (!follows || (follows[ahead].next & nextBit)) {
+                PrefetchEntry(gLast.hits[ahead].data);
+            }
         }
-        if (thirds && !(thirds[i] & thirdBit)) continue;
+        if (follows && !(follows[i].next & nextBit)) continue;
         const HitRecord* last = narrowing ? &gLast.hits[i] : nullptr;
+        if (thirdMatches && follows[i].count >= 0) {
+            const ThirdMatch* match = thirdMatches + follows[i].from;
+            const ThirdMatch* end = match + follows[i].count;
+            while (match != end && match->third != nextFolded) ++match;
+            // The run is complete: a character it lacks does not match.
+            if (match != end) keepHit(last->data, match->score, last, HitFollow{match->fourths, 0, -1});
+            continue;
+        }
         SearchData* data = last ? last->data : DataAt(list, i);
         MatchScore score{last ? last->start : 0, 0, false, false, extending ? last->trail : 0};
         const bool extended = extending && Extend(data, &score);
         if (!extended && q->nameLen > 0 && !Match(data, &score, false, last ? last->start : 0)) continue;
-        keepHit(data, score, last, ~uint64_t{0});
+        keepHit(data, score, last, kFollowUnknown);
     }
     // Hits found from scratch take their ranks from their entries, which were just matched;
     // narrowed ones carry theirs.
@@ -672,7 +735,8 @@ void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates
         RankEntries();
         for (int32_t i = 0; i < hitCount; ++i) gHits[i].rank = EntryOf(gHits[i].data)->rank;
     }
-    RememberSearch(tree, candidates == nullptr ? q : nullptr, gHits, seconds ? gHitThirds : nullptr, hitCount);
+    RememberSearch(tree, candidates == nullptr ? q : nullptr, gHits, learnsFollows ? gHitFollows : nullptr,
+                   seconds ? gLastFirstKey->thirds : nullptr, hitCount);
 
     if (phoneHits) {
         // Phones are matched against the query as typed, spaces kept.

@@ -296,8 +296,8 @@ TEST_F(SearchTreeTest, TypingNarrowsExactlyAndForgetsOnChange) {
     EXPECT_EQ(search(u"25").size(), 5u);
 }
 
-// The second and third keystrokes after a first one are answered from what the first kept;
-// every answer, order included, must be the one a search from scratch gives.
+// The second, third and fourth keystrokes after a first one are answered from what the first
+// kept; every answer, order included, must be the one a search from scratch gives.
 TEST_F(SearchTreeTest, KeystrokesAfterAFirstAnswerAsASearchFromScratch) {
     const std::u16string names[] = {u"重庆长寿", u"长沙银行", u"行长", u"b-j北京", u"KFC北京西", u"7天酒店",
                                     u"ＡＢ北碚", u"北京", u"长长长", u"x", u"银杏", u"a1b2"};
@@ -309,23 +309,27 @@ TEST_F(SearchTreeTest, KeystrokesAfterAFirstAnswerAsASearchFromScratch) {
     }
     struct Keys {
         const char16_t* remap;
-        std::u16string firsts, seconds, thirds;
+        std::u16string firsts, seconds, thirds, fourths;
     };
     const Keys cases[] = {
-        {nullptr, u"bczxhkya7", u"abcdefghijklmnopqrstuvwxyz127-", u"aginx-京"},
-        {u"22233344455566677778889999", u"2456789", u"23456789", u"2469"},
+        {nullptr, u"bczxhkya7", u"abcdefghijklmnopqrstuvwxyz127-", u"aginx-京", u"gnq2"},
+        {u"22233344455566677778889999", u"2456789", u"23456789", u"2469", u"2346"},
+    };
+    // Types the query one keystroke at a time and compares each answer from the second on.
+    auto type = [&](const std::u16string& query) {
+        std::vector<std::vector<int32_t>> seen;
+        for (size_t k = 1; k <= query.size(); ++k) seen.push_back(search(query.substr(0, k)));
+        for (size_t k = 1; k < query.size(); ++k)
+            EXPECT_EQ(seen[k], search(query.substr(0, k + 1), nullptr, &all)) << "keys " << k + 1;
     };
     for (const Keys& keys : cases) {
         SearchTreeSetMatchFunc(&tree, keys.remap);
         for (char16_t a : keys.firsts) {
             for (char16_t b : keys.seconds) {
                 for (char16_t c : keys.thirds) {
-                    const std::u16string typed[] = {{a}, {a, b}, {a, b, c}};
-                    std::vector<std::vector<int32_t>> seen;
-                    for (const auto& query : typed) seen.push_back(search(query));
-                    for (size_t k = 1; k < std::size(typed); ++k)
-                        EXPECT_EQ(seen[k], search(typed[k], nullptr, &all))
-                            << int(a) << " " << int(b) << " " << int(c) << " keys " << k + 1;
+                    SCOPED_TRACE(std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+                    type({a, b, c});
+                    for (char16_t d : keys.fourths) type({a, b, c, d});
                 }
             }
         }
