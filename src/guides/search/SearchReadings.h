@@ -34,6 +34,15 @@ void Reserve(T*& buffer, int32_t& capacity, int32_t need) {
     capacity = grown;
 }
 
+// Gives a buffer room for exactly `size` items (at least one), keeping what fits.
+template <typename T>
+void Fit(T*& buffer, int32_t& capacity, int32_t size) {
+    const int32_t want = size > 0 ? size : 1;
+    if (want == capacity) return;
+    buffer = static_cast<T*>(std::realloc(buffer, static_cast<size_t>(want) * sizeof(T)));
+    capacity = want;
+}
+
 template <typename T>
 void Release(T*& buffer, int32_t& capacity) {
     std::free(buffer);

@@ -288,9 +288,10 @@ struct FirstKeyAnswer {
     // each group in hit order: a second keystroke reads one run of packed records instead of
     // every name. A hit with more second characters than are kept is in every group, unknown.
     struct PairMatch {
-        int32_t hit;  // index in `hits`
-        bool known;   // false: Match decides
-        SecondMatch match;
+        int32_t hit;       // index in `hits`
+        bool known;        // false: Match decides
+        char16_t folded;   // the second character
+        MatchScore score;  // the match of the two
         HitFollow follow;
     };
     int32_t groupStarts[65] = {};
@@ -315,6 +316,9 @@ const FirstKeyAnswer* FindFirstKey(const SearchTree* tree, char16_t key) {
     return nullptr;
 }
 
+// At most this many three-character matches (32 bytes each) are kept over all answers.
+constexpr int32_t kMaxKeptThirds = 1 << 20;
+
 // The two-character matches of the hits in hit order, before they are grouped.
 FirstKeyAnswer::PairMatch* gPairScratch = nullptr;
 int32_t gPairScratchCapacity = 0;
@@ -330,6 +334,11 @@ const FirstKeyAnswer* KeepFirstKey(const SearchTree* tree, char16_t key, int32_t
     if (count > 0) std::memcpy(answer.hits, gHits, static_cast<size_t>(count) * sizeof(HitRecord));
     int32_t made = 0;
     int32_t thirdCount = 0;
+    // Three-character matches are kept up to a budget shared by every kept answer.
+    int32_t thirdRoom = kMaxKeptThirds;
+    for (const FirstKeyAnswer& other : gFirstKeys) {
+        if (&other != &answer) thirdRoom -= other.thirdCapacity;
+    }
     int32_t* sizes = answer.groupStarts + 1;
     std::fill(answer.groupStarts, answer.groupStarts + kGroups + 1, 0);
     for (int32_t i = 0; i < count; ++i) {
@@ -338,12 +347,13 @@ const FirstKeyAnswer* KeepFirstKey(const SearchTree* tree, char16_t key, int32_t
         const int32_t found = SecondMatches(gHits[i].data, gHits[i].start, matches);
         Reserve(gPairScratch, gPairScratchCapacity, made + std::max(found, 1));
         if (found < 0) {
-            gPairScratch[made++] = FirstKeyAnswer::PairMatch{i, false, SecondMatch{}, kFollowUnknown};
+            gPairScratch[made++] = FirstKeyAnswer::PairMatch{i, false, 0, MatchScore{}, kFollowUnknown};
             for (int32_t g = 0; g < kGroups; ++g) ++sizes[g];
             continue;
         }
         ThirdMatch thirds[kMaxThirdMatches];
-        const int32_t threes = ThirdMatches(gHits[i].data, gHits[i].start, thirds);
+        int32_t threes = ThirdMatches(gHits[i].data, gHits[i].start, thirds);
+        if (threes > thirdRoom - thirdCount) threes = -1;  // over the budget: Match decides
         if (threes > 0) {
             std::sort(thirds, thirds + threes, [](const ThirdMatch& a, const ThirdMatch& b) { return a.second < b.second; });
             Reserve(answer.thirds, answer.thirdCapacity, thirdCount + threes);
@@ -358,19 +368,21 @@ const FirstKeyAnswer* KeepFirstKey(const SearchTree* tree, char16_t key, int32_t
                 while (to < threes && thirds[to].second == matches[k].folded) ++to;
                 follow = HitFollow{matches[k].thirds, thirdCount + from, to - from};
             }
-            gPairScratch[made++] = FirstKeyAnswer::PairMatch{i, true, matches[k], follow};
+            gPairScratch[made++] = FirstKeyAnswer::PairMatch{i, true, matches[k].folded, matches[k].score, follow};
             ++sizes[matches[k].folded & (kGroups - 1)];
         }
         thirdCount += std::max(threes, 0);
     }
     for (int32_t g = 0; g < kGroups; ++g) answer.groupStarts[g + 1] += answer.groupStarts[g];
-    Reserve(answer.pairs, answer.pairCapacity, answer.groupStarts[kGroups] + 1);
+    // Sized to what they hold: these stay as long as the answer.
+    Fit(answer.thirds, answer.thirdCapacity, thirdCount);
+    Fit(answer.pairs, answer.pairCapacity, answer.groupStarts[kGroups]);
     int32_t next[kGroups];
     std::copy(answer.groupStarts, answer.groupStarts + kGroups, next);
     for (int32_t k = 0; k < made; ++k) {
         const FirstKeyAnswer::PairMatch& pair = gPairScratch[k];
         if (pair.known) {
-            answer.pairs[next[pair.match.folded & (kGroups - 1)]++] = pair;
+            answer.pairs[next[pair.folded & (kGroups - 1)]++] = pair;
         } else {
             for (int32_t g = 0; g < kGroups; ++g) answer.pairs[next[g]++] = pair;
         }
@@ -692,10 +704,10 @@ void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates
     };
     for (; pairs != pairsEnd; ++pairs) {
         const HitRecord* last = &gLast.hits[pairs->hit];
-        MatchScore score = pairs->match.score;
+        MatchScore score = pairs->score;
         if (pairs->known) {
             // The group also holds the characters that share its bits.
-            if (pairs->match.folded == secondFolded) keepHit(last->data, score, last, pairs->follow);
+            if (pairs->folded == secondFolded) keepHit(last->data, score, last, pairs->follow);
         } else if (Match(last->data, &score, false, last->start)) {
             keepHit(last->data, score, last, kFollowUnknown);
         }
