@@ -34,12 +34,13 @@ void Reserve(T*& buffer, int32_t& capacity, int32_t need) {
     capacity = grown;
 }
 
-// Gives a buffer room for exactly `size` items (at least one), keeping what fits.
+// Gives a buffer room for exactly `size` items (at least one); what it held is dropped.
 template <typename T>
-void Fit(T*& buffer, int32_t& capacity, int32_t size) {
+void Resize(T*& buffer, int32_t& capacity, int32_t size) {
     const int32_t want = size > 0 ? size : 1;
     if (want == capacity) return;
-    buffer = static_cast<T*>(std::realloc(buffer, static_cast<size_t>(want) * sizeof(T)));
+    std::free(buffer);
+    buffer = Allocate<T>(static_cast<size_t>(want));
     capacity = want;
 }
 

@@ -319,9 +319,12 @@ const FirstKeyAnswer* FindFirstKey(const SearchTree* tree, char16_t key) {
 // At most this many three-character matches (32 bytes each) are kept over all answers.
 constexpr int32_t kMaxKeptThirds = 1 << 20;
 
-// The two-character matches of the hits in hit order, before they are grouped.
+// The two- and three-character matches of the hits in hit order, before they are grouped
+// and copied into an answer of their size: an answer grows no buffer as it is made.
 FirstKeyAnswer::PairMatch* gPairScratch = nullptr;
 int32_t gPairScratchCapacity = 0;
+ThirdMatch* gThirdScratch = nullptr;
+int32_t gThirdScratchCapacity = 0;
 
 // Keeps the answer of the search just made (its query prepared): gHits in id order,
 // gSortWords its order.
@@ -356,8 +359,8 @@ const FirstKeyAnswer* KeepFirstKey(const SearchTree* tree, char16_t key, int32_t
         if (threes > thirdRoom - thirdCount) threes = -1;  // over the budget: Match decides
         if (threes > 0) {
             std::sort(thirds, thirds + threes, [](const ThirdMatch& a, const ThirdMatch& b) { return a.second < b.second; });
-            Reserve(answer.thirds, answer.thirdCapacity, thirdCount + threes);
-            std::memcpy(answer.thirds + thirdCount, thirds, static_cast<size_t>(threes) * sizeof(ThirdMatch));
+            Reserve(gThirdScratch, gThirdScratchCapacity, thirdCount + threes);
+            std::memcpy(gThirdScratch + thirdCount, thirds, static_cast<size_t>(threes) * sizeof(ThirdMatch));
         }
         for (int32_t k = 0; k < found; ++k) {
             HitFollow follow{matches[k].thirds, 0, -1};
@@ -375,8 +378,9 @@ const FirstKeyAnswer* KeepFirstKey(const SearchTree* tree, char16_t key, int32_t
     }
     for (int32_t g = 0; g < kGroups; ++g) answer.groupStarts[g + 1] += answer.groupStarts[g];
     // Sized to what they hold: these stay as long as the answer.
-    Fit(answer.thirds, answer.thirdCapacity, thirdCount);
-    Fit(answer.pairs, answer.pairCapacity, answer.groupStarts[kGroups]);
+    Resize(answer.thirds, answer.thirdCapacity, thirdCount);
+    if (thirdCount > 0) std::memcpy(answer.thirds, gThirdScratch, static_cast<size_t>(thirdCount) * sizeof(ThirdMatch));
+    Resize(answer.pairs, answer.pairCapacity, answer.groupStarts[kGroups]);
     int32_t next[kGroups];
     std::copy(answer.groupStarts, answer.groupStarts + kGroups, next);
     for (int32_t k = 0; k < made; ++k) {
@@ -463,6 +467,7 @@ void FreeLastSearch() {
     gFirstKeyNext = 0;
     gLastFirstKey = nullptr;
     Release(gPairScratch, gPairScratchCapacity);
+    Release(gThirdScratch, gThirdScratchCapacity);
     std::free(gPhones.pattern);
     std::free(gPhones.holders);
     gPhones = LastPhones{};
@@ -471,7 +476,8 @@ void FreeLastSearch() {
 // The bytes that the kept answers of searches hold.
 int64_t KeptBytes() {
     int64_t bytes = int64_t{gLast.capacity} * int64_t{sizeof(HitRecord)} + int64_t{gLast.followCapacity} * int64_t{sizeof(HitFollow)} +
-                    int64_t{gPairScratchCapacity} * int64_t{sizeof(FirstKeyAnswer::PairMatch)};
+                    int64_t{gPairScratchCapacity} * int64_t{sizeof(FirstKeyAnswer::PairMatch)} +
+                    int64_t{gThirdScratchCapacity} * int64_t{sizeof(ThirdMatch)};
     for (const FirstKeyAnswer& answer : gFirstKeys) {
         bytes += int64_t{answer.hitCapacity} * int64_t{sizeof(HitRecord)} + int64_t{answer.idCapacity} * 4 +
                  int64_t{answer.pairCapacity} * int64_t{sizeof(FirstKeyAnswer::PairMatch)} +
