@@ -656,7 +656,7 @@ int32_t ThirdMatches(const SearchData* data, int32_t from, ThirdMatch* out) {
                 overflow = true;
                 return;
             }
-            out[count++] = ThirdMatch{second, third, ShortPathScore(data, nodes, 3, false), 0};
+            out[count++] = ThirdMatch{second, third, PackScore(ShortPathScore(data, nodes, 3, false)), 0};
         }
         out[i].fourths |= FollowingCharacters(nodes[2], n);
     };

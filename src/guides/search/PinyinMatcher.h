@@ -37,6 +37,21 @@ struct MatchScore {
 };
 constexpr int32_t kSpelledBefore = 1 << 16;
 
+// A match's score in 32 bits, for the many that searches keep: start and end (under
+// kMaxMatchedName), the flags, and of the trail what its position (the end) does not say.
+using PackedScore = uint32_t;
+static_assert(kMaxMatchedName <= 1024, "positions must fit 10 bits");
+inline PackedScore PackScore(const MatchScore& score) {
+    return static_cast<uint32_t>(score.start) | static_cast<uint32_t>(score.end) << 10 | uint32_t{score.full} << 20 |
+           uint32_t{score.whole} << 21 | static_cast<uint32_t>(score.trail & 63) << 22 |
+           uint32_t{(score.trail & kSpelledBefore) != 0} << 28;
+}
+inline MatchScore UnpackScore(PackedScore packed) {
+    const auto end = static_cast<int32_t>((packed >> 10) & 1023);
+    const int32_t trail = (end * 64 + static_cast<int32_t>((packed >> 22) & 63)) | ((packed >> 28) & 1 ? kSpelledBefore : 0);
+    return MatchScore{static_cast<int32_t>(packed & 1023), end, ((packed >> 20) & 1) != 0, ((packed >> 21) & 1) != 0, trail};
+}
+
 // Reads a query (spaces removed) for the matches that follow, under this remap (or none).
 void PrepareQuery(const char16_t* remap, const SearchData* query);
 
@@ -74,7 +89,7 @@ int32_t SecondMatches(const SearchData* data, int32_t from, SecondMatch* out);
 struct ThirdMatch {
     char16_t second;
     char16_t third;
-    MatchScore score;
+    PackedScore score;
     uint64_t fourths;
 };
 constexpr int32_t kMaxThirdMatches = 256;

@@ -291,7 +291,7 @@ struct FirstKeyAnswer {
         int32_t hit;       // index in `hits`
         bool known;        // false: Match decides
         char16_t folded;   // the second character
-        MatchScore score;  // the match of the two
+        PackedScore score;  // the match of the two
         HitFollow follow;
     };
     int32_t groupStarts[65] = {};
@@ -350,7 +350,7 @@ const FirstKeyAnswer* KeepFirstKey(const SearchTree* tree, char16_t key, int32_t
         const int32_t found = SecondMatches(gHits[i].data, gHits[i].start, matches);
         Reserve(gPairScratch, gPairScratchCapacity, made + std::max(found, 1));
         if (found < 0) {
-            gPairScratch[made++] = FirstKeyAnswer::PairMatch{i, false, 0, MatchScore{}, kFollowUnknown};
+            gPairScratch[made++] = FirstKeyAnswer::PairMatch{i, false, 0, 0, kFollowUnknown};
             for (int32_t g = 0; g < kGroups; ++g) ++sizes[g];
             continue;
         }
@@ -371,7 +371,7 @@ const FirstKeyAnswer* KeepFirstKey(const SearchTree* tree, char16_t key, int32_t
                 while (to < threes && thirds[to].second == matches[k].folded) ++to;
                 follow = HitFollow{matches[k].thirds, thirdCount + from, to - from};
             }
-            gPairScratch[made++] = FirstKeyAnswer::PairMatch{i, true, matches[k].folded, matches[k].score, follow};
+            gPairScratch[made++] = FirstKeyAnswer::PairMatch{i, true, matches[k].folded, PackScore(matches[k].score), follow};
             ++sizes[matches[k].folded & (kGroups - 1)];
         }
         thirdCount += std::max(threes, 0);
@@ -710,7 +710,7 @@ void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates
     };
     for (; pairs != pairsEnd; ++pairs) {
         const HitRecord* last = &gLast.hits[pairs->hit];
-        MatchScore score = pairs->score;
+        MatchScore score = UnpackScore(pairs->score);
         if (pairs->known) {
             // The group also holds the characters that share its bits.
             if (pairs->folded == secondFolded) keepHit(last->data, score, last, pairs->follow);
@@ -738,7 +738,7 @@ void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates
             const ThirdMatch* end = match + follows[i].count;
             while (match != end && match->third != nextFolded) ++match;
             // The run is complete: a character it lacks does not match.
-            if (match != end) keepHit(last->data, match->score, last, HitFollow{match->fourths, 0, -1});
+            if (match != end) keepHit(last->data, UnpackScore(match->score), last, HitFollow{match->fourths, 0, -1});
             continue;
         }
         SearchData* data = last ? last->data : DataAt(list, i);
