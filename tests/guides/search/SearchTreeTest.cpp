@@ -566,6 +566,38 @@ TEST_F(SearchTreeTest, LongNamesAndQueriesTakeBoundedWork) {
     EXPECT_EQ(score(1, spelled + u"du"), (Score{1, 1, 0, 255}));
 }
 
+// A first keystroke keeps the matches of the next two characters of each hit, up to a bound a
+// hit: a name that can follow its first character with more pairs than that is matched
+// instead, with the same answers, and what is kept is released with the tree.
+TEST_F(SearchTreeTest, KeptMatchesOfLongNamesStayBoundedAndAnswerRight) {
+    const std::u16string alnum = u"0123456789abcdefghijklmnopqrstuvwxyz";
+    std::u16string name;
+    for (char16_t b : alnum) {
+        for (char16_t c : alnum) name += std::u16string{u'x', b, c};
+    }
+    add(1, name);
+    add(2, u"x1b北京");
+    add(3, u"xb1");
+    Array all;
+    InitArray(&all);
+    for (int32_t id = 1; id <= 3; ++id) all.Append(&all, reinterpret_cast<intptr_t>(SearchTreeFindData(&tree, id)));
+    for (const std::u16string query : {u"x1bb", u"x1bj", u"xb1x", u"xzzx", u"x00x", u"xq9"}) {
+        // Typed one keystroke at a time first: a search among given candidates starts over.
+        std::vector<std::vector<int32_t>> typed;
+        for (size_t k = 1; k <= query.size(); ++k) typed.push_back(search(query.substr(0, k)));
+        for (size_t k = 1; k <= query.size(); ++k)
+            EXPECT_EQ(typed[k - 1], search(query.substr(0, k), nullptr, &all)) << std::string(query.begin(), query.begin() + k);
+    }
+    search(u"x");
+    const int64_t kept = SearchTreeGetCost().answerBytes;
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 256 << 10);
+    all.Reset(&all);
+    SearchTreeFree(&tree);
+    EXPECT_EQ(SearchTreeGetCost().answerBytes, 0);
+    SearchTreeInit(&tree);
+}
+
 TEST_F(SearchTreeTest, TreeHoldsAtMostTheArrayLimit) {
     for (int32_t id = 0; id <= kArrayMaxSize; ++id) add(id, u"a");
     EXPECT_EQ(tree.SearchDataArray.size, kArrayMaxSize);
