@@ -316,8 +316,9 @@ const FirstKeyAnswer* FindFirstKey(const SearchTree* tree, char16_t key) {
     return nullptr;
 }
 
-// At most this many three-character matches (32 bytes each) are kept over all answers.
+// At most this many three-character matches (16 bytes each) are kept over all answers.
 constexpr int32_t kMaxKeptThirds = 1 << 20;
+static_assert(sizeof(ThirdMatch) == 16, "the budget counts 16 bytes a match");
 
 // The two- and three-character matches of the hits in hit order, before they are grouped
 // and copied into an answer of their size: an answer grows no buffer as it is made.

@@ -74,9 +74,9 @@ void SearchTreeSetMatchFunc(SearchTree* tree, const char16_t* matchFunc);
 // Searches keep, process-wide until the entries, the remap or the readings change, the last
 // search's hits (a longer query narrows them), the phones that held the last phone text and the
 // answers of up to 48 one-character queries with the matches of the two characters that can
-// follow in each hit (at most 64 second and 256 second-and-third characters a hit; about
-// 0.5 KB a hit for names of a few Chinese characters; SearchTreeGetCost tells the total);
-// SearchTreeFree releases them.
+// follow in each hit (at most 64 second and 256 second-and-third characters a hit, and 2^20
+// of the latter over all answers; about 250 bytes a hit for names of a few Chinese characters;
+// SearchTreeGetCost tells the total); SearchTreeFree releases them.
 void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates, Array* nameHits,
                       Array* phoneHits);
 
