@@ -8,7 +8,7 @@
 // cpu_p99_us by the time the thread ran (on a shared machine the wall clock also counts the
 // time other programs held the processor). Goals: p99 under 0.5 ms at 10,000 titles for every
 // kind (goal_p99_<kind>: 0.5 ms over the wall-clock p99, 1.0 or more when met), and
-// allocs/key 0 once warmed up.
+// allocs/key 0 once warmed up. kept_MB is what the engine holds of earlier searches then.
 //
 // BM_Adversarial: one long name against a query that nearly matches it, the kind of input
 // that used to make a single search exponential. Each case runs in a child process under a
@@ -262,6 +262,8 @@ void BM_Keystroke(benchmark::State& state) {
 #ifdef ORV_COUNTS_ALLOCATIONS
     state.counters["allocs/key"] = static_cast<double>(allocations) / strokes;
 #endif
+    // What the engine keeps of earlier searches (first keystrokes' answers and the last hits).
+    state.counters["kept_MB"] = static_cast<double>(SearchTreeGetCost().answerBytes) / (1 << 20);
 }
 
 void KeystrokeArguments(benchmark::internal::Benchmark* b) {

@@ -386,6 +386,25 @@ bool LastNode(const CharReading& x, const PathNode& at, const QueryChar& c, int3
     return true;
 }
 
+// The characters (bits of folded value & 63) that LastNode can take after the node for a
+// letter or a digit: the next letter of its reading, or a first letter at the next position
+// that is not a symbol.
+uint64_t FollowingCharacters(const PathNode& at, int32_t n) {
+    uint64_t following = 0;
+    auto add = [&](char16_t folded) { following |= uint64_t{1} << (folded & 63); };
+    const CharReading x = CharAt(at.p);
+    if (at.r < x.count && at.l + 1 < gSyllableLength[x.readings[at.r]]) add(gSyllableFolded[x.readings[at.r]][at.l + 1]);
+    const int32_t next = NextPlain(at.p + 1, n);
+    if (next < n) {
+        const CharReading y = CharAt(next);
+        if (y.count == 0) add(NameFold(y.ch));
+        for (int32_t r = 0; r < y.count; ++r) {
+            if (gSyllableLength[y.readings[r]] > 0) add(gSyllableFolded[y.readings[r]][0]);
+        }
+    }
+    return following;
+}
+
 // Calls visit(s, x, r) for every start that takes the first query character, in the search's
 // order (the earliest position, its last reading first), until it answers true.
 template <class Visit>
@@ -573,48 +592,30 @@ bool Extend(const SearchData* data, MatchScore* score) {
     return true;
 }
 
-uint64_t SecondCharacters(const SearchData* data, int32_t from) {
-    const int32_t n = std::min(data->nameLen, kMaxMatchedName);
+// Makes the entry's name the one at hand; answers the characters of it that are matched.
+static int32_t TakeName(const SearchData* data) {
     gText = data->pName;
     gCodes = ReadingCodes(data);
-    const QueryChar& q0 = gQuery[0];
-    uint64_t seconds = 0;
-    auto add = [&](char16_t folded) { seconds |= uint64_t{1} << (folded & 63); };
-    // As MatchTwo goes: a start taking the first character, then the first letter of a reading
-    // at the next position that is no symbol, or the second letter of the start's reading.
-    for (int32_t s = std::max(from, 0); s < n; ++s) {
-        const CharReading x = CharAt(s);
-        for (int32_t r = 0; r < std::max(x.count, 1); ++r) {
-            if (!LetterTest(x, r, 0, q0)) continue;
-            if (r < x.count && gSyllableLength[x.readings[r]] > 1) add(gSyllableFolded[x.readings[r]][1]);
-            const int32_t next = NextPlain(s + 1, n);
-            if (next >= n) continue;
-            const CharReading y = CharAt(next);
-            if (y.count == 0) add(NameFold(y.ch));
-            for (int32_t r2 = 0; r2 < y.count; ++r2) {
-                if (gSyllableLength[y.readings[r2]] > 0) add(gSyllableFolded[y.readings[r2]][0]);
-            }
-        }
-    }
-    return seconds;
+    return std::min(data->nameLen, kMaxMatchedName);
 }
 
 int32_t SecondMatches(const SearchData* data, int32_t from, SecondMatch* out) {
-    const int32_t n = std::min(data->nameLen, kMaxMatchedName);
-    gText = data->pName;
-    gCodes = ReadingCodes(data);
+    const int32_t n = TakeName(data);
     int32_t count = 0;
     bool overflow = false;
     // The first path of MatchTwo's order that takes a character is its match: keep the first.
+    // What can follow the two gathers over every path, as MatchThree tries them all.
     auto take = [&](char16_t folded, const PathNode* nodes) {
-        for (int32_t i = 0; i < count; ++i) {
-            if (out[i].folded == folded) return;
+        int32_t i = 0;
+        while (i < count && out[i].folded != folded) ++i;
+        if (i == count) {
+            if (count == kMaxSecondMatches) {
+                overflow = true;
+                return;
+            }
+            out[count++] = SecondMatch{folded, ShortPathScore(data, nodes, 2, false), 0};
         }
-        if (count == kMaxSecondMatches) {
-            overflow = true;
-            return;
-        }
-        out[count++] = SecondMatch{folded, ShortPathScore(data, nodes, 2, false)};
+        out[i].thirds |= FollowingCharacters(nodes[1], n);
     };
     ForEachStart(std::clamp(from, 0, n), n, [&](int32_t s, const CharReading& x, int32_t r) {
         // As LastNode: the next position's last reading that takes the character, else the
@@ -635,6 +636,66 @@ int32_t SecondMatches(const SearchData* data, int32_t from, SecondMatch* out) {
         if (r < x.count && gSyllableLength[x.readings[r]] > 1) {
             const PathNode nodes[2] = {{s, r, 0}, {s, r, 1}};
             take(gSyllableFolded[x.readings[r]][1], nodes);
+        }
+        return overflow;
+    });
+    return overflow ? -1 : count;
+}
+
+int32_t ThirdMatches(const SearchData* data, int32_t from, ThirdMatch* out) {
+    const int32_t n = TakeName(data);
+    int32_t count = 0;
+    bool overflow = false;
+    // As SecondMatches, one node deeper: the first path of MatchThree's order that takes two
+    // characters is their match, and what can follow gathers over every path.
+    auto take = [&](char16_t second, char16_t third, const PathNode* nodes) {
+        int32_t i = 0;
+        while (i < count && (out[i].second != second || out[i].third != third)) ++i;
+        if (i == count) {
+            if (count == kMaxThirdMatches) {
+                overflow = true;
+                return;
+            }
+            out[count++] = ThirdMatch{second, third, PackScore(ShortPathScore(data, nodes, 3, false)), 0};
+        }
+        out[i].fourths |= FollowingCharacters(nodes[2], n);
+    };
+    ForEachStart(std::clamp(from, 0, n), n, [&](int32_t s, const CharReading& x, int32_t r) {
+        const int32_t next = NextPlain(s + 1, n);
+        const CharReading y = next < n ? CharAt(next) : CharReading{0, 0, nullptr};
+        // Second nodes in MatchThree's order: the next position's readings from the last, then
+        // the next letter of this one.
+        for (int32_t option = next < n ? std::max(y.count, 1) : 0; option >= 0 && !overflow; --option) {
+            const bool atNext = option > 0;
+            const CharReading& z = atNext ? y : x;
+            PathNode nodes[3] = {{s, r, 0}, {atNext ? next : s, atNext ? option - 1 : r, atNext ? 0 : 1}, {}};
+            char16_t second = 0;
+            if (atNext && z.count == 0) {
+                second = NameFold(z.ch);
+            } else if (nodes[1].r < z.count && nodes[1].l < gSyllableLength[z.readings[nodes[1].r]]) {
+                second = gSyllableFolded[z.readings[nodes[1].r]][nodes[1].l];
+            } else {
+                continue;
+            }
+            // Third nodes in LastNode's order: the next position's readings from the last, then
+            // the next letter.
+            const int32_t after = NextPlain(nodes[1].p + 1, n);
+            if (after < n) {
+                const CharReading w = CharAt(after);
+                if (w.count == 0) {
+                    nodes[2] = PathNode{after, 0, 0};
+                    take(second, NameFold(w.ch), nodes);
+                }
+                for (int32_t r3 = w.count - 1; r3 >= 0; --r3) {
+                    if (gSyllableLength[w.readings[r3]] == 0) continue;
+                    nodes[2] = PathNode{after, r3, 0};
+                    take(second, gSyllableFolded[w.readings[r3]][0], nodes);
+                }
+            }
+            if (nodes[1].r < z.count && nodes[1].l + 1 < gSyllableLength[z.readings[nodes[1].r]]) {
+                nodes[2] = PathNode{nodes[1].p, nodes[1].r, nodes[1].l + 1};
+                take(second, gSyllableFolded[z.readings[nodes[1].r]][nodes[1].l + 1], nodes);
+            }
         }
         return overflow;
     });

@@ -37,6 +37,21 @@ struct MatchScore {
 };
 constexpr int32_t kSpelledBefore = 1 << 16;
 
+// A match's score in 32 bits, for the many that searches keep: start and end (under
+// kMaxMatchedName), the flags, and of the trail what its position (the end) does not say.
+using PackedScore = uint32_t;
+static_assert(kMaxMatchedName <= 1024, "positions must fit 10 bits");
+inline PackedScore PackScore(const MatchScore& score) {
+    return static_cast<uint32_t>(score.start) | static_cast<uint32_t>(score.end) << 10 | uint32_t{score.full} << 20 |
+           uint32_t{score.whole} << 21 | static_cast<uint32_t>(score.trail & 63) << 22 |
+           uint32_t{(score.trail & kSpelledBefore) != 0} << 28;
+}
+inline MatchScore UnpackScore(PackedScore packed) {
+    const auto end = static_cast<int32_t>((packed >> 10) & 1023);
+    const int32_t trail = (end * 64 + static_cast<int32_t>((packed >> 22) & 63)) | ((packed >> 28) & 1 ? kSpelledBefore : 0);
+    return MatchScore{static_cast<int32_t>(packed & 1023), end, ((packed >> 20) & 1) != 0, ((packed >> 21) & 1) != 0, trail};
+}
+
 // Reads a query (spaces removed) for the matches that follow, under this remap (or none).
 void PrepareQuery(const char16_t* remap, const SearchData* query);
 
@@ -52,23 +67,38 @@ bool Match(const SearchData* data, MatchScore* score, bool keepPath, int32_t fro
 // leaves the score as it was: Match from its start decides.
 bool Extend(const SearchData* data, MatchScore* score);
 
-// For a prepared query of one character: the characters that can follow it in a match of the
-// entry's name starting at `from` or later, as a set of bits (folded value & 63). A second
-// query character that is a letter or a digit and whose bit is not set cannot match.
-uint64_t SecondCharacters(const SearchData* data, int32_t from);
-
-// The match of a two-character query, for one second character (its folded value).
+// The match of a two-character query, for one second character (its folded value), and the
+// characters that can follow the two in any match of the name (bits of folded value & 63): a
+// third letter or digit whose bit is not set cannot match.
 struct SecondMatch {
     char16_t folded;
     MatchScore score;
+    uint64_t thirds;
 };
 constexpr int32_t kMaxSecondMatches = 64;
 
 // For a prepared query of one character: for every character that can follow it, the match
 // that Match would make of the two from `from` (second characters that are neither wide nor
-// symbols), written to out in no particular order. Answers their number, or -1 when more
-// than kMaxSecondMatches differ (Match then decides).
+// symbols) with its third characters, written to out in no particular order. Answers their
+// number, or -1 when more than kMaxSecondMatches differ (Match then decides).
 int32_t SecondMatches(const SearchData* data, int32_t from, SecondMatch* out);
+
+// The match of a three-character query, for one second and third character (folded values),
+// and the characters that can follow the three in any match of the name (bits of folded value
+// & 63).
+struct ThirdMatch {
+    char16_t second;
+    char16_t third;
+    PackedScore score;
+    uint64_t fourths;
+};
+constexpr int32_t kMaxThirdMatches = 256;
+
+// For a prepared query of one character: for every two characters that can follow it (letters
+// or digits of the name), the match that Match would make of the three from `from`, written to
+// out in no particular order. Answers their number, or -1 when more than kMaxThirdMatches
+// differ (Match then decides).
+int32_t ThirdMatches(const SearchData* data, int32_t from, ThirdMatch* out);
 
 // The node codes (position x 64 + reading x 8 + letter) of the path of the last match made
 // with keepPath, first node first.

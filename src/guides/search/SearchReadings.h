@@ -34,6 +34,16 @@ void Reserve(T*& buffer, int32_t& capacity, int32_t need) {
     capacity = grown;
 }
 
+// Gives a buffer room for exactly `size` items (at least one); what it held is dropped.
+template <typename T>
+void Resize(T*& buffer, int32_t& capacity, int32_t size) {
+    const int32_t want = size > 0 ? size : 1;
+    if (want == capacity) return;
+    std::free(buffer);
+    buffer = Allocate<T>(static_cast<size_t>(want));
+    capacity = want;
+}
+
 template <typename T>
 void Release(T*& buffer, int32_t& capacity) {
     std::free(buffer);

@@ -61,11 +61,15 @@ int32_t ListOfSyllable(int32_t syllable) {
 // and the substring search. It only grows, so that a warmed-up search allocates nothing;
 // SearchTreeFree releases it.
 
+// With the entry's id and rank in it, so that narrowing, sorting and listing the hits read
+// these records only, not the entries spread over memory.
 struct HitRecord {
     SearchData* data;
     uint32_t order;  // HitOrder of the match
     int32_t start;   // where the match starts
     int32_t trail;   // where its path ends (MatchScore::trail)
+    int32_t id;      // the entry's
+    uint32_t rank;   // the entry's, once RankHits has run
 };
 
 // Exact positions, not the packed score's bytes: a match far into a long name ranks by where
@@ -76,6 +80,17 @@ constexpr int32_t kOrderBits = 2 * kPositionBits + 2;
 
 HitRecord* gHits = nullptr;
 int32_t gHitCapacity = 0;
+// What can follow a hit, when a search read it from a first keystroke's answer: the next
+// characters (bits of folded value & 63), and after two characters the run of its
+// three-character matches in that answer (count -1: unknown).
+struct HitFollow {
+    uint64_t next;
+    int32_t from;
+    int32_t count;
+};
+constexpr HitFollow kFollowUnknown{~uint64_t{0}, 0, -1};
+HitFollow* gHitFollows = nullptr;
+int32_t gHitFollowCapacity = 0;
 
 // Sorting hits: the order of each with its entry's rank below it, and the hit's index.
 struct SortWord {
@@ -96,6 +111,7 @@ int32_t gFailureCapacity = 0;
 void FreeScratch() {
     FreeMatchScratch();
     Release(gHits, gHitCapacity);
+    Release(gHitFollows, gHitFollowCapacity);
     Release(gSortWords, gSortWordCapacity);
     Release(gSortSpare, gSortSpareCapacity);
     Release(gPattern, gPatternCapacity);
@@ -204,14 +220,13 @@ void RadixPass(int32_t count, int32_t shift) {
 // and positions, then by the sort keys of their names, which the ranks of their entries stand
 // for (equal names by id).
 void SortHits(int32_t count) {
-    RankEntries();
     Reserve(gSortWords, gSortWordCapacity, count + 1);
     uint32_t highestRank = 0;
-    for (int32_t i = 0; i < count; ++i) highestRank = std::max(highestRank, EntryOf(gHits[i].data)->rank);
+    for (int32_t i = 0; i < count; ++i) highestRank = std::max(highestRank, gHits[i].rank);
     int32_t rankBits = 1;
     while (rankBits < 32 && (highestRank >> rankBits) != 0) ++rankBits;
     for (int32_t i = 0; i < count; ++i) {
-        const uint64_t key = (uint64_t{gHits[i].order} << rankBits) | EntryOf(gHits[i].data)->rank;
+        const uint64_t key = (uint64_t{gHits[i].order} << rankBits) | gHits[i].rank;
         gSortWords[i] = SortWord{key, static_cast<uint32_t>(i)};
     }
     if (count < 256) {
@@ -235,22 +250,23 @@ bool IsNameHit(const HitRecord* hits, int32_t count, int32_t id) {
     int32_t hi = count;
     while (lo < hi) {
         const int32_t mid = lo + (hi - lo) / 2;
-        if (hits[mid].data->id < id) lo = mid + 1; else hi = mid;
+        if (hits[mid].id < id) lo = mid + 1; else hi = mid;
     }
-    return lo < count && hits[lo].data->id == id;
+    return lo < count && hits[lo].id == id;
 }
 
 // The last search by first-letter list: its tree, its query and its hits in id order. Any
 // change of entries, remap or readings forgets it.
+// Ranks stay valid with it: they change only with the entries.
 struct LastSearch {
     const SearchTree* tree = nullptr;
-    SearchData** hits = nullptr;
-    int32_t* starts = nullptr;  // where the match of each hit started
-    int32_t startCapacity = 0;
-    int32_t* trails = nullptr;  // and where it ended
-    int32_t trailCapacity = 0;
+    HitRecord* hits = nullptr;
     int32_t count = 0;
     int32_t capacity = 0;
+    HitFollow* follows = nullptr;  // per hit, what can follow, when `followsKnown`
+    int32_t followCapacity = 0;
+    bool followsKnown = false;
+    const ThirdMatch* thirdMatches = nullptr;  // what HitFollow::from counts in
     char16_t* query = nullptr;
     int32_t queryLength = 0;
     int32_t queryCapacity = 0;
@@ -268,18 +284,23 @@ struct FirstKeyAnswer {
     int32_t hitCapacity = 0;
     int32_t* ids = nullptr;  // in result order
     int32_t idCapacity = 0;
-    uint64_t* seconds = nullptr;  // per hit, SecondCharacters from its start
-    int32_t secondCapacity = 0;
-    // Per hit, where its two-character matches begin in `pairs` and how many (-1: unknown),
-    // so that the second keystroke reads a few packed records instead of every name.
-    struct PairSpan {
-        int32_t from;
-        int32_t count;
+    // The two-character matches of the hits grouped by second character (folded value & 63),
+    // each group in hit order: a second keystroke reads one run of packed records instead of
+    // every name. A hit with more second characters than are kept is in every group, unknown.
+    struct PairMatch {
+        int32_t hit;       // index in `hits`
+        bool known;        // false: Match decides
+        char16_t folded;   // the second character
+        PackedScore score;  // the match of the two
+        HitFollow follow;
     };
-    PairSpan* spans = nullptr;
-    int32_t spanCapacity = 0;
-    SecondMatch* pairs = nullptr;
+    int32_t groupStarts[65] = {};
+    PairMatch* pairs = nullptr;
     int32_t pairCapacity = 0;
+    // Each hit's three-character matches in hit order, by second character, for a third
+    // keystroke: HitFollow::from and count of a pair name its run.
+    ThirdMatch* thirds = nullptr;
+    int32_t thirdCapacity = 0;
     int32_t count = 0;
 };
 constexpr int32_t kFirstKeySlots = 48;
@@ -295,24 +316,81 @@ const FirstKeyAnswer* FindFirstKey(const SearchTree* tree, char16_t key) {
     return nullptr;
 }
 
+// At most this many three-character matches (16 bytes each) are kept over all answers.
+constexpr int32_t kMaxKeptThirds = 1 << 20;
+static_assert(sizeof(ThirdMatch) == 16, "the budget counts 16 bytes a match");
+
+// The two- and three-character matches of the hits in hit order, before they are grouped
+// and copied into an answer of their size: an answer grows no buffer as it is made.
+FirstKeyAnswer::PairMatch* gPairScratch = nullptr;
+int32_t gPairScratchCapacity = 0;
+ThirdMatch* gThirdScratch = nullptr;
+int32_t gThirdScratchCapacity = 0;
+
 // Keeps the answer of the search just made (its query prepared): gHits in id order,
 // gSortWords its order.
 const FirstKeyAnswer* KeepFirstKey(const SearchTree* tree, char16_t key, int32_t count) {
+    constexpr int32_t kGroups = 64;
     FirstKeyAnswer& answer = gFirstKeys[gFirstKeyNext];
     gFirstKeyNext = (gFirstKeyNext + 1) % kFirstKeySlots;
     Reserve(answer.hits, answer.hitCapacity, count + 1);
     Reserve(answer.ids, answer.idCapacity, count + 1);
-    Reserve(answer.seconds, answer.secondCapacity, count + 1);
-    Reserve(answer.spans, answer.spanCapacity, count + 1);
     if (count > 0) std::memcpy(answer.hits, gHits, static_cast<size_t>(count) * sizeof(HitRecord));
-    int32_t pairCount = 0;
+    int32_t made = 0;
+    int32_t thirdCount = 0;
+    // Three-character matches are kept up to a budget shared by every kept answer.
+    int32_t thirdRoom = kMaxKeptThirds;
+    for (const FirstKeyAnswer& other : gFirstKeys) {
+        if (&other != &answer) thirdRoom -= other.thirdCapacity;
+    }
+    int32_t* sizes = answer.groupStarts + 1;
+    std::fill(answer.groupStarts, answer.groupStarts + kGroups + 1, 0);
     for (int32_t i = 0; i < count; ++i) {
-        answer.ids[i] = gHits[gSortWords[i].index].data->id;
-        answer.seconds[i] = SecondCharacters(gHits[i].data, gHits[i].start);
-        Reserve(answer.pairs, answer.pairCapacity, pairCount + kMaxSecondMatches);
-        const int32_t made = SecondMatches(gHits[i].data, gHits[i].start, answer.pairs + pairCount);
-        answer.spans[i] = FirstKeyAnswer::PairSpan{pairCount, made};
-        pairCount += std::max(made, 0);
+        answer.ids[i] = gHits[gSortWords[i].index].id;
+        SecondMatch matches[kMaxSecondMatches];
+        const int32_t found = SecondMatches(gHits[i].data, gHits[i].start, matches);
+        Reserve(gPairScratch, gPairScratchCapacity, made + std::max(found, 1));
+        if (found < 0) {
+            gPairScratch[made++] = FirstKeyAnswer::PairMatch{i, false, 0, 0, kFollowUnknown};
+            for (int32_t g = 0; g < kGroups; ++g) ++sizes[g];
+            continue;
+        }
+        ThirdMatch thirds[kMaxThirdMatches];
+        int32_t threes = ThirdMatches(gHits[i].data, gHits[i].start, thirds);
+        if (threes > thirdRoom - thirdCount) threes = -1;  // over the budget: Match decides
+        if (threes > 0) {
+            std::sort(thirds, thirds + threes, [](const ThirdMatch& a, const ThirdMatch& b) { return a.second < b.second; });
+            Reserve(gThirdScratch, gThirdScratchCapacity, thirdCount + threes);
+            std::memcpy(gThirdScratch + thirdCount, thirds, static_cast<size_t>(threes) * sizeof(ThirdMatch));
+        }
+        for (int32_t k = 0; k < found; ++k) {
+            HitFollow follow{matches[k].thirds, 0, -1};
+            if (threes >= 0) {
+                int32_t from = 0;
+                while (from < threes && thirds[from].second < matches[k].folded) ++from;
+                int32_t to = from;
+                while (to < threes && thirds[to].second == matches[k].folded) ++to;
+                follow = HitFollow{matches[k].thirds, thirdCount + from, to - from};
+            }
+            gPairScratch[made++] = FirstKeyAnswer::PairMatch{i, true, matches[k].folded, PackScore(matches[k].score), follow};
+            ++sizes[matches[k].folded & (kGroups - 1)];
+        }
+        thirdCount += std::max(threes, 0);
+    }
+    for (int32_t g = 0; g < kGroups; ++g) answer.groupStarts[g + 1] += answer.groupStarts[g];
+    // Sized to what they hold: these stay as long as the answer.
+    Resize(answer.thirds, answer.thirdCapacity, thirdCount);
+    if (thirdCount > 0) std::memcpy(answer.thirds, gThirdScratch, static_cast<size_t>(thirdCount) * sizeof(ThirdMatch));
+    Resize(answer.pairs, answer.pairCapacity, answer.groupStarts[kGroups]);
+    int32_t next[kGroups];
+    std::copy(answer.groupStarts, answer.groupStarts + kGroups, next);
+    for (int32_t k = 0; k < made; ++k) {
+        const FirstKeyAnswer::PairMatch& pair = gPairScratch[k];
+        if (pair.known) {
+            answer.pairs[next[pair.folded & (kGroups - 1)]++] = pair;
+        } else {
+            for (int32_t g = 0; g < kGroups; ++g) answer.pairs[next[g]++] = pair;
+        }
     }
     answer.tree = tree;
     answer.key = key;
@@ -341,18 +419,21 @@ void ForgetLastSearch() {
     for (FirstKeyAnswer& answer : gFirstKeys) answer.tree = nullptr;
 }
 
-void RememberSearch(const SearchTree* tree, const SearchData* query, const HitRecord* hits, int32_t count) {
+// follows: per hit, what can follow it (from) and where its next matches are (thirdMatches);
+// none when unknown.
+void RememberSearch(const SearchTree* tree, const SearchData* query, const HitRecord* hits, const HitFollow* follows,
+                    const ThirdMatch* thirdMatches, int32_t count) {
     if (!query || query->nameLen == 0) {
         ForgetLastSearch();
         return;
     }
     Reserve(gLast.hits, gLast.capacity, count + 1);
-    Reserve(gLast.starts, gLast.startCapacity, count + 1);
-    Reserve(gLast.trails, gLast.trailCapacity, count + 1);
-    for (int32_t i = 0; i < count; ++i) {
-        gLast.hits[i] = hits[i].data;
-        gLast.starts[i] = hits[i].start;
-        gLast.trails[i] = hits[i].trail;
+    if (count > 0) std::memcpy(gLast.hits, hits, static_cast<size_t>(count) * sizeof(HitRecord));
+    gLast.followsKnown = follows != nullptr;
+    gLast.thirdMatches = thirdMatches;
+    if (follows) {
+        Reserve(gLast.follows, gLast.followCapacity, count + 1);
+        if (count > 0) std::memcpy(gLast.follows, follows, static_cast<size_t>(count) * sizeof(HitFollow));
     }
     Reserve(gLast.query, gLast.queryCapacity, query->nameLen);
     std::memcpy(gLast.query, query->pName, query->nameLen * sizeof(char16_t));
@@ -374,23 +455,36 @@ inline void PrefetchEntry(const SearchData* data) {
 
 void FreeLastSearch() {
     std::free(gLast.hits);
-    std::free(gLast.starts);
-    std::free(gLast.trails);
+    std::free(gLast.follows);
     std::free(gLast.query);
     gLast = LastSearch{};
     for (FirstKeyAnswer& answer : gFirstKeys) {
         std::free(answer.hits);
         std::free(answer.ids);
-        std::free(answer.seconds);
-        std::free(answer.spans);
         std::free(answer.pairs);
+        std::free(answer.thirds);
         answer = FirstKeyAnswer{};
     }
     gFirstKeyNext = 0;
     gLastFirstKey = nullptr;
+    Release(gPairScratch, gPairScratchCapacity);
+    Release(gThirdScratch, gThirdScratchCapacity);
     std::free(gPhones.pattern);
     std::free(gPhones.holders);
     gPhones = LastPhones{};
+}
+
+// The bytes that the kept answers of searches hold.
+int64_t KeptBytes() {
+    int64_t bytes = int64_t{gLast.capacity} * int64_t{sizeof(HitRecord)} + int64_t{gLast.followCapacity} * int64_t{sizeof(HitFollow)} +
+                    int64_t{gPairScratchCapacity} * int64_t{sizeof(FirstKeyAnswer::PairMatch)} +
+                    int64_t{gThirdScratchCapacity} * int64_t{sizeof(ThirdMatch)};
+    for (const FirstKeyAnswer& answer : gFirstKeys) {
+        bytes += int64_t{answer.hitCapacity} * int64_t{sizeof(HitRecord)} + int64_t{answer.idCapacity} * 4 +
+                 int64_t{answer.pairCapacity} * int64_t{sizeof(FirstKeyAnswer::PairMatch)} +
+                 int64_t{answer.thirdCapacity} * int64_t{sizeof(ThirdMatch)};
+    }
+    return bytes;
 }
 
 // Appends to phoneHits the entries whose phones hold the prepared pattern (gPattern) and that
@@ -545,7 +639,7 @@ int64_t MatchName(SearchTree* tree, const SearchData* data, const SearchData* qu
 
 SearchTreeCost SearchTreeGetCost() {
     CheckThread();
-    return SearchTreeCost{MatchScratchBytes(), MatchWork()};
+    return SearchTreeCost{MatchScratchBytes(), MatchWork(), KeptBytes()};
 }
 
 void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates, Array* nameHits,
@@ -575,43 +669,93 @@ void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates
         Reserve(gHits, gHitCapacity, hitCount + 1);
         if (hitCount > 0) std::memcpy(gHits, known->hits, static_cast<size_t>(hitCount) * sizeof(HitRecord));
     }
-    // A second letter or digit after a first keystroke: the candidates that cannot take it
-    // are known from the first keystroke's answer.
-    const uint64_t* seconds = nullptr;
-    uint64_t secondBit = 0;
+    // A second letter or digit after a first keystroke: the first keystroke's answer holds
+    // the matches of the two, grouped by the second character.
+    const FirstKeyAnswer::PairMatch* pairs = nullptr;
+    const FirstKeyAnswer::PairMatch* pairsEnd = nullptr;
     char16_t secondFolded = 0;
-    if (narrowing && gLastFirstKey && gLast.queryLength == 1 && q->nameLen == 2) {
+    if (narrowing && gLastFirstKey && gLast.queryLength == 1 && q->nameLen == 2 && gLast.count == gLastFirstKey->count) {
         const QueryChar q1 = ReadQueryChar(q->pName[1]);
         if (!q1.wide && !q1.symbol) {
-            seconds = gLastFirstKey->seconds;
-            secondBit = uint64_t{1} << (q1.folded & 63);
+            pairs = gLastFirstKey->pairs + gLastFirstKey->groupStarts[q1.folded & 63];
+            pairsEnd = gLastFirstKey->pairs + gLastFirstKey->groupStarts[(q1.folded & 63) + 1];
             secondFolded = q1.folded;
+        }
+    }
+    const bool seconds = pairs != nullptr;
+    // A letter or digit typed after a search that knew what can follow each of its hits: the
+    // hits that cannot take it are passed over unread. After two characters read from a first
+    // keystroke's answer, the answer also holds the matches of the three.
+    const HitFollow* follows = nullptr;
+    uint64_t nextBit = 0;
+    char16_t nextFolded = 0;
+    if (narrowing && gLast.followsKnown && gLast.queryLength + 1 == q->nameLen) {
+        const QueryChar c = ReadQueryChar(q->pName[q->nameLen - 1]);
+        if (!c.wide && !c.symbol) {
+            follows = gLast.follows;
+            nextBit = uint64_t{1} << (c.folded & 63);
+            nextFolded = c.folded;
+        }
+    }
+    const ThirdMatch* thirdMatches = follows && q->nameLen == 3 ? gLast.thirdMatches : nullptr;
+    const bool learnsFollows = seconds || thirdMatches;
+    auto keepHit = [&](SearchData* data, const MatchScore& score, const HitRecord* last, const HitFollow& follow) {
+        Reserve(gHits, gHitCapacity, hitCount + 1);
+        gHits[hitCount] = HitRecord{data, HitOrder(score), score.start, score.trail, last ? last->id : data->id,
+                                    last ? last->rank : 0};
+        if (learnsFollows) {
+            Reserve(gHitFollows, gHitFollowCapacity, hitCount + 1);
+            gHitFollows[hitCount] = follow;
+        }
+        ++hitCount;
+    };
+    for (; pairs != pairsEnd; ++pairs) {
+        const HitRecord* last = &gLast.hits[pairs->hit];
+        MatchScore score = UnpackScore(pairs->score);
+        if (pairs->known) {
+            // The group also holds the characters that share its bits.
+            if (pairs->folded == secondFolded) keepHit(last->data, score, last, pairs->follow);
+        } else if (Match(last->data, &score, false, last->start)) {
+            keepHit(last->data, score, last, kFollowUnknown);
         }
     }
     // One character more than a query of two or more: the last match, when its path goes on
     // with the new character, is the new match without a pass over the name.
     const bool extending = narrowing && gLast.queryLength >= 2 && gLast.queryLength + 1 == q->nameLen;
-    for (int32_t i = 0; !known && i < candidateCount; ++i) {
-        if (narrowing && !seconds && i + kPrefetchAhead < candidateCount) PrefetchEntry(gLast.hits[i + kPrefetchAhead]);
-        if (seconds && !(seconds[i] & secondBit)) continue;
-        SearchData* data = narrowing ? gLast.hits[i] : DataAt(list, i);
-        MatchScore score{narrowing ? gLast.starts[i] : 0, 0, false, false, extending ? gLast.trails[i] : 0};
-        bool pairKnown = false;
-        if (seconds && gLastFirstKey->spans[i].count >= 0) {
-            const FirstKeyAnswer::PairSpan span = gLastFirstKey->spans[i];
-            const SecondMatch* pair = gLastFirstKey->pairs + span.from;
-            const SecondMatch* end = pair + span.count;
-            while (pair != end && pair->folded != secondFolded) ++pair;
-            if (pair == end) continue;  // the list is complete: no match
-            score = pair->score;
-            pairKnown = true;
+    for (int32_t i = 0; !known && !seconds && i < candidateCount; ++i) {
+        if (narrowing && i + kPrefetchAhead < candidateCount) {
+            // Ask for what this candidate will read: its run of matches, or its entry.
+            const int32_t ahead = i + kPrefetchAhead;
+            if (thirdMatches && follows[ahead].count >= 0) {
+                __builtin_prefetch(thirdMatches + follows[ahead].from);
+            } else if (!follows || (follows[ahead].next & nextBit)) {
+                PrefetchEntry(gLast.hits[ahead].data);
+            }
         }
-        const bool extended = pairKnown || (extending && Extend(data, &score));
-        if (!extended && q->nameLen > 0 && !Match(data, &score, false, narrowing ? gLast.starts[i] : 0)) continue;
-        Reserve(gHits, gHitCapacity, hitCount + 1);
-        gHits[hitCount++] = HitRecord{data, HitOrder(score), score.start, score.trail};
+        if (follows && !(follows[i].next & nextBit)) continue;
+        const HitRecord* last = narrowing ? &gLast.hits[i] : nullptr;
+        if (thirdMatches && follows[i].count >= 0) {
+            const ThirdMatch* match = thirdMatches + follows[i].from;
+            const ThirdMatch* end = match + follows[i].count;
+            while (match != end && match->third != nextFolded) ++match;
+            // The run is complete: a character it lacks does not match.
+            if (match != end) keepHit(last->data, UnpackScore(match->score), last, HitFollow{match->fourths, 0, -1});
+            continue;
+        }
+        SearchData* data = last ? last->data : DataAt(list, i);
+        MatchScore score{last ? last->start : 0, 0, false, false, extending ? last->trail : 0};
+        const bool extended = extending && Extend(data, &score);
+        if (!extended && q->nameLen > 0 && !Match(data, &score, false, last ? last->start : 0)) continue;
+        keepHit(data, score, last, kFollowUnknown);
     }
-    RememberSearch(tree, candidates == nullptr ? q : nullptr, gHits, hitCount);
+    // Hits found from scratch take their ranks from their entries, which were just matched;
+    // narrowed ones carry theirs.
+    if (!narrowing && !known) {
+        RankEntries();
+        for (int32_t i = 0; i < hitCount; ++i) gHits[i].rank = EntryOf(gHits[i].data)->rank;
+    }
+    RememberSearch(tree, candidates == nullptr ? q : nullptr, gHits, learnsFollows ? gHitFollows : nullptr,
+                   seconds ? gLastFirstKey->thirds : nullptr, hitCount);
 
     if (phoneHits) {
         // Phones are matched against the query as typed, spaces kept.
@@ -627,7 +771,7 @@ void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates
     }
     SortHits(hitCount);
     if (firstKey) gLastFirstKey = KeepFirstKey(tree, q->pName[0], hitCount);
-    for (int32_t i = 0; i < hitCount; ++i) nameHits->Append(nameHits, gHits[gSortWords[i].index].data->id);
+    for (int32_t i = 0; i < hitCount; ++i) nameHits->Append(nameHits, gHits[gSortWords[i].index].id);
 }
 
 // The common start of the text outputs: no positions, an empty text, and the entry (or none).

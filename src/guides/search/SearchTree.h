@@ -73,8 +73,10 @@ void SearchTreeSetMatchFunc(SearchTree* tree, const char16_t* matchFunc);
 // entries to look at; they must be entries of this tree. Callers pass the result arrays empty.
 // Searches keep, process-wide until the entries, the remap or the readings change, the last
 // search's hits (a longer query narrows them), the phones that held the last phone text and the
-// answers of up to 48 one-character queries (about 36 bytes a hit); SearchTreeFree releases
-// them.
+// answers of up to 48 one-character queries with the matches of the two characters that can
+// follow in each hit (at most 64 second and 256 second-and-third characters a hit, and 2^20
+// of the latter over all answers; about 250 bytes a hit for names of a few Chinese characters;
+// SearchTreeGetCost tells the total); SearchTreeFree releases them.
 void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates, Array* nameHits,
                       Array* phoneHits);
 
@@ -93,11 +95,12 @@ int32_t SearchTreeGetPhoneNum(SearchTree* tree, int32_t id, char16_t* out, int32
                               Array* positions);
 
 // What matching costs, for tests and benchmarks of the bounds above: the bytes of scratch
-// space that matches hold now, and the machine words that matches have gone over since the
-// process began.
+// space that matches hold now, the machine words that matches have gone over since the
+// process began, and the bytes that the kept answers of searches hold now.
 struct SearchTreeCost {
     int64_t scratchBytes;
     int64_t matchWords;
+    int64_t answerBytes;
 };
 SearchTreeCost SearchTreeGetCost();
 

@@ -296,8 +296,8 @@ TEST_F(SearchTreeTest, TypingNarrowsExactlyAndForgetsOnChange) {
     EXPECT_EQ(search(u"25").size(), 5u);
 }
 
-// The second and third keystrokes after a first one are answered from what the first kept;
-// every answer, order included, must be the one a search from scratch gives.
+// The second, third and fourth keystrokes after a first one are answered from what the first
+// kept; every answer, order included, must be the one a search from scratch gives.
 TEST_F(SearchTreeTest, KeystrokesAfterAFirstAnswerAsASearchFromScratch) {
     const std::u16string names[] = {u"重庆长寿", u"长沙银行", u"行长", u"b-j北京", u"KFC北京西", u"7天酒店",
                                     u"ＡＢ北碚", u"北京", u"长长长", u"x", u"银杏", u"a1b2"};
@@ -309,23 +309,27 @@ TEST_F(SearchTreeTest, KeystrokesAfterAFirstAnswerAsASearchFromScratch) {
     }
     struct Keys {
         const char16_t* remap;
-        std::u16string firsts, seconds, thirds;
+        std::u16string firsts, seconds, thirds, fourths;
     };
     const Keys cases[] = {
-        {nullptr, u"bczxhkya7", u"abcdefghijklmnopqrstuvwxyz127-", u"aginx"},
-        {u"22233344455566677778889999", u"2456789", u"23456789", u"2469"},
+        {nullptr, u"bczxhkya7", u"abcdefghijklmnopqrstuvwxyz127-", u"aginx-京", u"gnq2"},
+        {u"22233344455566677778889999", u"2456789", u"23456789", u"2469", u"2346"},
+    };
+    // Types the query one keystroke at a time and compares each answer from the second on.
+    auto type = [&](const std::u16string& query) {
+        std::vector<std::vector<int32_t>> seen;
+        for (size_t k = 1; k <= query.size(); ++k) seen.push_back(search(query.substr(0, k)));
+        for (size_t k = 1; k < query.size(); ++k)
+            EXPECT_EQ(seen[k], search(query.substr(0, k + 1), nullptr, &all)) << "keys " << k + 1;
     };
     for (const Keys& keys : cases) {
         SearchTreeSetMatchFunc(&tree, keys.remap);
         for (char16_t a : keys.firsts) {
             for (char16_t b : keys.seconds) {
                 for (char16_t c : keys.thirds) {
-                    const std::u16string typed[] = {{a}, {a, b}, {a, b, c}};
-                    std::vector<std::vector<int32_t>> seen;
-                    for (const auto& query : typed) seen.push_back(search(query));
-                    for (size_t k = 1; k < std::size(typed); ++k)
-                        EXPECT_EQ(seen[k], search(typed[k], nullptr, &all))
-                            << int(a) << " " << int(b) << " " << int(c) << " keys " << k + 1;
+                    SCOPED_TRACE(std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+                    type({a, b, c});
+                    for (char16_t d : keys.fourths) type({a, b, c, d});
                 }
             }
         }
@@ -560,6 +564,38 @@ TEST_F(SearchTreeTest, LongNamesAndQueriesTakeBoundedWork) {
     for (int i = 0; i < 899; ++i) spelled += u"dou";
     EXPECT_EQ(search(spelled + u"du"), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(score(1, spelled + u"du"), (Score{1, 1, 0, 255}));
+}
+
+// A first keystroke keeps the matches of the next two characters of each hit, up to a bound a
+// hit: a name that can follow its first character with more pairs than that is matched
+// instead, with the same answers, and what is kept is released with the tree.
+TEST_F(SearchTreeTest, KeptMatchesOfLongNamesStayBoundedAndAnswerRight) {
+    const std::u16string alnum = u"0123456789abcdefghijklmnopqrstuvwxyz";
+    std::u16string name;
+    for (char16_t b : alnum) {
+        for (char16_t c : alnum) name += std::u16string{u'x', b, c};
+    }
+    add(1, name);
+    add(2, u"x1b北京");
+    add(3, u"xb1");
+    Array all;
+    InitArray(&all);
+    for (int32_t id = 1; id <= 3; ++id) all.Append(&all, reinterpret_cast<intptr_t>(SearchTreeFindData(&tree, id)));
+    for (const std::u16string query : {u"x1bb", u"x1bj", u"xb1x", u"xzzx", u"x00x", u"xq9"}) {
+        // Typed one keystroke at a time first: a search among given candidates starts over.
+        std::vector<std::vector<int32_t>> typed;
+        for (size_t k = 1; k <= query.size(); ++k) typed.push_back(search(query.substr(0, k)));
+        for (size_t k = 1; k <= query.size(); ++k)
+            EXPECT_EQ(typed[k - 1], search(query.substr(0, k), nullptr, &all)) << std::string(query.begin(), query.begin() + k);
+    }
+    search(u"x");
+    const int64_t kept = SearchTreeGetCost().answerBytes;
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 256 << 10);
+    all.Reset(&all);
+    SearchTreeFree(&tree);
+    EXPECT_EQ(SearchTreeGetCost().answerBytes, 0);
+    SearchTreeInit(&tree);
 }
 
 TEST_F(SearchTreeTest, TreeHoldsAtMostTheArrayLimit) {
