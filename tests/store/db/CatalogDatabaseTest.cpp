@@ -416,6 +416,31 @@ TEST_F(CatalogTest, PointReadsFindOnlyObjectRowsAndHoldNoLock) {
     EXPECT_FALSE(CacheCenter::getMddItem("p1"));
 }
 
+TEST_F(CatalogTest, PointReadsOnSeveralThreadsWhileListsAreWrittenAllFindTheirRows) {
+    launch();
+    CacheCenter::cacheJsonListPoi(list(R"([{"id":"fixed","name":"here"}])"));
+    constexpr int kReaders = 3, kReads = 200, kLists = 20;
+    std::atomic<int> failedReads{0};
+    std::vector<std::thread> readers;
+    // Each thread reads through a connection of its own while the writer's list transactions
+    // come and go.
+    for (int r = 0; r < kReaders; ++r)
+        readers.emplace_back([&] {
+            for (int i = 0; i < kReads; ++i) {
+                auto poi = CacheCenter::getPoiItem(std::string("fixed"));
+                if (!poi || poi->name() != "here") ++failedReads;
+            }
+        });
+    for (int l = 0; l < kLists; ++l) {
+        Json records = Json::array();
+        for (int i = 0; i < 50; ++i) records.push_back({{"id", "w" + std::to_string(i)}, {"name", std::to_string(l)}});
+        CacheCenter::cacheJsonListPoi(KSVJson(records));
+    }
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(failedReads, 0);
+    EXPECT_EQ(CacheCenter::getPoiItem(std::string("w49"))->name(), std::to_string(kLists - 1));
+}
+
 TEST_F(CatalogTest, AListsRowsAreStoredAsTheirCompactJsonText) {
     launch();
     // A long row before short ones, texts that need escapes, numbers of every kind, nesting and
