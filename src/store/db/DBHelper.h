@@ -170,23 +170,10 @@ bool itemClassRegistered() {
 // The JSON object of the next row whose "c_json" parses as one; null past the last row.
 std::shared_ptr<KSVJson> nextItemJson(orv::SqliteStatement& resultSet);
 
-// The item of a registered class is what its registration makes (T's own default factory), so
-// a class known at compile time is made directly.
-template <class T>
-std::optional<std::vector<std::shared_ptr<T>>> arrayOfItemClass(orv::SqliteStatement& resultSet) {
-    static_assert(std::is_base_of_v<BaseItem, T>);
-    if (!detail::itemClassRegistered<T>()) return std::nullopt;
-    std::vector<std::shared_ptr<T>> out;
-    while (auto json = nextItemJson(resultSet)) {
-        auto item = std::make_shared<T>();
-        item->initWithJson(std::move(json));
-        out.push_back(std::move(item));
-    }
-    return out;
-}
-
-// The first item arrayOfItemClass would give, reading no further row: null when there is
-// none or the class is not an item class.
+// The item of the next row arrayOfItemClass would give, reading no further row: null past
+// the last row or when the class is not an item class. The item of a registered class is what
+// its registration makes (T's own default factory), so a class known at compile time is made
+// directly.
 template <class T>
 std::shared_ptr<T> firstItemOfClass(orv::SqliteStatement& resultSet) {
     static_assert(std::is_base_of_v<BaseItem, T>);
@@ -196,6 +183,14 @@ std::shared_ptr<T> firstItemOfClass(orv::SqliteStatement& resultSet) {
     auto item = std::make_shared<T>();
     item->initWithJson(std::move(json));
     return item;
+}
+
+template <class T>
+std::optional<std::vector<std::shared_ptr<T>>> arrayOfItemClass(orv::SqliteStatement& resultSet) {
+    if (!detail::itemClassRegistered<T>()) return std::nullopt;
+    std::vector<std::shared_ptr<T>> out;
+    while (auto item = firstItemOfClass<T>(resultSet)) out.push_back(std::move(item));
+    return out;
 }
 
 }  // namespace orv::store
