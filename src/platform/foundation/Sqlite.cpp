@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Log.h"
@@ -213,6 +215,7 @@ SqliteDatabase::SqliteDatabase(sqlite3* db, std::string path) : db_(db), path_(s
 SqliteDatabase::~SqliteDatabase() {
     // Statements must have gone first; sqlite3_close_v2 defers the close until they have, so
     // a forgotten statement never leaves a dangling connection.
+    slotted_.clear();
     cached_.clear();
     if (db_) sqlite3_close_v2(db_);
 }
@@ -294,6 +297,26 @@ SqliteStatement* SqliteDatabase::prepareCached(std::string_view sql) {
     auto statement = std::make_unique<SqliteStatement>(prepare(sql));
     if (!statement->valid()) return nullptr;
     return cached_.emplace(std::string(sql), std::move(statement)).first->second.get();
+}
+
+SqliteStatementSlot::SqliteStatementSlot(std::string sql) : sql_(std::move(sql)) {
+    static std::atomic<size_t> next{0};
+    index_ = next.fetch_add(1, std::memory_order_relaxed);
+}
+
+SqliteStatement* SqliteDatabase::prepareCached(const SqliteStatementSlot& slot) {
+    const size_t index = slot.index();
+    if (index < slotted_.size() && slotted_[index]) {
+        SqliteStatement* kept = slotted_[index];
+        if (kept->failed_ || sqlite3_stmt_busy(kept->stmt_)) kept->reset();
+        return kept;
+    }
+    // Kept with the statements looked up by text, so that both ways share one statement.
+    SqliteStatement* kept = prepareCached(slot.sql());
+    if (!kept) return nullptr;
+    if (index >= slotted_.size()) slotted_.resize(index + 1, nullptr);
+    slotted_[index] = kept;
+    return kept;
 }
 
 int64_t SqliteDatabase::changes() const { return sqlite3_changes64(db_); }

@@ -108,6 +108,19 @@ private:
     bool failed_ = false;
 };
 
+// One statement text with a number of its own, made once by its user (a static), under which
+// every connection keeps that statement: found by an index rather than by hashing the text.
+class SqliteStatementSlot {
+public:
+    explicit SqliteStatementSlot(std::string sql);
+    const std::string& sql() const { return sql_; }
+    size_t index() const { return index_; }
+
+private:
+    std::string sql_;
+    size_t index_;
+};
+
 // How a connection guards itself against use from several threads: serialized (SQLite's own
 // lock around every call), or not at all for a connection whose owner never lets two threads
 // use it at once (a thread's own reader, a writer used only under a lock), which saves a lock
@@ -139,6 +152,10 @@ public:
     // so that a loop of the same statements compiles each once. The reference stays valid
     // until the connection closes; null when the text does not compile.
     SqliteStatement* prepareCached(std::string_view sql);
+    // The same statement for a slot's text, with neither a lookup of the text nor a reset
+    // unless a previous use left it running or failed: its bindings stay, so the caller binds
+    // every parameter.
+    SqliteStatement* prepareCached(const SqliteStatementSlot& slot);
 
     // Rows changed by the last statement; the row id of the last insert.
     int64_t changes() const;
@@ -171,6 +188,8 @@ private:
         size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
     std::unordered_map<std::string, std::unique_ptr<SqliteStatement>, CachedTextHash, std::equal_to<>> cached_;
+    // cached_'s statements by slot index (null where that slot was not used yet).
+    std::vector<SqliteStatement*> slotted_;
 };
 
 // One transaction: begins in the constructor (immediate, so that a writer takes the write

@@ -187,16 +187,19 @@ DBRows DBHelper::executeSelectTableKept(std::string_view table, const std::vecto
 DBRows DBHelper::executeSelectJsonKept(std::string_view table, std::string_view c_id,
                                        orv::SqliteDatabase& db) {
     if (!checkTable(table)) return {};
-    // Only the column an item is made of: the row's other columns are not decoded.
-    static const auto texts = [] {
-        std::array<std::string, kTables.size()> out;
-        for (size_t t = 0; t < kTables.size(); ++t)
-            out[t] = "SELECT c_json FROM " + std::string(kTables[t]) + " WHERE c_id = ?";
+    // Only the column an item is made of: the row's other columns are not decoded. Found by
+    // slot, not text: a lookup of the text and a second reset cost about 2% of a point read.
+    static const auto slots = [] {
+        std::vector<orv::SqliteStatementSlot> out;
+        out.reserve(kTables.size());
+        for (const auto name : kTables)
+            out.emplace_back("SELECT c_json FROM " + std::string(name) + " WHERE c_id = ?");
         return out;
     }();
     const auto tableIndex = static_cast<size_t>(std::find(kTables.begin(), kTables.end(), table) - kTables.begin());
-    auto* s = cached(db, texts[tableIndex]);
+    auto* s = db.prepareCached(slots[tableIndex]);
     if (!s) return {};
+    // The one parameter is bound for every read; the rows' end resets the statement.
     s->bindTextNoCopy(1, c_id);
     return DBRows(s);
 }

@@ -209,6 +209,36 @@ TEST(SqliteTest, TextViewsGiveTheSameValuesAsTextsOnAConnectionWithoutItsOwnLock
     EXPECT_EQ(sel.textView(-1), std::nullopt);
 }
 
+TEST(SqliteTest, SlottedStatementsAreTheCachedOnesAndComeBackReadyAfterAnyUse) {
+    auto db = openFresh();
+    ASSERT_TRUE(db->exec("insert into t(k, i) values('a', 1), ('b', 2), ('c', 3)"));
+    static const orv::SqliteStatementSlot bySlot("select i from t where k >= ? order by k");
+    static const orv::SqliteStatementSlot broken("select nothing from nowhere");
+    auto* s = db->prepareCached(bySlot);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s, db->prepareCached(bySlot.sql()));
+    EXPECT_EQ(db->prepareCached(broken), nullptr);
+    // Left after its first row, then after a failed step: the next use starts from the top.
+    s->bindText(1, "a");
+    ASSERT_TRUE(s->step());
+    EXPECT_EQ(db->prepareCached(bySlot), s);
+    s->bindText(1, "b");
+    ASSERT_TRUE(s->step());
+    EXPECT_EQ(s->integer(0), 2);
+    s->reset();
+    s->bindInt(2, 1);  // no such parameter: the statement fails
+    EXPECT_TRUE(s->failed());
+    auto* again = db->prepareCached(bySlot);
+    again->bindText(1, "c");
+    ASSERT_TRUE(again->step());
+    EXPECT_EQ(again->integer(0), 3);
+    again->reset();
+    // Another connection keeps a statement of its own for the same slot.
+    auto other = SqliteDatabase::open(dbPath("t.sqlite"));
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->prepareCached(bySlot), s);
+}
+
 TEST(SqliteTest, TableAndColumnChecksUseTheCreateStatementText) {
     auto db = openFresh();
     EXPECT_TRUE(db->tableAndColNameIsExist("t", "i integer"));
