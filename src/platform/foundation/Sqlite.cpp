@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Log.h"
@@ -151,11 +153,17 @@ bool SqliteStatement::isNull(int column) const {
 }
 
 std::optional<std::string> SqliteStatement::text(int column) const {
+    auto view = textView(column);
+    if (!view) return std::nullopt;
+    return std::string(*view);
+}
+
+std::optional<std::string_view> SqliteStatement::textView(int column) const {
     if (isNull(column)) return std::nullopt;
     const unsigned char* p = sqlite3_column_text(stmt_, column);
     int n = sqlite3_column_bytes(stmt_, column);
-    if (!p) return std::string();
-    return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
+    if (!p) return std::string_view();
+    return std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
 }
 
 std::optional<std::string> SqliteStatement::text(std::string_view name) const {
@@ -207,14 +215,17 @@ SqliteDatabase::SqliteDatabase(sqlite3* db, std::string path) : db_(db), path_(s
 SqliteDatabase::~SqliteDatabase() {
     // Statements must have gone first; sqlite3_close_v2 defers the close until they have, so
     // a forgotten statement never leaves a dangling connection.
+    slotted_.clear();
     cached_.clear();
     if (db_) sqlite3_close_v2(db_);
 }
 
 namespace {
-sqlite3* openHandle(const std::string& path, int flags, ErrorPtr* error) {
+sqlite3* openHandle(const std::string& path, int flags, ErrorPtr* error,
+                    SqliteThreading threading = SqliteThreading::Serialized) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    flags |= threading == SqliteThreading::Serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         if (db) sqlite3_close_v2(db);
@@ -227,8 +238,8 @@ sqlite3* openHandle(const std::string& path, int flags, ErrorPtr* error) {
 }  // namespace
 
 std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::string& path, ErrorPtr* error,
-                                                     int busyTimeoutMs) {
-    sqlite3* db = openHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
+                                                     int busyTimeoutMs, SqliteThreading threading) {
+    sqlite3* db = openHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error, threading);
     if (!db) return nullptr;
     // Readers and writers of the catalog work on connections of their own; without a timeout a
     // reader that meets the writer's lock fails at once and reads as "nothing stored".
@@ -277,7 +288,7 @@ SqliteStatement SqliteDatabase::prepare(std::string_view sql) {
 }
 
 SqliteStatement* SqliteDatabase::prepareCached(std::string_view sql) {
-    auto it = cached_.find(std::string(sql));
+    auto it = cached_.find(sql);
     if (it != cached_.end()) {
         it->second->reset();
         it->second->clearBindings();
@@ -286,6 +297,26 @@ SqliteStatement* SqliteDatabase::prepareCached(std::string_view sql) {
     auto statement = std::make_unique<SqliteStatement>(prepare(sql));
     if (!statement->valid()) return nullptr;
     return cached_.emplace(std::string(sql), std::move(statement)).first->second.get();
+}
+
+SqliteStatementSlot::SqliteStatementSlot(std::string sql) : sql_(std::move(sql)) {
+    static std::atomic<size_t> next{0};
+    index_ = next.fetch_add(1, std::memory_order_relaxed);
+}
+
+SqliteStatement* SqliteDatabase::prepareCached(const SqliteStatementSlot& slot) {
+    const size_t index = slot.index();
+    if (index < slotted_.size() && slotted_[index]) {
+        SqliteStatement* kept = slotted_[index];
+        if (kept->failed_ || sqlite3_stmt_busy(kept->stmt_)) kept->reset();
+        return kept;
+    }
+    // Kept with the statements looked up by text, so that both ways share one statement.
+    SqliteStatement* kept = prepareCached(slot.sql());
+    if (!kept) return nullptr;
+    if (index >= slotted_.size()) slotted_.resize(index + 1, nullptr);
+    slotted_[index] = kept;
+    return kept;
 }
 
 int64_t SqliteDatabase::changes() const { return sqlite3_changes64(db_); }

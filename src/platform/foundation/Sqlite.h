@@ -9,8 +9,9 @@
 // Errors: domain "orv.sqlite", code the SQLite result code, userInfo {"message": ...}.
 //
 // Thread-safety: one SqliteDatabase (and its statements) belongs to one thread at a time; the
-// connection is opened in serialized mode, so a stray use from another thread cannot corrupt
-// it, but statements are not meant to be shared. Open one connection per thread or guard it.
+// connection is opened in serialized mode (unless its opener asks otherwise for a connection
+// only one thread ever touches), so a stray use from another thread cannot corrupt it, but
+// statements are not meant to be shared. Open one connection per thread or guard it.
 // Several connections to one file arbitrate through SQLite's file locks and the busy timeout.
 #include <cstdint>
 #include <memory>
@@ -84,6 +85,9 @@ public:
     // Text of the column (numbers as SQLite writes them); nothing for NULL.
     std::optional<std::string> text(int column) const;
     std::optional<std::string> text(std::string_view name) const;
+    // The same bytes without a copy: valid until the next step(), reset() or read of the
+    // column as another type.
+    std::optional<std::string_view> textView(int column) const;
     int64_t integer(int column) const;
     int64_t integer(std::string_view name) const;
     double real(int column) const;
@@ -104,12 +108,32 @@ private:
     bool failed_ = false;
 };
 
+// One statement text with a number of its own, made once by its user (a static), under which
+// every connection keeps that statement: found by an index rather than by hashing the text.
+class SqliteStatementSlot {
+public:
+    explicit SqliteStatementSlot(std::string sql);
+    const std::string& sql() const { return sql_; }
+    size_t index() const { return index_; }
+
+private:
+    std::string sql_;
+    size_t index_;
+};
+
+// How a connection guards itself against use from several threads: serialized (SQLite's own
+// lock around every call), or not at all for a connection whose owner never lets two threads
+// use it at once (a thread's own reader, a writer used only under a lock), which saves a lock
+// and an unlock on every call.
+enum class SqliteThreading { Serialized, OneThreadAtATime };
+
 class SqliteDatabase {
 public:
     // Opens (and creates when missing) the file, with the busy timeout set. Null, and *error
     // when given, when the file cannot be opened.
     static std::unique_ptr<SqliteDatabase> open(const std::string& path, ErrorPtr* error = nullptr,
-                                                int busyTimeoutMs = kSqliteDefaultBusyTimeoutMs);
+                                                int busyTimeoutMs = kSqliteDefaultBusyTimeoutMs,
+                                                SqliteThreading threading = SqliteThreading::Serialized);
     // Opens an existing file for reading only; never creates or changes it.
     static std::unique_ptr<SqliteDatabase> openReadOnly(const std::string& path,
                                                         ErrorPtr* error = nullptr);
@@ -128,6 +152,10 @@ public:
     // so that a loop of the same statements compiles each once. The reference stays valid
     // until the connection closes; null when the text does not compile.
     SqliteStatement* prepareCached(std::string_view sql);
+    // The same statement for a slot's text, with neither a lookup of the text nor a reset
+    // unless a previous use left it running or failed: its bindings stay, so the caller binds
+    // every parameter.
+    SqliteStatement* prepareCached(const SqliteStatementSlot& slot);
 
     // Rows changed by the last statement; the row id of the last insert.
     int64_t changes() const;
@@ -154,7 +182,14 @@ private:
     sqlite3* db_ = nullptr;
     std::string path_;
     ErrorPtr lastError_;
-    std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> cached_;
+    // Looked up by the text as given, without making a string of it for every statement run.
+    struct CachedTextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::unique_ptr<SqliteStatement>, CachedTextHash, std::equal_to<>> cached_;
+    // cached_'s statements by slot index (null where that slot was not used yet).
+    std::vector<SqliteStatement*> slotted_;
 };
 
 // One transaction: begins in the constructor (immediate, so that a writer takes the write

@@ -17,7 +17,6 @@
 #include "platform/foundation/Value.h"
 #include "platform/kits/ImageCache.h"
 #include "sdk/utils/KSVJson.h"
-#include "sdk/utils/KSVJsonUtils.h"
 #include "store/db/DBHelper.h"
 #include "store/items/BookItem.h"
 #include "store/items/MddItem.h"
@@ -35,10 +34,12 @@ std::atomic<uint64_t>& catalogGeneration() {
     return generation;
 }
 
+// The reader of one thread or the writer under the engine's lock: never two threads at once.
 std::unique_ptr<orv::SqliteDatabase> openMain() {
     const std::string path = DataCenter::mainDatabasePath();
     orv::ErrorPtr error;
-    auto db = orv::SqliteDatabase::open(path, &error);
+    auto db = orv::SqliteDatabase::open(path, &error, orv::kSqliteDefaultBusyTimeoutMs,
+                                        orv::SqliteThreading::OneThreadAtATime);
     if (!db) orv::storeWriteFailed(path, error);
     return db;
 }
@@ -156,7 +157,9 @@ orv::SqliteDatabase* DBEngine::writerConnection() {
     if (writer_ && writerGeneration_ == generation) return writer_.get();
     writer_.reset();
     orv::ErrorPtr error;
-    writer_ = orv::SqliteDatabase::open(mainDBPath_, &error);
+    // Used only under the engine's lock: the connection needs no lock of its own.
+    writer_ = orv::SqliteDatabase::open(mainDBPath_, &error, orv::kSqliteDefaultBusyTimeoutMs,
+                                        orv::SqliteThreading::OneThreadAtATime);
     if (!writer_) {
         orv::storeWriteFailed(mainDBPath_, error);
         return nullptr;
@@ -164,6 +167,30 @@ orv::SqliteDatabase* DBEngine::writerConnection() {
     writerGeneration_ = generation;
     return writer_.get();
 }
+
+namespace {
+
+// The compact text of each row (KSVJsonUtils::stringEncodingJsonObject's text, byte for byte)
+// written into one buffer kept for the list: a new text per row grew its string several times
+// and set up a serializer with a 512-byte indent string it never used.
+class RowJsonWriter {
+public:
+    RowJsonWriter()
+        : serializer_(nlohmann::detail::output_adapter<char, std::string>(text_), ' ',
+                      orv::Json::error_handler_t::replace) {}
+    // Valid until the next call.
+    std::string_view compactText(const orv::Json& object) {
+        text_.clear();
+        serializer_.dump(object, /*pretty_print=*/false, /*ensure_ascii=*/false, 0);
+        return text_;
+    }
+
+private:
+    std::string text_;
+    nlohmann::detail::serializer<orv::Json> serializer_;
+};
+
+}  // namespace
 
 bool DBEngine::write(const std::string& table, const orv::Json& list, const std::string& idKey,
                      const std::vector<std::string>& keyOthers) {
@@ -173,27 +200,33 @@ bool DBEngine::write(const std::string& table, const orv::Json& list, const std:
     orv::SqliteTransaction transaction(*db);
     bool allWritten = true;
     DBColumnValues columns;  // kept from row to row with its room
+    RowJsonWriter rowJson;
+    std::string idText;  // an identifier given as a number, as text
     // The statement for each set of extra columns present (bit k: keyOthers[k]), fetched once
     // for the list rather than looked up by its text for every row.
     std::vector<std::pair<uint64_t, orv::SqliteStatement*>> statements;
     const bool shapesFit = keyOthers.size() <= 64;
     for (const auto& element : list) {
         if (!element.is_object()) continue;
-        auto json = KSVJsonUtils::stringEncodingJsonObject(element);
-        std::optional<std::string> c_id;
-        if (auto it = element.find(idKey); it != element.end()) c_id = orv::stringReading(*it);
-        if (!c_id) {
+        std::string_view c_id;
+        auto idIt = element.find(idKey);
+        if (idIt != element.end() && idIt->is_string()) {
+            c_id = idIt->get_ref<const std::string&>();
+        } else if (auto text = idIt == element.end() ? std::nullopt : orv::stringReading(*idIt)) {
+            idText = std::move(*text);
+            c_id = idText;
+        } else {
             orv::logDebug(kTag, "c_id is null!");
             continue;
         }
-        if (c_id->empty()) continue;
+        if (c_id.empty()) continue;
         columns.clear();
         uint64_t shape = 0;
         for (size_t k = 0; k < keyOthers.size(); ++k) {
             auto it = element.find(keyOthers[k]);
             if (it == element.end()) continue;
             if (auto value = orv::stringReading(*it)) {
-                columns.emplace_back(keyOthers[k], *value);
+                columns.emplace_back(keyOthers[k], std::move(*value));
                 if (k < 64) shape |= uint64_t{1} << k;
             }
         }
@@ -205,7 +238,7 @@ bool DBEngine::write(const std::string& table, const orv::Json& list, const std:
             if (statement && shapesFit) statements.emplace_back(shape, statement);
         }
         // A failed row is logged by the builder with its reason; the others still go in.
-        if (!statement || !DBHelper::executeInsertOrUpdate(*statement, *c_id, json.value_or(""), columns, *db))
+        if (!statement || !DBHelper::executeInsertOrUpdate(*statement, c_id, rowJson.compactText(element), columns, *db))
             allWritten = false;
     }
     if (transaction.active() && !transaction.commit()) {
@@ -264,6 +297,15 @@ std::optional<std::vector<std::shared_ptr<T>>> readIds(const std::string& table,
     return items ? items : std::vector<std::shared_ptr<T>>{};
 }
 
+// One identifier's first item: no list of identifiers is made, and no row is read past it.
+template <class T>
+std::shared_ptr<T> readFirst(std::string_view table, const std::string& id) {
+    auto* db = readerConnection();
+    if (!db) return nullptr;
+    auto rows = DBHelper::executeSelectJsonKept(table, id, *db);
+    return firstItemOfClass<T>(rows.statement());
+}
+
 std::shared_ptr<BookItem> lastBook(const std::string& table, const std::string& id) {
     auto items = readIds<BookItem>(table, {id});
     return items && !items->empty() ? items->back() : nullptr;
@@ -284,8 +326,7 @@ std::shared_ptr<BookItem> CacheCenter::getBookItem(const std::string& bookId) {
 
 std::shared_ptr<MddItem> CacheCenter::getMddItem(const std::optional<std::string>& mddId) {
     if (!mddId) return nullptr;
-    auto list = getListByMddIds({*mddId});
-    return list && !list->empty() ? list->front() : nullptr;
+    return readFirst<MddItem>("t_mdd", *mddId);
 }
 
 std::optional<std::vector<std::shared_ptr<MddItem>>> CacheCenter::getListByMddIds(
@@ -296,8 +337,7 @@ std::optional<std::vector<std::shared_ptr<MddItem>>> CacheCenter::getListByMddId
 
 std::shared_ptr<PoiItem> CacheCenter::getPoiItem(const std::optional<std::string>& poiId) {
     if (!poiId) return nullptr;
-    auto list = getListByPoiIds({*poiId});
-    return list && !list->empty() ? list->front() : nullptr;
+    return readFirst<PoiItem>("t_poi", *poiId);
 }
 
 std::optional<std::vector<std::shared_ptr<PoiItem>>> CacheCenter::getListByPoiIds(

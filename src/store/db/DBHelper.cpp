@@ -184,6 +184,26 @@ DBRows DBHelper::executeSelectTableKept(std::string_view table, const std::vecto
     return DBRows(s);
 }
 
+DBRows DBHelper::executeSelectJsonKept(std::string_view table, std::string_view c_id,
+                                       orv::SqliteDatabase& db) {
+    if (!checkTable(table)) return {};
+    // Only the column an item is made of: the row's other columns are not decoded. Found by
+    // slot, not text: a lookup of the text and a second reset cost about 2% of a point read.
+    static const auto slots = [] {
+        std::vector<orv::SqliteStatementSlot> out;
+        out.reserve(kTables.size());
+        for (const auto name : kTables)
+            out.emplace_back("SELECT c_json FROM " + std::string(name) + " WHERE c_id = ?");
+        return out;
+    }();
+    const auto tableIndex = static_cast<size_t>(std::find(kTables.begin(), kTables.end(), table) - kTables.begin());
+    auto* s = db.prepareCached(slots[tableIndex]);
+    if (!s) return {};
+    // The one parameter is bound for every read; the rows' end resets the statement.
+    s->bindTextNoCopy(1, c_id);
+    return DBRows(s);
+}
+
 orv::SqliteStatement DBHelper::executeSelectTable(std::string_view table,
                                                   const std::vector<std::string>& columnNames,
                                                   const DBColumnValues& filterDict,
@@ -380,23 +400,38 @@ orv::SqliteStatement DBHelper::executeCacheSelectForKey(std::string_view key,
     return s;
 }
 
-std::optional<ItemArray> arrayOfItemClass(orv::SqliteStatement& resultSet,
-                                          std::string_view itemClass) {
-    // An unknown class gives nothing, like a class that is no item class.
-    if (itemClass.empty() || !orv::ClassRegistry::isSubclassOf(itemClass, BaseItem::staticClassName()))
-        return std::nullopt;
-    ItemArray out;
+namespace detail {
+
+bool isRegisteredItemClass(std::string_view itemClass) {
+    return !itemClass.empty() && orv::ClassRegistry::isSubclassOf(itemClass, BaseItem::staticClassName());
+}
+
+}  // namespace detail
+
+std::shared_ptr<KSVJson> nextItemJson(orv::SqliteStatement& resultSet) {
     int column = -1;
     while (resultSet.step()) {
         if (column < 0) column = resultSet.columnIndex("c_json");
-        auto text = resultSet.text(column);
+        // Parsed from SQLite's own bytes: the row's text is not copied first.
+        auto text = resultSet.textView(column);
         if (!text) continue;
         // The parsed document becomes the item's own: parsed once, never copied.
         auto parsed = KSVJsonUtils::mutableParseJsonString(*text);
         if (!parsed || !parsed->is_object()) continue;
+        return std::make_shared<KSVJson>(std::move(parsed));
+    }
+    return nullptr;
+}
+
+std::optional<ItemArray> arrayOfItemClass(orv::SqliteStatement& resultSet,
+                                          std::string_view itemClass) {
+    // An unknown class gives nothing, like a class that is no item class.
+    if (!detail::isRegisteredItemClass(itemClass)) return std::nullopt;
+    ItemArray out;
+    while (auto json = nextItemJson(resultSet)) {
         auto item = orv::ClassRegistry::create<BaseItem>(itemClass);
         if (!item) continue;
-        item->initWithJson(std::make_shared<KSVJson>(std::move(parsed)));
+        item->initWithJson(std::move(json));
         out.push_back(std::move(item));
     }
     return out;

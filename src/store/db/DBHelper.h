@@ -8,11 +8,13 @@
 //
 // Thread-safety: class operations with no state; the database passed belongs to the caller's
 // thread.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -80,6 +82,10 @@ public:
     static constexpr size_t kKeptSelectIds = 8;
     static DBRows executeSelectTableKept(std::string_view table, const std::vector<std::string>& c_ids,
                                          orv::SqliteDatabase& db);
+    // The c_json column of the same rows for one identifier, which is not copied either: keep
+    // it alive while the rows are read.
+    static DBRows executeSelectJsonKept(std::string_view table, std::string_view c_id,
+                                        orv::SqliteDatabase& db);
     // SELECT of the columns (all when none) with "column = value" filters joined by "and",
     // ordered by a column when one is given (descending when asked).
     static orv::SqliteStatement executeSelectTable(std::string_view table,
@@ -145,13 +151,45 @@ public:
 // parses as a JSON object; nothing when the class is not an item class.
 std::optional<ItemArray> arrayOfItemClass(orv::SqliteStatement& resultSet,
                                           std::string_view itemClass);
+
+namespace detail {
+// Whether the name is registered as a BaseItem class (asks the registry).
+bool isRegisteredItemClass(std::string_view itemClass);
+// Whether T's name is registered as an item class. A registration is never undone, so a yes is
+// kept and later reads skip the registry's lock and lookups.
+template <class T>
+bool itemClassRegistered() {
+    static std::atomic<bool> registered{false};
+    if (registered.load(std::memory_order_acquire)) return true;
+    if (!isRegisteredItemClass(T::staticClassName())) return false;
+    registered.store(true, std::memory_order_release);
+    return true;
+}
+}  // namespace detail
+
+// The JSON object of the next row whose "c_json" parses as one; null past the last row.
+std::shared_ptr<KSVJson> nextItemJson(orv::SqliteStatement& resultSet);
+
+// The item of the next row arrayOfItemClass would give, reading no further row: null past
+// the last row or when the class is not an item class. The item of a registered class is what
+// its registration makes (T's own default factory), so a class known at compile time is made
+// directly.
+template <class T>
+std::shared_ptr<T> firstItemOfClass(orv::SqliteStatement& resultSet) {
+    static_assert(std::is_base_of_v<BaseItem, T>);
+    if (!detail::itemClassRegistered<T>()) return nullptr;
+    auto json = nextItemJson(resultSet);
+    if (!json) return nullptr;
+    auto item = std::make_shared<T>();
+    item->initWithJson(std::move(json));
+    return item;
+}
+
 template <class T>
 std::optional<std::vector<std::shared_ptr<T>>> arrayOfItemClass(orv::SqliteStatement& resultSet) {
-    auto items = arrayOfItemClass(resultSet, T::staticClassName());
-    if (!items) return std::nullopt;
+    if (!detail::itemClassRegistered<T>()) return std::nullopt;
     std::vector<std::shared_ptr<T>> out;
-    out.reserve(items->size());
-    for (auto& i : *items) out.push_back(std::static_pointer_cast<T>(i));
+    while (auto item = firstItemOfClass<T>(resultSet)) out.push_back(std::move(item));
     return out;
 }
 

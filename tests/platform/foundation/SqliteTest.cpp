@@ -181,6 +181,64 @@ TEST(SqliteTest, CachedStatementsComeBackResetWithBindingsCleared) {
     EXPECT_EQ(db->prepareCached("not sql"), nullptr);
 }
 
+TEST(SqliteTest, TextViewsGiveTheSameValuesAsTextsOnAConnectionWithoutItsOwnLock) {
+    orv::Sandbox::prepare();
+    auto db = SqliteDatabase::open(dbPath("t.sqlite"), nullptr, orv::kSqliteDefaultBusyTimeoutMs,
+                                   orv::SqliteThreading::OneThreadAtATime);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->exec("create table t(k text primary key, v)"));
+    const std::string withNul("a\0b\xE4\xB8\xAD", 6);
+    auto ins = db->prepare("insert into t(k, v) values(?, ?)");
+    const std::vector<std::pair<std::string, std::optional<std::string>>> rows = {
+        {"text", withNul}, {"empty", ""}, {"null", std::nullopt}};
+    for (const auto& [key, value] : rows) {
+        ins.reset();
+        ins.bindText(1, key).bindOptionalText(2, value);
+        EXPECT_TRUE(ins.execute()) << key;
+    }
+    ASSERT_TRUE(db->exec("insert into t(k, v) values('number', -12.5)"));
+    auto sel = db->prepare("select k, v from t order by rowid");
+    std::vector<std::optional<std::string>> viewed;
+    while (sel.step()) {
+        auto view = sel.textView(1);
+        EXPECT_EQ(view.has_value(), sel.text(1).has_value());
+        viewed.push_back(view ? std::optional<std::string>(std::string(*view)) : std::nullopt);
+    }
+    const std::vector<std::optional<std::string>> expected = {withNul, "", std::nullopt, "-12.5"};
+    EXPECT_EQ(viewed, expected);
+    EXPECT_EQ(sel.textView(-1), std::nullopt);
+}
+
+TEST(SqliteTest, SlottedStatementsAreTheCachedOnesAndComeBackReadyAfterAnyUse) {
+    auto db = openFresh();
+    ASSERT_TRUE(db->exec("insert into t(k, i) values('a', 1), ('b', 2), ('c', 3)"));
+    static const orv::SqliteStatementSlot bySlot("select i from t where k >= ? order by k");
+    static const orv::SqliteStatementSlot broken("select nothing from nowhere");
+    auto* s = db->prepareCached(bySlot);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s, db->prepareCached(bySlot.sql()));
+    EXPECT_EQ(db->prepareCached(broken), nullptr);
+    // Left after its first row, then after a failed step: the next use starts from the top.
+    s->bindText(1, "a");
+    ASSERT_TRUE(s->step());
+    EXPECT_EQ(db->prepareCached(bySlot), s);
+    s->bindText(1, "b");
+    ASSERT_TRUE(s->step());
+    EXPECT_EQ(s->integer(0), 2);
+    s->reset();
+    s->bindInt(2, 1);  // no such parameter: the statement fails
+    EXPECT_TRUE(s->failed());
+    auto* again = db->prepareCached(bySlot);
+    again->bindText(1, "c");
+    ASSERT_TRUE(again->step());
+    EXPECT_EQ(again->integer(0), 3);
+    again->reset();
+    // Another connection keeps a statement of its own for the same slot.
+    auto other = SqliteDatabase::open(dbPath("t.sqlite"));
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->prepareCached(bySlot), s);
+}
+
 TEST(SqliteTest, TableAndColumnChecksUseTheCreateStatementText) {
     auto db = openFresh();
     EXPECT_TRUE(db->tableAndColNameIsExist("t", "i integer"));

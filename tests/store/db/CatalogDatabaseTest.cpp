@@ -14,6 +14,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Sqlite.h"
 #include "sdk/utils/KSVJson.h"
+#include "sdk/utils/KSVJsonUtils.h"
 #include "store/StoreRegistration.h"
 #include "store/db/DBHelper.h"
 #include "store/items/BookItem.h"
@@ -388,6 +389,76 @@ TEST_F(CatalogTest, KeptReadStatementsHoldNoLockAndSeeOtherConnectionsWrites) {
     }
     EXPECT_EQ(CacheCenter::getPoiItem("k0")->name(), "new");
     EXPECT_EQ(CacheCenter::getListByPoiIds({"k1", "k2"})->front()->name(), "new");
+}
+
+TEST_F(CatalogTest, PointReadsFindOnlyObjectRowsAndHoldNoLock) {
+    launch();
+    CacheCenter::cacheJsonListPoi(list(R"([{"id":"p1","name":"P"}])"));
+    CacheCenter::cacheJsonListMdd(list(R"([{"id":"m1","name":"M"}])"));
+    {
+        auto db = open();
+        ASSERT_TRUE(db->exec("insert into t_poi(c_id, c_json) values('p2', '[1]'), ('p3', null), ('p4', '{')"));
+    }
+    const std::vector<std::pair<std::string, const char*>> places = {
+        {"p1", "P"}, {"p2", nullptr}, {"p3", nullptr}, {"p4", nullptr}, {"missing", nullptr}, {"m1", nullptr}};
+    for (const auto& [id, name] : places) {
+        auto poi = CacheCenter::getPoiItem(id);
+        EXPECT_EQ(poi != nullptr, name != nullptr) << id;
+        if (poi && name) {
+            EXPECT_EQ(poi->name(), name);
+        }
+        // A statement left unfinished would keep a shared lock: an exclusive one would wait.
+        auto other = orv::SqliteDatabase::open(DataCenter::mainDatabasePath(), nullptr, 0);
+        ASSERT_TRUE(other);
+        EXPECT_TRUE(other->exec("BEGIN EXCLUSIVE; COMMIT;")) << id;
+    }
+    EXPECT_EQ(CacheCenter::getMddItem("m1")->name(), "M");
+    EXPECT_FALSE(CacheCenter::getMddItem("p1"));
+}
+
+TEST_F(CatalogTest, PointReadsOnSeveralThreadsWhileListsAreWrittenAllFindTheirRows) {
+    launch();
+    CacheCenter::cacheJsonListPoi(list(R"([{"id":"fixed","name":"here"}])"));
+    constexpr int kReaders = 3, kReads = 200, kLists = 20;
+    std::atomic<int> failedReads{0};
+    std::vector<std::thread> readers;
+    // Each thread reads through a connection of its own while the writer's list transactions
+    // come and go.
+    for (int r = 0; r < kReaders; ++r)
+        readers.emplace_back([&] {
+            for (int i = 0; i < kReads; ++i) {
+                auto poi = CacheCenter::getPoiItem(std::string("fixed"));
+                if (!poi || poi->name() != "here") ++failedReads;
+            }
+        });
+    for (int l = 0; l < kLists; ++l) {
+        Json records = Json::array();
+        for (int i = 0; i < 50; ++i) records.push_back({{"id", "w" + std::to_string(i)}, {"name", std::to_string(l)}});
+        CacheCenter::cacheJsonListPoi(KSVJson(records));
+    }
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(failedReads, 0);
+    EXPECT_EQ(CacheCenter::getPoiItem(std::string("w49"))->name(), std::to_string(kLists - 1));
+}
+
+TEST_F(CatalogTest, AListsRowsAreStoredAsTheirCompactJsonText) {
+    launch();
+    // A long row before short ones, texts that need escapes, numbers of every kind, nesting and
+    // a text that is not UTF-8 (written with replacement characters).
+    Json records = Json::array();
+    records.push_back({{"id", "long"}, {"name", std::string(3000, 'x')}, {"nested", {{"a", {1, 2, {{"b", nullptr}}}}}}});
+    records.push_back({{"id", "short"}});
+    records.push_back({{"id", "escapes"}, {"name", "quote \" back \\ line\n tab\t \x01 中文 😀"}});
+    records.push_back({{"id", "numbers"}, {"f", 0.1}, {"big", 1e300}, {"neg", -7}, {"u", 18446744073709551615ull}});
+    records.push_back({{"id", "bad"}, {"name", std::string("ok \xFF\xFE end")}});
+    records.push_back({{"id", 42}, {"name", "numbered"}});
+    CacheCenter::cacheJsonListPoi(KSVJson(records));
+    for (const auto& record : records) {
+        const std::string id = record["id"].is_string() ? record["id"].get<std::string>() : record["id"].dump();
+        EXPECT_EQ(cell("select c_json from t_poi where c_id = ?", id),
+                  KSVJsonUtils::stringEncodingJsonObject(record).value_or("<none>")) << id;
+    }
+    EXPECT_EQ(CacheCenter::getPoiItem("42")->name(), "numbered");
 }
 
 TEST_F(CatalogTest, RowsWithDifferentExtraColumnsInOneListEachKeepTheirOwn) {
