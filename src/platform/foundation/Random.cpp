@@ -11,6 +11,7 @@
 #include <mutex>
 #include <random>
 
+#include "platform/foundation/PerThread.h"
 #include "platform/foundation/Log.h"
 
 namespace orv {
@@ -113,7 +114,7 @@ struct SecureRandomPool {
 uint32_t secureRandomUInt32() {
     static std::once_flag watchForks;
     std::call_once(watchForks, [] { pthread_atfork(nullptr, nullptr, [] { ++gRandomForks; }); });
-    thread_local SecureRandomPool pool;
+    SecureRandomPool& pool = perThread<SecureRandomPool>();
     const uint64_t forks = gRandomForks.load();
     uint32_t v = 0;
     if (pool.used + sizeof v > sizeof pool.bytes || pool.forks != forks) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/foundation/PerThread.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/TextUtils.h"
@@ -52,7 +53,7 @@ std::optional<std::string> gb18030Bytes(std::string_view text) {
     for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) return std::string(text);
     if (!orv::isValidUtf8(text)) return std::nullopt;
-    thread_local Gb18030Converter converter;
+    Gb18030Converter& converter = orv::perThread<Gb18030Converter>();
     return converter.convert(text);
 }
 

@@ -1,5 +1,6 @@
 #include "sdk/utils/KSVStringUtils.h"
 
+#include "platform/foundation/PerThread.h"
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/CryptoFunctions.h"
@@ -40,7 +41,7 @@ bool sha1Of(EVP_MD_CTX* ctx, std::string_view head, std::string_view tail, unsig
 }
 
 bool hmacSha1(std::string_view key, std::string_view text, unsigned char* out) {
-    thread_local Sha1Context context;
+    Sha1Context& context = orv::perThread<Sha1Context>();
     EVP_MD_CTX* ctx = context.ctx;
     if (!ctx || !sha1Digest()) return false;
     unsigned char hashedKey[kSha1Size];

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/foundation/PerThread.h"
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Bundle.h"
@@ -271,7 +272,7 @@ orv::SqliteDatabase* readerConnection() {
         std::unique_ptr<orv::SqliteDatabase> db;
         uint64_t generation = 0;
     };
-    thread_local Slot slot;
+    Slot& slot = orv::perThread<Slot>();
     const uint64_t generation = catalogGeneration().load(std::memory_order_acquire);
     if (slot.db && slot.generation == generation) return slot.db.get();
     slot.db.reset();
