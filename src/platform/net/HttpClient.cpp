@@ -29,6 +29,9 @@ bool isRedirectStatus(int status) {
 
 // What a header line is trimmed of: its line end and the blanks around its parts.
 constexpr std::string_view kHeaderBlanks = " \t\r\n";
+
+// Replies up to this size are handed to their background step on the network thread itself.
+constexpr size_t kReplyWorkedHereBytes = 64 * 1024;
 }  // namespace
 
 // One transfer as the network thread sees it. Built on the main thread from the operation's
@@ -423,9 +426,15 @@ struct HttpClient::Impl {
         if (code != CURLE_OK) t->response.error = errorFor(code, *t);
         auto response = std::make_shared<HttpResponse>(std::move(t->response));
         auto op = t->op;
-        if (code == CURLE_OK && t->onReplyInBackground && !op->cancelled_) {
-            // Straight to a worker, then to the main thread; still counted as under way until
-            // its answer is posted there.
+        if (code == CURLE_OK && t->onReplyInBackground && !op->cancelled_ &&
+            response->body.size() <= kReplyWorkedHereBytes) {
+            // A small reply is worked on here and goes straight to the main thread: a worker
+            // would cost one more wake-up than the work itself.
+            t->onReplyInBackground(*response);
+            HttpTransfer::deliver(op, std::move(response));
+        } else if (code == CURLE_OK && t->onReplyInBackground && !op->cancelled_) {
+            // A large one goes to a worker, so that other transfers need not wait for it; still
+            // counted as under way until its answer is posted to the main thread.
             ++active;
             dispatchGlobal([this, op, response, hook = std::move(t->onReplyInBackground)] {
                 if (!op->cancelled_) hook(*response);
