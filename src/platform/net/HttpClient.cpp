@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <sys/eventfd.h>
 #include <unistd.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -32,6 +33,8 @@ constexpr std::string_view kHeaderBlanks = " \t\r\n";
 
 // Replies up to this size are handed to their background step on the network thread itself.
 constexpr size_t kReplyWorkedHereBytes = 64 * 1024;
+// Curl handles kept for the next transfers once theirs ended.
+constexpr size_t kKeptEasyHandles = 8;
 }  // namespace
 
 // One transfer as the network thread sees it. Built on the main thread from the operation's
@@ -331,22 +334,75 @@ struct HttpClient::Impl {
     };
 
     CURLM* multi = nullptr;
+    // Wakes the network thread from its poll: an eventfd costs less than curl's own socket
+    // pair, on the way of every request.
+    int wakeFd = -1;
     std::thread thread;
     std::mutex mutex;
     std::vector<Command> commands;
     bool stopping = false;
     bool stopped = false;
     std::atomic<size_t> active{0};
+    // Handles of ended transfers, reset, for the next ones: a fresh handle costs its set-up
+    // and its buffers on every request. Any thread, under `keptMutex`.
+    std::mutex keptMutex;
+    std::vector<CURL*> keptHandles;
     // Network thread only.
     std::unordered_map<HttpOperation*, std::unique_ptr<HttpTransfer>> transfers;
     std::vector<std::shared_ptr<HttpOperation>> unfinished;
 
     void push(Command command) {
+        bool wake = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
+            // Commands already waiting have woken the thread, which has not taken them yet.
+            wake = commands.empty();
             commands.push_back(std::move(command));
         }
-        curl_multi_wakeup(multi);
+        if (wake) wakeUp();
+    }
+
+    void wakeUp() const {
+        if (wakeFd < 0) {
+            curl_multi_wakeup(multi);
+            return;
+        }
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = write(wakeFd, &one, sizeof one);
+    }
+
+    // Waits for a socket of a transfer, a wake-up or the time-out.
+    void poll(int milliseconds) const {
+        curl_waitfd wake{wakeFd, CURL_WAIT_POLLIN, 0};
+        curl_multi_poll(multi, wakeFd < 0 ? nullptr : &wake, wakeFd < 0 ? 0 : 1, milliseconds,
+                        nullptr);
+        if (wake.revents) {
+            uint64_t count = 0;
+            [[maybe_unused]] ssize_t drained = read(wakeFd, &count, sizeof count);
+        }
+    }
+
+    CURL* takeHandle() {
+        {
+            std::lock_guard<std::mutex> lock(keptMutex);
+            if (!keptHandles.empty()) {
+                CURL* easy = keptHandles.back();
+                keptHandles.pop_back();
+                return easy;
+            }
+        }
+        return curl_easy_init();
+    }
+
+    // Takes the handle from a transfer that left the multi handle. A handle whose receive
+    // buffer was enlarged for a streamed body is not kept: curl cannot shrink it again.
+    void keepHandle(HttpTransfer& t) {
+        if (!t.easy || t.onData) return;
+        curl_easy_reset(t.easy);
+        std::lock_guard<std::mutex> lock(keptMutex);
+        if (keptHandles.size() >= kKeptEasyHandles) return;
+        keptHandles.push_back(t.easy);
+        t.easy = nullptr;
     }
 
     void run() {
@@ -378,7 +434,7 @@ struct HttpClient::Impl {
                 if (t) finish(t, msg->data.result);
             }
             checkTimeouts();
-            curl_multi_poll(multi, nullptr, 0, waitMilliseconds(), nullptr);
+            poll(waitMilliseconds());
         }
         // Transfers still under way as the process ends are kept, not torn down here: their
         // callbacks may hold objects whose clean-up belongs to the main thread.
@@ -453,6 +509,7 @@ struct HttpClient::Impl {
     // The count drops once the network thread no longer holds the transfer.
     TransferMap::iterator drop(TransferMap::iterator it) {
         curl_multi_remove_handle(multi, it->second->easy);
+        keepHandle(*it->second);
         auto next = transfers.erase(it);
         --active;
         return next;
@@ -475,6 +532,7 @@ HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
     prepareCryptoLibrary();  // before curl sets OpenSSL up with its exit handler
     curl_global_init(CURL_GLOBAL_DEFAULT);
     impl_->multi = curl_multi_init();
+    impl_->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
 }
 
@@ -487,10 +545,13 @@ void HttpClient::shutdown() {
         impl_->stopping = true;
         impl_->stopped = true;
     }
-    curl_multi_wakeup(impl_->multi);
+    impl_->wakeUp();
     if (impl_->thread.joinable()) impl_->thread.join();
+    for (CURL* easy : impl_->keptHandles) curl_easy_cleanup(easy);
+    impl_->keptHandles.clear();
     curl_multi_cleanup(impl_->multi);
     impl_->multi = nullptr;
+    if (impl_->wakeFd >= 0) close(impl_->wakeFd);
 }
 
 std::shared_ptr<HttpOperation> HttpClient::send(
@@ -513,7 +574,7 @@ void HttpClient::start(const std::shared_ptr<HttpOperation>& operation) {
     t->bufferBody = r.bufferBody;
     t->onData = r.onData;
     t->onReplyInBackground = r.onReplyInBackground;
-    t->easy = curl_easy_init();
+    t->easy = impl_->takeHandle();
     std::string problem = t->easy ? configure(*t, r) : "cannot make a transfer";
     if (!problem.empty()) {
         auto response = std::make_shared<HttpResponse>();
