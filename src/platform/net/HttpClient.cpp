@@ -70,11 +70,17 @@ struct HttpTransfer {
 
     void touch() { lastActivity = SteadyClock::now(); }
 
-    // Hands the outcome to the operation on the main thread.
-    static void deliver(const std::shared_ptr<HttpOperation>& op,
-                        std::shared_ptr<HttpResponse> response) {
-        if (op->cancelled_) return;
-        dispatchMain([op, response] { op->complete(std::move(*response)); });
+    // Hands the outcome to the operation on the main thread, with the caller's reference: the
+    // operation's request may hold the last reference to a screen, which must go on the main
+    // thread, so the caller keeps no other reference. A cancelled operation only goes there.
+    static void deliver(std::shared_ptr<HttpOperation> op, std::shared_ptr<HttpResponse> response) {
+        if (op->cancelled_) {
+            dispatchMain([op = std::move(op)] {});
+            return;
+        }
+        dispatchMain([op = std::move(op), response = std::move(response)] {
+            op->complete(std::move(*response));
+        });
     }
 
     // ---- callbacks on the network thread ------------------------------------------------
@@ -181,14 +187,44 @@ bool loopbackOnly() {
     return on;
 }
 
+// "127." counts only for a numeric address: a name such as "127.0.0.1.example.com" would be
+// looked up on the network.
+bool isLoopbackName(std::string_view host) {
+    auto numeric = [](char c) { return (c >= '0' && c <= '9') || c == '.'; };
+    return host == "localhost" || host == "[::1]" || host == "::1" ||
+           (host.substr(0, 4) == "127." && std::all_of(host.begin(), host.end(), numeric));
+}
+
+// True when the URL is a plain "http[s]://host[:port]..." whose host is a loopback name; false
+// when it is not that plain (user info, upper case, IPv6 ...) or names another host: curl's
+// parser then decides, which costs more than the rest of a request's set-up.
+bool isPlainLoopbackUrl(std::string_view url) {
+    for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
+        if (url.substr(0, scheme.size()) != scheme) continue;
+        std::string_view rest = url.substr(scheme.size());
+        std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+        std::string_view host = authority.substr(0, authority.find(':'));
+        std::string_view port =
+            host.size() < authority.size() ? authority.substr(host.size() + 1) : "";
+        auto hostChar = [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        };
+        auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        if (host.empty() || !std::all_of(host.begin(), host.end(), hostChar)) return false;
+        if (port.size() > 5 || !std::all_of(port.begin(), port.end(), digit)) return false;
+        return isLoopbackName(host);
+    }
+    return false;
+}
+
 bool isLoopbackHost(const std::string& url) {
+    if (isPlainLoopbackUrl(url)) return true;
     CURLU* u = curl_url();
     bool ok = false;
     if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
         char* host = nullptr;
         if (curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
-            std::string h = host;
-            ok = h == "localhost" || h == "[::1]" || h == "::1" || h.rfind("127.", 0) == 0;
+            ok = isLoopbackName(host);
             curl_free(host);
         }
     }
@@ -422,6 +458,8 @@ struct HttpClient::Impl {
                 } else {
                     auto it = transfers.find(command.op.get());
                     if (it != transfers.end()) drop(it);
+                    // The caller may have let go of the cancelled operation already.
+                    dispatchMain([op = std::move(command.op)] {});
                 }
             }
             int running = 0;
@@ -482,27 +520,34 @@ struct HttpClient::Impl {
         if (code != CURLE_OK) t->response.error = errorFor(code, *t);
         auto response = std::make_shared<HttpResponse>(std::move(t->response));
         auto op = t->op;
-        if (code == CURLE_OK && t->onReplyInBackground && !op->cancelled_ &&
-            response->body.size() <= kReplyWorkedHereBytes) {
+        auto hook = code == CURLE_OK ? std::move(t->onReplyInBackground) : nullptr;
+        // The transfer lets go of the operation before its answer is posted, so that the
+        // network thread never holds the last reference once the main thread has the answer.
+        // Still counted as under way until then: whoever sees no transfer under way and then
+        // runs the main loop's work hears every answer.
+        ++active;
+        drop(transfers.find(op.get()));
+        if (hook && !op->cancelled_ && response->body.size() <= kReplyWorkedHereBytes) {
             // A small reply is worked on here and goes straight to the main thread: a worker
             // would cost one more wake-up than the work itself.
-            t->onReplyInBackground(*response);
-            HttpTransfer::deliver(op, std::move(response));
-        } else if (code == CURLE_OK && t->onReplyInBackground && !op->cancelled_) {
-            // A large one goes to a worker, so that other transfers need not wait for it; still
-            // counted as under way until its answer is posted to the main thread.
-            ++active;
-            dispatchGlobal([this, op, response, hook = std::move(t->onReplyInBackground)] {
+            hook(*response);
+            hook = nullptr;
+            HttpTransfer::deliver(std::move(op), std::move(response));
+            --active;
+        } else if (hook && !op->cancelled_) {
+            // A large one goes to a worker, so that other transfers need not wait for it.
+            dispatchGlobal([this, op = std::move(op), response = std::move(response),
+                            hook = std::move(hook)]() mutable {
                 if (!op->cancelled_) hook(*response);
-                HttpTransfer::deliver(op, response);
+                hook = nullptr;
+                HttpTransfer::deliver(std::move(op), std::move(response));
                 --active;
             });
         } else {
-            // Posted before the count drops: whoever sees no transfer under way and then runs
-            // the main loop's work hears every answer.
-            HttpTransfer::deliver(op, std::move(response));
+            hook = nullptr;
+            HttpTransfer::deliver(std::move(op), std::move(response));
+            --active;
         }
-        drop(transfers.find(op.get()));
     }
 
     using TransferMap = std::unordered_map<HttpOperation*, std::unique_ptr<HttpTransfer>>;
@@ -579,7 +624,7 @@ void HttpClient::start(const std::shared_ptr<HttpOperation>& operation) {
     if (!problem.empty()) {
         auto response = std::make_shared<HttpResponse>();
         response->error = makeHttpError(HttpErrorCode::InvalidRequest, problem);
-        HttpTransfer::deliver(operation, std::move(response));
+        HttpTransfer::deliver(std::move(t->op), std::move(response));
         return;
     }
     ++impl_->active;

@@ -347,7 +347,10 @@ void KSVHttpEngine::transferEnded(const std::shared_ptr<orv::HttpOperation>& ope
         if (!reply->owner.compare_exchange_strong(unclaimed, 2)) {
             if (!operation->response().error) {
                 // The parse step is done with it: its answer is posted after the steps are made.
-                for (const auto& step : reply->steps) step();
+                // Taken out, so that what they hold goes here as they have run.
+                const auto steps = std::move(reply->steps);
+                reply->steps.clear();
+                for (const auto& step : steps) step();
             } else if (const auto& task = request->task()) {
                 // Cancelled while the parse step had the reply: only the cancellation is told.
                 mianThreadCallbackForTaskFail(task, KSVMakeRequestFailedError(0));
