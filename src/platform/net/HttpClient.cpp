@@ -430,8 +430,9 @@ struct HttpClient::Impl {
         return curl_easy_init();
     }
 
-    // Takes the handle from a transfer that left the multi handle. A handle whose receive
-    // buffer was enlarged for a streamed body is not kept: curl cannot shrink it again.
+    // Takes the handle from a transfer that left the multi handle. Only handles of buffered
+    // replies are kept: a streamed body is a large download, next to which a fresh handle
+    // costs nothing.
     void keepHandle(HttpTransfer& t) {
         if (!t.easy || t.onData) return;
         curl_easy_reset(t.easy);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "platform/net/HttpOperationQueue.h"
@@ -253,6 +254,33 @@ TEST_F(HttpClientTest, WhatARequestHoldsIsReleasedOnTheMainThread) {
     ASSERT_TRUE(spin([&] { return released == kFinished + 1; }));
     EXPECT_EQ(offMain, 0);
     service.release("/held");
+}
+
+// The background step of a reply runs once, off the main thread, before the completion hears
+// of it: a small reply on the network thread, a large one on a worker.
+TEST_F(HttpClientTest, ABackgroundStepSeesTheReplyOffTheMainThreadBeforeTheCompletion) {
+    for (size_t size : {size_t{100}, size_t{64 * 1024}, size_t{300 * 1024}}) {
+        SCOPED_TRACE(size);
+        service.setRawBody("/blob", std::string(size, 'b'));
+        std::atomic<int> steps{0};
+        std::atomic<bool> stepOnMain{false};
+        std::atomic<size_t> stepSaw{0};
+        std::optional<int> stepsBeforeCompletion;
+        HttpRequest r = get("/blob");
+        r.onReplyInBackground = [&](const HttpResponse& reply) {
+            stepOnMain = stepOnMain || RunLoop::isMainThread();
+            stepSaw = reply.body.size();
+            ++steps;
+        };
+        HttpClient::shared().send(std::move(r), [&](const HttpResponse& response) {
+            stepsBeforeCompletion = steps.load();
+            EXPECT_EQ(response.body.size(), size);
+        });
+        ASSERT_TRUE(spin([&] { return stepsBeforeCompletion.has_value(); }));
+        EXPECT_EQ(*stepsBeforeCompletion, 1);
+        EXPECT_FALSE(stepOnMain);
+        EXPECT_EQ(stepSaw, size);
+    }
 }
 
 // Only loopback addresses may be reached in a test run: any other host fails the request
