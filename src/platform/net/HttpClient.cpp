@@ -593,8 +593,11 @@ void HttpClient::shutdown() {
     }
     impl_->wakeUp();
     if (impl_->thread.joinable()) impl_->thread.join();
-    for (CURL* easy : impl_->keptHandles) curl_easy_cleanup(easy);
-    impl_->keptHandles.clear();
+    {
+        std::lock_guard<std::mutex> lock(impl_->keptMutex);
+        for (CURL* easy : impl_->keptHandles) curl_easy_cleanup(easy);
+        impl_->keptHandles.clear();
+    }
     curl_multi_cleanup(impl_->multi);
     impl_->multi = nullptr;
     if (impl_->wakeFd >= 0) close(impl_->wakeFd);
