@@ -118,6 +118,13 @@ double threadCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+// CPU time of the whole process (every thread, the local service's included).
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -240,16 +247,20 @@ void BM_EngineAgainstCurlLoop(benchmark::State& state) {
     setup();
     EngineRefresher engine;
     CurlPoster curl;
-    double engineSeconds = 0, curlSeconds = 0;
+    double engineSeconds = 0, curlSeconds = 0, engineCpu = 0, curlCpu = 0;
     for (auto _ : state) {
         double ours = 0;
         for (int done = 0; done < kRefreshes; done += kTurn) {
             auto begun = std::chrono::steady_clock::now();
+            double cpuBegun = processCpuSeconds();
             engine.refresh(kTurn);
             ours += secondsSince(begun);
+            engineCpu += processCpuSeconds() - cpuBegun;
             begun = std::chrono::steady_clock::now();
+            cpuBegun = processCpuSeconds();
             curl.post(kTurn);
             curlSeconds += secondsSince(begun);
+            curlCpu += processCpuSeconds() - cpuBegun;
         }
         engineSeconds += ours;
         state.SetIterationTime(ours);
@@ -259,6 +270,10 @@ void BM_EngineAgainstCurlLoop(benchmark::State& state) {
     state.counters["engine_us"] = engineSeconds / requests * 1e6;
     state.counters["curl_loop_us"] = curlSeconds / requests * 1e6;
     state.counters["ratio_to_loop"] = engineSeconds / curlSeconds;
+    // The process's CPU per request on each side (the service's share is the same for both):
+    // on a machine whose cores are all busy, what the engine spends beyond the loop is time.
+    state.counters["engine_cpu_us"] = engineCpu / requests * 1e6;
+    state.counters["curl_loop_cpu_us"] = curlCpu / requests * 1e6;
     state.counters["goal_engine"] = kEngineGoalRatio * curlSeconds / engineSeconds;
 }
 BENCHMARK(BM_EngineAgainstCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();

@@ -311,9 +311,15 @@ RunLoop::RunLoop() : impl_(std::make_unique<Impl>()) {}
 RunLoop::~RunLoop() = default;
 
 void RunLoop::post(Task task) {
-    std::lock_guard lock(impl_->mutex);
-    impl_->posted.push_back(std::move(task));
-    impl_->notifyLocked();
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->posted.push_back(std::move(task));
+        if (impl_->wakeSource) impl_->wakeSource->wakeUp();
+    }
+    // Woken after the lock is let go: a loop woken while the poster still holds it would only
+    // block on the lock and need a second wake-up, on the way of every reply from the network.
+    // The loop is never destroyed, so the condition outlives the call.
+    impl_->wake.notify_all();
 }
 
 RunLoop::TimerId RunLoop::postDelayed(double seconds, Task task, const void* target) {

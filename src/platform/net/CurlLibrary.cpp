@@ -1,11 +1,14 @@
 #include "platform/net/CurlLibrary.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/Log.h"
@@ -34,10 +37,20 @@ CURLMcode missingMultiCleanup(CURLM* multi) {
     delete reinterpret_cast<MissingMulti*>(multi);
     return CURLM_OK;
 }
-CURLMcode missingMultiPoll(CURLM* multi, curl_waitfd*, unsigned int, int timeoutMs, int* numfds) {
+CURLMcode missingMultiPoll(CURLM* multi, curl_waitfd* extra, unsigned int extraCount, int timeoutMs,
+                           int* numfds) {
     if (numfds) *numfds = 0;
     auto* m = reinterpret_cast<MissingMulti*>(multi);
     if (!m) return CURLM_BAD_HANDLE;
+    if (extraCount > 0) {
+        // The caller's own descriptors (its wake-up) are waited for as curl would.
+        std::vector<pollfd> fds(extraCount);
+        for (unsigned int i = 0; i < extraCount; ++i) fds[i] = {extra[i].fd, POLLIN, 0};
+        const int ready = ::poll(fds.data(), extraCount, timeoutMs);
+        for (unsigned int i = 0; i < extraCount; ++i) extra[i].revents = fds[i].revents & POLLIN ? CURL_WAIT_POLLIN : 0;
+        if (numfds) *numfds = ready > 0 ? ready : 0;
+        return CURLM_OK;
+    }
     std::unique_lock<std::mutex> lock(m->mutex);
     m->woken.wait_for(lock, std::chrono::milliseconds(timeoutMs), [m] { return m->wake; });
     m->wake = false;
@@ -182,8 +195,14 @@ CurlLoad load() {
     return loaded;
 }
 
+std::atomic<bool> gCurlReady{false};
+
 const CurlLoad& loadOnce() {
-    static const CurlLoad loaded = load();
+    static const CurlLoad loaded = [] {
+        CurlLoad made = load();
+        gCurlReady.store(true, std::memory_order_release);
+        return made;
+    }();
     return loaded;
 }
 
@@ -192,6 +211,16 @@ const CurlLoad& loadOnce() {
 const CurlEntryPoints& curlLibrary() { return loadOnce().entries; }
 
 const std::string& curlUnavailableReason() { return loadOnce().problem; }
+
+bool curlLibraryReady() { return gCurlReady.load(std::memory_order_acquire); }
+
+void whenCurlLibraryReady(std::function<void()> then) {
+    if (curlLibraryReady()) return then();
+    dispatchGlobal([then = std::move(then)]() mutable {
+        loadOnce();
+        RunLoop::main().post(std::move(then));
+    });
+}
 
 void prepareNetworkLibraryInBackground() {
     static std::once_flag started;

@@ -13,6 +13,7 @@
 #define CURL_DISABLE_TYPECHECK 1
 #include <curl/curl.h>
 
+#include <functional>
 #include <string>
 
 namespace orv::net {
@@ -54,6 +55,11 @@ struct CurlEntryPoints {
 const CurlEntryPoints& curlLibrary();
 // Empty when the library is loaded; else why it is not ("" before the first curlLibrary()).
 const std::string& curlUnavailableReason();
+// True once curlLibrary() would return at once (the library loaded, or known to be missing).
+bool curlLibraryReady();
+// Runs `then` on the main thread once the library is ready (at once when it is already); the
+// waiting is done on a worker.
+void whenCurlLibraryReady(std::function<void()> then);
 
 }  // namespace orv::net
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <sys/eventfd.h>
 #include <unistd.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -29,6 +30,11 @@ bool isRedirectStatus(int status) {
 
 // What a header line is trimmed of: its line end and the blanks around its parts.
 constexpr std::string_view kHeaderBlanks = " \t\r\n";
+
+// Replies up to this size are handed to their background step on the network thread itself.
+constexpr size_t kReplyWorkedHereBytes = 64 * 1024;
+// Curl handles kept for the next transfers once theirs ended.
+constexpr size_t kKeptEasyHandles = 8;
 }  // namespace
 
 // One transfer as the network thread sees it. Built on the main thread from the operation's
@@ -64,11 +70,17 @@ struct HttpTransfer {
 
     void touch() { lastActivity = SteadyClock::now(); }
 
-    // Hands the outcome to the operation on the main thread.
-    static void deliver(const std::shared_ptr<HttpOperation>& op,
-                        std::shared_ptr<HttpResponse> response) {
-        if (op->cancelled_) return;
-        dispatchMain([op, response] { op->complete(std::move(*response)); });
+    // Hands the outcome to the operation on the main thread, with the caller's reference: the
+    // operation's request may hold the last reference to a screen, which must go on the main
+    // thread, so the caller keeps no other reference. A cancelled operation only goes there.
+    static void deliver(std::shared_ptr<HttpOperation> op, std::shared_ptr<HttpResponse> response) {
+        if (op->cancelled_) {
+            dispatchMain([op = std::move(op)] {});
+            return;
+        }
+        dispatchMain([op = std::move(op), response = std::move(response)] {
+            op->complete(std::move(*response));
+        });
     }
 
     // ---- callbacks on the network thread ------------------------------------------------
@@ -175,14 +187,44 @@ bool loopbackOnly() {
     return on;
 }
 
+// "127." counts only for a numeric address: a name such as "127.0.0.1.example.com" would be
+// looked up on the network.
+bool isLoopbackName(std::string_view host) {
+    auto numeric = [](char c) { return (c >= '0' && c <= '9') || c == '.'; };
+    return host == "localhost" || host == "[::1]" || host == "::1" ||
+           (host.substr(0, 4) == "127." && std::all_of(host.begin(), host.end(), numeric));
+}
+
+// True when the URL is a plain "http[s]://host[:port]..." whose host is a loopback name; false
+// when it is not that plain (user info, upper case, IPv6 ...) or names another host: curl's
+// parser then decides, which costs more than the rest of a request's set-up.
+bool isPlainLoopbackUrl(std::string_view url) {
+    for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
+        if (url.substr(0, scheme.size()) != scheme) continue;
+        std::string_view rest = url.substr(scheme.size());
+        std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+        std::string_view host = authority.substr(0, authority.find(':'));
+        std::string_view port =
+            host.size() < authority.size() ? authority.substr(host.size() + 1) : "";
+        auto hostChar = [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        };
+        auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        if (host.empty() || !std::all_of(host.begin(), host.end(), hostChar)) return false;
+        if (port.size() > 5 || !std::all_of(port.begin(), port.end(), digit)) return false;
+        return isLoopbackName(host);
+    }
+    return false;
+}
+
 bool isLoopbackHost(const std::string& url) {
+    if (isPlainLoopbackUrl(url)) return true;
     CURLU* u = curl_url();
     bool ok = false;
     if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
         char* host = nullptr;
         if (curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
-            std::string h = host;
-            ok = h == "localhost" || h == "[::1]" || h == "::1" || h.rfind("127.", 0) == 0;
+            ok = isLoopbackName(host);
             curl_free(host);
         }
     }
@@ -328,22 +370,85 @@ struct HttpClient::Impl {
     };
 
     CURLM* multi = nullptr;
+    // Wakes the network thread from its poll: an eventfd costs less than curl's own socket
+    // pair, on the way of every request.
+    int wakeFd = -1;
     std::thread thread;
     std::mutex mutex;
     std::vector<Command> commands;
     bool stopping = false;
     bool stopped = false;
     std::atomic<size_t> active{0};
+    // Handles of ended transfers, reset, for the next ones: a fresh handle costs its set-up
+    // and its buffers on every request. Any thread, under `keptMutex`.
+    std::mutex keptMutex;
+    std::vector<CURL*> keptHandles;
     // Network thread only.
     std::unordered_map<HttpOperation*, std::unique_ptr<HttpTransfer>> transfers;
     std::vector<std::shared_ptr<HttpOperation>> unfinished;
 
+    // Requests made while the library still loads, in their order (main thread only).
+    std::vector<std::shared_ptr<HttpOperation>> waitingForLibrary;
+
+    void setUpLibrary() {
+        prepareCryptoLibrary();  // before curl sets OpenSSL up with its exit handler
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        multi = curl_multi_init();
+    }
+
     void push(Command command) {
+        bool wake = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
+            // Commands already waiting have woken the thread, which has not taken them yet.
+            wake = commands.empty();
             commands.push_back(std::move(command));
         }
-        curl_multi_wakeup(multi);
+        if (wake) wakeUp();
+    }
+
+    void wakeUp() const {
+        if (wakeFd < 0) {
+            curl_multi_wakeup(multi);
+            return;
+        }
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = write(wakeFd, &one, sizeof one);
+    }
+
+    // Waits for a socket of a transfer, a wake-up or the time-out.
+    void poll(int milliseconds) const {
+        curl_waitfd wake{wakeFd, CURL_WAIT_POLLIN, 0};
+        curl_multi_poll(multi, wakeFd < 0 ? nullptr : &wake, wakeFd < 0 ? 0 : 1, milliseconds,
+                        nullptr);
+        if (wake.revents) {
+            uint64_t count = 0;
+            [[maybe_unused]] ssize_t drained = read(wakeFd, &count, sizeof count);
+        }
+    }
+
+    CURL* takeHandle() {
+        {
+            std::lock_guard<std::mutex> lock(keptMutex);
+            if (!keptHandles.empty()) {
+                CURL* easy = keptHandles.back();
+                keptHandles.pop_back();
+                return easy;
+            }
+        }
+        return curl_easy_init();
+    }
+
+    // Takes the handle from a transfer that left the multi handle. Only handles of buffered
+    // replies are kept: a streamed body is a large download, next to which a fresh handle
+    // costs nothing.
+    void keepHandle(HttpTransfer& t) {
+        if (!t.easy || t.onData) return;
+        curl_easy_reset(t.easy);
+        std::lock_guard<std::mutex> lock(keptMutex);
+        if (keptHandles.size() >= kKeptEasyHandles) return;
+        keptHandles.push_back(t.easy);
+        t.easy = nullptr;
     }
 
     void run() {
@@ -363,6 +468,8 @@ struct HttpClient::Impl {
                 } else {
                     auto it = transfers.find(command.op.get());
                     if (it != transfers.end()) drop(it);
+                    // The caller may have let go of the cancelled operation already.
+                    dispatchMain([op = std::move(command.op)] {});
                 }
             }
             int running = 0;
@@ -375,7 +482,7 @@ struct HttpClient::Impl {
                 if (t) finish(t, msg->data.result);
             }
             checkTimeouts();
-            curl_multi_poll(multi, nullptr, 0, waitMilliseconds(), nullptr);
+            poll(waitMilliseconds());
         }
         // Transfers still under way as the process ends are kept, not torn down here: their
         // callbacks may hold objects whose clean-up belongs to the main thread.
@@ -423,27 +530,41 @@ struct HttpClient::Impl {
         if (code != CURLE_OK) t->response.error = errorFor(code, *t);
         auto response = std::make_shared<HttpResponse>(std::move(t->response));
         auto op = t->op;
-        if (code == CURLE_OK && t->onReplyInBackground && !op->cancelled_) {
-            // Straight to a worker, then to the main thread; still counted as under way until
-            // its answer is posted there.
-            ++active;
-            dispatchGlobal([this, op, response, hook = std::move(t->onReplyInBackground)] {
+        auto hook = code == CURLE_OK ? std::move(t->onReplyInBackground) : nullptr;
+        // The transfer lets go of the operation before its answer is posted, so that the
+        // network thread never holds the last reference once the main thread has the answer.
+        // Still counted as under way until then: whoever sees no transfer under way and then
+        // runs the main loop's work hears every answer.
+        ++active;
+        drop(transfers.find(op.get()));
+        if (hook && !op->cancelled_ && response->body.size() <= kReplyWorkedHereBytes) {
+            // A small reply is worked on here and goes straight to the main thread: a worker
+            // would cost one more wake-up than the work itself.
+            hook(*response);
+            hook = nullptr;
+            HttpTransfer::deliver(std::move(op), std::move(response));
+            --active;
+        } else if (hook && !op->cancelled_) {
+            // A large one goes to a worker, so that other transfers need not wait for it.
+            dispatchGlobal([this, op = std::move(op), response = std::move(response),
+                            hook = std::move(hook)]() mutable {
                 if (!op->cancelled_) hook(*response);
-                HttpTransfer::deliver(op, response);
+                hook = nullptr;
+                HttpTransfer::deliver(std::move(op), std::move(response));
                 --active;
             });
         } else {
-            // Posted before the count drops: whoever sees no transfer under way and then runs
-            // the main loop's work hears every answer.
-            HttpTransfer::deliver(op, std::move(response));
+            hook = nullptr;
+            HttpTransfer::deliver(std::move(op), std::move(response));
+            --active;
         }
-        drop(transfers.find(op.get()));
     }
 
     using TransferMap = std::unordered_map<HttpOperation*, std::unique_ptr<HttpTransfer>>;
     // The count drops once the network thread no longer holds the transfer.
     TransferMap::iterator drop(TransferMap::iterator it) {
         curl_multi_remove_handle(multi, it->second->easy);
+        keepHandle(*it->second);
         auto next = transfers.erase(it);
         --active;
         return next;
@@ -463,10 +584,15 @@ HttpClient& HttpClient::shared() {
 }
 
 HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
-    prepareCryptoLibrary();  // before curl sets OpenSSL up with its exit handler
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    impl_->multi = curl_multi_init();
-    impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
+    impl_->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    // Without the eventfd the thread is woken through curl's multi handle: it must exist first.
+    if (impl_->wakeFd < 0) impl_->setUpLibrary();
+    impl_->thread = std::thread([impl = impl_.get()] {
+        // The library may still be loading (the program starts that as it starts): this thread
+        // waits for it, not the one that made the client.
+        if (!impl->multi) impl->setUpLibrary();
+        impl->run();
+    });
 }
 
 HttpClient::~HttpClient() { shutdown(); }
@@ -478,10 +604,16 @@ void HttpClient::shutdown() {
         impl_->stopping = true;
         impl_->stopped = true;
     }
-    curl_multi_wakeup(impl_->multi);
+    impl_->wakeUp();
     if (impl_->thread.joinable()) impl_->thread.join();
+    {
+        std::lock_guard<std::mutex> lock(impl_->keptMutex);
+        for (CURL* easy : impl_->keptHandles) curl_easy_cleanup(easy);
+        impl_->keptHandles.clear();
+    }
     curl_multi_cleanup(impl_->multi);
     impl_->multi = nullptr;
+    if (impl_->wakeFd >= 0) close(impl_->wakeFd);
 }
 
 std::shared_ptr<HttpOperation> HttpClient::send(
@@ -495,6 +627,24 @@ std::shared_ptr<HttpOperation> HttpClient::send(
 size_t HttpClient::activeTransferCount() const { return impl_->active.load(); }
 
 void HttpClient::start(const std::shared_ptr<HttpOperation>& operation) {
+    if (!net::curlLibraryReady() || !impl_->waitingForLibrary.empty()) {
+        // Made while the network library still loads: the request waits for it behind those
+        // made before, counted as under way, and the main thread goes on (it would wait for
+        // the whole load here).
+        ++impl_->active;
+        impl_->waitingForLibrary.push_back(operation);
+        if (impl_->waitingForLibrary.size() == 1) {
+            net::whenCurlLibraryReady([this] {
+                auto waiting = std::move(impl_->waitingForLibrary);
+                impl_->waitingForLibrary.clear();
+                for (auto& op : waiting) {
+                    --impl_->active;
+                    if (!op->isCancelled()) start(op);
+                }
+            });
+        }
+        return;
+    }
     auto t = std::make_unique<HttpTransfer>();
     t->op = operation;
     const HttpRequest& r = operation->request();
@@ -504,14 +654,14 @@ void HttpClient::start(const std::shared_ptr<HttpOperation>& operation) {
     t->bufferBody = r.bufferBody;
     t->onData = r.onData;
     t->onReplyInBackground = r.onReplyInBackground;
-    t->easy = curl_easy_init();
+    t->easy = impl_->takeHandle();
     std::string problem = t->easy                            ? configure(*t, r)
                           : !net::curlUnavailableReason().empty() ? net::curlUnavailableReason()
                                                                   : "cannot make a transfer";
     if (!problem.empty()) {
         auto response = std::make_shared<HttpResponse>();
         response->error = makeHttpError(HttpErrorCode::InvalidRequest, problem);
-        HttpTransfer::deliver(operation, std::move(response));
+        HttpTransfer::deliver(std::move(t->op), std::move(response));
         return;
     }
     ++impl_->active;

@@ -143,10 +143,11 @@ struct HttpRequest {
     // Main thread: called once when the transfer finished or failed (also for cancel(true)),
     // before the queue's own handlers.
     std::function<void(const HttpResponse&)> completion;
-    // A WORKER THREAD: called once with the reply of a transfer that finished (any status, no
-    // client error) before the reply goes on to the main thread, so that work on the reply
-    // (parsing it) need not pass through the main loop first. Not called for a transfer
-    // cancelled before its reply came in.
+    // A BACKGROUND THREAD (the network thread for a reply of up to 64 KB, else a worker):
+    // called once with the reply of a transfer that finished (any status, no client error)
+    // before the reply goes on to the main thread, so that work on the reply (parsing it) need
+    // not pass through the main loop first. Keep it short, and never wait for the main
+    // thread. Not called for a transfer cancelled before its reply came in.
     std::function<void(const HttpResponse&)> onReplyInBackground;
 };
 

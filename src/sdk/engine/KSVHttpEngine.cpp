@@ -38,8 +38,8 @@ ApiHost& apiHostStore() {
     return *store;
 }
 
-// What the worker made of a reply, kept with its transfer until the main thread hears of it.
-// `owner` says who took the reply: the worker (1), as the transfer finished, or the main
+// What the parse step made of a reply, kept with its transfer until the main thread hears of
+// it. `owner` says who took the reply: the parse step (1), as the transfer finished, or the main
 // thread (2), for a transfer that failed or was cancelled first.
 struct KSVReplyInBackground {
     std::atomic<int> owner{0};
@@ -219,8 +219,9 @@ bool KSVHttpEngine::addRequest(const std::shared_ptr<KSVHttpRequest>& request,
         }
     }
     http.userInfo[kKSVRequestUserInfoKey] = request;
-    // The reply is parsed and handed to the model on a worker as soon as it is in, rather
-    // than after a turn through the main loop; the main thread then only tells the outcome.
+    // The reply is parsed and handed to the model off the main thread as soon as it is in (on
+    // the network thread for a small reply, else on a worker), rather than after a turn
+    // through the main loop; the main thread then only tells the outcome.
     auto reply = std::make_shared<KSVReplyInBackground>();
     http.userInfo[kKSVReplyUserInfoKey] = reply;
     std::weak_ptr<KSVHttpEngine> weak = std::static_pointer_cast<KSVHttpEngine>(shared_from_this());
@@ -345,10 +346,13 @@ void KSVHttpEngine::transferEnded(const std::shared_ptr<orv::HttpOperation>& ope
         int unclaimed = 0;
         if (!reply->owner.compare_exchange_strong(unclaimed, 2)) {
             if (!operation->response().error) {
-                // The worker is done with it: its answer is posted after the steps are made.
-                for (const auto& step : reply->steps) step();
+                // The parse step is done with it: its answer is posted after the steps are made.
+                // Taken out, so that what they hold goes here as they have run.
+                const auto steps = std::move(reply->steps);
+                reply->steps.clear();
+                for (const auto& step : steps) step();
             } else if (const auto& task = request->task()) {
-                // Cancelled while the worker had the reply: only the cancellation is told.
+                // Cancelled while the parse step had the reply: only the cancellation is told.
                 mianThreadCallbackForTaskFail(task, KSVMakeRequestFailedError(0));
             }
             return;

@@ -5,9 +5,10 @@
 // every other queued or running request of the same data identifier), turned into requests
 // by their model, filtered (the application's request filter adds the common parameters),
 // signed, and queued on one of two HTTP operation queues (four transfers at a time each;
-// queue 1 keeps slow traffic from holding up the lists). Each reply is parsed on a background
-// thread of its own and handed to the task's model there; the observers of the model's
-// category (or the request's completion block) hear the outcome on the main thread.
+// queue 1 keeps slow traffic from holding up the lists). Each reply is parsed off the main
+// thread (a small one on the network thread, a large one on a worker) and handed to the task's
+// model there; the observers of the model's category (or the request's completion block) hear
+// the outcome on the main thread.
 //
 // Errors: domain "KSVErrorDomain" (KSVError.h): 10000 "Ask Who?" with the HTTP status for a
 // transport failure, a status other than 200, or a reply the model did not accept; -10001
@@ -110,8 +111,8 @@ private:
     void tellObservers(const std::shared_ptr<KSVHttpTask>& task, bool success,
                        const orv::ErrorPtr& error);
     void transferEnded(const std::shared_ptr<orv::HttpOperation>& operation, bool finished);
-    // A worker: hand the reply to its model and answer what the main thread then tells, in
-    // order.
+    // Off the main thread: hand the reply to its model and answer what the main thread then
+    // tells, in order.
     std::vector<std::function<void()>> threadReqeustSuccessed(
         const std::shared_ptr<KSVHttpRequest>& request, const orv::HttpResponse& response);
     std::vector<std::function<void()>> threadRequestFailed(

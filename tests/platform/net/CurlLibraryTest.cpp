@@ -2,14 +2,25 @@
 // and the client still ends cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "ServiceFixture.h"
 
 namespace orv::test {
 namespace {
 
-class CurlLibraryTest : public ServiceFixture {};
+// Unsigned requests, as the client's own tests send.
+class CurlLibraryTest : public ServiceFixture {
+protected:
+    void SetUp() override {
+        ServiceFixture::SetUp();
+        service.setVerifySignatures(false);
+    }
+};
 
 TEST_F(CurlLibraryTest, WithoutTheLibraryEveryRequestFailsWithTheReasonAndTheClientStillEnds) {
     // Each test runs in a process of its own: nothing has loaded the library yet.
@@ -25,6 +36,24 @@ TEST_F(CurlLibraryTest, WithoutTheLibraryEveryRequestFailsWithTheReasonAndTheCli
     // The network thread waits for work without the library's poll; it still hears the end that
     // the exit handler sends it as this process ends (a hang would be the test's time-out).
     unsetenv("ORVIANTA_NETWORK_LIBRARY");
+}
+
+// Each test runs in a process of its own, so the library is still to be loaded here.
+TEST_F(CurlLibraryTest, RequestsMadeWhileTheLibraryLoadsWaitForItCountedAsUnderWay) {
+    for (const char* path : {"/one", "/two", "/three", "/dropped"})
+        service.on("GET", path, [](const ServiceRequest&, ServiceReply& reply) { reply.body = "{}"; });
+    std::vector<std::string> answered;
+    std::vector<std::shared_ptr<HttpOperation>> made;
+    for (const char* path : {"/one", "/two", "/three", "/dropped"})
+        made.push_back(HttpClient::shared().send(get(path), [&answered, path](const HttpResponse& r) {
+            answered.push_back(std::string(path) + " " + std::to_string(r.status));
+        }));
+    EXPECT_EQ(HttpClient::shared().activeTransferCount(), 4u);
+    made.back()->cancel(false);
+    ASSERT_TRUE(spin([&] { return answered.size() == 3 && HttpClient::shared().activeTransferCount() == 0; }));
+    std::sort(answered.begin(), answered.end());
+    EXPECT_EQ(answered, (std::vector<std::string>{"/one 200", "/three 200", "/two 200"}));
+    EXPECT_EQ(service.requestCount("/dropped"), 0u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "platform/net/HttpOperationQueue.h"
@@ -213,6 +214,96 @@ TEST_F(HttpClientTest, CancelReportsOnceWithCallbacksAndNeverWithout) {
     loud->cancel(true);
     EXPECT_EQ(loudCalls, 1);
     EXPECT_EQ(quietCalls, 0);
+}
+
+// What a request holds (a screen kept by its completion) is let go on the main thread however
+// its transfer ends, even when the caller let go of the transfer first.
+TEST_F(HttpClientTest, WhatARequestHoldsIsReleasedOnTheMainThread) {
+    struct Held {
+        Held(std::atomic<int>* o, std::atomic<int>* r) : offMain(o), released(r) {}
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        std::atomic<int>* offMain;
+        std::atomic<int>* released;
+        ~Held() {
+            if (!RunLoop::isMainThread()) ++*offMain;
+            ++*released;
+        }
+    };
+    std::atomic<int> offMain{0}, released{0};
+    auto requestHolding = [&](const std::string& path) {
+        auto held = std::make_shared<Held>(&offMain, &released);
+        HttpRequest r = get(path);
+        r.completion = [held](const HttpResponse&) {};
+        r.onReplyInBackground = [held](const HttpResponse&) {};
+        return r;
+    };
+    service.hold("/held");
+    HttpClient::shared().send(requestHolding("/held"), nullptr)->cancel(false);
+    constexpr int kFinished = 20;
+    for (int i = 0; i < kFinished; ++i) {
+        bool done = false;
+        HttpRequest r = requestHolding("/nb/notify/reg.php");
+        r.completion = [keep = r.completion, &done](const HttpResponse& response) {
+            keep(response);
+            done = true;
+        };
+        HttpClient::shared().send(std::move(r), nullptr);
+        ASSERT_TRUE(spin([&] { return done; }));
+    }
+    ASSERT_TRUE(spin([&] { return released == kFinished + 1; }));
+    EXPECT_EQ(offMain, 0);
+    service.release("/held");
+}
+
+// The background step of a reply runs once, off the main thread, before the completion hears
+// of it: a small reply on the network thread, a large one on a worker.
+TEST_F(HttpClientTest, ABackgroundStepSeesTheReplyOffTheMainThreadBeforeTheCompletion) {
+    for (size_t size : {size_t{100}, size_t{64 * 1024}, size_t{300 * 1024}}) {
+        SCOPED_TRACE(size);
+        service.setRawBody("/blob", std::string(size, 'b'));
+        std::atomic<int> steps{0};
+        std::atomic<bool> stepOnMain{false};
+        std::atomic<size_t> stepSaw{0};
+        std::optional<int> stepsBeforeCompletion;
+        HttpRequest r = get("/blob");
+        r.onReplyInBackground = [&](const HttpResponse& reply) {
+            stepOnMain = stepOnMain || RunLoop::isMainThread();
+            stepSaw = reply.body.size();
+            ++steps;
+        };
+        HttpClient::shared().send(std::move(r), [&](const HttpResponse& response) {
+            stepsBeforeCompletion = steps.load();
+            EXPECT_EQ(response.body.size(), size);
+        });
+        ASSERT_TRUE(spin([&] { return stepsBeforeCompletion.has_value(); }));
+        EXPECT_EQ(*stepsBeforeCompletion, 1);
+        EXPECT_FALSE(stepOnMain);
+        EXPECT_EQ(stepSaw, size);
+    }
+}
+
+// Only loopback addresses may be reached in a test run: any other host fails the request
+// before anything is looked up or sent.
+TEST_F(HttpClientTest, HostsOtherThanLoopbackAreRefusedBeforeAnyLookup) {
+    const std::string port = std::to_string(service.port());
+    const std::vector<std::string> refused = {
+        "http://example.com/x",           "HTTP://EXAMPLE.COM/x",
+        "http://127.0.0.1@example.com:" + port + "/x",
+        "http://127.0.0.1.example.com/x", "https://10.0.0.1/x",
+        "http://[2001:db8::1]/x",         "ftp://127.0.0.1/x",
+        "127.0.0.1:" + port + "/x"};
+    for (const std::string& url : refused) {
+        HttpRequest r;
+        r.url = url;
+        HttpResponse response = send(r);
+        EXPECT_EQ(errorCode(response), code(HttpErrorCode::InvalidRequest)) << url;
+        EXPECT_EQ(response.status, 0) << url;
+    }
+    EXPECT_EQ(service.requestCount("/x"), 0u);
+    HttpRequest r;
+    r.url = "http://127.0.0.1:" + port + "/nb/notify/reg.php";
+    EXPECT_EQ(send(r).status, 200);
 }
 
 TEST_F(HttpClientTest, CancellingAQueueEmptiesItWithOrWithoutCallbacks) {
