@@ -13,6 +13,7 @@
 #include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/NetworkLibrary.h"
 
 namespace orv::net {
@@ -223,8 +224,9 @@ void whenCurlLibraryReady(std::function<void()> then) {
 }
 
 void prepareNetworkLibraryInBackground() {
-    static std::once_flag started;
-    std::call_once(started, [] { dispatchGlobal([] { loadOnce(); }); });
+    // The network thread loads the library as it starts. It is made now, before the loading:
+    // while a library loads, making a thread waits for the loader's lock.
+    HttpClient::shared();
 }
 
 }  // namespace orv::net

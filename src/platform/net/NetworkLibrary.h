@@ -1,8 +1,9 @@
 #pragma once
-// Starts loading the network library on a worker, so that the first request finds it ready;
-// the program calls it first thing. Without it the first request loads the library itself.
+// Starts the network thread, which loads the network library as it starts, so that the first
+// request finds it ready; the program calls it first thing. Without it the first request
+// starts them.
 //
-// Thread-safety: any thread; only the first call starts anything.
+// Thread-safety: main thread; only the first call starts anything.
 namespace orv::net {
 
 void prepareNetworkLibraryInBackground();

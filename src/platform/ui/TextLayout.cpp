@@ -59,9 +59,16 @@ public:
 
 private:
     PinnedText() {
+        // The font map first: making it starts the text engine's own reading of the system's
+        // font configuration on a thread of its own (every later layout waits for that), so
+        // that it runs while the pinned font is scanned.
+        map_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         FcConfig* config = FcConfigCreate();
-        if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(ORV_UI_FONT_FILE)))
+        if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(ORV_UI_FONT_FILE))) {
+            FcConfigDestroy(config);
+            g_object_unref(map_);
             throw std::runtime_error(std::string("cannot load the pinned font ") + ORV_UI_FONT_FILE);
+        }
         FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kSyntheticBold),
                                        FcTrue);
         // The proportional face of the file (its other face is the monospaced one); every
@@ -69,7 +76,6 @@ private:
         // other font.
         family_ = "WenQuanYi Micro Hei";
 
-        map_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map_), config);
         FcConfigDestroy(config);  // the font map holds its own reference
         context_ = pango_font_map_create_context(map_);
@@ -246,7 +252,6 @@ void TextLayout::prepareInBackground() {
     static std::once_flag started;
     std::call_once(started, [] {
         dispatchGlobal([] {
-            FcInit();
             // A font that cannot be loaded is reported by the first layout, on its own thread.
             try {
                 PinnedText::shared();
