@@ -14,7 +14,6 @@
 // has been taken. Each new-process iteration forks a child before the parent has touched the
 // engine; the child reports through a pipe.
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,9 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
 #include "platform/foundation/JsonValue.h"
 #include <memory>
 #include <string>
@@ -38,6 +35,7 @@
 #include "platform/web/WebEngine.h"
 #include "support/service/SampleService.h"
 #include "support/service/WebPages.h"
+#include "support/WebProcesses.h"
 
 // Last: the engine's own headers, for the plain reference.
 #include <gtk/gtk.h>
@@ -80,33 +78,10 @@ struct Page {
 // Resident kB of this process and every process below it (the engine's helpers), the X
 // server excepted (it is the display, not the engine).
 uint64_t treeResidentKB() {
-    std::map<int, int> parentOf;
-    std::map<int, std::string> nameOf;
-    if (DIR* proc = opendir("/proc")) {
-        while (dirent* entry = readdir(proc)) {
-            const int pid = std::atoi(entry->d_name);
-            if (pid <= 0) continue;
-            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-            std::string line;
-            if (!std::getline(stat, line)) continue;
-            const size_t open = line.find('('), close = line.rfind(')');
-            if (open == std::string::npos || close == std::string::npos) continue;
-            nameOf[pid] = line.substr(open + 1, close - open - 1);
-            parentOf[pid] = std::atoi(line.c_str() + close + 4);  // ") S ppid"
-        }
-        closedir(proc);
-    }
-    const int self = getpid();
+    const auto table = orv::test::processTable();
     uint64_t total = 0;
-    for (const auto& [pid, parent] : parentOf) {
-        bool below = pid == self;
-        for (int p = parent; !below && p > 1; p = parentOf.count(p) ? parentOf[p] : 0) below = p == self;
-        if (!below || nameOf[pid] == "Xvfb") continue;
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("VmRSS:", 0) == 0) total += std::strtoull(line.c_str() + 6, nullptr, 10);
-    }
+    for (int pid : orv::test::processTreeOfSelf(table))
+        if (table.at(pid).name != "Xvfb") total += orv::test::residentKB(pid);
     return total;
 }
 

@@ -64,6 +64,9 @@ public:
 
 struct PageSetup {
     std::string userAgent;  // "" keeps the engine's own
+    // The page runs in the page process the engine keeps for local files (see Engine), not in
+    // one of its own; its owner lets it show nothing but local files.
+    bool localFilesProcess = false;
     // Run in every frame at document start, in `world`, where `messageHandler` takes messages.
     std::string reporterScript;
     std::string world;
@@ -153,6 +156,10 @@ public:
     virtual void setClipboardText(const std::string& text) = 0;
 };
 
+// While it runs, the engine keeps one page process ready for local files: a hidden page made at
+// start holds it, so that a page asking for it starts without a new process (each new process
+// costs a sandbox and an engine start). Should that process end, the next such page gets a new
+// one.
 class Engine {
 public:
     virtual ~Engine() = default;
