@@ -76,6 +76,37 @@ struct Call {
     Completion completion;
 };
 
+// Rules compiled lately, by their text: pages of one guide all take the same, and compiling
+// them again would hold each page's first load back.
+class CompiledRules {
+public:
+    static constexpr size_t kKept = 4;
+
+    // A new reference to the rules compiled from this text, or null.
+    WebKitUserContentFilter* find(const std::string& rules) const {
+        for (const auto& [text, filter] : kept_)
+            if (text == rules) return webkit_user_content_filter_ref(filter);
+        return nullptr;
+    }
+
+    void add(const std::string& rules, WebKitUserContentFilter* filter) {
+        if (WebKitUserContentFilter* known = find(rules)) return webkit_user_content_filter_unref(known);
+        if (kept_.size() == kKept) {
+            webkit_user_content_filter_unref(kept_.front().second);
+            kept_.erase(kept_.begin());
+        }
+        kept_.emplace_back(rules, webkit_user_content_filter_ref(filter));
+    }
+
+private:
+    std::vector<std::pair<std::string, WebKitUserContentFilter*>> kept_;
+};
+
+CompiledRules& compiledRules() {
+    static auto* rules = new CompiledRules();  // as long as the engine: never destroyed
+    return *rules;
+}
+
 // A page's view in its offscreen window.
 struct PageView {
     WebKitWebView* view = nullptr;
@@ -185,7 +216,8 @@ public:
         const PageView kept = localFiles ? localFiles->takeKept() : PageView{};
         if (localFiles) generation_ = localFiles->generation();
         WebKitUserContentManager* content =
-            kept.view ? webkit_web_view_get_user_content_manager(kept.view) : webkit_user_content_manager_new();
+            kept.view ? WEBKIT_USER_CONTENT_MANAGER(g_object_ref(webkit_web_view_get_user_content_manager(kept.view)))
+                      : webkit_user_content_manager_new();
         if (!setup.reporterScript.empty()) {
             WebKitUserScript* reporter = webkit_user_script_new_for_world(
                 setup.reporterScript.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
@@ -202,39 +234,36 @@ public:
         WebKitSettings* settings = webkit_settings_new();
         if (!setup.userAgent.empty()) webkit_settings_set_user_agent(settings, setup.userAgent.c_str());
         webkit_settings_set_enable_developer_extras(settings, FALSE);
+        content_ = content;
         if (kept.view) {
             view_ = kept.view;
             window_ = kept.window;
             webkit_web_view_set_settings(view_, settings);
+            g_object_unref(settings);
             // It keeps the size it had; a page of the same size draws nothing anew.
             sized_ = true;
             takenOver_ = true;
+            connect();
+        } else if (localFiles) {
+            // Made on the first load: a new page costs the shared process work that would
+            // otherwise come before the loads of the pages already there.
+            settings_ = settings;
         } else {
-            WebKitWebView* related = localFiles ? localFiles->holder() : nullptr;
-            view_ = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
-                                                           settings, "user-content-manager", content, nullptr))
-                            : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
-                                                           settings, "user-content-manager", content, nullptr));
-            g_object_unref(content);
-            window_ = gtk_offscreen_window_new();
-            gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-        }
-        g_object_unref(settings);
-        g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
-        g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
-        g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
-        g_signal_connect(view_, "notify::title", G_CALLBACK(onTitle), this);
-        g_signal_connect(window_, "damage-event", G_CALLBACK(onDamage), this);
-        if (!kept.view) {
-            applySize(1, 1);
-            gtk_widget_show_all(window_);
+            settings_ = settings;
+            makeView(context, nullptr);
         }
     }
 
     ~WebKitPage() override {
         g_cancellable_cancel(cancellable_);
         g_object_unref(cancellable_);
-        WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
+        WebKitUserContentManager* content = content_;
+        if (!view_) {
+            g_signal_handlers_disconnect_by_data(content, this);
+            g_object_unref(content);
+            g_object_unref(settings_);
+            return;
+        }
         g_signal_handlers_disconnect_by_data(view_, this);
         g_signal_handlers_disconnect_by_data(content, this);
         const bool wasLoading = webkit_web_view_is_loading(view_);
@@ -243,13 +272,14 @@ public:
         // A view that is still loading would report that load to its next page: it goes.
         if (!localFiles_ || wasLoading) {
             gtk_widget_destroy(window_);
-            return;
+        } else {
+            webkit_user_content_manager_remove_all_scripts(content);
+            if (!messageHandler_.empty())
+                webkit_user_content_manager_unregister_script_message_handler_in_world(
+                    content, messageHandler_.c_str(), world_.c_str());
+            localFiles_->keep(PageView{view_, window_}, generation_);
         }
-        webkit_user_content_manager_remove_all_scripts(content);
-        if (!messageHandler_.empty())
-            webkit_user_content_manager_unregister_script_message_handler_in_world(content, messageHandler_.c_str(),
-                                                                                   world_.c_str());
-        localFiles_->keep(PageView{view_, window_}, generation_);
+        g_object_unref(content);
     }
 
     void loadUri(const std::string& url) override {
@@ -260,7 +290,9 @@ public:
         startOwnLoad();
         webkit_web_view_load_html(view_, html.c_str(), baseUrl.empty() ? nullptr : baseUrl.c_str());
     }
-    void stopLoading() override { webkit_web_view_stop_loading(view_); }
+    void stopLoading() override {
+        if (view_) webkit_web_view_stop_loading(view_);
+    }
     void reload() override {
         if (!showsEarlierPage()) webkit_web_view_reload(view_);
     }
@@ -271,11 +303,12 @@ public:
         if (canGoForward()) webkit_web_view_go_forward(view_);
     }
     bool canGoBack() const override {
+        if (!view_) return false;
         if (!takenOver_) return webkit_web_view_can_go_back(view_);
         return !showsEarlierPage() && backLength() > historyFloor_;
     }
     bool canGoForward() const override { return !showsEarlierPage() && webkit_web_view_can_go_forward(view_); }
-    bool isLoading() const override { return webkit_web_view_is_loading(view_); }
+    bool isLoading() const override { return view_ && webkit_web_view_is_loading(view_); }
     std::string uri() const override {
         const char* uri = showsEarlierPage() ? nullptr : webkit_web_view_get_uri(view_);
         return uri ? uri : "";
@@ -316,6 +349,7 @@ public:
     }
 
     void click(double x, double y) override {
+        if (!view_) return;
         GtkWidget* widget = GTK_WIDGET(view_);
         GdkWindow* window = gtk_widget_get_window(widget);
         if (!window) return;
@@ -349,7 +383,7 @@ public:
     void resize(int width, int height) override {
         wantedWidth_ = width;
         wantedHeight_ = height;
-        if (sized_) applySize(width, height);
+        if (sized_ && view_) applySize(width, height);
     }
 
     void snapshot(std::function<void(_cairo_surface*)> completion) override {
@@ -371,22 +405,34 @@ public:
     }
 
     void removeContentRules() override {
-        webkit_user_content_manager_remove_all_filters(webkit_web_view_get_user_content_manager(view_));
+        webkit_user_content_manager_remove_all_filters(content_);
     }
 
     void addContentRules(const std::string& storeDirectory, const std::string& name, const std::string& rules,
                          std::function<bool()> stillWanted,
                          std::function<void(bool, const std::string&)> completion) override {
+        if (WebKitUserContentFilter* compiled = compiledRules().find(rules)) {
+            std::shared_ptr<WebKitUserContentFilter> held(compiled, webkit_user_content_filter_unref);
+            later<bool>(
+                [this, held, stillWanted = std::move(stillWanted), completion = std::move(completion)](bool) {
+                    if (stillWanted && !stillWanted()) return;
+                    webkit_user_content_manager_add_filter(content_, held.get());
+                    if (completion) completion(true, "");
+                },
+                true);
+            return;
+        }
         struct RulesCall {
             std::weak_ptr<bool> alive;
             WebKitPage* page;
             std::string name;
+            std::string rules;
             std::function<bool()> stillWanted;
             std::function<void(bool, const std::string&)> completion;
         };
         WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(storeDirectory.c_str());
         GBytes* source = g_bytes_new(rules.data(), rules.size());
-        auto* call = new RulesCall{alive_, this, name, std::move(stillWanted), std::move(completion)};
+        auto* call = new RulesCall{alive_, this, name, rules, std::move(stillWanted), std::move(completion)};
         webkit_user_content_filter_store_save(
             store, name.c_str(), source, cancellable_,
             [](GObject* source, GAsyncResult* result, gpointer data) {
@@ -407,10 +453,10 @@ public:
                         g_object_unref(store);
                     },
                     nullptr);
+                if (made) compiledRules().add(call->rules, made);
                 const bool wanted = !call->alive.expired() && (!call->stillWanted || call->stillWanted());
                 if (made && wanted)
-                    webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(call->page->view_),
-                                                           made);
+                    webkit_user_content_manager_add_filter(call->page->content_, made);
                 if (made) webkit_user_content_filter_unref(made);
                 if (wanted && call->completion) call->completion(made != nullptr, reason);
             },
@@ -420,8 +466,33 @@ public:
 
 private:
     // A view taken over from an earlier page shows that page's document until its own first
-    // one commits: nothing of it is told, shown or run meanwhile.
-    bool showsEarlierPage() const { return takenOver_ && !ownCommitted_; }
+    // one commits: nothing of it is told, shown or run meanwhile. A view not made yet shows
+    // nothing either.
+    bool showsEarlierPage() const { return !view_ || (takenOver_ && !ownCommitted_); }
+
+    // The view of a page of its own (`related`: null) or of one related to a page of the local
+    // files' process, in its window; takes over the content manager and settings.
+    void makeView(WebKitWebContext* context, WebKitWebView* related) {
+        view_ = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
+                                                       settings_, "user-content-manager", content_, nullptr))
+                        : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
+                                                       settings_, "user-content-manager", content_, nullptr));
+        g_object_unref(settings_);
+        settings_ = nullptr;
+        window_ = gtk_offscreen_window_new();
+        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        connect();
+        applySize(sized_ ? wantedWidth_ : 1, sized_ ? wantedHeight_ : 1);
+        gtk_widget_show_all(window_);
+    }
+
+    void connect() {
+        g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+        g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
+        g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
+        g_signal_connect(view_, "notify::title", G_CALLBACK(onTitle), this);
+        g_signal_connect(window_, "damage-event", G_CALLBACK(onDamage), this);
+    }
 
     // Runs the completion with the value from the GLib main context, as the engine's own
     // answers come, while the page lives.
@@ -439,6 +510,10 @@ private:
     }
 
     void startOwnLoad() {
+        if (!view_) {
+            sized_ = true;
+            makeView(nullptr, localFiles_->holder());
+        }
         takeSize();
         if (!takenOver_ || ownLoadAsked_) return;
         ownLoadAsked_ = true;
@@ -568,6 +643,8 @@ private:
     }
 
     PageClient& client_;
+    WebKitUserContentManager* content_ = nullptr;  // the view's, or the one it will be made with
+    WebKitSettings* settings_ = nullptr;           // until the view is made
     WebKitWebView* view_ = nullptr;
     GtkWidget* window_ = nullptr;
     bool sized_ = false;
