@@ -44,7 +44,7 @@
 #include "store/db/CatalogDatabase.h"
 #include "store/db/DBHelper.h"
 #include "support/service/GuidePackages.h"
-#include "support/WebProcesses.h"
+#include "support/service/WebProcesses.h"
 
 // Last: the engine's own headers, for the plain reference.
 #include "PlainWebPage.h"

@@ -35,7 +35,7 @@
 #include "platform/web/WebEngine.h"
 #include "support/service/SampleService.h"
 #include "support/service/WebPages.h"
-#include "support/WebProcesses.h"
+#include "support/service/WebProcesses.h"
 
 // Last: the engine's own headers, for the plain reference.
 #include "PlainWebPage.h"

@@ -14,7 +14,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
 #include "support/service/GuidePackages.h"
-#include "support/WebProcesses.h"
+#include "support/service/WebProcesses.h"
 #include "views/VXRLoadingView.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/web/UIWebView.h"
 #include "platform/web/WebTestSupport.h"
-#include "support/WebProcesses.h"
+#include "support/service/WebProcesses.h"
 #include "support/service/LocalService.h"
 
 namespace orv {
