@@ -64,8 +64,12 @@ protected:
     }
 
     // A file of the folder with this body; its URL.
+    // `name` may hold a subfolder.
     std::string file(const std::string& name, const std::string& body) {
-        EXPECT_EQ(writeFileAtomically(folder + "/" + name, "<html><head><meta charset='utf-8'></head><body>" + body + "</body></html>"), nullptr);
+        EXPECT_EQ(makeDirectories(parentDirectory(folder + "/" + name)), nullptr);
+        EXPECT_EQ(writeFileAtomically(folder + "/" + name,
+                                      "<html><head><meta charset='utf-8'></head><body>" + body + "</body></html>"),
+                  nullptr);
         return "file://" + folder + "/" + name;
     }
 
@@ -128,10 +132,17 @@ TEST_F(LocalFilesProcess, AViewOfLocalFilesShowsNothingOfTheWeb) {
 }
 
 TEST_F(LocalFilesProcess, AViewLetGoServesTheNextOneWithNothingOfItsEarlierPage) {
-    const std::string a = file("a.html", "<title>甲</title>a"), b = file("b.html", "<title>乙</title>b"),
-                      c = file("c.html", "<title>丙</title>c");
+    // The first view is confined to a folder; its rules go with it, and the next view, with
+    // none, loads beside that folder.
+    const std::string a = file("first/a.html", "<title>甲</title>a"),
+                      b = file("second/b.html", "<title>乙</title>b"),
+                      c = file("second/c.html", "<title>丙</title>c");
     auto earlier = std::make_shared<Loads>();
-    auto first = shown<LocalFilesView>(a, earlier);
+    auto first = std::make_shared<LocalFilesView>();
+    first->setDelegate(earlier);
+    first->setRequestFilter(UIWebViewRequestFilter{{"file://" + folder + "/first/"}, false});
+    first->loadRequest(a);
+    ASSERT_TRUE(waitFor([&] { return earlier->finished == 1; }));
     ASSERT_EQ(earlier->finished, 1);
     ASSERT_TRUE(waitFor([&] { return first->title() == "甲"; }));
     first.reset();
