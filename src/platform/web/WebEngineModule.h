@@ -156,10 +156,10 @@ public:
     virtual void setClipboardText(const std::string& text) = 0;
 };
 
-// While it runs, the engine keeps one page process ready for local files: a hidden page made at
-// start holds it, so that a page asking for it starts without a new process (each new process
-// costs a sandbox and an engine start). Should that process end, the next such page gets a new
-// one.
+// While it runs, the engine keeps one page process for local files, held by a hidden page: made
+// with the first page that asks for it, or once a page of the web has shown its first picture
+// (never ahead of a first page), so that such pages start without a new process (each costs a
+// sandbox and an engine start). Should that process end, it is made again.
 class Engine {
 public:
     virtual ~Engine() = default;

@@ -165,11 +165,11 @@ TEST_F(ReaderFixture, PageOutsideItsGuideIsRefusedAndHoldsTheOthersBack) {
 TEST_F(ReaderFixture, InstalledGuidePagesShareTheKeptProcessWhichIsMadeAgainWhenItEnds) {
     using orv::test::webPageProcesses;
     installGuide("101");
-    ASSERT_TRUE(orv::webtest::waitFor([] { return webPageProcesses().size() == 1; }));
-    const auto kept = webPageProcesses();
     openReader("101");
     ASSERT_TRUE(pageState(0, 2));
     ASSERT_TRUE(pageState(1, 2));
+    const auto kept = webPageProcesses();
+    EXPECT_EQ(kept.size(), 1u);
     EXPECT_EQ(page(0)->pageProcess(), orv::UIWebViewProcess::LocalFiles);
     EXPECT_EQ(page(1)->pageProcess(), orv::UIWebViewProcess::LocalFiles);
     EXPECT_EQ(webPageProcesses(), kept);

@@ -58,9 +58,6 @@ protected:
         ASSERT_TRUE(service.start());
         folder = Sandbox::temporaryDirectory() + "/local-pages";
         ASSERT_EQ(makeDirectories(folder), nullptr);
-        // The process is made with the engine, before any view asks for it.
-        ASSERT_TRUE(waitFor([&] { return webPageProcesses().size() == 1; }));
-        kept = webPageProcesses();
     }
 
     // A file of the folder with this body; its URL.
@@ -86,12 +83,15 @@ protected:
     test::LocalService service;
     std::atomic<int> webPageRequests{0};
     std::string folder;
-    std::set<int> kept;
 };
 
 TEST_F(LocalFilesProcess, LocalFilesShareTheKeptProcessAndTheWebKeepsItsOwn) {
+    // The engine starts none by itself: the first view of local files brings it.
+    EXPECT_TRUE(webPageProcesses().empty());
     auto firstLoads = std::make_shared<Loads>(), secondLoads = std::make_shared<Loads>();
     auto first = shown<LocalFilesView>(file("a.html", "a"), firstLoads);
+    const auto kept = webPageProcesses();
+    EXPECT_EQ(kept.size(), 1u);
     auto second = shown<LocalFilesView>(file("b.html", "b"), secondLoads);
     EXPECT_EQ(firstLoads->finished, 1);
     EXPECT_EQ(secondLoads->finished, 1);
@@ -113,6 +113,18 @@ TEST_F(LocalFilesProcess, LocalFilesShareTheKeptProcessAndTheWebKeepsItsOwn) {
     EXPECT_TRUE(withWeb.count(*kept.begin()));
 }
 
+TEST_F(LocalFilesProcess, APageOfTheWebShownFirstHasTheProcessMadeForTheLocalFilesToCome) {
+    auto webLoads = std::make_shared<Loads>();
+    auto web = shown<UIWebView>(service.url("/web.html"), webLoads);
+    ASSERT_EQ(webLoads->finished, 1);
+    ASSERT_TRUE(waitFor([&] { return web->snapshot() != nullptr && webPageProcesses().size() == 2; }));
+    const auto both = webPageProcesses();
+    auto loads = std::make_shared<Loads>();
+    auto local = shown<LocalFilesView>(file("a.html", "a"), loads);
+    EXPECT_EQ(loads->finished, 1);
+    EXPECT_EQ(webPageProcesses(), both);
+}
+
 TEST_F(LocalFilesProcess, AViewOfLocalFilesShowsNothingOfTheWeb) {
     // Asked for a page of the web, the view asks its delegate, then refuses it; a frame of the
     // web in a local file fares the same. The file loaded after it shows that the refused
@@ -128,7 +140,7 @@ TEST_F(LocalFilesProcess, AViewOfLocalFilesShowsNothingOfTheWeb) {
     EXPECT_EQ(loads->asked, (std::vector<std::string>{service.url("/web.html"), framed, service.url("/web.html")}));
     EXPECT_EQ(view->request(), framed);
     EXPECT_EQ(webPageRequests.load(), 0);
-    EXPECT_EQ(webPageProcesses(), kept);
+    EXPECT_EQ(webPageProcesses().size(), 1u);
 }
 
 TEST_F(LocalFilesProcess, AViewLetGoServesTheNextOneWithNothingOfItsEarlierPage) {
@@ -143,6 +155,7 @@ TEST_F(LocalFilesProcess, AViewLetGoServesTheNextOneWithNothingOfItsEarlierPage)
     first->setRequestFilter(UIWebViewRequestFilter{{"file://" + folder + "/first/"}, false});
     first->loadRequest(a);
     ASSERT_TRUE(waitFor([&] { return earlier->finished == 1; }));
+    const auto kept = webPageProcesses();
     ASSERT_EQ(earlier->finished, 1);
     ASSERT_TRUE(waitFor([&] { return first->title() == "甲"; }));
     first.reset();
@@ -186,6 +199,8 @@ TEST_F(LocalFilesProcess, AnEndedProcessIsMadeAgainAndServesTheNextViews) {
     auto before = std::make_shared<Loads>();
     auto view = shown<LocalFilesView>(file("a.html", "a"), before);
     ASSERT_EQ(before->finished, 1);
+    const auto kept = webPageProcesses();
+    ASSERT_EQ(kept.size(), 1u);
     const int ended = *kept.begin();
     ASSERT_EQ(kill(ended, SIGKILL), 0);
     ASSERT_TRUE(waitFor([&] {

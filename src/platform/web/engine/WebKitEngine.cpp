@@ -70,10 +70,13 @@ int32_t navigationTypeOf(WebKitNavigationType type) {
     }
 }
 
+class LocalFilesProcess;
+
 template <typename Completion>
 struct Call {
     std::weak_ptr<bool> alive;
     Completion completion;
+    LocalFilesProcess* prepared;  // see WebKitPage's `prepared`
 };
 
 // Rules compiled lately, by their text: pages of one guide all take the same, and compiling
@@ -132,6 +135,19 @@ public:
     }
     // Counts the processes made: views of an ended one are not kept.
     uint64_t generation() const { return generation_; }
+
+    // Makes the process on an idle turn of the loop, unless there is one.
+    void prepareSoon() {
+        if (view_ || prepareAsked_) return;
+        prepareAsked_ = true;
+        g_idle_add_full(
+            G_PRIORITY_LOW,
+            [](gpointer data) -> gboolean {
+                static_cast<LocalFilesProcess*>(data)->holder();
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+    }
 
     void make() {
         view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr)));
@@ -203,6 +219,7 @@ private:
 
     WebKitWebContext* context_;
     WebKitWebView* view_ = nullptr;
+    bool prepareAsked_ = false;
     uint64_t generation_ = 0;
     bool served_ = false;
     std::vector<PageView> kept_;
@@ -210,9 +227,11 @@ private:
 
 class WebKitPage final : public Page {
 public:
-    // `localFiles`: the process this page shares, null for one of its own.
-    WebKitPage(WebKitWebContext* context, LocalFilesProcess* localFiles, PageClient& client, const PageSetup& setup)
-        : client_(client), localFiles_(localFiles) {
+    // `localFiles`: the process this page shares, null for one of its own; `prepared`: the one
+    // to make once this page (of its own) showed its first picture.
+    WebKitPage(WebKitWebContext* context, LocalFilesProcess* localFiles, LocalFilesProcess* prepared,
+               PageClient& client, const PageSetup& setup)
+        : client_(client), localFiles_(localFiles), prepared_(prepared) {
         const PageView kept = localFiles ? localFiles->takeKept() : PageView{};
         if (localFiles) generation_ = localFiles->generation();
         WebKitUserContentManager* content =
@@ -322,7 +341,7 @@ public:
                   std::function<void(std::optional<std::string>)> completion) override {
         using ScriptCall = Call<std::function<void(std::optional<std::string>)>>;
         if (showsEarlierPage()) return later(std::move(completion), std::optional<std::string>());
-        auto* call = new ScriptCall{alive_, std::move(completion)};
+        auto* call = new ScriptCall{alive_, std::move(completion), nullptr};
         webkit_web_view_evaluate_javascript(
             view_, script.c_str(), gssize(script.size()), world.empty() ? nullptr : world.c_str(), nullptr,
             cancellable_,
@@ -389,12 +408,13 @@ public:
     void snapshot(std::function<void(_cairo_surface*)> completion) override {
         using SnapshotCall = Call<std::function<void(_cairo_surface*)>>;
         if (showsEarlierPage()) return later(std::move(completion), static_cast<_cairo_surface*>(nullptr));
-        auto* call = new SnapshotCall{alive_, std::move(completion)};
+        auto* call = new SnapshotCall{alive_, std::move(completion), prepared_};
         webkit_web_view_get_snapshot(
             view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancellable_,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 std::unique_ptr<SnapshotCall> call(static_cast<SnapshotCall*>(data));
                 cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+                if (surface && !call->alive.expired() && call->prepared) call->prepared->prepareSoon();
                 if (call->alive.expired() || !call->completion) {
                     if (surface) cairo_surface_destroy(surface);
                     return;
@@ -513,6 +533,7 @@ private:
         if (!view_) {
             sized_ = true;
             makeView(nullptr, localFiles_->holder());
+            generation_ = localFiles_->generation();
         }
         takeSize();
         if (!takenOver_ || ownLoadAsked_) return;
@@ -651,6 +672,7 @@ private:
     int wantedWidth_ = 1;
     int wantedHeight_ = 1;
     LocalFilesProcess* localFiles_ = nullptr;
+    LocalFilesProcess* prepared_ = nullptr;
     uint64_t generation_ = 0;  // of the local files' process the page was made in
     std::string messageHandler_;
     std::string world_;
@@ -694,7 +716,6 @@ public:
         webkit_web_context_set_sandbox_enabled(context_, TRUE);
         webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
         localFiles_ = std::make_unique<LocalFilesProcess>(context_);
-        localFiles_->make();
         return true;
     }
 
@@ -717,8 +738,10 @@ public:
     }
 
     std::unique_ptr<Page> makePage(PageClient& client, const PageSetup& setup) override {
-        return std::make_unique<WebKitPage>(context_, setup.localFilesProcess ? localFiles_.get() : nullptr, client,
-                                            setup);
+        // The local files' process comes with the first page that needs it, or once a page of
+        // the web has shown its first picture: it never holds back a first page.
+        return std::make_unique<WebKitPage>(context_, setup.localFilesProcess ? localFiles_.get() : nullptr,
+                                            setup.localFilesProcess ? nullptr : localFiles_.get(), client, setup);
     }
 
     void allCookies(std::function<void(std::vector<WebCookie>)> completion) override {
