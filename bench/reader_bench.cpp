@@ -10,12 +10,20 @@
 //                                 package of the local service, unpacked) to its first page
 //                                 drawn on the real engine (loaded, its snapshot taken). The
 //                                 engine is started before; "first_open_ms" is the first
-//                                 opening, which also starts the engine's page process.
+//                                 opening, which may still wait for the page process the
+//                                 engine keeps for local files to come up; "page_processes"
+//                                 and "page_process_MB" are the page processes left after the
+//                                 openings (that one) and their resident memory. In the same
+//                                 run, the reference: plain WebKitGTK showing the guide's
+//                                 first pages in a warm web view ("plain_warm_page_ms"), and
+//                                 the ratio of an opening to it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -36,6 +44,10 @@
 #include "store/db/CatalogDatabase.h"
 #include "store/db/DBHelper.h"
 #include "support/service/GuidePackages.h"
+#include "support/service/WebProcesses.h"
+
+// Last: the engine's own headers, for the plain reference.
+#include "PlainWebPage.h"
 #include "support/screens/ScreenStandInRegistration.h"
 
 namespace {
@@ -132,28 +144,68 @@ struct Shelf {
     }
 };
 
+// One opening: pushes the reader, waits for its first page drawn, closes it; the seconds taken
+// to the drawing, or nothing when it was not drawn. `shownUrls` gets the URLs of the first two
+// pages.
+std::optional<double> openAndClose(Shelf& shelf, std::vector<std::string>* shownUrls = nullptr) {
+    const auto start = std::chrono::steady_clock::now();
+    auto reader =
+        std::make_shared<orv::guides::VXRCityChapterViewController>()->initWithBookID(shelf.id, std::string("北京"));
+    shelf.nav->pushViewControllerWithTrigger(shelf.root->triggerAtPoint(std::nullopt, nullptr), reader, false);
+    auto drawn = [&] {
+        auto page = std::dynamic_pointer_cast<orv::guides::KSVSectionWebView>(reader->scrollView()->curPage());
+        return page && page->state() == 2 && page->snapshot();
+    };
+    if (!orv::RunLoop::main().runUntil(drawn, 60)) return std::nullopt;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (shownUrls) {
+        auto next = std::dynamic_pointer_cast<orv::guides::KSVSectionWebView>(reader->scrollView()->nextPage());
+        if (!orv::RunLoop::main().runUntil([&] { return next && next->state() == 2; }, 60)) return std::nullopt;
+        auto page = std::dynamic_pointer_cast<orv::guides::KSVSectionWebView>(reader->scrollView()->curPage());
+        *shownUrls = {page->request(), next->request()};
+    }
+    shelf.nav->popToRootViewControllerAnimated(false);
+    reader.reset();
+    orv::RunLoop::main().runUntilIdle();
+    return seconds;
+}
+
 void BM_OpenInstalledGuideToFirstPageDrawn(benchmark::State& state) {
     static Shelf* shelf = new Shelf();
     if (!shelf->error.empty()) return state.SkipWithError(shelf->error.c_str());
-    double first = -1;
+    // The first opening after the engine started, apart: it may still wait for the engine's
+    // page process to come up.
+    static std::vector<std::string> urls;
+    static const std::optional<double> first = openAndClose(*shelf, &urls);
+    if (!first) return state.SkipWithError("the first page was not drawn");
+    double ours = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        auto reader = std::make_shared<orv::guides::VXRCityChapterViewController>()->initWithBookID(
-            shelf->id, std::string("北京"));
-        shelf->nav->pushViewControllerWithTrigger(shelf->root->triggerAtPoint(std::nullopt, nullptr), reader, false);
-        auto drawn = [&] {
-            auto page = std::dynamic_pointer_cast<orv::guides::KSVSectionWebView>(reader->scrollView()->curPage());
-            return page && page->state() == 2 && page->snapshot();
-        };
-        if (!orv::RunLoop::main().runUntil(drawn, 60)) return state.SkipWithError("the first page was not drawn");
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (first < 0) first = seconds;
-        state.SetIterationTime(seconds);
-        shelf->nav->popToRootViewControllerAnimated(false);
-        reader.reset();
-        orv::RunLoop::main().runUntilIdle();
+        const auto seconds = openAndClose(*shelf);
+        if (!seconds) return state.SkipWithError("the first page was not drawn");
+        state.SetIterationTime(*seconds);
+        ours += *seconds;
     }
-    state.counters["first_open_ms"] = 1000.0 * first;
+    state.counters["first_open_ms"] = 1000.0 * *first;
+    // The page processes left once the reader closed: the one kept for local files, which
+    // every opening shared.
+    const auto processes = orv::test::webPageProcesses();
+    uint64_t kb = 0;
+    for (int pid : processes) kb += orv::test::residentKB(pid);
+    state.counters["page_processes"] = double(processes.size());
+    state.counters["page_process_MB"] = double(kb) / 1024.0;
+    // In the same run, the reference: plain WebKitGTK showing the guide's first two pages in
+    // turn in one warm web view, each loaded until its snapshot is taken.
+    bench::PlainWebPage plain;
+    for (int i = 0; i < 4; ++i)
+        if (!plain.loadAndDraw(urls[size_t(i) % 2])) return state.SkipWithError("plain engine page not drawn");
+    double reference = 0;
+    for (int i = 0; i < 10; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!plain.loadAndDraw(urls[size_t(i) % 2])) return state.SkipWithError("plain engine page not drawn");
+        reference += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["plain_warm_page_ms"] = 1000.0 * reference / 10;
+    state.counters["ratio_to_plain"] = reference > 0 ? ours / double(state.iterations()) / (reference / 10) : 0;
 }
 BENCHMARK(BM_OpenInstalledGuideToFirstPageDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -14,7 +14,6 @@
 // has been taken. Each new-process iteration forks a child before the parent has touched the
 // engine; the child reports through a pipe.
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,9 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
 #include "platform/foundation/JsonValue.h"
 #include <memory>
 #include <string>
@@ -38,10 +35,10 @@
 #include "platform/web/WebEngine.h"
 #include "support/service/SampleService.h"
 #include "support/service/WebPages.h"
+#include "support/service/WebProcesses.h"
 
 // Last: the engine's own headers, for the plain reference.
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
+#include "PlainWebPage.h"
 
 namespace {
 
@@ -80,33 +77,10 @@ struct Page {
 // Resident kB of this process and every process below it (the engine's helpers), the X
 // server excepted (it is the display, not the engine).
 uint64_t treeResidentKB() {
-    std::map<int, int> parentOf;
-    std::map<int, std::string> nameOf;
-    if (DIR* proc = opendir("/proc")) {
-        while (dirent* entry = readdir(proc)) {
-            const int pid = std::atoi(entry->d_name);
-            if (pid <= 0) continue;
-            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-            std::string line;
-            if (!std::getline(stat, line)) continue;
-            const size_t open = line.find('('), close = line.rfind(')');
-            if (open == std::string::npos || close == std::string::npos) continue;
-            nameOf[pid] = line.substr(open + 1, close - open - 1);
-            parentOf[pid] = std::atoi(line.c_str() + close + 4);  // ") S ppid"
-        }
-        closedir(proc);
-    }
-    const int self = getpid();
+    const auto table = orv::test::processTable();
     uint64_t total = 0;
-    for (const auto& [pid, parent] : parentOf) {
-        bool below = pid == self;
-        for (int p = parent; !below && p > 1; p = parentOf.count(p) ? parentOf[p] : 0) below = p == self;
-        if (!below || nameOf[pid] == "Xvfb") continue;
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("VmRSS:", 0) == 0) total += std::strtoull(line.c_str() + 6, nullptr, 10);
-    }
+    for (int pid : orv::test::processTreeOfSelf(table))
+        if (table.at(pid).name != "Xvfb") total += orv::test::residentKB(pid);
     return total;
 }
 
@@ -206,47 +180,6 @@ void BM_MemoryOfWebViews(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryOfWebViews)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The reference: the engine as it comes, with none of the platform's web view around it.
-struct PlainPage {
-    GtkWidget* window = gtk_offscreen_window_new();
-    WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
-    bool failed = false;
-    bool drawn = false;
-
-    PlainPage() {
-        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-        gtk_widget_set_size_request(GTK_WIDGET(view), 320, 504);
-        gtk_window_resize(GTK_WINDOW(window), 320, 504);
-        g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), this);
-        g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), this);
-        gtk_widget_show_all(window);
-    }
-    ~PlainPage() { gtk_widget_destroy(window); }
-
-    static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-        if (event != WEBKIT_LOAD_FINISHED) return;
-        webkit_web_view_get_snapshot(
-            view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-                cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-                benchmark::DoNotOptimize(surface);
-                if (surface) cairo_surface_destroy(surface);
-                static_cast<PlainPage*>(data)->drawn = true;
-            },
-            data);
-    }
-    static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
-        static_cast<PlainPage*>(data)->failed = true;
-        return FALSE;
-    }
-
-    bool loadAndDraw(const std::string& url) {
-        drawn = failed = false;
-        webkit_web_view_load_uri(view, url.c_str());
-        return orv::RunLoop::main().runUntil([&] { return drawn || failed; }, 60) && !failed;
-    }
-};
-
 // Last: it starts the engine in the benchmark's own process, after which no child may be
 // forked from it.
 void BM_PageDrawnAfterWarmUp(benchmark::State& state) {
@@ -254,7 +187,7 @@ void BM_PageDrawnAfterWarmUp(benchmark::State& state) {
     if (!orv::WebEngine::start()) return state.SkipWithError("the engine did not start");
     const std::string pages[] = {setting().url(orv::test::kWebSitePage), setting().url(orv::test::kWebTopicPage)};
     Page page;
-    PlainPage plain;
+    bench::PlainWebPage plain;
     for (int i = 0; i < 4; ++i)
         if (!page.loadAndDraw(pages[i % 2]) || !plain.loadAndDraw(pages[i % 2]))
             return state.SkipWithError("warm-up page not drawn");

@@ -74,13 +74,15 @@ std::optional<std::string> KSVPathOfFileURL(const std::string& url) {
     return URLDecodeString(parsed.path());
 }
 
-KSVSectionWebView::KSVSectionWebView(const orv::Rect& frame) : orv::UIWebView(frame) {
+KSVSectionWebView::KSVSectionWebView(const orv::Rect& frame, orv::UIWebViewProcess process)
+    : orv::UIWebView(frame, process) {
     setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
 }
 
-std::shared_ptr<KSVSectionWebView> KSVSectionWebView::initWithFrame(const orv::Rect& frame) {
+std::shared_ptr<KSVSectionWebView> KSVSectionWebView::initWithFrame(const orv::Rect& frame,
+                                                                    orv::UIWebViewProcess process) {
     addMenu();
-    auto view = std::make_shared<KSVSectionWebView>(frame);
+    auto view = std::make_shared<KSVSectionWebView>(frame, process);
     view->setDelegate(std::static_pointer_cast<orv::UIWebViewDelegate>(view));
     view->selectGest_ = std::make_shared<orv::UILongPressGestureRecognizer>();
     std::weak_ptr<KSVSectionWebView> weak = view;
@@ -154,6 +156,7 @@ void KSVSectionWebView::setDelayLoadRequest(const std::string& url) {
 bool KSVSectionWebView::mayLoadFirst(const std::string& url) const {
     if (auto path = KSVPathOfFileURL(url))
         return !confinedFolder_.empty() && orv::isInside(confinedFolder_, *path) && orv::fileExists(*path);
+    if (pageProcess() == orv::UIWebViewProcess::LocalFiles) return false;
     auto parsed = VXRUrl::URLWithString(url);
     std::string scheme = orv::asciiLowercase(parsed.scheme());
     return (scheme == "http" || scheme == "https") && !parsed.host().empty();

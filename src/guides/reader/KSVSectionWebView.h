@@ -10,7 +10,9 @@
 // A page of an installed guide is confined to its guide's package folder: the first load must
 // be a file inside it (else the load fails at once), everything the page loads must lie inside
 // it (the engine refuses the rest), and an "image" link must name a file inside it. Pages that
-// are not files must be http or https.
+// are not files must be http or https. A view made for the process that local files share
+// (UIWebViewProcess::LocalFiles: the pages of installed guides open without a new process)
+// loads files only.
 //
 // Thread-safety: main thread only.
 #include <cstdint>
@@ -67,9 +69,11 @@ class KSVSectionWebView : public orv::UIWebView, public orv::UIWebViewDelegate {
 public:
     using Text = std::optional<std::string>;
 
-    explicit KSVSectionWebView(const orv::Rect& frame = orv::Rect{});
+    explicit KSVSectionWebView(const orv::Rect& frame = orv::Rect{},
+                               orv::UIWebViewProcess process = orv::UIWebViewProcess::Own);
     // The view, its own platform delegate.
-    static std::shared_ptr<KSVSectionWebView> initWithFrame(const orv::Rect& frame);
+    static std::shared_ptr<KSVSectionWebView> initWithFrame(
+        const orv::Rect& frame, orv::UIWebViewProcess process = orv::UIWebViewProcess::Own);
 
     int32_t state() const { return state_; }
     std::shared_ptr<KSVSectionWebViewDelegate> KSVDelegate() const { return KSVDelegate_.lock(); }

@@ -341,19 +341,21 @@ std::shared_ptr<orv::UIView> VXRCityChapterViewController::KSVBufferScrollView_p
     orv::views::KSVBufferScrollView& pager, int32_t i) {
     double w = pager.bounds().size.width;
     orv::Rect frame = orv::makeRect((i - pager.curIndex()) * w, 0, w, pager.bounds().size.height);
-    auto page = KSVSectionWebView::initWithFrame(frame);
+    const std::string& file = chapters_->pages()[static_cast<size_t>(i)]->file.value_or("");
+    // A file of an installed guide's package shares the engine's process for local files and
+    // opens without starting one; a web page of its catalog keeps a process of its own.
+    const bool packageFile = chapters_->isLocal() && VXRUrl::URLWithString(file).scheme().empty();
+    auto page = KSVSectionWebView::initWithFrame(
+        frame, packageFile ? orv::UIWebViewProcess::LocalFiles : orv::UIWebViewProcess::Own);
     auto self = std::static_pointer_cast<VXRCityChapterViewController>(shared_from_this());
     if (page->scrollView()) page->scrollView()->setBackgroundColor(orv::UIColor::whiteColor());
     page->setBackgroundColor(orv::UIColor::whiteColor());
     page->setKSVDelegate(std::static_pointer_cast<KSVSectionWebViewDelegate>(self));
     page->setScalesPageToFit(true);
 
-    const std::string& file = chapters_->pages()[static_cast<size_t>(i)]->file.value_or("");
     std::string url = file;
-    if (chapters_->isLocal()) {
-        page->setConfinedFolder(chapters_->packageRoot());
-        if (VXRUrl::URLWithString(file).scheme().empty()) url = file.empty() ? "" : KSVFileURLForPath(file);
-    }
+    if (chapters_->isLocal()) page->setConfinedFolder(chapters_->packageRoot());
+    if (packageFile) url = file.empty() ? "" : KSVFileURLForPath(file);
     page->setDelayLoadRequest(url);
     if (page->scrollView()) page->scrollView()->setDelegate(std::static_pointer_cast<orv::UIScrollViewDelegate>(self));
     setView(*page, frame.origin.x);
@@ -408,7 +410,17 @@ VXRCityChapterViewController::Text VXRCityChapterViewController::getCurTitle() c
 }
 
 void VXRCityChapterViewController::KSVSectionViewFinishLoad(KSVSectionWebView& page) {
-    tryLoadWebView();
+    if (&page == curPage().get()) {
+        // The pages around it load once it shows: they share its page process, and would
+        // hold its first picture back.
+        std::weak_ptr<VXRCityChapterViewController> weak =
+            std::static_pointer_cast<VXRCityChapterViewController>(shared_from_this());
+        page.refreshSnapshot([weak](bool) {
+            if (auto self = weak.lock()) self->tryLoadWebView();
+        });
+    } else {
+        tryLoadWebView();
+    }
     if (&page == curPage().get())
         orv::sdk::UIApplicationShowNetwork::setNetworkActivityIndicatorVisible(false, kNetworkKey);
 }

@@ -15,6 +15,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
@@ -101,6 +102,14 @@ bool sameUrl(const std::string& a, const std::string& b) {
     return (a + "/" == b) || (b + "/" == a);
 }
 
+// A file of this machine, or a document the engine makes itself (about:blank, about:srcdoc).
+bool isLocalDocumentUrl(const std::string& url) {
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos) return false;
+    const std::string scheme = asciiLowercase(url.substr(0, colon));
+    return scheme == "file" || scheme == "about";
+}
+
 // The engine's content rules for a request filter: block everything, then let through what the
 // filter names. Its patterns know no alternatives, so each loopback host has a rule.
 std::string filterRules(const UIWebViewRequestFilter& filter) {
@@ -166,6 +175,7 @@ struct UIWebView::Engine final : web_module::PageClient {
     bool filterBroken = false;
     bool failed = false;                       // the current load failed (no finish call)
     bool loading = false;
+    bool committedOnce = false;                // a document of the view's own committed
     bool liveSnapshot = false;                 // a snapshot for the page's own drawing is under way
     bool drawnAgain = false;                   // and the page drew again meanwhile
 
@@ -227,7 +237,7 @@ struct UIWebView::Engine final : web_module::PageClient {
         if (delegate) screenMayHaveChanged(keep);
         bool allow = true;
         if (delegate) allow = delegate->webViewShouldStartLoadWithRequest(*keep, nav).value_or(true);
-        if (!allow || !keep->engine_) return false;
+        if (!allow || !keep->engine_ || !mayShow(nav.url)) return false;
         if (asked.newWindow) {
             // There is one page per view: a link for a new window opens here.
             applicationLoads.push_back(nav.url);
@@ -248,6 +258,7 @@ struct UIWebView::Engine final : web_module::PageClient {
     void loadCommitted() override {
         auto keep = keepOwner();
         screenMayHaveChanged(keep);
+        committedOnce = true;
         frames.clear();
         provisional.clear();
         // A new document starts at its top; one the engine puts back elsewhere says so.
@@ -278,8 +289,14 @@ struct UIWebView::Engine final : web_module::PageClient {
         nav.redirect = true;
         nav.initiators = initiatorsFor(nav.url, true);
         provisional = nav.url;
-        if (auto d = keep->delegate()) return d->webViewShouldStartLoadWithRequest(*keep, nav).value_or(true);
-        return true;
+        if (auto d = keep->delegate())
+            if (!d->webViewShouldStartLoadWithRequest(*keep, nav).value_or(true)) return false;
+        return mayShow(nav.url);
+    }
+
+    // Pages from the web never run in the process that local files share.
+    bool mayShow(const std::string& url) const {
+        return owner->process_ != UIWebViewProcess::LocalFiles || isLocalDocumentUrl(url);
     }
 
     void loadFailed(const std::string& url, int32_t code, const std::string& message) override {
@@ -301,7 +318,11 @@ struct UIWebView::Engine final : web_module::PageClient {
 
     // The page drew into its window (a script, an animation, a picture that came late): the
     // view follows with a snapshot, one at a time, so that a busy page cannot queue them up.
-    void drew() override { followPage(); }
+    // Before its first document commits, the page is the engine's empty one: nothing to show,
+    // and a snapshot would only keep its process from the load.
+    void drew() override {
+        if (committedOnce) followPage();
+    }
     void followPage() {
         if (liveSnapshot) {
             drawnAgain = true;
@@ -342,7 +363,9 @@ struct UIWebView::Engine final : web_module::PageClient {
 
 UIWebView::UIWebView() : UIWebView(Rect{}) {}
 
-UIWebView::UIWebView(const Rect& frame) : UIView(frame) {
+UIWebView::UIWebView(const Rect& frame) : UIWebView(frame, UIWebViewProcess::Own) {}
+
+UIWebView::UIWebView(const Rect& frame, UIWebViewProcess process) : UIView(frame), process_(process) {
     auto scroll = std::make_shared<WebScrollView>(Rect{Point{0, 0}, frame.size});
     scroll->onScroll = [this] { contentOffsetDidChange(); };
     scrollView_ = scroll;
@@ -373,6 +396,7 @@ void UIWebView::setUp() {
     e.owner = this;
     web_module::PageSetup setup;
     setup.userAgent = userAgentSetting(*engine);
+    setup.localFilesProcess = process_ == UIWebViewProcess::LocalFiles;
     setup.reporterScript = kReporterScript;
     setup.world = kWorld;
     setup.messageHandler = kMessageHandler;
@@ -552,6 +576,12 @@ void UIWebView::setScalesPageToFit(bool on) {
 std::shared_ptr<UIImage> UIWebView::snapshot() const { return pageImage_->image(); }
 
 void UIWebView::refreshSnapshot(std::function<void(bool)> completion) {
+    // A round still reading the page asks for its snapshot after this call: it serves this one
+    // too, rather than a second round behind it.
+    if (engine_ && engine_->syncing) {
+        if (completion) engine_->syncWaiters.push_back(std::move(completion));
+        return;
+    }
     // The page may have scrolled or changed size since: read it first, so the snapshot lies
     // where it was taken.
     syncWithPage(std::move(completion));

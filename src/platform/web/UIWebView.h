@@ -78,6 +78,16 @@ struct UIWebViewRequestFilter {
     bool loopback = false;
 };
 
+// The engine's page process a view's pages run in.
+enum class UIWebViewProcess : int32_t {
+    // One of the view's own, as every view of pages from the web has.
+    Own = 0,
+    // The one the engine keeps ready for local files, shared with the other such views (no
+    // process to start first). Such a view shows local files only: a navigation to anything
+    // but a file: or about: URL, in any frame, is refused after its delegate was asked.
+    LocalFiles = 1,
+};
+
 // The error domain of failed loads; codes are the engine's (cancelled loads too).
 inline constexpr const char* kUIWebViewErrorDomain = "WebKitErrorDomain";
 inline constexpr const char* kUIWebViewErrorFailingURLKey = "NSErrorFailingURLStringKey";
@@ -88,6 +98,7 @@ public:
     UIWebView();
     explicit UIWebView(const Rect& frame);
     ~UIWebView() override;
+    UIWebViewProcess pageProcess() const { return process_; }
 
     void setDelegate(std::weak_ptr<UIWebViewDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<UIWebViewDelegate> delegate() const { return delegate_.lock(); }
@@ -142,6 +153,8 @@ public:
     struct Engine;
 
 protected:
+    // A view of local files whose pages share a page process (see UIWebViewProcess).
+    UIWebView(const Rect& frame, UIWebViewProcess process);
     void didMoveToWindow() override;
 
 private:
@@ -169,6 +182,7 @@ private:
     std::shared_ptr<UIImageView> pageImage_;
     std::shared_ptr<UITapGestureRecognizer> tapRecognizer_;
     bool scalesPageToFit_ = false;
+    UIWebViewProcess process_ = UIWebViewProcess::Own;
     std::unique_ptr<Engine> engine_;
 };
 

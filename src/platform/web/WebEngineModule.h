@@ -64,6 +64,9 @@ public:
 
 struct PageSetup {
     std::string userAgent;  // "" keeps the engine's own
+    // The page runs in the page process the engine keeps for local files (see Engine), not in
+    // one of its own; its owner lets it show nothing but local files.
+    bool localFilesProcess = false;
     // Run in every frame at document start, in `world`, where `messageHandler` takes messages.
     std::string reporterScript;
     std::string world;
@@ -153,6 +156,10 @@ public:
     virtual void setClipboardText(const std::string& text) = 0;
 };
 
+// While it runs, the engine keeps one page process for local files, held by a hidden page: made
+// with the first page that asks for it, or once a page of the web has shown its first picture
+// (never ahead of a first page), so that such pages start without a new process (each costs a
+// sandbox and an engine start). Should that process end, it is made again.
 class Engine {
 public:
     virtual ~Engine() = default;

@@ -1,6 +1,8 @@
 // The guide reader on the real engine: opening an installed and an online guide, loading pages
 // one at a time, pages between the bars, turning pages by pan, the catalog, sharing, and pages
 // refused for leaving their guide.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/foundation/JsonValue.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
 #include "support/service/GuidePackages.h"
+#include "support/service/WebProcesses.h"
 #include "views/VXRLoadingView.h"
 
 namespace {
@@ -157,6 +160,48 @@ TEST_F(ReaderFixture, PageOutsideItsGuideIsRefusedAndHoldsTheOthersBack) {
     page(1)->loadRequest();
     settle();
     EXPECT_EQ(page(1)->request(), "");
+}
+
+TEST_F(ReaderFixture, InstalledGuidePagesShareTheKeptProcessWhichIsMadeAgainWhenItEnds) {
+    using orv::test::webPageProcesses;
+    installGuide("101");
+    openReader("101");
+    ASSERT_TRUE(pageState(0, 2));
+    ASSERT_TRUE(pageState(1, 2));
+    const auto kept = webPageProcesses();
+    EXPECT_EQ(kept.size(), 1u);
+    EXPECT_EQ(page(0)->pageProcess(), orv::UIWebViewProcess::LocalFiles);
+    EXPECT_EQ(page(1)->pageProcess(), orv::UIWebViewProcess::LocalFiles);
+    EXPECT_EQ(webPageProcesses(), kept);
+    reader->popClick();
+    settle();
+
+    // The process ends (a crash): a new one is made, and the guide opens in it. A web page of
+    // the guide's catalog keeps a process of its own.
+    const int ended = *kept.begin();
+    ASSERT_EQ(kill(ended, SIGKILL), 0);
+    ASSERT_TRUE(orv::webtest::waitFor([&] {
+        orv::RunLoop::main().runUntilIdle();
+        const auto now = webPageProcesses();
+        return now.size() == 1 && !now.count(ended);
+    }));
+    const auto remade = webPageProcesses();
+    service.on("GET", "/guide-web.html", [](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = "<html><head><title>网页</title></head><body>网页</body></html>";
+    });
+    service.setVerifySignature("/guide-web.html", false);  // a page, not the service's interface
+    orv::Json catalog = orv::Json::parse(R"([
+        {"title": "概览", "pages": [{"title": " ", "file": "概览 overview.html"}]},
+        {"title": "网页", "pages": [{"title": " ", "url": ")" + service.url("/guide-web.html") + R"("}]}])");
+    ASSERT_EQ(orv::writeFileAtomically(folder("101") + "/pkg/data/catalog.json", catalog.dump()), nullptr);
+    openReader("101");
+    ASSERT_TRUE(pageState(0, 2));
+    EXPECT_EQ(webPageProcesses(), remade);
+    ASSERT_TRUE(pageState(1, 2));
+    EXPECT_EQ(page(1)->pageProcess(), orv::UIWebViewProcess::Own);
+    EXPECT_TRUE(orv::webtest::waitFor([&] { return page(1)->title() == "网页"; }));
+    EXPECT_EQ(webPageProcesses().size(), 2u);
 }
 
 TEST_F(ReaderFixture, OnlineGuideAsksForItsItemRetriesAfterAnErrorAndReadsTheService) {

@@ -140,13 +140,27 @@ TEST_F(ReaderFixture, SectionPageOnTheEngineTakesClicksNotScripts) {
                                        "<img id='abs' src='" + KSVFileURLForPath(outside + "/x.png") + "'>"
                                        "<script src='../../other-guide/s.js'></script></body></html>"),
               nullptr);
+    // The widths of the three pictures, and whether the outside script ran.
+    auto reached = [](KSVSectionWebView& page) {
+        return page.stringByEvaluatingJavaScriptFromString(
+            "['own','up','abs'].map(function(id){return document.getElementById(id).naturalWidth;}).join(' ')"
+            " + ' ' + (typeof window.leaked)");
+    };
     view->setDelayLoadRequest(KSVFileURLForPath(pkg + "/confined.html"));
     view->loadRequest();
     ASSERT_TRUE(orv::webtest::waitFor([&] { orv::RunLoop::main().runUntilIdle(); return view->state() == 2; }));
-    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString(
-                  "['own','up','abs'].map(function(id){return document.getElementById(id).naturalWidth;}).join(' ')"
-                  " + ' ' + (typeof window.leaked)"),
-              "8 0 0 undefined");
+    EXPECT_EQ(reached(*view), "8 0 0 undefined");
+
+    // A page of the reader's kind (in the process local files share) confined to the same
+    // folder takes the rules compiled for the first, and they hold the same.
+    auto shared = KSVSectionWebView::initWithFrame(orv::makeRect(0, 0, 320, 480), orv::UIWebViewProcess::LocalFiles);
+    root->view()->addSubview(shared);
+    shared->setKSVDelegate(recorder);
+    shared->setConfinedFolder(pkg);
+    shared->setDelayLoadRequest(KSVFileURLForPath(pkg + "/confined.html"));
+    shared->loadRequest();
+    ASSERT_TRUE(orv::webtest::waitFor([&] { orv::RunLoop::main().runUntilIdle(); return shared->state() == 2; }));
+    EXPECT_EQ(reached(*shared), "8 0 0 undefined");
 }
 
 }  // namespace

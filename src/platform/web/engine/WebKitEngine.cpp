@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 #include "platform/web/WebEngineModule.h"
@@ -68,16 +70,173 @@ int32_t navigationTypeOf(WebKitNavigationType type) {
     }
 }
 
+class LocalFilesProcess;
+
 template <typename Completion>
 struct Call {
     std::weak_ptr<bool> alive;
     Completion completion;
+    LocalFilesProcess* prepared;  // see WebKitPage's `prepared`
+};
+
+// Rules compiled lately, by their text: pages of one guide all take the same, and compiling
+// them again would hold each page's first load back.
+class CompiledRules {
+public:
+    static constexpr size_t kKept = 4;
+
+    // A new reference to the rules compiled from this text, or null.
+    WebKitUserContentFilter* find(const std::string& rules) const {
+        for (const auto& [text, filter] : kept_)
+            if (text == rules) return webkit_user_content_filter_ref(filter);
+        return nullptr;
+    }
+
+    void add(const std::string& rules, WebKitUserContentFilter* filter) {
+        if (WebKitUserContentFilter* known = find(rules)) return webkit_user_content_filter_unref(known);
+        if (kept_.size() == kKept) {
+            webkit_user_content_filter_unref(kept_.front().second);
+            kept_.erase(kept_.begin());
+        }
+        kept_.emplace_back(rules, webkit_user_content_filter_ref(filter));
+    }
+
+private:
+    std::vector<std::pair<std::string, WebKitUserContentFilter*>> kept_;
+};
+
+CompiledRules& compiledRules() {
+    static auto* rules = new CompiledRules();  // as long as the engine: never destroyed
+    return *rules;
+}
+
+// A page's view in its offscreen window.
+struct PageView {
+    WebKitWebView* view = nullptr;
+    GtkWidget* window = nullptr;
+};
+
+// The page process kept for local files (WebEngineModule.h): a hidden page holds it, and the
+// views of local-file pages let go are kept for the next ones (a new view costs that process a
+// new page, drawn empty at its size, before it can load anything). The holder's document has a
+// file URL, so that to the engine's choice of process a related page's files are of the same
+// site as what that process shows, and stay in it.
+class LocalFilesProcess {
+public:
+    // An opening of a guide makes two pages: the one shown and the next.
+    static constexpr size_t kKeptViews = 2;
+
+    explicit LocalFilesProcess(WebKitWebContext* context) : context_(context) {}
+
+    // The page to make local-file pages related to; made anew when none holds a process.
+    WebKitWebView* holder() {
+        if (!view_) make();
+        return view_;
+    }
+    // Counts the processes made: views of an ended one are not kept.
+    uint64_t generation() const { return generation_; }
+
+    // Makes the process on an idle turn of the loop, unless there is one.
+    void prepareSoon() {
+        if (view_ || prepareAsked_) return;
+        prepareAsked_ = true;
+        g_idle_add_full(
+            G_PRIORITY_LOW,
+            [](gpointer data) -> gboolean {
+                static_cast<LocalFilesProcess*>(data)->holder();
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+    }
+
+    void make() {
+        view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr)));
+        ++generation_;
+        served_ = false;
+        g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
+        g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onTerminated), this);
+        webkit_web_view_load_html(view_, "<!DOCTYPE html><title></title>", "file:///");
+    }
+
+    // A kept view of the present process, if there is one (else none: a null view).
+    PageView takeKept() {
+        if (kept_.empty()) return {};
+        PageView page = kept_.back();
+        kept_.pop_back();
+        g_signal_handlers_disconnect_by_data(page.view, this);
+        // The earlier page's rules go with it; the new one sets its own.
+        webkit_user_content_manager_remove_all_filters(webkit_web_view_get_user_content_manager(page.view));
+        return page;
+    }
+
+    // Keeps a view that its page let go (stripped of that page's scripts and handlers; its
+    // rules stay while it waits) when it is of the present process and there is room; else it
+    // goes. Meanwhile its document goes nowhere.
+    void keep(PageView page, uint64_t generation) {
+        if (generation != generation_ || !view_ || kept_.size() >= kKeptViews) {
+            gtk_widget_destroy(page.window);
+            return;
+        }
+        g_signal_connect(page.view, "decide-policy", G_CALLBACK(refuseNavigation), this);
+        kept_.push_back(page);
+    }
+
+private:
+    static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        if (event == WEBKIT_LOAD_FINISHED) static_cast<LocalFilesProcess*>(data)->served_ = true;
+    }
+
+    static gboolean refuseNavigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer) {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    static void onTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+        auto* self = static_cast<LocalFilesProcess*>(data);
+        g_signal_handlers_disconnect_by_data(view, self);
+        self->view_ = nullptr;
+        auto dead = std::make_unique<std::vector<GtkWidget*>>();
+        dead->push_back(GTK_WIDGET(view));
+        for (const PageView& page : self->kept_) dead->push_back(page.window);
+        self->kept_.clear();
+        // Let go of the views once the signal has returned.
+        g_idle_add(
+            [](gpointer data) -> gboolean {
+                std::unique_ptr<std::vector<GtkWidget*>> widgets(static_cast<std::vector<GtkWidget*>*>(data));
+                gtk_widget_destroy(widgets->front());
+                g_object_unref(widgets->front());
+                for (size_t i = 1; i < widgets->size(); ++i) gtk_widget_destroy((*widgets)[i]);
+                return G_SOURCE_REMOVE;
+            },
+            dead.release());
+        // A process that came up and ended (a crash, a page that ran out of memory) is made
+        // again at once; one that never came up waits for the next page that asks, so that a
+        // process that cannot start is not started over and over.
+        if (self->served_) self->make();
+    }
+
+    WebKitWebContext* context_;
+    WebKitWebView* view_ = nullptr;
+    bool prepareAsked_ = false;
+    uint64_t generation_ = 0;
+    bool served_ = false;
+    std::vector<PageView> kept_;
 };
 
 class WebKitPage final : public Page {
 public:
-    WebKitPage(WebKitWebContext* context, PageClient& client, const PageSetup& setup) : client_(client) {
-        WebKitUserContentManager* content = webkit_user_content_manager_new();
+    // `localFiles`: the process this page shares, null for one of its own; `prepared`: the one
+    // to make once this page (of its own) showed its first picture.
+    WebKitPage(WebKitWebContext* context, LocalFilesProcess* localFiles, LocalFilesProcess* prepared,
+               PageClient& client, const PageSetup& setup)
+        : client_(client), localFiles_(localFiles), prepared_(prepared) {
+        const PageView kept = localFiles ? localFiles->takeKept() : PageView{};
+        if (localFiles) generation_ = localFiles->generation();
+        WebKitUserContentManager* content =
+            kept.view ? WEBKIT_USER_CONTENT_MANAGER(g_object_ref(webkit_web_view_get_user_content_manager(kept.view)))
+                      : webkit_user_content_manager_new();
         if (!setup.reporterScript.empty()) {
             WebKitUserScript* reporter = webkit_user_script_new_for_world(
                 setup.reporterScript.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
@@ -88,59 +247,101 @@ public:
                 content, setup.messageHandler.c_str(), setup.world.c_str());
             g_signal_connect(content, ("script-message-received::" + setup.messageHandler).c_str(),
                              G_CALLBACK(onMessage), this);
+            messageHandler_ = setup.messageHandler;
+            world_ = setup.world;
         }
         WebKitSettings* settings = webkit_settings_new();
         if (!setup.userAgent.empty()) webkit_settings_set_user_agent(settings, setup.userAgent.c_str());
         webkit_settings_set_enable_developer_extras(settings, FALSE);
-        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
-                                             "user-content-manager", content, nullptr));
-        g_object_unref(settings);
-        g_object_unref(content);
-        window_ = gtk_offscreen_window_new();
-        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-        g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
-        g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
-        g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
-        g_signal_connect(view_, "notify::title", G_CALLBACK(onTitle), this);
-        g_signal_connect(window_, "damage-event", G_CALLBACK(onDamage), this);
-        resize(1, 1);
-        gtk_widget_show_all(window_);
+        content_ = content;
+        if (kept.view) {
+            view_ = kept.view;
+            window_ = kept.window;
+            webkit_web_view_set_settings(view_, settings);
+            g_object_unref(settings);
+            // It keeps the size it had; a page of the same size draws nothing anew.
+            sized_ = true;
+            takenOver_ = true;
+            connect();
+        } else if (localFiles) {
+            // Made on the first load: a new page costs the shared process work that would
+            // otherwise come before the loads of the pages already there.
+            settings_ = settings;
+        } else {
+            settings_ = settings;
+            makeView(context, nullptr);
+        }
     }
 
     ~WebKitPage() override {
         g_cancellable_cancel(cancellable_);
         g_object_unref(cancellable_);
+        WebKitUserContentManager* content = content_;
+        if (!view_) {
+            g_signal_handlers_disconnect_by_data(content, this);
+            g_object_unref(content);
+            g_object_unref(settings_);
+            return;
+        }
         g_signal_handlers_disconnect_by_data(view_, this);
-        g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
+        g_signal_handlers_disconnect_by_data(content, this);
+        const bool wasLoading = webkit_web_view_is_loading(view_);
         webkit_web_view_stop_loading(view_);
         g_signal_handlers_disconnect_by_data(window_, this);
-        gtk_widget_destroy(window_);
+        // A view that is still loading would report that load to its next page: it goes.
+        if (!localFiles_ || wasLoading) {
+            gtk_widget_destroy(window_);
+        } else {
+            webkit_user_content_manager_remove_all_scripts(content);
+            if (!messageHandler_.empty())
+                webkit_user_content_manager_unregister_script_message_handler_in_world(
+                    content, messageHandler_.c_str(), world_.c_str());
+            localFiles_->keep(PageView{view_, window_}, generation_);
+        }
+        g_object_unref(content);
     }
 
-    void loadUri(const std::string& url) override { webkit_web_view_load_uri(view_, url.c_str()); }
+    void loadUri(const std::string& url) override {
+        startOwnLoad();
+        webkit_web_view_load_uri(view_, url.c_str());
+    }
     void loadHtml(const std::string& html, const std::string& baseUrl) override {
+        startOwnLoad();
         webkit_web_view_load_html(view_, html.c_str(), baseUrl.empty() ? nullptr : baseUrl.c_str());
     }
-    void stopLoading() override { webkit_web_view_stop_loading(view_); }
-    void reload() override { webkit_web_view_reload(view_); }
-    void goBack() override { webkit_web_view_go_back(view_); }
-    void goForward() override { webkit_web_view_go_forward(view_); }
-    bool canGoBack() const override { return webkit_web_view_can_go_back(view_); }
-    bool canGoForward() const override { return webkit_web_view_can_go_forward(view_); }
-    bool isLoading() const override { return webkit_web_view_is_loading(view_); }
+    void stopLoading() override {
+        if (view_) webkit_web_view_stop_loading(view_);
+    }
+    void reload() override {
+        if (!showsEarlierPage()) webkit_web_view_reload(view_);
+    }
+    void goBack() override {
+        if (canGoBack()) webkit_web_view_go_back(view_);
+    }
+    void goForward() override {
+        if (canGoForward()) webkit_web_view_go_forward(view_);
+    }
+    bool canGoBack() const override {
+        if (!view_) return false;
+        if (!takenOver_) return webkit_web_view_can_go_back(view_);
+        return !showsEarlierPage() && backLength() > historyFloor_;
+    }
+    bool canGoForward() const override { return !showsEarlierPage() && webkit_web_view_can_go_forward(view_); }
+    bool isLoading() const override { return view_ && webkit_web_view_is_loading(view_); }
     std::string uri() const override {
-        const char* uri = webkit_web_view_get_uri(view_);
+        const char* uri = showsEarlierPage() ? nullptr : webkit_web_view_get_uri(view_);
         return uri ? uri : "";
     }
     std::string title() const override {
-        const char* t = webkit_web_view_get_title(view_);
+        const char* t = showsEarlierPage() ? nullptr : webkit_web_view_get_title(view_);
         return t ? t : "";
     }
 
     void evaluate(const std::string& script, const std::string& world,
                   std::function<void(std::optional<std::string>)> completion) override {
         using ScriptCall = Call<std::function<void(std::optional<std::string>)>>;
-        auto* call = new ScriptCall{alive_, std::move(completion)};
+        if (showsEarlierPage()) return later(std::move(completion), std::optional<std::string>());
+        auto* call = new ScriptCall{alive_, std::move(completion), nullptr};
         webkit_web_view_evaluate_javascript(
             view_, script.c_str(), gssize(script.size()), world.empty() ? nullptr : world.c_str(), nullptr,
             cancellable_,
@@ -167,6 +368,7 @@ public:
     }
 
     void click(double x, double y) override {
+        if (!view_) return;
         GtkWidget* widget = GTK_WIDGET(view_);
         GdkWindow* window = gtk_widget_get_window(widget);
         if (!window) return;
@@ -194,19 +396,25 @@ public:
         }
     }
 
+    // A page with a size paints at once, and an empty one costs its process as much as one with
+    // a document: it keeps a point's size until it is first asked to load (before which it
+    // shows nothing anyway).
     void resize(int width, int height) override {
-        gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
-        gtk_window_resize(GTK_WINDOW(window_), width, height);
+        wantedWidth_ = width;
+        wantedHeight_ = height;
+        if (sized_ && view_) applySize(width, height);
     }
 
     void snapshot(std::function<void(_cairo_surface*)> completion) override {
         using SnapshotCall = Call<std::function<void(_cairo_surface*)>>;
-        auto* call = new SnapshotCall{alive_, std::move(completion)};
+        if (showsEarlierPage()) return later(std::move(completion), static_cast<_cairo_surface*>(nullptr));
+        auto* call = new SnapshotCall{alive_, std::move(completion), prepared_};
         webkit_web_view_get_snapshot(
             view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancellable_,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 std::unique_ptr<SnapshotCall> call(static_cast<SnapshotCall*>(data));
                 cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+                if (surface && !call->alive.expired() && call->prepared) call->prepared->prepareSoon();
                 if (call->alive.expired() || !call->completion) {
                     if (surface) cairo_surface_destroy(surface);
                     return;
@@ -217,22 +425,34 @@ public:
     }
 
     void removeContentRules() override {
-        webkit_user_content_manager_remove_all_filters(webkit_web_view_get_user_content_manager(view_));
+        webkit_user_content_manager_remove_all_filters(content_);
     }
 
     void addContentRules(const std::string& storeDirectory, const std::string& name, const std::string& rules,
                          std::function<bool()> stillWanted,
                          std::function<void(bool, const std::string&)> completion) override {
+        if (WebKitUserContentFilter* compiled = compiledRules().find(rules)) {
+            std::shared_ptr<WebKitUserContentFilter> held(compiled, webkit_user_content_filter_unref);
+            later<bool>(
+                [this, held, stillWanted = std::move(stillWanted), completion = std::move(completion)](bool) {
+                    if (stillWanted && !stillWanted()) return;
+                    webkit_user_content_manager_add_filter(content_, held.get());
+                    if (completion) completion(true, "");
+                },
+                true);
+            return;
+        }
         struct RulesCall {
             std::weak_ptr<bool> alive;
             WebKitPage* page;
             std::string name;
+            std::string rules;
             std::function<bool()> stillWanted;
             std::function<void(bool, const std::string&)> completion;
         };
         WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(storeDirectory.c_str());
         GBytes* source = g_bytes_new(rules.data(), rules.size());
-        auto* call = new RulesCall{alive_, this, name, std::move(stillWanted), std::move(completion)};
+        auto* call = new RulesCall{alive_, this, name, rules, std::move(stillWanted), std::move(completion)};
         webkit_user_content_filter_store_save(
             store, name.c_str(), source, cancellable_,
             [](GObject* source, GAsyncResult* result, gpointer data) {
@@ -253,10 +473,10 @@ public:
                         g_object_unref(store);
                     },
                     nullptr);
+                if (made) compiledRules().add(call->rules, made);
                 const bool wanted = !call->alive.expired() && (!call->stillWanted || call->stillWanted());
                 if (made && wanted)
-                    webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(call->page->view_),
-                                                           made);
+                    webkit_user_content_manager_add_filter(call->page->content_, made);
                 if (made) webkit_user_content_filter_unref(made);
                 if (wanted && call->completion) call->completion(made != nullptr, reason);
             },
@@ -265,6 +485,105 @@ public:
     }
 
 private:
+    // A view taken over from an earlier page shows that page's document until its own first
+    // one commits: nothing of it is told, shown or run meanwhile. A view not made yet shows
+    // nothing either.
+    bool showsEarlierPage() const { return !view_ || (takenOver_ && !ownCommitted_); }
+
+    // The view of a page of its own (`related`: null) or of one related to a page of the local
+    // files' process, in its window; takes over the content manager and settings.
+    void makeView(WebKitWebContext* context, WebKitWebView* related) {
+        view_ = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
+                                                       settings_, "user-content-manager", content_, nullptr))
+                        : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
+                                                       settings_, "user-content-manager", content_, nullptr));
+        g_object_unref(settings_);
+        settings_ = nullptr;
+        window_ = gtk_offscreen_window_new();
+        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        connect();
+        applySize(sized_ ? wantedWidth_ : 1, sized_ ? wantedHeight_ : 1);
+        gtk_widget_show_all(window_);
+    }
+
+    void connect() {
+        g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+        g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
+        g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
+        g_signal_connect(view_, "notify::title", G_CALLBACK(onTitle), this);
+        g_signal_connect(window_, "damage-event", G_CALLBACK(onDamage), this);
+    }
+
+    // Runs the completion with the value from the GLib main context, as the engine's own
+    // answers come, while the page lives.
+    template <typename Value>
+    void later(std::function<void(Value)> completion, Value value) {
+        using Answer = std::tuple<std::weak_ptr<bool>, std::function<void(Value)>, Value>;
+        g_idle_add(
+            [](gpointer data) -> gboolean {
+                std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
+                if (!std::get<0>(*answer).expired() && std::get<1>(*answer))
+                    std::get<1>(*answer)(std::get<2>(*answer));
+                return G_SOURCE_REMOVE;
+            },
+            new Answer(alive_, std::move(completion), value));
+    }
+
+    void startOwnLoad() {
+        if (!view_) {
+            sized_ = true;
+            makeView(nullptr, localFiles_->holder());
+            generation_ = localFiles_->generation();
+        }
+        takeSize();
+        if (!takenOver_ || ownLoadAsked_) return;
+        ownLoadAsked_ = true;
+        // Everything behind the document shown now (and that document) is the earlier page's.
+        historyFloor_ = backLength() + (webkit_back_forward_list_get_current_item(
+                                            webkit_web_view_get_back_forward_list(view_))
+                                            ? 1
+                                            : 0);
+    }
+
+    size_t backLength() const {
+        GList* back = webkit_back_forward_list_get_back_list(webkit_web_view_get_back_forward_list(view_));
+        const size_t length = g_list_length(back);
+        g_list_free(back);
+        return length;
+    }
+
+    // Whether a back or forward navigation goes to a document of this page's own. The engine
+    // has already made its target the current item when it asks.
+    bool ownHistoryHas(const char* url) const {
+        WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view_);
+        const size_t back = backLength();
+        if (back < historyFloor_ || !url) return false;
+        GList* items = back > historyFloor_
+                           ? webkit_back_forward_list_get_back_list_with_limit(list, guint(back - historyFloor_))
+                           : nullptr;
+        items = g_list_append(items, webkit_back_forward_list_get_current_item(list));
+        items = g_list_concat(items, webkit_back_forward_list_get_forward_list(list));
+        bool found = false;
+        for (GList* l = items; l && !found; l = l->next) {
+            const char* item = l->data ? webkit_back_forward_list_item_get_uri(WEBKIT_BACK_FORWARD_LIST_ITEM(l->data))
+                                       : nullptr;
+            found = item && std::string(item) == url;
+        }
+        g_list_free(items);
+        return found;
+    }
+
+    void applySize(int width, int height) {
+        gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+        gtk_window_resize(GTK_WINDOW(window_), width, height);
+    }
+
+    void takeSize() {
+        if (sized_) return;
+        sized_ = true;
+        applySize(wantedWidth_, wantedHeight_);
+    }
+
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer data) {
         auto* self = static_cast<WebKitPage*>(data);
@@ -272,6 +591,15 @@ private:
             return FALSE;
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        // A taken-over view goes nowhere of its earlier page: neither where that page's document
+        // would go before this page asked for its own, nor back into that page's history.
+        if (self->takenOver_ &&
+            (!self->ownLoadAsked_ ||
+             (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD &&
+              !self->ownHistoryHas(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)))))) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
         Navigation nav;
         nav.url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         nav.type = navigationTypeOf(webkit_navigation_action_get_navigation_type(action));
@@ -290,6 +618,8 @@ private:
 
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         auto* self = static_cast<WebKitPage*>(data);
+        if (self->takenOver_ && !self->ownLoadAsked_) return;
+        if (event == WEBKIT_LOAD_COMMITTED) self->ownCommitted_ = true;
         switch (event) {
             case WEBKIT_LOAD_STARTED: self->client_.loadStarted(); break;
             case WEBKIT_LOAD_COMMITTED: self->client_.loadCommitted(); break;
@@ -304,6 +634,7 @@ private:
     }
 
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error, gpointer data) {
+        if (static_cast<WebKitPage*>(data)->takenOver_ && !static_cast<WebKitPage*>(data)->ownLoadAsked_) return TRUE;
         static_cast<WebKitPage*>(data)->client_.loadFailed(failingUri ? failingUri : "", error ? error->code : 0,
                                                            error && error->message ? error->message : "");
         // Handled: the engine's own error page would replace the document that was showing,
@@ -311,10 +642,14 @@ private:
         return TRUE;
     }
 
-    static void onTitle(GObject*, GParamSpec*, gpointer data) { static_cast<WebKitPage*>(data)->client_.titleChanged(); }
+    static void onTitle(GObject*, GParamSpec*, gpointer data) {
+        auto* self = static_cast<WebKitPage*>(data);
+        if (!self->showsEarlierPage()) self->client_.titleChanged();
+    }
 
     static gboolean onDamage(GtkWidget*, GdkEvent*, gpointer data) {
-        static_cast<WebKitPage*>(data)->client_.drew();
+        auto* self = static_cast<WebKitPage*>(data);
+        if (!self->showsEarlierPage()) self->client_.drew();
         return FALSE;
     }
 
@@ -324,12 +659,30 @@ private:
         gchar* text = jsc_value_to_string(value);
         const std::string message = text ? text : "";
         g_free(text);
-        static_cast<WebKitPage*>(data)->client_.messageReceived(message);
+        auto* self = static_cast<WebKitPage*>(data);
+        if (!self->showsEarlierPage()) self->client_.messageReceived(message);
     }
 
     PageClient& client_;
+    WebKitUserContentManager* content_ = nullptr;  // the view's, or the one it will be made with
+    WebKitSettings* settings_ = nullptr;           // until the view is made
     WebKitWebView* view_ = nullptr;
     GtkWidget* window_ = nullptr;
+    bool sized_ = false;
+    int wantedWidth_ = 1;
+    int wantedHeight_ = 1;
+    LocalFilesProcess* localFiles_ = nullptr;
+    LocalFilesProcess* prepared_ = nullptr;
+    uint64_t generation_ = 0;  // of the local files' process the page was made in
+    std::string messageHandler_;
+    std::string world_;
+    // A view taken over from a local-file page let go (see showsEarlierPage): whether this page
+    // asked for its own first load, whether that committed, and how many history items are
+    // the earlier page's.
+    bool takenOver_ = false;
+    bool ownLoadAsked_ = false;
+    bool ownCommitted_ = false;
+    size_t historyFloor_ = 0;
     // Async results check this before they touch the page: it dies with the page.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     GCancellable* cancellable_ = g_cancellable_new();
@@ -362,6 +715,7 @@ public:
         webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
         webkit_web_context_set_sandbox_enabled(context_, TRUE);
         webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+        localFiles_ = std::make_unique<LocalFilesProcess>(context_);
         return true;
     }
 
@@ -384,7 +738,10 @@ public:
     }
 
     std::unique_ptr<Page> makePage(PageClient& client, const PageSetup& setup) override {
-        return std::make_unique<WebKitPage>(context_, client, setup);
+        // The local files' process comes with the first page that needs it, or once a page of
+        // the web has shown its first picture: it never holds back a first page.
+        return std::make_unique<WebKitPage>(context_, setup.localFilesProcess ? localFiles_.get() : nullptr,
+                                            setup.localFilesProcess ? nullptr : localFiles_.get(), client, setup);
     }
 
     void allCookies(std::function<void(std::vector<WebCookie>)> completion) override {
@@ -458,6 +815,7 @@ public:
 
 private:
     WebKitWebContext* context_ = nullptr;
+    std::unique_ptr<LocalFilesProcess> localFiles_;
 };
 
 }  // namespace
