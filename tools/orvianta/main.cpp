@@ -330,10 +330,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The fonts' start-up and the network library's loading run on workers beside the stores'
-    // and the launch's, until the first frame or the first request needs them.
-    orv::TextLayout::prepareInBackground();
+    // The fonts' start-up and then the network library's loading run on threads of their own
+    // beside the stores' and the launch's: the fonts first, as the first frame needs them.
     orv::net::prepareNetworkLibraryInBackground();
+    orv::TextLayout::prepareInBackground([] { orv::net::allowNetworkLibraryLoading(); });
 
     // One process per home: two would share its stores, each taking the other's downloads
     // and records for its own.

@@ -198,8 +198,30 @@ CurlLoad load() {
 
 std::atomic<bool> gCurlReady{false};
 
+// Closed by the program while its first frame is under way (see NetworkLibrary.h).
+struct LoadingGate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool closed = false;
+};
+
+LoadingGate& loadingGate() {
+    static auto* gate = new LoadingGate;  // never destroyed: the network thread may wait at exit
+    return *gate;
+}
+
+// How long a closed gate holds the loading when nothing opens it.
+constexpr auto kLoadingHoldLimit = std::chrono::milliseconds(500);
+
+void waitForLoadingGate() {
+    LoadingGate& gate = loadingGate();
+    std::unique_lock<std::mutex> lock(gate.mutex);
+    gate.opened.wait_for(lock, kLoadingHoldLimit, [&gate] { return !gate.closed; });
+}
+
 const CurlLoad& loadOnce() {
     static const CurlLoad loaded = [] {
+        waitForLoadingGate();
         CurlLoad made = load();
         gCurlReady.store(true, std::memory_order_release);
         return made;
@@ -224,9 +246,25 @@ void whenCurlLibraryReady(std::function<void()> then) {
 }
 
 void prepareNetworkLibraryInBackground() {
-    // The network thread loads the library as it starts. It is made now, before the loading:
+    static bool started = false;
+    if (started) return;
+    started = true;
+    {
+        std::lock_guard<std::mutex> lock(loadingGate().mutex);
+        loadingGate().closed = true;
+    }
+    // The network thread loads the library as it starts. It is made now, before any loading:
     // while a library loads, making a thread waits for the loader's lock.
     HttpClient::shared();
+}
+
+void allowNetworkLibraryLoading() {
+    LoadingGate& gate = loadingGate();
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.closed = false;
+    }
+    gate.opened.notify_all();
 }
 
 }  // namespace orv::net

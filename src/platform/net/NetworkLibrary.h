@@ -1,11 +1,15 @@
 #pragma once
-// Starts the network thread, which loads the network library as it starts, so that the first
-// request finds it ready; the program calls it first thing. Without it the first request
-// starts them.
-//
-// Thread-safety: main thread; only the first call starts anything.
+// The program starts the network thread first thing (prepareNetworkLibraryInBackground); the
+// thread loads the network library once the program allows it (allowNetworkLibraryLoading),
+// so that the loading, which maps and relocates two dozen libraries, does not take a core from
+// the work of the first frame. Requests made meanwhile wait for it, off the main thread. If
+// nothing allows it, the loading starts on its own after a short while. Without these calls
+// the first request starts the network thread and the loading.
 namespace orv::net {
 
+// Main thread; only the first call starts anything.
 void prepareNetworkLibraryInBackground();
+// Any thread.
+void allowNetworkLibraryLoading();
 
 }  // namespace orv::net

@@ -6,6 +6,7 @@
 //
 // Thread-safety: main thread only (one shared Pango context).
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/foundation/Geometry.h"
@@ -80,8 +81,9 @@ public:
     // Starts the text engine's start-up on a worker, so that it runs while the program does
     // other work: the font library's reading of the system's configuration, the pinned font's
     // scan, and a first layout (which opens the font and its shaping tables). The first
-    // layout on any thread waits for what is left of it. Any thread; later calls do nothing.
-    static void prepareInBackground();
+    // layout on any thread waits for what is left of it. `then` runs on that worker once the
+    // start-up is done. Any thread; later calls do nothing.
+    static void prepareInBackground(std::function<void()> then = nullptr);
 };
 
 }  // namespace orv

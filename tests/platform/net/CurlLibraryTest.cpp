@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ServiceFixture.h"
+#include "platform/net/NetworkLibrary.h"
 
 namespace orv::test {
 namespace {
@@ -54,6 +56,19 @@ TEST_F(CurlLibraryTest, RequestsMadeWhileTheLibraryLoadsWaitForItCountedAsUnderW
     std::sort(answered.begin(), answered.end());
     EXPECT_EQ(answered, (std::vector<std::string>{"/one 200", "/three 200", "/two 200"}));
     EXPECT_EQ(service.requestCount("/dropped"), 0u);
+}
+
+// As the program starts: the network thread first, the loading once the program allows it.
+TEST_F(CurlLibraryTest, ARequestMadeBeforeTheLoadingIsAllowedGoesOutOnceItIs) {
+    service.on("GET", "/early", [](const ServiceRequest&, ServiceReply& reply) { reply.body = "{}"; });
+    net::prepareNetworkLibraryInBackground();
+    std::optional<HttpResponse> out;
+    HttpClient::shared().send(get("/early"), [&](const HttpResponse& r) { out = r; });
+    EXPECT_EQ(HttpClient::shared().activeTransferCount(), 1u);
+    net::allowNetworkLibraryLoading();
+    ASSERT_TRUE(spin([&] { return out.has_value(); }));
+    EXPECT_EQ(out->status, 200);
+    EXPECT_EQ(service.requestCount("/early"), 1u);
 }
 
 }  // namespace
