@@ -8,6 +8,7 @@
 #include "account/share/KSVShareManager.h"
 #include "guides/reader/VXRErrorCorrectViewController.h"
 #include "platform/kits/ShareKit.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIMenuController.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIPasteboard.h"
