@@ -9,6 +9,7 @@
 #include "OrviantaApp.h"
 #include "app/AppDelegate.h"
 #include "app/VXRNavigationController.h"
+#include "platform/foundation/JsonValue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIApplication.h"
 #include "support/LoopTest.h"

@@ -28,6 +28,7 @@
 
 namespace {
 
+using orv::app::DeviceDriver;
 using orviantatest::OrviantaSession;
 
 class ProgramScreens : public OrviantaSession {

@@ -16,6 +16,7 @@
 #include "DeviceDriver.h"
 #include "OrviantaApp.h"
 #include "app/WelcomeView.h"
+#include "platform/foundation/JsonValue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
