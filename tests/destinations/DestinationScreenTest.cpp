@@ -188,6 +188,8 @@ TEST_F(DestinationScreen, TheCachedItemShowsFirstThenTheServicesAndTheWeatherFol
     ASSERT_TRUE(sub);
     EXPECT_EQ(sub->MddId(), "10065001");
     EXPECT_EQ(sub->title(), "故宫周边");
+    // The sub-destination's request reaches the service on the network thread's time.
+    EXPECT_TRUE(spin([&] { return service.requestCount(kMddPath) >= asked + 1; }));
     nav->popViewControllerAnimated(false);
     Frame::settle();
     EXPECT_EQ(service.requestCount(kMddPath), asked + 1) << "only the sub-destination asked";
