@@ -15,7 +15,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TextUtils.h"
 
@@ -390,11 +389,8 @@ struct HttpClient::Impl {
     // Requests made while the library still loads, in their order (main thread only).
     std::vector<std::shared_ptr<HttpOperation>> waitingForLibrary;
 
-    void setUpLibrary() {
-        prepareCryptoLibrary();  // before curl sets OpenSSL up with its exit handler
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        multi = curl_multi_init();
-    }
+    // Loading the library sets OpenSSL and curl up (CurlLibrary.cpp); only the handle is ours.
+    void setUpLibrary() { multi = curl_multi_init(); }
 
     void push(Command command) {
         bool wake = false;
