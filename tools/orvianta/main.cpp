@@ -28,13 +28,16 @@
 #include "OrviantaApp.h"
 #include "discovery/VXRWebTrust.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/HeapPreparation.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WebSession.h"
 #include "platform/web/EngineWebSession.h"
 #include "platform/net/NetworkLibrary.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/TextLayout.h"
+#include "platform/ui/UIWindow.h"
 #include "platform/web/WebEngine.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/window/DesktopWindow.h"
@@ -334,6 +337,10 @@ int main(int argc, char** argv) {
     // beside the stores' and the launch's: the fonts first, as the first frame needs them.
     orv::net::prepareNetworkLibraryInBackground();
     orv::TextLayout::prepareInBackground([] { orv::net::allowNetworkLibraryLoading(); });
+    // Before the launch allocates much: what it builds lands in pages filled in at once.
+    orv::prepareMainHeap(size_t(8) << 20);
+    const orv::Rect screen = orv::UIScreen::mainScreen().bounds();
+    orv::prepareFramePixelsInBackground(screen.size.width, screen.size.height, orv::UIScreen::mainScreen().scale());
 
     // One process per home: two would share its stores, each taking the other's downloads
     // and records for its own.

@@ -26,6 +26,7 @@
 #include <unordered_set>
 
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIApplication.h"
@@ -947,14 +948,27 @@ std::optional<RenderedImage> render(double pointWidth, double pointHeight, doubl
 namespace {
 constexpr size_t kFramePageBytes = size_t(2) << 20;
 size_t framePagesFor(size_t bytes) { return (bytes + kFramePageBytes - 1) & ~(kFramePageBytes - 1); }
-}  // namespace
 
-void* allocateFramePixels(size_t bytes) {
-    if (bytes < kFramePageBytes) return ::operator new(bytes);
-    const size_t size = framePagesFor(bytes);
+#ifndef MADV_POPULATE_WRITE
+constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14
+#endif
+
+// The block kept for the next frame, and its size.
+struct SpareFramePixels {
+    std::mutex mutex;
+    void* block = nullptr;
+    size_t size = 0;
+};
+
+SpareFramePixels& spareFramePixels() {
+    static auto* spare = new SpareFramePixels();  // never destroyed: frames may be freed at exit
+    return *spare;
+}
+
+void* mapFramePages(size_t size) {
     // Mapped a page larger and cut to a 2 MB boundary: the system's large pages need one.
     void* mapped = mmap(nullptr, size + kFramePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    if (mapped == MAP_FAILED) return nullptr;
     const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
     const uintptr_t aligned = (start + kFramePageBytes - 1) & ~uintptr_t(kFramePageBytes - 1);
     if (aligned > start) munmap(mapped, aligned - start);
@@ -964,11 +978,63 @@ void* allocateFramePixels(size_t bytes) {
     madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(aligned);
 }
+}  // namespace
+
+void* allocateFramePixels(size_t bytes) {
+    if (bytes < kFramePageBytes) return ::operator new(bytes);
+    const size_t size = framePagesFor(bytes);
+    {
+        SpareFramePixels& spare = spareFramePixels();
+        std::lock_guard lock(spare.mutex);
+        if (spare.block && spare.size == size) {
+            void* block = spare.block;
+            spare.block = nullptr;
+            return block;
+        }
+    }
+    void* block = mapFramePages(size);
+    if (!block) throw std::bad_alloc();
+    return block;
+}
 
 void freeFramePixels(void* pixels, size_t bytes) noexcept {
     if (!pixels) return;
     if (bytes < kFramePageBytes) return ::operator delete(pixels);
-    munmap(pixels, framePagesFor(bytes));
+    const size_t size = framePagesFor(bytes);
+    void* dropped = pixels;
+    size_t droppedSize = size;
+    {
+        SpareFramePixels& spare = spareFramePixels();
+        std::lock_guard lock(spare.mutex);
+        // The newest block is kept: it has the size of the frames drawn now.
+        std::swap(spare.block, dropped);
+        std::swap(spare.size, droppedSize);
+    }
+    if (dropped) munmap(dropped, droppedSize);
+}
+
+void prepareFramePixelsInBackground(double pointWidth, double pointHeight, double scale) {
+    const double w = std::ceil(pointWidth * scale - 1e-9), h = std::ceil(pointHeight * scale - 1e-9);
+    if (!(w > 0 && h > 0 && w <= kMaxRenderPixelsPerSide && h <= kMaxRenderPixelsPerSide && w * h <= kMaxImagePixels))
+        return;
+    const size_t bytes = size_t(w) * size_t(h) * sizeof(uint32_t);
+    if (bytes < kFramePageBytes) return;
+    dispatchGlobal([size = framePagesFor(bytes)] {
+        void* block = mapFramePages(size);
+        if (!block) return;
+        // Only a hint as well: without it the frame faults its pages in as it draws.
+        madvise(block, size, MADV_POPULATE_WRITE);
+        {
+            SpareFramePixels& spare = spareFramePixels();
+            std::lock_guard lock(spare.mutex);
+            if (!spare.block) {
+                spare.block = block;
+                spare.size = size;
+                return;
+            }
+        }
+        munmap(block, size);  // a frame was drawn first and left its own
+    });
 }
 
 std::optional<std::string> RenderedImage::encodePNG(std::string* error) const {

@@ -22,8 +22,12 @@ class UIView;
 // straight from the system, asking for its 2 MB pages, so that a frame's first drawing takes a
 // few page faults rather than one per 4 KB (on a virtual machine those faults were a sixth of a
 // launch). Smaller blocks come from the heap.
+// One freed block of that size is kept for the next frame, whose pixels then cost no fault.
 void* allocateFramePixels(size_t bytes);
 void freeFramePixels(void* pixels, size_t bytes) noexcept;
+// Has a worker make the block for a first frame of this size in points at `scale`, its pages
+// filled in at once, so that the frame finds it ready. Any thread.
+void prepareFramePixelsInBackground(double pointWidth, double pointHeight, double scale);
 
 template <class T>
 struct FramePixelAllocator {

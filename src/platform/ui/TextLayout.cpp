@@ -34,6 +34,30 @@ const char* kSyntheticBold = R"(<?xml version="1.0"?>
   </match>
 </fontconfig>)";
 
+// Which configuration fontconfig's callers without one of their own get. The text engine
+// reads the whole system configuration at its start-up (tens of XML files, on a thread of its
+// own that every first layout waits for), although the pinned text never uses it: until
+// something that does use it arrives (the web engine's toolkit), the pinned configuration
+// stands in for it, and that start-up has nothing left to read.
+struct CurrentFontConfiguration {
+    std::mutex mutex;
+    bool pinnedIsCurrent = false;
+    bool systemWanted = false;
+};
+
+CurrentFontConfiguration& currentFontConfiguration() {
+    static auto* state = new CurrentFontConfiguration();  // used at exit by no one; never freed
+    return *state;
+}
+
+// Makes `pinned` fontconfig's current configuration unless the system's is wanted already.
+void offerPinnedAsCurrent(FcConfig* pinned) {
+    CurrentFontConfiguration& state = currentFontConfiguration();
+    std::lock_guard lock(state.mutex);
+    if (state.systemWanted) return;
+    if (FcConfigSetCurrent(pinned)) state.pinnedIsCurrent = true;
+}
+
 class PinnedText {
 public:
     static PinnedText& shared() {
@@ -59,14 +83,9 @@ public:
 
 private:
     PinnedText() {
-        // The font map first: making it starts the text engine's own reading of the system's
-        // font configuration on a thread of its own (every later layout waits for that), so
-        // that it runs while the pinned font is scanned.
-        map_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         FcConfig* config = FcConfigCreate();
         if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(ORV_UI_FONT_FILE))) {
             FcConfigDestroy(config);
-            g_object_unref(map_);
             throw std::runtime_error(std::string("cannot load the pinned font ") + ORV_UI_FONT_FILE);
         }
         FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kSyntheticBold),
@@ -76,6 +95,10 @@ private:
         // other font.
         family_ = "WenQuanYi Micro Hei";
 
+        // Before the font map: making it starts the text engine's reading of the current
+        // configuration, which then finds this one and has nothing to read.
+        offerPinnedAsCurrent(config);
+        map_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map_), config);
         FcConfigDestroy(config);  // the font map holds its own reference
         context_ = pango_font_map_create_context(map_);
@@ -260,6 +283,20 @@ void TextLayout::prepareInBackground(std::function<void()> then) {
             if (then) then();
         });
     });
+}
+
+void TextLayout::useSystemFontConfiguration() {
+    CurrentFontConfiguration& state = currentFontConfiguration();
+    std::lock_guard lock(state.mutex);
+    if (state.systemWanted) return;
+    state.systemWanted = true;
+    if (!state.pinnedIsCurrent) return;
+    // The pinned text keeps its own reference to the pinned configuration.
+    if (FcConfig* system = FcInitLoadConfigAndFonts()) {
+        FcConfigSetCurrent(system);
+        FcConfigDestroy(system);  // fontconfig holds the current one
+    }
+    state.pinnedIsCurrent = false;
 }
 
 const std::string& TextLayout::fontFile() {

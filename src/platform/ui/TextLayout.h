@@ -84,6 +84,11 @@ public:
     // layout on any thread waits for what is left of it. `then` runs on that worker once the
     // start-up is done. Any thread; later calls do nothing.
     static void prepareInBackground(std::function<void()> then = nullptr);
+
+    // Gives the process the system's font configuration again, for a library that draws text
+    // of its own with the machine's fonts (the web engine's toolkit): until this is called the
+    // pinned configuration stands in for it. Call before that library starts; any thread.
+    static void useSystemFontConfiguration();
 };
 
 }  // namespace orv

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/ui/TextLayout.h"
+
 namespace orv::web_module {
 
 namespace {
@@ -21,6 +23,8 @@ Engine* loadEngine(std::string* error) {
     ModuleState& m = *loaded;
     if (!m.tried) {
         m.tried = true;
+        // The toolkit draws with the machine's fonts and their configuration.
+        TextLayout::useSystemFontConfiguration();
         const char* named = std::getenv("ORVIANTA_WEB_ENGINE_MODULE");
         const std::string path = named && *named ? named : ORV_WEB_ENGINE_MODULE;
         // Never closed: the engine's threads and helper processes live as long as the process.

@@ -502,3 +502,29 @@ TEST_F(ScreenRendererTest, ScreenshotIsTheKeyWindowAtTwiceThePoints) {
     EXPECT_PIXEL(back, 320, 500, kBlue, 0);
     alert->setHidden(true);
 }
+
+// A frame's pixels may come from a block kept from an earlier frame or made ahead by a worker:
+// either way the frame starts clear, so nothing of what was there before shows.
+TEST_F(ScreenRendererTest, AFrameInAKeptOrPreparedBlockStartsClear) {
+    // 400 x 400 points at scale 2: a block of megabytes, which frames keep and workers prepare.
+    const Rect box = makeRect(0, 0, 400, 400);
+    auto red = coloured(box, UIColor::redColor());
+    auto empty = std::make_shared<UIView>(box);
+    empty->addSubview(coloured(makeRect(10, 10, 20, 20), UIColor::blueColor()));
+    auto checkEmpty = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const RenderedImage image = draw(*empty, 2);
+        const Ink ink = inkOf(image);
+        EXPECT_EQ(ink.count, 40 * 40);
+        EXPECT_EQ(ink.left, 20);
+        EXPECT_EQ(ink.bottom, 59);
+    };
+    EXPECT_PIXEL(draw(*red, 2), 700, 700, kRedRGB, 0);
+    checkEmpty("after a red frame");
+    // Held, this frame takes the kept block: the next one gets the block a worker prepares.
+    const RenderedImage held = draw(*red, 2);
+    EXPECT_PIXEL(held, 700, 700, kRedRGB, 0);
+    prepareFramePixelsInBackground(400, 400, 2);
+    ASSERT_TRUE(waitForBackgroundWork(30));
+    checkEmpty("in a prepared block");
+}

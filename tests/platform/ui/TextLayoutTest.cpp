@@ -1,5 +1,6 @@
 // Text is measured with the one pinned font, so the numbers below are the same on every
 // machine; a change in them means the font set-up (or the measuring) changed.
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include "platform/ui/ScreenRenderer.h"
@@ -53,6 +54,26 @@ TEST(TextLayoutTest, FixedSizesOfShortTexts) {
     EXPECT_EQ(TextLayout::measure("Hello", UIFont::fontWithName("Georgia", 17), 0).size, (Size{40, 20}));
     // Explicit line breaks make lines without a width.
     EXPECT_EQ(TextLayout::measure("a\nb\nc", UIFont::systemFontOfSize(15), 0).lineCount, 3);
+}
+
+// The pinned configuration stands in for the system's until a library that draws with the
+// machine's fonts asks for it back, so the text engine reads no system configuration at start;
+// the pinned text measures the same either way.
+TEST(TextLayoutTest, TheSystemFontConfigurationComesBackWhenAskedFor) {
+    const UIFont font = UIFont::systemFontOfSize(15);
+    const TextMeasurement before = TextLayout::measure(kBeijing, font, 200);
+    auto systemFonts = [] {
+        FcFontSet* set = FcConfigGetFonts(FcConfigGetCurrent(), FcSetSystem);
+        return set ? set->nfont : 0;
+    };
+    EXPECT_EQ(systemFonts(), 0);
+    TextLayout::useSystemFontConfiguration();
+    // The pinned font's file is one of the machine's fonts, so the system knows one at least.
+    EXPECT_GT(systemFonts(), 0);
+    const TextMeasurement after = TextLayout::measure(kBeijing, font, 200);
+    EXPECT_EQ(after.size, before.size);
+    EXPECT_EQ(after.lineCount, before.lineCount);
+    EXPECT_EQ(TextLayout::measure("Hello", UIFont::systemFontOfSize(17), 0).size, (Size{40, 20}));
 }
 
 TEST(TextLayoutTest, LargerRunsMakeTallerLines) {

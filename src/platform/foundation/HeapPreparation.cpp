@@ -1,0 +1,57 @@
+#include "platform/foundation/HeapPreparation.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "platform/foundation/RunLoop.h"
+
+namespace orv {
+
+namespace {
+
+#ifndef MADV_POPULATE_WRITE
+constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14
+#endif
+
+constexpr size_t kPage = 4096;
+
+// Blocks up to this size come from the heap: a decoded picture, freed, is memory the next one
+// uses without a fault.
+constexpr int kLargestHeapBlock = 4 << 20;
+// Free memory at the heap's top up to this size stays: the prepared pages are not handed back
+// as soon as the launch's first objects are freed.
+constexpr int kKeptHeapTop = 32 << 20;
+
+}  // namespace
+
+void prepareMainHeap(size_t bytes) {
+#if defined(__GLIBC__)
+    static bool prepared = false;
+    if (prepared || bytes == 0 || bytes > size_t(kKeptHeapTop) / 2) return;
+    prepared = true;
+    mallopt(M_TRIM_THRESHOLD, kKeptHeapTop);
+    // The block comes from the heap (a larger limit for it alone), so that the heap grows by it.
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(bytes) + kLargestHeapBlock);
+    void* block = std::malloc(bytes);
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    if (!block) return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kPage - 1) & ~uintptr_t(kPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~uintptr_t(kPage - 1);
+    // Freed at once: the heap keeps it as free space that the next allocations are cut from.
+    std::free(block);
+    if (end <= begin) return;
+    // Filling in pages that are in use already changes nothing in them, so the worker may run
+    // while the main thread allocates from the range.
+    dispatchGlobal([begin, end] { madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE); });
+#else
+    (void)bytes;
+#endif
+}
+
+}  // namespace orv
