@@ -20,6 +20,9 @@ _cairo_surface* decodeImageSurface(const UIImage& image);
 // libjpeg's reductions (2, 4, 8) that still covers them, else 1.
 int decodeReduction(const UIImage& image, double drawnPixelWidth, double drawnPixelHeight);
 
+// How many pictures the renderer has decoded from their bytes in this process.
+unsigned long picturesDecoded();
+
 // Draws `root` and its subtree, as laid out now, with the context's origin at the root's
 // bounds origin (as renderView does).
 void drawViewTree(_cairo* context, const UIView& root);

@@ -14,6 +14,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <csetjmp>
 #include <cmath>
@@ -177,11 +178,14 @@ cairo_surface_t* decodeJpegRaw(const std::string& bytes, int reduction) {
     return surface;
 }
 
+std::atomic<unsigned long> gPicturesDecoded{0};
+
 // `reduction` applies to JPEG pictures only (a PNG decodes whole).
 SurfacePtr decode(const UIImage& image, int reduction = 1) {
     const Size& px = image.pixelSize();
     // Pixels already decoded are drawn from as they are.
     if (cairo_surface_t* pixels = image.surface()) return SurfacePtr(cairo_surface_reference(pixels));
+    gPicturesDecoded.fetch_add(1, std::memory_order_relaxed);
     const std::string& bytes = image.data();
     if (isJpegData(bytes)) {
         // The header's size, reduced as libjpeg will (each side rounded up).
@@ -758,12 +762,23 @@ private:
         }
     }
 
+    // Whether nothing drawn within `r` (user space) can show: it lies wholly outside the clip.
+    bool outsideClip(const Rect& r) const {
+        double left, top, right, bottom;
+        cairo_clip_extents(cr_, &left, &top, &right, &bottom);
+        return r.origin.x >= right || r.origin.y >= bottom || r.origin.x + r.size.width <= left ||
+               r.origin.y + r.size.height <= top;
+    }
+
     void drawImage(const std::shared_ptr<UIImage>& image, const Rect& box, UIViewContentMode mode) {
         if (!image) return;
         const Size size = image->size();
         if (size.width <= 0 || size.height <= 0) return;
         const Rect at = placeImage(size, box, mode);
         if (at.size.width <= 0 || at.size.height <= 0) return;
+        // The picture is drawn clipped to where it is placed: wholly outside what shows (a
+        // banner's other pages, cells below the screen), it costs no decoding.
+        if (outsideClip(at)) return;
         // The device pixels the picture covers (its sides, whatever turns the transform makes).
         double wx = at.size.width, wy = 0, hx = 0, hy = at.size.height;
         cairo_user_to_device_distance(cr_, &wx, &wy);
@@ -799,13 +814,18 @@ private:
             b.origin.y = text.origin.y;
             b.size.height = text.size.height;
         }
+        // Text is drawn clipped to a box of some size: wholly outside what shows, it is not
+        // laid out at all.
+        auto hidden = [this](const Rect& box) { return box.size.width > 0 && box.size.height > 0 && outsideClip(box); };
         if (const auto& shadow = label.shadowColor(); shadow && !shadow->isClear()) {
             TextDrawStyle shadowStyle = style;
             shadowStyle.color = *shadow;
             shadowStyle.runColors = false;
             const Size& o = label.shadowOffset();
-            TextLayout::draw(cr_, label.text(), runs, font, rectOffset(b, o.width, o.height), shadowStyle);
+            const Rect shadowBox = rectOffset(b, o.width, o.height);
+            if (!hidden(shadowBox)) TextLayout::draw(cr_, label.text(), runs, font, shadowBox, shadowStyle);
         }
+        if (hidden(b)) return;
         style.color = label.isHighlighted() && label.highlightedTextColor() ? *label.highlightedTextColor()
                                                                             : label.textColor();
         TextLayout::draw(cr_, label.text(), runs, font, b, style);
@@ -1079,6 +1099,8 @@ bool imageDataDecodes(const std::string& bytes) {
 namespace detail {
 
 _cairo_surface* decodeImageSurface(const UIImage& image) { return decode(image).release(); }
+
+unsigned long picturesDecoded() { return gPicturesDecoded.load(std::memory_order_relaxed); }
 
 int decodeReduction(const UIImage& image, double drawnPixelWidth, double drawnPixelHeight) {
     return reductionFor(image, drawnPixelWidth, drawnPixelHeight);

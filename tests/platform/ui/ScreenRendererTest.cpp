@@ -528,3 +528,40 @@ TEST_F(ScreenRendererTest, AFrameInAKeptOrPreparedBlockStartsClear) {
     ASSERT_TRUE(waitForBackgroundWork(30));
     checkEmpty("in a prepared block");
 }
+
+// A picture wholly outside what a frame shows is not decoded; one brought into view, or a
+// label partly inside, draws as before.
+TEST_F(ScreenRendererTest, PicturesOutsideWhatShowsAreNotDecoded) {
+    const std::string file = kDataDir + "/red left, blue right.jpg";  // 32 x 16
+    auto container = std::make_shared<UIView>(makeRect(0, 0, 64, 32));
+    container->setClipsToBounds(true);
+    auto shown = std::make_shared<UIImageView>(makeRect(0, 0, 32, 16));
+    shown->setImage(UIImage::imageWithContentsOfFile(file));
+    auto aside = std::make_shared<UIImageView>(makeRect(64, 0, 32, 16));  // just past the right edge
+    aside->setImage(UIImage::imageWithContentsOfFile(file));
+    auto below = std::make_shared<UIImageView>(makeRect(0, 40, 32, 16));
+    below->setImage(UIImage::imageWithContentsOfFile(file));
+    for (const auto& view : {shown, aside, below}) container->addSubview(view);
+    // Half inside the right edge: what shows of it is drawn.
+    auto label = std::make_shared<UILabel>(makeRect(48, 0, 32, 16));
+    label->setText("\xE5\x8C\x97\xE4\xBA\xAC");  // "北京"
+    container->addSubview(label);
+
+    unsigned long before = detail::picturesDecoded();
+    RenderedImage image = draw(*container);
+    EXPECT_EQ(detail::picturesDecoded() - before, 1u);
+    EXPECT_PIXEL(image, 4, 8, kRedRGB, 40);
+    const Ink ink = inkOf(image);
+    EXPECT_GE(ink.right, 48);  // the label's first character
+    int beside = 0;  // ink between the picture and the label: none of the others drew there
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 32; x < 48; ++x) beside += image.pixel(x, y) != kClear;
+    EXPECT_EQ(beside, 0);
+
+    aside->setFrame(makeRect(32, 16, 32, 16));
+    before = detail::picturesDecoded();
+    image = draw(*container);
+    EXPECT_EQ(detail::picturesDecoded() - before, 1u);  // the first is kept from the last frame
+    EXPECT_PIXEL(image, 36, 24, kRedRGB, 40);
+    EXPECT_PIXEL(image, 60, 24, kBlue, 40);
+}
