@@ -1,58 +1,53 @@
 #include "platform/foundation/Digest.h"
 
+#include <glib.h>
 
-#include "platform/foundation/CryptoFunctions.h"
-#include "platform/foundation/CryptoLibrary.h"
+#include <algorithm>
+
 #include "platform/foundation/TextUtils.h"
 
 namespace orv {
 
 struct Md5::Context {
-    EVP_MD_CTX* ctx = nullptr;
-    ~Context() { EVP_MD_CTX_free(ctx); }
+    GChecksum* checksum = g_checksum_new(G_CHECKSUM_MD5);
+    ~Context() {
+        if (checksum) g_checksum_free(checksum);
+    }
 };
 
-Md5::Md5() : context_(std::make_unique<Context>()) {
-    prepareCryptoLibrary();
-    context_->ctx = EVP_MD_CTX_new();
-    if (context_->ctx && EVP_DigestInit_ex(context_->ctx, EVP_md5(), nullptr) != 1) {
-        EVP_MD_CTX_free(context_->ctx);
-        context_->ctx = nullptr;
-    }
-}
+Md5::Md5() : context_(std::make_unique<Context>()) {}
 
 Md5::~Md5() = default;
 
 bool Md5::update(const void* bytes, std::size_t size) {
-    if (!context_->ctx) return false;
-    if (EVP_DigestUpdate(context_->ctx, bytes, size) == 1) return true;
-    EVP_MD_CTX_free(context_->ctx);
-    context_->ctx = nullptr;
-    return false;
+    if (!context_->checksum) return false;
+    // GLib takes a signed length: a larger piece goes in parts.
+    const auto* at = static_cast<const guchar*>(bytes);
+    constexpr std::size_t kLargestPiece = std::size_t(1) << 30;
+    while (size > 0) {
+        const std::size_t piece = std::min(size, kLargestPiece);
+        g_checksum_update(context_->checksum, at, static_cast<gssize>(piece));
+        at += piece;
+        size -= piece;
+    }
+    return true;
 }
 
 std::optional<Md5Bytes> Md5::finish() {
-    if (!context_->ctx) return std::nullopt;
+    if (!context_->checksum) return std::nullopt;
     Md5Bytes digest{};
-    unsigned int length = 0;
-    const bool done = EVP_DigestFinal_ex(context_->ctx, digest.data(), &length) == 1 && length == digest.size();
-    EVP_MD_CTX_free(context_->ctx);
-    context_->ctx = nullptr;
-    if (!done) return std::nullopt;
+    gsize length = digest.size();
+    g_checksum_get_digest(context_->checksum, digest.data(), &length);
+    g_checksum_free(context_->checksum);
+    context_->checksum = nullptr;
+    if (length != digest.size()) return std::nullopt;
     return digest;
 }
 
 Md5Bytes md5Digest(const void* bytes, std::size_t size) {
-    // Fetched once: EVP_md5() is looked up in the providers' tables (under a lock) at every use,
-    // which costs more than the digest of a short text (a request's nonce).
-    static const EVP_MD* const md5 = [] {
-        prepareCryptoLibrary();
-        return EVP_MD_fetch(nullptr, "MD5", nullptr);
-    }();
-    Md5Bytes digest{};
-    unsigned int length = 0;
-    EVP_Digest(bytes, size, digest.data(), &length, md5 ? md5 : EVP_md5(), nullptr);
-    return digest;
+    Md5 md5;
+    md5.update(bytes, size);
+    return md5.finish().value_or(Md5Bytes{});
 }
 
 std::string md5Hex(std::string_view bytes, bool upperCase) {

@@ -1,6 +1,7 @@
 #pragma once
-// MD5, in one place over OpenSSL: of bytes at hand, or of bytes fed in pieces (a file read in
-// chunks, an archive as it arrives). Sets the crypto library up itself (CryptoLibrary.h).
+// MD5, in one place over GLib's checksums: of bytes at hand, or of bytes fed in pieces (a file
+// read in chunks, an archive as it arrives). GLib is mapped from the start (the text engine
+// needs it), so a launch's first digest loads no library.
 //
 // Thread-safety: the functions, any thread; one Md5 object, one thread at a time.
 #include <array>
@@ -25,9 +26,9 @@ public:
     Md5(const Md5&) = delete;
     Md5& operator=(const Md5&) = delete;
 
-    // False (and the digest lost) when the library fails; nothing more is taken after that.
+    // False once finish() was called.
     bool update(const void* bytes, std::size_t size);
-    // The digest of everything fed; nullopt when the library failed or finish() was called before.
+    // The digest of everything fed; nullopt when finish() was called before.
     std::optional<Md5Bytes> finish();
 
 private:

@@ -1,10 +1,10 @@
 #include "sdk/utils/KSVStringUtils.h"
 
+#include <glib.h>
+
 #include "platform/foundation/PerThread.h"
 #include "platform/foundation/JsonValue.h"
 
-#include "platform/foundation/CryptoFunctions.h"
-#include "platform/foundation/CryptoLibrary.h"
 #include "sdk/utils/EnDeCoding.h"
 
 namespace orv::sdk {
@@ -16,45 +16,41 @@ std::string_view uptoZero(std::string_view text) { return text.substr(0, text.fi
 constexpr size_t kSha1Size = 20;
 constexpr size_t kSha1Block = 64;
 
-// HMAC (RFC 2104) over SHA-1 from one digest fetched once and a context kept per thread: every
-// request is signed with it, and the library's one-call HMAC fetches its algorithms and makes
-// its contexts anew each time, which cost several times the digest itself.
+// HMAC (RFC 2104) over SHA-1 from GLib's checksum, one kept per thread and reset for each
+// digest: every request is signed with it, and making a checksum costs about as much as the
+// digest of a short text.
 struct Sha1Context {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    ~Sha1Context() { EVP_MD_CTX_free(ctx); }
+    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA1);
+    ~Sha1Context() {
+        if (checksum) g_checksum_free(checksum);
+    }
 };
 
-const EVP_MD* sha1Digest() {
-    static const EVP_MD* const md = [] {
-        orv::prepareCryptoLibrary();
-        return EVP_MD_fetch(nullptr, "SHA1", nullptr);
-    }();
-    return md;
-}
-
-bool sha1Of(EVP_MD_CTX* ctx, std::string_view head, std::string_view tail, unsigned char* out) {
-    unsigned int length = 0;
-    return EVP_DigestInit_ex2(ctx, sha1Digest(), nullptr) == 1 &&
-           EVP_DigestUpdate(ctx, head.data(), head.size()) == 1 &&
-           EVP_DigestUpdate(ctx, tail.data(), tail.size()) == 1 &&
-           EVP_DigestFinal_ex(ctx, out, &length) == 1 && length == kSha1Size;
+bool sha1Of(GChecksum* checksum, std::string_view head, std::string_view tail, unsigned char* out) {
+    g_checksum_reset(checksum);
+    g_checksum_update(checksum, reinterpret_cast<const guchar*>(head.data()), static_cast<gssize>(head.size()));
+    g_checksum_update(checksum, reinterpret_cast<const guchar*>(tail.data()), static_cast<gssize>(tail.size()));
+    gsize length = kSha1Size;
+    g_checksum_get_digest(checksum, out, &length);
+    return length == kSha1Size;
 }
 
 bool hmacSha1(std::string_view key, std::string_view text, unsigned char* out) {
-    Sha1Context& context = orv::perThread<Sha1Context>();
-    EVP_MD_CTX* ctx = context.ctx;
-    if (!ctx || !sha1Digest()) return false;
+    GChecksum* checksum = orv::perThread<Sha1Context>().checksum;
+    // A signed length: texts past it are not signed (no request comes near).
+    constexpr size_t kLargestText = size_t(1) << 30;
+    if (!checksum || key.size() > kLargestText || text.size() > kLargestText) return false;
     unsigned char hashedKey[kSha1Size];
     if (key.size() > kSha1Block) {
-        if (!sha1Of(ctx, key, {}, hashedKey)) return false;
+        if (!sha1Of(checksum, key, {}, hashedKey)) return false;
         key = std::string_view(reinterpret_cast<const char*>(hashedKey), sizeof hashedKey);
     }
     char pad[kSha1Block];
     for (size_t i = 0; i < kSha1Block; ++i) pad[i] = static_cast<char>((i < key.size() ? key[i] : 0) ^ 0x36);
     unsigned char inner[kSha1Size];
-    if (!sha1Of(ctx, std::string_view(pad, sizeof pad), text, inner)) return false;
+    if (!sha1Of(checksum, std::string_view(pad, sizeof pad), text, inner)) return false;
     for (char& c : pad) c = static_cast<char>(c ^ 0x36 ^ 0x5c);
-    return sha1Of(ctx, std::string_view(pad, sizeof pad),
+    return sha1Of(checksum, std::string_view(pad, sizeof pad),
                   std::string_view(reinterpret_cast<const char*>(inner), sizeof inner), out);
 }
 

@@ -106,6 +106,9 @@ TEST(EnDeCodingTest, HmacSha1IsBase64OfTheDigestOfTheTextsUpToZero) {
                                         std::string_view("The quick brown fox jumps over the lazy dog\0x", 45)),
               "3nybhbi3iqa8ino29wqQcBydtNk=");
     EXPECT_EQ(KSVStringUtils::hmac_sha1("", "").size(), 28u);
+    // A key longer than SHA-1's block is hashed first (RFC 2202's sixth case).
+    EXPECT_EQ(KSVStringUtils::hmac_sha1(std::string(80, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First"),
+              "qkrl4VJy0A6VcFY3zoo7Ve1AIRI=");
 }
 
 TEST(EnDeCodingTest, IsEmptyString) {
