@@ -333,10 +333,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The fonts' start-up and then the network library's loading run on threads of their own
-    // beside the stores' and the launch's: the fonts first, as the first frame needs them.
+    // The fonts' start-up runs on a worker beside the stores' and the launch's; the network
+    // library loads on the network thread once the first screen is drawn (it shows what the
+    // stores hold), so that its loading takes no core from that screen's work.
     orv::net::prepareNetworkLibraryInBackground();
-    orv::TextLayout::prepareInBackground([] { orv::net::allowNetworkLibraryLoading(); });
+    orv::TextLayout::prepareInBackground();
+    orv::afterFirstScreenDrawn([] { orv::net::allowNetworkLibraryLoading(); });
     // Before the launch allocates much: what it builds lands in pages filled in at once.
     orv::prepareMainHeap(size_t(8) << 20);
     const orv::Rect screen = orv::UIScreen::mainScreen().bounds();

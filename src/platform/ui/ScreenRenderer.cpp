@@ -25,6 +25,7 @@
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/RunLoop.h"
@@ -1159,6 +1160,37 @@ void drawKeyboard(cairo_t* cr) {
 
 }  // namespace
 
+namespace {
+
+struct FirstScreen {
+    bool drawn = false;
+    std::vector<std::function<void()>> waiting;
+};
+
+FirstScreen& firstScreen() {
+    static auto* state = new FirstScreen();  // main thread only; never destroyed
+    return *state;
+}
+
+void firstScreenDrawn() {
+    FirstScreen& first = firstScreen();
+    if (first.drawn) return;
+    first.drawn = true;
+    for (auto& then : std::exchange(first.waiting, {}))
+        if (then) then();
+}
+
+}  // namespace
+
+void afterFirstScreenDrawn(std::function<void()> then) {
+    FirstScreen& first = firstScreen();
+    if (first.drawn) {
+        if (then) then();
+        return;
+    }
+    first.waiting.push_back(std::move(then));
+}
+
 std::optional<RenderedImage> renderKeyWindowScreen(double scale, std::string* error) {
     const auto& app = UIApplication::sharedApplication();
     if (!app->keyWindow()) {
@@ -1169,12 +1201,14 @@ std::optional<RenderedImage> renderKeyWindowScreen(double scale, std::string* er
     // The screen shows the state after the pending layout pass, as the next frame would.
     for (const auto& w : windows) w->layoutIfNeeded();
     const Rect screen = UIScreen::mainScreen().bounds();
-    return render(screen.size.width, screen.size.height, scale, error, [&](cairo_t* cr) {
+    auto image = render(screen.size.width, screen.size.height, scale, error, [&](cairo_t* cr) {
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
         Painter(cr).drawWindows(windows);
         drawKeyboard(cr);
     });
+    if (image) firstScreenDrawn();
+    return image;
 }
 
 bool saveKeyWindowScreenshot(const std::string& path, double scale, std::string* error) {
@@ -1309,6 +1343,7 @@ std::vector<PixelRect> ScreenCompositor::update(std::string* error) {
         return {};
     }
     ++s.rendered;
+    if (whole) firstScreenDrawn();
     return drawn;
 }
 

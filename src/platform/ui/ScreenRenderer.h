@@ -9,6 +9,7 @@
 //
 // Thread-safety: main thread only (views and the shared text context are main-thread objects).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,6 +92,11 @@ bool imageDataDecodes(const std::string& bytes);
 // renderView written to a PNG file.
 bool renderViewToPNG(const UIView& root, const std::string& path, double scale = 2.0,
                      std::string* error = nullptr);
+
+// Runs `then` once, on the main thread, right after the process draws its first whole screen
+// (a screenshot, or the window's first frame); at once when one was drawn already. Work that
+// would take a core from that first frame (the network library's loading) waits for it.
+void afterFirstScreenDrawn(std::function<void()> then);
 
 // Every visible window of the application, back to front, on a white screen of the main
 // screen's size, after the windows' pending layout (as the next frame would show them).

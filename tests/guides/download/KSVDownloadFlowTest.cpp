@@ -366,9 +366,13 @@ TEST_F(DownloadFixture, SplitRangesFetchNoByteTwice) {
     EXPECT_TRUE(orv::readFile(dest("big.zip")).value_or("") == big);
     // Every reply ended where its piece did. The server counts a block once its write has
     // returned, which can be just after the task has the bytes: wait for the count to come in.
+    // The probe's one byte is sent only when it goes out before the task, which refuses the
+    // probe's body, closes that connection.
     uint64_t sent = 0;
-    orv::RunLoop::main().runUntil([&] { sent += files.takeBodyBytesSent(); return sent >= big.size() + 1; }, orv::test::kWaitBound);
-    EXPECT_EQ(sent, big.size() + 1) << ::testing::PrintToString(rangesAsked());
+    orv::RunLoop::main().runUntil([&] { sent += files.takeBodyBytesSent(); return sent >= big.size(); }, orv::test::kWaitBound);
+    sent += files.takeBodyBytesSent();
+    EXPECT_GE(sent, big.size()) << ::testing::PrintToString(rangesAsked());
+    EXPECT_LE(sent, big.size() + 1) << ::testing::PrintToString(rangesAsked());
 }
 
 // A file whose validators change with every reply can never be saved whole: the task starts

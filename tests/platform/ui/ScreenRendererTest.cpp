@@ -474,9 +474,17 @@ TEST_F(ScreenRendererTest, DisabledButtonsDrawFaintUnlessTheyHaveTheirOwnDisable
 }
 
 TEST_F(ScreenRendererTest, ScreenshotIsTheKeyWindowAtTwiceThePoints) {
+    // Work waiting for the first whole screen (the network library's loading) runs once it is
+    // drawn, not for a screen that could not be. (Another test of this process may have drawn
+    // one already: then it runs at once.)
+    bool drawnBefore = false;
+    afterFirstScreenDrawn([&drawnBefore] { drawnBefore = true; });
+    int waited = 0;
+    afterFirstScreenDrawn([&waited] { ++waited; });
     std::string error;
     EXPECT_FALSE(saveKeyWindowScreenshot(tempPath("none.png"), 2, &error));
     EXPECT_EQ(error, "no key window");
+    EXPECT_EQ(waited, drawnBefore ? 1 : 0);
 
     auto window = std::make_shared<UIWindow>();
     window->addSubview(coloured(makeRect(0, 0, 320, 64), UIColor::redColor()));
@@ -489,6 +497,11 @@ TEST_F(ScreenRendererTest, ScreenshotIsTheKeyWindowAtTwiceThePoints) {
 
     const std::string path = tempPath("screen 屏幕.png");
     ASSERT_TRUE(saveKeyWindowScreenshot(path, 2, &error)) << error;
+    EXPECT_EQ(waited, 1);
+    afterFirstScreenDrawn([&waited] { waited += 10; });  // after it: at once
+    EXPECT_EQ(waited, 11);
+    ASSERT_TRUE(saveKeyWindowScreenshot(path, 2, &error)) << error;
+    EXPECT_EQ(waited, 11);
     auto written = UIImage::imageWithContentsOfFile(path);
     ASSERT_TRUE(written);
     EXPECT_EQ(written->pixelSize().width, 640);
