@@ -23,6 +23,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpRequest.h"
@@ -131,6 +132,9 @@ double secondsSince(std::chrono::steady_clock::time_point since) {
 
 void BM_SignOneRequest(benchmark::State& state) {
     auto& s = setup();
+    // As in the application once its first screen is drawn: the network library has loaded
+    // OpenSSL, whose SHA-1 then signs (GLib's signs the launch's first requests).
+    orv::prepareCryptoLibrary();
     const orv::Json params = refreshParams();
     const std::string url = s.service.baseUrl() + "/" + kPath;
     const double cpuBefore = threadCpuSeconds();

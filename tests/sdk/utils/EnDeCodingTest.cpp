@@ -2,6 +2,8 @@
 #include "sdk/utils/EnDeCoding.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/JsonValue.h"
 
 #include "sdk/utils/KSVStringUtils.h"
@@ -99,16 +101,28 @@ TEST(EnDeCodingTest, Md5OfTextsDigestsTheirGb18030Bytes) {
     EXPECT_EQ(md5Encode("\xe5\x8c"), "");
 }
 
+// Signatures are made with GLib's SHA-1 until the network library has loaded OpenSSL, then with
+// OpenSSL's: the same digests either way.
 TEST(EnDeCodingTest, HmacSha1IsBase64OfTheDigestOfTheTextsUpToZero) {
-    EXPECT_EQ(KSVStringUtils::hmac_sha1("key", "The quick brown fox jumps over the lazy dog"),
-              "3nybhbi3iqa8ino29wqQcBydtNk=");
-    EXPECT_EQ(KSVStringUtils::hmac_sha1(std::string_view("key\0junk", 8),
-                                        std::string_view("The quick brown fox jumps over the lazy dog\0x", 45)),
-              "3nybhbi3iqa8ino29wqQcBydtNk=");
-    EXPECT_EQ(KSVStringUtils::hmac_sha1("", "").size(), 28u);
-    // A key longer than SHA-1's block is hashed first (RFC 2202's sixth case).
-    EXPECT_EQ(KSVStringUtils::hmac_sha1(std::string(80, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First"),
-              "qkrl4VJy0A6VcFY3zoo7Ve1AIRI=");
+    auto check = [] {
+        EXPECT_EQ(KSVStringUtils::hmac_sha1("key", "The quick brown fox jumps over the lazy dog"),
+                  "3nybhbi3iqa8ino29wqQcBydtNk=");
+        EXPECT_EQ(KSVStringUtils::hmac_sha1(std::string_view("key\0junk", 8),
+                                            std::string_view("The quick brown fox jumps over the lazy dog\0x", 45)),
+                  "3nybhbi3iqa8ino29wqQcBydtNk=");
+        EXPECT_EQ(KSVStringUtils::hmac_sha1("", "").size(), 28u);
+        // A key longer than SHA-1's block is hashed first (RFC 2202's sixth case).
+        EXPECT_EQ(KSVStringUtils::hmac_sha1(std::string(80, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First"),
+                  "qkrl4VJy0A6VcFY3zoo7Ve1AIRI=");
+    };
+    {
+        SCOPED_TRACE("before the network library");
+        check();
+    }
+    orv::prepareCryptoLibrary();
+    ASSERT_NE(orv::loadedCryptoSha1(), nullptr);
+    SCOPED_TRACE("with OpenSSL's");
+    check();
 }
 
 TEST(EnDeCodingTest, IsEmptyString) {
