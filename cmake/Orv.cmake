@@ -20,6 +20,20 @@ function(orv_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
+# orv_static_library(<out-var> <archive> <fallback> [needs...])
+# For a library that only this project's own code calls (the text and drawing libraries do not
+# bring it along): its static archive when the machine has one, so that the program maps one
+# shared library fewer at each start (on a virtual machine each costs its share of a launch);
+# `needs` are what the archive itself links. Else `fallback`, the shared library.
+function(orv_static_library out archive fallback)
+  find_library(ORV_ARCHIVE_${out} NAMES ${archive})
+  if(ORV_ARCHIVE_${out})
+    set(${out} ${ORV_ARCHIVE_${out}} ${ARGN} PARENT_SCOPE)
+  else()
+    set(${out} ${fallback} PARENT_SCOPE)
+  endif()
+endfunction()
+
 # orv_test(<target> [DEPS libs...]) compiles every .cpp below the current folder into one
 # GoogleTest binary; CTest runs each test case in its own process.
 function(orv_test name)
