@@ -195,13 +195,18 @@ TEST_F(DestinationScreen, TheCachedItemShowsFirstThenTheServicesAndTheWeatherFol
     EXPECT_EQ(service.requestCount(kMddPath), asked + 1) << "only the sub-destination asked";
 }
 
-// With the service stopped: a destination held here shows its copy; one that is not shows
-// its failure, whose button asks again and shows it once the service is back.
+// A failed refresh leaves a destination held here with its copy and says so; with the service
+// stopped, one that is not held shows its failure, whose button asks again and shows it once
+// the service is back.
 TEST_F(DestinationScreen, OfflineTheCopyShowsElseAFailureWhoseButtonAsksAgain) {
     cache(orv::Json{{"id", "10065"}, {"name", "北京"}});
-    const int port = service.port();
-    service.stop();
+    // The refresh fails (the service drops the connection) only once the screen has settled:
+    // a failure during the push would show its tip and fade it out before anyone looks.
+    service.setCloseConnection(kMddPath);
+    service.hold(kMddPath);
     auto held = open("10065", "北京");
+    ASSERT_TRUE(until([&] { return service.heldCount(kMddPath) == 1; }));
+    service.release(kMddPath);
     // The copy stays, and the failed refresh is said over it (a tip that fades).
     EXPECT_TRUE(until([&] {
         for (const auto& sub : held->view()->subviews())
@@ -215,6 +220,11 @@ TEST_F(DestinationScreen, OfflineTheCopyShowsElseAFailureWhoseButtonAsksAgain) {
     EXPECT_FALSE(held->showsLoadFailure()) << "the copy stays";
     nav->popViewControllerAnimated(false);
     Frame::settle();
+    service.clearBehaviours(kMddPath);
+
+    // Offline, a screen without a copy shows the failure and a button that asks again.
+    const int port = service.port();
+    service.stop();
 
     auto unheld = open("10083", "东京");
     ASSERT_TRUE(until([&] { return unheld->showsLoadFailure(); }));
