@@ -7,7 +7,8 @@
 // the main screen (the key window's screen), at the given scale: 320 points at 2x give an
 // image 640 pixels wide.
 //
-// Thread-safety: main thread only (views and the shared text context are main-thread objects).
+// Thread-safety: main thread only (views and the shared text context are main-thread objects),
+// but for the frame pixels' storage (allocate, free, prepare), which any thread may use.
 #include <cstdint>
 #include <functional>
 #include <memory>
