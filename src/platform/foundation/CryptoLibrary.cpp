@@ -36,16 +36,16 @@ bool setUp() {
         return false;
     }
     decltype(&::EVP_MD_fetch) fetch = nullptr;
-    auto* sha1 = new CryptoSha1{};  // kept for the life of the process, as the library
-    const bool all = resolve(library, "EVP_MD_CTX_new", sha1->newContext) &
-                     resolve(library, "EVP_MD_CTX_free", sha1->freeContext) &
+    static CryptoSha1 sha1{};  // set up once, here; kept for the life of the process, as the library
+    const bool all = resolve(library, "EVP_MD_CTX_new", sha1.newContext) &
+                     resolve(library, "EVP_MD_CTX_free", sha1.freeContext) &
                      resolve(library, "EVP_MD_fetch", fetch) &
-                     resolve(library, "EVP_DigestInit_ex2", sha1->init) &
-                     resolve(library, "EVP_DigestUpdate", sha1->update) &
-                     resolve(library, "EVP_DigestFinal_ex", sha1->final);
+                     resolve(library, "EVP_DigestInit_ex2", sha1.init) &
+                     resolve(library, "EVP_DigestUpdate", sha1.update) &
+                     resolve(library, "EVP_DigestFinal_ex", sha1.final);
     // Fetched once: looking the digest up by name at every use costs more than a short digest.
-    if (all) sha1->sha1 = fetch(nullptr, "SHA1", nullptr);
-    if (all && sha1->sha1) gSha1.store(sha1, std::memory_order_release);
+    if (all) sha1.sha1 = fetch(nullptr, "SHA1", nullptr);
+    if (all && sha1.sha1) gSha1.store(&sha1, std::memory_order_release);
     return true;
 }
 

@@ -198,6 +198,19 @@ CurlLoad load() {
 
 std::atomic<bool> gCurlReady{false};
 
+// Work waiting for the library to be ready (whenCurlLibraryReady), run by whoever loads it.
+struct ReadyWaiters {
+    std::mutex mutex;
+    bool ready = false;
+    bool loading = false;
+    std::vector<std::function<void()>> waiting;
+};
+
+ReadyWaiters& readyWaiters() {
+    static auto* waiters = new ReadyWaiters;  // never destroyed: a loader may finish at exit
+    return *waiters;
+}
+
 // Closed by the program while its first frame is under way (see NetworkLibrary.h).
 struct LoadingGate {
     std::mutex mutex;
@@ -221,9 +234,20 @@ void waitForLoadingGate() {
 
 const CurlLoad& loadOnce() {
     static const CurlLoad loaded = [] {
+        {
+            std::lock_guard<std::mutex> lock(readyWaiters().mutex);
+            readyWaiters().loading = true;
+        }
         waitForLoadingGate();
         CurlLoad made = load();
         gCurlReady.store(true, std::memory_order_release);
+        std::vector<std::function<void()>> waiting;
+        {
+            std::lock_guard<std::mutex> lock(readyWaiters().mutex);
+            readyWaiters().ready = true;
+            waiting.swap(readyWaiters().waiting);
+        }
+        for (auto& then : waiting) RunLoop::main().post(std::move(then));
         return made;
     }();
     return loaded;
@@ -238,11 +262,20 @@ const std::string& curlUnavailableReason() { return loadOnce().problem; }
 bool curlLibraryReady() { return gCurlReady.load(std::memory_order_acquire); }
 
 void whenCurlLibraryReady(std::function<void()> then) {
-    if (curlLibraryReady()) return then();
-    dispatchGlobal([then = std::move(then)]() mutable {
-        loadOnce();
-        RunLoop::main().post(std::move(then));
-    });
+    bool ready = false, startLoading = false;
+    {
+        ReadyWaiters& w = readyWaiters();
+        std::lock_guard<std::mutex> lock(w.mutex);
+        ready = w.ready;
+        if (!ready) {
+            w.waiting.push_back(std::move(then));
+            // Nobody loads it yet (the network thread normally does as it starts): a worker does.
+            startLoading = !w.loading;
+            w.loading = true;
+        }
+    }
+    if (ready) return then();
+    if (startLoading) dispatchGlobal([] { loadOnce(); });
 }
 
 void prepareNetworkLibraryInBackground() {

@@ -2,8 +2,8 @@
 // libcurl, loaded when the process first needs it rather than by the loader at start. The
 // library and the two dozen it pulls in (TLS, Kerberos, LDAP, IDN...) cost a launch more than
 // anything else it maps, and no first screen needs the network before it is drawn; the program
-// starts the loading on a worker at once (prepareNetworkLibraryInBackground) and the network
-// code finds it ready.
+// has the network thread load it once that screen is drawn (NetworkLibrary.h), and requests
+// made before then wait for it.
 //
 // Only the transfer code includes this header: after it, the curl_* calls it makes go through
 // the loaded library's entry points. When the library cannot be loaded, transfers fail with
@@ -57,8 +57,8 @@ const CurlEntryPoints& curlLibrary();
 const std::string& curlUnavailableReason();
 // True once curlLibrary() would return at once (the library loaded, or known to be missing).
 bool curlLibraryReady();
-// Runs `then` on the main thread once the library is ready (at once when it is already); the
-// waiting is done on a worker.
+// Runs `then` on the main thread once the library is ready (at once when it is already), posted
+// by the thread that loads it; nothing waits on a thread of its own meanwhile.
 void whenCurlLibraryReady(std::function<void()> then);
 
 }  // namespace orv::net

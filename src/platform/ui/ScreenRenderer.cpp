@@ -73,6 +73,9 @@ bool sizeAllowed(int64_t width, int64_t height) {
            width * height <= kMaxImagePixels;
 }
 
+// A side of a frame of `points` at `scale`, in whole pixels.
+double framePixels(double points, double scale) { return std::ceil(points * scale - 1e-9); }
+
 bool decodedSizeAllowed(int64_t width, int64_t height) {
     return sizeAllowed(width, height) && width * height <= kMaxDecodedPixels;
 }
@@ -937,7 +940,7 @@ std::optional<RenderedImage> render(double pointWidth, double pointHeight, doubl
         fail(error, "nothing to draw: empty size or scale");
         return std::nullopt;
     }
-    const double w = std::ceil(pointWidth * scale - 1e-9), h = std::ceil(pointHeight * scale - 1e-9);
+    const double w = framePixels(pointWidth, scale), h = framePixels(pointHeight, scale);
     if (!(w <= kMaxRenderPixelsPerSide && h <= kMaxRenderPixelsPerSide && w * h <= kMaxImagePixels)) {
         fail(error, "image too large to draw");
         return std::nullopt;
@@ -1035,9 +1038,8 @@ void freeFramePixels(void* pixels, size_t bytes) noexcept {
 }
 
 void prepareFramePixelsInBackground(double pointWidth, double pointHeight, double scale) {
-    const double w = std::ceil(pointWidth * scale - 1e-9), h = std::ceil(pointHeight * scale - 1e-9);
-    if (!(w > 0 && h > 0 && w <= kMaxRenderPixelsPerSide && h <= kMaxRenderPixelsPerSide && w * h <= kMaxImagePixels))
-        return;
+    const double w = framePixels(pointWidth, scale), h = framePixels(pointHeight, scale);
+    if (!(scale > 0) || !sizeAllowed(int64_t(w), int64_t(h))) return;
     const size_t bytes = size_t(w) * size_t(h) * sizeof(uint32_t);
     if (bytes < kFramePageBytes) return;
     dispatchGlobal([size = framePagesFor(bytes)] {
@@ -1274,7 +1276,7 @@ std::vector<PixelRect> ScreenCompositor::update(std::string* error) {
     const std::vector<std::shared_ptr<UIWindow>> windows = app->windows();
     for (const auto& w : windows) w->layoutIfNeeded();
     const Rect screen = UIScreen::mainScreen().bounds();
-    const double w = std::ceil(screen.size.width * s.scale - 1e-9), h = std::ceil(screen.size.height * s.scale - 1e-9);
+    const double w = framePixels(screen.size.width, s.scale), h = framePixels(screen.size.height, s.scale);
     if (!(s.scale > 0) || !sizeAllowed(int64_t(w), int64_t(h))) {
         fail(error, "nothing to draw: empty or too large a screen");
         return {};

@@ -271,16 +271,15 @@ extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions()
     return "leak:FcConfigAppFontAddFile\nleak:libfontconfig.so\nleak:libexpat.so\n";
 }
 
-void TextLayout::prepareInBackground(std::function<void()> then) {
+void TextLayout::prepareInBackground() {
     static std::once_flag started;
-    std::call_once(started, [&then] {
-        dispatchGlobal([then = std::move(then)] {
+    std::call_once(started, [] {
+        dispatchGlobal([] {
             // A font that cannot be loaded is reported by the first layout, on its own thread.
             try {
                 PinnedText::shared();
             } catch (const std::exception&) {
             }
-            if (then) then();
         });
     });
 }

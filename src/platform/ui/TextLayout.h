@@ -6,7 +6,6 @@
 //
 // Thread-safety: main thread only (one shared Pango context).
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "platform/foundation/Geometry.h"
@@ -79,11 +78,11 @@ public:
     static const std::string& fontFile();
 
     // Starts the text engine's start-up on a worker, so that it runs while the program does
-    // other work: the font library's reading of the system's configuration, the pinned font's
-    // scan, and a first layout (which opens the font and its shaping tables). The first
-    // layout on any thread waits for what is left of it. `then` runs on that worker once the
-    // start-up is done. Any thread; later calls do nothing.
-    static void prepareInBackground(std::function<void()> then = nullptr);
+    // other work: the pinned font's scan, the font map (which finds the pinned configuration
+    // current, so reads no system one) and a first layout (which opens the font and its
+    // shaping tables). The first layout on any thread waits for what is left of it. Any
+    // thread; later calls do nothing.
+    static void prepareInBackground();
 
     // Gives the process the system's font configuration again, for a library that draws text
     // of its own with the machine's fonts (the web engine's toolkit): until this is called the
