@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/FontCache.h"
 
 namespace orv {
 
@@ -84,7 +85,8 @@ public:
 private:
     PinnedText() {
         FcConfig* config = FcConfigCreate();
-        if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(ORV_UI_FONT_FILE))) {
+        if (!addFacesFromFontCache(config, ORV_UI_FONT_FILE, ORV_FONT_CACHE_DIR) &&
+            !FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(ORV_UI_FONT_FILE))) {
             FcConfigDestroy(config);
             throw std::runtime_error(std::string("cannot load the pinned font ") + ORV_UI_FONT_FILE);
         }
