@@ -5,7 +5,8 @@
 // met): `goal_signing`, signing in under 5 us of the thread's CPU time (on a machine whose
 // cores are all busy the wall time counts other processes' turns); `goal_engine`, the engine
 // within 1.1 times the loop's time, both measured in turns of a hundred requests each within
-// one benchmark so that both see the same load.
+// one benchmark so that both see the same load. Beside them, what a hand-off to a worker and
+// back to the main loop costs here: the engine's threads make two per request.
 //
 // Every host of the settings points at the local service and only loopback addresses may be
 // reached: nothing resolves a public name.
@@ -149,6 +150,32 @@ void BM_SignOneRequest(benchmark::State& state) {
     state.counters["goal_signing"] = kSigningGoalSeconds / perSigning;
 }
 BENCHMARK(BM_SignOneRequest);
+
+// What the engine's request costs beyond the loop's on this machine before any of its own
+// work: a task handed to a worker that hands it back to the main loop, waited for there. A
+// request through the engine makes these two hand-offs (to the network thread and back), the
+// plain loop none. The argument is how long the worker holds the task first, in microseconds
+// (a reply from the local service takes some hundreds): the main thread then waits idle, and on
+// a virtual machine waking an idle processor costs more than a busy one. `extra_us` is the
+// round trip less that hold.
+void BM_HandOffToWorkerAndBack(benchmark::State& state) {
+    const auto hold = std::chrono::microseconds(state.range(0));
+    const auto begun = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        bool back = false;
+        orv::dispatchGlobal([&back, hold] {
+            // Held busy, so that only the main thread waits idle, as it does for a reply.
+            const auto until = std::chrono::steady_clock::now() + hold;
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            orv::dispatchMain([&back] { back = true; });
+        });
+        orv::RunLoop::main().runUntil([&back] { return back; }, 30);
+    }
+    const double perRoundTrip = secondsSince(begun) / static_cast<double>(state.iterations());
+    state.counters["extra_us"] = perRoundTrip * 1e6 - static_cast<double>(hold.count());
+}
+BENCHMARK(BM_HandOffToWorkerAndBack)->Arg(0)->Arg(300)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // List refreshes through the engine, one at a time; each waits for its observer.
 class EngineRefresher {
