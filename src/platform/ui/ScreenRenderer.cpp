@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <csetjmp>
 #include <cmath>
 #include <cstring>
@@ -313,10 +314,19 @@ public:
         return *cache;
     }
 
-    // A new reference to the decoded pixels, or null when they are not here.
+    // A new reference to the decoded pixels, or null when they are not here. Pixels a worker
+    // is decoding for the frame (decodeAhead) are waited for; a decoding no worker has begun
+    // yet is taken back (the caller decodes), so that busy workers never hold a frame up.
     std::optional<SurfacePtr> find(const std::shared_ptr<UIImage>& image, int reduction) {
-        std::lock_guard lock(mutex_);
-        auto it = index_.find(DecodedImageKey{image.get(), reduction});
+        std::unique_lock lock(mutex_);
+        const DecodedImageKey key{image.get(), reduction};
+        if (auto ahead = ahead_.find(key); ahead != ahead_.end() && ahead->second.image == image) {
+            if (ahead->second.begun)
+                decoded_.wait(lock, [&] { return !ahead_.count(key); });
+            else
+                ahead_.erase(ahead);
+        }
+        auto it = index_.find(key);
         if (it == index_.end()) return std::nullopt;
         if (it->second->image.lock() != image) {
             dropLocked(it->second);
@@ -333,6 +343,61 @@ public:
                                     : 0;
         if (bytes > kBudgetBytes / 4) return;  // one big picture would push out everything else
         std::lock_guard lock(mutex_);
+        keepLocked(image, reduction, pixels, bytes);
+    }
+
+    // Starts decoding the picture on a worker for a frame about to draw it, unless its pixels
+    // are here or on their way: the frame draws what comes before it meanwhile, and takes back
+    // the pictures the worker has not begun. Only pictures that are kept once decoded (the
+    // frame finds them here), a few at a time.
+    void decodeAhead(const std::shared_ptr<UIImage>& image, int reduction) {
+        const Size& px = image->pixelSize();
+        const double side = reduction > 1 ? reduction : 1;
+        const double bytes = std::ceil(px.width / side) * std::ceil(px.height / side) * 4;
+        if (!(bytes > 0) || bytes > double(kBudgetBytes / 4)) return;
+        const DecodedImageKey key{image.get(), reduction};
+        {
+            std::lock_guard lock(mutex_);
+            if (ahead_.size() >= kMaxAhead || ahead_.count(key)) return;
+            if (auto it = index_.find(key); it != index_.end() && it->second->image.lock() == image) return;
+            ahead_.emplace(key, Ahead{image, false});
+        }
+        // One at a time, beside the frame's own thread: more would take that thread's core.
+        static auto* queue = new SerialQueue("orv.ui.decode-ahead");  // workers may run it at exit
+        queue->async([this, image, reduction, key]() mutable {
+            // The picture is let go of on the main thread, where pictures live.
+            auto release = [&image] { dispatchMain([held = std::move(image)] {}); };
+            {
+                std::lock_guard lock(mutex_);
+                auto ahead = ahead_.find(key);
+                if (ahead == ahead_.end() || ahead->second.image != image) return release();  // taken back
+                ahead->second.begun = true;
+            }
+            SurfacePtr pixels = decode(*image, reduction);
+            const size_t kept = pixels ? size_t(cairo_image_surface_get_stride(pixels.get())) *
+                                             size_t(std::max(0, cairo_image_surface_get_height(pixels.get())))
+                                       : 0;
+            {
+                std::lock_guard lock(mutex_);
+                if (kept <= kBudgetBytes / 4) keepLocked(image, reduction, pixels.get(), kept);
+                auto ahead = ahead_.find(key);
+                std::shared_ptr<UIImage> held = std::move(ahead->second.image);
+                ahead_.erase(ahead);
+                held.reset();  // `image` still holds it
+            }
+            decoded_.notify_all();
+            release();
+        });
+    }
+
+private:
+    static constexpr size_t kMaxAhead = 16;
+    struct Ahead {
+        std::shared_ptr<UIImage> image;  // held until its pixels are kept
+        bool begun;                      // a worker decodes it now
+    };
+
+    void keepLocked(const std::shared_ptr<UIImage>& image, int reduction, cairo_surface_t* pixels, size_t bytes) {
         const DecodedImageKey key{image.get(), reduction};
         if (auto old = index_.find(key); old != index_.end()) dropLocked(old->second);
         entries_.push_front(Entry{key, image, SurfacePtr(pixels ? cairo_surface_reference(pixels) : nullptr), bytes});
@@ -342,7 +407,6 @@ public:
             dropLocked(std::prev(entries_.end()));
     }
 
-private:
     struct Entry {
         DecodedImageKey key;
         std::weak_ptr<UIImage> image;
@@ -356,6 +420,9 @@ private:
     }
 
     std::mutex mutex_;
+    std::condition_variable decoded_;
+    // Pictures on their way to a worker or being decoded there.
+    std::unordered_map<DecodedImageKey, Ahead, DecodedImageKeyHash> ahead_;
     std::list<Entry> entries_;
     std::unordered_map<DecodedImageKey, std::list<Entry>::iterator, DecodedImageKeyHash> index_;
     size_t bytes_ = 0;
@@ -419,6 +486,21 @@ public:
     void recordInto(DrawnScreen* screen, PixelRect clip) {
         record_ = screen;
         clips_.assign(1, clip);
+        exactClips_.assign(1, ExactBox{double(clip.x), double(clip.y), double(clip.x) + clip.width,
+                                       double(clip.y) + clip.height});
+    }
+    // Starts decoding, on workers, the pictures that drawing the windows now would decode
+    // (`screen`: the frame's pixel rectangle), so that the frame draws other views meanwhile
+    // and takes each picture as it comes (RecentDecodes::find).
+    void decodeAheadOf(const std::vector<std::shared_ptr<UIWindow>>& windows, PixelRect screen) {
+        DrawnScreen scratch;
+        recordInto(&scratch, screen);
+        aheadOnly_ = true;
+        drawWindows(windows);
+        aheadOnly_ = false;
+        record_ = nullptr;
+        clips_.clear();
+        exactClips_.clear();
     }
     // Decoded images kept across passes (the caller drops those no longer shown).
     void shareImages(DecodedImages* images) {
@@ -472,7 +554,8 @@ public:
         const bool clip = view.clipsToBounds() || layer.masksToBounds();
         bool own = true;
         if (record_) {
-            recordView(view, layer, p, clip);
+            if (!aheadOnly_) recordView(view, layer, p, clip);
+            decodeAheadFor(view);
             own = false;
         } else if (damage_) {
             const PixelRect box = deviceBox(ownExtent(view, layer, b));
@@ -552,7 +635,10 @@ private:
         cairo_save(cr_);
         if (clip) pushClip(rect, layer.cornerRadius());
         inside();
-        if (clip && record_) clips_.pop_back();
+        if (clip && record_) {
+            clips_.pop_back();
+            exactClips_.pop_back();
+        }
         cairo_restore(cr_);
         if (own) strokeBorder(cr_, rect, layer.cornerRadius(), layer.borderWidth(), layer.borderColor());
         if (grouped) {
@@ -577,6 +663,53 @@ private:
         appendRect(context_, rect);
         appendBytes(context_, radius);
         clips_.push_back(clipped(deviceBox(rect)));
+        ExactBox box = exactDeviceBox(rect);
+        const ExactBox& outer = exactClips_.back();
+        box = ExactBox{std::max(box.left, outer.left), std::max(box.top, outer.top),
+                       std::min(box.right, outer.right), std::min(box.bottom, outer.bottom)};
+        exactClips_.push_back(box);
+    }
+
+    // Where a rectangle of the current space lands in device pixels, not rounded.
+    struct ExactBox {
+        double left, top, right, bottom;
+    };
+    ExactBox exactDeviceBox(const Rect& r) const {
+        double xs[4] = {r.origin.x, r.origin.x + r.size.width, r.origin.x, r.origin.x + r.size.width};
+        double ys[4] = {r.origin.y, r.origin.y, r.origin.y + r.size.height, r.origin.y + r.size.height};
+        ExactBox box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+        for (int i = 0; i < 4; ++i) {
+            cairo_user_to_device(cr_, &xs[i], &ys[i]);
+            box.left = std::min(box.left, xs[i]);
+            box.right = std::max(box.right, xs[i]);
+            box.top = std::min(box.top, ys[i]);
+            box.bottom = std::max(box.bottom, ys[i]);
+        }
+        return box;
+    }
+
+    // In a recording pass: an image view's picture that drawing it would decode (drawImage's
+    // steps), handed to the workers.
+    void decodeAheadFor(const UIView& view) {
+        const auto* imageView = dynamic_cast<const UIImageView*>(&view);
+        if (!imageView) return;
+        std::shared_ptr<UIImage> image = imageView->displayedImage();
+        if (!image || image->surface()) return;
+        const Size size = image->size();
+        if (size.width <= 0 || size.height <= 0) return;
+        const Rect at = placeImage(size, view.bounds(), view.contentMode());
+        if (at.size.width <= 0 || at.size.height <= 0) return;
+        const ExactBox box = exactDeviceBox(at);
+        const ExactBox& clip = exactClips_.back();
+        if (!(box.left < clip.right && box.right > clip.left && box.top < clip.bottom && box.bottom > clip.top))
+            return;  // wholly outside what shows: drawing it decodes nothing either
+        double wx = at.size.width, wy = 0, hx = 0, hy = at.size.height;
+        cairo_user_to_device_distance(cr_, &wx, &wy);
+        cairo_user_to_device_distance(cr_, &hx, &hy);
+        const int reduction = reductionFor(*image, std::hypot(wx, wy), std::hypot(hx, hy));
+        const auto& images = sharedImages_ ? *sharedImages_ : images_;
+        if (images.count(DecodedImageKey{image.get(), reduction})) return;
+        RecentDecodes::shared().decodeAhead(image, reduction);
     }
 
     // Where the view's own drawing can land, in its bounds space: the bounds (background,
@@ -932,6 +1065,8 @@ private:
     std::vector<uint32_t> path_;
     std::string context_;
     std::vector<PixelRect> clips_;
+    std::vector<ExactBox> exactClips_;  // the same clips, not rounded out
+    bool aheadOnly_ = false;            // decodeAheadOf: the pass records nothing
 };
 
 std::optional<RenderedImage> render(double pointWidth, double pointHeight, double scale,
@@ -1204,9 +1339,13 @@ std::optional<RenderedImage> renderKeyWindowScreen(double scale, std::string* er
     for (const auto& w : windows) w->layoutIfNeeded();
     const Rect screen = UIScreen::mainScreen().bounds();
     auto image = render(screen.size.width, screen.size.height, scale, error, [&](cairo_t* cr) {
+        cairo_surface_t* target = cairo_get_target(cr);
+        Painter painter(cr);
+        painter.decodeAheadOf(windows, PixelRect{0, 0, cairo_image_surface_get_width(target),
+                                                 cairo_image_surface_get_height(target)});
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
-        Painter(cr).drawWindows(windows);
+        painter.drawWindows(windows);
         drawKeyboard(cr);
     });
     if (image) firstScreenDrawn();

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/ImageSurfaces.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
@@ -577,4 +582,62 @@ TEST_F(ScreenRendererTest, PicturesOutsideWhatShowsAreNotDecoded) {
     EXPECT_EQ(detail::picturesDecoded() - before, 1u);  // the first is kept from the last frame
     EXPECT_PIXEL(image, 36, 24, kRedRGB, 40);
     EXPECT_PIXEL(image, 60, 24, kBlue, 40);
+}
+
+// The key window's frame has its pictures decoded on a worker while it draws the rest, and
+// takes each as it comes: each picture on the screen is decoded once, none below it; with
+// every worker busy, the frame decodes what no worker has begun itself rather than wait.
+TEST_F(ScreenRendererTest, TheScreensPicturesDecodeBesideTheFrameOnceEach) {
+    const std::string file = kDataDir + "/red left, blue right.jpg";  // 32 x 16
+    auto window = std::make_shared<UIWindow>();
+    std::vector<std::shared_ptr<UIImageView>> views;
+    for (int i = 0; i < 5; ++i) {  // four in a row on the screen, the fifth far below it
+        auto view = std::make_shared<UIImageView>(makeRect(10 + 40 * (i % 4), i < 4 ? 100 : 2000, 32, 16));
+        window->addSubview(view);
+        views.push_back(view);
+    }
+    window->makeKeyAndVisible();
+    auto drawScreen = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const auto& view : views) view->setImage(UIImage::imageWithContentsOfFile(file));
+        const unsigned long before = detail::picturesDecoded();
+        std::string error;
+        std::optional<RenderedImage> screen = renderKeyWindowScreen(2, &error);
+        EXPECT_TRUE(screen) << error;
+        const unsigned long drawn = detail::picturesDecoded() - before;
+        if (!screen) return drawn;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_PIXEL(*screen, (14 + 40 * i) * 2, 108 * 2, kRedRGB, 40);
+            EXPECT_PIXEL(*screen, (38 + 40 * i) * 2, 108 * 2, kBlue, 40);
+        }
+        return drawn;
+    };
+
+    unsigned long before = detail::picturesDecoded();
+    drawScreen("workers free");
+    EXPECT_TRUE(waitForBackgroundWork(30));
+    EXPECT_EQ(detail::picturesDecoded() - before, 4u);
+
+    // Every worker held: the decodings wait in the pool's queue, and the frame takes them back.
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<unsigned> holding{0};
+    const unsigned workers = std::max(4u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < workers; ++i)
+        dispatchGlobal([&] {
+            ++holding;
+            std::unique_lock lock(mutex);
+            released.wait(lock, [&] { return release; });
+        });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return holding.load() == workers; }, 30));
+    before = detail::picturesDecoded();
+    EXPECT_EQ(drawScreen("workers busy"), 4u);
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    EXPECT_TRUE(waitForBackgroundWork(30));
+    EXPECT_EQ(detail::picturesDecoded() - before, 4u);  // the held decodings found theirs taken
 }
