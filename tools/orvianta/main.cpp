@@ -333,14 +333,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Before the launch allocates much and before any thread is made: what the launch builds
+    // lands in pages filled in at once. Its heap holds about 1.3 MB at the first frame, and
+    // the first screen's decoded pictures about 2 MB more.
+    orv::prepareMainHeap(size_t(4) << 20);
     // The fonts' start-up runs on a worker beside the stores' and the launch's; the network
     // library loads on the network thread once the first screen is drawn (it shows what the
     // stores hold), so that its loading takes no core from that screen's work.
     orv::net::prepareNetworkLibraryInBackground();
     orv::TextLayout::prepareInBackground();
     orv::afterFirstScreenDrawn([] { orv::net::allowNetworkLibraryLoading(); });
-    // Before the launch allocates much: what it builds lands in pages filled in at once.
-    orv::prepareMainHeap(size_t(8) << 20);
     const orv::Rect screen = orv::UIScreen::mainScreen().bounds();
     orv::prepareFramePixelsInBackground(screen.size.width, screen.size.height, orv::UIScreen::mainScreen().scale());
 

@@ -35,6 +35,7 @@ void prepareMainHeap(size_t bytes) {
     static bool prepared = false;
     if (prepared || bytes == 0 || bytes > size_t(kKeptHeapTop) / 2) return;
     prepared = true;
+    mallopt(M_ARENA_MAX, 1);
     mallopt(M_TRIM_THRESHOLD, kKeptHeapTop);
     // The block comes from the heap (a larger limit for it alone), so that the heap grows by it.
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(bytes) + kLargestHeapBlock);

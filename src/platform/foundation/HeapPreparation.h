@@ -8,9 +8,13 @@
 // once and has a worker ask the kernel for all its pages in one call, while the launch goes on.
 // It also keeps pictures' pixels (up to a few megabytes each) in the heap, where freed memory
 // is used again, rather than in mappings of their own that are faulted in afresh each time.
+// Every thread allocates from this one heap, not from heaps of their own, which would start
+// with fresh pages: the workers that decode the first screen's pictures and lay out its text
+// take pages filled in already (small blocks come from each thread's own cache anyway).
 //
 // Only a hint: without the kernel's support (or another C library) the heap grows as before.
-// Thread-safety: call once, first thing in main, on the main thread.
+// Thread-safety: call once, first thing in main, on the main thread, before any thread is
+// made (a thread keeps the heap it first allocated from).
 #include <cstddef>
 
 namespace orv {
