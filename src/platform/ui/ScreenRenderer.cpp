@@ -380,10 +380,11 @@ public:
             {
                 std::lock_guard lock(mutex_);
                 if (kept <= kBudgetBytes / 4) keepLocked(image, reduction, pixels.get(), kept);
-                auto ahead = ahead_.find(key);
-                std::shared_ptr<UIImage> held = std::move(ahead->second.image);
-                ahead_.erase(ahead);
-                held.reset();  // `image` still holds it
+                // Still listed: a decoding under way is waited for, never taken back.
+                if (auto ahead = ahead_.find(key); ahead != ahead_.end()) {
+                    std::shared_ptr<UIImage> held = std::move(ahead->second.image);
+                    ahead_.erase(ahead);
+                }  // `image` still holds the picture
             }
             decoded_.notify_all();
             release();
