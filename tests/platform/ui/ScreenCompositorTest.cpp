@@ -54,6 +54,7 @@ class ScreenCompositorTest : public orv::testing::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
+        screenBefore = UIScreen::mainScreen().bounds();
         UIScreen::mainScreen().setBounds(makeRect(0, 0, 320, 480));
         window = std::make_shared<UIWindow>();
         window->setBackgroundColor(UIColor::whiteColor());
@@ -74,6 +75,8 @@ protected:
     }
     void TearDown() override {
         window->setHidden(true);
+        // The next case of this process (a filtered run keeps one) gets the screen it had.
+        UIScreen::mainScreen().setBounds(screenBefore);
         UiTest::TearDown();
     }
 
@@ -87,6 +90,7 @@ protected:
         EXPECT_EQ(differing, 0u);
     }
 
+    Rect screenBefore;
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<UIView> header, box, other;
     std::shared_ptr<UILabel> title;
