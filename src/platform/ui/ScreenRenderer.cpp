@@ -338,12 +338,8 @@ public:
     }
 
     void keep(const std::shared_ptr<UIImage>& image, int reduction, cairo_surface_t* pixels) {
-        const size_t bytes = pixels ? size_t(cairo_image_surface_get_stride(pixels)) *
-                                          size_t(std::max(0, cairo_image_surface_get_height(pixels)))
-                                    : 0;
-        if (bytes > kBudgetBytes / 4) return;  // one big picture would push out everything else
         std::lock_guard lock(mutex_);
-        keepLocked(image, reduction, pixels, bytes);
+        keepLocked(image, reduction, pixels);
     }
 
     // Starts decoding the picture on a worker for a frame about to draw it, unless its pixels
@@ -374,12 +370,9 @@ public:
                 ahead->second.begun = true;
             }
             SurfacePtr pixels = decode(*image, reduction);
-            const size_t kept = pixels ? size_t(cairo_image_surface_get_stride(pixels.get())) *
-                                             size_t(std::max(0, cairo_image_surface_get_height(pixels.get())))
-                                       : 0;
             {
                 std::lock_guard lock(mutex_);
-                if (kept <= kBudgetBytes / 4) keepLocked(image, reduction, pixels.get(), kept);
+                keepLocked(image, reduction, pixels.get());
                 // Still listed: a decoding under way is waited for, never taken back.
                 if (auto ahead = ahead_.find(key); ahead != ahead_.end()) {
                     std::shared_ptr<UIImage> held = std::move(ahead->second.image);
@@ -398,7 +391,11 @@ private:
         bool begun;                      // a worker decodes it now
     };
 
-    void keepLocked(const std::shared_ptr<UIImage>& image, int reduction, cairo_surface_t* pixels, size_t bytes) {
+    void keepLocked(const std::shared_ptr<UIImage>& image, int reduction, cairo_surface_t* pixels) {
+        const size_t bytes = pixels ? size_t(cairo_image_surface_get_stride(pixels)) *
+                                          size_t(std::max(0, cairo_image_surface_get_height(pixels)))
+                                    : 0;
+        if (bytes > kBudgetBytes / 4) return;  // one big picture would push out everything else
         const DecodedImageKey key{image.get(), reduction};
         if (auto old = index_.find(key); old != index_.end()) dropLocked(old->second);
         entries_.push_front(Entry{key, image, SurfacePtr(pixels ? cairo_surface_reference(pixels) : nullptr), bytes});
@@ -689,6 +686,15 @@ private:
         return box;
     }
 
+    // The reduction a picture placed at `at` (current space) decodes at: by the device pixels
+    // it covers, its sides whatever turns the transform makes.
+    int reductionAt(const UIImage& image, const Rect& at) const {
+        double wx = at.size.width, wy = 0, hx = 0, hy = at.size.height;
+        cairo_user_to_device_distance(cr_, &wx, &wy);
+        cairo_user_to_device_distance(cr_, &hx, &hy);
+        return reductionFor(image, std::hypot(wx, wy), std::hypot(hx, hy));
+    }
+
     // In a recording pass: an image view's picture that drawing it would decode (drawImage's
     // steps), handed to the workers.
     void decodeAheadFor(const UIView& view) {
@@ -704,10 +710,7 @@ private:
         const ExactBox& clip = exactClips_.back();
         if (!(box.left < clip.right && box.right > clip.left && box.top < clip.bottom && box.bottom > clip.top))
             return;  // wholly outside what shows: drawing it decodes nothing either
-        double wx = at.size.width, wy = 0, hx = 0, hy = at.size.height;
-        cairo_user_to_device_distance(cr_, &wx, &wy);
-        cairo_user_to_device_distance(cr_, &hx, &hy);
-        const int reduction = reductionFor(*image, std::hypot(wx, wy), std::hypot(hx, hy));
+        const int reduction = reductionAt(*image, at);
         const auto& images = sharedImages_ ? *sharedImages_ : images_;
         if (images.count(DecodedImageKey{image.get(), reduction})) return;
         RecentDecodes::shared().decodeAhead(image, reduction);
@@ -773,21 +776,12 @@ private:
 
     // The pixels a rectangle of the current space covers, rounded out, with the bleed.
     PixelRect deviceBox(const Rect& r) const {
-        double xs[4] = {r.origin.x, r.origin.x + r.size.width, r.origin.x, r.origin.x + r.size.width};
-        double ys[4] = {r.origin.y, r.origin.y, r.origin.y + r.size.height, r.origin.y + r.size.height};
-        double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
-        for (int i = 0; i < 4; ++i) {
-            cairo_user_to_device(cr_, &xs[i], &ys[i]);
-            left = std::min(left, xs[i]);
-            right = std::max(right, xs[i]);
-            top = std::min(top, ys[i]);
-            bottom = std::max(bottom, ys[i]);
-        }
+        const ExactBox exact = exactDeviceBox(r);
         constexpr double kLimit = 1 << 24;  // keeps far-off views within int
-        left = std::clamp(std::floor(left) - kBleedPixels, -kLimit, kLimit);
-        top = std::clamp(std::floor(top) - kBleedPixels, -kLimit, kLimit);
-        right = std::clamp(std::ceil(right) + kBleedPixels, -kLimit, kLimit);
-        bottom = std::clamp(std::ceil(bottom) + kBleedPixels, -kLimit, kLimit);
+        const double left = std::clamp(std::floor(exact.left) - kBleedPixels, -kLimit, kLimit);
+        const double top = std::clamp(std::floor(exact.top) - kBleedPixels, -kLimit, kLimit);
+        const double right = std::clamp(std::ceil(exact.right) + kBleedPixels, -kLimit, kLimit);
+        const double bottom = std::clamp(std::ceil(exact.bottom) + kBleedPixels, -kLimit, kLimit);
         if (!(right > left && bottom > top)) return PixelRect{};
         return PixelRect{int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
     }
@@ -917,11 +911,7 @@ private:
         // The picture is drawn clipped to where it is placed: wholly outside what shows (a
         // banner's other pages, cells below the screen), it costs no decoding.
         if (outsideClip(at)) return;
-        // The device pixels the picture covers (its sides, whatever turns the transform makes).
-        double wx = at.size.width, wy = 0, hx = 0, hy = at.size.height;
-        cairo_user_to_device_distance(cr_, &wx, &wy);
-        cairo_user_to_device_distance(cr_, &hx, &hy);
-        cairo_surface_t* surface = surfaceOf(image, reductionFor(*image, std::hypot(wx, wy), std::hypot(hx, hy)));
+        cairo_surface_t* surface = surfaceOf(image, reductionAt(*image, at));
         if (!surface) return;
         cairo_save(cr_);
         cairo_rectangle(cr_, at.origin.x, at.origin.y, at.size.width, at.size.height);
