@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -49,10 +50,20 @@ void prepareMainHeap(size_t bytes) {
     if (end <= begin) return;
     // Filling in pages that are in use already changes nothing in them, so the worker may run
     // while the main thread allocates from the range.
-    dispatchGlobal([begin, end] { madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE); });
+    dispatchGlobal([begin, end] { populatePages(reinterpret_cast<void*>(begin), end - begin); });
 #else
     (void)bytes;
 #endif
+}
+
+void populatePages(void* begin, size_t bytes) {
+    // In pieces: the kernel holds the process's address-space lock for reading while it fills a
+    // range, and a thread that maps memory meanwhile (a new thread's stack, a large block) waits
+    // for the whole range, with every later fault queued behind it.
+    constexpr size_t kPiece = size_t(256) << 10;
+    auto* at = static_cast<char*>(begin);
+    for (size_t done = 0; done < bytes; done += kPiece)
+        if (madvise(at + done, std::min(kPiece, bytes - done), MADV_POPULATE_WRITE) != 0) return;
 }
 
 }  // namespace orv

@@ -5,7 +5,8 @@
 // kernel a fault of 10-15 us, against about 1 us per page when it fills a whole range in one
 // call. A launch touches several megabytes of heap before its first frame (stores, screens,
 // decoded pictures), one fault at a time. This grows the main thread's heap by `bytes` at
-// once and has a worker ask the kernel for all its pages in one call, while the launch goes on.
+// once and has a worker ask the kernel for all its pages, a few large pieces at a time, while
+// the launch goes on.
 // It also keeps pictures' pixels (up to a few megabytes each) in the heap, where freed memory
 // is used again, rather than in mappings of their own that are faulted in afresh each time.
 // Every thread allocates from this one heap, not from heaps of their own, which would start
@@ -20,5 +21,9 @@
 namespace orv {
 
 void prepareMainHeap(size_t bytes);
+
+// Has the kernel fill in the pages of [begin, begin + bytes), page-aligned and writable, as if
+// each were written; only a hint. Run on a worker: it takes about 1 us a page.
+void populatePages(void* begin, size_t bytes);
 
 }  // namespace orv

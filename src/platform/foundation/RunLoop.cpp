@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -510,9 +511,9 @@ namespace {
 
 class WorkerPool {
 public:
-    explicit WorkerPool(unsigned threads) {
-        for (unsigned i = 0; i < threads; ++i) std::thread([this] { work(); }).detach();
-    }
+    // The caller makes only the first thread; each thread makes the next before it takes work,
+    // so a launch's first dispatch costs its thread one thread's making, not the whole pool's.
+    explicit WorkerPool(unsigned threads) { startWorker(threads); }
 
     void submit(Task task) {
         std::lock_guard lock(mutex_);
@@ -527,6 +528,17 @@ public:
     }
 
 private:
+    void startWorker(unsigned left) {
+        std::thread([this, left] {
+            try {
+                if (left > 1) startWorker(left - 1);
+            } catch (const std::system_error&) {
+                // No more threads to be had: the pool works on with those it has.
+            }
+            work();
+        }).detach();
+    }
+
     void work() {
         for (;;) {
             Task task;

@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/HeapPreparation.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/TextLayout.h"
@@ -1099,10 +1100,6 @@ namespace {
 constexpr size_t kFramePageBytes = size_t(2) << 20;
 size_t framePagesFor(size_t bytes) { return (bytes + kFramePageBytes - 1) & ~(kFramePageBytes - 1); }
 
-#ifndef MADV_POPULATE_WRITE
-constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14
-#endif
-
 // The block kept for the next frame, and its size.
 struct SpareFramePixels {
     std::mutex mutex;
@@ -1172,7 +1169,7 @@ void prepareFramePixelsInBackground(double pointWidth, double pointHeight, doubl
         void* block = mapFramePages(size);
         if (!block) return;
         // Only a hint as well: without it the frame faults its pages in as it draws.
-        madvise(block, size, MADV_POPULATE_WRITE);
+        populatePages(block, size);
         {
             SpareFramePixels& spare = spareFramePixels();
             std::lock_guard lock(spare.mutex);

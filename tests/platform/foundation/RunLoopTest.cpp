@@ -223,16 +223,18 @@ TEST_F(RunLoopTest, SerialQueueRunsOneAtATimeInOrder) {
 }
 
 TEST_F(RunLoopTest, GlobalWorkRunsConcurrentlyAndReportsToMain) {
-    // Four tasks that each wait for all four can only finish on four threads at once.
-    std::latch together(4);
+    // As many tasks as the pool has threads (each thread makes the next), each waiting for all
+    // of them: they can only finish on that many threads at once.
+    const int n = static_cast<int>(std::max(4u, std::thread::hardware_concurrency()));
+    std::latch together(n);
     std::atomic<int> done{0};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < n; ++i) {
         orv::dispatchGlobal([&] {
             together.arrive_and_wait();
             orv::dispatchMain([&] { ++done; });
         });
     }
-    ASSERT_TRUE(loop().runUntil([&] { return done == 4; }, orv::test::kWaitBound));
+    ASSERT_TRUE(loop().runUntil([&] { return done == n; }, orv::test::kWaitBound));
 }
 
 TEST_F(RunLoopTest, SyncFromWorkersDoesNotNeedAFreeWorker) {
