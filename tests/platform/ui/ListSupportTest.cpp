@@ -163,10 +163,12 @@ TEST_F(ListSupport, AScrollViewKnowsHowFastItMoves) {
     EXPECT_EQ(scroll->currentVelocity(), (Point{0, 0}));
     scroll->beginDragging();
     advance(0.02);
+    // The clock reads seconds since the machine started, as a double: a 20 ms step read off
+    // it is exact only to some nanoseconds once the machine has run for a day or more.
     scroll->dragBy(Point{0, -40});
-    EXPECT_NEAR(scroll->currentVelocity().y, 2, 1e-9);
+    EXPECT_NEAR(scroll->currentVelocity().y, 2, 1e-6);
     scroll->dragBy(Point{0, -40});  // within the same instant: the speed stays
-    EXPECT_NEAR(scroll->currentVelocity().y, 2, 1e-9);
+    EXPECT_NEAR(scroll->currentVelocity().y, 2, 1e-6);
     scroll->endDragging(Point{0, 1.5});
     EXPECT_TRUE(scroll->isDecelerating());
     EXPECT_GT(scroll->currentVelocity().y, 0);
