@@ -186,21 +186,23 @@ cairo_surface_t* decodeJpegRaw(const std::string& bytes, int reduction) {
 
 std::atomic<unsigned long> gPicturesDecoded{0};
 
+// The size a picture decodes to: a JPEG's header size reduced as libjpeg reduces it (each side
+// rounded up); any other picture decodes whole.
+Size decodedPixelSize(const UIImage& image, int reduction) {
+    const Size& px = image.pixelSize();
+    if (reduction <= 1 || !isJpegData(image.data())) return px;
+    return Size{std::ceil(px.width / reduction), std::ceil(px.height / reduction)};
+}
+
 // `reduction` applies to JPEG pictures only (a PNG decodes whole).
 SurfacePtr decode(const UIImage& image, int reduction = 1) {
-    const Size& px = image.pixelSize();
     // Pixels already decoded are drawn from as they are.
     if (cairo_surface_t* pixels = image.surface()) return SurfacePtr(cairo_surface_reference(pixels));
     gPicturesDecoded.fetch_add(1, std::memory_order_relaxed);
+    const Size size = decodedPixelSize(image, reduction);
+    if (!decodedSizeAllowed(static_cast<int64_t>(size.width), static_cast<int64_t>(size.height))) return nullptr;
     const std::string& bytes = image.data();
-    if (isJpegData(bytes)) {
-        // The header's size, reduced as libjpeg will (each side rounded up).
-        if (!decodedSizeAllowed(static_cast<int64_t>(std::ceil(px.width / reduction)),
-                                static_cast<int64_t>(std::ceil(px.height / reduction))))
-            return nullptr;
-        return SurfacePtr(decodeJpegRaw(bytes, reduction));
-    }
-    if (!decodedSizeAllowed(static_cast<int64_t>(px.width), static_cast<int64_t>(px.height))) return nullptr;
+    if (isJpegData(bytes)) return SurfacePtr(decodeJpegRaw(bytes, reduction));
     if (bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) == 0) return decodePng(bytes);
     return nullptr;
 }
@@ -348,9 +350,8 @@ public:
     // the pictures the worker has not begun. Only pictures that are kept once decoded (the
     // frame finds them here), a few at a time.
     void decodeAhead(const std::shared_ptr<UIImage>& image, int reduction) {
-        const Size& px = image->pixelSize();
-        const double side = reduction > 1 ? reduction : 1;
-        const double bytes = std::ceil(px.width / side) * std::ceil(px.height / side) * 4;
+        const Size size = decodedPixelSize(*image, reduction);
+        const double bytes = size.width * size.height * 4;
         if (!(bytes > 0) || bytes > double(kBudgetBytes / 4)) return;
         const DecodedImageKey key{image.get(), reduction};
         {
@@ -484,9 +485,8 @@ public:
     // Records instead of drawing; `clip` is the screen's pixel rectangle.
     void recordInto(DrawnScreen* screen, PixelRect clip) {
         record_ = screen;
-        clips_.assign(1, clip);
-        exactClips_.assign(1, ExactBox{double(clip.x), double(clip.y), double(clip.x) + clip.width,
-                                       double(clip.y) + clip.height});
+        clips_.assign(1, Clip{clip, ExactBox{double(clip.x), double(clip.y), double(clip.x) + clip.width,
+                                             double(clip.y) + clip.height}});
     }
     // Starts decoding, on workers, the pictures that drawing the windows now would decode
     // (`screen`: the frame's pixel rectangle), so that the frame draws other views meanwhile
@@ -499,7 +499,6 @@ public:
         aheadOnly_ = false;
         record_ = nullptr;
         clips_.clear();
-        exactClips_.clear();
     }
     // Decoded images kept across passes (the caller drops those no longer shown).
     void shareImages(DecodedImages* images) {
@@ -634,10 +633,7 @@ private:
         cairo_save(cr_);
         if (clip) pushClip(rect, layer.cornerRadius());
         inside();
-        if (clip && record_) {
-            clips_.pop_back();
-            exactClips_.pop_back();
-        }
+        if (clip && record_) clips_.pop_back();
         cairo_restore(cr_);
         if (own) strokeBorder(cr_, rect, layer.cornerRadius(), layer.borderWidth(), layer.borderColor());
         if (grouped) {
@@ -661,17 +657,22 @@ private:
         appendBytes(context_, m);
         appendRect(context_, rect);
         appendBytes(context_, radius);
-        clips_.push_back(clipped(deviceBox(rect)));
-        ExactBox box = exactDeviceBox(rect);
-        const ExactBox& outer = exactClips_.back();
-        box = ExactBox{std::max(box.left, outer.left), std::max(box.top, outer.top),
-                       std::min(box.right, outer.right), std::min(box.bottom, outer.bottom)};
-        exactClips_.push_back(box);
+        const ExactBox box = exactDeviceBox(rect);
+        const ExactBox& outer = clips_.back().exact;
+        clips_.push_back(Clip{clipped(deviceBox(rect)),
+                              ExactBox{std::max(box.left, outer.left), std::max(box.top, outer.top),
+                                       std::min(box.right, outer.right), std::min(box.bottom, outer.bottom)}});
     }
 
     // Where a rectangle of the current space lands in device pixels, not rounded.
     struct ExactBox {
         double left, top, right, bottom;
+    };
+    // A recording pass's clip: the pixels it covers (rounded out, as the drawing clips) and
+    // where it lies exactly (what a picture must reach to be drawn at all).
+    struct Clip {
+        PixelRect pixels;
+        ExactBox exact;
     };
     ExactBox exactDeviceBox(const Rect& r) const {
         double xs[4] = {r.origin.x, r.origin.x + r.size.width, r.origin.x, r.origin.x + r.size.width};
@@ -708,7 +709,7 @@ private:
         const Rect at = placeImage(size, view.bounds(), view.contentMode());
         if (at.size.width <= 0 || at.size.height <= 0) return;
         const ExactBox box = exactDeviceBox(at);
-        const ExactBox& clip = exactClips_.back();
+        const ExactBox& clip = clips_.back().exact;
         if (!(box.left < clip.right && box.right > clip.left && box.top < clip.bottom && box.bottom > clip.top))
             return;  // wholly outside what shows: drawing it decodes nothing either
         const int reduction = reductionAt(*image, at);
@@ -786,7 +787,7 @@ private:
         if (!(right > left && bottom > top)) return PixelRect{};
         return PixelRect{int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
     }
-    PixelRect clipped(const PixelRect& box) const { return clips_.empty() ? box : intersect(box, clips_.back()); }
+    PixelRect clipped(const PixelRect& box) const { return clips_.empty() ? box : intersect(box, clips_.back().pixels); }
 
     void recordView(const UIView& view, const CALayer& layer, const CALayerPresentation& p, bool clip) {
         DrawnView drawn;
@@ -1056,8 +1057,7 @@ private:
     // its pixels (group opacities, clips), and the clip's pixel rectangle.
     std::vector<uint32_t> path_;
     std::string context_;
-    std::vector<PixelRect> clips_;
-    std::vector<ExactBox> exactClips_;  // the same clips, not rounded out
+    std::vector<Clip> clips_;
     bool aheadOnly_ = false;            // decodeAheadOf: the pass records nothing
 };
 
