@@ -503,24 +503,11 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Writer
 
-void appendEscaped(std::string& out, std::string_view text) {
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
-        }
-    }
-}
-
 void writeValue(std::string& out, const Plist& value, int indent) {
     std::string tabs(static_cast<size_t>(indent), '\t');
     auto element = [&](const char* name, std::string_view text, bool escape) {
         out += tabs + "<" + name + ">";
-        if (escape) appendEscaped(out, text);
+        if (escape) appendXmlEscaped(out, text);
         else out += text;
         out += std::string("</") + name + ">\n";
     };
@@ -548,7 +535,7 @@ void writeValue(std::string& out, const Plist& value, int indent) {
             out += tabs + "<dict>\n";
             for (const auto& [key, item] : value.dictionaryValue()) {
                 out += tabs + "\t<key>";
-                appendEscaped(out, key);
+                appendXmlEscaped(out, key);
                 out += "</key>\n";
                 writeValue(out, item, indent + 1);
             }

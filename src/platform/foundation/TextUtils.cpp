@@ -18,6 +18,19 @@ bool isUrlUnreserved(unsigned char c) {
            c == '.' || c == '_' || c == '~';
 }
 
+void appendXmlEscaped(std::string& out, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default: out += c;
+        }
+    }
+}
+
 void appendPercentEncoded(std::string& out, std::string_view text, PercentKeep keep) {
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);

@@ -31,6 +31,10 @@ std::string percentEncoded(std::string_view text, PercentKeep keep);
 // a "%" without two hex digits after it stays as it is. The bytes may be of any encoding.
 std::string percentDecoded(std::string_view text, bool plusIsBlank = false);
 
+// Appends `text` to `out` as XML character data or an attribute value: "&", "<", ">", the
+// quotes and the apostrophe written as entities.
+void appendXmlEscaped(std::string& out, std::string_view text);
+
 // The bytes as two hex digits each, lower-case unless asked otherwise.
 std::string hexText(const void* bytes, std::size_t size, bool upperCase = false);
 
