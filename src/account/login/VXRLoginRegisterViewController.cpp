@@ -3,6 +3,7 @@
 #include "account/login/VXRLoginRegisterViewController.h"
 
 #include <cctype>
+#include <functional>
 
 #include "app/AppDelegate.h"
 #include "app/click/VXRClickHelper.h"
@@ -10,6 +11,7 @@
 #include "platform/foundation/Bundle.h"
 #include "views/ValueAdditions.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIControl.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UILabel.h"
@@ -35,14 +37,30 @@ void alertMessage(const std::string& message) {
 }
 
 
-std::shared_ptr<orv::UITextField> makeField(const orv::Rect& frame, const std::string& placeholder,
-                                            bool secure) {
-    auto field = std::make_shared<orv::UITextField>(frame);
+// A field on its grey rounded background, its text 10 points in from the background's edge.
+// A tap on the background around the text runs `backgroundTapped`, or else focuses the field.
+constexpr double kFieldTextInset = 10;
+
+std::shared_ptr<orv::UITextField> makeField(orv::UIView& parent, const orv::Rect& frame,
+                                            const std::string& placeholder, bool secure,
+                                            std::function<void()> backgroundTapped = nullptr) {
+    auto background = std::make_shared<orv::UIControl>(frame);
+    background->setBackgroundColor(kFieldColor);
+    background->layer()->setCornerRadius(4);
+    parent.addSubview(background);
+    auto field = std::make_shared<orv::UITextField>(orv::rectInset(frame, kFieldTextInset, 0));
     field->setPlaceholder(placeholder);
     field->setSecureTextEntry(secure);
     field->setFont(orv::UIFont::systemFontOfSize(15));
-    field->setBackgroundColor(kFieldColor);
-    field->layer()->setCornerRadius(4);
+    parent.addSubview(field);
+    if (!backgroundTapped)
+        backgroundTapped = [weak = std::weak_ptr<orv::UITextField>(field)] {
+            if (auto f = weak.lock()) f->becomeFirstResponder();
+        };
+    background->addTarget(orv::WeakReference(),
+                          [tapped = std::move(backgroundTapped)](const std::shared_ptr<orv::UIControl>&,
+                                                                  orv::UIControlEvents) { tapped(); },
+                          orv::UIControlEventTouchUpInside);
     return field;
 }
 
@@ -101,12 +119,14 @@ void VXRLoginViewController::viewDidLoad() {
     auto me = self();
     contentView_ = std::make_shared<orv::UIView>(orv::makeRect(0, 0, 320, 400));
     view()->addSubview(contentView_);
-    accountInpput_ = makeField(orv::makeRect(20, 20, 280, 40), "邮箱/用户名", false);
-    passwordInput_ = makeField(orv::makeRect(20, 70, 280, 40), "密码", true);
-    for (const auto& field : {accountInpput_, passwordInput_}) {
-        field->setDelegate(me);
-        contentView_->addSubview(field);
-    }
+    std::weak_ptr<VXRLoginViewController> weak = me;
+    accountInpput_ = makeField(*contentView_, orv::makeRect(20, 20, 280, 40), "邮箱/用户名", false, [weak] {
+        if (auto screen = weak.lock()) screen->accountBgClicked();
+    });
+    passwordInput_ = makeField(*contentView_, orv::makeRect(20, 70, 280, 40), "密码", true, [weak] {
+        if (auto screen = weak.lock()) screen->passwordBgClicked();
+    });
+    for (const auto& field : {accountInpput_, passwordInput_}) field->setDelegate(me);
     buttonReg_ = makeButton(orv::makeRect(20, 125, 135, 40), "注册", orv::UIColor::colorWithRGB(0xB4B4B4));
     loginBtn_ = makeButton(orv::makeRect(165, 125, 135, 40), "登录", kAccent);
     loginBtn_->setAccessibilityLabel("确认登录");  // the switch at the top says "登录" too
@@ -251,13 +271,10 @@ std::shared_ptr<VXRRegisterViewController> VXRRegisterViewController::self() {
 void VXRRegisterViewController::viewDidLoad() {
     VXRBaseViewController::viewDidLoad();
     auto me = self();
-    nickNameInput_ = makeField(orv::makeRect(20, 20, 280, 40), "昵称", false);
-    accountInput_ = makeField(orv::makeRect(20, 70, 280, 40), "邮箱", false);
-    passwordInput_ = makeField(orv::makeRect(20, 120, 280, 40), "设置密码", true);
-    for (const auto& field : {nickNameInput_, accountInput_, passwordInput_}) {
-        field->setDelegate(me);
-        view()->addSubview(field);
-    }
+    nickNameInput_ = makeField(*view(), orv::makeRect(20, 20, 280, 40), "昵称", false);
+    accountInput_ = makeField(*view(), orv::makeRect(20, 70, 280, 40), "邮箱", false);
+    passwordInput_ = makeField(*view(), orv::makeRect(20, 120, 280, 40), "设置密码", true);
+    for (const auto& field : {nickNameInput_, accountInput_, passwordInput_}) field->setDelegate(me);
     registerBtn_ = makeButton(orv::makeRect(20, 175, 280, 40), "注册", kAccent);
     registerBtn_->addTarget(me, &VXRRegisterViewController::registerClicked, orv::UIControlEventTouchUpInside);
     view()->addSubview(registerBtn_);

@@ -1,4 +1,5 @@
 #include "platform/ui/DeviceInput.h"
+#include "platform/ui/UIKeyboard.h"
 
 #include <algorithm>
 #include <cctype>
@@ -185,6 +186,8 @@ bool DeviceInput::tapView(const std::shared_ptr<UIView>& view, int32_t tapCount)
 bool DeviceInput::tap(const std::string& query) { return tapView(findView(query), 1); }
 
 std::shared_ptr<UITouch> DeviceInput::touchDownAt(const Point& screenPoint, int32_t tapCount) {
+    // The keyboard lies over every window: nothing under it takes a touch.
+    if (UIKeyboard::covers(screenPoint)) return nullptr;
     for (const auto& w : windowsFrontFirst()) {
         w->layoutIfNeeded();
         if (w->hitTest(screenPoint)) return touchDown(w, screenPoint, tapCount);
@@ -193,6 +196,7 @@ std::shared_ptr<UITouch> DeviceInput::touchDownAt(const Point& screenPoint, int3
 }
 
 bool DeviceInput::tapAt(const Point& windowPoint) {
+    if (UIKeyboard::pressAt(windowPoint)) return true;
     auto touch = touchDownAt(windowPoint, 1);
     if (!touch) return false;
     touchUp(touch);

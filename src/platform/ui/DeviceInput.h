@@ -42,7 +42,8 @@ public:
     static bool tapView(const std::shared_ptr<UIView>& view, int32_t tapCount = 1);
     // findView, then tapView; false when nothing matches.
     static bool tap(const std::string& query);
-    // A tap at a point of the frontmost visible window that has a view there.
+    // A tap at a point of the frontmost visible window that has a view there; on the shown
+    // keyboard, a press of the key there (UIKeyboard::pressAt).
     static bool tapAt(const Point& windowPoint);
     // A finger from the view's centre moved by `delta` in `steps` moves, then lifted.
     static bool swipeView(const std::shared_ptr<UIView>& view, const Point& delta, int steps = 5);
@@ -56,7 +57,7 @@ public:
     static std::shared_ptr<UITouch> touchDown(const std::shared_ptr<UIView>& view, const Point& pointInView,
                                               int32_t tapCount = 1);
     // A finger landing on a point of the screen: on the frontmost visible window with a view
-    // there. Null when none has one or the touch is refused.
+    // there. Null when none has one, the touch is refused or the shown keyboard covers it.
     static std::shared_ptr<UITouch> touchDownAt(const Point& screenPoint, int32_t tapCount = 1);
     static void touchMove(const std::shared_ptr<UITouch>& touch, const Point& windowPoint);
     static void touchUp(const std::shared_ptr<UITouch>& touch);

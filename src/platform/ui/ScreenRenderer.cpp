@@ -589,6 +589,7 @@ public:
         if (UIKeyboard::isVisible()) {
             const Rect panel = UIKeyboard::shownFrame();
             appendRect(drawn.print, panel);
+            appendText(drawn.print, UIKeyboard::returnKeyLabel());  // the return key's cap
             drawn.box = clipped(deviceBox(panel));
         }
         record_->views[&kKeyboardKey] = std::move(drawn);
@@ -1249,37 +1250,27 @@ bool renderViewToPNG(const UIView& root, const std::string& path, double scale, 
 
 namespace {
 
-// The keyboard over everything while it shows: a plain panel of key caps (it takes no touches;
-// typing comes from the driver), so that a screenshot shows what the screen leaves visible.
+// The keyboard over everything while it shows: its panel and labelled key caps (the keys
+// type through UIKeyboard::pressAt), so that a screenshot shows what the screen leaves visible.
 void drawKeyboard(cairo_t* cr) {
     if (!UIKeyboard::isVisible()) return;
     const Rect panel = UIKeyboard::shownFrame();
     cairo_set_source_rgb(cr, 0xD1 / 255.0, 0xD5 / 255.0, 0xDB / 255.0);
     cairo_rectangle(cr, panel.origin.x, panel.origin.y, panel.size.width, panel.size.height);
     cairo_fill(cr);
-    const int keys[] = {10, 9, 7, 3};
-    const double gap = 6, rowHeight = (panel.size.height - gap * 5) / 4, keyWidth = (panel.size.width - gap * 11) / 10;
-    for (int row = 0; row < 4; ++row) {
-        const double y = panel.origin.y + gap + row * (rowHeight + gap);
-        if (row == 3) {
-            // The bottom row: a key, the space bar, the return key.
-            const double space = keyWidth * 5 + gap * 4, side = (panel.size.width - space - gap * 4) / 2;
-            const double xs[] = {gap, gap * 2 + side, gap * 3 + side + space};
-            const double ws[] = {side, space, side};
-            for (int i = 0; i < 3; ++i) {
-                cairo_set_source_rgb(cr, 1, 1, 1);
-                roundedRect(cr, makeRect(panel.origin.x + xs[i], y, ws[i], rowHeight), 5);
-                cairo_fill(cr);
-            }
-            continue;
-        }
-        const double width = keys[row] * keyWidth + (keys[row] - 1) * gap;
-        const double x0 = panel.origin.x + (panel.size.width - width) / 2;
-        for (int k = 0; k < keys[row]; ++k) {
-            cairo_set_source_rgb(cr, 1, 1, 1);
-            roundedRect(cr, makeRect(x0 + k * (keyWidth + gap), y, keyWidth, rowHeight), 5);
-            cairo_fill(cr);
-        }
+    TextDrawStyle style;
+    style.alignment = 1;
+    style.maxLines = 1;
+    style.mode = NSLineBreakMode::ByClipping;
+    for (const UIKeyboard::Key& key : UIKeyboard::keys()) {
+        const bool letter = key.kind == UIKeyboard::Key::Kind::Letter;
+        // The function keys are the darker ones, as on the phone.
+        if (letter || key.kind == UIKeyboard::Key::Kind::Space) cairo_set_source_rgb(cr, 1, 1, 1);
+        else cairo_set_source_rgb(cr, 0xAD / 255.0, 0xB3 / 255.0, 0xBC / 255.0);
+        roundedRect(cr, key.frame, 5);
+        cairo_fill(cr);
+        const std::string label = key.kind == UIKeyboard::Key::Kind::Return ? UIKeyboard::returnKeyLabel() : key.label;
+        TextLayout::draw(cr, label, nullptr, UIFont::systemFontOfSize(letter ? 20 : 14), key.frame, style);
     }
 }
 

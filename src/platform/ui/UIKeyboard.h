@@ -5,11 +5,14 @@
 //   UIKeyboardWillShowNotification  a text input became first responder (also when another
 //                                   one hands over to it: then no hide comes between)
 //   UIKeyboardWillHideNotification  the first responder resigned and nothing took over
-// The keyboard has one fixed height along the bottom of the main screen; it covers what lies
-// under it but draws nothing itself.
+// The keyboard has one fixed height along the bottom of the main screen. While it shows it
+// covers what lies under it: a touch there lands on its keys, never on a view below. Its keys
+// type into the field that edits (letters, the space bar, delete and the return key).
 //
 // Thread-safety: main thread only.
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Geometry.h"
@@ -34,6 +37,25 @@ public:
     static Rect hiddenFrame();
     // The frame under `key` of a keyboard notification's user info; the hidden frame when absent.
     static Rect frameFromUserInfo(const Json& userInfo, const std::string& key);
+
+    // The key caps of the shown keyboard, in screen points: three rows of letters, then
+    // delete, the space bar and the return key.
+    struct Key {
+        enum class Kind { Letter, Delete, Space, Return };
+        Kind kind = Kind::Letter;
+        std::string label;  // what the cap shows (a letter key types it; see returnKeyLabel)
+        Rect frame;
+    };
+    static std::vector<Key> keys();
+    // The return key's cap for the field that edits: its return key type's name ("搜索" for a
+    // search), "换行" by default.
+    static std::string returnKeyLabel();
+    // Whether the keyboard shows and covers the point of the screen.
+    static bool covers(const Point& screenPoint);
+    // A finger landing on the keyboard: the key under it acts on the field that edits (a key
+    // takes the half of each gap next to it; the panel's edges beyond do nothing). False when the keyboard does not cover the point, so that the
+    // touch goes to the views there.
+    static bool pressAt(const Point& screenPoint);
 
     // Called by the text inputs as they become and stop being first responder.
     static void inputDidBegin();

@@ -8,6 +8,7 @@
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIEvent.h"
+#include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UIWindow.h"
 
@@ -35,6 +36,8 @@ std::shared_ptr<UIScrollView> PointerInput::scrollViewFor(const std::shared_ptr<
 
 void PointerInput::press(const Point& p, double time) {
     if (pressed_) cancel();
+    // A press on the keyboard is a key press, and no finger for the views under it.
+    if (UIKeyboard::pressAt(p)) return;
     const bool near = std::hypot(p.x - lastReleasePoint_.x, p.y - lastReleasePoint_.y) < kDragSlop;
     tapCount_ = (lastReleaseTime_ >= 0 && time - lastReleaseTime_ < kMultiTapInterval && near) ? tapCount_ + 1 : 1;
     touch_ = DeviceInput::touchDownAt(p, tapCount_);
@@ -109,6 +112,7 @@ void PointerInput::cancel() {
 }
 
 bool PointerInput::wheel(const Point& p, const Point& steps) {
+    if (UIKeyboard::covers(p)) return false;
     const bool vertical = std::abs(steps.y) >= std::abs(steps.x);
     const std::shared_ptr<UIView> under = viewAt(p);
     // A view that zooms (a map) takes the wheel before a scroll view around it: turned away

@@ -6,7 +6,9 @@
 #include "account/login/VXRLoginRegisterViewController.h"
 #include "app/click/VXRClickTrigger.h"
 #include "account/login/AccountScreensFixture.h"
+#include "platform/ui/DeviceInput.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UITextField.h"
 #include "support/service/LoginFixtures.h"
 #include "views/VXRLoadingView.h"
 
@@ -54,6 +56,29 @@ TEST_F(LoginRegisterTest, ClosingAnswersNoOnceAndRecordsTheLoginEvent) {
     ASSERT_EQ(login.size(), 1u);
     EXPECT_EQ(login[0].at("status"), "0");
     EXPECT_EQ(login[0].at("reg"), "0");
+}
+
+// The fields' text starts inside their grey backgrounds, and a tap on a background beside the
+// text focuses its field, on both screens.
+TEST_F(LoginRegisterTest, ATapBesideAFieldsTextFocusesTheField) {
+    present();
+    ASSERT_TRUE(spin([&] { return !screen->isBeingPresented(); }));
+    auto tapBeside = [](const std::shared_ptr<orv::UITextField>& field) {
+        const orv::Rect box = field->convertRectToView(field->bounds(), nullptr);
+        return orv::DeviceInput::tapAt(orv::Point{box.origin.x - 5, box.origin.y + box.size.height / 2});
+    };
+    auto login = screen->loginViewController();
+    for (const auto& field : {login->accountInpput(), login->passwordInput()}) {
+        SCOPED_TRACE(field->placeholder());
+        EXPECT_GT(field->frame().origin.x, 20) << "the text keeps off the background's edge";
+        ASSERT_TRUE(tapBeside(field));
+        EXPECT_TRUE(field->isEditing());
+    }
+    screen->actionClicked();
+    ASSERT_TRUE(spin([&] { return screen->currentChildViewController() == screen->registerViewController(); }));
+    auto reg = screen->registerViewController();
+    ASSERT_TRUE(tapBeside(reg->passwordInput()));
+    EXPECT_TRUE(reg->passwordInput()->isEditing());
 }
 
 TEST_F(LoginRegisterTest, ASignInAnswersYesOnceAndAFailureStays) {

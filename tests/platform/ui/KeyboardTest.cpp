@@ -1,7 +1,8 @@
 // The keyboard's notifications follow the first responder: shown when a field begins editing,
 // handed over without a hide between two fields, hidden when editing ends (also when a field
 // goes, or leaves the window, while editing), and nothing when a field is refused or ends twice; screenshots show it
-// over the windows while it is up.
+// over the windows while it is up, with its caps; its keys type into the field that edits, and
+// nothing under it takes a touch.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,7 +11,9 @@
 
 #include "platform/foundation/JsonValue.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/DeviceInput.h"
 #include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
@@ -134,6 +137,55 @@ TEST_F(KeyboardTest, ScreenshotsShowItOverTheWindows) {
     EXPECT_EQ(shown->rgbAt(x, 50), 0x000000u);
     field->resignFirstResponder();
     EXPECT_EQ(renderKeyWindowScreen(2)->rgbAt(x, y), 0x000000u);
+}
+
+// A finger on the keyboard presses the key under it and never reaches the button the keyboard
+// covers; once the keyboard is down the button takes taps again.
+TEST_F(KeyboardTest, ItsKeysTypeAndCoverWhatLiesUnder) {
+    auto window = std::make_shared<UIWindow>();
+    auto field = std::make_shared<UITextField>(makeRect(0, 100, 320, 30));
+    auto below = UIButton::buttonWithType(UIButtonType::Custom);
+    below->setFrame(UIKeyboard::shownFrame());
+    int taps = 0;
+    below->addTarget(WeakReference(), [&taps](const std::shared_ptr<UIControl>&, UIControlEvents) { ++taps; },
+                     UIControlEventTouchUpInside);
+    window->addSubview(field);
+    window->addSubview(below);
+    window->makeKeyAndVisible();
+    ASSERT_TRUE(field->becomeFirstResponder());
+
+    auto centreOf = [](const std::string& label) {
+        for (const auto& key : UIKeyboard::keys())
+            if (key.label == label) return Point{key.frame.origin.x + key.frame.size.width / 2,
+                                                key.frame.origin.y + key.frame.size.height / 2};
+        ADD_FAILURE() << "no key " << label;
+        return Point{};
+    };
+    for (const char* label : {"o", "k", "空格", "a", "b", "删除", "m"}) EXPECT_TRUE(DeviceInput::tapAt(centreOf(label)));
+    EXPECT_EQ(field->text(), "ok am");
+    // In the gap between two caps: the nearer key ("w" is right of "q").
+    const Rect q = UIKeyboard::keys().front().frame;
+    EXPECT_TRUE(DeviceInput::tapAt(Point{rectGetMaxX(q) + 4, q.origin.y + 1}));
+    EXPECT_EQ(field->text(), "ok amw");
+    // Left of the first cap, by the panel's edge: on the keyboard, so nothing happens at all.
+    EXPECT_TRUE(DeviceInput::tapAt(Point{1, q.origin.y + 20}));
+    EXPECT_EQ(DeviceInput::touchDownAt(centreOf("q")), nullptr);
+    EXPECT_EQ(field->text(), "ok amw");
+    EXPECT_EQ(taps, 0);
+
+    EXPECT_EQ(UIKeyboard::returnKeyLabel(), "换行");
+    field->setReturnKeyType(UIReturnKeyType::Search);
+    EXPECT_EQ(UIKeyboard::returnKeyLabel(), "搜索");
+    bool returned = false;
+    field->addTarget(WeakReference(), [&returned](const std::shared_ptr<UIControl>&, UIControlEvents) { returned = true; },
+                     UIControlEventEditingDidEndOnExit);
+    EXPECT_TRUE(DeviceInput::tapAt(centreOf("换行")));
+    EXPECT_TRUE(returned);
+
+    field->resignFirstResponder();
+    EXPECT_FALSE(UIKeyboard::covers(centreOf("q")));
+    EXPECT_TRUE(DeviceInput::tapAt(centreOf("q")));
+    EXPECT_EQ(taps, 1);
 }
 
 }  // namespace
