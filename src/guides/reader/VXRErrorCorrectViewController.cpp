@@ -173,8 +173,9 @@ void VXRErrorCorrectViewController::viewDidLoad() {
     setTitle("纠错");
     double w = view()->bounds().size.width;
     errorFeedbackTextView_ = std::make_shared<orv::UITextField>(orv::makeRect(10, 74, w - 20, 120));
+    errorFeedbackTextView_->setMultiline(true);
     errorFeedbackTextView_->setPlaceholder(kPlaceholder);
-    errorFeedbackTextView_->setTextColor(orv::UIColor::colorWithRGB(0x606060));
+    errorFeedbackTextView_->setPlaceholderColor(orv::UIColor::colorWithRGB(0x606060));
     errorFeedbackTextView_->setAccessibilityLabel("纠错内容");
     screenShotImageView_ = std::make_shared<orv::UIImageView>(orv::makeRect((w - 160) / 2, 204, 160, 240));
     screenShotImageView_->setImage(screenShotImage_);

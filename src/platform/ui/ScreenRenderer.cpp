@@ -863,10 +863,12 @@ private:
             appendText(out, field->text());
             appendText(out, field->placeholder());
             appendBytes(out, field->textColor());
+            appendBytes(out, field->placeholderColor());
             appendBytes(out, field->isSecureTextEntry());
             appendFont(out, field->font());
             appendBytes(out, field->isEditing());
             appendBytes(out, field->hasSelection());
+            appendBytes(out, field->isMultiline());
         }
     }
 
@@ -962,6 +964,43 @@ private:
         TextLayout::draw(cr_, label.text(), runs, font, b, style);
     }
 
+    // A multi-line field: the text (or the placeholder) wraps from the top of its box; while
+    // editing it rises to keep the caret's line in view, and the caret follows its end.
+    void drawTextView(const UITextField& field, const Rect& box) {
+        const bool editing = field.isEditing(), empty = field.text().empty();
+        TextDrawStyle style;
+        style.alignment = static_cast<int32_t>(field.textAlignment());
+        style.color = empty ? field.placeholderColor() : field.textColor();
+        const std::string text = empty ? field.placeholder() : field.displayedText();
+        Rect textBox = box;
+        if (editing) {
+            textBox.size.width -= UITextField::kCaretWidth;
+            // The placeholder starts beside the caret, not under it.
+            if (empty) {
+                textBox.origin.x += UITextField::kCaretWidth + 1;
+                textBox.size.width -= UITextField::kCaretWidth + 1;
+            }
+            textBox.origin.y -= field.editingTextOffset();
+        }
+        textBox.size.height = TextLayout::measure(text, field.font(), textBox.size.width).size.height;
+        cairo_save(cr_);
+        cairo_rectangle(cr_, box.origin.x, box.origin.y, box.size.width, box.size.height);
+        cairo_clip(cr_);
+        if (editing && field.hasSelection()) {
+            setColor(cr_, UIColor::colorWithRGB(0xB4D5FE));
+            cairo_rectangle(cr_, textBox.origin.x, textBox.origin.y, textBox.size.width, textBox.size.height);
+            cairo_fill(cr_);
+        }
+        TextLayout::draw(cr_, text, nullptr, field.font(), textBox, style);
+        if (editing && !field.hasSelection()) {
+            const Rect caret = field.caretRect();
+            setColor(cr_, UIColor::colorWithRGB(0x1E7CF2));
+            cairo_rectangle(cr_, caret.origin.x, caret.origin.y, caret.size.width, caret.size.height);
+            cairo_fill(cr_);
+        }
+        cairo_restore(cr_);
+    }
+
     void drawTextField(const UITextField& field) {
         const Rect& b = field.bounds();
         switch (field.borderStyle()) {
@@ -978,6 +1017,7 @@ private:
                 break;
         }
         const Rect box = field.textRectForBounds(b);
+        if (field.isMultiline()) return drawTextView(field, box);
         TextDrawStyle style;
         style.alignment = static_cast<int32_t>(field.textAlignment());
         style.maxLines = 1;
@@ -985,7 +1025,7 @@ private:
         std::string text = field.text();
         if (text.empty()) {
             text = field.placeholder();
-            style.color = UIColor::colorWithWhite(0.7, 1);
+            style.color = field.placeholderColor();
         } else {
             style.color = field.textColor();
             text = field.displayedText();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -375,6 +376,17 @@ TextMeasurement TextLayout::draw(_cairo* context, const std::string& text,
     pango_layout_iter_free(iter);
     cairo_restore(cr);
     return m;
+}
+
+Point TextLayout::endOfText(const std::string& text, const UIFont& font, double width) {
+    if (isEmptyText(text)) return Point{0, 0};
+    Layout l;
+    fillLayout(l.layout, text, nullptr, font, false);
+    measureLayout(l.layout, width, 0, 0, NSLineBreakMode::ByWordWrapping);
+    PangoRectangle at;
+    // The laid text's own end (the layout may have changed the text it was given).
+    pango_layout_index_to_pos(l.layout, static_cast<int>(std::strlen(pango_layout_get_text(l.layout))), &at);
+    return Point{static_cast<double>(at.x) / PANGO_SCALE, static_cast<double>(at.y) / PANGO_SCALE};
 }
 
 Size TextLayout::sizeWithFont(const std::string& text, const UIFont& font, Size constrainedTo,

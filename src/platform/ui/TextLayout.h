@@ -70,6 +70,11 @@ public:
     static TextMeasurement draw(_cairo* context, const std::string& text, const AttributedString* runs,
                                 const UIFont& font, const Rect& box, const TextDrawStyle& style);
 
+    // Where a caret after the whole text stands when the text wraps at `width` (as measure
+    // wraps it with no line limit): the end of its last line, the top of that line, from the
+    // text's top left. A text that ends with a line break puts it at the start of a new line.
+    static Point endOfText(const std::string& text, const UIFont& font, double width);
+
     // Font metrics of the pinned font at this font's size (unrounded points).
     static double lineHeight(const UIFont& font);
     static double ascender(const UIFont& font);

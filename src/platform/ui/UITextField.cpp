@@ -111,6 +111,7 @@ bool UITextField::clear() {
 
 bool UITextField::returnKey() {
     if (!editing_) return false;
+    if (multiline_) return insertText("\n");
     auto keep = shared_from_this();
     if (auto d = delegate(); d && !d->textFieldShouldReturn(*this)) return false;
     sendActionsForControlEvents(UIControlEventEditingDidEndOnExit);
@@ -130,6 +131,8 @@ NSRange UITextField::selectedRange() const {
 }
 
 Rect UITextField::textRectForBounds(const Rect& b) const {
+    // A text view's text keeps off its edges, as the phone's does.
+    if (multiline_) return rectInset(b, 5, 8);
     switch (borderStyle_) {
         case UITextBorderStyle::None: return b;
         case UITextBorderStyle::Line:
@@ -149,6 +152,11 @@ std::string UITextField::displayedText() const {
 
 double UITextField::editingTextOffset() const {
     if (text_.empty()) return 0;
+    if (multiline_) {
+        const Rect box = textRectForBounds(bounds());
+        const Point end = TextLayout::endOfText(displayedText(), font_, box.size.width - kCaretWidth);
+        return std::max(0.0, end.y + std::ceil(TextLayout::lineHeight(font_)) - box.size.height);
+    }
     const double room = textRectForBounds(bounds()).size.width - kCaretWidth;
     const double width = TextLayout::measure(displayedText(), font_, 0, 1).size.width;
     return std::max(0.0, width - room);
@@ -156,6 +164,14 @@ double UITextField::editingTextOffset() const {
 
 Rect UITextField::caretRect() const {
     const Rect box = textRectForBounds(bounds());
+    if (multiline_) {
+        // After the last character of the wrapped text, on its line (left aligned).
+        const Point end = text_.empty() ? Point{0, 0}
+                                        : TextLayout::endOfText(displayedText(), font_, box.size.width - kCaretWidth);
+        const double height = std::min(box.size.height, std::ceil(TextLayout::lineHeight(font_)));
+        return makeRect(box.origin.x + std::min(end.x, box.size.width - kCaretWidth),
+                        box.origin.y + end.y - editingTextOffset(), kCaretWidth, height);
+    }
     const double room = box.size.width - kCaretWidth;
     const double width = text_.empty() ? 0 : TextLayout::measure(displayedText(), font_, 0, 1).size.width;
     double x = box.origin.x + std::min(width, room);

@@ -68,6 +68,9 @@ public:
     void setPlaceholder(std::string p) { placeholder_ = std::move(p); }
     const UIFont& font() const { return font_; }
     void setFont(const UIFont& font) { font_ = font; }
+    // The placeholder's colour: a light grey unless set.
+    const UIColor& placeholderColor() const { return placeholderColor_; }
+    void setPlaceholderColor(const UIColor& c) { placeholderColor_ = c; setNeedsDisplay(); }
     const UIColor& textColor() const { return textColor_; }
     void setTextColor(const UIColor& c) { textColor_ = c; }
     NSTextAlignment textAlignment() const { return alignment_; }
@@ -82,6 +85,11 @@ public:
     void setClearButtonMode(UITextFieldViewMode m) { clearButtonMode_ = m; }
     UITextBorderStyle borderStyle() const { return borderStyle_; }
     void setBorderStyle(UITextBorderStyle s) { borderStyle_ = s; }
+    // A field of several lines (the phone's text view): the text and the placeholder wrap at
+    // the field's width from its top, the return key starts a new line, and while editing the
+    // text rises to keep the caret's line in view.
+    bool isMultiline() const { return multiline_; }
+    void setMultiline(bool on) { multiline_ = on; setNeedsDisplay(); }
     std::shared_ptr<UITextFieldDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<UITextFieldDelegate> d) { delegate_ = std::move(d); }
 
@@ -101,7 +109,8 @@ public:
     bool deleteBackward();
     // The clear button.
     bool clear();
-    // The return key: asks textFieldShouldReturn, then sends EditingDidEndOnExit.
+    // The return key: asks textFieldShouldReturn, then sends EditingDidEndOnExit; in a
+    // multi-line field it inserts a line break instead.
     bool returnKey();
     // Selects the whole text (while editing, with some text); false otherwise.
     bool selectAll();
@@ -114,8 +123,9 @@ public:
     Rect textRectForBounds(const Rect& bounds) const;
     // What is drawn: the text, or a bullet for each character of a secure entry.
     std::string displayedText() const;
-    // While editing: how far the text slides left to keep the caret in view (0 when it fits),
-    // and where the caret is drawn, in the field's bounds.
+    // While editing: how far the text slides left to keep the caret in view (0 when it fits;
+    // a multi-line field: how far it rises), and where the caret is drawn, in the field's
+    // bounds.
     double editingTextOffset() const;
     Rect caretRect() const;
     static constexpr double kCaretWidth = 2;
@@ -134,8 +144,10 @@ private:
     std::string placeholder_;
     UIFont font_ = UIFont::systemFontOfSize(17);
     UIColor textColor_ = UIColor::blackColor();
+    UIColor placeholderColor_ = UIColor::colorWithWhite(0.7, 1);
     NSTextAlignment alignment_ = NSTextAlignment::Left;
     bool secure_ = false;
+    bool multiline_ = false;
     UIKeyboardType keyboardType_ = UIKeyboardType::Default;
     UIReturnKeyType returnKeyType_ = UIReturnKeyType::Default;
     UITextFieldViewMode clearButtonMode_ = UITextFieldViewMode::Never;

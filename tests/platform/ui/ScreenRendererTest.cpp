@@ -21,6 +21,7 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/UiTestSupport.h"
@@ -427,6 +428,49 @@ TEST_F(ScreenRendererTest, AnEditingFieldKeepsTheCaretAndTheTypedEndInView) {
         }
     EXPECT_GE(leftmostGrey, int((start.origin.x + start.size.width + 1) * 2));
     EXPECT_LT(leftmostGrey, int((start.origin.x + start.size.width) * 2) + 20);
+    window->setHidden(true);
+}
+
+// A multi-line field (a text view) wraps its placeholder and its text from the top instead of
+// cutting them; the return key starts a new line with the caret at its start, and a text
+// taller than the field rises while editing so that the caret's line stays in view.
+TEST_F(ScreenRendererTest, AMultiLineFieldWrapsFromTheTopAndKeepsTheCaretsLineInView) {
+    auto window = std::make_shared<UIWindow>(makeRect(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    auto field = std::make_shared<UITextField>(makeRect(0, 0, 120, 80));
+    field->setMultiline(true);
+    field->setFont(UIFont::systemFontOfSize(15));
+    window->addSubview(field);
+    const double line = std::ceil(TextLayout::lineHeight(field->font()));
+    const Rect box = field->textRectForBounds(field->bounds());
+    field->setPlaceholder("发现攻略有误或有更好的推荐？赶快告诉我们吧");
+    const Ink placeholder = inkOf(draw(*field));
+    ASSERT_FALSE(placeholder.empty());
+    EXPECT_GE(placeholder.top, int(box.origin.y)) << "from the top of the box";
+    EXPECT_LT(placeholder.top, int(box.origin.y + line / 2));
+    EXPECT_GT(placeholder.bottom, int(box.origin.y + line * 1.5)) << "on more than one line";
+
+    int ended = 0;
+    field->addTarget(WeakReference(), [&ended](const std::shared_ptr<UIControl>&, UIControlEvents) { ++ended; },
+                     UIControlEventEditingDidEndOnExit);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_TRUE(field->insertText("ab"));
+    const Rect first = field->caretRect();
+    ASSERT_TRUE(field->returnKey());
+    EXPECT_EQ(field->text(), "ab\n");
+    EXPECT_EQ(ended, 0) << "the return key stays in the field";
+    const Rect second = field->caretRect();
+    EXPECT_EQ(second.origin.x, box.origin.x);
+    EXPECT_NEAR(second.origin.y, first.origin.y + line, 2);
+
+    // Six lines in a field of three: the text rises, the caret stays on the last line shown.
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(field->insertText(i < 4 ? "cd\n" : "ef"));
+    EXPECT_GT(field->editingTextOffset(), 0);
+    const Rect caret = field->caretRect();
+    EXPECT_GE(caret.origin.y, box.origin.y);
+    EXPECT_LE(caret.origin.y + caret.size.height, box.origin.y + box.size.height + 1e-9);
+    const RenderedImage tall = draw(*field);
+    EXPECT_PIXEL(tall, int(caret.origin.x + 1), int(caret.origin.y + caret.size.height / 2), 0xFF1E7CF2, 2);
     window->setHidden(true);
 }
 
