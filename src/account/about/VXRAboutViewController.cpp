@@ -18,8 +18,12 @@
 namespace orv::account {
 
 namespace {
+// The icon clears the navigation bar, which the screen's view lies under; the application's
+// name goes under the icon, then the version pair and the buttons.
+constexpr double kIconY = 88;
+constexpr double kNameY = 196;
 constexpr double kPairGap = 10;
-constexpr double kPairY = 170;
+constexpr double kPairY = 234;
 }  // namespace
 
 VXRAboutViewController::VXRAboutViewController() { setTitle("关  于"); }
@@ -28,7 +32,7 @@ std::shared_ptr<orv::UIButton> VXRAboutViewController::makeButton(const std::str
                                                                   void (VXRAboutViewController::*action)()) {
     auto& style = orv::views::VXRUIStyleConfig::sharedInstance();
     auto button = orv::UIButton::buttonWithType(orv::UIButtonType::Custom);
-    button->setFrame(orv::makeRect(40, y, 240, 40));
+    button->setFrame(orv::makeRect((view()->bounds().size.width - 240) / 2, y, 240, 40));
     button->setTitle(title, orv::UIControlStateNormal);
     button->setTitleColor(*style.colorFA9F00(), orv::UIControlStateNormal);
     button->titleLabel()->setFont(orv::UIFont::systemFontOfSize(15));
@@ -46,16 +50,21 @@ void VXRAboutViewController::viewDidLoad() {
     app::VXRBaseViewController::viewDidLoad();
     auto& style = orv::views::VXRUIStyleConfig::sharedInstance();
     iconButton_ = orv::UIButton::buttonWithType(orv::UIButtonType::Custom);
-    iconButton_->setFrame(orv::makeRect(110, 60, 100, 100));
+    const double width = view()->bounds().size.width;
+    iconButton_->setFrame(orv::makeRect((width - 100) / 2, kIconY, 100, 100));
     iconButton_->setImage(orv::UIImage::imageNamed("icon_about"), orv::UIControlStateNormal);
-    iconButton_->setTitle(std::string("Orvianta"), orv::UIControlStateNormal);
-    iconButton_->setTitleColor(*style.colorFA9F00(), orv::UIControlStateNormal);
-    iconButton_->titleLabel()->setFont(orv::UIFont::boldSystemFontOfSize(22));
     iconButton_->setAccessibilityLabel("应用图标");
     iconButton_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleLeftMargin | orv::UIViewAutoresizingFlexibleRightMargin);
     iconButton_->addTarget(std::static_pointer_cast<VXRAboutViewController>(shared_from_this()),
                            &VXRAboutViewController::iconClick, orv::UIControlEventTouchUpInside);
     view()->addSubview(iconButton_);
+    auto name = std::make_shared<orv::UILabel>(orv::makeRect(0, kNameY, width, 28));
+    name->setText("Orvianta");
+    name->setFont(orv::UIFont::boldSystemFontOfSize(22));
+    name->setTextColor(*style.colorFA9F00());
+    name->setTextAlignment(orv::NSTextAlignment::Center);
+    name->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth);
+    view()->addSubview(name);
 
     versionNamelabel_ = std::make_shared<orv::UILabel>();
     versionNamelabel_->setFont(orv::UIFont::systemFontOfSize(14));
@@ -68,9 +77,9 @@ void VXRAboutViewController::viewDidLoad() {
     view()->addSubview(versionNamelabel_);
     view()->addSubview(versionLabel_);
 
-    buttonFollowSinaWeibo_ = makeButton("关注新浪微博", 230, &VXRAboutViewController::sina);
-    buttonFollowTencentWeibo_ = makeButton("关注腾讯微博", 285, &VXRAboutViewController::weixin);
-    buttonWebSite_ = makeButton("访问Kestrova", 340, &VXRAboutViewController::openWebsite);
+    buttonFollowSinaWeibo_ = makeButton("关注新浪微博", 280, &VXRAboutViewController::sina);
+    buttonFollowTencentWeibo_ = makeButton("关注腾讯微博", 335, &VXRAboutViewController::weixin);
+    buttonWebSite_ = makeButton("访问Kestrova", 390, &VXRAboutViewController::openWebsite);
     updateversionName();
 }
 
