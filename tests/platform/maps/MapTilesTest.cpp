@@ -154,7 +154,9 @@ TEST_F(MapTilesTest, ABadTileIsNotKeptAndIsAskedForAgainOnlyAfterAWhile) {
         service_.setVerifySignature(test::kMapTilePath, false);
         EXPECT_FALSE(loader->tileImage(key));
         EXPECT_EQ(loader->fetchesStarted(), 1u);
-        RunLoop::main().advance(MapTileLoader::kRetryAfterSeconds);
+        // A hair past the pause: the virtual clock counts seconds in a double from the machine's
+        // uptime, where a difference of exactly the pause can come out a hair short.
+        RunLoop::main().advance(MapTileLoader::kRetryAfterSeconds + 1e-6);
         EXPECT_FALSE(loader->tileImage(key));
         EXPECT_EQ(loader->fetchesStarted(), 2u);
         ASSERT_TRUE(spin([&] { return loader->inFlight() == 0; }));
