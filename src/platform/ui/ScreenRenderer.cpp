@@ -869,6 +869,7 @@ private:
             appendBytes(out, field->isEditing());
             appendBytes(out, field->hasSelection());
             appendBytes(out, field->isMultiline());
+            appendRect(out, field->textRectForBounds(field->bounds()));  // a left view moves the text
         }
     }
 

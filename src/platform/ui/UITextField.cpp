@@ -28,6 +28,36 @@ void UITextField::setText(std::string text) {
     setNeedsDisplay();
 }
 
+void UITextField::setLeftView(std::shared_ptr<UIView> view) {
+    if (leftView_) leftView_->removeFromSuperview();
+    leftView_ = std::move(view);
+    if (leftView_) {
+        leftView_->setUserInteractionEnabled(false);  // a touch there is the field's
+        addSubview(leftView_);
+    }
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+bool UITextField::leftViewShown() const {
+    if (!leftView_) return false;
+    switch (leftViewMode_) {
+        case UITextFieldViewMode::Never: return false;
+        case UITextFieldViewMode::WhileEditing: return editing_;
+        case UITextFieldViewMode::UnlessEditing: return !editing_;
+        case UITextFieldViewMode::Always: return true;
+    }
+    return false;
+}
+
+void UITextField::layoutSubviews() {
+    UIControl::layoutSubviews();
+    if (!leftView_) return;
+    const Size size = leftView_->frame().size;
+    leftView_->setFrame(makeRect(0, (bounds().size.height - size.height) / 2, size.width, size.height));
+    leftView_->setHidden(!leftViewShown());
+}
+
 std::shared_ptr<UITextField> UITextField::currentEditingField() { return editingField().lock(); }
 
 bool UITextField::becomeFirstResponder() {
@@ -41,6 +71,7 @@ bool UITextField::becomeFirstResponder() {
     }
     editing_ = true;
     editingField() = self;
+    if (leftView_) setNeedsLayout();
     if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
     sendActionsForControlEvents(UIControlEventEditingDidBegin);
     NotificationCenter::defaultCenter().post(UITextFieldTextDidBeginEditingNotification, self);
@@ -56,6 +87,7 @@ bool UITextField::resign(bool force) {
     if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this) && !force) return false;
     editing_ = false;
     allSelected_ = false;
+    if (leftView_) setNeedsLayout();
     if (editingField().lock() == self) editingField().reset();
     if (auto d = delegate()) d->textFieldDidEndEditing(*this);
     sendActionsForControlEvents(UIControlEventEditingDidEnd);
@@ -133,13 +165,20 @@ NSRange UITextField::selectedRange() const {
 Rect UITextField::textRectForBounds(const Rect& b) const {
     // A text view's text keeps off its edges, as the phone's does.
     if (multiline_) return rectInset(b, 5, 8);
+    Rect r = b;
     switch (borderStyle_) {
-        case UITextBorderStyle::None: return b;
+        case UITextBorderStyle::None: break;
         case UITextBorderStyle::Line:
-        case UITextBorderStyle::Bezel: return rectInset(b, 4, 0);
-        case UITextBorderStyle::RoundedRect: return rectInset(b, 7, 0);
+        case UITextBorderStyle::Bezel: r = rectInset(b, 4, 0); break;
+        case UITextBorderStyle::RoundedRect: r = rectInset(b, 7, 0); break;
     }
-    return b;
+    if (leftViewShown()) {
+        // The text starts after the left view (which stands at the field's own edge).
+        const double used = std::max(0.0, leftView_->frame().size.width - (r.origin.x - b.origin.x));
+        r.origin.x += used;
+        r.size.width = std::max(0.0, r.size.width - used);
+    }
+    return r;
 }
 
 std::string UITextField::displayedText() const {

@@ -81,6 +81,13 @@ public:
     void setKeyboardType(UIKeyboardType t) { keyboardType_ = t; }
     UIReturnKeyType returnKeyType() const { return returnKeyType_; }
     void setReturnKeyType(UIReturnKeyType t) { returnKeyType_ = t; }
+    // A view at the field's left edge (a padding or an icon), shown as its mode says: the
+    // text starts after it. The field places it, centred on its height, and takes the
+    // touches that land on it.
+    const std::shared_ptr<UIView>& leftView() const { return leftView_; }
+    void setLeftView(std::shared_ptr<UIView> view);
+    UITextFieldViewMode leftViewMode() const { return leftViewMode_; }
+    void setLeftViewMode(UITextFieldViewMode m) { leftViewMode_ = m; setNeedsLayout(); }
     UITextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
     void setClearButtonMode(UITextFieldViewMode m) { clearButtonMode_ = m; }
     UITextBorderStyle borderStyle() const { return borderStyle_; }
@@ -130,6 +137,8 @@ public:
     Rect caretRect() const;
     static constexpr double kCaretWidth = 2;
 
+    void layoutSubviews() override;
+
     // A tap on the field starts editing.
     void endTracking(const Point& point) override;
     // A field taken off the screen (its screen covered by a pushed one, say) stops editing, so
@@ -151,6 +160,9 @@ private:
     UIKeyboardType keyboardType_ = UIKeyboardType::Default;
     UIReturnKeyType returnKeyType_ = UIReturnKeyType::Default;
     UITextFieldViewMode clearButtonMode_ = UITextFieldViewMode::Never;
+    std::shared_ptr<UIView> leftView_;
+    UITextFieldViewMode leftViewMode_ = UITextFieldViewMode::Never;
+    bool leftViewShown() const;
     UITextBorderStyle borderStyle_ = UITextBorderStyle::None;
     std::weak_ptr<UITextFieldDelegate> delegate_;
     bool editing_ = false;

@@ -72,6 +72,9 @@ std::shared_ptr<orv::UITextField> field(double y, const std::string& placeholder
     f->setPlaceholder(placeholder);
     f->setSecureTextEntry(secure);
     f->setBackgroundColor(orv::UIColor::colorWithRGB(0xF4F4F4));
+    // The text keeps off the edge of the grey box.
+    f->setLeftView(std::make_shared<orv::UIView>(orv::makeRect(0, 0, 10, 40)));
+    f->setLeftViewMode(orv::UITextFieldViewMode::Always);
     return f;
 }
 

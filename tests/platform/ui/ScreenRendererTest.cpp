@@ -16,12 +16,13 @@
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/DeviceInput.h"
 #include "platform/ui/ImageSurfaces.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
-#include "platform/ui/TextLayout.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/UiTestSupport.h"
@@ -471,6 +472,29 @@ TEST_F(ScreenRendererTest, AMultiLineFieldWrapsFromTheTopAndKeepsTheCaretsLineIn
     EXPECT_LE(caret.origin.y + caret.size.height, box.origin.y + box.size.height + 1e-9);
     const RenderedImage tall = draw(*field);
     EXPECT_PIXEL(tall, int(caret.origin.x + 1), int(caret.origin.y + caret.size.height / 2), 0xFF1E7CF2, 2);
+    window->setHidden(true);
+}
+
+// A left view pushes the text right while its mode shows it, and a tap on it edits the field.
+TEST_F(ScreenRendererTest, AFieldsLeftViewPushesItsTextAndPassesTapsOn) {
+    auto window = std::make_shared<UIWindow>(makeRect(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    auto field = std::make_shared<UITextField>(makeRect(20, 20, 200, 40));
+    field->setPlaceholder("邮箱");
+    window->addSubview(field);
+    const int plainLeft = inkOf(draw(*field)).left;
+    EXPECT_LT(plainLeft, 3);
+    field->setLeftView(std::make_shared<UIView>(makeRect(0, 0, 10, 40)));
+    field->setLeftViewMode(UITextFieldViewMode::WhileEditing);
+    field->layoutIfNeeded();
+    EXPECT_EQ(field->textRectForBounds(field->bounds()).origin.x, 0) << "not editing: not shown";
+    field->setLeftViewMode(UITextFieldViewMode::Always);
+    field->layoutIfNeeded();
+    EXPECT_EQ(field->textRectForBounds(field->bounds()).origin.x, 10);
+    EXPECT_GE(inkOf(draw(*field)).left, plainLeft + 10);
+    ASSERT_TRUE(DeviceInput::tapAt(Point{25, 40}));
+    EXPECT_TRUE(field->isEditing());
+    field->resignFirstResponder();
     window->setHidden(true);
 }
 
