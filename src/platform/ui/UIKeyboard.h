@@ -10,7 +10,6 @@
 // type into the field that edits (letters, the space bar, delete and the return key).
 //
 // Thread-safety: main thread only.
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,8 +52,8 @@ public:
     // Whether the keyboard shows and covers the point of the screen.
     static bool covers(const Point& screenPoint);
     // A finger landing on the keyboard: the key under it acts on the field that edits (a key
-    // takes the half of each gap next to it; the panel's edges beyond do nothing). False when the keyboard does not cover the point, so that the
-    // touch goes to the views there.
+    // takes the half of each gap next to it; the panel's edges beyond do nothing). False when
+    // the keyboard does not cover the point, so that the touch goes to the views there.
     static bool pressAt(const Point& screenPoint);
 
     // Called by the text inputs as they become and stop being first responder.

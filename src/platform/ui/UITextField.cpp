@@ -189,12 +189,19 @@ std::string UITextField::displayedText() const {
     return out;
 }
 
+Point UITextField::endOfWrappedText(const Rect& box) const {
+    return text_.empty() ? Point{0, 0} : TextLayout::endOfText(displayedText(), font_, box.size.width - kCaretWidth);
+}
+
+double UITextField::riseToShow(const Point& end, const Rect& box) const {
+    return std::max(0.0, end.y + std::ceil(TextLayout::lineHeight(font_)) - box.size.height);
+}
+
 double UITextField::editingTextOffset() const {
     if (text_.empty()) return 0;
     if (multiline_) {
         const Rect box = textRectForBounds(bounds());
-        const Point end = TextLayout::endOfText(displayedText(), font_, box.size.width - kCaretWidth);
-        return std::max(0.0, end.y + std::ceil(TextLayout::lineHeight(font_)) - box.size.height);
+        return riseToShow(endOfWrappedText(box), box);
     }
     const double room = textRectForBounds(bounds()).size.width - kCaretWidth;
     const double width = TextLayout::measure(displayedText(), font_, 0, 1).size.width;
@@ -205,11 +212,10 @@ Rect UITextField::caretRect() const {
     const Rect box = textRectForBounds(bounds());
     if (multiline_) {
         // After the last character of the wrapped text, on its line (left aligned).
-        const Point end = text_.empty() ? Point{0, 0}
-                                        : TextLayout::endOfText(displayedText(), font_, box.size.width - kCaretWidth);
+        const Point end = endOfWrappedText(box);
         const double height = std::min(box.size.height, std::ceil(TextLayout::lineHeight(font_)));
         return makeRect(box.origin.x + std::min(end.x, box.size.width - kCaretWidth),
-                        box.origin.y + end.y - editingTextOffset(), kCaretWidth, height);
+                        box.origin.y + end.y - riseToShow(end, box), kCaretWidth, height);
     }
     const double room = box.size.width - kCaretWidth;
     const double width = text_.empty() ? 0 : TextLayout::measure(displayedText(), font_, 0, 1).size.width;

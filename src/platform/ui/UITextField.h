@@ -163,6 +163,10 @@ private:
     std::shared_ptr<UIView> leftView_;
     UITextFieldViewMode leftViewMode_ = UITextFieldViewMode::Never;
     bool leftViewShown() const;
+    // A multi-line field: where its wrapped text ends in `box` (the text rect), and how far
+    // the text rises for the line of that end to show.
+    Point endOfWrappedText(const Rect& box) const;
+    double riseToShow(const Point& end, const Rect& box) const;
     UITextBorderStyle borderStyle_ = UITextBorderStyle::None;
     std::weak_ptr<UITextFieldDelegate> delegate_;
     bool editing_ = false;
