@@ -20,7 +20,9 @@ namespace {
 void usage(FILE* out) {
     std::fprintf(out,
                  "usage: orvianta-service [--port N] [--no-verify]\n"
-                 "  --port N      listen on 127.0.0.1:N (default: a free port)\n"
+                 "  --port N      listen on 127.0.0.1:N (default: a free port); the guide\n"
+                 "                packages on N+1, so that they keep their addresses when\n"
+                 "                the service is started again\n"
                  "  --no-verify   accept requests without checking their signature\n");
 }
 
@@ -60,7 +62,9 @@ int main(int argc, char** argv) {
     orv::test::SampleService sample;
     sample.service.setVerifySignatures(verify);
     const orv::Bundle& bundle = orv::Bundle::mainBundle();
-    if (!sample.install(bundle))
+    // With a port given, the packages keep theirs across restarts too: a download that a
+    // stopped service broke off resumes from the address its guide list gave it.
+    if (!sample.install(bundle, port > 0 && port < 65535 ? port + 1 : 0))
         std::fprintf(stderr, "orvianta-service: the sample content cannot be read\n");
     if (verify && bundle.infoString(orv::info_keys::kConsumerKey).empty())
         std::fprintf(stderr, "orvianta-service: no client credentials in the bundle settings; "

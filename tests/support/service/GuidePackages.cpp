@@ -204,9 +204,9 @@ GuidePackages::~GuidePackages() {
     if (!folder_.empty()) removeItem(folder_);
 }
 
-std::shared_ptr<GuidePackages> GuidePackages::install(LocalService& service) {
+std::shared_ptr<GuidePackages> GuidePackages::install(LocalService& service, int filesPort) {
     auto packages = std::make_shared<GuidePackages>();
-    if (!packages->files_.start()) return nullptr;
+    if (!packages->files_.start(filesPort) && (filesPort == 0 || !packages->files_.start())) return nullptr;
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvianta-guides-XXXXXX";
     if (mkdtemp(pattern.data())) packages->folder_ = pattern;

@@ -43,8 +43,9 @@ struct GuidePackage {
 class GuidePackages {
 public:
     // Builds and serves the packages of the sample guides and ties them to `service`, and
-    // serves the online guide's pages on `service`. Null when the file server cannot start.
-    static std::shared_ptr<GuidePackages> install(LocalService& service);
+    // serves the online guide's pages on `service`. The packages are served on 127.0.0.1:
+    // filesPort, or a free port when that is 0 or taken. Null when the file server cannot start.
+    static std::shared_ptr<GuidePackages> install(LocalService& service, int filesPort = 0);
     // The package of one guide (its pages name the guide and its version).
     static GuidePackage buildPackage(const std::string& bookId, const std::string& title,
                                      const std::string& ver);

@@ -32,7 +32,7 @@ public:
     RangeFiles();
     ~RangeFiles();
 
-    bool start();  // 127.0.0.1, a free port
+    bool start(int port = 0);  // 127.0.0.1:port (0: a free port)
     void stop();   // lets stalled replies go
     int port() const;
     std::string url(const std::string& name) const;  // http://127.0.0.1:<port>/files/<name>

@@ -17,7 +17,7 @@
 
 namespace orv::test {
 
-bool SampleService::install(const Bundle& bundle) {
+bool SampleService::install(const Bundle& bundle, int filesPort) {
     namespace keys = info_keys;
     const std::string consumerKey = bundle.infoString(keys::kConsumerKey);
     const std::string defaultToken = bundle.infoString(keys::kDefaultToken);
@@ -32,7 +32,7 @@ bool SampleService::install(const Bundle& bundle) {
     installDestinationFixtures(service);
     installMapFixtures(service);
     installPlaceListFixtures(service);
-    guidePackages = GuidePackages::install(service);
+    guidePackages = GuidePackages::install(service, filesPort);
     messages = MessageFixtures::install(service);
     installAccountFixtures(service, messages);
     // The patch check answers "no patch" until someone offers an archive.

@@ -28,8 +28,9 @@ struct SampleService {
     // Installs the sample content with the credentials of `bundle` (another one than the
     // application's lets a benchmark keep the application's untouched). False when the
     // content cannot be read. Missing credentials are installed as none: every signed request
-    // is then refused.
-    bool install(const Bundle& bundle = Bundle::mainBundle());
+    // is then refused. The guide packages are served on 127.0.0.1:filesPort (0, or that port
+    // taken: a free one).
+    bool install(const Bundle& bundle = Bundle::mainBundle(), int filesPort = 0);
     // install(), then listen on 127.0.0.1:port (0: a free port); false when either fails.
     bool start(const Bundle& bundle = Bundle::mainBundle(), int port = 0);
     std::string baseUrl() const { return service.baseUrl(); }
