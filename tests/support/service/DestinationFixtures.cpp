@@ -67,6 +67,17 @@ Json japan() {
     };
 }
 
+// A sample destination as served: pictures on the service, and tiles that lead to pages of the
+// site leading to the service's own pages.
+Json served(const LocalService& service, Json item) {
+    applyImageUrls(service, item);
+    for (const char* key : {"modules_poi", "modules_else", "modules_mdd"})
+        for (Json& tile : item[key])
+            if (tile["url"].get<std::string>().rfind("/", 0) == 0)
+                tile["url"] = service.url(tile["url"].get<std::string>());
+    return item;
+}
+
 }  // namespace
 
 Json sampleDestinations() { return Json::array({beijing(), japan()}); }
@@ -79,29 +90,43 @@ void installDestinationFixtures(LocalService& service) {
     // Other requests of the path (searches, lists) go to the handler installed before, if any.
     ServiceHandler before = service.handlerFor("", path);
     service.on("", path, [&service, path, before](const ServiceRequest& request, ServiceReply& reply) {
+        const Json all = sampleDestinations();
         if (request.param("type") == "7") {
-            const Json all = sampleDestinations();
             Json found = Json::array();
             std::string ids = request.param("ids") + ",";
             for (size_t from = 0, comma; (comma = ids.find(',', from)) != std::string::npos; from = comma + 1) {
                 const std::string id = ids.substr(from, comma - from);
                 for (const Json& item : all)
-                    if (item["id"] == id) found.push_back(item);
+                    if (item["id"] == id) found.push_back(served(service, item));
             }
             if (!found.empty()) {
-                applyImageUrls(service, found);
-                // Tiles that lead to pages of the site lead to the service's own pages.
-                for (Json& item : found)
-                    for (const char* key : {"modules_poi", "modules_else", "modules_mdd"})
-                        for (Json& tile : item[key])
-                            if (tile["url"].get<std::string>().rfind("/", 0) == 0)
-                                tile["url"] = service.url(tile["url"].get<std::string>());
                 reply.body = Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", found}}}}.dump();
                 return;
             }
         }
-        if (before) return before(request, reply);
-        answerContentList(service, path, request, reply);
+        if (before)
+            before(request, reply);
+        else
+            answerContentList(service, path, request, reply);
+        // A destination is the same in every list as on its own (the client keeps one copy of
+        // it by id): the lists' entries of the sample destinations become the whole
+        // destinations, with what the list adds (the favourite state).
+        Json answer = Json::parse(reply.body, nullptr, false);
+        if (!answer.is_object() || !answer.contains("data") || !answer["data"].is_object() ||
+            !answer["data"].contains("list") || !answer["data"]["list"].is_array())
+            return;
+        bool replaced = false;
+        for (Json& entry : answer["data"]["list"]) {
+            for (const Json& item : all) {
+                if (!entry.is_object() || !entry.contains("id") || entry["id"] != item["id"]) continue;
+                Json whole = served(service, item);
+                for (auto field = entry.begin(); field != entry.end(); ++field)
+                    if (!whole.contains(field.key())) whole[field.key()] = field.value();
+                entry = std::move(whole);
+                replaced = true;
+            }
+        }
+        if (replaced) reply.body = answer.dump();
     });
 }
 
