@@ -6,6 +6,8 @@
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
+#include "platform/ui/UIGraphics.h"
+#include "platform/ui/UIImage.h"
 
 namespace orv {
 
@@ -13,11 +15,31 @@ namespace {
 
 // The land colour under tiles that have not come yet.
 const UIColor kMapBackground = UIColor::colorWithRGB(0xEEEAE2);
+// The lines of the grid that a tile shows until its picture comes, or while it cannot come
+// (no service): a blank map would read as empty land.
+const UIColor kPendingGridLine = UIColor::colorWithRGB(0xDAD5CB);
+constexpr int kPendingGridCells = 8;  // lines across a tile
 constexpr double kPanSlop = 6;  // points a finger moves before the map pans
 constexpr double kCalloutHeight = 44;
 constexpr double kCalloutPadding = 12;
 
 double wrap01(double x) { return x - std::floor(x); }
+
+// The picture of a tile not loaded: the map's colour with a grid, made once.
+const std::shared_ptr<UIImage>& pendingTileImage() {
+    static const std::shared_ptr<UIImage> image = [] {
+        const double side = MKMapView::kTileSize;
+        UIGraphicsImageContext context(Size{side, side}, true, 1);
+        context.fillRect(makeRect(0, 0, side, side), kMapBackground);
+        const double step = side / kPendingGridCells;
+        for (int i = 0; i < kPendingGridCells; ++i) {
+            context.fillRect(makeRect(0, i * step, side, 1), kPendingGridLine);
+            context.fillRect(makeRect(i * step, 0, 1, side), kPendingGridLine);
+        }
+        return context.image();
+    }();
+    return image;
+}
 
 // The map point's latitude range kept on the square.
 MKMapPoint clampPoint(MKMapPoint p) {
@@ -257,10 +279,11 @@ void MKMapView::placeTiles() {
                 tileLayer_->addSubview(view);
             }
             view->setFrame(frame);
-            if (!view->image()) {
-                view->setImage(loader ? loader->tileImage(key, [weak](const MapTileKey& k, const std::shared_ptr<UIImage>& image) {
+            if (!view->image() || view->image() == pendingTileImage()) {
+                auto image = loader ? loader->tileImage(key, [weak](const MapTileKey& k, const std::shared_ptr<UIImage>& image) {
                     if (auto map = weak.lock()) map->tileLoaded(k, image);
-                }) : nullptr);
+                }) : nullptr;
+                view->setImage(image ? image : pendingTileImage());
             }
             kept.emplace(slot, std::move(view));
         }
@@ -278,7 +301,9 @@ void MKMapView::tileLoaded(const MapTileKey& key, const std::shared_ptr<UIImage>
 }
 
 size_t MKMapView::loadedTileViewCount() const {
-    return static_cast<size_t>(std::count_if(tiles_.begin(), tiles_.end(), [](const auto& t) { return t.second->image() != nullptr; }));
+    return static_cast<size_t>(std::count_if(tiles_.begin(), tiles_.end(), [](const auto& t) {
+        return t.second->image() && t.second->image() != pendingTileImage();
+    }));
 }
 
 std::string MKMapView::textShown() const {

@@ -57,6 +57,15 @@ protected:
         auto image = renderView(map, 1);
         return image ? image->rgbAt(100, 100) : 0;
     }
+    // Whether a row across the map crosses the grid of tiles not loaded: pixels darker than
+    // both the map's own colour and the service's land.
+    static bool showsGrid(const MKMapView& map) {
+        auto image = renderView(map, 1);
+        if (!image) return false;
+        for (int32_t x = 0; x < image->width; ++x)
+            if (RenderedImage::redOf(image->pixel(x, 100)) < 0xE6) return true;
+        return false;
+    }
     test::LocalService service_;
 };
 
@@ -84,8 +93,10 @@ TEST_F(MapTilesTest, TilesComeFromTheServiceOnceAndThenFromDisk) {
     auto map = landMap(loader);
     ASSERT_GT(map->tileViewCount(), 0u);
     EXPECT_EQ(centrePixel(*map), kNoTileYet);
+    EXPECT_TRUE(showsGrid(*map));
     ASSERT_TRUE(spin([&] { return map->loadedTileViewCount() == map->tileViewCount(); }));
     EXPECT_EQ(centrePixel(*map), kLand);
+    EXPECT_FALSE(showsGrid(*map));
     const size_t fetched = service_.requestCount(test::kMapTilePath);
     EXPECT_EQ(fetched, loader->fetchesStarted());
     EXPECT_EQ(fetched, map->tileViewCount());
@@ -107,6 +118,13 @@ TEST_F(MapTilesTest, TilesComeFromTheServiceOnceAndThenFromDisk) {
     EXPECT_EQ(second->fetchesStarted(), 0u);
     EXPECT_EQ(centrePixel(*again), kLand);
     EXPECT_TRUE(second->cachedTileImage(centre));
+
+    // Tiles that cannot come keep the grid: the map does not pass for empty land.
+    auto none = std::make_shared<MapTileLoader>(tileTemplate(), joinPath(Sandbox::cachesDirectory(), "none"));
+    auto offline = landMap(none);
+    ASSERT_TRUE(spin([&] { return none->fetchesStarted() > 0 && none->inFlight() == 0; }));
+    EXPECT_EQ(offline->loadedTileViewCount(), 0u);
+    EXPECT_TRUE(showsGrid(*offline));
 }
 
 TEST_F(MapTilesTest, ABadTileIsNotKeptAndIsAskedForAgainOnlyAfterAWhile) {
