@@ -3,7 +3,7 @@
 into resources/ as 2x PNG files.
 
 The icons are plain geometric glyphs (a person, a star, a magnifier, three dots; a chevron and a
-check mark; the reader's catalog and error-report icons, the rows' arrow; the guide rows' arrow, pause bars, check mark and empty book), drawn 25 points square at scale 2 (50 x 50 pixels): the tab icons grey for a tab
+check mark; the reader's catalog and error-report icons, the rows' arrow; the guide rows' arrow, pause bars, check mark; the empty list's book, 80 points square), drawn 25 points square at scale 2 (50 x 50 pixels): the tab icons grey for a tab
 at rest and the accent colour for the selected tab, the bar icons in the bar's grey. The output is deterministic, so running the script again changes no file unless
 the drawing here changes.
 
@@ -121,6 +121,7 @@ GUIDE_GLYPHS = {
     "icon_cell_finish": union(segment(13, 26, 21, 34, 2.5), segment(21, 34, 37, 17, 2.5)),
 }
 EMPTY_COLOUR = (0xB0, 0xB0, 0xB0)
+EMPTY_SIZE = 160     # pixels: the picture of an empty list is 80 points square, as the others
 EMPTY_GLYPHS = {
     "none_down_book": union(polygon([(10, 8), (38, 8), (38, 42), (10, 42)]),
                             segment(14, 46, 40, 46, 1.5), segment(40, 12, 40, 46, 1.5)),
@@ -164,7 +165,13 @@ def png(rows, colour):
         for c in row:
             raw.extend(colour)
             raw.append(round(c * 255))
-    return png_bytes(SIZE, SIZE, raw)
+    return png_bytes(len(rows[0]), len(rows), raw)
+
+
+def scaled(shape, size):
+    """The shape, drawn on SIZE pixels, stretched to fill size pixels."""
+    factor = SIZE / size
+    return lambda x, y: shape(x * factor, y * factor)
 
 
 def main():
@@ -178,12 +185,12 @@ def main():
             with open(path, "wb") as f:
                 f.write(png(rows, colour))
             print(os.path.normpath(path))
-    for glyphs, colour in ((BAR_GLYPHS, BAR_COLOUR), (GUIDE_GLYPHS, GUIDE_COLOUR),
-                           (EMPTY_GLYPHS, EMPTY_COLOUR)):
+    for glyphs, colour, size in ((BAR_GLYPHS, BAR_COLOUR, SIZE), (GUIDE_GLYPHS, GUIDE_COLOUR, SIZE),
+                                 (EMPTY_GLYPHS, EMPTY_COLOUR, EMPTY_SIZE)):
         for name, shape in glyphs.items():
             path = os.path.join(out, "%s@2x.png" % name)
             with open(path, "wb") as f:
-                f.write(png(coverage(shape), colour))
+                f.write(png(coverage(scaled(shape, size), size, size), colour))
             print(os.path.normpath(path))
 
 
