@@ -25,8 +25,10 @@
 #include "store/models/ListModels.h"
 #include "views/UIImageViewURLWithAnimation.h"
 #include "views/UILabelAdditions.h"
+#include "views/UIViewAdditions.h"
 #include "views/UIViewControllerBarButtonItem.h"
 #include "views/ValueAdditions.h"
+#include "views/VXRLoadingView.h"
 #include "views/VXRTableStateCells.h"
 
 namespace orv::discovery {
@@ -36,6 +38,7 @@ namespace {
 constexpr uint32_t kDailyOrangeRGB = 0xF39C11;
 constexpr double kPanelAnimation = 0.3;
 constexpr const char* kMore = "更多游记";
+constexpr const char* kRefreshFailedTip = "失败了,网络不给力啊!";
 constexpr const char* kShadowImage = "travelnote_daily_button_more_shadow.png";
 
 std::shared_ptr<store::ListTravelNoteModel> notesModel() { return store::ListTravelNoteModel::managedModelInstance(); }
@@ -311,6 +314,7 @@ void VXRTravelNoteDailyController::viewDidLoad() {
     first->setAccessibilityLabel("当日游记");
     first->addTarget(self, &VXRTravelNoteDailyController::buttonFirstTravelNoteClicked, orv::UIControlEventTouchUpInside);
     view()->addSubview(first);
+    firstNoteButton_ = first;
     auto pan = std::make_shared<orv::UIPanGestureRecognizer>();
     pan->addTarget(self, &VXRTravelNoteDailyController::handleGesture);
     orv::addGestureRecognizer(*view(), pan);
@@ -387,13 +391,31 @@ void VXRTravelNoteDailyController::loadData() {
 
 void VXRTravelNoteDailyController::adapterDidFinishRequest(views::VXRModel2TableViewAdapter&, int32_t requestType,
                                                            const orv::ErrorPtr& error) {
-    if (requestType != 0 || error) return;
+    if (requestType != 0) return;
+    auto daily = dailyView();
+    if (error) {
+        if (daily && !daily->item()) showDailyFailure();
+        return;
+    }
+    if (auto first = firstNoteButton()) views::removeSubErrorButton(*first);
     // The adapter has not taken the new page yet: the model holds it already.
     auto model = notesModel();
-    auto daily = dailyView();
     if (!model || !daily) return;
     const auto items = model->listModelItemForDataId(model->dataIdOfRecommend());
     daily->setItem(items.empty() ? nullptr : std::dynamic_pointer_cast<store::TravelNoteItem>(items.front()));
+}
+
+void VXRTravelNoteDailyController::showDailyFailure() {
+    auto first = firstNoteButton();
+    if (!first) return;
+    views::showTip(*view(), kRefreshFailedTip);
+    std::weak_ptr<VXRTravelNoteDailyController> weak = std::static_pointer_cast<VXRTravelNoteDailyController>(shared_from_this());
+    views::addSubErrorButtonWithBlock(*first, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto button = self->firstNoteButton()) views::removeSubErrorButton(*button);
+        if (self->tableAdapter_) self->tableAdapter_->requestRefresh();
+    });
 }
 
 bool VXRTravelNoteDailyController::isExpand() const {

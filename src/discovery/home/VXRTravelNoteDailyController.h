@@ -145,6 +145,8 @@ public:
     }
 
     std::shared_ptr<TravelNoteDailyView> dailyView() const { return dailyView_.lock(); }
+    // The button over the note of the day (it opens the note).
+    std::shared_ptr<orv::UIButton> firstNoteButton() const { return firstNoteButton_.lock(); }
     const std::shared_ptr<VXRDailyTravelNoteTableAdapter>& tableAdapter() const { return tableAdapter_; }
     std::shared_ptr<orv::UITableView> tableView() const { return tableView_.lock(); }
     std::shared_ptr<orv::UIView> bottomView() const { return bottomView_.lock(); }
@@ -156,11 +158,15 @@ public:
 private:
     void createBottomView();
     static double screenHeight();
+    // Without a note of the day a failed refresh would leave a blank card: it is said there,
+    // and a tap there asks again.
+    void showDailyFailure();
 
     int32_t offsetY_ = views::VXRModel2TableViewAdapter::kNoOffset;
     orv::Point pointBegan_{};
     orv::Point pointOrigin_{};
     std::weak_ptr<TravelNoteDailyView> dailyView_;
+    std::weak_ptr<orv::UIButton> firstNoteButton_;
     std::shared_ptr<VXRDailyTravelNoteTableAdapter> tableAdapter_;
     std::weak_ptr<orv::UITableView> tableView_;
     std::weak_ptr<orv::UIView> bottomView_;

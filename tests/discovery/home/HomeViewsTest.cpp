@@ -16,6 +16,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableView.h"
 #include "store/items/TravelNoteItem.h"
+#include "views/VXRLoadingView.h"
 
 namespace hometest {
 namespace {
@@ -78,6 +79,31 @@ TEST_F(DailyNotes, TheNoteOfTheDayIsTheFirstRecommendedNote) {
     auto row = std::dynamic_pointer_cast<DailyTravelNoteCell>(table->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->item()->id(), screen->dailyView()->item()->id()) << "the first row is the note of the day";
+}
+
+// Without a note of the day a failed refresh says so on the card, and a tap there asks again.
+TEST_F(HomeFixture, AFailedDailyNoteShowsItsFailureAndATapAsksAgain) {
+    const std::string path = "/nb/orvianta/travelnote.php";
+    service.setStatus(path, 500);
+    auto screen = std::make_shared<VXRTravelNoteDailyController>();
+    showInNavigation(std::make_shared<orv::app::VXRBaseViewController>());
+    nav->pushViewController(screen, false);
+    auto first = screen->firstNoteButton();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(until([&] { return orv::views::errReloadButton(*first) != nullptr; }));
+    EXPECT_FALSE(screen->dailyView()->item());
+    bool told = false;
+    for (const auto& sub : screen->view()->subviews())
+        if (auto label = std::dynamic_pointer_cast<orv::UILabel>(sub)) told = told || label->text() == "失败了,网络不给力啊!";
+    EXPECT_TRUE(told);
+
+    service.clearBehaviours(path);
+    const size_t before = requests(path);
+    orv::views::errReloadButton(*first)->simulateTap();
+    EXPECT_FALSE(orv::views::errReloadButton(*first));
+    ASSERT_TRUE(until([&] { return screen->dailyView()->item() != nullptr; }));
+    EXPECT_EQ(requests(path), before + 1);
+    EXPECT_FALSE(orv::views::errReloadButton(*first));
 }
 
 TEST_F(DailyNotes, ThePanelFollowsThePanAndTheVelocityAtTheReleaseDecides) {
