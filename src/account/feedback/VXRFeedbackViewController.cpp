@@ -145,6 +145,7 @@ void VXRFeedbackViewController::viewDidLoad() {
     inputField_->setPlaceholder("写下您的意见或建议");
     inputField_->setFont(orv::UIFont::systemFontOfSize(14));
     inputField_->setAccessibilityLabel("反馈内容");
+    inputField_->setReturnKeyType(orv::UIReturnKeyType::Send);  // the return key sends
     inputField_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth);
     inputField_->setDelegate(std::static_pointer_cast<orv::UITextFieldDelegate>(self));
     inputView_->addSubview(inputField_);

@@ -127,6 +127,9 @@ void VXRLoginViewController::viewDidLoad() {
         if (auto screen = weak.lock()) screen->passwordBgClicked();
     });
     for (const auto& field : {accountInpput_, passwordInput_}) field->setDelegate(me);
+    // The return key moves on to the password, whose return key signs in.
+    accountInpput_->setReturnKeyType(orv::UIReturnKeyType::Next);
+    passwordInput_->setReturnKeyType(orv::UIReturnKeyType::Go);
     buttonReg_ = makeButton(orv::makeRect(20, 125, 135, 40), "注册", orv::UIColor::colorWithRGB(0xB4B4B4));
     loginBtn_ = makeButton(orv::makeRect(165, 125, 135, 40), "登录", kAccent);
     loginBtn_->setAccessibilityLabel("确认登录");  // the switch at the top says "登录" too
@@ -275,6 +278,10 @@ void VXRRegisterViewController::viewDidLoad() {
     accountInput_ = makeField(*view(), orv::makeRect(20, 70, 280, 40), "邮箱", false);
     passwordInput_ = makeField(*view(), orv::makeRect(20, 120, 280, 40), "设置密码", true);
     for (const auto& field : {nickNameInput_, accountInput_, passwordInput_}) field->setDelegate(me);
+    // The return key moves on field by field; the last one's registers.
+    nickNameInput_->setReturnKeyType(orv::UIReturnKeyType::Next);
+    accountInput_->setReturnKeyType(orv::UIReturnKeyType::Next);
+    passwordInput_->setReturnKeyType(orv::UIReturnKeyType::Join);
     registerBtn_ = makeButton(orv::makeRect(20, 175, 280, 40), "注册", kAccent);
     registerBtn_->addTarget(me, &VXRRegisterViewController::registerClicked, orv::UIControlEventTouchUpInside);
     view()->addSubview(registerBtn_);

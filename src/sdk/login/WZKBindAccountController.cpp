@@ -219,6 +219,9 @@ void WZKInitUserInfoViewController::viewDidLoad() {
     view()->addSubview(logoImageView_);
     nickNameInput_ = field(160, "昵称", false);
     emailAccountInput_ = field(210, "邮箱", false);
+    // The return key moves on to the e-mail, whose return key confirms.
+    nickNameInput_->setReturnKeyType(orv::UIReturnKeyType::Next);
+    emailAccountInput_->setReturnKeyType(orv::UIReturnKeyType::Done);
     for (const auto& f : {nickNameInput_, emailAccountInput_}) {
         f->setDelegate(me);
         view()->addSubview(f);
@@ -364,10 +367,12 @@ void WZKValidateAccountPassController::viewDidLoad() {
     passwordSegmentContentView_ = std::make_shared<orv::UIView>(orv::makeRect(0, 110, 320, 120));
     passwordSegmentContentView_->addSubview(label(0, emailAccount_));
     passwordInput_ = field(34, "密码", true);
+    passwordInput_->setReturnKeyType(orv::UIReturnKeyType::Done);  // the return key confirms
     passwordSegmentContentView_->addSubview(passwordInput_);
     mailBoxSegmentContentView_ = std::make_shared<orv::UIView>(orv::makeRect(0, 110, 320, 120));
     mailBoxSegmentContentView_->addSubview(label(0, emailAccount_));
     captchaInput_ = field(34, "验证码", false);
+    captchaInput_->setReturnKeyType(orv::UIReturnKeyType::Done);
     captchaInput_->setFrame(orv::makeRect(20, 34, 170, 40));
     mailBoxSegmentContentView_->addSubview(captchaInput_);
     resendCaptcha_ = orv::UIButton::buttonWithType(orv::UIButtonType::Custom);

@@ -7,6 +7,7 @@
 #include "app/click/VXRClickTrigger.h"
 #include "account/login/AccountScreensFixture.h"
 #include "platform/ui/DeviceInput.h"
+#include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UITextField.h"
 #include "support/service/LoginFixtures.h"
@@ -60,7 +61,7 @@ TEST_F(LoginRegisterTest, ClosingAnswersNoOnceAndRecordsTheLoginEvent) {
 
 // The fields' text starts inside their grey backgrounds, and a tap on a background beside the
 // text focuses its field, on both screens.
-TEST_F(LoginRegisterTest, ATapBesideAFieldsTextFocusesTheField) {
+TEST_F(LoginRegisterTest, ATapBesideAFieldsTextFocusesTheFieldAndItsReturnKeyMovesOn) {
     present();
     ASSERT_TRUE(spin([&] { return !screen->isBeingPresented(); }));
     auto tapBeside = [](const std::shared_ptr<orv::UITextField>& field) {
@@ -74,6 +75,12 @@ TEST_F(LoginRegisterTest, ATapBesideAFieldsTextFocusesTheField) {
         ASSERT_TRUE(tapBeside(field));
         EXPECT_TRUE(field->isEditing());
     }
+    // The keyboard's return key names what it does: on to the password, then sign in.
+    ASSERT_TRUE(tapBeside(login->accountInpput()));
+    EXPECT_EQ(orv::UIKeyboard::returnKeyLabel(), "下一项");
+    ASSERT_TRUE(orv::DeviceInput::pressReturn());
+    EXPECT_TRUE(login->passwordInput()->isEditing());
+    EXPECT_EQ(orv::UIKeyboard::returnKeyLabel(), "前往");
     screen->actionClicked();
     ASSERT_TRUE(spin([&] { return screen->currentChildViewController() == screen->registerViewController(); }));
     auto reg = screen->registerViewController();
