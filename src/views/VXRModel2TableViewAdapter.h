@@ -224,6 +224,9 @@ public:
 
 protected:
     void setRefreshLoading(bool loading) { refreshLoading_ = loading; }
+    // For adapters that refresh by requests of their own: an empty list then shows its failure
+    // (the reload picture, whose tap asks again) rather than passing for an empty one.
+    void setRefreshError(bool failed) { refreshError_ = failed; }
 
 private:
     std::shared_ptr<VXRModel2TableViewAdapter> self();

@@ -142,6 +142,7 @@ void VXRMessageCenterTableAdapter::requestRefresh() {
         });
     if (!currentRequest_) return;
     setRefreshLoading(true);
+    setRefreshError(false);
     if (tableView()) tableView()->reloadData();
 }
 
@@ -153,6 +154,8 @@ void VXRMessageCenterTableAdapter::onMessageCenterRefreshResult(bool success, co
     // A failure without an error of its own still must not rebuild the rows as a success.
     orv::ErrorPtr failure = error;
     if (!success && !failure) failure = orv::makeError(sdk::kMSErrorDomain, 0);
+    // Without messages a failure would show the empty inbox, as if there were none.
+    setRefreshError(!success);
     onRefreshFinished(success ? nullptr : failure, {});
 }
 

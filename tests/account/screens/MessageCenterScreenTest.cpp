@@ -145,6 +145,23 @@ TEST_F(MessageCenterScreen, NoMessagesShowTheEmptyRow) {
     open();
     EXPECT_TRUE(screen->tableAdapter()->listData().empty());
     EXPECT_EQ(screen->tableview()->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(screen->tableAdapter()->emptyCell()->state(), 1);
+}
+
+// A failed pull with nothing held shows the failure, not an empty inbox; its row asks again.
+TEST_F(MessageCenterScreen, AFailedPullWithoutMessagesShowsTheFailureAndItsRowAsksAgain) {
+    messages->setMessages(Json::array({message("1", "system", "欢迎", "你好", "1418000000")}));
+    service.setStatus(orv::test::MessageFixtures::kGetPath, 500);
+    open();
+    auto adapter = screen->tableAdapter();
+    EXPECT_TRUE(adapter->listData().empty());
+    ASSERT_EQ(screen->tableview()->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(adapter->emptyCell()->state(), 2);
+
+    service.clearBehaviours(orv::test::MessageFixtures::kGetPath);
+    screen->tableview()->tapRowAtIndexPath(orv::NSIndexPath{0, 0});
+    ASSERT_TRUE(spin([&] { return !adapter->listData().empty(); }));
+    EXPECT_EQ(titles(), std::vector<std::string>{"欢迎"});
 }
 
 }  // namespace
