@@ -112,15 +112,15 @@ protected:
     // at every later layout too; lays it out at once.
     void setWebViewBottomReserve(double points);
     double webViewBottomReserve() const { return webViewBottomReserve_; }
+    // Covers the web view with the retry button; `failedUrl` is what a retry loads ("": the
+    // page's own URL, through the load block when it has one).
+    void showLoadFailure(const std::string& failedUrl);
 
 private:
     // The web view fills the screen between the bars: a page does not move under a bar's
     // insets as a table's rows do, so under the navigation bar its top would be hidden.
     void layoutWebView();
     void loadText(const std::string& text);
-    // Covers the web view with the retry button; `failedUrl` is what a retry loads ("": the
-    // page's own URL, through the load block when it has one).
-    void showLoadFailure(const std::string& failedUrl);
     bool openSignIn(const std::string& link);
     bool pushNativeScreen(const std::string& link, const orv::UIWebViewNavigation& navigation);
     // Whether a native screen pushed from this page now would pile onto one still under way

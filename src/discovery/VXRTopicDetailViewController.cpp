@@ -33,10 +33,17 @@ std::shared_ptr<VXRTopicDetailViewController> VXRTopicDetailViewController::init
                                                              const std::optional<store::ItemArray>& items,
                                                              const orv::ErrorPtr&) {
                 auto self = weak.lock();
-                if (!self || !items || items->empty()) return;  // the page stays empty
+                if (!self) return;
+                // Without a topic no address is delivered; the page says it failed, and its
+                // retry button fetches the topic again.
+                if (!items || items->empty()) {
+                    self->showLoadFailure("");
+                    return;
+                }
                 auto topic = std::dynamic_pointer_cast<store::ThemeItem>(items->front());
                 if (!topic) {
                     orv::logError(kTopicTag, "Error：返回的不是ThemeItem类型的数据！！");
+                    self->showLoadFailure("");
                     return;
                 }
                 self->item_ = topic;

@@ -7,10 +7,12 @@
 #include "BrowserFixture.h"
 #include "app/VXRControllerManager.h"
 #include "discovery/VXRTopicDetailViewController.h"
+#include "platform/ui/UIButton.h"
 #include "sdk/engine/KSVHttpEngine.h"
 #include "sdk/utils/UIApplicationShowNetwork.h"
 #include "store/items/ContentItems.h"
 #include "support/WaitBound.h"
+#include "views/VXRLoadingView.h"
 
 namespace browsertest {
 namespace {
@@ -85,12 +87,23 @@ TEST_F(TopicPage, ByIdentifierItUsesItsThemeEventsAndTextsAndLoadsLinksToItselfI
     EXPECT_EQ(eventCount("general_browser_share"), 0u);
 }
 
-// No topic, or no answer at all: the page stays empty (nothing loads, nothing spins, no load
-// event) and goes away like any other.
-TEST_F(TopicPage, AnEmptyOrFailedFetchLeavesThePageEmpty) {
+// No topic, or no answer at all: nothing loads, nothing spins and no load event is sent; the
+// page says it failed, its retry asks again, and it goes away like any other.
+TEST_F(TopicPage, AnEmptyOrFailedFetchLoadsNothingAndItsRetryFetchesAgain) {
     using orv::sdk::UIApplicationShowNetwork;
     const size_t depth = stackDepth();
     size_t fetches = 0;
+    // The reply is in once the engine's transfer is over; its parse then runs on the workers
+    // and the page hears of it on the main loop.
+    auto answered = [&] {
+        const bool in = waitFor([&] {
+            return service.requestCount(kThemePath) == fetches &&
+                   !UIApplicationShowNetwork::networkActivityIndicatorVisibleForKey(
+                       orv::sdk::kKSVHttpEngineNetworkVisibleKey);
+        }) && orv::waitForBackgroundWork(orv::test::kWaitBound);
+        orv::RunLoop::main().runUntilIdle();
+        return in;
+    };
     for (const char* id : {"404404", "broken"}) {
         SCOPED_TRACE(id);
         auto page = std::make_shared<VXRTopicDetailViewController>();
@@ -98,15 +111,7 @@ TEST_F(TopicPage, AnEmptyOrFailedFetchLeavesThePageEmpty) {
         nav->pushViewControllerWithTrigger(trigger(), page, false);
         settle();
         ++fetches;
-        // The reply is in once the engine's transfer is over; its parse then runs on the
-        // workers and the page hears of it on the main loop.
-        ASSERT_TRUE(waitFor([&] {
-            return service.requestCount(kThemePath) == fetches &&
-                   !UIApplicationShowNetwork::networkActivityIndicatorVisibleForKey(
-                       orv::sdk::kKSVHttpEngineNetworkVisibleKey);
-        }));
-        ASSERT_TRUE(orv::waitForBackgroundWork(orv::test::kWaitBound));
-        orv::RunLoop::main().runUntilIdle();
+        ASSERT_TRUE(answered());
         EXPECT_EQ(service.lastRequest(kThemePath).param("ids"), id);
         EXPECT_FALSE(page->item());
         ASSERT_TRUE(page->webView());
@@ -115,6 +120,12 @@ TEST_F(TopicPage, AnEmptyOrFailedFetchLeavesThePageEmpty) {
         EXPECT_LE(page->countLoad(), 0);
         EXPECT_FALSE(UIApplicationShowNetwork::networkActivityIndicatorVisibleForKey(page->className()));
         EXPECT_EQ(eventCount("theme_browser_load"), 0u);
+        // The page says it failed rather than stay blank; its retry asks again.
+        ASSERT_TRUE(page->showsLoadFailure());
+        orv::views::errReloadButton(*page->webView())->simulateTap();
+        ++fetches;
+        ASSERT_TRUE(answered());
+        EXPECT_TRUE(page->showsLoadFailure());
         popTo(depth);
         EXPECT_EQ(stackDepth(), depth);
     }
