@@ -122,6 +122,12 @@ void UIButton::layoutSubviews() {
     backgroundView_->setFrame(b);
     Rect content = edgeInsetsInsetRect(b, contentInsets_);
     Size i = currentImage() ? currentImage()->size() : Size{};
+    // An image larger than the content rectangle is drawn smaller to fit it, keeping its
+    // shape, as on the phone; a smaller one keeps its own size.
+    if (i.width > 0 && i.height > 0 && (i.width > content.size.width || i.height > content.size.height)) {
+        const double scale = std::max(0.0, std::min(content.size.width / i.width, content.size.height / i.height));
+        i = Size{i.width * scale, i.height * scale};
+    }
     Size t = titleSize();
     // The title gets what the image leaves.
     t.width = std::min(t.width, std::max(0.0, content.size.width - i.width));

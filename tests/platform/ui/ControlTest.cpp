@@ -142,6 +142,18 @@ TEST_F(UiTest, ButtonStatesFallBackToNormal) {
     button->layoutIfNeeded();
     EXPECT_EQ(button->imageView()->frame(), makeRect(5, 6, 20, 10));
     EXPECT_EQ(button->titleLabel()->frame(), makeRect(25, 2, 30, 18));
+
+    // An image larger than the button is drawn smaller to fit, keeping its shape, and centred.
+    auto picture = std::make_shared<UIButton>(makeRect(0, 10, 147, 147));
+    for (const auto& [pixels, drawn] : {std::pair{Size{300, 300}, makeRect(0, 0, 147, 147)},
+                                        std::pair{Size{300, 150}, makeRect(0, 36.75, 147, 73.5)},
+                                        std::pair{Size{40, 20}, makeRect(53.5, 63.5, 40, 20)}}) {
+        picture->setImage(UIImage::imageWithData(pngOf(static_cast<uint32_t>(pixels.width),
+                                                       static_cast<uint32_t>(pixels.height))),
+                          UIControlStateNormal);
+        picture->layoutIfNeeded();
+        EXPECT_EQ(picture->imageView()->frame(), drawn) << pixels.width << " x " << pixels.height;
+    }
 }
 
 TEST_F(UiTest, ImagesReadTheirSizeFromTheirHeader) {
