@@ -333,12 +333,15 @@ void VXRModel2TableViewAdapter::requestFinishedForTask(const std::shared_ptr<orv
     onRefreshFinished(error, itemArray);
     // The kept rows would pass for a list that is up to date: the failure is said over them
     // (an empty list says it in its empty row).
-    if (error && !listData_.empty() && tableView_ && tableView_->window()) {
-        auto screen = contextViewController();
-        std::shared_ptr<orv::UIView> over = tableView_;
-        if (screen && screen->viewIfLoaded()) over = screen->viewIfLoaded();
-        showTip(*over, kRefreshFailedTip);
-    }
+    if (error && !listData_.empty()) showTipOverList(kRefreshFailedTip);
+}
+
+void VXRModel2TableViewAdapter::showTipOverList(const std::string& text) {
+    if (!tableView_ || !tableView_->window()) return;
+    auto screen = contextViewController();
+    std::shared_ptr<orv::UIView> over = tableView_;
+    if (screen && screen->viewIfLoaded()) over = screen->viewIfLoaded();
+    showTip(*over, text);
 }
 
 }  // namespace orv::views

@@ -227,6 +227,9 @@ protected:
     // For adapters that refresh by requests of their own: an empty list then shows its failure
     // (the reload picture, whose tap asks again) rather than passing for an empty one.
     void setRefreshError(bool failed) { refreshError_ = failed; }
+    // A short tip over the screen that shows the list (over the table without one); nothing
+    // while the table is off screen.
+    void showTipOverList(const std::string& text);
 
 private:
     std::shared_ptr<VXRModel2TableViewAdapter> self();

@@ -23,6 +23,7 @@ namespace orv::account {
 namespace {
 
 constexpr const char* kRowId = "notesKey";
+constexpr const char* kRemoveFailedTip = "取消收藏失败";
 
 std::shared_ptr<orv::UIViewController> pageByRegistry(const std::string& name, const std::string& id) {
     auto registry = app::VXRControllerManager::shareManager();
@@ -96,8 +97,12 @@ void VXRUserTravelNoteTableAdapter::swipeableTableViewCellDidTriggerRightUtility
     std::weak_ptr<orv::Object> weak = weak_from_this();
     store::UserTravelNoteModel::defaultModel()->requestRemove(item, [weak, item](bool success, const orv::ErrorPtr&) {
         auto self = std::static_pointer_cast<VXRUserTravelNoteTableAdapter>(weak.lock());
-        // A removal the service refused leaves the row as it was.
-        if (self && success) self->removeItemFromList(item);
+        if (!self) return;
+        // A removal the service refused leaves the row as it was, and says so.
+        if (success)
+            self->removeItemFromList(item);
+        else
+            self->showTipOverList(kRemoveFailedTip);
     });
 }
 

@@ -196,7 +196,12 @@ void VXRUserSaleTableAdapter::swipeableTableViewCellDidTriggerRightUtilityButton
     std::weak_ptr<VXRUserSaleTableAdapter> weak = std::static_pointer_cast<VXRUserSaleTableAdapter>(shared_from_this());
     model->requestRemove(sale, [weak, sale](bool success, const orv::ErrorPtr&) {
         auto self = weak.lock();
-        if (self && success) self->removeSaleFromList(sale);
+        if (!self) return;
+        // A removal the service refused leaves the row as it was, and says so.
+        if (success)
+            self->removeSaleFromList(sale);
+        else
+            self->showTipOverList("取消收藏失败");
     });
 }
 

@@ -442,7 +442,9 @@ void VXRUserPoiController::swipeableTableViewCellDidTriggerRightUtilityButtonWit
         std::static_pointer_cast<orv::UISwipeTableViewCell>(cell.shared_from_this());
     favorites()->requestRemove(place, [weak, weakCell, place](bool success, const orv::ErrorPtr&) {
         if (!success) {
+            // The place stays, and the screen says that it could not be removed.
             if (auto open = weakCell.lock()) open->hideUtilityButtonsAnimated(true);
+            if (auto me = weak.lock(); me && me->viewIfLoaded()) orv::views::showTip(*me->viewIfLoaded(), "取消收藏失败");
             return;
         }
         if (auto me = weak.lock()) me->didDeletePoiItem(place, true);

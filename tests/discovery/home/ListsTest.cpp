@@ -166,6 +166,20 @@ TEST_F(AccountLists, TheFavouriteSalesScreenShowsSaleRowsAndAFavouriteGoesBySwip
     EXPECT_EQ(table->contentOffset().y, scrolled);
     table->setContentOffset(orv::Point{0, rest});
 
+    // A removal the service refuses keeps the row and says so.
+    service.setRc("/nb/orvianta/favorite.php", 1, "失败");
+    table->layoutIfNeeded();
+    auto kept = std::dynamic_pointer_cast<SaleCell>(table->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(kept);
+    adapter->swipeableTableViewCellDidTriggerRightUtilityButtonWithIndex(*kept, 0);
+    ASSERT_TRUE(until([&] {
+        for (const auto& sub : screen->view()->subviews())
+            if (auto label = std::dynamic_pointer_cast<orv::UILabel>(sub); label && label->text() == "取消收藏失败") return true;
+        return false;
+    }));
+    EXPECT_EQ(adapter->listData().size(), 2u);
+    service.clearBehaviours("/nb/orvianta/favorite.php");
+
     for (int64_t left = 2; left > 0; --left) {
         adapter = std::dynamic_pointer_cast<VXRUserSaleTableAdapter>(screen->tableAdapter());
         table->layoutIfNeeded();
@@ -174,7 +188,7 @@ TEST_F(AccountLists, TheFavouriteSalesScreenShowsSaleRowsAndAFavouriteGoesBySwip
         ASSERT_EQ(cell->rightUtilityButtons().size(), 1u);
         const size_t asked = requests("/nb/orvianta/favorite.php");
         adapter->swipeableTableViewCellDidTriggerRightUtilityButtonWithIndex(*cell, 0);
-        EXPECT_EQ(events("favorite_sale").size(), static_cast<size_t>(3 - left)) << "recorded when asked";
+        EXPECT_EQ(events("favorite_sale").size(), static_cast<size_t>(4 - left)) << "recorded when asked";
         ASSERT_TRUE(until([&] { return adapter->listData().size() == static_cast<size_t>(left - 1); }));
         EXPECT_EQ(requests("/nb/orvianta/favorite.php"), asked + 1);
         EXPECT_EQ(events("favorite_sale").back().at("act"), "0");

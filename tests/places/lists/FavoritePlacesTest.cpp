@@ -1,7 +1,9 @@
 // The favourite places of the signed-in sample user against the local service: the destination
 // rows with their summaries, the places of 北京 in sections of their types with one pin each,
 // removal by swipe (a row, or a whole section with its pin; a refused removal closes the
-// buttons), and the full map with its strip of cards.
+// buttons and says so), and the full map with its strip of cards.
+#include <algorithm>
+
 #include "platform/foundation/JsonValue.h"
 
 #include "PlaceListFixture.h"
@@ -165,13 +167,16 @@ TEST_F(FavoritePlaces, SwipeRemovesARowOrAWholeSectionWithItsPin) {
     EXPECT_EQ(screen->tableView()->numberOfSections(), 2);
     EXPECT_EQ(screen->sectionHelp().pathForIndex(1), (orv::NSIndexPath{1, 0}));
 
-    // A refused removal closes the buttons and changes nothing (its event is recorded all the same).
+    // A refused removal closes the buttons, changes nothing and says so (its event is recorded
+    // all the same).
     service.setRc(kFavoritePlacesPath, 1, "失败");
     auto hotel = cell(*screen, 1, 0);
     ASSERT_TRUE(hotel);
     swipeDelete(*hotel);
     EXPECT_TRUE(hotel->utilityButtonsShown());
     ASSERT_TRUE(until([&] { return !hotel->utilityButtonsShown(); }));
+    const auto said = labelTexts(*screen->view());
+    EXPECT_NE(std::find(said.begin(), said.end(), "取消收藏失败"), said.end());
     EXPECT_EQ(ids(*screen), (std::vector<std::string>{"5024", "5027"}));
     EXPECT_EQ(screen->mapView()->items().size(), 2u);
     EXPECT_EQ(frame.events("favorite_poi").size(), 3u);
