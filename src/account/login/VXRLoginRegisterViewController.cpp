@@ -36,6 +36,9 @@ void alertMessage(const std::string& message) {
     orv::UIAlertView::initWithTitle("", message, {}, std::string("好的"))->show();
 }
 
+constexpr const char* kLoginRequestFailed = "登录请求失败，请稍后尝试";
+constexpr const char* kRegisterRequestFailed = "注册请求失败，请稍后尝试";
+
 
 // A field on its grey rounded background, its text 10 points in from the background's edge.
 // A tap on the background around the text runs `backgroundTapped`, or else focuses the field.
@@ -204,7 +207,7 @@ void VXRLoginViewController::startLogin() {
     if (started) {
         orv::views::addSubLoadingView(*view());
     } else {
-        alertMessage("登录请求失败，请稍后尝试");
+        alertMessage(kLoginRequestFailed);
         setButtonsEnabled(true);
     }
 }
@@ -227,7 +230,7 @@ void VXRLoginViewController::thirdPartLogin(const std::shared_ptr<orv::UIControl
     if (!started) {
         orv::views::removeSubLoadinView(*view());
         setButtonsEnabled(true);
-        alertMessage("登录请求失败，请稍后尝试");
+        alertMessage(kLoginRequestFailed);
     }
 }
 
@@ -243,7 +246,8 @@ void VXRLoginViewController::onLoginResult(bool success, const orv::Json& userIn
         message = errorMessageOf(error);
         VXRClickHelper::eventLoginTypeValue(thirdPartLogin_, std::string("0"), textOrNone(uid),
                                             textOrNone(nick), textOrNone(message));
-        alertMessage(message);
+        // A failure without the service's text (the service could not be reached) is said too.
+        alertMessage(message.empty() ? kLoginRequestFailed : message);
     }
     orv::Json info = userInfo.is_object() ? userInfo : orv::Json::object();
     if (success) info.update(orv::Json{{"uid", uid}, {"uname", nick}});
@@ -336,7 +340,7 @@ void VXRRegisterViewController::requestRegister() {
     if (started) {
         orv::views::addSubLoadingView(*view());
     } else {
-        alertMessage("注册请求失败，请稍后尝试");
+        alertMessage(kRegisterRequestFailed);
         registerBtn_->setEnabled(true);
     }
 }
@@ -352,7 +356,7 @@ void VXRRegisterViewController::onRegisterResult(bool success, const orv::Json& 
     } else {
         message = errorMessageOf(error);
         VXRClickHelper::eventRegStatus(std::string("0"), textOrNone(uid), textOrNone(nick), textOrNone(message));
-        alertMessage(message);
+        alertMessage(message.empty() ? kRegisterRequestFailed : message);
     }
     if (auto d = delegate_.lock()) d->registerViewControllerLoginResult(*this, success, userInfo, message);
 }

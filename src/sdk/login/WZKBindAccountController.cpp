@@ -34,7 +34,12 @@ std::shared_ptr<WZKXAuthHttpRequest> connectRequest(orv::Json params) {
     return request;
 }
 
-std::string errorMessage(const orv::ErrorPtr& error) { return error ? error->infoString("errorMsg") : ""; }
+// The service's text of a failed step; a step that could not reach the service (no text) is
+// said too, as the sign-in screens say it.
+std::string errorMessage(const orv::ErrorPtr& error) {
+    const std::string text = error ? error->infoString("errorMsg") : "";
+    return text.empty() ? "登录请求失败，请稍后尝试" : text;
+}
 
 void addOverlay(orv::UIView& view) {
     auto overlay = std::make_shared<orv::UIView>(view.bounds());

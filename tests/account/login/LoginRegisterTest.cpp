@@ -106,7 +106,18 @@ TEST_F(LoginRegisterTest, ASignInAnswersYesOnceAndAFailureStays) {
     EXPECT_EQ(events("ksvsdk_login")[0].at("status"), "0");
     orv::UIAlertView::visibleAlertViews().front()->dismissWithClickedButtonIndex(0, false);
 
+    // A service that cannot be reached gives no text of its own: the failure is said all the same.
     login->passwordInput()->setText(fx::kFixturePassword);
+    service.setCloseConnection("/login/login.php");
+    tap(login->loginBtn());
+    ASSERT_TRUE(spin([&] { return !alertMessages().empty(); }));
+    EXPECT_EQ(alertMessages(), (std::vector<std::string>{"登录请求失败，请稍后尝试"}));
+    EXPECT_TRUE(answers.empty());
+    EXPECT_TRUE(login->loginBtn()->isEnabled());
+    EXPECT_EQ(events("ksvsdk_login").back().at("status"), "0");
+    orv::UIAlertView::visibleAlertViews().front()->dismissWithClickedButtonIndex(0, false);
+    service.setCloseConnection("/login/login.php", false);
+
     tap(login->loginBtn());
     ASSERT_TRUE(spin([&] { return !answers.empty() && !stillPresented(); }));
     orv::RunLoop::main().runUntilIdle();

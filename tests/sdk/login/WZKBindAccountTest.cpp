@@ -197,6 +197,7 @@ TEST_F(BindAccountTest, TheReplyOfEachStepDecidesWhereTheFlowGoes) {
         std::string reply;
         std::string tip;       // the tip shown; "" for none
         std::string outcome;   // "stays", "validates" or "handed on"
+        bool unreachable = false;  // the connection is cut before any reply
     };
     const Case cases[] = {
         {R"({"status":0,"info":"昵称已被使用"})", "昵称已被使用", "stays"},
@@ -205,10 +206,13 @@ TEST_F(BindAccountTest, TheReplyOfEachStepDecidesWhereTheFlowGoes) {
         {R"({"status":1,"data":{"extinfo":{"bang":"x"}}})", "服务器错误", "stays"},
         {R"({"status":1,"data":{"baseinfo":{"uid":"66"},"extinfo":{"bang":1}}})", "", "handed on"},
         {R"({"status":1,"data":{"extinfo":{"bang":"0"}}})", "", "validates"},
+        // No reply and so no text of the service's: the failure is said all the same.
+        {R"({"status":1})", "登录请求失败，请稍后尝试", "stays", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
         answer(c.reply);
+        service.setCloseConnection("/login/connect.php", c.unreachable);
         results = 0;
         present();
         profile->emailAccountInput()->setText("new@orvianta.test");
