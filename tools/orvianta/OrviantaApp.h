@@ -34,6 +34,7 @@ bool pointBundleAtService(const std::string& baseUrl, std::string* error = nullp
 bool isLoopbackBaseUrl(const std::string& baseUrl);
 // Keeps every transfer of this process, and of the processes it starts, on this machine (the
 // HTTP client's and the web engine's loopback-only switch). It cannot be turned off again.
+// It sets an environment variable: call it before any thread exists.
 void restrictNetworkToLoopback();
 
 // Registers the classes of every layer with the class registry, and installs what the device

@@ -333,6 +333,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // A service on this machine is a demo or a test run: nothing of it may reach out. The switch
+    // is in the environment, which only changes before any thread is made.
+    if (!options.service.empty() && orv::app::isLoopbackBaseUrl(options.service))
+        orv::app::restrictNetworkToLoopback();
+
     // Before the launch allocates much and before any thread is made: what the launch builds
     // lands in pages filled in at once. Its heap holds about 1.3 MB at the first frame, and
     // the first screen's decoded pictures about 2 MB more.
@@ -361,8 +366,6 @@ int main(int argc, char** argv) {
     if (!options.service.empty()) {
         std::string why;
         if (!orv::app::pointBundleAtService(options.service, &why)) return usageError(why);
-        // A service on this machine is a demo or a test run: nothing of it may reach out.
-        if (orv::app::isLoopbackBaseUrl(options.service)) orv::app::restrictNetworkToLoopback();
         // The service stands in for the maker's sites: its pages may drive the application.
         orv::discovery::VXRWebTrust::addTrustedOrigin(options.service);
     }

@@ -45,6 +45,27 @@ EngineState& state() {
     return *s;
 }
 
+// What the engine's libraries read of the environment as they start: software drawing without
+// compositing (the machines this runs on have no GPU, and a snapshot of a composited page comes
+// back empty), the X toolkit backend, no accessibility bus (nobody reads it on a display without
+// a person), and pages drawn at the screen's scale, as the phone draws them.
+struct EnvironmentSetting {
+    const char* name;
+    const char* value;
+    bool overwrite;
+};
+constexpr EnvironmentSetting kEngineEnvironment[] = {
+    {"WEBKIT_DISABLE_COMPOSITING_MODE", "1", false},
+    {"LIBGL_ALWAYS_SOFTWARE", "1", false},
+    {"GDK_BACKEND", "x11", true},
+    {"NO_AT_BRIDGE", "1", false},
+    {"GDK_SCALE", "2", false},
+};
+
+void applyEngineEnvironment() {
+    for (const EnvironmentSetting& setting : kEngineEnvironment) setenv(setting.name, setting.value, setting.overwrite);
+}
+
 bool loopbackSwitchOn() {
     const char* v = std::getenv("ORVIANTA_LOOPBACK_ONLY");
     return v && std::string(v) == "1";
@@ -70,15 +91,8 @@ void startEngine(EngineState& s) {
         s.error = "no X display: " + why;
         return;
     }
-    // Software drawing without compositing: the machines this runs on have no GPU, and a
-    // snapshot of a composited page comes back empty.
-    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    setenv("GDK_BACKEND", "x11", 1);
-    // No accessibility bus: nobody reads it on a display without a person.
-    setenv("NO_AT_BRIDGE", "1", 0);
-    // Pages are drawn at the screen's scale, as the phone draws them.
-    setenv("GDK_SCALE", "2", 0);
+    // Settled already in a process that prepared its environment; these then change nothing.
+    applyEngineEnvironment();
     web_module::Engine* engine = web_module::loadEngine(&s.error);
     if (!engine) return;
     s.loopbackOnly = loopbackSwitchOn();
@@ -144,7 +158,14 @@ bool LoadsNotHeld::active() { return loadsNotHeldScopes > 0; }
 
 }  // namespace web_internal
 
-void WebEngine::prepareProcessEnvironment() { ::setenv("NO_AT_BRIDGE", "1", /*overwrite=*/0); }
+void WebEngine::prepareProcessEnvironment() {
+    applyEngineEnvironment();
+    // The private X server's display is set when the engine starts, with other threads running.
+    // Adding a variable then would move the environment's table while they read it (the C
+    // library frees the old one): the entry is made now, empty (as good as none), and later
+    // only its value is replaced.
+    if (!std::getenv("DISPLAY")) ::setenv("DISPLAY", "", 1);
+}
 
 bool WebEngine::start(std::string* error) {
     EngineState& s = state();

@@ -28,10 +28,12 @@ public:
     // cannot start; later calls answer the first call's outcome.
     static bool start(std::string* error = nullptr);
     static bool isStarted();
-    // Settles the process environment the engine reads when it starts: the toolkit's
-    // accessibility bridge stays off (the window shows the screen's pixels, which carry no
-    // accessible tree, and the bridge costs every page a round of bus look-ups). Call at the
-    // start of main, before any thread exists: the environment may not change later.
+    // Settles the process environment the engine reads when it starts (software drawing, the
+    // X toolkit, the screen's scale; the toolkit's accessibility bridge stays off: the window
+    // shows the screen's pixels, which carry no accessible tree, and the bridge costs every page
+    // a round of bus look-ups), and makes the entry of the display that a private X server may
+    // set later. Call at the start of main, before any thread exists: a variable added while
+    // other threads read the environment can crash them.
     static void prepareProcessEnvironment();
     // The engine's own user agent (before the application registers its own).
     static std::string defaultUserAgent();

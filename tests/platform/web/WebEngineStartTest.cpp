@@ -4,6 +4,8 @@
 // compile fail rather than run unconfined.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -13,6 +15,7 @@
 #include "platform/web/UIWebView.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebTestSupport.h"
+#include "support/ChildCase.h"
 #include "support/service/LocalService.h"
 
 namespace orv {
@@ -65,6 +68,25 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::ofstream(Sandbox::libraryDirectory() + "/WebKit") << "not a folder";
                                }}),
     [](const ::testing::TestParamInfo<Breakage>& info) { return std::string(info.param.name); });
+
+// Once threads run, the environment's table must not move: adding a variable (the private X
+// server's display) would free the table while other threads read it. The program settles its
+// environment first; the engine's start then only replaces values.
+ORV_CHILD_CASE(EngineStartAddsNoEnvironmentVariable) {
+    unsetenv("DISPLAY");  // the engine starts a private X server
+    WebEngine::prepareProcessEnvironment();
+    char** const table = environ;
+    std::string why;
+    ASSERT_TRUE(WebEngine::start(&why)) << why;
+    EXPECT_EQ(environ, table);
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display);
+    EXPECT_STRNE(display, "");
+}
+
+TEST(WebEngineEnvironment, StartingTheEngineAddsNoVariable) {
+    EXPECT_EQ(test::runChildCase("EngineStartAddsNoEnvironmentVariable"), 0);
+}
 
 TEST(WebEngineSession, KeepsItsWorkForTheFirstViewAndRunsItBeforeThatViewsPage) {
     LocalService service;
