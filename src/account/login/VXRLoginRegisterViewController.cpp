@@ -39,7 +39,6 @@ void alertMessage(const std::string& message) {
 constexpr const char* kLoginRequestFailed = "登录请求失败，请稍后尝试";
 constexpr const char* kRegisterRequestFailed = "注册请求失败，请稍后尝试";
 
-
 // A field on its grey rounded background, its text 10 points in from the background's edge.
 // A tap on the background around the text runs `backgroundTapped`, or else focuses the field.
 constexpr double kFieldTextInset = 10;
