@@ -9,6 +9,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableView.h"
 #include "sdk/message/MSMessage.h"
+#include "views/VXRTableStateCells.h"
 
 using namespace orv::account;
 using orv::Json;
