@@ -6,7 +6,11 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TextUtils.h"
 #include "platform/ui/UIActionSheet.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIWindow.h"
 
 namespace orv {
 
@@ -22,6 +26,26 @@ std::string shareKitRandomHex(size_t bytes) {
 
 ErrorPtr shareKitFailure(ShareKitState state, const std::string& why) {
     return makeError(kShareKitErrorDomain, static_cast<int64_t>(state), Json{{"description", why}});
+}
+
+// The kit's status-bar message: a short text over the key window's status bar for a moment.
+// The sheet's shares tell their outcome so, as the kit's sheets do with their status-bar tips.
+constexpr double kStatusBarMessageSeconds = 2;
+
+void showStatusBarMessage(const std::string& text) {
+    auto window = UIApplication::sharedApplication()->keyWindow();
+    if (!window) return;
+    auto label = std::make_shared<UILabel>(makeRect(0, 0, window->bounds().size.width, 20));
+    label->setText(text);
+    label->setFont(UIFont::systemFontOfSize(12));
+    label->setTextColor(UIColor::whiteColor());
+    label->setBackgroundColor(UIColor::blackColor());
+    label->setTextAlignment(NSTextAlignment::Center);
+    window->addSubview(label);
+    std::weak_ptr<UILabel> shown = label;
+    RunLoop::main().postDelayed(kStatusBarMessageSeconds, [shown] {
+        if (auto message = shown.lock()) message->removeFromSuperview();
+    });
 }
 
 }  // namespace
@@ -197,6 +221,7 @@ void ShareKit::showShareActionSheet(std::vector<int32_t> types, Json content, bo
         }
         answer([this, type, failure] {
             reportShare(type, failure.empty() ? ShareKitState::Success : ShareKitState::Fail, failure, true);
+            showStatusBarMessage(failure.empty() ? "分享成功" : "分享失败");
         });
     });
     sheet->showInView(nullptr);

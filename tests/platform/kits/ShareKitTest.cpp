@@ -1,6 +1,7 @@
 // The sharing kit's stand-in answering as a connected service would: its sample account on a
 // connected platform, failures where told or where nothing is connected, and every answer
-// (profile, share outcome) coming later, held back while a test holds the answers.
+// (profile, share outcome) coming later, held back while a test holds the answers; a share's
+// outcome shows over the status bar.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -11,6 +12,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/ShareKit.h"
 #include "platform/ui/UIActionSheet.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIWindow.h"
 #include "support/LoopTest.h"
 
 namespace {
@@ -137,8 +140,17 @@ TEST_F(ShareKitStandIn, ATapOnAServiceOfTheSheetReportsItsOutcomeOnlyWhenTheServ
     const struct Row {
         int64_t button;
         Step outcome;
-    } rows[] = {{0, {1, orv::ShareKitState::Success, "", true}},
-                {1, {18, orv::ShareKitState::Fail, "没有邮件账户", true}}};
+        const char* message;  // over the status bar once the service has answered
+    } rows[] = {{0, {1, orv::ShareKitState::Success, "", true}, "分享成功"},
+                {1, {18, orv::ShareKitState::Fail, "没有邮件账户", true}, "分享失败"}};
+    auto window = std::make_shared<orv::UIWindow>();
+    window->makeKeyAndVisible();
+    auto messages = [&] {
+        std::vector<std::string> out;
+        for (const auto& sub : window->subviews())
+            if (auto label = std::dynamic_pointer_cast<orv::UILabel>(sub)) out.push_back(label->text());
+        return out;
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.outcome.type);
         std::vector<Step> steps;
@@ -152,6 +164,7 @@ TEST_F(ShareKitStandIn, ATapOnAServiceOfTheSheetReportsItsOutcomeOnlyWhenTheServ
         sheets.back()->clickButtonAtIndex(sheets.back()->firstOtherButtonIndex() + row.button);
         orv::RunLoop::main().runUntilIdle();
         ASSERT_EQ(steps.size(), 1u) << "only the start, until the service answers";
+        EXPECT_TRUE(messages().empty());
         EXPECT_EQ(steps[0].state, orv::ShareKitState::Begin);
         EXPECT_FALSE(steps[0].end);
         kit.releaseAnswers();
@@ -160,6 +173,8 @@ TEST_F(ShareKitStandIn, ATapOnAServiceOfTheSheetReportsItsOutcomeOnlyWhenTheServ
         EXPECT_EQ(steps[1].state, row.outcome.state);
         EXPECT_EQ(steps[1].error, row.outcome.error);
         EXPECT_TRUE(steps[1].end);
+        EXPECT_EQ(messages(), std::vector<std::string>{row.message});
+        for (const auto& sub : window->subviews()) sub->removeFromSuperview();
     }
 }
 
