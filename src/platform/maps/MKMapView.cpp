@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
@@ -89,6 +90,7 @@ void MKAnnotationView::setCenterOffset(const Point& offset) {
 MKMapView::MKMapView() { build(); }
 MKMapView::MKMapView(const Rect& frame) : UIView(frame) { build(); }
 MKMapView::~MKMapView() {
+    RunLoop::main().cancelTarget(this);
     if (locationManager_) locationManager_->stopUpdatingLocation();
 }
 
@@ -293,11 +295,31 @@ void MKMapView::placeTiles() {
 }
 
 void MKMapView::tileLoaded(const MapTileKey& key, const std::shared_ptr<UIImage>& image) {
-    if (!image) return;
+    if (!image) {
+        scheduleTileRetry();
+        return;
+    }
     const int64_t n = int64_t{1} << key.z;
     for (auto& [slot, view] : tiles_)
         if (slot.z == key.z && slot.y == key.y && ((slot.x % n) + n) % n == key.x) view->setImage(image);
     setNeedsDisplay();
+}
+
+void MKMapView::scheduleTileRetry() {
+    if (tileRetryScheduled_) return;
+    tileRetryScheduled_ = true;
+    std::weak_ptr<MKMapView> weak = self();
+    // A moment past the loader's pause, which it counts from the failure, before this call.
+    RunLoop::main().postDelayed(
+        MapTileLoader::kRetryAfterSeconds + 0.1,
+        [weak] {
+            auto map = weak.lock();
+            if (!map) return;
+            map->tileRetryScheduled_ = false;
+            // Off screen, the map places its tiles when it shows again.
+            if (map->window()) map->placeTiles();
+        },
+        this);
 }
 
 size_t MKMapView::loadedTileViewCount() const {

@@ -217,6 +217,9 @@ private:
     void placeAnnotationViews();
     void placeCallout();
     void tileLoaded(const MapTileKey& key, const std::shared_ptr<UIImage>& image);
+    // After a tile failed: places the tiles again once the loader asks for failed ones again,
+    // so that a map left still fills in when its tiles can come.
+    void scheduleTileRetry();
     std::shared_ptr<MKAnnotationView> makeView(const std::shared_ptr<MKAnnotation>& annotation);
     void insertAnnotation(const std::shared_ptr<MKAnnotation>& annotation);
     std::shared_ptr<MKAnnotationView> annotationViewUnder(const std::shared_ptr<UIView>& touched) const;
@@ -234,6 +237,7 @@ private:
     std::shared_ptr<UIView> tileLayer_;
     std::shared_ptr<UIView> annotationLayer_;
     std::map<MapTileKey, std::shared_ptr<UIImageView>> tiles_;
+    bool tileRetryScheduled_ = false;
 
     std::vector<std::shared_ptr<MKAnnotation>> annotations_;
     std::map<const MKAnnotation*, std::shared_ptr<MKAnnotationView>> views_;

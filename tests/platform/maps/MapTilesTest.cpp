@@ -182,6 +182,25 @@ TEST_F(MapTilesTest, ABadTileIsNotKeptAndIsAskedForAgainOnlyAfterAWhile) {
     }
 }
 
+// A map left still fills in once its tiles can come: tiles that failed are asked for again after
+// the loader's pause, without the map being moved.
+TEST_F(MapTilesTest, AStillMapAsksForItsFailedTilesAgainAfterThePause) {
+    service_.setStatus(test::kMapTilePath, 500);
+    auto loader = std::make_shared<MapTileLoader>(tileTemplate(), joinPath(Sandbox::cachesDirectory(), "still"));
+    auto map = landMap(loader);
+    ASSERT_TRUE(spin([&] { return loader->fetchesStarted() == map->tileViewCount() && loader->inFlight() == 0; }));
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(map->loadedTileViewCount(), 0u);
+    EXPECT_TRUE(showsGrid(*map));
+
+    service_.clearBehaviours(test::kMapTilePath);
+    service_.setVerifySignature(test::kMapTilePath, false);
+    RunLoop::main().advance(MapTileLoader::kRetryAfterSeconds + 1);
+    ASSERT_TRUE(spin([&] { return map->loadedTileViewCount() == map->tileViewCount(); }));
+    EXPECT_EQ(loader->fetchesStarted(), 2 * map->tileViewCount());
+    EXPECT_FALSE(showsGrid(*map));
+}
+
 // The tile folder stays within its bytes (the oldest tiles go), and a file on the disk past a
 // tile's bytes is not read: it is removed and the tile fetched again.
 TEST_F(MapTilesTest, TheDiskKeepsTilesWithinItsBoundsAndDropsOversizedFiles) {
