@@ -317,7 +317,13 @@ void MKMapView::scheduleTileRetry() {
             if (!map) return;
             map->tileRetryScheduled_ = false;
             // Off screen, the map places its tiles when it shows again.
-            if (map->window()) map->placeTiles();
+            if (!map->window()) return;
+            map->placeTiles();
+            // Tiles that failed later than the first are still in their pause, and the loader
+            // does not call back for those: the next round asks for them.
+            const auto& loader = map->tileLoader();
+            if (loader && !loader->urlTemplate().empty() && map->loadedTileViewCount() < map->tileViewCount())
+                map->scheduleTileRetry();
         },
         this);
 }

@@ -183,21 +183,34 @@ TEST_F(MapTilesTest, ABadTileIsNotKeptAndIsAskedForAgainOnlyAfterAWhile) {
 }
 
 // A map left still fills in once its tiles can come: tiles that failed are asked for again after
-// the loader's pause, without the map being moved.
+// the loader's pause, without the map being moved, also those that failed after the first.
 TEST_F(MapTilesTest, AStillMapAsksForItsFailedTilesAgainAfterThePause) {
     service_.setStatus(test::kMapTilePath, 500);
     auto loader = std::make_shared<MapTileLoader>(tileTemplate(), joinPath(Sandbox::cachesDirectory(), "still"));
     auto map = landMap(loader);
-    ASSERT_TRUE(spin([&] { return loader->fetchesStarted() == map->tileViewCount() && loader->inFlight() == 0; }));
-    RunLoop::main().runUntilIdle();
+    auto settled = [&] {
+        const bool done = spin([&] { return loader->inFlight() == 0; });
+        RunLoop::main().runUntilIdle();
+        return done;
+    };
+    ASSERT_TRUE(settled());
     EXPECT_EQ(map->loadedTileViewCount(), 0u);
     EXPECT_TRUE(showsGrid(*map));
 
+    // Zoomed in a while later: its tiles fail too, and are still in their pause when the first
+    // failures' is over.
+    RunLoop::main().advance(MapTileLoader::kRetryAfterSeconds / 2);
+    map->setZoomLevel(6);
+    ASSERT_TRUE(settled());
+    const size_t failed = loader->fetchesStarted();
     service_.clearBehaviours(test::kMapTilePath);
     service_.setVerifySignature(test::kMapTilePath, false);
-    RunLoop::main().advance(MapTileLoader::kRetryAfterSeconds + 1);
+    RunLoop::main().advance(MapTileLoader::kRetryAfterSeconds / 2 + 1);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(loader->fetchesStarted(), failed) << "still in their pause";
+    RunLoop::main().advance(MapTileLoader::kRetryAfterSeconds);
     ASSERT_TRUE(spin([&] { return map->loadedTileViewCount() == map->tileViewCount(); }));
-    EXPECT_EQ(loader->fetchesStarted(), 2 * map->tileViewCount());
+    EXPECT_EQ(loader->fetchesStarted(), failed + map->tileViewCount());
     EXPECT_FALSE(showsGrid(*map));
 }
 
