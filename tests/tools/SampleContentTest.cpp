@@ -1,6 +1,7 @@
 // Every address the local service's sample content gives (pages, pictures, guide packages)
 // is one the service itself answers: a person's walk through the demo opens no page that the
-// loopback-only network would refuse and leave blank.
+// loopback-only network would refuse and leave blank. Every link of the application's own
+// scheme it gives opens one of the application's screens: no tile of the demo is dead.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -9,7 +10,11 @@
 
 #include "platform/foundation/JsonValue.h"
 
+#include "OrviantaApp.h"
+#include "app/VXRUrl.h"
+#include "app/VXRUrlCenter.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/kits/ShareKit.h"
 #include "platform/net/HttpClient.h"
 #include "support/LoopTest.h"
@@ -20,12 +25,15 @@ namespace {
 
 using orv::Json;
 
-void collectSampleAddresses(const Json& json, std::set<std::string>& out) {
+// The texts of the content that start with one of the prefixes.
+void collectSampleAddresses(const Json& json, std::set<std::string>& out,
+                            const std::vector<std::string>& prefixes = {"http://", "https://"}) {
     if (json.is_string()) {
         const std::string& text = json.get_ref<const std::string&>();
-        if (text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0) out.insert(text);
+        for (const std::string& prefix : prefixes)
+            if (text.rfind(prefix, 0) == 0) out.insert(text);
     } else if (json.is_structured()) {
-        for (const auto& value : json) collectSampleAddresses(value, out);
+        for (const auto& value : json) collectSampleAddresses(value, out, prefixes);
     }
 }
 
@@ -51,26 +59,32 @@ protected:
         return answer;
     }
 
+    // The texts with the prefixes in every page of every reply of the sample content.
+    std::set<std::string> contentAddresses(const std::vector<std::string>& prefixes) {
+        std::set<std::string> addresses;
+        for (const auto& request : orv::test::sampleContentRequests()) {
+            // Every page of the list.
+            for (int start = 0;; start += orv::test::kContentMddPageSize) {
+                auto params = request.params;
+                params.push_back({"start", std::to_string(start)});
+                const orv::HttpResponse reply = get(sample.service.url(request.path), params);
+                SCOPED_TRACE(request.path);
+                EXPECT_EQ(reply.status, 200);
+                const Json json = Json::parse(reply.body, nullptr, false);
+                EXPECT_TRUE(json.is_object());
+                collectSampleAddresses(json, addresses, prefixes);
+                const Json* data = json.contains("data") ? &json["data"] : nullptr;
+                if (!data || !data->is_object() || data->value("has_more", 0) != 1) break;
+            }
+        }
+        return addresses;
+    }
+
     orv::test::SampleService sample;
 };
 
 TEST_F(SampleContent, EveryAddressTheContentGivesIsServedHere) {
-    std::set<std::string> addresses;
-    for (const auto& request : orv::test::sampleContentRequests()) {
-        // Every page of the list.
-        for (int start = 0;; start += orv::test::kContentMddPageSize) {
-            auto params = request.params;
-            params.push_back({"start", std::to_string(start)});
-            const orv::HttpResponse reply = get(sample.service.url(request.path), params);
-            SCOPED_TRACE(request.path);
-            ASSERT_EQ(reply.status, 200);
-            const Json json = Json::parse(reply.body, nullptr, false);
-            ASSERT_TRUE(json.is_object());
-            collectSampleAddresses(json, addresses);
-            const Json* data = json.contains("data") ? &json["data"] : nullptr;
-            if (!data || !data->is_object() || data->value("has_more", 0) != 1) break;
-        }
-    }
+    std::set<std::string> addresses = contentAddresses({"http://", "https://"});
     ASSERT_GT(addresses.size(), 100u);
     // The sharing kit's sample account has its picture here too (the program points it there).
     addresses.insert(sample.service.url(orv::kShareKitSampleAvatarPath));
@@ -90,6 +104,17 @@ TEST_F(SampleContent, EveryAddressTheContentGivesIsServedHere) {
     }
     // The travel notes, their comments, routes, sales, topics and booking channels.
     EXPECT_GT(pages, 50u);
+}
+
+TEST_F(SampleContent, EveryLinkOfTheApplicationInTheContentOpensAScreen) {
+    ASSERT_EQ(orv::Sandbox::prepare(), nullptr);
+    orv::app::registerAllLayers();
+    const std::set<std::string> links = contentAddresses({"orvianta://"});
+    // Destinations, places, guides, notes, topics and the places of a destination.
+    ASSERT_GT(links.size(), 50u);
+    auto center = orv::app::VXRUrlCenter::defaultCenter();
+    for (const std::string& link : links)
+        EXPECT_NE(center->controllerDataForUrl(orv::app::VXRUrl::URLWithString(link)), nullptr) << link;
 }
 
 }  // namespace
