@@ -52,7 +52,9 @@ struct HttpTransfer {
     int redirectsSeen = 0;
     bool wantsHead = false;
     bool bufferBody = true;
+    uint64_t maxBufferedBodyBytes = 0;
     bool sinkRefused = false;
+    bool bodyTooLarge = false;
     std::function<bool(const HttpResponse&, std::string_view)> onData;
     std::function<void(const HttpResponse&)> onReplyInBackground;
 
@@ -147,7 +149,13 @@ struct HttpTransfer {
                 return 0;
             }
         }
-        if (t->bufferBody) t->response.body.append(data, n);
+        if (t->bufferBody) {
+            if (t->response.body.size() + n > t->maxBufferedBodyBytes) {
+                t->bodyTooLarge = true;
+                return 0;
+            }
+            t->response.body.append(data, n);
+        }
         return n;
     }
 
@@ -353,6 +361,9 @@ ErrorPtr errorFor(CURLcode code, const HttpTransfer& t) {
         if (t.sinkRefused) {
             kind = HttpErrorCode::Aborted;
             message = "the body sink refused the data";
+        } else if (t.bodyTooLarge) {
+            kind = HttpErrorCode::Aborted;
+            message = "the reply is longer than " + std::to_string(t.maxBufferedBodyBytes) + " bytes";
         }
         break;
     default: break;
@@ -648,6 +659,7 @@ void HttpClient::start(const std::shared_ptr<HttpOperation>& operation) {
     t->maxRedirects = std::max(0, r.maxRedirects);
     t->wantsHead = static_cast<bool>(r.onResponseHeaders);
     t->bufferBody = r.bufferBody;
+    t->maxBufferedBodyBytes = r.maxBufferedBodyBytes;
     t->onData = r.onData;
     t->onReplyInBackground = r.onReplyInBackground;
     t->easy = impl_->takeHandle();

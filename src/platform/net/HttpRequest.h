@@ -30,7 +30,7 @@ enum class HttpErrorCode : int64_t {
     TimedOut = 2,           // nothing moved for longer than the time-out
     Cancelled = 3,          // cancel(true)
     InvalidRequest = 4,     // the request could not be built (bad URL, unreadable file part)
-    Aborted = 5,            // the body sink refused a chunk
+    Aborted = 5,            // the body sink refused a chunk, or a kept body passed its limit
     TooManyRedirects = 6,
 };
 // The user-info key of an error's readable text.
@@ -139,6 +139,10 @@ struct HttpRequest {
     std::function<bool(const HttpResponse& head, std::string_view chunk)> onData;
     // When false the body is not kept in the response (a sink takes it): constant memory.
     bool bufferBody = true;
+    // The longest body kept in the response, decoded: a longer one fails the transfer
+    // (Aborted) as it passes the limit, whatever the server announced or how small its
+    // compressed form was. The service's replies are a few hundred kilobytes at most.
+    uint64_t maxBufferedBodyBytes = uint64_t(32) << 20;
 
     // Main thread: called once when the transfer finished or failed (also for cancel(true)),
     // before the queue's own handlers.

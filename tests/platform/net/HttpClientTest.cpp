@@ -423,6 +423,24 @@ TEST_F(HttpClientTest, ABodySinkGetsEveryChunkOffTheMainThread) {
     EXPECT_EQ(errorCode(send(r)), code(HttpErrorCode::Aborted));
 }
 
+TEST_F(HttpClientTest, AKeptBodyLongerThanItsLimitFailsHoweverSmallItCameCompressed) {
+    // 2 MB of one letter: a few kilobytes on the wire, compressed.
+    const std::string flood(2 * 1024 * 1024, 'a');
+    service.setRawBody("/flood", flood, "text/plain");
+    HttpRequest r = get("/flood");
+    r.maxBufferedBodyBytes = 64 * 1024;
+    HttpResponse refused = send(r);
+    EXPECT_EQ(errorCode(refused), code(HttpErrorCode::Aborted));
+    EXPECT_NE(refused.error->description().find("longer than 65536 bytes"), std::string::npos)
+        << refused.error->description();
+    EXPECT_LE(refused.body.size(), size_t(64 * 1024));
+
+    // A body of exactly the limit is whole, and the default limit keeps the flood.
+    r.maxBufferedBodyBytes = flood.size();
+    EXPECT_TRUE(send(r).body == flood);
+    EXPECT_TRUE(send(get("/flood")).body == flood);
+}
+
 TEST_F(HttpClientTest, CompressedBodiesAreDecodedOnlyWhenAsked) {
     std::string text;
     for (int i = 0; i < 400; ++i) text += "line " + std::to_string(i) + " of a guide\n";
