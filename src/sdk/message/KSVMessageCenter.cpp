@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -99,6 +100,21 @@ orv::ErrorPtr failureOf(const std::shared_ptr<KSVJson>& json, const orv::ErrorPt
 
 bool sameMessage(const MSMessage& a, const MSMessage& b) {
     return a.msgType() == b.msgType() && a.msgId() == b.msgId();
+}
+
+// What sameMessage() compares, as one key.
+std::string identityOf(const MSMessage& message) { return message.msgType() + '\x1f' + message.msgId(); }
+
+// `list` with each message only once, its last copy where that stands, without comparing
+// every pair: the service may send thousands at once.
+void keepLastCopies(KSVMessageCenter::MessageList& list) {
+    std::unordered_map<std::string, size_t> last;
+    for (size_t i = 0; i < list.size(); ++i) last[identityOf(*list[i])] = i;
+    KSVMessageCenter::MessageList out;
+    out.reserve(last.size());
+    for (size_t i = 0; i < list.size(); ++i)
+        if (last[identityOf(*list[i])] == i) out.push_back(list[i]);
+    list = std::move(out);
 }
 
 std::string textOf(const orv::Json& payload, const char* key) {
@@ -228,6 +244,8 @@ void KSVMessageCenter::setMessage(const std::shared_ptr<MSMessage>& message, boo
         saveIsReadMessages();
     } else if (found == ids.end()) {
         ids.push_back(id);
+        if (ids.size() > kMSMaxKeptMessages)
+            ids.erase(ids.begin(), ids.end() - static_cast<std::ptrdiff_t>(kMSMaxKeptMessages));
         saveIsReadMessages();
     }
     postUnreadCountChanged();
@@ -319,19 +337,21 @@ void KSVMessageCenter::handlePulledList(const orv::Json* list, const ListComplet
         auto message = messageWithDictionary(dictionary);
         if (!message) continue;
         updateMessageIsRead(message);
-        // The service may send a message again (its "last_timestamp" is inclusive, and retries
-        // happen); keeping both copies would grow the list and the unread badge. The newest copy
-        // replaces the older one.
-        std::erase_if(fresh, [&](const auto& other) { return sameMessage(*other, *message); });
         fresh.push_back(message);
     }
+    // The service may send a message again (its "last_timestamp" is inclusive, and retries
+    // happen); keeping both copies would grow the list and the unread badge. The newest copy
+    // replaces the older one.
+    keepLastCopies(fresh);
+    std::unordered_map<std::string, bool> arrived;
+    for (const auto& message : fresh) arrived[identityOf(*message)] = true;
     auto& stored = arrayMessage();
-    for (const auto& message : fresh) {
-        std::erase_if(stored, [&](const auto& other) { return sameMessage(*other, *message); });
-        stored.push_back(message);
-    }
+    std::erase_if(stored, [&](const auto& other) { return arrived.count(identityOf(*other)) > 0; });
+    stored.insert(stored.end(), fresh.begin(), fresh.end());
     std::stable_sort(stored.begin(), stored.end(),
                      [](const auto& a, const auto& b) { return a->compareTimeStamp(*b) < 0; });
+    if (stored.size() > kMSMaxKeptMessages)
+        stored.erase(stored.begin(), stored.end() - static_cast<std::ptrdiff_t>(kMSMaxKeptMessages));
     saveArrayMessage();
     if (completion) completion(true, fresh, nullptr);
 }

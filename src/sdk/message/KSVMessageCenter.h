@@ -33,6 +33,9 @@ inline constexpr const char* kMSErrorDomain = "msErrorDomain";
 inline constexpr int64_t kMSErrorListNotArray = 210;
 // A message nested deeper than the list file can hold back (it stays in memory only).
 inline constexpr int64_t kMSErrorMessageNotStorable = 211;
+// The kept list holds the newest messages up to this many (the service may send any number):
+// older ones leave it, and each type's read marks keep as many of the latest.
+inline constexpr size_t kMSMaxKeptMessages = 1000;
 
 class KSVMessageCenter : public orv::Object {
     ORV_CLASS(KSVMessageCenter, orv::Object)

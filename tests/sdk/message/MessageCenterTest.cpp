@@ -112,6 +112,29 @@ TEST_F(MessageCenterTest, AMessageTheServiceSendsAgainIsKeptOnce) {
     EXPECT_EQ(orv::PropertyList::readJsonFile(KSVMessageCenter::messageListPath()).size(), 3u);
 }
 
+TEST_F(MessageCenterTest, TheKeptListHoldsTheNewestThousandOfAFloodOnce) {
+    fixtures->setFilterByTimestamp(false);
+    // More than the list keeps, each sent twice, the later copy with other text.
+    const size_t sent = kMSMaxKeptMessages + 500;
+    Json flood = Json::array();
+    for (size_t i = 0; i < sent; ++i) flood.push_back(message("m" + std::to_string(i), std::to_string(100000 + i)));
+    for (size_t i = 0; i < sent; ++i) {
+        Json again = message("m" + std::to_string(i), std::to_string(100000 + i));
+        again["msg_content"] = "again";
+        flood.push_back(again);
+    }
+    fixtures->setMessages(flood);
+    KSVMessageCenter::MessageList fresh;
+    ASSERT_TRUE(pull(*center, &fresh));
+    EXPECT_EQ(fresh.size(), sent);
+    const auto& kept = center->arrayMessage();
+    ASSERT_EQ(kept.size(), kMSMaxKeptMessages);
+    EXPECT_EQ(kept.front()->timestamp(), std::to_string(100000 + sent - kMSMaxKeptMessages));
+    EXPECT_EQ(kept.back()->timestamp(), std::to_string(100000 + sent - 1));
+    EXPECT_EQ(kept.back()->msgContent(), "again");
+    EXPECT_EQ(orv::PropertyList::readJsonFile(KSVMessageCenter::messageListPath()).size(), kMSMaxKeptMessages);
+}
+
 // `levels` arrays nested inside one another around a text.
 Json nested(int levels) {
     Json value = "core";
