@@ -24,6 +24,9 @@ std::string shareKitRandomHex(size_t bytes) {
     return hexText(random.data(), random.size());
 }
 
+// The kit's texts are the user's language, as a service's own would be: an alert shows them.
+constexpr const char* kNoAnswer = "平台没有响应";
+
 ErrorPtr shareKitFailure(ShareKitState state, const std::string& why) {
     return makeError(kShareKitErrorDomain, static_cast<int64_t>(state), Json{{"description", why}});
 }
@@ -116,7 +119,7 @@ void ShareKit::getUserInfo(int32_t type, UserInfoResult result) {
             user = std::make_shared<const ShareKitUser>(sampleUser(type));
         } else {
             std::string why = script == scripts_.end() || script->second.failure.empty()
-                                  ? "the platform did not answer"
+                                  ? kNoAnswer
                                   : script->second.failure;
             error = shareKitFailure(ShareKitState::Fail, why);
         }
@@ -156,9 +159,9 @@ void ShareKit::followUser(int32_t type, const std::string& userName, AuthResult 
         authorised = credentials_.count(type) > 0;
     }
     if (!result) return;
-    answer([result, authorised] {
+    answer([result, authorised, type] {
         if (authorised) result(ShareKitState::Success, nullptr);
-        else result(ShareKitState::Fail, shareKitFailure(ShareKitState::Fail, "not authorised"));
+        else result(ShareKitState::Fail, shareKitFailure(ShareKitState::Fail, displayName(type) + "尚未授权"));
     });
 }
 
@@ -217,7 +220,7 @@ void ShareKit::showShareActionSheet(std::vector<int32_t> types, Json content, bo
             std::lock_guard lock(mutex_);
             auto script = scripts_.find(type);
             if (script != scripts_.end() && !script->second.user)
-                failure = script->second.failure.empty() ? "the platform did not answer" : script->second.failure;
+                failure = script->second.failure.empty() ? kNoAnswer : script->second.failure;
         }
         answer([this, type, failure] {
             reportShare(type, failure.empty() ? ShareKitState::Success : ShareKitState::Fail, failure, true);

@@ -66,7 +66,7 @@ TEST_F(AboutScreen, FollowingRecordsTheServiceFollowedAndSaysHowItWent) {
     } cases[] = {
         {screen->buttonFollowSinaWeibo(), "1", VXRAboutViewController::kSinaWeiboAccount,
          std::string("已关注: ") + VXRAboutViewController::kSinaWeiboAccount},
-        {screen->buttonFollowTencentWeibo(), "2", VXRAboutViewController::kTencentWeiboAccount, "not authorised"},
+        {screen->buttonFollowTencentWeibo(), "2", VXRAboutViewController::kTencentWeiboAccount, "腾讯微博尚未授权"},
     };
     size_t n = 0;
     for (const auto& c : cases) {

@@ -87,7 +87,7 @@ TEST_F(ShareKitStandIn, APlatformToldToFailOrNeverConnectedFailsWithItsReason) {
         int32_t type;
         const char* reason;
     };
-    for (const Row& row : {Row{7, "用户拒绝授权"}, Row{2, "the platform did not answer"}}) {
+    for (const Row& row : {Row{7, "用户拒绝授权"}, Row{2, "平台没有响应"}}) {
         SCOPED_TRACE(row.type);
         ShareKitProfile profile;
         fetch(row.type, profile);
