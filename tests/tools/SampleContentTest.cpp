@@ -20,6 +20,7 @@
 #include "support/LoopTest.h"
 #include "support/service/ContentFixtures.h"
 #include "support/service/SampleService.h"
+#include "support/service/WebPages.h"
 
 namespace {
 
@@ -86,8 +87,10 @@ protected:
 TEST_F(SampleContent, EveryAddressTheContentGivesIsServedHere) {
     std::set<std::string> addresses = contentAddresses({"http://", "https://"});
     ASSERT_GT(addresses.size(), 100u);
-    // The sharing kit's sample account has its picture here too (the program points it there).
+    // The sharing kit's sample account has its picture here too (the program points it there),
+    // and the maker's home page, which the about screen opens.
     addresses.insert(sample.service.url(orv::kShareKitSampleAvatarPath));
+    addresses.insert(sample.service.url(orv::test::kWebHomePage));
     size_t pages = 0;
     // The guide packages come from the service's own file server, on a port of its own.
     const std::string base = "http://127.0.0.1:";

@@ -26,6 +26,25 @@ a { display: block; height: 44px; line-height: 44px; padding: 0 12px; border-bot
 </body></html>
 )HTML";
 
+const char kHomePage[] = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><meta name="viewport" content="width=device-width">
+<title>Kestrova</title>
+<style>
+body { margin: 0; font-family: sans-serif; background: #fff; }
+h1 { font-size: 20px; margin: 0; padding: 12px; background: #F39C11; color: #fff; }
+p { font-size: 14px; color: #666; padding: 0 12px; }
+a { display: block; height: 44px; line-height: 44px; padding: 0 12px; border-bottom: 1px solid #ddd;
+    color: #333; text-decoration: none; font-size: 16px; }
+</style></head>
+<body>
+<h1>Kestrova</h1>
+<p>带上攻略去旅行</p>
+<a id="beijing" href="orvianta://mdd?Id=10065&amp;title=%E5%8C%97%E4%BA%AC">目的地：北京</a>
+<a id="japan" href="orvianta://mdd?Id=10183&amp;title=%E6%97%A5%E6%9C%AC">目的地：日本</a>
+<a id="topic" href="/h5/topic.html">专题：秋天的北京</a>
+</body></html>
+)HTML";
+
 const char kTopicPage[] = R"HTML(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>秋天的北京</title></head>
 <body style="margin:0"><h1 style="font-size:20px">秋天的北京</h1>
@@ -63,6 +82,7 @@ void htmlPage(LocalService& service, const std::string& path, const char* html) 
 
 void installWebPages(LocalService& service) {
     htmlPage(service, kWebSitePage, kSitePage);
+    htmlPage(service, kWebHomePage, kHomePage);
     htmlPage(service, kWebTopicPage, kTopicPage);
     htmlPage(service, kWebFloodPage, kFloodPage);
     service.setVerifySignature(kWebRedirectPage, false);

@@ -8,6 +8,8 @@
 namespace orv::test {
 
 inline constexpr const char* kWebSitePage = "/h5/site.html";
+// The maker's home page, where the site's address leads (the about screen's website button).
+inline constexpr const char* kWebHomePage = "/";
 inline constexpr const char* kWebTopicPage = "/h5/topic.html";
 inline constexpr const char* kWebRedirectPage = "/h5/moved";
 inline constexpr const char* kWebFloodPage = "/h5/flood.html";
