@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -343,8 +344,8 @@ void KSVMessageCenter::handlePulledList(const orv::Json* list, const ListComplet
     // happen); keeping both copies would grow the list and the unread badge. The newest copy
     // replaces the older one.
     keepLastCopies(fresh);
-    std::unordered_map<std::string, bool> arrived;
-    for (const auto& message : fresh) arrived[identityOf(*message)] = true;
+    std::unordered_set<std::string> arrived;
+    for (const auto& message : fresh) arrived.insert(identityOf(*message));
     auto& stored = arrayMessage();
     std::erase_if(stored, [&](const auto& other) { return arrived.count(identityOf(*other)) > 0; });
     stored.insert(stored.end(), fresh.begin(), fresh.end());
