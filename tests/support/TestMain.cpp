@@ -3,17 +3,77 @@
 // A process that a test started for a child case (support/ChildCase.h) runs that case alone.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "support/ChildCase.h"
 #include "support/WaitBound.h"
 
+namespace {
+
+// The processes whose parent is this one (the web engine's helpers, a private X server).
+std::vector<pid_t> childProcesses() {
+    std::vector<pid_t> children;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        long ppid = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && ppid == ::getpid())
+            children.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return children;
+}
+
+// Ends the children and waits for them (at most `seconds`): the web engine's helpers write
+// into the home folder until they have gone, and would leave it behind once removed.
+void endChildProcesses(double seconds) {
+    std::vector<pid_t> children = childProcesses();
+    for (pid_t child : children) ::kill(child, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (pid_t child : children) {
+        for (;;) {
+            // Ended, left for whoever started it to collect (the X server's own stop at exit
+            // waits for it), or collected already.
+            siginfo_t info{};
+            const int rc = ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT);
+            if ((rc == 0 && info.si_pid == child) || (rc < 0 && errno == ECHILD)) break;
+            if (std::chrono::steady_clock::now() >= deadline) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
+    // A death test's process (this binary run again by the test, to die) works in the test's
+    // home, which the test's own process removes: a home of its own would outlive it.
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind("--gtest_internal_run_death_test", 0) == 0 && getenv("ORVIANTA_HOME")) {
+            testing::InitGoogleTest(&argc, argv);
+            return RUN_ALL_TESTS();
+        }
     std::string templ = (fs::temp_directory_path() / "orvianta-test-XXXXXX").string();
     char* made = mkdtemp(templ.data());
     if (!made) return 2;
@@ -30,6 +90,7 @@ int main(int argc, char** argv) {
     // does not end is a fault of its own (a worker blocked on a loop that has stopped): the
     // process fails, and skips the clean-up that would run under that worker.
     const bool idle = orv::waitForBackgroundWork(orv::test::kWaitBound);
+    endChildProcesses(orv::test::kWaitBound);
     std::error_code ec;
     fs::remove_all(home, ec);
     fs::remove(home.string() + ".keychain", ec);
