@@ -77,7 +77,7 @@ void runFavoriteAction(const VXRFavoriteAction& action) {
     action.sendEvent(removing ? "0" : "1");
     auto done = [action, removing](bool success, const orv::ErrorPtr&) {
         if (removing)
-            action.showTip(success ? "已取消收藏" : "取消收藏失败");
+            action.showTip(success ? "已取消收藏" : orv::views::kRemoveFavoriteFailedTip);
         else
             action.showTip(success ? "收藏成功" : "收藏失败");
         action.showState(action.model->isFavorite(action.itemId) ? kVXRFavoriteYes : kVXRFavoriteNo);

@@ -646,7 +646,7 @@ void VXRPOIDetailViewController::favoriteItem() {
     auto done = [weak, removing](bool success, const orv::ErrorPtr&) {
         auto screen = weak.lock();
         if (!screen) return;
-        const char* tip = removing ? (success ? "已取消收藏" : "取消收藏失败") : (success ? "收藏成功" : "收藏失败");
+        const char* tip = removing ? (success ? "已取消收藏" : orv::views::kRemoveFavoriteFailedTip) : (success ? "收藏成功" : "收藏失败");
         const orv::Rect frame = screen->view()->frame();
         views::showTip(*screen->view(), tip, orv::makeSize(160, 44), true, 0.5, 12,
                        orv::makePoint(frame.size.width / 2, frame.size.height / 2));

@@ -26,6 +26,8 @@ std::shared_ptr<orv::UILabel> showTip(orv::UIView& view, const std::string& text
                                       bool trueSize, double seconds, double fontSize, const orv::Point& center);
 // 8 points round the text, 1.5 s, font 16, in the middle of the view.
 std::shared_ptr<orv::UILabel> showTip(orv::UIView& view, const std::string& text);
+// The tip of a favourite the service would not remove (item pages and favourite lists).
+inline constexpr const char* kRemoveFavoriteFailedTip = "取消收藏失败";
 
 // ---- UIView(InitWithMargin) -----------------------------------------------------------------
 // The autoresizing mask of the six flags: flexible left, top, right and bottom margin, width

@@ -15,6 +15,7 @@
 #include "store/items/TravelNoteItem.h"
 #include "store/models/ListModels.h"
 #include "store/models/UserFavoriteModels.h"
+#include "views/UIViewAdditions.h"
 #include "views/VXRMDDNotesCell.h"
 #include "views/VXRTableStateCells.h"
 
@@ -23,7 +24,6 @@ namespace orv::account {
 namespace {
 
 constexpr const char* kRowId = "notesKey";
-constexpr const char* kRemoveFailedTip = "取消收藏失败";
 
 std::shared_ptr<orv::UIViewController> pageByRegistry(const std::string& name, const std::string& id) {
     auto registry = app::VXRControllerManager::shareManager();
@@ -102,7 +102,7 @@ void VXRUserTravelNoteTableAdapter::swipeableTableViewCellDidTriggerRightUtility
         if (success)
             self->removeItemFromList(item);
         else
-            self->showTipOverList(kRemoveFailedTip);
+            self->showTipOverList(orv::views::kRemoveFavoriteFailedTip);
     });
 }
 

@@ -18,6 +18,7 @@
 #include "platform/ui/UIWindow.h"
 #include "sdk/KSVSdk.h"
 #include "sdk/login/KSVUserInfo.h"
+#include "sdk/login/WZKLoginManager.h"
 #include "sdk/service/KSVSdkEnvironment.h"
 #include "views/UIViewAdditions.h"
 #include "views/VXRLoadingView.h"
@@ -36,7 +37,7 @@ void alertMessage(const std::string& message) {
     orv::UIAlertView::initWithTitle("", message, {}, std::string("好的"))->show();
 }
 
-constexpr const char* kLoginRequestFailed = "登录请求失败，请稍后尝试";
+constexpr const char* kLoginRequestFailed = sdk::kWZKLoginRequestFailedText;
 constexpr const char* kRegisterRequestFailed = "注册请求失败，请稍后尝试";
 
 // A field on its grey rounded background, its text 10 points in from the background's edge.

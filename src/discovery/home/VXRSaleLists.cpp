@@ -20,6 +20,7 @@
 #include "store/models/UserFavoriteModels.h"
 #include "views/UIImageViewURLWithAnimation.h"
 #include "views/UILabelAdditions.h"
+#include "views/UIViewAdditions.h"
 #include "views/VXRTableStateCells.h"
 
 namespace orv::discovery {
@@ -201,7 +202,7 @@ void VXRUserSaleTableAdapter::swipeableTableViewCellDidTriggerRightUtilityButton
         if (success)
             self->removeSaleFromList(sale);
         else
-            self->showTipOverList("取消收藏失败");
+            self->showTipOverList(orv::views::kRemoveFavoriteFailedTip);
     });
 }
 

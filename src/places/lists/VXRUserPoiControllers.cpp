@@ -444,7 +444,7 @@ void VXRUserPoiController::swipeableTableViewCellDidTriggerRightUtilityButtonWit
         if (!success) {
             // The place stays, and the screen says that it could not be removed.
             if (auto open = weakCell.lock()) open->hideUtilityButtonsAnimated(true);
-            if (auto me = weak.lock(); me && me->viewIfLoaded()) orv::views::showTip(*me->viewIfLoaded(), "取消收藏失败");
+            if (auto me = weak.lock(); me && me->viewIfLoaded()) orv::views::showTip(*me->viewIfLoaded(), orv::views::kRemoveFavoriteFailedTip);
             return;
         }
         if (auto me = weak.lock()) me->didDeletePoiItem(place, true);

@@ -38,7 +38,7 @@ std::shared_ptr<WZKXAuthHttpRequest> connectRequest(orv::Json params) {
 // said too, as the sign-in screens say it.
 std::string errorMessage(const orv::ErrorPtr& error) {
     const std::string text = error ? error->infoString("errorMsg") : "";
-    return text.empty() ? "登录请求失败，请稍后尝试" : text;
+    return text.empty() ? kWZKLoginRequestFailedText : text;
 }
 
 void addOverlay(orv::UIView& view) {

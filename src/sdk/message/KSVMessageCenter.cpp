@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -107,8 +106,8 @@ bool sameMessage(const MSMessage& a, const MSMessage& b) {
 std::string identityOf(const MSMessage& message) { return message.msgType() + '\x1f' + message.msgId(); }
 
 // `list` with each message only once, its last copy where that stands, without comparing
-// every pair: the service may send thousands at once.
-void keepLastCopies(KSVMessageCenter::MessageList& list) {
+// every pair: the service may send thousands at once. Answers the identities kept.
+std::unordered_map<std::string, size_t> keepLastCopies(KSVMessageCenter::MessageList& list) {
     std::unordered_map<std::string, size_t> last;
     for (size_t i = 0; i < list.size(); ++i) last[identityOf(*list[i])] = i;
     KSVMessageCenter::MessageList out;
@@ -116,6 +115,7 @@ void keepLastCopies(KSVMessageCenter::MessageList& list) {
     for (size_t i = 0; i < list.size(); ++i)
         if (last[identityOf(*list[i])] == i) out.push_back(list[i]);
     list = std::move(out);
+    return last;
 }
 
 std::string textOf(const orv::Json& payload, const char* key) {
@@ -343,9 +343,7 @@ void KSVMessageCenter::handlePulledList(const orv::Json* list, const ListComplet
     // The service may send a message again (its "last_timestamp" is inclusive, and retries
     // happen); keeping both copies would grow the list and the unread badge. The newest copy
     // replaces the older one.
-    keepLastCopies(fresh);
-    std::unordered_set<std::string> arrived;
-    for (const auto& message : fresh) arrived.insert(identityOf(*message));
+    const auto arrived = keepLastCopies(fresh);
     auto& stored = arrayMessage();
     std::erase_if(stored, [&](const auto& other) { return arrived.count(identityOf(*other)) > 0; });
     stored.insert(stored.end(), fresh.begin(), fresh.end());
