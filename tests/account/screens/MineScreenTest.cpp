@@ -312,8 +312,10 @@ TEST_F(MineMigration, OnlineItCoversTheWindowThenOffersTheUpdates) {
     settle();
     const auto downloads = events("global_book_download");
     ASSERT_EQ(downloads.size(), 2u);
-    EXPECT_EQ(downloads[0].at("book_name"), "攻略102");
-    EXPECT_EQ(downloads[1].at("book_name"), "攻略101");
+    // In the list's order, newest first (the two rows may share their second).
+    EXPECT_EQ(downloads[0].at("book_name"), updates[0]->title());
+    EXPECT_EQ(downloads[1].at("book_name"), updates[1]->title());
+    EXPECT_NE(updates[0]->title(), updates[1]->title());
     // The catalog here has no package for them: they stay listed rather than being lost.
     EXPECT_EQ(model->getListDownload().size(), 2u);
     EXPECT_FALSE(orv::guides::TransferCenter::defaultCenter()->canTransfer());
