@@ -38,7 +38,6 @@ using orv::store::MddModuleItem;
 namespace {
 
 enum Section : int64_t { Head = 0, Title = 1, PoiTitle = 2, Pois = 3, Modules = 4, Mdds = 5 };
-constexpr const char* kFailedTip = "失败了,网络不给力啊!";
 
 template <class Cell>
 void registerCell(orv::UICollectionView& grid) {
@@ -193,7 +192,7 @@ void VXRDestinationViewController::refreshData() {
             } else if (self->item_ && self->viewIfLoaded() && self->view()->window()) {
                 // The copy stays, but it may be an older or slimmer one than the service's:
                 // say that the newer one could not be had.
-                self->showTip(kFailedTip);
+                self->showTip(orv::views::kNetworkFailedTip);
             }
         });
 }
@@ -427,7 +426,7 @@ void VXRDestinationViewController::requestAdd() {
             screen->showTip("已成功加入想去列表");
             screen->setNumber(true);
         } else {
-            screen->showTip(kFailedTip);
+            screen->showTip(orv::views::kNetworkFailedTip);
         }
         screen->setFavoriteState();
     });
@@ -446,7 +445,7 @@ void VXRDestinationViewController::removeFavorite() {
                 screen->setNumber(false);
                 screen->showTip("已从想去列表中移除");
             } else {
-                screen->showTip(kFailedTip);
+                screen->showTip(orv::views::kNetworkFailedTip);
             }
             screen->setFavoriteState();
         });

@@ -28,6 +28,8 @@ std::shared_ptr<orv::UILabel> showTip(orv::UIView& view, const std::string& text
 std::shared_ptr<orv::UILabel> showTip(orv::UIView& view, const std::string& text);
 // The tip of a favourite the service would not remove (item pages and favourite lists).
 inline constexpr const char* kRemoveFavoriteFailedTip = "取消收藏失败";
+// The tip of a request that failed for the network (lists, searches, a destination's pages).
+inline constexpr const char* kNetworkFailedTip = "失败了,网络不给力啊!";
 
 // ---- UIView(InitWithMargin) -----------------------------------------------------------------
 // The autoresizing mask of the six flags: flexible left, top, right and bottom margin, width

@@ -20,7 +20,6 @@ namespace {
 constexpr const char* kMoreText = "查看更多";
 constexpr const char* kMoreLoadingText = "正在加载更多...";
 constexpr const char* kMoreFailedText = "加载更多失败，点击查看更多";
-constexpr const char* kRefreshFailedTip = "失败了,网络不给力啊!";
 // How far triggerRefresh pulls the table: past the header's trigger point.
 constexpr double kTriggerPull = 65;
 // The share of the more row that must be in view when the table comes to rest.
@@ -333,7 +332,7 @@ void VXRModel2TableViewAdapter::requestFinishedForTask(const std::shared_ptr<orv
     onRefreshFinished(error, itemArray);
     // The kept rows would pass for a list that is up to date: the failure is said over them
     // (an empty list says it in its empty row).
-    if (error && !listData_.empty()) showTipOverList(kRefreshFailedTip);
+    if (error && !listData_.empty()) showTipOverList(orv::views::kNetworkFailedTip);
 }
 
 void VXRModel2TableViewAdapter::showTipOverList(const std::string& text) {

@@ -81,6 +81,11 @@ int main(int argc, char** argv) {
     if (!made) return 2;
     fs::path home(made);
     setenv("ORVIANTA_HOME", home.c_str(), 1);
+    // Temporary files of the libraries and of the web engine's helpers go beside it, and are
+    // removed with it (outside it, as tests may remove the home or make it read-only).
+    const fs::path tmp = home.string() + ".tmp";
+    std::error_code tmpError;
+    if (fs::create_directory(tmp, tmpError)) setenv("TMPDIR", tmp.c_str(), 1);
     // The keychain file lives outside the home folder; keep tests from sharing one.
     setenv("ORVIANTA_KEYCHAIN", (home.string() + ".keychain").c_str(), 1);
     // Tests talk only to services on this machine.
@@ -96,6 +101,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::remove_all(home, ec);
     fs::remove(home.string() + ".keychain", ec);
+    fs::remove_all(tmp, ec);
     if (!idle) {
         std::fprintf(stderr, "FAILED: background work still running %.0f s after the tests ended\n",
                      orv::test::kWaitBound);

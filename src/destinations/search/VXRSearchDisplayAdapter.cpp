@@ -22,6 +22,7 @@
 #include "store/items/TravelNoteItem.h"
 #include "store/models/InstantModels.h"
 #include "store/models/ListModels.h"
+#include "views/UIViewAdditions.h"
 #include "views/VXRMDDNotesCell.h"
 #include "views/VXRSearchMddCell.h"
 #include "views/VXRTableStateCells.h"
@@ -31,9 +32,6 @@
 namespace orv::destinations {
 
 namespace {
-
-// The application's words for a request that failed.
-constexpr const char* kSearchFailedTip = "失败了,网络不给力啊!";
 
 constexpr const char* kMddCellId = "VXRSearchBookCell";
 constexpr const char* kNoteCellId = "VXRMDDNotesCell";
@@ -350,7 +348,7 @@ std::shared_ptr<orv::UITableViewCell> VXRSearchDisplayAdapter::searchCell(orv::U
     if (tableData_.empty()) {
         const bool failed = !searchRequestLoading_ && searchFailed_;
         emptyCell_->setState(searchRequestLoading_ ? 0 : (failed ? 2 : 1));
-        emptyCell_->setEmptyText(failed ? std::optional<std::string>(kSearchFailedTip) : std::nullopt);
+        emptyCell_->setEmptyText(failed ? std::optional<std::string>(orv::views::kNetworkFailedTip) : std::nullopt);
         emptyCell_->setNeedsLayout();
         return emptyCell_;
     }

@@ -38,7 +38,6 @@ namespace {
 constexpr uint32_t kDailyOrangeRGB = 0xF39C11;
 constexpr double kPanelAnimation = 0.3;
 constexpr const char* kMore = "更多游记";
-constexpr const char* kRefreshFailedTip = "失败了,网络不给力啊!";
 constexpr const char* kShadowImage = "travelnote_daily_button_more_shadow.png";
 
 std::shared_ptr<store::ListTravelNoteModel> notesModel() { return store::ListTravelNoteModel::managedModelInstance(); }
@@ -408,7 +407,7 @@ void VXRTravelNoteDailyController::adapterDidFinishRequest(views::VXRModel2Table
 void VXRTravelNoteDailyController::showDailyFailure() {
     auto first = firstNoteButton();
     if (!first) return;
-    views::showTip(*view(), kRefreshFailedTip);
+    views::showTip(*view(), orv::views::kNetworkFailedTip);
     std::weak_ptr<VXRTravelNoteDailyController> weak = std::static_pointer_cast<VXRTravelNoteDailyController>(shared_from_this());
     views::addSubErrorButtonWithBlock(*first, [weak] {
         auto self = weak.lock();
