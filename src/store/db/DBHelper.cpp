@@ -228,8 +228,9 @@ orv::SqliteStatement DBHelper::executeSelectTable(std::string_view table,
     sql += " FROM " + std::string(table) + " ";
     sql += wherePart(filterDict);
     if (!orderBy.empty()) {
-        sql += " ORDER BY " + std::string(orderBy);
-        if (desc) sql += " DESC ";
+        // Times are kept to the second: rows of one second follow the order of their writing
+        // (newest first when descending).
+        sql += " ORDER BY " + std::string(orderBy) + (desc ? " DESC, rowid DESC " : ", rowid ");
     }
     auto s = db.prepare(sql);
     bindValues(s, filterDict);

@@ -162,6 +162,13 @@ TEST_F(BookFixture, ListQueriesNewestFirstAndByKeyword) {
     EXPECT_EQ(idsOf(model->getListDownloadByKeyword("")).size(), 2u);
     EXPECT_EQ(model->getBookItem(""), nullptr);
     EXPECT_EQ(model->getBookItem("nope"), nullptr);
+
+    // Rows of one second: the later written comes first.
+    ASSERT_TRUE(db->exec("update t_book_down set c_ctime = '2021-01-01 00:00:00'"));
+    listRow("k4", "1", "1");
+    listRow("k5", "1", "1");
+    ASSERT_TRUE(db->exec("update t_book_down set c_ctime = '2022-01-01 00:00:00' where c_id in ('k4', 'k5')"));
+    EXPECT_EQ(idsOf(model->getListDownload()), (std::vector<std::string>{"k5", "k4", "k2", "k1"}));
 }
 
 TEST_F(BookFixture, PolicyAndNetworkReaction) {
