@@ -1,6 +1,7 @@
 #include "support/service/AccountFixtures.h"
 
 #include <algorithm>
+#include <ctime>
 #include <string>
 
 #include "platform/foundation/JsonValue.h"
@@ -41,7 +42,8 @@ void installAccountFixtures(LocalService& service, const std::shared_ptr<Message
             return;
         }
         Json kept = fixtures->messages();
-        const long long newest = newestTimestamp(kept);
+        // Stamped now, as a service would (after every kept message, whatever their dates).
+        const long long newest = std::max(newestTimestamp(kept), static_cast<long long>(std::time(nullptr)) - 1);
         const std::string text = MessageFixtures::unescapedParam(request.param("msg_content"));
         const std::string id = std::to_string(kept.size() + 1);
         kept.push_back({{"msg_id", "fb-" + id}, {"msg_type", "feedback"}, {"msg_content", text},
