@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,29 +19,15 @@
 #include "platform/foundation/RunLoop.h"
 #include "support/ChildCase.h"
 #include "support/WaitBound.h"
+#include "support/process/ProcessTable.h"
 
 namespace {
 
 // The processes whose parent is this one (the web engine's helpers, a private X server).
-// Read here: the process table of the tests' support belongs to the local service's library,
-// which every test binary does not link.
 std::vector<pid_t> childProcesses() {
     std::vector<pid_t> children;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
-        const size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        char state = 0;
-        long ppid = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && ppid == ::getpid())
-            children.push_back(static_cast<pid_t>(std::stol(name)));
-    }
+    for (const auto& [pid, entry] : orv::test::processTable())
+        if (entry.parent == ::getpid()) children.push_back(static_cast<pid_t>(pid));
     return children;
 }
 

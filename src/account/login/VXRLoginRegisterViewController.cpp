@@ -37,7 +37,6 @@ void alertMessage(const std::string& message) {
     orv::UIAlertView::initWithTitle("", message, {}, std::string("好的"))->show();
 }
 
-constexpr const char* kLoginRequestFailed = sdk::kWZKLoginRequestFailedText;
 constexpr const char* kRegisterRequestFailed = "注册请求失败，请稍后尝试";
 
 // A field on its grey rounded background, its text 10 points in from the background's edge.
@@ -207,7 +206,7 @@ void VXRLoginViewController::startLogin() {
     if (started) {
         orv::views::addSubLoadingView(*view());
     } else {
-        alertMessage(kLoginRequestFailed);
+        alertMessage(sdk::kWZKLoginRequestFailedText);
         setButtonsEnabled(true);
     }
 }
@@ -230,7 +229,7 @@ void VXRLoginViewController::thirdPartLogin(const std::shared_ptr<orv::UIControl
     if (!started) {
         orv::views::removeSubLoadinView(*view());
         setButtonsEnabled(true);
-        alertMessage(kLoginRequestFailed);
+        alertMessage(sdk::kWZKLoginRequestFailedText);
     }
 }
 
@@ -247,7 +246,7 @@ void VXRLoginViewController::onLoginResult(bool success, const orv::Json& userIn
         VXRClickHelper::eventLoginTypeValue(thirdPartLogin_, std::string("0"), textOrNone(uid),
                                             textOrNone(nick), textOrNone(message));
         // A failure without the service's text (the service could not be reached) is said too.
-        alertMessage(message.empty() ? kLoginRequestFailed : message);
+        alertMessage(message.empty() ? sdk::kWZKLoginRequestFailedText : message);
     }
     orv::Json info = userInfo.is_object() ? userInfo : orv::Json::object();
     if (success) info.update(orv::Json{{"uid", uid}, {"uname", nick}});
