@@ -13,6 +13,7 @@
 #include "discovery/DiscoveryRegistration.h"
 #include "discovery/VXRBaseBrowserController.h"
 #include "guides/GuidesRegistration.h"
+#include "guides/download/KSVDownloadManager.h"
 #include "places/PlacesRegistration.h"
 #include "places/VXRPOIDetailViewController.h"
 #include "platform/foundation/Bundle.h"
@@ -183,6 +184,9 @@ bool launchApplication(const Json& launchOptions, std::string* error) {
         if (error) *error = "cannot prepare the home folder: " + failed->description();
         return false;
     }
+    // The guide layer's registration makes the download list, which reads the download tasks'
+    // store: that reading runs on the store's queue while the layers below it register.
+    guides::KSVDownloadManager::prefetchDefaultTasks();
     registerAllLayers();
     // The service SDK sits beside the UI layer; it reaches the application object (state, key
     // window, push alerts, URLs for the system) through this bridge, which the launch's push

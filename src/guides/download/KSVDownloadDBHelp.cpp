@@ -38,6 +38,18 @@ std::set<std::string>& queuedPaths() {
     return paths;
 }
 
+// Reads made ahead by prefetchAllItems, by file, until a helper for the file takes one; a
+// write asked for meanwhile drops it, as the read no longer holds once the write lands (main
+// thread only; each read itself is filled on the queue).
+struct Prefetch {
+    bool fresh = false;
+    std::shared_ptr<KSVDownloadDBHelp::ReadAhead> read;
+};
+std::map<std::string, Prefetch>& prefetches() {
+    static std::map<std::string, Prefetch> started;
+    return started;
+}
+
 struct QueuedWrite {
     const char* what;
     std::function<bool(orv::SqliteDatabase&)> write;
@@ -96,6 +108,7 @@ void writeQueued(const std::string& path) {
 void queueWrite(const std::string& path, const char* what,
                 std::function<bool(orv::SqliteDatabase&)> write) {
     queuedPaths().insert(path);
+    prefetches().erase(path);
     bool first;
     {
         auto& pending = pendingWrites();
@@ -130,70 +143,10 @@ std::unique_ptr<orv::SqliteDatabase> openStore(const std::string& path) {
     return orv::openSqliteStore(path, layout);
 }
 
-}  // namespace
-
-// Whether the file exists is asked on the queue too, behind a creation still queued there.
-KSVDownloadDBHelp::KSVDownloadDBHelp(std::string path) : path_(std::move(path)) {
-    fresh_ = !orv::fileExists(path_) && !queuedPaths().count(path_);
-    queuedPaths().insert(path_);
-    storeQueue().async([path = path_] { openStore(path); });
-}
-
-void KSVDownloadDBHelp::waitForWrites() {
-    storeQueue().sync([] {});
-}
-
-void KSVDownloadDBHelp::createDB() {
-    fresh_ = false;
-    queueWrite(path_, "creation", createTables);
-}
-
-// Values are bound, never placed into the statement text: ids and paths come from URLs.
-void KSVDownloadDBHelp::addItem(const KSVDownloadItem& item) {
-    fresh_ = false;
-    queueWrite(path_, "insert", [item](orv::SqliteDatabase& db) {
-        auto st = db.prepare(
-            "insert into DownloadTasks(ID,URL,LocalPath,TempPath,State) values(?,?,?,?,?)");
-        st.bindText(1, item.uuid).bindText(2, item.url).bindText(3, item.localPath)
-            .bindText(4, item.tempPath).bindInt(5, item.state);
-        return st.execute();
-    });
-    printAll();
-}
-
-void KSVDownloadDBHelp::updateState(int32_t state, const std::string& uuid) {
-    fresh_ = false;
-    queueWrite(path_, "update", [state, uuid](orv::SqliteDatabase& db) {
-        auto st = db.prepare("update DownloadTasks set state=? where ID=?");
-        st.bindInt(1, state).bindText(2, uuid);
-        return st.execute();
-    });
-    printAll();
-}
-
-void KSVDownloadDBHelp::removeByID(const std::string& uuid) {
-    fresh_ = false;
-    queueWrite(path_, "delete", [uuid](orv::SqliteDatabase& db) {
-        auto st = db.prepare("delete from DownloadTasks where ID=?");
-        st.bindText(1, uuid);
-        return st.execute();
-    });
-    printAll();
-}
-
-std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> KSVDownloadDBHelp::getAllItems() {
-    if (fresh_) return std::make_unique<std::vector<std::shared_ptr<KSVDownloadItem>>>();
-    std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> items;
-    storeQueue().sync([&] { items = readAllItems(); });
-    return items;
-}
-
-std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> KSVDownloadDBHelp::readAllItems() {
-    auto db = orv::SqliteDatabase::open(path_);
-    if (!db) return nullptr;
+std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> readAllItems(orv::SqliteDatabase& db) {
     auto items = std::make_unique<std::vector<std::shared_ptr<KSVDownloadItem>>>();
     std::map<std::string, std::shared_ptr<KSVDownloadItem>> byId;
-    auto st = db->prepare("select * from DownloadTasks");
+    auto st = db.prepare("select * from DownloadTasks");
     while (st.valid() && st.step()) {
         auto item = std::make_shared<KSVDownloadItem>();
         item->tempPath = st.text("TempPath").value_or("");
@@ -205,7 +158,7 @@ std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> KSVDownloadDBHelp
         byId[item->uuid] = item;
     }
     // The created table has no "Value" column; the text value is what a row carries.
-    auto info = db->prepare("select * from UserInfo");
+    auto info = db.prepare("select * from UserInfo");
     while (info.valid() && info.step()) {
         auto it = byId.find(info.text("ID").value_or(""));
         if (it == byId.end()) continue;
@@ -215,6 +168,91 @@ std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> KSVDownloadDBHelp
         (*item->userInfo)[info.text("KeyName").value_or("")] =
             value ? orv::Json(*value) : orv::Json(nullptr);
     }
+    return items;
+}
+
+std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> readAllItems(const std::string& path) {
+    auto db = orv::SqliteDatabase::open(path);
+    return db ? readAllItems(*db) : nullptr;
+}
+
+}  // namespace
+
+// Whether the file exists is asked on the queue too, behind a creation still queued there.
+void KSVDownloadDBHelp::prefetchAllItems(const std::string& path) {
+    if (prefetches().count(path)) return;
+    Prefetch started;
+    started.fresh = !orv::fileExists(path) && !queuedPaths().count(path);
+    started.read = std::make_shared<ReadAhead>();
+    queuedPaths().insert(path);
+    // Read with the handle that made the file, rather than opened once more.
+    storeQueue().async([path, read = started.read, fresh = started.fresh] {
+        auto db = openStore(path);
+        if (fresh) return;
+        read->items = db ? readAllItems(*db) : readAllItems(path);
+    });
+    prefetches().emplace(path, std::move(started));
+}
+
+KSVDownloadDBHelp::KSVDownloadDBHelp(std::string path) : path_(std::move(path)) {
+    prefetchAllItems(path_);
+    auto started = prefetches().find(path_);
+    fresh_ = started->second.fresh;
+    readAhead_ = std::move(started->second.read);
+    prefetches().erase(started);
+}
+
+void KSVDownloadDBHelp::waitForWrites() {
+    storeQueue().sync([] {});
+}
+
+void KSVDownloadDBHelp::createDB() {
+    wrote();
+    queueWrite(path_, "creation", createTables);
+}
+
+// Values are bound, never placed into the statement text: ids and paths come from URLs.
+void KSVDownloadDBHelp::addItem(const KSVDownloadItem& item) {
+    wrote();
+    queueWrite(path_, "insert", [item](orv::SqliteDatabase& db) {
+        auto st = db.prepare(
+            "insert into DownloadTasks(ID,URL,LocalPath,TempPath,State) values(?,?,?,?,?)");
+        st.bindText(1, item.uuid).bindText(2, item.url).bindText(3, item.localPath)
+            .bindText(4, item.tempPath).bindInt(5, item.state);
+        return st.execute();
+    });
+    printAll();
+}
+
+void KSVDownloadDBHelp::updateState(int32_t state, const std::string& uuid) {
+    wrote();
+    queueWrite(path_, "update", [state, uuid](orv::SqliteDatabase& db) {
+        auto st = db.prepare("update DownloadTasks set state=? where ID=?");
+        st.bindInt(1, state).bindText(2, uuid);
+        return st.execute();
+    });
+    printAll();
+}
+
+void KSVDownloadDBHelp::removeByID(const std::string& uuid) {
+    wrote();
+    queueWrite(path_, "delete", [uuid](orv::SqliteDatabase& db) {
+        auto st = db.prepare("delete from DownloadTasks where ID=?");
+        st.bindText(1, uuid);
+        return st.execute();
+    });
+    printAll();
+}
+
+std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> KSVDownloadDBHelp::getAllItems() {
+    if (fresh_) return std::make_unique<std::vector<std::shared_ptr<KSVDownloadItem>>>();
+    std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> items;
+    if (auto ahead = std::move(readAhead_)) {
+        // Nothing was written since it was read: what the queue read then still holds.
+        storeQueue().sync([&] { items = std::move(ahead->items); });
+        return items;
+    }
+    storeQueue().sync([&] { items = readAllItems(path_); });
     return items;
 }
 

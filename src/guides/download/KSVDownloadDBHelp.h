@@ -21,8 +21,16 @@ namespace orv::guides {
 class KSVDownloadDBHelp {
 public:
     // Makes the file and the tables it lacks. A file that cannot be read back is set aside as
-    // "<path>.damaged" (logged) and made anew with the tasks that still read in it.
+    // "<path>.damaged" (logged) and made anew with the tasks that still read in it. The tasks
+    // are read on the queue right after (or were, by prefetchAllItems): the first
+    // getAllItems takes that read unless a write was asked for since.
     explicit KSVDownloadDBHelp(std::string path);
+
+    // Starts what a helper made for `path` starts (the file made and its tasks read) now, on
+    // the queue, for a helper made later: a launch goes on with other work meanwhile instead
+    // of waiting for the file when it makes the download list. Nothing when it was started
+    // already and no helper took it yet.
+    static void prefetchAllItems(const std::string& path);
 
     void createDB();
     void addItem(const KSVDownloadItem& item);
@@ -36,12 +44,23 @@ public:
 
     const std::string& path() const { return path_; }
 
+    // The tasks read on the queue as the file was made, filled there.
+    struct ReadAhead {
+        std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> items;
+    };
+
 private:
-    std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> readAllItems();
+    // A write was asked for: neither a fresh file nor the read made ahead holds any longer.
+    void wrote() {
+        fresh_ = false;
+        readAhead_.reset();
+    }
 
     std::string path_;
     // Neither on the disk nor queued when this helper was made, and nothing queued since.
     bool fresh_ = false;
+    // The read made as the file was made, until getAllItems takes it or a write is asked for.
+    std::shared_ptr<ReadAhead> readAhead_;
 };
 
 }  // namespace orv::guides

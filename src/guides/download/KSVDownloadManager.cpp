@@ -80,11 +80,21 @@ std::shared_ptr<KSVDownloadManager> KSVDownloadManager::initWithCatalogName(cons
     return manager;
 }
 
+namespace {
+std::string storePathOf(const std::string& catalogName) {
+    return orv::joinPath(KSVDownloadManager::cachePath(), catalogName + "_download.sqlite");
+}
+}  // namespace
+
+void KSVDownloadManager::prefetchDefaultTasks() {
+    ORV_DCHECK_MAIN_THREAD();
+    KSVDownloadDBHelp::prefetchAllItems(storePathOf("Default"));
+}
+
 KSVDownloadManager::KSVDownloadManager(const std::string& name) {
     if (orv::asciiLowercase(name) == "default") orv::logError(kManagerTag, "error 不要重复使用此catalogname");
     catalogName_ = name.empty() ? "Default" : name;
-    db_ = std::make_unique<KSVDownloadDBHelp>(
-        orv::joinPath(cachePath(), catalogName_ + "_download.sqlite"));
+    db_ = std::make_unique<KSVDownloadDBHelp>(storePathOf(catalogName_));
 }
 
 KSVDownloadManager::~KSVDownloadManager() {

@@ -56,6 +56,9 @@ public:
     static std::shared_ptr<KSVDownloadManager> managerNamedCatalog(const std::string& name);
     // A manager of its own over the catalog's store (the shared ones come from above).
     static std::shared_ptr<KSVDownloadManager> initWithCatalogName(const std::string& name);
+    // Has the shared manager's store read its tasks in the background now, for when the
+    // manager is made (the launch makes it as the guide layer registers). Main thread.
+    static void prefetchDefaultTasks();
 
     // Entry (current state * 7 + requested): bit 0 stop the task, bit 1 start it, the rest
     // shifted right by 2 is the new state.

@@ -1,5 +1,5 @@
 // The task store's file: one left without its tables, or damaged, works again at the next
-// open, with the tasks that still read.
+// open, with the tasks that still read. Tasks read ahead are what the file holds when taken.
 #include <gtest/gtest.h>
 
 #include "guides/download/KSVDownloadDBHelp.h"
@@ -66,6 +66,39 @@ TEST(TaskStoreFile, ADamagedStoreIsMadeAnewWithTheTasksThatStillRead) {
     EXPECT_EQ(log.linesWith({path, "damaged", "Test_download.sqlite.damaged", "kept 2"}).size(), 1u)
         << orv::test::joinLines(log.lines());
     EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
+}
+
+TEST(TaskStoreFile, TasksReadAheadAreWhatTheFileHoldsWhenTheyAreTaken) {
+    const std::string path = storePath();
+    KSVDownloadDBHelp writer(path);
+    writer.addItem(task("a", 4));
+    writer.addItem(task("b", 6));
+    KSVDownloadDBHelp::waitForWrites();
+
+    // Read ahead, nothing written since: the helper made later takes that read.
+    KSVDownloadDBHelp::prefetchAllItems(path);
+    KSVDownloadDBHelp taker(path);
+    EXPECT_EQ(ids(taker), (std::vector<std::string>{"a:4", "b:6"}));
+
+    // A write asked for after the read ahead, by another helper of the file: the read is
+    // dropped and the next helper reads behind the write.
+    KSVDownloadDBHelp::prefetchAllItems(path);
+    writer.removeByID("a");
+    KSVDownloadDBHelp later(path);
+    EXPECT_EQ(ids(later), std::vector<std::string>{"b:6"});
+
+    // A helper's own write after its read ahead: its next read is behind the write.
+    KSVDownloadDBHelp own(path);
+    own.updateState(5, "b");
+    EXPECT_EQ(ids(own), std::vector<std::string>{"b:5"});
+
+    // A file that is neither there nor queued reads as empty, and takes tasks.
+    const std::string none = path + ".new";
+    KSVDownloadDBHelp::prefetchAllItems(none);
+    KSVDownloadDBHelp fresh(none);
+    EXPECT_EQ(ids(fresh), std::vector<std::string>{});
+    fresh.addItem(task("c", 0));
+    EXPECT_EQ(ids(fresh), std::vector<std::string>{"c:0"});
 }
 
 }  // namespace
