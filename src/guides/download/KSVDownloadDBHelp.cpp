@@ -14,6 +14,10 @@
 
 namespace orv::guides {
 
+struct KSVDownloadReadAhead {
+    std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> items;  // filled on the queue
+};
+
 bool KSVDownloadIsSafeID(const std::string& uuid) {
     if (uuid.empty()) return false;
     for (unsigned char c : uuid) {
@@ -43,7 +47,7 @@ std::set<std::string>& queuedPaths() {
 // thread only; each read itself is filled on the queue).
 struct Prefetch {
     bool fresh = false;
-    std::shared_ptr<KSVDownloadDBHelp::ReadAhead> read;
+    std::shared_ptr<KSVDownloadReadAhead> read;
 };
 std::map<std::string, Prefetch>& prefetches() {
     static std::map<std::string, Prefetch> started;
@@ -183,7 +187,7 @@ void KSVDownloadDBHelp::prefetchAllItems(const std::string& path) {
     if (prefetches().count(path)) return;
     Prefetch started;
     started.fresh = !orv::fileExists(path) && !queuedPaths().count(path);
-    started.read = std::make_shared<ReadAhead>();
+    started.read = std::make_shared<KSVDownloadReadAhead>();
     queuedPaths().insert(path);
     // Read with the handle that made the file, rather than opened once more.
     storeQueue().async([path, read = started.read, fresh = started.fresh] {

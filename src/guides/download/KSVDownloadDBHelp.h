@@ -18,6 +18,9 @@
 
 namespace orv::guides {
 
+// The tasks read on the store's queue as a file was made (defined with the helper).
+struct KSVDownloadReadAhead;
+
 class KSVDownloadDBHelp {
 public:
     // Makes the file and the tables it lacks. A file that cannot be read back is set aside as
@@ -44,11 +47,6 @@ public:
 
     const std::string& path() const { return path_; }
 
-    // The tasks read on the queue as the file was made, filled there.
-    struct ReadAhead {
-        std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> items;
-    };
-
 private:
     // A write was asked for: neither a fresh file nor the read made ahead holds any longer.
     void wrote() {
@@ -60,7 +58,7 @@ private:
     // Neither on the disk nor queued when this helper was made, and nothing queued since.
     bool fresh_ = false;
     // The read made as the file was made, until getAllItems takes it or a write is asked for.
-    std::shared_ptr<ReadAhead> readAhead_;
+    std::shared_ptr<KSVDownloadReadAhead> readAhead_;
 };
 
 }  // namespace orv::guides
