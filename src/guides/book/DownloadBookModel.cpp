@@ -48,6 +48,24 @@ std::string packageFolderPath(const std::string& folder) { return orv::joinPath(
 
 // Where packages are unpacked before they replace a guide's "pkg" folder.
 std::string unzipStagingRoot() { return orv::joinPath(orv::Sandbox::temporaryDirectory(), "book_unzip"); }
+// Where what a killed process left in the staging area waits for its removal.
+std::string unzipDiscardRoot() { return orv::joinPath(orv::Sandbox::temporaryDirectory(), "book_unzip.discarded"); }
+
+// Nothing of this process unpacks yet: whatever waits in the staging area was left by one
+// that was killed. A half-unpacked guide may be thousands of files, so it is only moved aside
+// here and removed on a worker (with whatever an earlier launch moved aside and did not get
+// to remove). An empty staging folder stays: removing it is a disk write for nothing.
+void discardLeftoverUnpacks() {
+    const std::string staging = unzipStagingRoot();
+    auto left = orv::listDirectory(staging);
+    if (left && !left->empty()) {
+        const std::string discard = unzipDiscardRoot();
+        orv::makeDirectories(discard);
+        if (orv::moveItem(staging, orv::joinPath(discard, orv::uuidString()))) orv::removeItem(staging);
+    }
+    if (orv::fileExists(unzipDiscardRoot()))
+        orv::dispatchGlobal([discard = unzipDiscardRoot()] { orv::removeItem(discard); });
+}
 
 // userInfo key of an install error that is the disk's, not the package's.
 constexpr const char* kDiskFailureKey = "diskFailure";
@@ -101,8 +119,7 @@ void DownloadBookModel::init() {
 }
 
 void DownloadBookModel::recoverInterruptedBooks() {
-    // Nothing of this process unpacks yet: whatever waits there was left by one that was killed.
-    orv::removeItem(unzipStagingRoot());
+    discardLeftoverUnpacks();
     auto manager = KSVDownloadManager::defaultManager();
     for (const auto& item : getListDownload()) {
         const std::string bookId = item->id();

@@ -6,7 +6,8 @@
 // call. A launch touches several megabytes of heap before its first frame (stores, screens,
 // decoded pictures), one fault at a time. This grows the main thread's heap by `bytes` at
 // once and has a worker ask the kernel for all its pages, a few large pieces at a time, while
-// the launch goes on.
+// the launch goes on. Where the system hands out 2 MB pages on request, the heap grows by one
+// more, so that `bytes` of it are whole 2 MB pages, each filled in by a single fault.
 // It also keeps pictures' pixels (up to a few megabytes each) in the heap, where freed memory
 // is used again, rather than in mappings of their own that are faulted in afresh each time.
 // Every thread allocates from this one heap, not from heaps of their own, which would start

@@ -135,6 +135,10 @@ protected:
             if (orv::fileExists(orv::joinPath(folder, "pkg.zip"))) return "the package is still there";
             auto staged = orv::listDirectory(orv::joinPath(orv::Sandbox::temporaryDirectory(), "book_unzip"));
             if (staged && !staged->empty()) return "left in the unzip staging area: " + staged->front();
+            // What a killed unzip left is moved aside at the launch and removed on a worker.
+            if (!orv::waitForBackgroundWork(orv::test::kWaitBound)) return "the workers never went idle";
+            if (orv::fileExists(orv::joinPath(orv::Sandbox::temporaryDirectory(), "book_unzip.discarded")))
+                return "a killed unzip's leftovers are still there";
             return {};
         };
     }
