@@ -121,11 +121,15 @@ void DownloadBookModel::init() {
 void DownloadBookModel::recoverInterruptedBooks() {
     discardLeftoverUnpacks();
     auto manager = KSVDownloadManager::defaultManager();
-    for (const auto& item : getListDownload()) {
+    // The list and every guide's state at once: what is done below for one guide changes no
+    // other guide's row.
+    const ListWithFinish listed = getListDownloadWithFinish();
+    for (const auto& item : listed.items) {
         const std::string bookId = item->id();
         auto folder = bookDownloadPath(bookId);
         if (!folder) continue;
-        int32_t finish = bookFinishStatus(bookId);
+        const auto known = listed.finish.find(bookId);
+        int32_t finish = known == listed.finish.end() ? 0 : known->second;
         uint64_t index = manager->getIndexByUUID(bookId);
         int32_t state = manager->getStateByIndex(index);
         if (finish == 4) {

@@ -74,6 +74,18 @@ std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::getListDownload
     return items ? *items : std::vector<std::shared_ptr<BookItem>>{};
 }
 
+DownloadBookModelStandIn::ListWithFinish DownloadBookModelStandIn::getListDownloadWithFinish() {
+    ListWithFinish list;
+    auto db = openListForReading();
+    if (!db) return list;
+    auto rows = DBHelper::executeSelectTable("t_book_down", {}, {}, "c_ctime", true, *db);
+    if (auto items = arrayOfItemClass<BookItem>(rows)) list.items = std::move(*items);
+    auto finish = DBHelper::executeSelectTable("t_book_down", {"c_id", "c_finish"}, {}, "", false, *db);
+    while (finish.step())
+        list.finish[finish.text(0).value_or("")] = orv::intValue(finish.text(1).value_or(""));
+    return list;
+}
+
 std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::bookDownloadCheckUpdateLocal() {
     std::vector<std::shared_ptr<BookItem>> out;
     for (auto& item : getListDownload())

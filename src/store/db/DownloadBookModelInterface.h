@@ -10,6 +10,7 @@
 // Thread-safety: defaultModel() and setDefaultModel() any thread; the model's own calls are
 // main thread only, as the guide download list is.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,13 @@ public:
     bool bookDownloadPause(const std::string&) override { return true; }
     // bookFinishStatus: c_finish of the guide's row; 0 without one.
     virtual int32_t bookFinishStatus(const std::string& bookId);
+    // The list's guides and the c_finish of each, by id, read together: one opening of the
+    // file, however long the list.
+    struct ListWithFinish {
+        std::vector<std::shared_ptr<BookItem>> items;
+        std::map<std::string, int32_t> finish;
+    };
+    ListWithFinish getListDownloadWithFinish();
 };
 
 }  // namespace orv::store
