@@ -57,14 +57,13 @@ std::string unzipDiscardRoot() { return orv::joinPath(orv::Sandbox::temporaryDir
 // to remove). An empty staging folder stays: removing it is a disk write for nothing.
 void discardLeftoverUnpacks() {
     const std::string staging = unzipStagingRoot();
+    const std::string discard = unzipDiscardRoot();
     auto left = orv::listDirectory(staging);
     if (left && !left->empty()) {
-        const std::string discard = unzipDiscardRoot();
         orv::makeDirectories(discard);
         if (orv::moveItem(staging, orv::joinPath(discard, orv::uuidString()))) orv::removeItem(staging);
     }
-    if (orv::fileExists(unzipDiscardRoot()))
-        orv::dispatchGlobal([discard = unzipDiscardRoot()] { orv::removeItem(discard); });
+    if (orv::fileExists(discard)) orv::dispatchGlobal([discard] { orv::removeItem(discard); });
 }
 
 // userInfo key of an install error that is the disk's, not the package's.

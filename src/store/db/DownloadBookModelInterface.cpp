@@ -24,6 +24,12 @@ std::shared_ptr<DownloadBookModelInterface>& installed() {
 std::unique_ptr<orv::SqliteDatabase> openListForReading() {
     return orv::SqliteDatabase::openReadOnly(DataCenter::mainDatabasePath());
 }
+// The list's guides, newest first.
+std::vector<std::shared_ptr<BookItem>> listIn(orv::SqliteDatabase& db) {
+    auto rows = DBHelper::executeSelectTable("t_book_down", {}, {}, "c_ctime", true, db);
+    auto items = arrayOfItemClass<BookItem>(rows);
+    return items ? std::move(*items) : std::vector<std::shared_ptr<BookItem>>{};
+}
 }  // namespace
 
 std::shared_ptr<DownloadBookModelInterface> DownloadBookModelInterface::defaultModel() {
@@ -68,18 +74,14 @@ int32_t DownloadBookModelStandIn::bookStatus(const std::string& bookId) {
 
 std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::getListDownload() {
     auto db = openListForReading();
-    if (!db) return {};
-    auto rows = DBHelper::executeSelectTable("t_book_down", {}, {}, "c_ctime", true, *db);
-    auto items = arrayOfItemClass<BookItem>(rows);
-    return items ? *items : std::vector<std::shared_ptr<BookItem>>{};
+    return db ? listIn(*db) : std::vector<std::shared_ptr<BookItem>>{};
 }
 
 DownloadBookModelStandIn::ListWithFinish DownloadBookModelStandIn::getListDownloadWithFinish() {
     ListWithFinish list;
     auto db = openListForReading();
     if (!db) return list;
-    auto rows = DBHelper::executeSelectTable("t_book_down", {}, {}, "c_ctime", true, *db);
-    if (auto items = arrayOfItemClass<BookItem>(rows)) list.items = std::move(*items);
+    list.items = listIn(*db);
     auto finish = DBHelper::executeSelectTable("t_book_down", {"c_id", "c_finish"}, {}, "", false, *db);
     while (finish.step())
         list.finish[finish.text(0).value_or("")] = orv::intValue(finish.text(1).value_or(""));
