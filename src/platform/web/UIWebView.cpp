@@ -30,6 +30,25 @@ namespace orv {
 namespace {
 
 const char kTag[] = "UIWebView";
+
+// The engine's pixels as an image surface of ours, without a copy: the surface holds them,
+// handing them back to the engine once it is destroyed. Null when none can be made.
+cairo_surface_t* surfaceHolding(std::unique_ptr<web_module::HeldPixels> held) {
+    static cairo_user_data_key_t heldKey;
+    const web_module::PixelBuffer p = held->pixels();
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        p.data, p.opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, p.width, p.height, p.stride);
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+        cairo_surface_set_user_data(surface, &heldKey, held.get(), [](void* pixels) {
+            delete static_cast<web_module::HeldPixels*>(pixels);
+        }) == CAIRO_STATUS_SUCCESS) {
+        held.release();
+        return surface;
+    }
+    cairo_surface_destroy(surface);
+    return nullptr;
+}
+
 // The script world of our own page scripts, apart from the page's own scripts.
 const char kWorld[] = "orvianta";
 const char kMessageHandler[] = "orvianta";
@@ -652,10 +671,12 @@ void UIWebView::adoptPageState(const std::string& state) {
 void UIWebView::takeSnapshotAt(const Point& position, std::function<void(bool)> completion) {
     const uint64_t sequence = ++engine_->snapshotsAsked;
     // Runs only while the page, and so this view, lives.
-    engine_->page->snapshot([this, position, sequence, completion = std::move(completion)](cairo_surface_t* surface) {
+    engine_->page->snapshot([this, position, sequence, completion = std::move(completion)](
+                                std::unique_ptr<web_module::HeldPixels> held) {
         bool shown = false;
         Engine& e = *engine_;
-        if (surface && sequence > e.snapshotShown) {
+        cairo_surface_t* surface = held && sequence > e.snapshotShown ? surfaceHolding(std::move(held)) : nullptr;
+        if (surface) {
             // The engine's pixels are the image: nothing is encoded or copied.
             const double width = bounds().size.width;
             const int pixels = cairo_image_surface_get_width(surface);

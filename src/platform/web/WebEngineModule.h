@@ -4,7 +4,9 @@
 // desktop window is needed; platform/window uses its window half), so that a process that
 // shows neither maps no engine library and starts no engine process. The module uses nothing of ours but the plain types of this header (and the run
 // loop's ExternalSource interface); every rule of the web view (delegates, initiators,
-// filters, snapshots) stays on this side.
+// filters, snapshots) stays on this side. No object of a drawing library crosses it: the
+// module's cairo is the toolkit's shared one, not the program's, so pixels and rectangles
+// cross as plain values and each side makes its own cairo objects of them.
 //
 // Thread-safety: main thread only. Completions run on the main thread, from the GLib main
 // context the run loop drives, and never after the page they belong to is destroyed.
@@ -19,10 +21,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WebSession.h"
 
-struct _cairo;
-struct _cairo_surface;
-struct _cairo_region;
-
 namespace orv::web_module {
 
 // What start() needs to know; every path is made by the caller.
@@ -32,6 +30,25 @@ struct EngineSetup {
     std::string cookieFile;      // SQLite cookie store
     // Non-loopback requests of every page go to this proxy (one that refuses them); empty: none.
     std::string refusingProxy;
+};
+
+// Pixels as cairo's image surfaces hold them: 32 bits each, premultiplied ARGB in the
+// machine's byte order, rows `stride` bytes apart.
+struct PixelBuffer {
+    unsigned char* data = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    // The alpha byte means nothing: every pixel is opaque (cairo's RGB24).
+    bool opaque = false;
+};
+
+// Pixels the module owns: valid and unchanged while the holder lives; destroying it (on any
+// thread) hands them back.
+class HeldPixels {
+public:
+    virtual ~HeldPixels() = default;
+    virtual PixelBuffer pixels() const = 0;
 };
 
 // A navigation the page is about to start; `type` is UIWebViewNavigationType's value.
@@ -95,9 +112,8 @@ public:
                           std::function<void(std::optional<std::string>)> completion) = 0;
     virtual void click(double x, double y) = 0;
     virtual void resize(int width, int height) = 0;
-    // The visible part as an image surface; the completion takes over its reference (null when
-    // none could be taken).
-    virtual void snapshot(std::function<void(_cairo_surface*)> completion) = 0;
+    // The visible part's pixels, flushed (null when none could be taken).
+    virtual void snapshot(std::function<void(std::unique_ptr<HeldPixels>)> completion) = 0;
     virtual void removeContentRules() = 0;
     // Content rules (the engine's JSON) compiled under `name` in the store folder, then added
     // to the page's while `stillWanted` says so; the completion says whether they compiled
@@ -107,13 +123,34 @@ public:
                                  std::function<void(bool compiled, const std::string& reason)> completion) = 0;
 };
 
+// What the window paints: the background grey all over, then the frame's pixels (those under
+// the part being drawn, with a margin for the filter) placed at the offset and scaled.
+struct WindowFrame {
+    PixelBuffer pixels;  // no data: the background alone
+    double offsetX = 0;  // the frame's top left corner, in window units
+    double offsetY = 0;
+    double scale = 1;  // window units per frame pixel
+    // One device pixel per frame pixel: the nearest pixel, not a blend.
+    bool nearest = false;
+    double background = 0;  // the grey's level, 0 (black) to 1
+};
+
+// A rectangle of the window, in its units.
+struct WindowRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 // The desktop window's toolkit half (platform/window keeps every rule of the window): its
 // events, told to its owner, in the drawing area's pixels.
 class WindowClient {
 public:
     virtual ~WindowClient() = default;
-    // The window wants its content: draw into `cairo` (sized as width() x height()).
-    virtual void draw(_cairo* cairo) = 0;
+    // The window paints now (sized as width() x height()): the frame to paint, its pixels
+    // valid until the client is next called.
+    virtual WindowFrame frameToPaint() = 0;
     // The first button went down or up at (x, y); `seconds` is the event's own time.
     virtual void pointerButton(bool pressed, double x, double y, double seconds) = 0;
     // The pointer moved; false: not taken.
@@ -145,9 +182,9 @@ public:
     virtual int width() const = 0;
     virtual int height() const = 0;
     virtual int scaleFactor() const = 0;
-    // Draws `region` (window units; null: all of it) now, through WindowClient::draw, when the
-    // window can be drawn; else asks for a draw.
-    virtual void drawNow(const _cairo_region* region) = 0;
+    // Paints these rectangles (window units; none: all of it) now, with
+    // WindowClient::frameToPaint, when the window can be drawn; else asks for a draw.
+    virtual void drawNow(const std::vector<WindowRect>& part) = 0;
     // One timer at a time: the client hears once `milliseconds` passed.
     virtual void startTimer(unsigned milliseconds) = 0;
     virtual void stopTimer() = 0;

@@ -1,6 +1,5 @@
 #include "platform/window/DesktopWindow.h"
 
-#include <cairo.h>
 #include <time.h>
 
 #include <algorithm>
@@ -131,58 +130,39 @@ struct DesktopWindow::Impl final : web_module::WindowClient {
         // The frame's pixels as the window shows them, rounded out.
         const WindowScaling s = scaling();
         const double k = s.scale / 2;
-        cairo_region_t* region = cairo_region_create();
+        std::vector<web_module::WindowRect> part;
+        part.reserve(damage.size());
         for (const PixelRect& r : damage) {
             const int left = int(std::floor(s.offset.x + r.x * k)), top = int(std::floor(s.offset.y + r.y * k));
             const int right = int(std::ceil(s.offset.x + (r.x + r.width) * k));
             const int bottom = int(std::ceil(s.offset.y + (r.y + r.height) * k));
-            const cairo_rectangle_int_t at{left, top, right - left, bottom - top};
-            cairo_region_union_rectangle(region, &at);
+            part.push_back(web_module::WindowRect{left, top, right - left, bottom - top});
         }
-        window->drawNow(region);
-        cairo_region_destroy(region);
+        window->drawNow(part);
     }
 
-    void draw(_cairo* cr) override {
+    // The toolkit paints the window: the last frame, on a dark grey, scaled to fit.
+    web_module::WindowFrame frameToPaint() override {
         if (!compositor.frame()) renderFrame(false);
-        cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-        cairo_paint(cr);
+        web_module::WindowFrame paint;
+        paint.background = 0.2;
         const RenderedImage* frame = compositor.frame();
-        if (!frame) return;
-        const RenderedImage& img = *frame;
+        if (!frame) return paint;
         const WindowScaling s = scaling();
-        cairo_save(cr);
-        cairo_translate(cr, s.offset.x, s.offset.y);
+        paint.pixels.data = reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(frame->pixels.data()));
+        paint.pixels.width = frame->width;
+        paint.pixels.height = frame->height;
+        paint.pixels.stride = frame->width * 4;
+        paint.offsetX = s.offset.x;
+        paint.offsetY = s.offset.y;
         // The image holds two pixels per point.
-        cairo_scale(cr, s.scale / 2, s.scale / 2);
-        // Only the frame's pixels under the paint's clip (and a margin for the filter) are
-        // handed over: the X surface copies its whole source, a whole screen for a spinner's step.
-        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-        constexpr double kFilterMargin = 2;
-        const int left = int(std::clamp(std::floor(x1) - kFilterMargin, 0.0, double(img.width)));
-        const int top = int(std::clamp(std::floor(y1) - kFilterMargin, 0.0, double(img.height)));
-        const int right = int(std::clamp(std::ceil(x2) + kFilterMargin, 0.0, double(img.width)));
-        const int bottom = int(std::clamp(std::ceil(y2) + kFilterMargin, 0.0, double(img.height)));
-        const bool nearest = s.scale / 2 * window->scaleFactor() == 1.0;
-        if (right > left && bottom > top) paintPart(cr, img, left, top, right, bottom, nearest);
-        cairo_restore(cr);
+        paint.scale = s.scale / 2;
+        paint.nearest = paint.scale * window->scaleFactor() == 1.0;
         if (!imageShown) {
             imageShown = true;
             ++shown;
         }
-    }
-
-    // `nearest`: one window pixel per image pixel.
-    static void paintPart(cairo_t* cr, const RenderedImage& img, int left, int top, int right, int bottom,
-                          bool nearest) {
-        auto* pixels = const_cast<uint32_t*>(img.pixels.data()) + size_t(top) * size_t(img.width) + size_t(left);
-        cairo_surface_t* surface = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, right - left, bottom - top, img.width * 4);
-        cairo_set_source_surface(cr, surface, left, top);
-        if (nearest) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-        cairo_paint(cr);
-        cairo_surface_destroy(surface);
+        return paint;
     }
 
     // ---- the pointer ------------------------------------------------------------------------

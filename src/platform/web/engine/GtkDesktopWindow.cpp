@@ -1,9 +1,13 @@
 // The desktop window's toolkit half: a GTK 3 window with one drawing area, its events turned
-// into the plain calls of WindowClient. Part of the engine module, so that a process without
-// a window or a web page maps no GTK library.
+// into the plain calls of WindowClient, and the frame the client hands over painted into it.
+// Part of the engine module, so that a process without a window or a web page maps no GTK
+// library.
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "platform/web/engine/GtkDesktopWindow.h"
 
@@ -55,14 +59,21 @@ public:
     int height() const override { return gtk_widget_get_allocated_height(area_); }
     int scaleFactor() const override { return gtk_widget_get_scale_factor(area_); }
 
-    void drawNow(const cairo_region_t* part) override {
+    void drawNow(const std::vector<WindowRect>& part) override {
         GdkWindow* window = gtk_widget_get_window(area_);
         if (!window || !gtk_widget_is_drawable(area_)) {
             gtk_widget_queue_draw(area_);
             return;
         }
-        const cairo_rectangle_int_t all{0, 0, width(), height()};
-        cairo_region_t* region = part ? cairo_region_copy(part) : cairo_region_create_rectangle(&all);
+        cairo_region_t* region = cairo_region_create();
+        for (const WindowRect& r : part) {
+            const cairo_rectangle_int_t at{r.x, r.y, r.width, r.height};
+            cairo_region_union_rectangle(region, &at);
+        }
+        if (part.empty()) {
+            const cairo_rectangle_int_t all{0, 0, width(), height()};
+            cairo_region_union_rectangle(region, &all);
+        }
         // Straight onto the window, clipped to the changed part: the toolkit's double buffer
         // would allocate, fill and copy a second surface for every frame, however small.
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -70,7 +81,7 @@ public:
         G_GNUC_END_IGNORE_DEPRECATIONS
         gdk_cairo_region(cr, region);
         cairo_clip(cr);
-        client_.draw(cr);
+        paint(cr);
         cairo_destroy(cr);
         cairo_region_destroy(region);
         gdk_display_flush(gdk_window_get_display(window));
@@ -101,8 +112,40 @@ private:
     }
 
     static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
-        static_cast<GtkDesktopWindow*>(data)->client_.draw(cr);
+        static_cast<GtkDesktopWindow*>(data)->paint(cr);
         return TRUE;
+    }
+
+    // Paints the client's frame within the clip of `cr`.
+    void paint(cairo_t* cr) {
+        const WindowFrame frame = client_.frameToPaint();
+        cairo_set_source_rgb(cr, frame.background, frame.background, frame.background);
+        cairo_paint(cr);
+        const PixelBuffer& image = frame.pixels;
+        if (!image.data || image.width <= 0 || image.height <= 0) return;
+        cairo_save(cr);
+        cairo_translate(cr, frame.offsetX, frame.offsetY);
+        cairo_scale(cr, frame.scale, frame.scale);
+        // Only the frame's pixels under the clip (and a margin for the filter) are handed over:
+        // the X surface copies its whole source, a whole screen for a spinner's step.
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        constexpr double kFilterMargin = 2;
+        const int left = int(std::clamp(std::floor(x1) - kFilterMargin, 0.0, double(image.width)));
+        const int top = int(std::clamp(std::floor(y1) - kFilterMargin, 0.0, double(image.height)));
+        const int right = int(std::clamp(std::ceil(x2) + kFilterMargin, 0.0, double(image.width)));
+        const int bottom = int(std::clamp(std::ceil(y2) + kFilterMargin, 0.0, double(image.height)));
+        if (right > left && bottom > top) {
+            unsigned char* start = image.data + size_t(top) * size_t(image.stride) + size_t(left) * 4;
+            cairo_surface_t* part = cairo_image_surface_create_for_data(
+                start, image.opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, right - left, bottom - top,
+                image.stride);
+            cairo_set_source_surface(cr, part, left, top);
+            if (frame.nearest) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+            cairo_paint(cr);
+            cairo_surface_destroy(part);
+        }
+        cairo_restore(cr);
     }
 
     static gboolean onButton(GtkWidget*, GdkEventButton* e, gpointer data) {

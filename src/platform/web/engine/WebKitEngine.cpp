@@ -70,6 +70,58 @@ int32_t navigationTypeOf(WebKitNavigationType type) {
     }
 }
 
+// A snapshot's pixels, held by the engine's image surface.
+class SurfacePixels final : public HeldPixels {
+public:
+    // Takes over the reference of an ARGB32 or RGB24 image surface, flushed.
+    explicit SurfacePixels(cairo_surface_t* surface) : surface_(surface) {}
+    ~SurfacePixels() override { cairo_surface_destroy(surface_); }
+    SurfacePixels(const SurfacePixels&) = delete;
+    SurfacePixels& operator=(const SurfacePixels&) = delete;
+
+    PixelBuffer pixels() const override {
+        return PixelBuffer{cairo_image_surface_get_data(surface_), cairo_image_surface_get_width(surface_),
+                           cairo_image_surface_get_height(surface_), cairo_image_surface_get_stride(surface_),
+                           cairo_image_surface_get_format(surface_) == CAIRO_FORMAT_RGB24};
+    }
+
+private:
+    cairo_surface_t* surface_;
+};
+
+// The snapshot's pixels, taking over its reference; any other kind of surface, or another
+// format, is painted into an ARGB32 image first. Null when it holds none.
+std::unique_ptr<HeldPixels> heldPixelsOf(cairo_surface_t* surface) {
+    if (!surface) return nullptr;
+    const bool image = cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE;
+    const cairo_format_t format = image ? cairo_image_surface_get_format(surface) : CAIRO_FORMAT_INVALID;
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && format != CAIRO_FORMAT_ARGB32 &&
+        format != CAIRO_FORMAT_RGB24) {
+        cairo_surface_t* mapped = cairo_surface_map_to_image(surface, nullptr);
+        cairo_surface_t* converted = nullptr;
+        if (cairo_surface_status(mapped) == CAIRO_STATUS_SUCCESS) {
+            converted = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(mapped),
+                                                   cairo_image_surface_get_height(mapped));
+            cairo_t* cr = cairo_create(converted);
+            cairo_set_source_surface(cr, mapped, 0, 0);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+        }
+        cairo_surface_unmap_image(surface, mapped);
+        cairo_surface_destroy(surface);
+        surface = converted;
+        if (!surface) return nullptr;
+    }
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    // The pixels may still be in the engine's cache: written out once, before they are shared.
+    cairo_surface_flush(surface);
+    return std::make_unique<SurfacePixels>(surface);
+}
+
 class LocalFilesProcess;
 
 template <typename Completion>
@@ -405,9 +457,9 @@ public:
         if (sized_ && view_) applySize(width, height);
     }
 
-    void snapshot(std::function<void(_cairo_surface*)> completion) override {
-        using SnapshotCall = Call<std::function<void(_cairo_surface*)>>;
-        if (showsEarlierPage()) return later(std::move(completion), static_cast<_cairo_surface*>(nullptr));
+    void snapshot(std::function<void(std::unique_ptr<HeldPixels>)> completion) override {
+        using SnapshotCall = Call<std::function<void(std::unique_ptr<HeldPixels>)>>;
+        if (showsEarlierPage()) return later(std::move(completion), std::unique_ptr<HeldPixels>());
         auto* call = new SnapshotCall{alive_, std::move(completion), prepared_};
         webkit_web_view_get_snapshot(
             view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancellable_,
@@ -419,7 +471,7 @@ public:
                     if (surface) cairo_surface_destroy(surface);
                     return;
                 }
-                call->completion(surface);
+                call->completion(heldPixelsOf(surface));
             },
             call);
     }
@@ -523,10 +575,10 @@ private:
             [](gpointer data) -> gboolean {
                 std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
                 if (!std::get<0>(*answer).expired() && std::get<1>(*answer))
-                    std::get<1>(*answer)(std::get<2>(*answer));
+                    std::get<1>(*answer)(std::move(std::get<2>(*answer)));
                 return G_SOURCE_REMOVE;
             },
-            new Answer(alive_, std::move(completion), value));
+            new Answer(alive_, std::move(completion), std::move(value)));
     }
 
     void startOwnLoad() {
