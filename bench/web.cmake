@@ -4,3 +4,4 @@
 orv_bench(web_bench ${CMAKE_CURRENT_LIST_DIR}/web_bench.cpp orv_web orv_testservice)
 pkg_check_modules(WEB_BENCH_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
 target_link_libraries(web_bench PRIVATE PkgConfig::WEB_BENCH_WEBKIT)
+set_target_properties(web_bench PROPERTIES ORV_SHARED_CAIRO ON)

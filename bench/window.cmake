@@ -5,3 +5,4 @@ orv_bench(window_bench ${CMAKE_CURRENT_LIST_DIR}/window_bench.cpp orv_window orv
           orv_views)
 pkg_check_modules(WINDOW_BENCH_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 x11 xtst)
 target_link_libraries(window_bench PRIVATE PkgConfig::WINDOW_BENCH_GTK)
+set_target_properties(window_bench PROPERTIES ORV_SHARED_CAIRO ON)

@@ -1,194 +1,126 @@
-// Pango behind one door: a private fontconfig configuration that holds the one pinned font,
-// a cairo font map bound to it, and a context with hinting off, so that sizes do not depend on
-// the machine's fonts, its font configuration or its screen resolution.
+// Text set with one pinned font: HarfBuzz shapes it (kerning, ligatures), our own line breaker
+// wraps it, and cairo draws the glyphs through FreeType with hinting off, so that sizes depend
+// on neither the machine's fonts nor its screen resolution.
+//
+// Sizes are kept in units of 1/1024 pixel, as integers, so that a width is the same sum
+// whatever order its parts are added in.
 #include "platform/ui/TextLayout.h"
 
-#include <fontconfig/fontconfig.h>
-#include <pango/pangocairo.h>
-#include <pango/pangofc-fontmap.h>
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb-ot.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/FontCache.h"
+#include "platform/ui/TextBreaks.h"
 
 namespace orv {
 
 namespace {
 
-// The bold system font: embolden the one regular face, as the system would for a family
-// without a bold face.
-const char* kSyntheticBold = R"(<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
-<fontconfig>
-  <match target="font">
-    <test target="pattern" name="weight" compare="more_eq"><const>semibold</const></test>
-    <test target="font" name="weight" compare="less_eq"><const>medium</const></test>
-    <edit name="embolden" mode="assign"><bool>true</bool></edit>
-    <edit name="weight" mode="assign"><const>bold</const></edit>
-  </match>
-</fontconfig>)";
+constexpr int kUnit = 1024;  // units per pixel
 
-// Which configuration fontconfig's callers without one of their own get. The text engine
-// reads the whole system configuration at its start-up (tens of XML files, on a thread of its
-// own that every first layout waits for), although the pinned text never uses it: until
-// something that does use it arrives (the web engine's toolkit), the pinned configuration
-// stands in for it, and that start-up has nothing left to read.
-struct CurrentFontConfiguration {
-    std::mutex mutex;
-    bool pinnedIsCurrent = false;
-    bool systemWanted = false;
+int unitsOf(double pixels) { return static_cast<int>(std::floor(pixels * kUnit + 0.5)); }
+double pixelsOf(long units) { return static_cast<double>(units) / kUnit; }
+
+// One size of the pinned font: its shaping scale, its drawing font and its line metrics.
+struct SizedFont {
+    hb_font_t* shaping = nullptr;
+    cairo_scaled_font_t* drawing = nullptr;
+    int ascent = 0;  // units above the baseline
+    int height = 0;  // units of a line
 };
 
-CurrentFontConfiguration& currentFontConfiguration() {
-    static auto* state = new CurrentFontConfiguration();  // used at exit by no one; never freed
-    return *state;
-}
-
-// Makes `pinned` fontconfig's current configuration unless the system's is wanted already.
-void offerPinnedAsCurrent(FcConfig* pinned) {
-    CurrentFontConfiguration& state = currentFontConfiguration();
-    std::lock_guard lock(state.mutex);
-    if (state.systemWanted) return;
-    if (FcConfigSetCurrent(pinned)) state.pinnedIsCurrent = true;
-}
-
-class PinnedText {
+class PinnedFont {
 public:
-    static PinnedText& shared() {
-        static PinnedText* instance = new PinnedText();  // kept until exit: Pango objects
+    static PinnedFont& shared() {
+        static PinnedFont* instance = new PinnedFont();  // kept until exit: cairo may hold its faces
         return *instance;
     }
 
-    PangoContext* context() const { return context_; }
-
-
-    PangoFontDescription* description(double size, bool bold) {
+    // Main thread (or the start-up worker, before anyone else can see it).
+    const SizedFont& at(double size, bool bold) {
         auto key = std::make_pair(size, bold);
-        auto it = descriptions_.find(key);
-        if (it != descriptions_.end()) return it->second;
-        PangoFontDescription* d = pango_font_description_new();
-        pango_font_description_set_family(d, family_.c_str());
-        // Points of the phone are taken as pixels, so no screen resolution enters the sizes.
-        pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
-        pango_font_description_set_weight(d, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        descriptions_.emplace(key, d);
-        return d;
+        auto it = sizes_.find(key);
+        if (it != sizes_.end()) return it->second;
+        SizedFont f;
+        // The same shaping serves both weights: the bold face is the regular one emboldened,
+        // which moves no glyph.
+        auto shaped = shaping_.find(size);
+        if (shaped == shaping_.end()) {
+            hb_font_t* font = hb_font_create(face_);
+            const int scale = static_cast<int>(size * kUnit);
+            hb_font_set_scale(font, scale, scale);
+            hb_font_set_ptem(font, static_cast<float>(size));
+            shaped = shaping_.emplace(size, font).first;
+        }
+        f.shaping = shaped->second;
+        cairo_matrix_t matrix, identity;
+        cairo_matrix_init_scale(&matrix, size, size);
+        cairo_matrix_init_identity(&identity);
+        f.drawing = cairo_scaled_font_create(bold ? boldFace_ : regularFace_, &matrix, &identity, options_);
+        // A line is as tall as the font's ascender and descender at the shaping scale.
+        hb_font_extents_t extents;
+        hb_font_get_h_extents(f.shaping, &extents);
+        f.ascent = extents.ascender;
+        f.height = extents.ascender - extents.descender;
+        return sizes_.emplace(key, f).first->second;
     }
 
 private:
-    PinnedText() {
-        FcConfig* config = FcConfigCreate();
-        if (!addFacesFromFontCache(config, ORV_UI_FONT_FILE, ORV_FONT_CACHE_DIR) &&
-            !FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(ORV_UI_FONT_FILE))) {
-            FcConfigDestroy(config);
+    PinnedFont() {
+        // The file's first face is the proportional one (its second is monospaced).
+        // Two faces of it: cairo keeps one set of options for each face, and the bold one is
+        // emboldened.
+        if (FT_Init_FreeType(&library_) != 0 || FT_New_Face(library_, ORV_UI_FONT_FILE, 0, &ft_) != 0 ||
+            FT_New_Face(library_, ORV_UI_FONT_FILE, 0, &boldFt_) != 0)
             throw std::runtime_error(std::string("cannot load the pinned font ") + ORV_UI_FONT_FILE);
-        }
-        FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kSyntheticBold),
-                                       FcTrue);
-        // The proportional face of the file (its other face is the monospaced one); every
-        // other family resolves to a face of this file anyway, as the configuration holds no
-        // other font.
-        family_ = "WenQuanYi Micro Hei";
-
-        // Before the font map: making it starts the text engine's reading of the current
-        // configuration, which then finds this one and has nothing to read.
-        offerPinnedAsCurrent(config);
-        map_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map_), config);
-        FcConfigDestroy(config);  // the font map holds its own reference
-        context_ = pango_font_map_create_context(map_);
-
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        pango_cairo_context_set_font_options(context_, options);
-        cairo_font_options_destroy(options);
-        pango_context_set_round_glyph_positions(context_, FALSE);
-        pango_context_set_language(context_, pango_language_from_string("zh-cn"));
+        hb_blob_t* blob = hb_blob_create_from_file(ORV_UI_FONT_FILE);
+        face_ = hb_face_create(blob, 0);
+        hb_blob_destroy(blob);
+        if (hb_face_get_glyph_count(face_) == 0)
+            throw std::runtime_error(std::string("cannot read the pinned font ") + ORV_UI_FONT_FILE);
+        regularFace_ = cairo_ft_font_face_create_for_ft_face(ft_, 0);
+        boldFace_ = cairo_ft_font_face_create_for_ft_face(boldFt_, 0);
+        // The bold system font: the one regular face emboldened, as the system does for a
+        // family without a bold face.
+        cairo_ft_font_face_set_synthesize(boldFace_, CAIRO_FT_SYNTHESIZE_BOLD);
+        options_ = cairo_font_options_create();
+        cairo_font_options_set_hint_style(options_, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options_, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_antialias(options_, CAIRO_ANTIALIAS_GRAY);
         warmUp();
     }
 
-    // The first layout opens the font file and its shaping and metrics tables; doing it here
-    // lets a start-up on a worker take that cost off the first screen's layout.
-    void warmUp() {
-        PangoLayout* layout = pango_layout_new(context_);
-        pango_layout_set_font_description(layout, description(15, false));
-        pango_layout_set_text(layout, "\xe5\x8f\x91\xe7\x8e\xb0 Aa 09", -1);  // "发现 Aa 09"
-        pango_layout_get_line_count(layout);
-        g_object_unref(layout);
-    }
+    // The first shaping reads the font's shaping tables and the first drawing its outlines;
+    // a start-up on a worker takes that off the first screen.
+    void warmUp();
 
-    PangoContext* context_ = nullptr;
-    PangoFontMap* map_ = nullptr;
-    std::string family_;
-    std::map<std::pair<double, bool>, PangoFontDescription*> descriptions_;
+    FT_Library library_ = nullptr;
+    FT_Face ft_ = nullptr;
+    FT_Face boldFt_ = nullptr;
+    hb_face_t* face_ = nullptr;
+    cairo_font_face_t* regularFace_ = nullptr;
+    cairo_font_face_t* boldFace_ = nullptr;
+    cairo_font_options_t* options_ = nullptr;
+    std::map<double, hb_font_t*> shaping_;
+    std::map<std::pair<double, bool>, SizedFont> sizes_;
 };
 
-struct Layout {
-    PangoLayout* layout;
-    Layout() : layout(pango_layout_new(PinnedText::shared().context())) {}
-    ~Layout() { g_object_unref(layout); }
-    Layout(const Layout&) = delete;
-    Layout& operator=(const Layout&) = delete;
-};
+// ---- the text, its runs and its characters ---------------------------------------------------
 
-// One line in a truncating or clipping mode is laid out unwrapped and cut to the width.
-bool isSingleLine(int32_t maxLines, NSLineBreakMode mode) {
-    return maxLines == 1 && mode != NSLineBreakMode::ByWordWrapping &&
-           mode != NSLineBreakMode::ByCharWrapping;
-}
-
-TextMeasurement measureLayout(PangoLayout* layout, double width, int32_t maxLines,
-                              double maxHeight, NSLineBreakMode mode) {
-    TextMeasurement m;
-    const bool singleLine = isSingleLine(maxLines, mode);
-    if (width > 0 && !singleLine) {
-        pango_layout_set_width(layout, static_cast<int>(std::lround(width * PANGO_SCALE)));
-        pango_layout_set_wrap(layout, mode == NSLineBreakMode::ByCharWrapping ? PANGO_WRAP_CHAR
-                                                                              : PANGO_WRAP_WORD_CHAR);
-    } else {
-        pango_layout_set_width(layout, -1);
-    }
-    const int total = pango_layout_get_line_count(layout);
-    PangoLayoutIter* iter = pango_layout_get_iter(layout);
-    double bottom = 0, widest = 0;
-    int kept = 0;
-    do {
-        PangoRectangle logical;
-        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-        double lineBottom = static_cast<double>(logical.y + logical.height) / PANGO_SCALE;
-        if (kept > 0 && maxLines > 0 && kept >= maxLines) break;
-        if (kept > 0 && maxHeight > 0 && lineBottom > maxHeight + 1e-9) break;
-        bottom = lineBottom;
-        widest = std::max(widest, static_cast<double>(logical.width) / PANGO_SCALE);
-        ++kept;
-    } while (pango_layout_iter_next_line(iter));
-    pango_layout_iter_free(iter);
-
-    m.lineCount = kept;
-    m.truncated = kept < total;
-    if (singleLine && width > 0 && widest > width) {
-        widest = width;
-        m.truncated = true;
-    }
-    // The phone reports fractional sizes rounded up to whole points.
-    m.size = Size{std::ceil(widest - 1e-9), std::ceil(bottom - 1e-9)};
-    return m;
-}
-
-bool isEmptyText(const std::string& text) { return text.empty(); }
-
-// The one place a layout gets its text and fonts, for measuring and drawing alike; colours
-// (drawing only) change no size.
 // The pinned font's degree signs "℃" and "℉" are blank glyphs (a width, no outline): they are
 // set as "°C" and "°F", which take the same three bytes, so the runs' offsets still hold.
 std::string withVisibleDegreeSigns(const std::string& text) {
@@ -201,38 +133,376 @@ std::string withVisibleDegreeSigns(const std::string& text) {
     return out;
 }
 
-void fillLayout(PangoLayout* layout, const std::string& text, const AttributedString* runs,
-                const UIFont& font, bool colors) {
-    PinnedText& pinned = PinnedText::shared();
-    pango_layout_set_font_description(layout, pinned.description(font.pointSize, font.bold));
-    const std::string whole = withVisibleDegreeSigns(text);
-    pango_layout_set_text(layout, whole.data(), static_cast<int>(whole.size()));
-    if (!runs) return;
-    PangoAttrList* attrs = pango_attr_list_new();
-    guint start = 0;
-    auto insert = [&](PangoAttribute* a, guint from, guint to) {
-        a->start_index = from;
-        a->end_index = to;
-        pango_attr_list_insert(attrs, a);
-    };
-    for (const AttributedRun& run : runs->runs()) {
-        guint end = start + static_cast<guint>(run.text.size());
-        if (run.font)
-            insert(pango_attr_font_desc_new(pinned.description(run.font->pointSize, run.font->bold)),
-                   start, end);
-        if (colors && run.color) {
-            auto channel = [](double v) {
-                return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535));
-            };
-            insert(pango_attr_foreground_new(channel(run.color->red), channel(run.color->green),
-                                             channel(run.color->blue)),
-                   start, end);
-            insert(pango_attr_foreground_alpha_new(channel(run.color->alpha)), start, end);
+struct Style {
+    const SizedFont* font;
+    std::optional<UIColor> color;
+};
+
+// A text ready to be laid out: its characters, where each starts, and the style of each.
+struct Text {
+    std::string bytes;
+    std::vector<char32_t> chars;
+    std::vector<uint32_t> offsets;  // byte offset of each character, and the end
+    std::vector<uint16_t> styleOf;  // index into styles, per character
+    std::vector<Style> styles;
+    std::vector<LineBreakClass> classes;
+};
+
+Text makeText(const std::string& plain, const AttributedString* runs, const UIFont& font) {
+    PinnedFont& pinned = PinnedFont::shared();
+    Text t;
+    t.bytes = withVisibleDegreeSigns(plain);
+    t.styles.push_back({&pinned.at(font.pointSize, font.bold), std::nullopt});
+    decodeUtf8(t.bytes, t.chars, t.offsets);
+    t.styleOf.assign(t.chars.size(), 0);
+    if (runs) {
+        size_t start = 0, ch = 0;
+        for (const AttributedRun& run : runs->runs()) {
+            const size_t end = start + run.text.size();
+            const SizedFont* f = run.font ? &pinned.at(run.font->pointSize, run.font->bold) : t.styles[0].font;
+            uint16_t index = 0;
+            if (f != t.styles[0].font || run.color) {
+                t.styles.push_back({f, run.color});
+                index = static_cast<uint16_t>(t.styles.size() - 1);
+            }
+            while (ch < t.chars.size() && t.offsets[ch] < end) t.styleOf[ch++] = index;
+            start = end;
         }
-        start = end;
     }
-    pango_layout_set_attributes(layout, attrs);
-    pango_attr_list_unref(attrs);
+    t.classes = lineBreakClasses(t.chars);
+    return t;
+}
+
+// ---- shaping ---------------------------------------------------------------------------------
+
+struct Glyph {
+    uint32_t index;
+    int x;        // units from the start of its piece
+    int advance;  // units
+    int dx, dy;   // offsets, units (y up)
+    uint32_t cluster;  // character index
+};
+
+// Characters [from, to) of one font and one script, shaped.
+struct Piece {
+    size_t from = 0, to = 0;
+    const SizedFont* font = nullptr;
+    std::vector<Glyph> glyphs;
+    int width = 0;
+};
+
+hb_script_t scriptOf(char32_t c) {
+    return hb_unicode_script(hb_unicode_funcs_get_default(), c);
+}
+
+bool isNeutralScript(hb_script_t s) {
+    return s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN;
+}
+
+// Characters that take no room and show nothing where the font has no glyph for them.
+bool isDefaultIgnorable(char32_t c) {
+    return c == 0x00AD || c == 0x034F || c == 0x061C || (c >= 0x115F && c <= 0x1160) ||
+           (c >= 0x17B4 && c <= 0x17B5) || (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0x3164 ||
+           (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) ||
+           (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+void shapePiece(const Text& t, Piece& p) {
+    static hb_language_t chinese = hb_language_from_string("zh-cn", -1);
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_set_flags(buffer, static_cast<hb_buffer_flags_t>(
+                                    (p.from == 0 ? HB_BUFFER_FLAG_BOT : 0) |
+                                    (p.to == t.chars.size() ? HB_BUFFER_FLAG_EOT : 0)));
+    hb_buffer_set_invisible_glyph(buffer, 0);
+    for (size_t i = p.from; i < p.to; ++i) {
+        char32_t c = t.chars[i];
+        // Tabs and hard breaks take a space's room (a tab is widened after shaping).
+        if (c == '\t' || c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029) c = ' ';
+        hb_buffer_add(buffer, c, static_cast<unsigned>(i));
+    }
+    hb_buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
+    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+    hb_buffer_set_language(buffer, chinese);
+    hb_script_t script = HB_SCRIPT_COMMON;
+    for (size_t i = p.from; i < p.to && isNeutralScript(script); ++i) script = scriptOf(t.chars[i]);
+    hb_buffer_set_script(buffer, isNeutralScript(script) ? HB_SCRIPT_HAN : script);
+    hb_shape(p.font->shaping, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    p.glyphs.clear();
+    p.glyphs.reserve(count);
+    int x = 0;
+    for (unsigned g = 0; g < count; ++g) {
+        const char32_t c = t.chars[info[g].cluster];
+        int advance = pos[g].x_advance;
+        uint32_t index = info[g].codepoint;
+        if (index == 0 && isDefaultIgnorable(c)) advance = 0;
+        p.glyphs.push_back({index, x, advance, pos[g].x_offset, pos[g].y_offset, info[g].cluster});
+        x += advance;
+    }
+    p.width = x;
+    hb_buffer_destroy(buffer);
+}
+
+// The pieces of characters [from, to): split where the font changes and where the script
+// changes (neutral characters go with their neighbours).
+std::vector<Piece> shapeRange(const Text& t, size_t from, size_t to) {
+    std::vector<Piece> pieces;
+    size_t start = from;
+    hb_script_t current = HB_SCRIPT_COMMON;
+    for (size_t i = from; i < to; ++i) {
+        const hb_script_t s = scriptOf(t.chars[i]);
+        const bool fontChanges = i > start && t.styles[t.styleOf[i]].font != t.styles[t.styleOf[start]].font;
+        const bool scriptChanges = i > start && !isNeutralScript(s) && !isNeutralScript(current) && s != current;
+        if (fontChanges || scriptChanges) {
+            pieces.push_back({start, i, t.styles[t.styleOf[start]].font, {}, 0});
+            start = i;
+            current = HB_SCRIPT_COMMON;
+        }
+        if (!isNeutralScript(s)) current = s;
+    }
+    if (to > start) pieces.push_back({start, to, t.styles[t.styleOf[start]].font, {}, 0});
+    for (Piece& p : pieces) shapePiece(t, p);
+    return pieces;
+}
+
+// Each character's share of its cluster's advance (a cluster of several characters shares
+// its glyphs' width evenly), for characters [from, to).
+std::vector<int> characterWidths(const Text& t, const std::vector<Piece>& pieces, size_t from, size_t to) {
+    std::vector<int> widths(to - from, 0);
+    for (const Piece& p : pieces) {
+        // Clusters in order: [cluster start, next cluster start).
+        size_t g = 0;
+        while (g < p.glyphs.size()) {
+            const uint32_t cluster = p.glyphs[g].cluster;
+            int advance = 0;
+            size_t next = g;
+            while (next < p.glyphs.size() && p.glyphs[next].cluster == cluster) advance += p.glyphs[next++].advance;
+            const size_t end = next < p.glyphs.size() ? p.glyphs[next].cluster : p.to;
+            const size_t n = end > cluster ? end - cluster : 1;
+            for (size_t c = cluster; c < cluster + n && c < to; ++c)
+                widths[c - from] = static_cast<int>(advance / static_cast<long>(n)) +
+                                   (c == cluster ? static_cast<int>(advance % static_cast<long>(n)) : 0);
+            g = next;
+        }
+    }
+    return widths;
+}
+
+// ---- lines -------------------------------------------------------------------------------------
+
+struct Line {
+    size_t from = 0, to = 0;  // characters shown (hard breaks excluded)
+    std::vector<Piece> pieces;
+    int width = 0;      // units, without a wrapped line's final space
+    int ascent = 0;     // units above the baseline
+    int height = 0;     // units
+    int top = 0;        // units from the text's top
+    bool wrapped = false;       // ended by wrapping, not by a hard break or the text's end
+    bool endsParagraph = false;  // the last line of its paragraph
+    bool hyphen = false;         // broken inside a word: a hyphen is drawn at its end
+    int hyphenWidth = 0;
+    size_t paragraphEnd = 0;     // the end of its paragraph's characters
+};
+
+bool isHardBreak(char32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029 || c == 0x0B || c == 0x0C || c == 0x85; }
+
+bool isSpace(char32_t c) { return c == ' ' || c == 0x3000 || c == '\t' || c == 0x00A0; }
+
+// Sets a line's pieces, width and metrics for characters [from, to).
+void finishLine(const Text& t, Line& line, const SizedFont* fallback) {
+    line.pieces = shapeRange(t, line.from, line.to);
+    line.width = 0;
+    for (Piece& p : line.pieces) {
+        // A tab reaches the line's next stop, eight spaces apart.
+        int shift = 0;
+        for (Glyph& g : p.glyphs) {
+            g.x += shift;
+            if (t.chars[g.cluster] != '\t') continue;
+            const int stop = std::max(1, g.advance * 8);
+            const int wanted = stop - (line.width + g.x) % stop;
+            shift += wanted - g.advance;
+            g.advance = wanted;
+        }
+        p.width += shift;
+        line.width += p.width;
+    }
+    if (line.wrapped && line.to > line.from && isSpace(t.chars[line.to - 1]) && !line.pieces.empty()) {
+        // A wrapped line's final space takes no room.
+        Piece& last = line.pieces.back();
+        for (Glyph& g : last.glyphs)
+            if (g.cluster == line.to - 1) {
+                line.width -= g.advance;
+                last.width -= g.advance;
+                g.advance = 0;
+            }
+    }
+    if (line.hyphen) line.width += line.hyphenWidth;
+    int ascent = 0, descent = 0;
+    bool any = false;
+    for (const Piece& p : line.pieces) {
+        ascent = std::max(ascent, p.font->ascent);
+        descent = std::max(descent, p.font->height - p.font->ascent);
+        any = true;
+    }
+    if (!any) {
+        ascent = fallback->ascent;
+        descent = fallback->height - fallback->ascent;
+    }
+    line.ascent = ascent;
+    line.height = ascent + descent;
+}
+
+int hyphenWidthOf(const SizedFont* font) {
+    hb_codepoint_t glyph = 0;
+    hb_font_t* f = font->shaping;
+    if (!hb_font_get_nominal_glyph(f, 0x2010, &glyph) && !hb_font_get_nominal_glyph(f, '-', &glyph)) return 0;
+    return hb_font_get_glyph_h_advance(f, glyph);
+}
+
+// A line cut at `b` between two characters of a script written with hyphens ends with a
+// hyphen.
+bool insertsHyphen(const Text& t, size_t b) {
+    if (b == 0 || b >= t.chars.size()) return false;
+    auto hyphenated = [](char32_t c) {
+        switch (scriptOf(c)) {
+            case HB_SCRIPT_COMMON:
+            case HB_SCRIPT_INHERITED:
+            case HB_SCRIPT_UNKNOWN:
+            case HB_SCRIPT_HAN:
+            case HB_SCRIPT_HANGUL:
+            case HB_SCRIPT_HIRAGANA:
+            case HB_SCRIPT_KATAKANA:
+                return false;
+            default:
+                return true;
+        }
+    };
+    return hyphenated(t.chars[b - 1]) && hyphenated(t.chars[b]);
+}
+
+// Where the line that starts at `start` ends, in a paragraph whose characters end at `end`
+// and take `widths` (from `paragraph`), shaped as `items`: the last place it may break where
+// what comes before fits `width` (a final space takes no room, a hyphen does). When even the
+// first such place is too far, a line wrapping at words is cut between characters instead
+// (wrapping at words and characters). When no cut between characters fits either, the line
+// takes the first cut, or the rest of its item where that is narrower.
+size_t lineEnd(const Text& t, const std::vector<int>& widths, const std::vector<Piece>& items, size_t paragraph,
+               size_t start, size_t end, int width, bool byChar, const std::vector<bool>& lineBreaks,
+               const std::vector<bool>& charBreaks) {
+    auto extraAt = [&](size_t b) {
+        if (insertsHyphen(t, b)) return hyphenWidthOf(t.styles[t.styleOf[b - 1]].font);
+        if (b > start && isSpace(t.chars[b - 1])) return -widths[b - 1 - paragraph];
+        return 0;
+    };
+    auto widthOf = [&](size_t from, size_t to) {
+        int w = 0;
+        for (size_t i = from; i < to; ++i) w += widths[i - paragraph];
+        return w;
+    };
+    // Only the text's own end lets a final space hang: a hard break keeps its paragraph's.
+    const int total = widthOf(start, end);
+    if (total + (end == t.chars.size() ? extraAt(end) : 0) <= width) return end;
+    if (!byChar) {
+        size_t best = end;
+        int bestWidth = total, bestExtra = 0, used = 0;
+        for (size_t b = start; b < end; ++b) {
+            const int extra = extraAt(b);
+            if (used + extra > width && best < end) break;
+            if (b > start && lineBreaks[b]) {
+                best = b;
+                bestWidth = used;
+                bestExtra = extra;
+            }
+            used += widths[b - paragraph];
+        }
+        if (best < end && bestWidth + bestExtra <= width) return best;
+    }
+    size_t itemEnd = end;
+    for (const Piece& item : items)
+        if (item.from <= start && start < item.to) itemEnd = std::min(item.to, end);
+    size_t best = itemEnd;
+    int bestWidth = widthOf(start, itemEnd), used = 0;
+    bool cut = false;
+    for (size_t b = start; b < end; ++b) {
+        const int extra = extraAt(b);
+        if (used + extra > width && cut) break;
+        if (b > start && charBreaks[b] && (used + extra <= width || used + extra < bestWidth)) {
+            best = b;
+            bestWidth = used + extra;
+            cut = true;
+        }
+        used += widths[b - paragraph];
+    }
+    return best;
+}
+
+// Breaks the text into lines `width` units wide (0 or less: no wrapping).
+std::vector<Line> breakLines(const Text& t, int width, bool byChar) {
+    std::vector<Line> lines;
+    const size_t n = t.chars.size();
+    const std::vector<bool> lineBreaks = lineBreakOpportunities(t.chars, t.classes);
+    const std::vector<bool> charBreaks = characterBoundaries(t.chars);
+    size_t paragraph = 0;
+    int top = 0;
+    while (true) {
+        size_t end = paragraph;
+        while (end < n && !isHardBreak(t.chars[end])) ++end;
+        const SizedFont* paragraphFont = t.styles[t.styleOf[std::min(paragraph, n > 0 ? n - 1 : 0)]].font;
+        std::vector<int> widths;
+        std::vector<Piece> items;
+        if (width > 0 && end > paragraph) {
+            items = shapeRange(t, paragraph, end);
+            widths = characterWidths(t, items, paragraph, end);
+        }
+        size_t start = paragraph;
+        do {
+            Line line;
+            line.from = start;
+            line.to = end;
+            line.paragraphEnd = end;
+            if (width > 0 && start < end) {
+                const size_t cut = lineEnd(t, widths, items, paragraph, start, end, width, byChar, lineBreaks, charBreaks);
+                if (cut < end) {
+                    line.to = cut;
+                    line.wrapped = true;
+                    if (insertsHyphen(t, cut)) {
+                        line.hyphen = true;
+                        line.hyphenWidth = hyphenWidthOf(t.styles[t.styleOf[cut - 1]].font);
+                    }
+                }
+            }
+            line.endsParagraph = line.to == end;
+            line.top = top;
+            finishLine(t, line, paragraphFont);
+            top += line.height;
+            lines.push_back(std::move(line));
+            start = lines.back().to;
+        } while (start < end);
+        if (end >= n) break;
+        // A hard break: "\r\n" is one.
+        paragraph = end + 1;
+        if (t.chars[end] == '\r' && paragraph < n && t.chars[paragraph] == '\n') ++paragraph;
+        if (paragraph >= n) {
+            // The text ends with a break: an empty last line.
+            Line empty;
+            empty.from = empty.to = empty.paragraphEnd = n;
+            empty.endsParagraph = true;
+            empty.top = top;
+            finishLine(t, empty, t.styles[t.styleOf[n - 1]].font);
+            lines.push_back(std::move(empty));
+            break;
+        }
+    }
+    return lines;
+}
+
+// One line in a truncating or clipping mode is laid out unwrapped and cut to the width.
+bool isSingleLine(int32_t maxLines, NSLineBreakMode mode) {
+    return maxLines == 1 && mode != NSLineBreakMode::ByWordWrapping &&
+           mode != NSLineBreakMode::ByCharWrapping;
 }
 
 bool isTruncating(NSLineBreakMode mode) {
@@ -240,38 +510,197 @@ bool isTruncating(NSLineBreakMode mode) {
            mode == NSLineBreakMode::ByTruncatingMiddle;
 }
 
-PangoEllipsizeMode ellipsizeModeOf(NSLineBreakMode mode) {
-    switch (mode) {
-        case NSLineBreakMode::ByTruncatingHead: return PANGO_ELLIPSIZE_START;
-        case NSLineBreakMode::ByTruncatingMiddle: return PANGO_ELLIPSIZE_MIDDLE;
-        case NSLineBreakMode::ByTruncatingTail: return PANGO_ELLIPSIZE_END;
-        default: return PANGO_ELLIPSIZE_NONE;
+struct Laid {
+    Text text;
+    std::vector<Line> lines;
+    TextMeasurement measurement;
+};
+
+Laid layOut(const std::string& plain, const AttributedString* runs, const UIFont& font, double width,
+            int32_t maxLines, double maxHeight, NSLineBreakMode mode) {
+    Laid l{makeText(plain, runs, font), {}, {}};
+    const bool singleLine = isSingleLine(maxLines, mode);
+    const int wrapWidth = width > 0 && !singleLine ? unitsOf(width) : 0;
+    l.lines = breakLines(l.text, wrapWidth, mode == NSLineBreakMode::ByCharWrapping);
+    TextMeasurement& m = l.measurement;
+    const size_t total = l.lines.size();
+    double bottom = 0, widest = 0;
+    size_t kept = 0;
+    for (const Line& line : l.lines) {
+        const double lineBottom = pixelsOf(line.top + line.height);
+        if (kept > 0 && maxLines > 0 && kept >= static_cast<size_t>(maxLines)) break;
+        if (kept > 0 && maxHeight > 0 && lineBottom > maxHeight + 1e-9) break;
+        bottom = lineBottom;
+        widest = std::max(widest, pixelsOf(line.width));
+        ++kept;
     }
+    l.lines.resize(kept);
+    m.lineCount = static_cast<int32_t>(kept);
+    m.truncated = kept < total;
+    if (singleLine && width > 0 && widest > width) {
+        widest = width;
+        m.truncated = true;
+    }
+    // The phone reports fractional sizes rounded up to whole points.
+    m.size = Size{std::ceil(widest - 1e-9), std::ceil(bottom - 1e-9)};
+    return l;
 }
 
-// The bottom of the first `lines` lines, in Pango units.
-int bottomOfLines(PangoLayout* layout, int lines) {
-    PangoLayoutIter* iter = pango_layout_get_iter(layout);
-    int bottom = 0, index = 0;
-    do {
-        if (index++ >= lines) break;
-        PangoRectangle logical;
-        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-        bottom = logical.y + logical.height;
-    } while (pango_layout_iter_next_line(iter));
-    pango_layout_iter_free(iter);
-    return bottom;
+// ---- truncation --------------------------------------------------------------------------------
+
+// The ellipsis of a cut text in `font`: Chinese text's midline ellipsis where the font has
+// one, else three full stops.
+const Piece& ellipsisOf(const SizedFont* font) {
+    static std::map<const SizedFont*, Piece> shaped;
+    auto it = shaped.find(font);
+    if (it != shaped.end()) return it->second;
+    hb_codepoint_t glyph = 0;
+    Text t;
+    t.bytes = hb_font_get_nominal_glyph(font->shaping, 0x22EF, &glyph) ? "\u22EF" : "...";
+    t.styles.push_back({font, std::nullopt});
+    decodeUtf8(t.bytes, t.chars, t.offsets);
+    t.styleOf.assign(t.chars.size(), 0);
+    Piece p{0, t.chars.size(), font, {}, 0};
+    shapePiece(t, p);
+    return shaped.emplace(font, std::move(p)).first->second;
+}
+
+// Shortens `line` to `goal` units with an ellipsis where `mode` cuts it: the characters from
+// the line's start to its paragraph's end are what may be shown.
+void ellipsize(const Text& t, Line& line, int goal, NSLineBreakMode mode) {
+    const size_t from = line.from, to = line.paragraphEnd;
+    const std::vector<Piece> whole = shapeRange(t, from, to);
+    int natural = 0;
+    for (const Piece& p : whole) natural += p.width;
+    if (natural <= goal && to == line.to) return;
+    const std::vector<int> widths = characterWidths(t, whole, from, to);
+    const std::vector<bool> boundaries = characterBoundaries(t.chars);
+    auto ellipsisWidth = [&](size_t at) {
+        return ellipsisOf(t.styles[t.styleOf[std::min(at, t.chars.size() - 1)]].font).width;
+    };
+    // The kept head [from, head) and tail [tail, to): the gap between them is cut.
+    size_t head = from, tail = to;
+    auto widthOf = [&](size_t a, size_t b) {
+        int w = 0;
+        for (size_t i = a; i < b; ++i) w += widths[i - from];
+        return w;
+    };
+    if (mode == NSLineBreakMode::ByTruncatingTail) {
+        head = to;
+        while (head > from && widthOf(from, head) + ellipsisWidth(head < to ? head : to - 1) > goal) {
+            --head;
+            while (head > from && !boundaries[head]) --head;
+        }
+    } else if (mode == NSLineBreakMode::ByTruncatingHead) {
+        tail = from;
+        while (tail < to && widthOf(tail, to) + ellipsisWidth(from) > goal) {
+            ++tail;
+            while (tail < to && !boundaries[tail]) ++tail;
+        }
+        head = from;
+    } else {
+        // The middle: the gap grows from the centre, on the side that keeps it centred.
+        const int centre = natural / 2;
+        size_t a = from;
+        int x = 0;
+        while (a < to && x + widths[a - from] <= centre) x += widths[a++ - from];
+        head = tail = a;
+        while (head > from || tail < to) {
+            if (widthOf(from, head) + widthOf(tail, to) + ellipsisWidth(head) <= goal) break;
+            const int leftGap = centre - widthOf(from, head), rightGap = widthOf(from, tail) - centre;
+            if ((leftGap <= rightGap && head > from) || tail >= to) {
+                --head;
+                while (head > from && !boundaries[head]) --head;
+            } else {
+                ++tail;
+                while (tail < to && !boundaries[tail]) ++tail;
+            }
+        }
+    }
+    // The shown characters: head, an ellipsis in the style at the cut, tail.
+    line.pieces = shapeRange(t, from, head);
+    const size_t at = head < to ? head : (to > from ? to - 1 : from);
+    const SizedFont* f = t.styles[t.styleOf[std::min(at, t.chars.size() - 1)]].font;
+    Piece ellipsis = ellipsisOf(f);
+    ellipsis.from = ellipsis.to = at;  // stands for no character of the text
+    for (Glyph& g : ellipsis.glyphs) g.cluster = static_cast<uint32_t>(at);
+    line.pieces.push_back(std::move(ellipsis));
+    for (Piece& p : shapeRange(t, tail, to)) line.pieces.push_back(std::move(p));
+    line.width = 0;
+    for (const Piece& p : line.pieces) line.width += p.width;
+    line.hyphen = false;
+}
+
+// ---- drawing -----------------------------------------------------------------------------------
+
+void drawLine(cairo_t* cr, const Text& t, const Line& line, double x, double baseline, const TextDrawStyle& style,
+              int extraPerGap, const std::vector<size_t>& gaps) {
+    const UIColor& base = style.color;
+    std::vector<cairo_glyph_t> glyphs;
+    double pen = x;
+    size_t gapIndex = 0;
+    int extra = 0;
+    for (const Piece& p : line.pieces) {
+        cairo_set_scaled_font(cr, p.font->drawing);
+        // Glyphs of one colour are drawn together.
+        size_t g = 0;
+        while (g < p.glyphs.size()) {
+            const uint32_t cluster = std::min<uint32_t>(p.glyphs[g].cluster, static_cast<uint32_t>(t.chars.size() - 1));
+            const std::optional<UIColor>& own = t.styles[t.styleOf[cluster]].color;
+            const UIColor color = style.runColors && own ? *own : base;
+            glyphs.clear();
+            size_t e = g;
+            for (; e < p.glyphs.size(); ++e) {
+                const uint32_t c = std::min<uint32_t>(p.glyphs[e].cluster, static_cast<uint32_t>(t.chars.size() - 1));
+                const std::optional<UIColor>& o = t.styles[t.styleOf[c]].color;
+                const UIColor ec = style.runColors && o ? *o : base;
+                if (!(ec == color)) break;
+                const Glyph& gl = p.glyphs[e];
+                while (gapIndex < gaps.size() && gaps[gapIndex] <= gl.cluster) {
+                    extra += extraPerGap;
+                    ++gapIndex;
+                }
+                if (gl.index != 0 || gl.advance != 0)
+                    glyphs.push_back({gl.index, pen + pixelsOf(gl.x + gl.dx + extra), baseline - pixelsOf(gl.dy)});
+            }
+            if (!glyphs.empty()) {
+                cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+                cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+            }
+            g = e;
+        }
+        pen += pixelsOf(p.width);
+    }
+    if (line.hyphen && !line.pieces.empty()) {
+        const SizedFont* f = line.pieces.back().font;
+        hb_codepoint_t glyph = 0;
+        if (hb_font_get_nominal_glyph(f->shaping, 0x2010, &glyph) || hb_font_get_nominal_glyph(f->shaping, '-', &glyph)) {
+            const uint32_t last = static_cast<uint32_t>(std::max<size_t>(line.to, 1) - 1);
+            const std::optional<UIColor>& own = t.styles[t.styleOf[std::min<size_t>(last, t.chars.size() - 1)]].color;
+            const UIColor color = style.runColors && own ? *own : base;
+            cairo_set_scaled_font(cr, f->drawing);
+            cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+            cairo_glyph_t g{glyph, pen + pixelsOf(extra), baseline};
+            cairo_show_glyphs(cr, &g, 1);
+        }
+    }
 }
 
 }  // namespace
 
-// The pinned text set-up lives until the process ends, on purpose. fontconfig keeps the
-// font's patterns and character sets behind encoded offsets that a leak checker cannot
-// follow, so a checked build would report them (and Pango's own start-up loading of the
-// system configuration) as leaks; they are not, and freeing them at exit is unsafe while
-// cairo may still hold fonts.
-extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
-    return "leak:FcConfigAppFontAddFile\nleak:libfontconfig.so\nleak:libexpat.so\n";
+void PinnedFont::warmUp() {
+    const SizedFont& f = at(15, false);
+    Text t;
+    t.bytes = "\xe5\x8f\x91\xe7\x8e\xb0 Aa 09";  // "发现 Aa 09"
+    t.styles.push_back({&f, std::nullopt});
+    decodeUtf8(t.bytes, t.chars, t.offsets);
+    t.styleOf.assign(t.chars.size(), 0);
+    Piece p{0, t.chars.size(), &f, {}, 0};
+    shapePiece(t, p);
+    cairo_text_extents_t extents;
+    std::vector<cairo_glyph_t> glyphs;
+    for (const Glyph& g : p.glyphs) glyphs.push_back({g.index, pixelsOf(g.x), 0});
+    cairo_scaled_font_glyph_extents(f.drawing, glyphs.data(), static_cast<int>(glyphs.size()), &extents);
 }
 
 void TextLayout::prepareInBackground() {
@@ -280,25 +709,11 @@ void TextLayout::prepareInBackground() {
         dispatchGlobal([] {
             // A font that cannot be loaded is reported by the first layout, on its own thread.
             try {
-                PinnedText::shared();
+                PinnedFont::shared();
             } catch (const std::exception&) {
             }
         });
     });
-}
-
-void TextLayout::useSystemFontConfiguration() {
-    CurrentFontConfiguration& state = currentFontConfiguration();
-    std::lock_guard lock(state.mutex);
-    if (state.systemWanted) return;
-    state.systemWanted = true;
-    if (!state.pinnedIsCurrent) return;
-    // The pinned text keeps its own reference to the pinned configuration.
-    if (FcConfig* system = FcInitLoadConfigAndFonts()) {
-        FcConfigSetCurrent(system);
-        FcConfigDestroy(system);  // fontconfig holds the current one
-    }
-    state.pinnedIsCurrent = false;
 }
 
 const std::string& TextLayout::fontFile() {
@@ -308,20 +723,16 @@ const std::string& TextLayout::fontFile() {
 
 TextMeasurement TextLayout::measure(const std::string& text, const UIFont& font, double width,
                                     int32_t maxLines, double maxHeight, NSLineBreakMode mode) {
-    if (isEmptyText(text)) return TextMeasurement{};
-    Layout l;
-    fillLayout(l.layout, text, nullptr, font, false);
-    return measureLayout(l.layout, width, maxLines, maxHeight, mode);
+    if (text.empty()) return TextMeasurement{};
+    return layOut(text, nullptr, font, width, maxLines, maxHeight, mode).measurement;
 }
 
 TextMeasurement TextLayout::measure(const AttributedString& text, const UIFont& font,
                                     double width, int32_t maxLines, double maxHeight,
                                     NSLineBreakMode mode) {
-    std::string whole = text.string();
-    if (isEmptyText(whole)) return TextMeasurement{};
-    Layout l;
-    fillLayout(l.layout, whole, &text, font, false);
-    return measureLayout(l.layout, width, maxLines, maxHeight, mode);
+    const std::string whole = text.string();
+    if (whole.empty()) return TextMeasurement{};
+    return layOut(whole, &text, font, width, maxLines, maxHeight, mode).measurement;
 }
 
 TextMeasurement TextLayout::draw(_cairo* context, const std::string& text,
@@ -329,24 +740,22 @@ TextMeasurement TextLayout::draw(_cairo* context, const std::string& text,
                                  const TextDrawStyle& style) {
     cairo_t* cr = context;
     const std::string whole = runs ? runs->string() : text;
-    if (!cr || isEmptyText(whole)) return TextMeasurement{};
-    Layout l;
-    fillLayout(l.layout, whole, runs, font, style.runColors);
+    if (!cr || whole.empty()) return TextMeasurement{};
     const double width = box.size.width, height = box.size.height;
     // Laid out exactly as measured: the same wrapping and the same kept lines.
-    const TextMeasurement m = measureLayout(l.layout, width, style.maxLines, height, style.mode);
+    Laid l = layOut(whole, runs, font, width, style.maxLines, height, style.mode);
+    const TextMeasurement& m = l.measurement;
     const bool singleLine = isSingleLine(style.maxLines, style.mode);
-    if (m.truncated && width > 0 && isTruncating(style.mode)) {
+    if (m.truncated && width > 0 && isTruncating(style.mode) && !l.lines.empty()) {
+        const int goal = unitsOf(width);
         if (singleLine) {
-            pango_layout_set_width(l.layout, static_cast<int>(std::lround(width * PANGO_SCALE)));
+            for (Line& line : l.lines) ellipsize(l.text, line, goal, style.mode);
         } else {
-            // A height that holds exactly the kept lines makes the last of them carry the
-            // ellipsis (and the rest of the text).
-            pango_layout_set_height(l.layout, bottomOfLines(l.layout, m.lineCount));
+            // The last kept line carries the ellipsis and the rest of its paragraph.
+            ellipsize(l.text, l.lines.back(), goal, style.mode);
         }
-        pango_layout_set_ellipsize(l.layout, ellipsizeModeOf(style.mode));
     }
-    if (style.alignment == 3 && width > 0 && !singleLine) pango_layout_set_justify(l.layout, TRUE);
+    const bool justify = style.alignment == 3 && width > 0 && !singleLine;
 
     const double textHeight = height > 0 ? std::min(m.size.height, height) : m.size.height;
     const double top = box.origin.y + (height > 0 ? (height - textHeight) / 2 : 0);
@@ -355,38 +764,44 @@ TextMeasurement TextLayout::draw(_cairo* context, const std::string& text,
         cairo_rectangle(cr, box.origin.x, box.origin.y, width, height);
         cairo_clip(cr);
     }
-    cairo_set_source_rgba(cr, style.color.red, style.color.green, style.color.blue,
-                          style.color.alpha);
-    PangoLayoutIter* iter = pango_layout_get_iter(l.layout);
-    int index = 0;
-    do {
-        if (index++ >= m.lineCount) break;
-        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
-        PangoRectangle logical;
-        pango_layout_line_get_extents(line, nullptr, &logical);
-        const double lineWidth = static_cast<double>(logical.width) / PANGO_SCALE;
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+    for (const Line& line : l.lines) {
+        const double lineWidth = pixelsOf(line.width);
         const double spare = width > 0 ? std::max(0.0, width - lineWidth) : 0;
-        double x = box.origin.x - static_cast<double>(logical.x) / PANGO_SCALE;
-        if (style.alignment == 1) x += spare / 2;
-        else if (style.alignment == 2) x += spare;
-        const double baseline = static_cast<double>(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
-        cairo_move_to(cr, x, top + baseline);
-        pango_cairo_show_layout_line(cr, line);
-    } while (pango_layout_iter_next_line(iter));
-    pango_layout_iter_free(iter);
+        double x = box.origin.x;
+        int extraPerGap = 0;
+        std::vector<size_t> gaps;
+        if (justify && line.wrapped && !line.endsParagraph && spare > 0) {
+            // Complete lines fill the width: the room goes to the spaces, else between characters.
+            for (size_t i = line.from; i + 1 < line.to; ++i)
+                if (isSpace(l.text.chars[i])) gaps.push_back(i + 1);
+            if (gaps.empty())
+                for (size_t i = line.from + 1; i < line.to; ++i) gaps.push_back(i);
+            if (!gaps.empty()) extraPerGap = unitsOf(spare) / static_cast<int>(gaps.size());
+        } else if (style.alignment == 1) {
+            x += spare / 2;
+        } else if (style.alignment == 2) {
+            x += spare;
+        }
+        drawLine(cr, l.text, line, x, top + pixelsOf(line.top + line.ascent), style, extraPerGap, gaps);
+    }
     cairo_restore(cr);
     return m;
 }
 
 Point TextLayout::endOfText(const std::string& text, const UIFont& font, double width) {
-    if (isEmptyText(text)) return Point{0, 0};
-    Layout l;
-    fillLayout(l.layout, text, nullptr, font, false);
-    measureLayout(l.layout, width, 0, 0, NSLineBreakMode::ByWordWrapping);
-    PangoRectangle at;
-    // The laid text's own end (the layout may have changed the text it was given).
-    pango_layout_index_to_pos(l.layout, static_cast<int>(std::strlen(pango_layout_get_text(l.layout))), &at);
-    return Point{static_cast<double>(at.x) / PANGO_SCALE, static_cast<double>(at.y) / PANGO_SCALE};
+    if (text.empty()) return Point{0, 0};
+    Laid l = layOut(text, nullptr, font, width, 0, 0, NSLineBreakMode::ByWordWrapping);
+    if (l.lines.empty()) return Point{0, 0};
+    const Line& last = l.lines.back();
+    int x = 0;
+    for (const Piece& p : last.pieces) x += p.width;
+    return Point{pixelsOf(x), pixelsOf(last.top)};
 }
 
 Size TextLayout::sizeWithFont(const std::string& text, const UIFont& font, Size constrainedTo,
@@ -394,29 +809,12 @@ Size TextLayout::sizeWithFont(const std::string& text, const UIFont& font, Size 
     return measure(text, font, constrainedTo.width, 0, constrainedTo.height, mode).size;
 }
 
-namespace {
-struct Metrics {
-    double lineHeight;
-    double ascender;
-};
-const Metrics& metricsOf(const UIFont& font) {
-    static std::map<std::pair<double, bool>, Metrics> cache;
-    auto key = std::make_pair(font.pointSize, font.bold);
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
-    Layout l;
-    pango_layout_set_font_description(l.layout,
-                                      PinnedText::shared().description(font.pointSize, font.bold));
-    pango_layout_set_text(l.layout, "X", 1);
-    PangoRectangle logical;
-    pango_layout_get_extents(l.layout, nullptr, &logical);
-    Metrics m{static_cast<double>(logical.height) / PANGO_SCALE,
-              static_cast<double>(pango_layout_get_baseline(l.layout)) / PANGO_SCALE};
-    return cache.emplace(key, m).first->second;
+double TextLayout::lineHeight(const UIFont& font) {
+    return pixelsOf(PinnedFont::shared().at(font.pointSize, font.bold).height);
 }
-}  // namespace
 
-double TextLayout::lineHeight(const UIFont& font) { return metricsOf(font).lineHeight; }
-double TextLayout::ascender(const UIFont& font) { return metricsOf(font).ascender; }
+double TextLayout::ascender(const UIFont& font) {
+    return pixelsOf(PinnedFont::shared().at(font.pointSize, font.bold).ascent);
+}
 
 }  // namespace orv

@@ -1,10 +1,10 @@
 #pragma once
-// Text measurement and drawing through Pango with one pinned font: WenQuanYi Micro
-// Hei, loaded from its file through a private fontconfig configuration that knows no other
-// font. Every family name, the system font and the bold system font map onto it, and sizes are
-// taken as pixels, so a measured size is the same on every machine whatever fonts it has.
+// Text measurement and drawing with one pinned font, WenQuanYi Micro Hei, loaded from its file:
+// no other font is looked for. Every family name, the system font and the bold system font map
+// onto it, and sizes are taken as pixels, so a measured size is the same on every machine
+// whatever fonts it has.
 //
-// Thread-safety: main thread only (one shared Pango context).
+// Thread-safety: main thread only (one shared set of sized fonts).
 #include <cstdint>
 #include <string>
 
@@ -82,17 +82,11 @@ public:
     // The path of the pinned font file.
     static const std::string& fontFile();
 
-    // Starts the text engine's start-up on a worker, so that it runs while the program does
-    // other work: the pinned font's scan, the font map (which finds the pinned configuration
-    // current, so reads no system one) and a first layout (which opens the font and its
-    // shaping tables). The first layout on any thread waits for what is left of it. Any
-    // thread; later calls do nothing.
+    // Starts the text's start-up on a worker, so that it runs while the program does other
+    // work: the pinned font's file opened and a first text shaped and measured (which reads
+    // the font's shaping tables and outlines). The first layout on any thread waits for what
+    // is left of it. Any thread; later calls do nothing.
     static void prepareInBackground();
-
-    // Gives the process the system's font configuration again, for a library that draws text
-    // of its own with the machine's fonts (the web engine's toolkit): until this is called the
-    // pinned configuration stands in for it. Call before that library starts; any thread.
-    static void useSystemFontConfiguration();
 };
 
 }  // namespace orv

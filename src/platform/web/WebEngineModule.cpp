@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-#include "platform/ui/TextLayout.h"
 
 namespace orv::web_module {
 
@@ -23,8 +22,6 @@ Engine* loadEngine(std::string* error) {
     ModuleState& m = *loaded;
     if (!m.tried) {
         m.tried = true;
-        // The toolkit draws with the machine's fonts and their configuration.
-        TextLayout::useSystemFontConfiguration();
         const char* named = std::getenv("ORVIANTA_WEB_ENGINE_MODULE");
         const std::string path = named && *named ? named : ORV_WEB_ENGINE_MODULE;
         // Never closed: the engine's threads and helper processes live as long as the process.

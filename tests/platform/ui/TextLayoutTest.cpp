@@ -1,6 +1,5 @@
 // Text is measured with the one pinned font, so the numbers below are the same on every
 // machine; a change in them means the font set-up (or the measuring) changed.
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include "platform/ui/ScreenRenderer.h"
@@ -56,24 +55,56 @@ TEST(TextLayoutTest, FixedSizesOfShortTexts) {
     EXPECT_EQ(TextLayout::measure("a\nb\nc", UIFont::systemFontOfSize(15), 0).lineCount, 3);
 }
 
-// The pinned configuration stands in for the system's until a library that draws with the
-// machine's fonts asks for it back, so the text engine reads no system configuration at start;
-// the pinned text measures the same either way.
-TEST(TextLayoutTest, TheSystemFontConfigurationComesBackWhenAskedFor) {
-    const UIFont font = UIFont::systemFontOfSize(15);
-    const TextMeasurement before = TextLayout::measure(kBeijing, font, 200);
-    auto systemFonts = [] {
-        FcFontSet* set = FcConfigGetFonts(FcConfigGetCurrent(), FcSetSystem);
-        return set ? set->nfont : 0;
+// Where lines break: between Chinese characters but never before closing punctuation, after
+// spaces (a final space takes no room on its line, nor at the text's end), never inside a
+// number with its signs; a word wider than the line is cut between letters with a hyphen.
+TEST(TextLayoutTest, LinesBreakWhereTheTextAllows) {
+    struct Case {
+        const char* text;
+        double size, width;
+        int32_t lines;
+        double widest;
     };
-    EXPECT_EQ(systemFonts(), 0);
-    TextLayout::useSystemFontConfiguration();
-    // The pinned font's file is one of the machine's fonts, so the system knows one at least.
-    EXPECT_GT(systemFonts(), 0);
-    const TextMeasurement after = TextLayout::measure(kBeijing, font, 200);
-    EXPECT_EQ(after.size, before.size);
-    EXPECT_EQ(after.lineCount, before.lineCount);
-    EXPECT_EQ(TextLayout::measure("Hello", UIFont::systemFontOfSize(17), 0).size, (Size{40, 20}));
+    const Case cases[] = {
+        {"北京，上海。", 15, 45, 2, 45},
+        {"北京，上海。", 15, 30, 4, 30},            // "，" stays with "京", so "北" goes alone
+        {"Hello world", 15, 40, 2, 39},            // "Hello " fits: its space takes no room
+        {"Hello world", 15, 36, 3, 35},            // "world" is cut: "worl-", "d"
+        {"Error excluding ", 13, 90, 1, 93},       // the text's last space hangs past the width
+        {"cannot write \n机+酒", 20, 50, 6, 50},   // a hard break keeps its line's space
+        {"%f米的误差:%f%%，%f%%", 12, 120, 2, 111},
+        {"当前为2G/3G网络，是否暂停所有正在进行的下载？", 11, 60, 5, 58},
+        {"10065&title=北京", 11, 60, 2, 58},       // no hyphen before a sign
+        {"1234567890123", 15, 30, 5, 25},          // digits are cut without a hyphen
+        {"ml", 20, 20, 1, 24},                     // "m-" would be wider than the whole
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.width));
+        const TextMeasurement m = TextLayout::measure(c.text, UIFont::systemFontOfSize(c.size), c.width);
+        EXPECT_EQ(m.lineCount, c.lines);
+        EXPECT_EQ(m.size.width, c.widest);
+    }
+}
+
+// The bold font is the regular one emboldened: the same advances, more ink.
+TEST(TextLayoutTest, BoldTextIsEmboldenedAtTheSameWidth) {
+    const UIFont regular = UIFont::systemFontOfSize(18), bold = UIFont::boldSystemFontOfSize(18);
+    EXPECT_EQ(TextLayout::measure("故宫 Palace", bold, 0).size, TextLayout::measure("故宫 Palace", regular, 0).size);
+    auto ink = [](const UIFont& font) {
+        UILabel label(Rect{});
+        label.setFont(font);
+        label.setTextColor(UIColor::blackColor());
+        label.setText("故宫 Palace");
+        label.sizeToFit();
+        auto picture = renderView(label, 1);
+        long sum = 0;
+        for (int y = 0; picture && y < picture->height; ++y)
+            for (int x = 0; x < picture->width; ++x) sum += RenderedImage::alphaOf(picture->pixel(x, y));
+        return sum;
+    };
+    const long regularInk = ink(regular);
+    EXPECT_GT(regularInk, 0);
+    EXPECT_GT(ink(bold), regularInk * 5 / 4);
 }
 
 TEST(TextLayoutTest, LargerRunsMakeTallerLines) {
