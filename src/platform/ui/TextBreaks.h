@@ -55,7 +55,4 @@ std::vector<bool> lineBreakOpportunities(const std::vector<char32_t>& chars, con
 // true).
 std::vector<bool> characterBoundaries(const std::vector<char32_t>& chars);
 
-// Letters and digits: a break between two of them cuts a word.
-inline bool isWordCharacter(LineBreakClass c) { return c == LineBreakClass::AL || c == LineBreakClass::NU; }
-
 }  // namespace orv
