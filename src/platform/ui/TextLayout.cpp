@@ -30,9 +30,11 @@ namespace orv {
 namespace {
 
 constexpr int kUnit = 1024;  // units per pixel
+// Lengths of whole texts: a long text's width in units passes what 32 bits hold.
+using Units = int64_t;
 
-int unitsOf(double pixels) { return static_cast<int>(std::floor(pixels * kUnit + 0.5)); }
-double pixelsOf(long units) { return static_cast<double>(units) / kUnit; }
+Units unitsOf(double pixels) { return static_cast<Units>(std::floor(pixels * kUnit + 0.5)); }
+double pixelsOf(Units units) { return static_cast<double>(units) / kUnit; }
 
 // One size of the pinned font: its shaping scale, its drawing font and its line metrics.
 struct SizedFont {
@@ -142,7 +144,7 @@ struct Text {
     std::string bytes;
     std::vector<char32_t> chars;
     std::vector<uint32_t> offsets;  // byte offset of each character, and the end
-    std::vector<uint16_t> styleOf;  // index into styles, per character
+    std::vector<uint32_t> styleOf;  // index into styles, per character
     std::vector<Style> styles;
     std::vector<LineBreakClass> classes;
 };
@@ -159,10 +161,10 @@ Text makeText(const std::string& plain, const AttributedString* runs, const UIFo
         for (const AttributedRun& run : runs->runs()) {
             const size_t end = start + run.text.size();
             const SizedFont* f = run.font ? &pinned.at(run.font->pointSize, run.font->bold) : t.styles[0].font;
-            uint16_t index = 0;
+            uint32_t index = 0;
             if (f != t.styles[0].font || run.color) {
                 t.styles.push_back({f, run.color});
-                index = static_cast<uint16_t>(t.styles.size() - 1);
+                index = static_cast<uint32_t>(t.styles.size() - 1);
             }
             while (ch < t.chars.size() && t.offsets[ch] < end) t.styleOf[ch++] = index;
             start = end;
@@ -176,7 +178,7 @@ Text makeText(const std::string& plain, const AttributedString* runs, const UIFo
 
 struct Glyph {
     uint32_t index;
-    int x;        // units from the start of its piece
+    Units x;      // from the start of its piece
     int advance;  // units
     int dx, dy;   // offsets, units (y up)
     uint32_t cluster;  // character index
@@ -187,7 +189,7 @@ struct Piece {
     size_t from = 0, to = 0;
     const SizedFont* font = nullptr;
     std::vector<Glyph> glyphs;
-    int width = 0;
+    Units width = 0;
 };
 
 hb_script_t scriptOf(char32_t c) {
@@ -232,7 +234,7 @@ void shapePiece(const Text& t, Piece& p) {
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
     p.glyphs.clear();
     p.glyphs.reserve(count);
-    int x = 0;
+    Units x = 0;
     for (unsigned g = 0; g < count; ++g) {
         const char32_t c = t.chars[info[g].cluster];
         int advance = pos[g].x_advance;
@@ -290,15 +292,22 @@ std::vector<int> characterWidths(const Text& t, const std::vector<Piece>& pieces
     return widths;
 }
 
+// The sums of `widths` before each position: element i is the width of the first i.
+std::vector<Units> widthsBefore(const std::vector<int>& widths) {
+    std::vector<Units> before(widths.size() + 1, 0);
+    for (size_t i = 0; i < widths.size(); ++i) before[i + 1] = before[i] + widths[i];
+    return before;
+}
+
 // ---- lines -------------------------------------------------------------------------------------
 
 struct Line {
     size_t from = 0, to = 0;  // characters shown (hard breaks excluded)
     std::vector<Piece> pieces;
-    int width = 0;      // units, without a wrapped line's final space
+    Units width = 0;    // without a wrapped line's final space
     int ascent = 0;     // units above the baseline
     int height = 0;     // units
-    int top = 0;        // units from the text's top
+    Units top = 0;      // from the text's top
     bool wrapped = false;       // ended by wrapping, not by a hard break or the text's end
     bool endsParagraph = false;  // the last line of its paragraph
     bool hyphen = false;         // broken inside a word: a hyphen is drawn at its end
@@ -316,12 +325,12 @@ void finishLine(const Text& t, Line& line, const SizedFont* fallback) {
     line.width = 0;
     for (Piece& p : line.pieces) {
         // A tab reaches the line's next stop, eight spaces apart.
-        int shift = 0;
+        Units shift = 0;
         for (Glyph& g : p.glyphs) {
             g.x += shift;
             if (t.chars[g.cluster] != '\t') continue;
             const int stop = std::max(1, g.advance * 8);
-            const int wanted = stop - (line.width + g.x) % stop;
+            const int wanted = static_cast<int>(stop - (line.width + g.x) % stop);
             shift += wanted - g.advance;
             g.advance = wanted;
         }
@@ -382,40 +391,36 @@ bool insertsHyphen(const Text& t, size_t b) {
     return hyphenated(t.chars[b - 1]) && hyphenated(t.chars[b]);
 }
 
-// Where the line that starts at `start` ends, in a paragraph whose characters end at `end`
-// and take `widths` (from `paragraph`), shaped as `items`: the last place it may break where
-// what comes before fits `width` (a final space takes no room, a hyphen does). When even the
-// first such place is too far, a line wrapping at words is cut between characters instead
-// (wrapping at words and characters). When no cut between characters fits either, the line
-// takes the first cut, or the rest of its item where that is narrower.
-size_t lineEnd(const Text& t, const std::vector<int>& widths, const std::vector<Piece>& items, size_t paragraph,
-               size_t start, size_t end, int width, bool byChar, const std::vector<bool>& lineBreaks,
+// Where the line that starts at `start` ends, in a paragraph whose characters end at `end`;
+// `before[i - paragraph]` is the width of the paragraph's characters before character i, as
+// shaped in `items`: the last place the line may break where what comes before fits `width`
+// (a final space takes no room, a hyphen does). When even the first such place is too far, a
+// line wrapping at words is cut between characters instead (wrapping at words and characters).
+// When no cut between characters fits either, the line takes the first cut, or the rest of
+// its item where that is narrower.
+size_t lineEnd(const Text& t, const std::vector<Units>& before, const std::vector<Piece>& items, size_t paragraph,
+               size_t start, size_t end, Units width, bool byChar, const std::vector<bool>& lineBreaks,
                const std::vector<bool>& charBreaks) {
-    auto extraAt = [&](size_t b) {
+    auto widthOf = [&](size_t from, size_t to) { return before[to - paragraph] - before[from - paragraph]; };
+    auto extraAt = [&](size_t b) -> Units {
         if (insertsHyphen(t, b)) return hyphenWidthOf(t.styles[t.styleOf[b - 1]].font);
-        if (b > start && isSpace(t.chars[b - 1])) return -widths[b - 1 - paragraph];
+        if (b > start && isSpace(t.chars[b - 1])) return -widthOf(b - 1, b);
         return 0;
     };
-    auto widthOf = [&](size_t from, size_t to) {
-        int w = 0;
-        for (size_t i = from; i < to; ++i) w += widths[i - paragraph];
-        return w;
-    };
     // Only the text's own end lets a final space hang: a hard break keeps its paragraph's.
-    const int total = widthOf(start, end);
+    const Units total = widthOf(start, end);
     if (total + (end == t.chars.size() ? extraAt(end) : 0) <= width) return end;
     if (!byChar) {
         size_t best = end;
-        int bestWidth = total, bestExtra = 0, used = 0;
+        Units bestWidth = total, bestExtra = 0;
         for (size_t b = start; b < end; ++b) {
-            const int extra = extraAt(b);
+            const Units extra = extraAt(b), used = widthOf(start, b);
             if (used + extra > width && best < end) break;
             if (b > start && lineBreaks[b]) {
                 best = b;
                 bestWidth = used;
                 bestExtra = extra;
             }
-            used += widths[b - paragraph];
         }
         if (best < end && bestWidth + bestExtra <= width) return best;
     }
@@ -423,38 +428,37 @@ size_t lineEnd(const Text& t, const std::vector<int>& widths, const std::vector<
     for (const Piece& item : items)
         if (item.from <= start && start < item.to) itemEnd = std::min(item.to, end);
     size_t best = itemEnd;
-    int bestWidth = widthOf(start, itemEnd), used = 0;
+    Units bestWidth = widthOf(start, itemEnd);
     bool cut = false;
     for (size_t b = start; b < end; ++b) {
-        const int extra = extraAt(b);
-        if (used + extra > width && cut) break;
-        if (b > start && charBreaks[b] && (used + extra <= width || used + extra < bestWidth)) {
+        const Units taken = widthOf(start, b) + extraAt(b);
+        if (taken > width && cut) break;
+        if (b > start && charBreaks[b] && (taken <= width || taken < bestWidth)) {
             best = b;
-            bestWidth = used + extra;
+            bestWidth = taken;
             cut = true;
         }
-        used += widths[b - paragraph];
     }
     return best;
 }
 
 // Breaks the text into lines `width` units wide (0 or less: no wrapping).
-std::vector<Line> breakLines(const Text& t, int width, bool byChar) {
+std::vector<Line> breakLines(const Text& t, Units width, bool byChar) {
     std::vector<Line> lines;
     const size_t n = t.chars.size();
     const std::vector<bool> lineBreaks = lineBreakOpportunities(t.chars, t.classes);
     const std::vector<bool> charBreaks = characterBoundaries(t.chars);
     size_t paragraph = 0;
-    int top = 0;
+    Units top = 0;
     while (true) {
         size_t end = paragraph;
         while (end < n && !isHardBreak(t.chars[end])) ++end;
         const SizedFont* paragraphFont = t.styles[t.styleOf[std::min(paragraph, n > 0 ? n - 1 : 0)]].font;
-        std::vector<int> widths;
+        std::vector<Units> before;
         std::vector<Piece> items;
         if (width > 0 && end > paragraph) {
             items = shapeRange(t, paragraph, end);
-            widths = characterWidths(t, items, paragraph, end);
+            before = widthsBefore(characterWidths(t, items, paragraph, end));
         }
         size_t start = paragraph;
         do {
@@ -463,7 +467,7 @@ std::vector<Line> breakLines(const Text& t, int width, bool byChar) {
             line.to = end;
             line.paragraphEnd = end;
             if (width > 0 && start < end) {
-                const size_t cut = lineEnd(t, widths, items, paragraph, start, end, width, byChar, lineBreaks, charBreaks);
+                const size_t cut = lineEnd(t, before, items, paragraph, start, end, width, byChar, lineBreaks, charBreaks);
                 if (cut < end) {
                     line.to = cut;
                     line.wrapped = true;
@@ -566,24 +570,20 @@ const Piece& ellipsisOf(const SizedFont* font) {
 
 // Shortens `line` to `goal` units with an ellipsis where `mode` cuts it: the characters from
 // the line's start to its paragraph's end are what may be shown.
-void ellipsize(const Text& t, Line& line, int goal, NSLineBreakMode mode) {
+void ellipsize(const Text& t, Line& line, Units goal, NSLineBreakMode mode) {
     const size_t from = line.from, to = line.paragraphEnd;
     const std::vector<Piece> whole = shapeRange(t, from, to);
-    int natural = 0;
+    Units natural = 0;
     for (const Piece& p : whole) natural += p.width;
     if (natural <= goal && to == line.to) return;
-    const std::vector<int> widths = characterWidths(t, whole, from, to);
+    const std::vector<Units> before = widthsBefore(characterWidths(t, whole, from, to));
     const std::vector<bool> boundaries = characterBoundaries(t.chars);
     auto ellipsisWidth = [&](size_t at) {
         return ellipsisOf(t.styles[t.styleOf[std::min(at, t.chars.size() - 1)]].font).width;
     };
     // The kept head [from, head) and tail [tail, to): the gap between them is cut.
     size_t head = from, tail = to;
-    auto widthOf = [&](size_t a, size_t b) {
-        int w = 0;
-        for (size_t i = a; i < b; ++i) w += widths[i - from];
-        return w;
-    };
+    auto widthOf = [&](size_t a, size_t b) { return before[b - from] - before[a - from]; };
     if (mode == NSLineBreakMode::ByTruncatingTail) {
         head = to;
         while (head > from && widthOf(from, head) + ellipsisWidth(head < to ? head : to - 1) > goal) {
@@ -599,14 +599,13 @@ void ellipsize(const Text& t, Line& line, int goal, NSLineBreakMode mode) {
         head = from;
     } else {
         // The middle: the gap grows from the centre, on the side that keeps it centred.
-        const int centre = natural / 2;
+        const Units centre = natural / 2;
         size_t a = from;
-        int x = 0;
-        while (a < to && x + widths[a - from] <= centre) x += widths[a++ - from];
+        while (a < to && widthOf(from, a + 1) <= centre) ++a;
         head = tail = a;
         while (head > from || tail < to) {
             if (widthOf(from, head) + widthOf(tail, to) + ellipsisWidth(head) <= goal) break;
-            const int leftGap = centre - widthOf(from, head), rightGap = widthOf(from, tail) - centre;
+            const Units leftGap = centre - widthOf(from, head), rightGap = widthOf(from, tail) - centre;
             if ((leftGap <= rightGap && head > from) || tail >= to) {
                 --head;
                 while (head > from && !boundaries[head]) --head;
@@ -633,12 +632,12 @@ void ellipsize(const Text& t, Line& line, int goal, NSLineBreakMode mode) {
 // ---- drawing -----------------------------------------------------------------------------------
 
 void drawLine(cairo_t* cr, const Text& t, const Line& line, double x, double baseline, const TextDrawStyle& style,
-              int extraPerGap, const std::vector<size_t>& gaps) {
+              Units extraPerGap, const std::vector<size_t>& gaps) {
     const UIColor& base = style.color;
     std::vector<cairo_glyph_t> glyphs;
     double pen = x;
     size_t gapIndex = 0;
-    int extra = 0;
+    Units extra = 0;
     for (const Piece& p : line.pieces) {
         cairo_set_scaled_font(cr, p.font->drawing);
         // Glyphs of one colour are drawn together.
@@ -773,7 +772,7 @@ TextMeasurement TextLayout::draw(_cairo* context, const std::string& text,
         const double lineWidth = pixelsOf(line.width);
         const double spare = width > 0 ? std::max(0.0, width - lineWidth) : 0;
         double x = box.origin.x;
-        int extraPerGap = 0;
+        Units extraPerGap = 0;
         std::vector<size_t> gaps;
         if (justify && line.wrapped && !line.endsParagraph && spare > 0) {
             // Complete lines fill the width: the room goes to the spaces, else between characters.
@@ -798,7 +797,7 @@ Point TextLayout::endOfText(const std::string& text, const UIFont& font, double 
     Laid l = layOut(text, nullptr, font, width, 0, 0, NSLineBreakMode::ByWordWrapping);
     if (l.lines.empty()) return Point{0, 0};
     const Line& last = l.lines.back();
-    int x = 0;
+    Units x = 0;
     for (const Piece& p : last.pieces) x += p.width;
     return Point{pixelsOf(x), pixelsOf(last.top)};
 }

@@ -86,6 +86,15 @@ TEST(TextLayoutTest, LinesBreakWhereTheTextAllows) {
     }
 }
 
+// A text wider in all than 2^31 units of 1/1024 point (2.1 million points) still wraps.
+TEST(TextLayoutTest, ATextWiderThanThirtyTwoBitsOfUnitsStillWraps) {
+    std::string text;
+    for (int i = 0; i < 11000; ++i) text += "故";
+    const TextMeasurement m = TextLayout::measure(text, UIFont::systemFontOfSize(200), 1000);
+    EXPECT_EQ(m.lineCount, 2200);
+    EXPECT_EQ(m.size.width, 1000);
+}
+
 // The bold font is the regular one emboldened: the same advances, more ink.
 TEST(TextLayoutTest, BoldTextIsEmboldenedAtTheSameWidth) {
     const UIFont regular = UIFont::systemFontOfSize(18), bold = UIFont::boldSystemFontOfSize(18);
