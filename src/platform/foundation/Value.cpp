@@ -128,7 +128,8 @@ std::optional<T> integerReading(const Json& value) {
     }
 }
 
-// Decodes one UTF-8 character at text[i]; answers its byte count, or 0 for an invalid byte.
+}  // namespace
+
 std::size_t utf8Sequence(std::string_view text, std::size_t i, char32_t* out) {
     auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     unsigned char c = b(i);
@@ -158,6 +159,8 @@ std::size_t utf8Sequence(std::string_view text, std::size_t i, char32_t* out) {
     *out = cp;
     return n;
 }
+
+namespace {
 
 template <class F>
 void forEachCharacter(std::string_view text, F&& f) {

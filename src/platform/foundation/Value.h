@@ -103,6 +103,9 @@ std::size_t codePointLength(std::string_view text);
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
 // U+10FFFF); the empty text is valid.
 bool isValidUtf8(std::string_view text);
+// Decodes the UTF-8 character at text[i] into *out; answers its byte count, or 0 when the byte
+// there does not start a well-formed character.
+std::size_t utf8Sequence(std::string_view text, std::size_t i, char32_t* out);
 // Appends the UTF-16 units of a UTF-8 text to out, each byte that is not part of valid UTF-8
 // as one U+FFFD (the lengths above count the same units).
 void appendUtf16(std::string_view text, std::u16string& out);

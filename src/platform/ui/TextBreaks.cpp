@@ -3,36 +3,21 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/foundation/Value.h"
+
 namespace orv {
 
 void decodeUtf8(const std::string& bytes, std::vector<char32_t>& chars, std::vector<uint32_t>& offsets) {
     chars.clear();
     offsets.clear();
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t n = bytes.size();
-    size_t i = 0;
-    while (i < n) {
+    for (size_t i = 0; i < bytes.size();) {
         offsets.push_back(static_cast<uint32_t>(i));
-        const unsigned char b = s[i];
-        int length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-        char32_t c = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
-        bool valid = length > 0 && i + static_cast<size_t>(length) <= n;
-        for (int k = 1; valid && k < length; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) valid = false;
-            else c = (c << 6) | (s[i + k] & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are malformed too.
-        static const char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (valid && (c < kLeast[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) valid = false;
-        if (!valid) {
-            chars.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        chars.push_back(c);
-        i += static_cast<size_t>(length);
+        char32_t c = 0;
+        const size_t n = utf8Sequence(bytes, i, &c);
+        chars.push_back(n > 0 ? c : 0xFFFD);
+        i += n > 0 ? n : 1;
     }
-    offsets.push_back(static_cast<uint32_t>(n));
+    offsets.push_back(static_cast<uint32_t>(bytes.size()));
 }
 
 namespace {
@@ -116,11 +101,6 @@ constexpr Range kRanges[] = {
     {0xFFE5, 0xFFE6, LB::PR},   {0x1F000, 0x1FAFF, LB::ID}, {0x20000, 0x3FFFD, LB::ID},
     {0xE0001, 0xE007F, LB::CM}, {0xE0100, 0xE01EF, LB::CM},
 };
-
-bool isMark(char32_t c) {
-    const LB cls = lineBreakClassOf(c);
-    return cls == LB::CM || cls == LB::ZWJ;
-}
 
 // Whether characters [from, b) end with a number: a digit, then digits and separators, then
 // (when `closing` allows) one closing mark.
@@ -212,13 +192,13 @@ std::vector<bool> lineBreakOpportunities(const std::vector<char32_t>& chars, con
     return breaks;
 }
 
-std::vector<bool> characterBoundaries(const std::vector<char32_t>& chars) {
+std::vector<bool> characterBoundaries(const std::vector<char32_t>& chars, const std::vector<LineBreakClass>& classes) {
     const size_t n = chars.size();
     std::vector<bool> boundaries(n + 1, true);
     for (size_t b = 1; b < n; ++b) {
         // Marks, joiners and what a joiner joins stay with what comes before; "\r\n" is one.
-        if (isMark(chars[b]) || chars[b - 1] == 0x200D || (chars[b - 1] == '\r' && chars[b] == '\n'))
-            boundaries[b] = false;
+        const bool mark = classes[b] == LB::CM || classes[b] == LB::ZWJ;
+        if (mark || chars[b - 1] == 0x200D || (chars[b - 1] == '\r' && chars[b] == '\n')) boundaries[b] = false;
     }
     return boundaries;
 }

@@ -52,7 +52,7 @@ std::vector<LineBreakClass> lineBreakClasses(const std::vector<char32_t>& chars)
 std::vector<bool> lineBreakOpportunities(const std::vector<char32_t>& chars, const std::vector<LineBreakClass>& classes);
 
 // For each position b in [0, n]: whether b starts a character as a person sees it (0 and n:
-// true).
-std::vector<bool> characterBoundaries(const std::vector<char32_t>& chars);
+// true); `classes` are the characters' line breaking classes.
+std::vector<bool> characterBoundaries(const std::vector<char32_t>& chars, const std::vector<LineBreakClass>& classes);
 
 }  // namespace orv

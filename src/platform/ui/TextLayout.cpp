@@ -82,17 +82,19 @@ public:
 
 private:
     PinnedFont() {
-        // The file's first face is the proportional one (its second is monospaced).
-        // Two faces of it: cairo keeps one set of options for each face, and the bold one is
-        // emboldened.
-        if (FT_Init_FreeType(&library_) != 0 || FT_New_Face(library_, ORV_UI_FONT_FILE, 0, &ft_) != 0 ||
-            FT_New_Face(library_, ORV_UI_FONT_FILE, 0, &boldFt_) != 0)
-            throw std::runtime_error(std::string("cannot load the pinned font ") + ORV_UI_FONT_FILE);
-        hb_blob_t* blob = hb_blob_create_from_file(ORV_UI_FONT_FILE);
-        face_ = hb_face_create(blob, 0);
-        hb_blob_destroy(blob);
+        // The file is mapped once, for shaping and drawing alike (kept until exit). Its first
+        // face is the proportional one (its second is monospaced).
+        file_ = hb_blob_create_from_file(ORV_UI_FONT_FILE);
+        face_ = hb_face_create(file_, 0);
         if (hb_face_get_glyph_count(face_) == 0)
             throw std::runtime_error(std::string("cannot read the pinned font ") + ORV_UI_FONT_FILE);
+        // Two FreeType faces of it: cairo keeps one set of options for each face, and the bold
+        // one is emboldened.
+        unsigned length = 0;
+        const auto* bytes = reinterpret_cast<const FT_Byte*>(hb_blob_get_data(file_, &length));
+        if (FT_Init_FreeType(&library_) != 0 || FT_New_Memory_Face(library_, bytes, length, 0, &ft_) != 0 ||
+            FT_New_Memory_Face(library_, bytes, length, 0, &boldFt_) != 0)
+            throw std::runtime_error(std::string("cannot load the pinned font ") + ORV_UI_FONT_FILE);
         regularFace_ = cairo_ft_font_face_create_for_ft_face(ft_, 0);
         boldFace_ = cairo_ft_font_face_create_for_ft_face(boldFt_, 0);
         // The bold system font: the one regular face emboldened, as the system does for a
@@ -109,6 +111,7 @@ private:
     // a start-up on a worker takes that off the first screen.
     void warmUp();
 
+    hb_blob_t* file_ = nullptr;
     FT_Library library_ = nullptr;
     FT_Face ft_ = nullptr;
     FT_Face boldFt_ = nullptr;
@@ -147,6 +150,7 @@ struct Text {
     std::vector<uint32_t> styleOf;  // index into styles, per character
     std::vector<Style> styles;
     std::vector<LineBreakClass> classes;
+    std::vector<bool> charBreaks;  // characterBoundaries
 };
 
 Text makeText(const std::string& plain, const AttributedString* runs, const UIFont& font) {
@@ -171,6 +175,7 @@ Text makeText(const std::string& plain, const AttributedString* runs, const UIFo
         }
     }
     t.classes = lineBreakClasses(t.chars);
+    t.charBreaks = characterBoundaries(t.chars, t.classes);
     return t;
 }
 
@@ -218,8 +223,8 @@ void shapePiece(const Text& t, Piece& p) {
     hb_buffer_set_invisible_glyph(buffer, 0);
     for (size_t i = p.from; i < p.to; ++i) {
         char32_t c = t.chars[i];
-        // Tabs and hard breaks take a space's room (a tab is widened after shaping).
-        if (c == '\t' || c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029) c = ' ';
+        // A tab takes a space's room (and is widened to its stop on its line).
+        if (c == '\t') c = ' ';
         hb_buffer_add(buffer, c, static_cast<unsigned>(i));
     }
     hb_buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
@@ -245,6 +250,18 @@ void shapePiece(const Text& t, Piece& p) {
     }
     p.width = x;
     hb_buffer_destroy(buffer);
+}
+
+// `bytes` shaped alone in one font, as one piece.
+Piece shapeAlone(const char* bytes, const SizedFont* font) {
+    Text t;
+    t.bytes = bytes;
+    t.styles.push_back({font, std::nullopt});
+    decodeUtf8(t.bytes, t.chars, t.offsets);
+    t.styleOf.assign(t.chars.size(), 0);
+    Piece p{0, t.chars.size(), font, {}, 0};
+    shapePiece(t, p);
+    return p;
 }
 
 // The pieces of characters [from, to): split where the font changes and where the script
@@ -315,13 +332,12 @@ struct Line {
     size_t paragraphEnd = 0;     // the end of its paragraph's characters
 };
 
-bool isHardBreak(char32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029 || c == 0x0B || c == 0x0C || c == 0x85; }
-
 bool isSpace(char32_t c) { return c == ' ' || c == 0x3000 || c == '\t' || c == 0x00A0; }
 
-// Sets a line's pieces, width and metrics for characters [from, to).
-void finishLine(const Text& t, Line& line, const SizedFont* fallback) {
-    line.pieces = shapeRange(t, line.from, line.to);
+// Sets a line's pieces, width and metrics for characters [from, to); `shaped`, when given,
+// are those characters shaped already.
+void finishLine(const Text& t, Line& line, const SizedFont* fallback, std::vector<Piece>* shaped = nullptr) {
+    line.pieces = shaped ? std::move(*shaped) : shapeRange(t, line.from, line.to);
     line.width = 0;
     for (Piece& p : line.pieces) {
         // A tab reaches the line's next stop, eight spaces apart.
@@ -363,11 +379,15 @@ void finishLine(const Text& t, Line& line, const SizedFont* fallback) {
     line.height = ascent + descent;
 }
 
+// The glyph of the hyphen a cut word ends with: the font's hyphen, else its hyphen-minus.
+bool hyphenGlyphOf(const SizedFont* font, hb_codepoint_t* glyph) {
+    return hb_font_get_nominal_glyph(font->shaping, 0x2010, glyph) ||
+           hb_font_get_nominal_glyph(font->shaping, '-', glyph);
+}
+
 int hyphenWidthOf(const SizedFont* font) {
     hb_codepoint_t glyph = 0;
-    hb_font_t* f = font->shaping;
-    if (!hb_font_get_nominal_glyph(f, 0x2010, &glyph) && !hb_font_get_nominal_glyph(f, '-', &glyph)) return 0;
-    return hb_font_get_glyph_h_advance(f, glyph);
+    return hyphenGlyphOf(font, &glyph) ? hb_font_get_glyph_h_advance(font->shaping, glyph) : 0;
 }
 
 // A line cut at `b` between two characters of a script written with hyphens ends with a
@@ -399,8 +419,7 @@ bool insertsHyphen(const Text& t, size_t b) {
 // When no cut between characters fits either, the line takes the first cut, or the rest of
 // its item where that is narrower.
 size_t lineEnd(const Text& t, const std::vector<Units>& before, const std::vector<Piece>& items, size_t paragraph,
-               size_t start, size_t end, Units width, bool byChar, const std::vector<bool>& lineBreaks,
-               const std::vector<bool>& charBreaks) {
+               size_t start, size_t end, Units width, bool byChar, const std::vector<bool>& lineBreaks) {
     auto widthOf = [&](size_t from, size_t to) { return before[to - paragraph] - before[from - paragraph]; };
     auto extraAt = [&](size_t b) -> Units {
         if (insertsHyphen(t, b)) return hyphenWidthOf(t.styles[t.styleOf[b - 1]].font);
@@ -433,7 +452,7 @@ size_t lineEnd(const Text& t, const std::vector<Units>& before, const std::vecto
     for (size_t b = start; b < end; ++b) {
         const Units taken = widthOf(start, b) + extraAt(b);
         if (taken > width && cut) break;
-        if (b > start && charBreaks[b] && (taken <= width || taken < bestWidth)) {
+        if (b > start && t.charBreaks[b] && (taken <= width || taken < bestWidth)) {
             best = b;
             bestWidth = taken;
             cut = true;
@@ -447,12 +466,11 @@ std::vector<Line> breakLines(const Text& t, Units width, bool byChar) {
     std::vector<Line> lines;
     const size_t n = t.chars.size();
     const std::vector<bool> lineBreaks = lineBreakOpportunities(t.chars, t.classes);
-    const std::vector<bool> charBreaks = characterBoundaries(t.chars);
     size_t paragraph = 0;
     Units top = 0;
     while (true) {
         size_t end = paragraph;
-        while (end < n && !isHardBreak(t.chars[end])) ++end;
+        while (end < n && t.classes[end] != LineBreakClass::BK) ++end;
         const SizedFont* paragraphFont = t.styles[t.styleOf[std::min(paragraph, n > 0 ? n - 1 : 0)]].font;
         std::vector<Units> before;
         std::vector<Piece> items;
@@ -467,7 +485,7 @@ std::vector<Line> breakLines(const Text& t, Units width, bool byChar) {
             line.to = end;
             line.paragraphEnd = end;
             if (width > 0 && start < end) {
-                const size_t cut = lineEnd(t, before, items, paragraph, start, end, width, byChar, lineBreaks, charBreaks);
+                const size_t cut = lineEnd(t, before, items, paragraph, start, end, width, byChar, lineBreaks);
                 if (cut < end) {
                     line.to = cut;
                     line.wrapped = true;
@@ -479,7 +497,9 @@ std::vector<Line> breakLines(const Text& t, Units width, bool byChar) {
             }
             line.endsParagraph = line.to == end;
             line.top = top;
-            finishLine(t, line, paragraphFont);
+            // A paragraph on one line keeps the shaping it was measured with.
+            const bool whole = line.from == paragraph && line.to == end && !items.empty();
+            finishLine(t, line, paragraphFont, whole ? &items : nullptr);
             top += line.height;
             lines.push_back(std::move(line));
             start = lines.back().to;
@@ -523,7 +543,7 @@ Laid layOut(const std::string& plain, const AttributedString* runs, const UIFont
             int32_t maxLines, double maxHeight, NSLineBreakMode mode) {
     Laid l{makeText(plain, runs, font), {}, {}};
     const bool singleLine = isSingleLine(maxLines, mode);
-    const int wrapWidth = width > 0 && !singleLine ? unitsOf(width) : 0;
+    const Units wrapWidth = width > 0 && !singleLine ? unitsOf(width) : 0;
     l.lines = breakLines(l.text, wrapWidth, mode == NSLineBreakMode::ByCharWrapping);
     TextMeasurement& m = l.measurement;
     const size_t total = l.lines.size();
@@ -558,26 +578,21 @@ const Piece& ellipsisOf(const SizedFont* font) {
     auto it = shaped.find(font);
     if (it != shaped.end()) return it->second;
     hb_codepoint_t glyph = 0;
-    Text t;
-    t.bytes = hb_font_get_nominal_glyph(font->shaping, 0x22EF, &glyph) ? "\u22EF" : "...";
-    t.styles.push_back({font, std::nullopt});
-    decodeUtf8(t.bytes, t.chars, t.offsets);
-    t.styleOf.assign(t.chars.size(), 0);
-    Piece p{0, t.chars.size(), font, {}, 0};
-    shapePiece(t, p);
-    return shaped.emplace(font, std::move(p)).first->second;
+    const char* ellipsis = hb_font_get_nominal_glyph(font->shaping, 0x22EF, &glyph) ? "\u22EF" : "...";
+    return shaped.emplace(font, shapeAlone(ellipsis, font)).first->second;
 }
 
 // Shortens `line` to `goal` units with an ellipsis where `mode` cuts it: the characters from
 // the line's start to its paragraph's end are what may be shown.
 void ellipsize(const Text& t, Line& line, Units goal, NSLineBreakMode mode) {
     const size_t from = line.from, to = line.paragraphEnd;
-    const std::vector<Piece> whole = shapeRange(t, from, to);
+    // A line that holds the rest of its paragraph is shaped already.
+    const std::vector<Piece> whole = line.to == to ? line.pieces : shapeRange(t, from, to);
     Units natural = 0;
     for (const Piece& p : whole) natural += p.width;
     if (natural <= goal && to == line.to) return;
     const std::vector<Units> before = widthsBefore(characterWidths(t, whole, from, to));
-    const std::vector<bool> boundaries = characterBoundaries(t.chars);
+    const std::vector<bool>& boundaries = t.charBreaks;
     auto ellipsisWidth = [&](size_t at) {
         return ellipsisOf(t.styles[t.styleOf[std::min(at, t.chars.size() - 1)]].font).width;
     };
@@ -672,7 +687,7 @@ void drawLine(cairo_t* cr, const Text& t, const Line& line, double x, double bas
     if (line.hyphen && !line.pieces.empty()) {
         const SizedFont* f = line.pieces.back().font;
         hb_codepoint_t glyph = 0;
-        if (hb_font_get_nominal_glyph(f->shaping, 0x2010, &glyph) || hb_font_get_nominal_glyph(f->shaping, '-', &glyph)) {
+        if (hyphenGlyphOf(f, &glyph)) {
             const uint32_t last = static_cast<uint32_t>(std::max<size_t>(line.to, 1) - 1);
             const std::optional<UIColor>& own = t.styles[t.styleOf[std::min<size_t>(last, t.chars.size() - 1)]].color;
             const UIColor color = style.runColors && own ? *own : base;
@@ -688,13 +703,7 @@ void drawLine(cairo_t* cr, const Text& t, const Line& line, double x, double bas
 
 void PinnedFont::warmUp() {
     const SizedFont& f = at(15, false);
-    Text t;
-    t.bytes = "\xe5\x8f\x91\xe7\x8e\xb0 Aa 09";  // "发现 Aa 09"
-    t.styles.push_back({&f, std::nullopt});
-    decodeUtf8(t.bytes, t.chars, t.offsets);
-    t.styleOf.assign(t.chars.size(), 0);
-    Piece p{0, t.chars.size(), &f, {}, 0};
-    shapePiece(t, p);
+    const Piece p = shapeAlone("\xe5\x8f\x91\xe7\x8e\xb0 Aa 09", &f);  // "发现 Aa 09"
     cairo_text_extents_t extents;
     std::vector<cairo_glyph_t> glyphs;
     for (const Glyph& g : p.glyphs) glyphs.push_back({g.index, pixelsOf(g.x), 0});
@@ -745,7 +754,7 @@ TextMeasurement TextLayout::draw(_cairo* context, const std::string& text,
     const TextMeasurement& m = l.measurement;
     const bool singleLine = isSingleLine(style.maxLines, style.mode);
     if (m.truncated && width > 0 && isTruncating(style.mode) && !l.lines.empty()) {
-        const int goal = unitsOf(width);
+        const Units goal = unitsOf(width);
         if (singleLine) {
             for (Line& line : l.lines) ellipsize(l.text, line, goal, style.mode);
         } else {
@@ -762,12 +771,6 @@ TextMeasurement TextLayout::draw(_cairo* context, const std::string& text,
         cairo_rectangle(cr, box.origin.x, box.origin.y, width, height);
         cairo_clip(cr);
     }
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_set_font_options(cr, options);
-    cairo_font_options_destroy(options);
     for (const Line& line : l.lines) {
         const double lineWidth = pixelsOf(line.width);
         const double spare = width > 0 ? std::max(0.0, width - lineWidth) : 0;
