@@ -24,8 +24,9 @@ for n in "${names[@]}"; do
     exit 2
   fi
 done
-# nginx is the common static server that download_bench compares against.
-bash scripts/setup.sh nginx
+# The references: nginx, the static server download_bench compares against, and the text
+# library text_bench compares against.
+bash scripts/setup.sh nginx libpango1.0-dev
 BUILD=${ORV_BENCH_BUILD:-build/bench}
 JOBS=${JOBS:-$(nproc)}
 WERROR=OFF

@@ -7,12 +7,13 @@ PACKAGES=(
   libsqlite3-dev zlib1g-dev libminizip-dev liblua5.1-0-dev libyajl-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   libglib2.0-dev libharfbuzz-dev libfreetype-dev libcairo2-dev libpixman-1-dev libfontconfig-dev
-  libexpat1-dev libpng-dev libjpeg-dev fonts-wqy-microhei libpango1.0-dev
+  libexpat1-dev libpng-dev libjpeg-dev fonts-wqy-microhei
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   curl unicode-data
   libwebkit2gtk-4.1-dev xvfb xdotool x11-apps
 )
-# Further packages a caller needs (the benchmarks: nginx).
+# Further packages a caller needs (the benchmarks: nginx, and Pango for the text benchmark's
+# reference).
 PACKAGES+=("$@")
 missing=()
 for p in "${PACKAGES[@]}"; do

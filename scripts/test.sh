@@ -5,7 +5,8 @@
 # also compiles the benchmarks in the same tree, so that they keep building.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+# The benchmarks compiled with the tests need their references' headers (Pango for text_bench).
+if [ "${ORV_BUILD_BENCH:-0}" = 1 ]; then bash scripts/setup.sh libpango1.0-dev; else bash scripts/setup.sh; fi
 BUILD=${ORV_TEST_BUILD:-build/test}
 JOBS=${JOBS:-$(nproc)}
 WERROR=OFF

@@ -7,7 +7,7 @@
 // "NetworkReachabilityChangedNotification", with itself as the object, on the main run loop once
 // for each change of that value; setting the value it already has posts nothing.
 //
-// The documented class operations keep their names (networkStatusWifi() ...); their per-instance
+// The class operations keep their names (networkStatusWifi() ...); their per-instance
 // forms, which read that instance's watcher, carry the suffix "OfWatcher". The application only
 // ever has the shared instance, so both answer the same there.
 //

@@ -46,7 +46,7 @@ public:
                          });
     }
     // Removes every subscription of the target to the event; the callback is not compared (the
-    // documented selector argument is kept only for callers' symmetry).
+    // selector argument is kept only for callers' symmetry).
     static void removeEventListener(const std::string& eventName, const void* target,
                                     const CallBack& callBack = {});
     // Removes every observation the target holds in the notification centre, for all names,

@@ -9,7 +9,7 @@
 // a name plus parameters into one, and one into a new screen.
 //
 // Initialisers. A registered initialiser is an instance operation of the class registry whose
-// name is the documented selector ("initWithBookID:title:") and whose signature is
+// name is the initialiser's selector text ("initWithBookID:title:") and whose signature is
 // VXRInitOperation: the freshly made instance receives its object arguments (null for nil) and
 // answers itself, or null when it cannot be made. Screens route their typed C++ initialisers
 // through that operation (VXRCallInitialiser), so the registry's hook sees every call: each

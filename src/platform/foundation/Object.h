@@ -27,7 +27,7 @@ namespace orv {
 class Object;
 struct AssociationTable;
 
-// Storage policies of associated values; the numbers are the documented policy values.
+// Storage policies of associated values; the numbers are the policy values scripts pass.
 enum class AssociationPolicy : uint32_t {
     Assign = 0,
     RetainNonatomic = 1,
@@ -135,7 +135,7 @@ public:
         }
         return nullptr;
     }
-    // Sets with an explicit policy (the documented numbers); the named setters call this.
+    // Sets with an explicit policy (the numbered values); the named setters call this.
     void setAssociated(const void* key, AssociationPolicy policy, AssociatedValue value);
     AssociatedValue associatedValue(const void* key) const;
 

@@ -1,7 +1,7 @@
 #pragma once
 // Draws view trees into pixels and PNG files: what the screen would show for the state the
-// views hold (colours, borders, corner radii, images, texts). Texts go through the same
-// Pango layout that measures them (TextLayout.h), so a label draws the lines it measured.
+// views hold (colours, borders, corner radii, images, texts). Texts are drawn by the same
+// text layout that measures them (TextLayout.h), so a label draws the lines it measured.
 //
 // A screenshot draws every visible window, back to front, over a white screen the size of
 // the main screen (the key window's screen), at the given scale: 320 points at 2x give an

@@ -17,7 +17,7 @@
 // thread ever waits for the main loop), and this class makes the records and applies the
 // report policy.
 //
-// Class operations whose instance counterpart takes the same arguments keep the documented
+// Class operations whose instance counterpart takes the same arguments keep their
 // name on the class side (the entry points the application calls); the collector's own,
 // unmirrored forms carry the suffix "OnCollector".
 //

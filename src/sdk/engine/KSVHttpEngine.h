@@ -97,7 +97,7 @@ public:
     const RequestFilter& requestFilter() const { return requestFilter_; }
     void setRequestFilter(RequestFilter filter) { requestFilter_ = std::move(filter); }
 
-    // Model data is never dropped by the engine; kept as the documented clean-up step.
+    // Model data is never dropped by the engine; the memory-warning hook stays for callers that forward it.
     void didReceiveMemoryWarning() {}
 
 private:

@@ -11,7 +11,7 @@
 // from the kit's host (https in the settings) and never written to the log, nor are cookie
 // values.
 //
-// The class operations of the documented table that act on the shared instance
+// The class operations that act on the shared instance
 // (setH5UserCookie, cleanH5UserCookie) are its instance operations here:
 // `sharedInstance()->setH5UserCookie(...)`.
 //

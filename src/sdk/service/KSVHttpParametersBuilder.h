@@ -11,7 +11,7 @@ namespace orv::sdk {
 
 class KSVHttpParametersBuilder {
 public:
-    // Adds the common parameters (URL-escaped, in their documented order; a fact that is
+    // Adds the common parameters (URL-escaped, in the order the service signs them; a fact that is
     // nothing leaves its key out) to a JSON object and answers true; false and no change for
     // no dictionary or a value that is not an object.
     static bool getPublicParameterFilledDictionary(orv::Json* params);

@@ -53,7 +53,7 @@ void KSVXAuthUtils::signatureAuthPairs(ParameterPairs& params, const std::string
     std::erase_if(params, [](const auto& pair) { return isReplacedKey(pair.first); });
 
     const int64_t timestamp = static_cast<int64_t>(orv::Clock::now());
-    // The nonce keeps its documented text form (the MD5 of a signed 32-bit sum), but the
+    // The nonce keeps its text form, which the service reads, (the MD5 of a signed 32-bit sum), but the
     // random part comes from the cryptographic generator: a clock-seeded rand() would let
     // anyone who knows the launch time predict every nonce.
     const uint32_t sum = orv::secureRandomUInt32() + static_cast<uint32_t>(timestamp);

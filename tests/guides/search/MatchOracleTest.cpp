@@ -1,4 +1,4 @@
-// The engine's matches against the documented depth-first search, written out plainly (every
+// The engine's matches against a depth-first search, written out plainly (every
 // path tried in order, nothing remembered), for names and queries drawn at random: which names
 // match, where, with which flags, and along which path.
 #include <gtest/gtest.h>

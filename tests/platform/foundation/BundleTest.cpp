@@ -12,10 +12,10 @@
 using orv::Bundle;
 namespace keys = orv::info_keys;
 
-TEST(Bundle, TheSettingsFileCarriesTheDocumentedClientValues) {
+TEST(Bundle, TheSettingsFileCarriesTheFixedClientValues) {
     Bundle& bundle = Bundle::mainBundle();
     ASSERT_EQ(bundle.loadError(), nullptr) << bundle.loadError()->description();
-    const std::vector<std::pair<const char*, const char*>> documented = {
+    const std::vector<std::pair<const char*, const char*>> fixedValues = {
         {keys::kConsumerSecret, "3f7a1d8e6c205b94e1a7c3d9f0b6284e"},
         {keys::kDefaultToken, "0_9c3e1b7d0a4f8265e3c1d9b7a0f42c68"},
         {keys::kDefaultTokenSecret, "e4c8b2f90d1a76e35b0c8f4a2d9e1b70"},
@@ -35,9 +35,9 @@ TEST(Bundle, TheSettingsFileCarriesTheDocumentedClientValues) {
         {keys::kEvernoteConsumerKey, "quintera"},
         {keys::kEvernoteConsumerSecret, "7e2c9d05f6a1b348"},
     };
-    for (const auto& [key, value] : documented) EXPECT_EQ(bundle.stringForInfoDictionaryKey(key), value) << key;
+    for (const auto& [key, value] : fixedValues) EXPECT_EQ(bundle.stringForInfoDictionaryKey(key), value) << key;
 
-    // Values left to us still have their documented forms.
+    // Values left to us still have their expected forms.
     std::string consumerKey = bundle.infoString(keys::kConsumerKey);
     EXPECT_TRUE(consumerKey.size() == 1 && isdigit(static_cast<unsigned char>(consumerKey[0])));
     for (const char* key : {keys::kClickSigningKey, keys::kPatchSigningKey}) {

@@ -23,7 +23,7 @@ Pairs with(Pairs a, const Pairs& b) {
 }
 
 TEST(OAuthCheckTest, SignaturesMatchKnownAnswers) {
-    // Expected values computed apart from this code (HMAC-SHA1 of the documented base text).
+    // Expected values computed apart from this code (HMAC-SHA1 of the OAuth 1.0 base text).
     struct Case {
         std::string method, url;
         Pairs params;

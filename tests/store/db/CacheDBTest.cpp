@@ -31,7 +31,7 @@ protected:
 
 }  // namespace
 
-TEST_F(CacheDBTest, TheTableIsMadeWithTheDocumentedStatement) {
+TEST_F(CacheDBTest, TheTableIsMadeWithItsFixedStatement) {
     CacheDB::defaultCacheDB();
     auto db = orv::SqliteDatabase::open(CacheDB::database());
     auto s = db->prepare("select sql from sqlite_master where name='t_cache'");

@@ -59,7 +59,7 @@ KSVJson list(const char* json) { return KSVJson(Json::parse(json)); }
 
 }  // namespace
 
-TEST_F(CatalogTest, FirstLaunchMakesTheTreeAndTheTablesWithTheDocumentedStatements) {
+TEST_F(CatalogTest, FirstLaunchMakesTheTreeAndTheTablesWithTheirFixedStatements) {
     ASSERT_FALSE(orv::fileExists(DataCenter::workshopPath()));
     std::string warnings;
     orv::setLogSink([&](orv::LogLevel level, const std::string&, const std::string& line) {

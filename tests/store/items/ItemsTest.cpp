@@ -135,7 +135,7 @@ TEST_F(ItemsTest, ListGettersTakeTheElementClassFromTheGetterName) {
     EXPECT_EQ((*group->items())[0]->url(), "u");
 }
 
-TEST_F(ItemsTest, ItemsShareOrCopyTheirJsonAsDocumented) {
+TEST_F(ItemsTest, ItemsShareOrCopyTheirJsonAsTheirKindSays) {
     Json dict = Json::parse(R"({"name":"a"})");
     auto poi = BaseItem::withDictionary<PoiItem>(dict);
     dict["name"] = "b";

@@ -1,4 +1,4 @@
-// One-shot requests against the local service: documented paths and parameters, argument
+// One-shot requests against the local service: the service's paths and parameters, argument
 // checks, the hotel-price host and dates, random tips, votes and places by ids.
 #include <filesystem>
 #include <fstream>

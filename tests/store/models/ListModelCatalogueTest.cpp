@@ -1,4 +1,4 @@
-// Every list model and variant against the local service: documented paths and parameters,
+// Every list model and variant against the local service: the service's paths and parameters,
 // items by identifiers, catalog writes and favourite keeping.
 #include <functional>
 

@@ -3,7 +3,7 @@
 // discovery), for the test programs that do not link those layers. The frame's screen registry
 // names every screen, so such a program registers the stand-ins of the layers it lacks before
 // the frame registers (orv_app_frame_registerAll; ScreenStandInRegistration.h). Each has its
-// registered class name and its documented initialiser, keeps the initialiser's arguments and
+// registered class name and its initialiser, keeps the initialiser's arguments and
 // shows them (StandInScreen.h). A program that registers a layer does not register its
 // stand-ins: the class registry refuses a second class under one name.
 //
