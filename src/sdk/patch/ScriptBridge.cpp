@@ -16,7 +16,6 @@
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
-#include <lualib.h>
 }
 #include <yajl/yajl_gen.h>
 #include <yajl/yajl_parse.h>
@@ -24,6 +23,7 @@ extern "C" {
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Object.h"
+#include "sdk/patch/ScriptSandbox.h"
 
 namespace orv::sdk {
 namespace {
@@ -557,48 +557,6 @@ int jsonEncode(lua_State* L) {
 
 // ---- the interpreter -----------------------------------------------------------------------
 
-void removeField(lua_State* L, const char* table, const char* field) {
-    lua_getglobal(L, table);
-    if (lua_istable(L, -1)) {
-        lua_pushnil(L);
-        lua_setfield(L, -2, field);
-    }
-    lua_pop(L, 1);
-}
-
-// What the header promises scripts cannot do.
-void leaveOutUnsafeFunctions(lua_State* L) {
-    removeField(L, "os", "execute");
-    // A patch that ended the process would end every later launch before the patch check
-    // that could replace it.
-    removeField(L, "os", "exit");
-    removeField(L, "io", "popen");
-    removeField(L, "package", "loadlib");
-    removeField(L, "debug", "sethook");
-    removeField(L, "debug", "setmetatable");
-    lua_pushnil(L);
-    lua_setglobal(L, "newproxy");
-    // require's third and fourth loaders open C modules from package.cpath.
-    lua_getglobal(L, "package");
-    lua_getfield(L, -1, "loaders");
-    if (lua_istable(L, -1)) {
-        lua_pushnil(L);
-        lua_rawseti(L, -2, 4);
-        lua_pushnil(L);
-        lua_rawseti(L, -2, 3);
-    }
-    lua_pop(L, 2);
-}
-
-void setSearchPath(lua_State* L, const char* folder) {
-    lua_getglobal(L, "package");
-    lua_pushfstring(L, "%s/?.lua;%s/?/init.lua;", folder, folder);
-    lua_setfield(L, -2, "path");
-    lua_pushliteral(L, "");
-    lua_setfield(L, -2, "cpath");
-    lua_pop(L, 1);
-}
-
 void openBridgeLibraries(lua_State* L) {
     luaL_newmetatable(L, kObjectMeta);
     lua_pushcfunction(L, objectGc);
@@ -635,9 +593,7 @@ struct Setup {
 // Runs protected: a memory error while the libraries open is an error like any other.
 int setUpAndRequire(lua_State* L) {
     const auto* setup = static_cast<const Setup*>(lua_touserdata(L, 1));
-    luaL_openlibs(L);
-    leaveOutUnsafeFunctions(L);
-    setSearchPath(L, setup->folder);
+    openScriptLibraries(L, setup->folder);
     openBridgeLibraries(L);
     lua_getglobal(L, "require");
     lua_pushstring(L, setup->module);

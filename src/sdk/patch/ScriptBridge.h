@@ -1,10 +1,11 @@
 #pragma once
-// The scripting bridge: the Lua 5.1 interpreter with its standard libraries, started with
-// the name of an initial module and the folder modules are found in, and stopped again. The
-// folder goes to that interpreter's own search path ("package.path"); the process environment
-// is neither read for it nor changed.
+// The scripting bridge: the Lua 5.1 interpreter, started with the name of an initial module
+// and the folder modules are found in, and stopped again. The process environment is neither
+// read for the folder nor changed.
 //
-// What scripts see besides the standard libraries:
+// Scripts get the standard libraries trimmed to what a patch needs (ScriptSandbox.h): no io,
+// no os beyond the clock and the date, no debug beyond traceback, text chunks only, and
+// loadfile, dofile and require read files of the folder only. Besides them:
 //   orv.new("ClassName")       an object made by the class registry's factory (nil when the
 //                              class is unknown or has no factory)
 //   object:operation(...)      an operation the object's class (or a parent) exports to
@@ -13,13 +14,8 @@
 //   orv.log(text)              a line in the application's log
 //   json.encode(value), json.decode(text)   (also through require "json"); values nested
 //                              deeper than 512 levels are refused in both directions
-// Only operations exported here are reachable: a script cannot call arbitrary code. So the
-// standard functions that start programs, load native code or end the process are left out
-// (os.execute, io.popen, package.loadlib, require's loaders of C modules and os.exit), and
-// so are the three that
-// would let a script slip its budget: debug.sethook (it removes the count), newproxy and
-// debug.setmetatable (finalizers they install run with the count off). The rest of the
-// standard libraries is there.
+// Only operations exported here are reachable: a script cannot call arbitrary code, start a
+// program, load native code, end the process or reach a file outside its folder.
 //
 // Every run has a budget (ScriptLimits): a number of interpreter instructions and a number of
 // bytes the interpreter may hold. A script that passes either is stopped on the spot (not

@@ -116,39 +116,116 @@ TEST_F(ScriptBridgeTest, ModulesComeFromTheGivenFolderAndTheEnvironmentStaysAsIt
     unsetenv("LUA_PATH");
 }
 
-TEST_F(ScriptBridgeTest, ProgramsAndNativeCodeAreOutOfReachAndTheOtherLibrariesStay) {
+TEST_F(ScriptBridgeTest, ScriptsGetOnlyTheLibrariesAPatchNeeds) {
     std::string folder = scriptFolder({
         {"main.lua", R"LUA(
 local remember = require("lib").remember
-local absent = {}
-for _, name in ipairs({"os.execute", "os.exit", "io.popen", "package.loadlib", "debug.sethook",
-                       "debug.setmetatable", "newproxy"}) do
+local function fields(t)
+  local names = {}
+  for k in pairs(t) do names[#names + 1] = k end
+  table.sort(names)
+  return table.concat(names, ",")
+end
+remember("os", fields(os))
+remember("debug", fields(debug))
+local present = {}
+for _, name in ipairs({"io", "package.loadlib", "string.dump", "newproxy"}) do
   local value = _G
   for part in name:gmatch("[^.]+") do value = value and value[part] end
-  if value ~= nil then absent[#absent + 1] = name end
+  if value ~= nil then present[#present + 1] = name end
 end
-remember("still_there", table.concat(absent, ","))
+remember("still_there", table.concat(present, ","))
 remember("c_loaders", #package.loaders .. " " .. package.cpath)
 package.cpath = "/usr/lib/x86_64-linux-gnu/lua/5.1/?.so;/usr/local/lib/lua/5.1/?.so"
 remember("c_module", (pcall(require, "socket.core")))
-local f = io.open("/dev/null", "r")
-remember("kept", tostring(f ~= nil) .. " " .. type(os.time()) .. " " .. type(os.getenv) ..
-         " " .. string.format("%03d", 7) ..
+remember("kept", type(os.time()) .. " " .. type(os.clock()) .. " " .. os.date("!%Y", 0) ..
+         " " .. os.difftime(5, 2) .. " " .. string.format("%03d", 7) ..
          " " .. math.floor(2.5) .. " " .. type(coroutine.create(function() end)) ..
-         " " .. type(debug.traceback()) .. " " .. type(loadstring("return 1")))
-if f then f:close() end
+         " " .. type(debug.traceback()) .. " " .. loadstring("return 1 + 1")())
 )LUA"},
         {"lib/init.lua", kRememberModule},
     });
     ASSERT_EQ(runMain(folder), ScriptStart::Running);
+    EXPECT_EQ(defaultText("os"), "clock,date,difftime,time");
+    EXPECT_EQ(defaultText("debug"), "traceback");
     EXPECT_EQ(defaultText("still_there"), "");
     EXPECT_EQ(defaultText("c_loaders"), "2 ");
     EXPECT_EQ(defaultText("c_module"), "false");
-    EXPECT_EQ(defaultText("kept"), "true number function 007 2 thread string function");
+    EXPECT_EQ(defaultText("kept"), "number number 1970 3 007 2 thread string 2");
 
     // A patch that tries to end the process fails, and this process carries on.
     std::string exiting = scriptFolder({{"main.lua", "os.exit(0)\n"}}, "exiting");
     EXPECT_EQ(runMain(exiting), ScriptStart::Failed);
+}
+
+TEST_F(ScriptBridgeTest, ScriptsReadFilesOfTheirFolderOnlyAndTextChunksOnly) {
+    std::string outside = scriptFolder({{"secret.lua", "return 'secret'"}}, "outside");
+    struct Case {
+        const char* what;
+        const char* body;      // a function body that answers "secret" if it gets out
+        const char* expected;  // in what the attempt answers or raises
+    } cases[] = {
+        {"io", "return io.open(OUT .. '/secret.lua'):read('*a')", "attempt to index global 'io'"},
+        {"io by require", "return require('io')", "module 'io' not found"},
+        {"os.remove", "return os.remove(OUT .. '/secret.lua')", "attempt to call field 'remove'"},
+        {"os.rename", "return os.rename(OUT .. '/secret.lua', 'x')", "attempt to call field 'rename'"},
+        {"loadfile absolute", "return assert(loadfile(OUT .. '/secret.lua'))()", "outside the script folder"},
+        {"loadfile parent", "return assert(loadfile('../outside/secret.lua'))()", "outside the script folder"},
+        {"loadfile parent below the folder",
+         "return assert(loadfile(FOLDER .. '/lib/../../outside/secret.lua'))()", "outside the script folder"},
+        {"loadfile linked file", "return assert(loadfile('link.lua'))()", "symbolic links are not followed"},
+        {"loadfile linked folder", "return assert(loadfile('linkdir/secret.lua'))()",
+         "symbolic links are not followed"},
+        {"loadfile of standard input", "return loadfile()", "bad argument #1 to 'loadfile'"},
+        {"dofile absolute", "return dofile(OUT .. '/secret.lua')", "outside the script folder"},
+        {"dofile linked file", "return dofile('link.lua')", "symbolic links are not followed"},
+        {"require by package.path", "package.path = OUT .. '/?.lua;' return require('secret')",
+         "module 'secret' not found"},
+        {"require by a loader of its own",
+         "table.insert(package.loaders, 2, function(n) return loadfile(OUT .. '/' .. n .. '.lua') end) "
+         "return require('secret')",
+         "module 'secret' not found"},
+        {"require linked file", "return require('link')", "link.lua: symbolic links are not followed"},
+        {"require linked folder", "return require('linkdir.secret')", "symbolic links are not followed"},
+        {"loadstring precompiled", "return assert(loadstring('\\27LuaQ'))()", "precompiled chunks are not loaded"},
+        {"load precompiled", "local sent return assert(load(function() if not sent then sent = true "
+                             "return '\\27LuaQ' end end))()",
+         "precompiled chunks are not loaded"},
+        {"string.dump", "return string.dump(print)", "attempt to call field 'dump'"},
+        {"loadfile precompiled", "return assert(loadfile('compiled.lua'))()", "precompiled chunks are not loaded"},
+        {"require precompiled", "return require('compiled')", "precompiled chunks are not loaded"},
+        {"debug registry", "return debug.getregistry()", "attempt to call field 'getregistry'"},
+        // What stays: files of the folder by any name inside it, and text chunks.
+        {"loadfile inside", "return loadfile('lib/util.lua')()", "util"},
+        {"loadfile absolute inside", "return loadfile(FOLDER .. '/./lib//util.lua')()", "util"},
+        {"dofile inside", "return dofile('lib/util.lua')", "util"},
+        {"require inside", "return require('lib.util')", "util"},
+        {"first line skipped", "return dofile('shebang.lua')", "shebang.lua:2: line two"},
+        {"load of texts", "local parts = {'return ', \"'pie\", \"ces'\"} "
+                          "return load(function() return table.remove(parts, 1) end)()",
+         "pieces"},
+    };
+    std::string main = "local OUT, FOLDER = [[" + outside + "]], [[" +
+                       orv::joinPath(orv::Sandbox::temporaryDirectory(), "scripts") + "]]\n" +
+                       "local remember = require('lib').remember\n";
+    for (const auto& c : cases)
+        main += std::string("remember([[") + c.what + "]], select(2, pcall(function() " + c.body +
+                " end)))\n";
+    std::string folder = scriptFolder({
+        {"main.lua", main},
+        {"lib/init.lua", kRememberModule},
+        {"lib/util.lua", "return 'util'"},
+        {"shebang.lua", "#!/usr/bin/lua\nerror('line two')"},
+        {"compiled.lua", "\x1bLuaQ"},
+    });
+    ASSERT_EQ(::symlink((outside + "/secret.lua").c_str(), (folder + "/link.lua").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), (folder + "/linkdir").c_str()), 0);
+
+    ASSERT_EQ(runMain(folder), ScriptStart::Running);
+    for (const auto& c : cases)
+        EXPECT_NE(defaultText(c.what).find(c.expected), std::string::npos)
+            << c.what << ": " << defaultText(c.what);
+    EXPECT_EQ(orv::readFile(outside + "/secret.lua"), "return 'secret'");
 }
 
 TEST_F(ScriptBridgeTest, ScriptsPastTheirBudgetAreStoppedAndTheNextRunStartsClean) {
