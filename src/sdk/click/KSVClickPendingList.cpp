@@ -4,35 +4,23 @@
 
 #include "platform/foundation/JsonValue.h"
 
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace orv::sdk {
 
 namespace {
 
-orv::SerialQueue& pendingListWrites() {
-    static auto* queue = new orv::SerialQueue("KSVClick.pendingList.write");
-    return *queue;
-}
-
-// The values go to the defaults at once (readers see them); the file follows on the queue,
-// one write for every change made while it waited.
-void writeSoon(const std::shared_ptr<std::atomic<bool>>& queued) {
-    if (queued->exchange(true)) return;
-    pendingListWrites().async([queued] {
-        queued->store(false);
-        orv::UserDefaults::standardUserDefaults().synchronize();
-    });
-}
+// The file is written on the calling thread before the change's call returns: a record the
+// process was killed right after making is on disk all the same. The list's lock is not held
+// meanwhile (the defaults take their own, one write at a time, each from the latest values).
+void writeThrough() { orv::UserDefaults::standardUserDefaults().synchronize(); }
 
 }  // namespace
 
 KSVClickPendingList::KSVClickPendingList(std::string defaultsKey, size_t limit)
     : key_(std::move(defaultsKey)),
       limit_(limit),
-      records_(std::make_unique<orv::Json>(orv::Json::array())),
-      writeQueued_(std::make_shared<std::atomic<bool>>(false)) {}
+      records_(std::make_unique<orv::Json>(orv::Json::array())) {}
 
 KSVClickPendingList::~KSVClickPendingList() = default;
 
@@ -52,9 +40,7 @@ void KSVClickPendingList::loadLocked() {
 }
 
 void KSVClickPendingList::storeLocked() {
-    auto& defaults = orv::UserDefaults::standardUserDefaults();
-    defaults.setObject(*records_, key_);
-    writeSoon(writeQueued_);
+    orv::UserDefaults::standardUserDefaults().setObject(*records_, key_);
 }
 
 orv::Json KSVClickPendingList::records() {
@@ -65,44 +51,51 @@ orv::Json KSVClickPendingList::records() {
 
 bool KSVClickPendingList::add(const orv::Json& records) {
     if (!records.is_array()) return false;
-    std::lock_guard lock(mutex_);
-    loadLocked();
-    orv::Json& held = *records_;
-    std::set<std::string> known;
-    for (const orv::Json& record : held) known.insert(guidOf(record));
-    bool added = false;
-    for (const orv::Json& record : records) {
-        if (!known.insert(guidOf(record)).second) continue;
-        held.push_back(record);
-        added = true;
+    {
+        std::lock_guard lock(mutex_);
+        loadLocked();
+        orv::Json& held = *records_;
+        std::set<std::string> known;
+        for (const orv::Json& record : held) known.insert(guidOf(record));
+        bool added = false;
+        for (const orv::Json& record : records) {
+            if (!known.insert(guidOf(record)).second) continue;
+            held.push_back(record);
+            added = true;
+        }
+        if (!added) return false;
+        if (held.size() > limit_)
+            held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(held.size() - limit_));
+        storeLocked();
     }
-    if (!added) return false;
-    if (held.size() > limit_)
-        held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(held.size() - limit_));
-    storeLocked();
+    writeThrough();
     return true;
 }
 
 void KSVClickPendingList::remove(const orv::Json& records) {
     if (!records.is_array()) return;
-    std::lock_guard lock(mutex_);
-    loadLocked();
-    std::set<std::string> gone;
-    for (const orv::Json& record : records) gone.insert(guidOf(record));
-    orv::Json kept = orv::Json::array();
-    for (const orv::Json& record : *records_)
-        if (!gone.count(guidOf(record))) kept.push_back(record);
-    *records_ = std::move(kept);
-    storeLocked();
+    {
+        std::lock_guard lock(mutex_);
+        loadLocked();
+        std::set<std::string> gone;
+        for (const orv::Json& record : records) gone.insert(guidOf(record));
+        orv::Json kept = orv::Json::array();
+        for (const orv::Json& record : *records_)
+            if (!gone.count(guidOf(record))) kept.push_back(record);
+        *records_ = std::move(kept);
+        storeLocked();
+    }
+    writeThrough();
 }
 
 void KSVClickPendingList::clear() {
-    std::lock_guard lock(mutex_);
-    loaded_ = true;
-    *records_ = orv::Json::array();
-    auto& defaults = orv::UserDefaults::standardUserDefaults();
-    defaults.removeObject(key_);
-    writeSoon(writeQueued_);
+    {
+        std::lock_guard lock(mutex_);
+        loaded_ = true;
+        *records_ = orv::Json::array();
+        orv::UserDefaults::standardUserDefaults().removeObject(key_);
+    }
+    writeThrough();
 }
 
 }  // namespace orv::sdk

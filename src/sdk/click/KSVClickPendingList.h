@@ -1,17 +1,15 @@
 #pragma once
 // The usage-event records that have not reached the collector yet, oldest first, kept in the
 // user defaults under "KSVClick_NSUserDefaults_key_event_dict_array" (an array of records).
-// Every change is written through to the defaults file at once, on a queue of its own (the
-// caller, often the main thread, never waits for the disk; changes made while a write is
-// waiting go with it): a record is on disk within moments of being queued, and a quit writes
-// what is still pending.
+// Every change is written through to the defaults file before the call that makes it
+// returns, on the caller's thread: a record is on disk from the moment it is queued, so a quit
+// or a kill of the process right after loses nothing recorded.
 //
 // Records are told apart by "basic"."event_guid": adding a record already held does nothing.
 // At most `limit` records are kept (the oldest go first), so that records that never reach the
 // collector cannot grow the defaults without end.
 //
 // Thread-safety: any thread (one lock).
-#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -47,8 +45,6 @@ private:
     std::mutex mutex_;
     bool loaded_ = false;
     std::unique_ptr<orv::Json> records_;  // an array
-    // Set while a write of the defaults is waiting on the queue: shared with that write.
-    std::shared_ptr<std::atomic<bool>> writeQueued_;
 };
 
 }  // namespace orv::sdk

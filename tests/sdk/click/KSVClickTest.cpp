@@ -2,6 +2,9 @@
 // defaults file, with the outside kits' recording stand-ins.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -11,15 +14,19 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/AnalyticsKits.h"
 #include "sdk/click/KSVClick.h"
 #include "sdk/click/KSVClickUploader.h"
+#include "sdk/message/KSVMessageCenter.h"
 #include "sdk/utils/EnDeCoding.h"
+#include "support/ChildCase.h"
 #include "support/DeepJson.h"
 #include "support/WaitBound.h"
 #include "support/service/ClickCollector.h"
@@ -335,6 +342,36 @@ TEST_F(KSVClickTest, EventsBehindASlowUploadAreKeptAndNoThreadWaitsForIt) {
     EXPECT_EQ(collector->deliveredRecords("first").size(), 1u);
     EXPECT_EQ(collector->deliveredRecords("second").size(), 1u);
     ASSERT_TRUE(orv::RunLoop::main().runUntil([] { return KSVClick::sharedInstance()->localEventDictArray().empty(); }, orv::test::kWaitBound));
+}
+
+// A process killed (SIGKILL) at once after a push was recorded: the record was on disk before
+// the call that made it returned. Each run is a process of its own on a home of its own.
+ORV_CHILD_CASE(PushRecordedThenKilled) {
+    setenv("ORVIANTA_HOME", std::getenv("ORV_KILLED_HOME"), 1);
+    orv::Bundle::mainBundle().setInfoValue(orv::info_keys::kClickHost, std::getenv("ORV_KILLED_COLLECTOR"));
+    // Policy 1: records wait in the pending list for the next start.
+    KSVClick::startWithReportPolicy(1, std::string("AppStore"), std::string(), std::string());
+    KSVMessageCenter::sharedInstance()->eventPushClick(
+        "ok", Json{{"aps", {{"alert", "hello"}}}, {"command", "open"}});
+    ::kill(::getpid(), SIGKILL);
+}
+
+TEST_F(KSVClickTest, APushRecordedRightBeforeAKillIsKept) {
+    for (int run = 0; run < 10; ++run) {
+        SCOPED_TRACE(run);
+        const std::string home = orv::joinPath(orv::Sandbox::temporaryDirectory(), "killed-" + std::to_string(run));
+        ASSERT_EQ(orv::makeDirectories(home), nullptr);
+        // -1: no exit status, the child ended by its kill.
+        EXPECT_EQ(orv::test::runChildCase("PushRecordedThenKilled",
+                                          {{"ORV_KILLED_HOME", home}, {"ORV_KILLED_COLLECTOR", service.baseUrl()}}),
+                  -1);
+        orv::UserDefaults left(orv::joinPath(home, "Library/Preferences/orvianta.plist"));
+        std::vector<Json> pushes;
+        for (const Json& record : left.arrayForKey(kKSVClickPendingListKey).value_or(Json::array()))
+            if (record["basic"]["event_code"] == "ksvsdk_push") pushes.push_back(record);
+        ASSERT_EQ(pushes.size(), 1u);
+        EXPECT_EQ(pushes[0]["attr"], (Json{{"click", "ok"}, {"alert", "hello"}, {"command", "open"}}));
+    }
 }
 
 // A reply nested far deeper than any reader accepts fails the upload like any reply that is
