@@ -10,6 +10,10 @@
 # whose folder holds it (the deepest one), else to the test or tool whose folder holds it. A
 # test's helper header may serve other tests too; its own includes answer to its folder's test.
 # Includes that name no file of this tree (system and package headers) are not checked.
+#
+# A target may also carry a layer rule (ORV_LAYER_<target>_NEVER, from the target property
+# ORV_LAYER_NEVER): layers it must never reach. Its files may include none of their headers,
+# and its links may not reach them (directly or through what they pass on), whatever it lists.
 cmake_minimum_required(VERSION 3.22)
 if(NOT MAP OR NOT EXISTS "${MAP}")
   message(FATAL_ERROR "layer check: no layer map (-DMAP=...)")
@@ -136,6 +140,11 @@ foreach(f ${headers} ${sources})
       continue()  # not a file of this tree
     endif()
     set(owner "${OWNER_${target_file}}")
+    if(NOT owner STREQUAL "" AND owner IN_LIST ORV_LAYER_${t}_NEVER)
+      math(EXPR violations "${violations} + 1")
+      message("${f}: the ${what} of ${t} includes ${name} of ${owner}: ${t}'s layer rule forbids ${owner}")
+      continue()
+    endif()
     if(owner STREQUAL "" OR owner STREQUAL t OR owner IN_LIST allowed)
       continue()
     endif()
@@ -152,10 +161,21 @@ foreach(f ${headers} ${sources})
   endforeach()
 endforeach()
 
+set(rule_breaks 0)
+foreach(t ${ORV_LAYER_TARGETS})
+  foreach(never ${ORV_LAYER_${t}_NEVER})
+    if(never IN_LIST SOURCE_REACH_${t})
+      math(EXPR rule_breaks "${rule_breaks} + 1")
+      message("${t} reaches ${never} through its links, which its layer rule forbids")
+    endif()
+  endforeach()
+endforeach()
+
 if(checked EQUAL 0)
   message(FATAL_ERROR "layer check: no file was checked (a stale or empty layer map?)")
 endif()
-if(violations GREATER 0)
-  message(FATAL_ERROR "layer check: ${violations} include(s) reach outside the linked layers")
+if(violations GREATER 0 OR rule_breaks GREATER 0)
+  message(FATAL_ERROR "layer check: ${violations} include(s) reach outside the linked layers, "
+                      "${rule_breaks} target(s) link a layer their rule forbids")
 endif()
 message(STATUS "layer check: ${checked} files keep to their layers")

@@ -114,6 +114,9 @@ function(orv_write_layer_map file)
     string(APPEND text "set(ORV_LAYER_${t}_LINKS \"${linked}\")\n")
     string(APPEND text "set(ORV_LAYER_${t}_PUBLIC \"${public}\")\n")
     string(APPEND text "set(ORV_LAYER_${t}_LINK_ONLY \"${linkonly}\")\n")
+    # The layers the target must never reach, whatever it links (its layer rule).
+    _orv_property(${t} ORV_LAYER_NEVER never)
+    string(APPEND text "set(ORV_LAYER_${t}_NEVER \"${never}\")\n")
   endforeach()
 
   # Include roots inside the tree, src/ first, as the compiler searches them.

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "account/login/VXRLoginRegisterViewController.h"
+#include "account/login/WZKBindAccountController.h"
 #include "account/about/AppStoreHelper.h"
 #include "account/about/VXRAboutViewController.h"
 #include "account/about/VXRAppWallViewController.h"
@@ -22,7 +23,6 @@
 #include "store/StoreRegistration.h"
 #include "app/click/VXRClickTrigger.h"
 #include "app/neighbours/ShareServicesInterface.h"
-#include "sdk/login/WZKBindAccountController.h"
 
 namespace orv::account {
 
@@ -32,7 +32,7 @@ void orv_account_registerAll() {
         ShareServicesInterface::setSharedServices(KSVShare::sharedInstance());
         AppVersionTrackerInterface::setSharedTracker(std::make_shared<AppVersionTrackerService>());
         AppiraterInterface::setSharedInstance(std::make_shared<AppiraterService>());
-        orv::sdk::WZKBindAccountController::installAsBindAccountStarter();
+        WZKBindAccountController::installAsBindAccountStarter();
         // The app wall and the favourites read the store's list models.
         store::orv_store_registerAll();
         VXRMessageCenterViewController::registerScreen();

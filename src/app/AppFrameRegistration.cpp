@@ -4,6 +4,7 @@
 
 #include "platform/foundation/JsonValue.h"
 
+#include "app/AppScriptOperations.h"
 #include "app/UIApplicationVXRURL.h"
 #include "app/Utils_EventBus.h"
 #include "app/VXRBaseViewController.h"
@@ -62,6 +63,7 @@ void orv_app_frame_registerAll() {
     static std::once_flag once;
     std::call_once(once, [] {
         orv_views_registerAll();
+        exportApplicationToScripts();
         orv::registerClass<Utils_EventBus>();
         orv::registerClass<VXRMainWindow>();
         orv::registerClass<VXRControllerRegistItem>();

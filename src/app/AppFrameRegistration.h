@@ -2,7 +2,8 @@
 #include "app/Namespace.h"
 
 namespace orv::app {
-// Registers the app frame's screen machinery: its classes with the class registry, the screen
+// Registers the app frame's screen machinery: its classes with the class registry (the
+// application object with what script patches may call of it, AppScriptOperations.h), the screen
 // registry (with its initialiser hooks) and the URL templates of the adapters (web, share jump,
 // application scheme, in that order). The registry names the screens of the layers above: the
 // guide, destination and web page screens must be registered before (a program without such a

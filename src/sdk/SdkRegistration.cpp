@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "platform/foundation/ClassRegistry.h"
-#include "platform/ui/UIApplication.h"
 #include "sdk/engine/KSVDataCenter.h"
 #include "sdk/engine/KSVDataIdentifier.h"
 #include "sdk/engine/KSVDataModel.h"
@@ -47,10 +46,9 @@ void orv_sdk_registerAll() {
         orv::registerClass<MSMessageFeedback>();
         orv::registerClass<MSMessageSystem>();
         orv::registerClass<KSVMessageCenter>([] { return KSVMessageCenter::sharedInstance(); });
-        // Script patches reach these two by name (orv.new) and call what they export.
+        // Script patches reach the patcher by name (orv.new) and call what it exports; the
+        // application registers and exports its own classes the same way.
         orv::registerClass<KSVLuaPatcher>([] { return KSVLuaPatcher::sharedInstance(); });
-        orv::registerClass<orv::UIApplication>(
-            [] { return orv::UIApplication::sharedApplication(); });
         KSVLuaPatcher::exportScriptOperations();
     });
 }

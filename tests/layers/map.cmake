@@ -1,9 +1,10 @@
-# A small tree for the layer check: `low` under `mid`, which links `side` privately, and a
-# test program over `mid`. Two of its files reach where their targets do not link.
+# A small tree for the layer check: `low` under `mid`, which links `side` privately, a test
+# program over `mid`, and `edge`, which links `low` though its layer rule forbids it. Two files
+# reach where their targets do not link, one into a layer its target's rule forbids.
 set(ORV_LAYER_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}")
-set(ORV_LAYER_TARGETS "low;side;mid;top_tests")
+set(ORV_LAYER_TARGETS "low;side;mid;top_tests;edge")
 set(ORV_LAYER_ROOTS "src;tests")
-foreach(t low side mid)
+foreach(t low side mid edge)
   set(ORV_LAYER_${t}_TYPE STATIC_LIBRARY)
   set(ORV_LAYER_${t}_FOLDER "src/${t}")
   set(ORV_LAYER_${t}_STRICT ON)
@@ -19,3 +20,6 @@ set(ORV_LAYER_top_tests_FOLDER "tests/top")
 set(ORV_LAYER_top_tests_STRICT OFF)
 set(ORV_LAYER_top_tests_SOURCES "tests/top/TopTest.cpp")
 set(ORV_LAYER_top_tests_LINKS "mid")
+set(ORV_LAYER_edge_SOURCES "src/edge/Edge.cpp")
+set(ORV_LAYER_edge_LINKS "low")
+set(ORV_LAYER_edge_NEVER "low")

@@ -8,6 +8,7 @@
 #include "OrviantaSession.h"
 #include "account/about/AppStoreHelper.h"
 #include "account/auth/VXRAuthViewController.h"
+#include "account/login/WZKBindAccountController.h"
 #include "app/WelcomeView.h"
 #include "discovery/VXRSaleBrowserController.h"
 #include "discovery/VXRWebTrust.h"
@@ -21,7 +22,6 @@
 #include "platform/web/UIWebView.h"
 #include "platform/web/WebTestSupport.h"
 #include "sdk/login/KSVUserInfo.h"
-#include "sdk/login/WZKBindAccountController.h"
 #include "sdk/service/KSVSdkEnvironment.h"
 #include "support/service/LoginFixtures.h"
 #include "support/service/NotePages.h"
@@ -54,7 +54,7 @@ protected:
         return ::testing::AssertionFailure() << result.error;
     }
     static std::string bindingScreen() {
-        auto binding = orv::sdk::WZKBindAccountController::current();
+        auto binding = orv::account::WZKBindAccountController::current();
         auto navigation = binding ? binding->navigationController() : nullptr;
         auto top = navigation ? navigation->topViewController() : nullptr;
         return top ? top->className() : "";
@@ -74,8 +74,8 @@ TEST_F(ProgramScreens, ASocialSignInReachesTheBindingScreensAndBindsTheSampleAcc
     ASSERT_TRUE(spin([] { return bindingScreen() == "WZKInitUserInfoViewController"; })) << bindingScreen();
     settle();
     EXPECT_TRUE(orv::DeviceInput::viewWithText("示例用户")) << "the nick name comes filled in";
-    auto profile = std::dynamic_pointer_cast<orv::sdk::WZKInitUserInfoViewController>(
-        orv::sdk::WZKBindAccountController::current()->navigationController()->topViewController());
+    auto profile = std::dynamic_pointer_cast<orv::account::WZKInitUserInfoViewController>(
+        orv::account::WZKBindAccountController::current()->navigationController()->topViewController());
     ASSERT_TRUE(profile);
     EXPECT_TRUE(spin([&] { return profile->logoImageView()->image() != nullptr; }))
         << "the sample picture comes from the local service";
@@ -89,7 +89,7 @@ TEST_F(ProgramScreens, ASocialSignInReachesTheBindingScreensAndBindsTheSampleAcc
     ASSERT_TRUE(tap("确认"));
 
     auto& env = *orv::sdk::KSVSdkEnvironment::sharedInstance();
-    ASSERT_TRUE(spin([&] { return env.userInfo() && !orv::sdk::WZKBindAccountController::current(); }));
+    ASSERT_TRUE(spin([&] { return env.userInfo() && !orv::account::WZKBindAccountController::current(); }));
     EXPECT_EQ(env.userInfo()->uid(), orv::test::kFixtureUid);
     settle();
     EXPECT_EQ(topScreen(), "VXRSettingViewController") << "every sign-in screen has gone";

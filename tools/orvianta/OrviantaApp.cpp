@@ -8,6 +8,7 @@
 #include "account/login/VXRLoginRegisterViewController.h"
 #include "app/AppDelegate.h"
 #include "app/AppFrameRegistration.h"
+#include "app/KSVApplicationPlatformUI.h"
 #include "app/UIApplicationLaunchOptions.h"
 #include "destinations/DestinationsRegistration.h"
 #include "discovery/DiscoveryRegistration.h"
@@ -23,7 +24,6 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIRegistration.h"
 #include "sdk/SdkRegistration.h"
-#include "sdk/message/KSVApplicationPlatformUI.h"
 #include "store/StoreRegistration.h"
 #include "views/ViewsRegistration.h"
 

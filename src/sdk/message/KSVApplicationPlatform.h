@@ -1,9 +1,9 @@
 #pragma once
 // What the service SDK needs of the application object: its state, whether it has a key window, an
 // alert with a cancel button and one more, URLs handed to the system, the remote notification
-// registration and the icon badge. The SDK sits beside the screen layer rather than on it, so the
-// application installs the implementation over its UI (KSVApplicationPlatformUI.h) at launch; tests
-// install their own.
+// registration and the icon badge. The SDK sits beside the screen layer rather than on it (it
+// links no UI), so the application installs the implementation over its UI
+// (app/KSVApplicationPlatformUI.h) at launch; tests install their own.
 //
 // Until one is installed, a headless stand-in answers: active, no key window, alerts and URLs only
 // logged.

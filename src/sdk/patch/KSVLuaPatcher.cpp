@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <span>
-#include <stdexcept>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -13,7 +12,6 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
-#include "platform/ui/UIApplication.h"
 #include "sdk/engine/KSVError.h"
 #include "sdk/engine/KSVHttpEngine.h"
 #include "sdk/engine/KSVHttpRequest.h"
@@ -315,11 +313,7 @@ std::string KSVLuaPatcher::signatureInKeychain() const {
 
 void KSVLuaPatcher::exportScriptOperations() {
     using orv::Json;
-    auto text = [](const Json& args, size_t i) -> std::string {
-        if (args.size() <= i || !args[i].is_string())
-            throw std::invalid_argument("argument " + std::to_string(i + 1) + " must be a text");
-        return args[i].get<std::string>();
-    };
+    const auto text = ScriptBridge::textArgument;
     const std::string patcher = staticClassName();
     ScriptBridge::exportOperation(patcher, "log", [text](orv::Object&, const Json& args) {
         orv::logInfo("lua", text(args, 0));
@@ -337,15 +331,6 @@ void KSVLuaPatcher::exportScriptOperations() {
                                       else
                                           defaults.setObject(args[1], key);
                                       return Json();
-                                  });
-    const std::string application = orv::UIApplication::staticClassName();
-    ScriptBridge::exportOperation(application, "openURL", [text](orv::Object& self, const Json& args) {
-        return Json(static_cast<orv::UIApplication&>(self).openURL(text(args, 0)));
-    });
-    ScriptBridge::exportOperation(application, "canOpenURL",
-                                  [text](orv::Object& self, const Json& args) {
-                                      return Json(static_cast<orv::UIApplication&>(self).canOpenURL(
-                                          text(args, 0)));
                                   });
 }
 

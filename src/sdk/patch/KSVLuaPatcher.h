@@ -107,8 +107,8 @@ public:
     static std::string scriptsDirectory();
     // The signing constant from the settings; "" when missing or not 32 hexadecimal digits.
     static std::string signingConstant();
-    // The scripts' operations (logging, user defaults, opening a URL); called by the SDK's
-    // registration.
+    // The patcher's operations for scripts (logging, user defaults); called by the SDK's
+    // registration. The application exports its own classes' (app/AppScriptOperations.h).
     static void exportScriptOperations();
 
 private:

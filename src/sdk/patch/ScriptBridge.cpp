@@ -624,6 +624,12 @@ bool ScriptBridge::exportsOperation(const std::string& className, const std::str
     return findExport(className, operation) != nullptr;
 }
 
+std::string ScriptBridge::textArgument(const Json& arguments, size_t index) {
+    if (arguments.size() <= index || !arguments[index].is_string())
+        throw std::invalid_argument("argument " + std::to_string(index + 1) + " must be a text");
+    return arguments[index].get<std::string>();
+}
+
 ScriptStart ScriptBridge::start(const std::string& moduleName, const std::string& scriptFolder,
                                 const ScriptLimits& limits) {
     stop();

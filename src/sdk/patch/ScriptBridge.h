@@ -56,6 +56,9 @@ public:
     static void exportOperation(const std::string& className, const std::string& operation,
                                 ScriptOperation implementation);
     static bool exportsOperation(const std::string& className, const std::string& operation);
+    // Argument `index` (from 0) of an exported operation as a text; throws
+    // std::invalid_argument, a script error, when it is missing or not a text.
+    static std::string textArgument(const Json& arguments, size_t index);
 
     // Stops a running interpreter, makes a new one whose modules are found as
     // "<scriptFolder>/<name>.lua" or "<scriptFolder>/<name>/init.lua", and runs

@@ -7,10 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/JsonValue.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/UIApplication.h"
 #include "sdk/SdkRegistration.h"
 #include "sdk/patch/ScriptBridge.h"
 #include "sdk/patch/ZipBuilder.h"
@@ -48,11 +49,31 @@ local patcher = orv.new("KSVLuaPatcher")
 return { remember = function(k, v) patcher:setUserDefault(k, tostring(v)) end }
 )LUA";
 
+// A class of the program's own that scripts make by name and call, as patches reach the
+// application's classes: its exported "take" keeps the text it is handed.
+class ScriptTarget : public orv::Object {
+    ORV_CLASS(ScriptTarget, orv::Object)
+
+public:
+    static std::vector<std::string>& taken() {
+        static std::vector<std::string> texts;
+        return texts;
+    }
+};
+
 }  // namespace
 
 class ScriptBridgeTest : public ::testing::Test {
 protected:
-    void SetUp() override { orv_sdk_registerAll(); }
+    void SetUp() override {
+        orv_sdk_registerAll();
+        orv::registerClass<ScriptTarget>();
+        ScriptBridge::exportOperation(ScriptTarget::staticClassName(), "take",
+                                      [](orv::Object&, const orv::Json& arguments) {
+                                          ScriptTarget::taken().push_back(ScriptBridge::textArgument(arguments, 0));
+                                          return orv::Json(true);
+                                      });
+    }
     void TearDown() override { ScriptBridge::stop(); }
 };
 
@@ -61,8 +82,8 @@ TEST_F(ScriptBridgeTest, ScriptsCreateRegisteredObjectsCallTheirExportsAndUseJso
         {"main.lua", R"LUA(
 local helper = require "lib"
 local t = json.decode('{"a":[1,2,{"b":true}],"s":"\\u4e2d\\u6587","n":null,"f":-2.5e1}')
-local app = orv.new("UIApplication")
-helper.remember("opened", app:openURL("http://example.com/?a=" .. t.a[2] .. t.s))
+local app = orv.new("ScriptTarget")
+helper.remember("taken", app:take("http://example.com/?a=" .. t.a[2] .. t.s))
 helper.remember("decoded", tostring(t.a[3].b) .. " " .. t.f .. " " .. tostring(t.n))
 helper.remember("encoded", json.encode({x = {1, 2.5, "y"}}))
 helper.remember("class", orv.className(app))
@@ -78,13 +99,11 @@ helper.remember("bad_argument", not ok2)
     });
     ASSERT_EQ(runMain(folder), ScriptStart::Running);
     EXPECT_TRUE(ScriptBridge::isRunning());
-    EXPECT_EQ(defaultText("opened"), "true");
-    ASSERT_FALSE(orv::UIApplication::sharedApplication()->openedURLs().empty());
-    EXPECT_EQ(orv::UIApplication::sharedApplication()->openedURLs().back(),
-              "http://example.com/?a=2中文");
+    EXPECT_EQ(defaultText("taken"), "true");
+    EXPECT_EQ(ScriptTarget::taken(), std::vector<std::string>{"http://example.com/?a=2中文"});
     EXPECT_EQ(defaultText("decoded"), "true -25 nil");
     EXPECT_EQ(defaultText("encoded"), R"({"x":[1,2.5,"y"]})");
-    EXPECT_EQ(defaultText("class"), "UIApplication");
+    EXPECT_EQ(defaultText("class"), "ScriptTarget");
     EXPECT_EQ(defaultText("unknown_class"), "nil");
     EXPECT_EQ(defaultText("unknown_operation"), "true");
     EXPECT_EQ(defaultText("bad_json"), "true");

@@ -1,19 +1,19 @@
 #pragma once
-// KSVApplicationPlatform over the platform's UIApplication and UIAlertView, for the application
-// to install at launch:
+// The service SDK's KSVApplicationPlatform over the platform's UIApplication and UIAlertView,
+// for the application to install at launch:
 //     KSVApplicationPlatform::setShared(std::make_shared<KSVApplicationPlatformUI>());
-// The UI layer stays out of this header: the SDK links it privately, so whoever includes the
-// SDK's headers does not see it.
+// The SDK does not link the UI layer: this is how it reaches the application object.
 //
 // Thread-safety: main thread only.
 #include <cstdint>
 #include <string>
 
+#include "app/Namespace.h"
 #include "sdk/message/KSVApplicationPlatform.h"
 
-namespace orv::sdk {
+namespace orv::app {
 
-class KSVApplicationPlatformUI : public KSVApplicationPlatform {
+class KSVApplicationPlatformUI : public orv::sdk::KSVApplicationPlatform {
 public:
     State applicationState() override;
     bool hasKeyWindow() override;
@@ -25,4 +25,4 @@ public:
     void setApplicationIconBadgeNumber(int64_t number) override;
 };
 
-}  // namespace orv::sdk
+}  // namespace orv::app

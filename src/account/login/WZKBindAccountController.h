@@ -5,9 +5,10 @@
 // the account's password, or a code mailed to the address. The service's final reply is a
 // login reply, handed back to the login manager.
 //
-// WZKBindAccountController::installAsBindAccountStarter() makes these the login manager's
-// binding screens. Giving up the binding (the profile screen's back button) ends the
-// manager's operation with an error of code kWZKBindCancelledCode and no message.
+// They stand on the UI layer, which the service SDK does not link: the account layer's
+// registration hands them to the login manager (installAsBindAccountStarter()) as its binding
+// screens. Giving up the binding (the profile screen's back button) ends the manager's
+// operation with an error of code kWZKBindCancelledCode and no message.
 //
 // Thread-safety: main thread only.
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "account/Namespace.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
@@ -26,7 +28,7 @@
 
 namespace orv { class UIActivityIndicatorView; }
 
-namespace orv::sdk {
+namespace orv::account {
 
 class WZKBindAccountDelegate {
 public:
@@ -151,4 +153,4 @@ private:
     std::shared_ptr<WZKXAuthHttpRequest> bindingRequest_, sendCaptchaRequest_;
 };
 
-}  // namespace orv::sdk
+}  // namespace orv::account

@@ -1,4 +1,4 @@
-#include "sdk/login/WZKBindAccountController.h"
+#include "account/login/WZKBindAccountController.h"
 
 #include "platform/foundation/JsonValue.h"
 
@@ -14,7 +14,7 @@
 #include "platform/ui/UIWindow.h"
 #include "sdk/login/WZKLoginManager.h"
 
-namespace orv::sdk {
+namespace orv::account {
 
 namespace {
 
@@ -498,4 +498,4 @@ void WZKValidateAccountPassController::cancel() {
     if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
 }
 
-}  // namespace orv::sdk
+}  // namespace orv::account

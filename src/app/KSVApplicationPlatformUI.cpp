@@ -1,4 +1,4 @@
-#include "sdk/message/KSVApplicationPlatformUI.h"
+#include "app/KSVApplicationPlatformUI.h"
 
 #include <memory>
 #include <utility>
@@ -6,7 +6,7 @@
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
 
-namespace orv::sdk {
+namespace orv::app {
 
 namespace {
 
@@ -58,4 +58,4 @@ void KSVApplicationPlatformUI::setApplicationIconBadgeNumber(int64_t number) {
     orv::UIApplication::sharedApplication()->setApplicationIconBadgeNumber(number);
 }
 
-}  // namespace orv::sdk
+}  // namespace orv::app

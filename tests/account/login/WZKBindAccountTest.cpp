@@ -5,14 +5,14 @@
 
 #include "platform/foundation/JsonValue.h"
 
-#include "LoginTestSupport.h"
+#include "account/login/WZKBindAccountController.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
-#include "sdk/login/WZKBindAccountController.h"
+#include "sdk/login/LoginTestSupport.h"
 #include "sdk/login/WZKThirdPartInfo.h"
 
-using namespace orv::sdk;
+using namespace orv::account;
 
 namespace {
 

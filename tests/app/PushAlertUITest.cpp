@@ -3,14 +3,14 @@
 
 #include "platform/foundation/JsonValue.h"
 
+#include "app/KSVApplicationPlatformUI.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
-#include "sdk/message/KSVApplicationPlatformUI.h"
 #include "sdk/message/KSVMessageCenter.h"
 #include "support/WaitBound.h"
 
-using namespace orv::sdk;
+using namespace orv::app;
 
 namespace {
 

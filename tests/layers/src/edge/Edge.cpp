@@ -1,0 +1,1 @@
+#include "low/Low.h"  // edge links low, which its layer rule forbids
