@@ -36,4 +36,4 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_TESTS=OFF -DORV
 cmake --build "$BUILD" -j "$JOBS" --target "${names[@]}"
 if [ "$run" = 0 ]; then exit 0; fi
 export ORVIANTA_RESOURCES=${ORVIANTA_RESOURCES:-$PWD/resources}
-for n in "${names[@]}"; do "$BUILD/bench/$n"; done
+for n in "${names[@]}"; do "$BUILD/bin/$n"; done

@@ -9,7 +9,7 @@
 # The application's home folder is made fresh for every run (build/release/demo/home, or
 # $ORVIANTA_HOME when set), so that every run starts as on a new device. The application runs
 # in build/release/demo/, so screenshots (the demo's and any you take) land there, under
-# screenshots/. Extra arguments go to orvianta (see: build/release/tools/orvianta/orvianta --help).
+# screenshots/. Extra arguments go to orvianta (see: build/release/bin/orvianta --help).
 #
 # --window: no demo script; the application shows in a window on the desktop (DISPLAY) and the
 # service keeps running until the window closes (or `quit` at the prompt).
@@ -36,7 +36,7 @@ mkdir -p "$DEMO/screenshots"
 # The service prints its base URL on its first line once it listens.
 rm -f "$DEMO/service.url"
 mkfifo "$DEMO/service.url"
-"$BUILD/tools/orvianta-service/orvianta-service" >"$DEMO/service.url" 2>"$DEMO/service.log" &
+"$BUILD/bin/orvianta-service" >"$DEMO/service.url" 2>"$DEMO/service.log" &
 SERVICE_PID=$!
 trap 'kill "$SERVICE_PID" 2>/dev/null || true; wait "$SERVICE_PID" 2>/dev/null || true; rm -f "$DEMO/service.url"' EXIT
 exec 3<"$DEMO/service.url"  # held open for the service's lifetime
@@ -54,5 +54,5 @@ for arg in "$@"; do
   if [ "$arg" = "--window" ]; then SCRIPT_ARGS=(); fi
 done
 status=0
-(cd "$DEMO" && "$BUILD/tools/orvianta/orvianta" --service "$SERVICE_URL" "${SCRIPT_ARGS[@]}" "$@" 3<&-) || status=$?
+(cd "$DEMO" && "$BUILD/bin/orvianta" --service "$SERVICE_URL" "${SCRIPT_ARGS[@]}" "$@" 3<&-) || status=$?
 exit $status

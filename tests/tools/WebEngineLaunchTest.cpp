@@ -154,9 +154,9 @@ protected:
     std::string home;
 };
 
-// The engine's libraries, the toolkit's (and the GL driver it brings) and our module of them.
+// The engine's libraries, the toolkit's (and the GL driver it brings) and our modules of them.
 const char* const kEngineLibraries[] = {"libwebkit2gtk", "libjavascriptcoregtk", "libgtk-3", "libgdk-3",
-                                        "libepoxy", "orvianta-webengine"};
+                                        "libepoxy", "orvianta-toolkit", "orvianta-webengine"};
 
 TEST_F(WebEngineLaunch, TheDiscoveryHomeStartsNoProcessAndMapsNoEngineAndTheFirstPageStillShows) {
     Program program(sample.baseUrl(), home);

@@ -4,6 +4,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/InstallLayout.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Value.h"
 
@@ -54,7 +55,7 @@ void maskInPlace(Json& value) {
 
 std::string Bundle::defaultResourcePath() {
     if (const char* path = std::getenv("ORVIANTA_RESOURCES"); path && *path) return path;
-    return ORV_RESOURCES_DIR;
+    return install_layout::installedOr(install_layout::kResources, ORV_RESOURCES_DIR);
 }
 
 Bundle& Bundle::mainBundle() {

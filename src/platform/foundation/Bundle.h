@@ -3,8 +3,9 @@
 // property list): version and build, identifier, "Channel_id", "AppstoreID", the service
 // hosts, and every client key and secret. No key or secret lives in code; read them here.
 //
-// Resources folder: $ORVIANTA_RESOURCES, else the folder compiled in (the source tree's
-// resources/). Settings overrides: the file named by $ORVIANTA_SETTINGS (a property list, or
+// Resources folder: $ORVIANTA_RESOURCES, else the installed tree's beside the program
+// (InstallLayout.h), else the folder compiled in (the source tree's resources/).
+// Settings overrides: the file named by $ORVIANTA_SETTINGS (a property list, or
 // a JSON object when its first non-blank character is "{") whose keys replace the bundle's;
 // tests may also call setInfoValue().
 //

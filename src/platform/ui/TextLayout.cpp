@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/InstallLayout.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/TextBreaks.h"
 
@@ -84,17 +86,17 @@ private:
     PinnedFont() {
         // The file is mapped once, for shaping and drawing alike (kept until exit). Its first
         // face is the proportional one (its second is monospaced).
-        file_ = hb_blob_create_from_file(ORV_UI_FONT_FILE);
+        const std::string& path = TextLayout::fontFile();
+        file_ = hb_blob_create_from_file(path.c_str());
         face_ = hb_face_create(file_, 0);
-        if (hb_face_get_glyph_count(face_) == 0)
-            throw std::runtime_error(std::string("cannot read the pinned font ") + ORV_UI_FONT_FILE);
+        if (hb_face_get_glyph_count(face_) == 0) throw std::runtime_error("cannot read the pinned font " + path);
         // Two FreeType faces of it: cairo keeps one set of options for each face, and the bold
         // one is emboldened.
         unsigned length = 0;
         const auto* bytes = reinterpret_cast<const FT_Byte*>(hb_blob_get_data(file_, &length));
         if (FT_Init_FreeType(&library_) != 0 || FT_New_Memory_Face(library_, bytes, length, 0, &ft_) != 0 ||
             FT_New_Memory_Face(library_, bytes, length, 0, &boldFt_) != 0)
-            throw std::runtime_error(std::string("cannot load the pinned font ") + ORV_UI_FONT_FILE);
+            throw std::runtime_error("cannot load the pinned font " + path);
         regularFace_ = cairo_ft_font_face_create_for_ft_face(ft_, 0);
         boldFace_ = cairo_ft_font_face_create_for_ft_face(boldFt_, 0);
         // The bold system font: the one regular face emboldened, as the system does for a
@@ -724,7 +726,9 @@ void TextLayout::prepareInBackground() {
 }
 
 const std::string& TextLayout::fontFile() {
-    static const std::string path = ORV_UI_FONT_FILE;
+    // An installed program carries its own copy; the build tree's programs read the machine's.
+    static const std::string path =
+        install_layout::installedOr(joinPath(install_layout::kFonts, ORV_UI_FONT_NAME), ORV_UI_FONT_FILE);
     return path;
 }
 

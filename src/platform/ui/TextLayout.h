@@ -79,7 +79,7 @@ public:
     static double lineHeight(const UIFont& font);
     static double ascender(const UIFont& font);
 
-    // The path of the pinned font file.
+    // The path of the pinned font file (an installed tree's own copy, else the machine's).
     static const std::string& fontFile();
 
     // Starts the text's start-up on a worker, so that it runs while the program does other

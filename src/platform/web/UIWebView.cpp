@@ -579,7 +579,7 @@ std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string&
         *done = true;
         *out = text.value_or("");
     });
-    web_internal::engine()->spinUntil([done] { return *done; }, kScriptWait);
+    web_module::startToolkit(nullptr)->spinUntil([done] { return *done; }, kScriptWait);
     return *out;
 }
 

@@ -62,10 +62,6 @@ constexpr EnvironmentSetting kEngineEnvironment[] = {
     {"GDK_SCALE", "2", false},
 };
 
-void applyEngineEnvironment() {
-    for (const EnvironmentSetting& setting : kEngineEnvironment) setenv(setting.name, setting.value, setting.overwrite);
-}
-
 bool loopbackSwitchOn() {
     const char* v = std::getenv("ORVIANTA_LOOPBACK_ONLY");
     return v && std::string(v) == "1";
@@ -91,15 +87,13 @@ void startEngine(EngineState& s) {
         s.error = "no X display: " + why;
         return;
     }
-    // Settled already in a process that prepared its environment; these then change nothing.
-    applyEngineEnvironment();
+    // The engine's module first: one that cannot be loaded (or is refused) starts no toolkit.
     web_module::Engine* engine = web_module::loadEngine(&s.error);
-    if (!engine) return;
+    if (!engine || !web_module::startToolkit(&s.error)) return;
     s.loopbackOnly = loopbackSwitchOn();
     if (s.loopbackOnly) setup.refusingProxy = s.refusingProxy;
     if (!engine->start(setup, &s.error)) return;
     s.engine = engine;
-    RunLoop::main().setExternalSource(engine->mainContextSource());
     s.started = true;
     logInfo(kEngineTag, std::string("started") + (s.loopbackOnly ? ", loopback only" : ""));
 }
@@ -124,6 +118,10 @@ bool cookieOfSite(const std::string& cookieDomain, const std::string& domain) {
 }  // namespace
 
 namespace web_internal {
+
+void applyToolkitEnvironment() {
+    for (const EnvironmentSetting& setting : kEngineEnvironment) setenv(setting.name, setting.value, setting.overwrite);
+}
 
 web_module::Engine* engine() { return startedEngine(); }
 
@@ -159,7 +157,7 @@ bool LoadsNotHeld::active() { return loadsNotHeldScopes > 0; }
 }  // namespace web_internal
 
 void WebEngine::prepareProcessEnvironment() {
-    applyEngineEnvironment();
+    web_internal::applyToolkitEnvironment();
     // The private X server's display is set when the engine starts, with other threads running.
     // Adding a variable then would move the environment's table while they read it (the C
     // library frees the old one): the entry is made now, empty (as good as none), and later

@@ -9,6 +9,10 @@ class Engine;
 
 namespace orv::web_internal {
 
+// Sets what the toolkit's and the engine's libraries read of the environment as they start
+// (see WebEngine::prepareProcessEnvironment).
+void applyToolkitEnvironment();
+
 // The started engine; null before WebEngine::start() succeeded.
 web_module::Engine* engine();
 

@@ -1,12 +1,20 @@
 #pragma once
-// The seam between the always-linked web layer and the engine module (a shared library that
-// holds everything of WebKitGTK and GTK, loaded with dlopen the first time a page or the
-// desktop window is needed; platform/window uses its window half), so that a process that
-// shows neither maps no engine library and starts no engine process. The module uses nothing of ours but the plain types of this header (and the run
-// loop's ExternalSource interface); every rule of the web view (delegates, initiators,
-// filters, snapshots) stays on this side. No object of a drawing library crosses it: the
-// module's cairo is the toolkit's shared one, not the program's, so pixels and rectangles
-// cross as plain values and each side makes its own cairo objects of them.
+// The seam between the always-linked web layer and the two modules under it (shared
+// libraries loaded with dlopen on first use, from the program's own tree: InstallLayout.h):
+//  - the toolkit module: GTK and the GLib main context, and the desktop window's toolkit half
+//    (platform/window), loaded when the window opens or the web engine starts;
+//  - the engine module: WebKitGTK, loaded when the first web view is made.
+// A process that shows neither maps no toolkit or engine library and starts no engine process;
+// one that shows only the window maps no engine library. The modules use nothing of ours but
+// the plain types of this header (and the run loop's ExternalSource interface); every rule of
+// the web view (delegates, initiators, filters, snapshots) and of the window stays on this side.
+// No object of a drawing library crosses it: the modules' cairo is the toolkit's shared one,
+// not the program's, so pixels and rectangles cross as plain values and each side makes its
+// own cairo objects of them.
+//
+// The seam is C++ across a dlopen: each module answers the interface version it was built
+// with (kInterfaceVersionName), and a module whose version differs from the program's (one of
+// another build, however it was found) is refused before anything of it is called.
 //
 // Thread-safety: main thread only. Completions run on the main thread, from the GLib main
 // context the run loop drives, and never after the page they belong to is destroyed.
@@ -174,7 +182,7 @@ public:
     virtual void timerFired() = 0;
 };
 
-// A top-level window with one drawing area, shown on the display the engine started on.
+// A top-level window with one drawing area, shown on the display the toolkit started on.
 class Window {
 public:
     virtual ~Window() = default;
@@ -193,27 +201,17 @@ public:
     virtual void setClipboardText(const std::string& text) = 0;
 };
 
-// While it runs, the engine keeps one page process for local files, held by a hidden page: made
-// with the first page that asks for it, or once a page of the web has shown its first picture
-// (never ahead of a first page), so that such pages start without a new process (each costs a
-// sandbox and an engine start). Should that process end, it is made again.
-class Engine {
+// The toolkit: GTK on the X display, and its GLib main context.
+class Toolkit {
 public:
-    virtual ~Engine() = default;
-    // GTK on the display of DISPLAY and the engine's context; false with the reason.
-    virtual bool start(const EngineSetup& setup, std::string* error) = 0;
+    virtual ~Toolkit() = default;
+    // GTK on the display of DISPLAY; false with the reason (a display that cannot be opened
+    // is found before GTK is asked, in one line).
+    virtual bool start(std::string* error) = 0;
     // The GLib main context as a source of the run loop.
     virtual std::shared_ptr<RunLoop::ExternalSource> mainContextSource() = 0;
     // Runs the GLib main context alone until `done` holds or `seconds` pass.
     virtual void spinUntil(const std::function<bool()>& done, double seconds) = 0;
-    virtual std::string defaultUserAgent() = 0;
-    virtual std::unique_ptr<Page> makePage(PageClient& client, const PageSetup& setup) = 0;
-    virtual void allCookies(std::function<void(std::vector<WebCookie>)> completion) = 0;
-    // Deletes these cookies; the completion runs once all are gone.
-    virtual void deleteCookies(const std::vector<WebCookie>& cookies, std::function<void()> completion) = 0;
-    virtual void deleteAllCookies(std::function<void()> completion) = 0;
-    // Whether the X display `name` can be opened (asked before start, which needs none).
-    virtual bool canOpenXDisplay(const std::string& name) = 0;
     // The part of the display's main monitor that windows may take (without panels and docks),
     // in pixels; false when the toolkit cannot tell (after start).
     virtual bool displayWorkArea(int& widthPixels, int& heightPixels) = 0;
@@ -222,13 +220,40 @@ public:
                                                int heightPixels) = 0;
 };
 
-// The module's one exported function: the process's engine (it lives as long as the process).
+// While it runs, the engine keeps one page process for local files, held by a hidden page: made
+// with the first page that asks for it, or once a page of the web has shown its first picture
+// (never ahead of a first page), so that such pages start without a new process (each costs a
+// sandbox and an engine start). Should that process end, it is made again.
+class Engine {
+public:
+    virtual ~Engine() = default;
+    // The engine's context, on the started toolkit; false with the reason.
+    virtual bool start(const EngineSetup& setup, std::string* error) = 0;
+    virtual std::string defaultUserAgent() = 0;
+    virtual std::unique_ptr<Page> makePage(PageClient& client, const PageSetup& setup) = 0;
+    virtual void allCookies(std::function<void(std::vector<WebCookie>)> completion) = 0;
+    // Deletes these cookies; the completion runs once all are gone.
+    virtual void deleteCookies(const std::vector<WebCookie>& cookies, std::function<void()> completion) = 0;
+    virtual void deleteAllCookies(std::function<void()> completion) = 0;
+};
+
+// What each module exports (C names): its interface version, and the process's one toolkit or
+// engine (it lives as long as the process).
+using InterfaceVersionEntry = const char* (*)();
+inline constexpr const char* kInterfaceVersionName = "orv_module_interface_version";
+using ToolkitEntry = Toolkit* (*)();
+inline constexpr const char* kToolkitEntryName = "orv_toolkit";
 using EngineEntry = Engine* (*)();
 inline constexpr const char* kEngineEntryName = "orv_web_engine";
 
-// Loads the module once (ORVIANTA_WEB_ENGINE_MODULE names another file, for tests) and
-// answers its engine; null, with the reason, when it cannot be loaded. Later calls answer the
-// first call's outcome.
+// The toolkit module loaded and started once: GTK up on DISPLAY (the process environment
+// settled for it first) and its main context driven by the main run loop. Null, with the
+// reason, when it cannot be loaded or started; later calls answer the first call's outcome.
+Toolkit* startToolkit(std::string* error);
+
+// The engine module loaded once (ORVIANTA_WEB_ENGINE_MODULE names another file, for tests,
+// which must pass the same check) and its engine; null, with the reason, when it cannot be
+// loaded. Later calls answer the first call's outcome.
 Engine* loadEngine(std::string* error);
 
 }  // namespace orv::web_module

@@ -15,7 +15,6 @@
 #include "platform/ui/UIPasteboard.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
-#include "platform/web/WebEngine.h"
 #include "platform/web/WebEngineModule.h"
 #include "platform/window/PointerInput.h"
 #include "platform/window/WindowScaling.h"
@@ -271,14 +270,10 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(std::string* error) {
         return fail(wayland && *wayland ? "no X display: DISPLAY is not set (under Wayland, set it to the XWayland display)"
                                         : "no display: DISPLAY is not set");
     }
-    // The window is the engine module's, which is loaded (not started) to ask first, so that
-    // a display that is not there costs one line, not the engine's too.
+    // The window is the toolkit module's; the web engine stays unloaded until a web view is made.
     std::string why;
-    web_module::Engine* toolkit = web_module::loadEngine(&why);
+    web_module::Toolkit* toolkit = web_module::startToolkit(&why);
     if (!toolkit) return fail(why);
-    if (!toolkit->canOpenXDisplay(display)) return fail("cannot open the display " + std::string(display));
-    // The window shares GTK and the GLib pump with the web engine, which brings both up.
-    if (!WebEngine::start(&why)) return fail(why);
 
     std::unique_ptr<DesktopWindow> w(new DesktopWindow());
     Impl& d = *w->impl_;

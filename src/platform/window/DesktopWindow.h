@@ -37,7 +37,8 @@ public:
 
     // Opens the window on the display of DISPLAY. Null, with one line saying why, when no
     // display is set or it cannot be opened (the engine's private Xvfb is never started for
-    // a window nobody would see).
+    // a window nobody would see). Only the toolkit starts: the web engine waits for the first
+    // web view.
     static std::unique_ptr<DesktopWindow> open(std::string* error = nullptr);
     ~DesktopWindow();
     DesktopWindow(const DesktopWindow&) = delete;

@@ -1,7 +1,8 @@
 // When the engine starts and what waits for it: nothing starts it before the first web view;
-// an engine that cannot start fails the pages, not the process; the session's hidden loads
-// and cookie work run before any page loads; loads kept for a request filter that does not
-// compile fail rather than run unconfined.
+// an engine that cannot start (its module missing or of another build) fails the pages, not
+// the process, and says why in one line; the session's hidden loads and cookie work run before
+// any page loads; loads kept for a request filter that does not compile fail rather than run
+// unconfined.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Log.h"
 #include "platform/web/EngineWebSession.h"
 #include "platform/web/UIWebView.h"
 #include "platform/web/WebEngine.h"
@@ -36,11 +38,17 @@ struct LoadEnds : UIWebViewDelegate {
 struct Breakage {
     const char* name;
     void (*apply)();
+    // What the one line the engine logs says.
+    const char* reason;
 };
 
 class EngineThatCannotStart : public ::testing::TestWithParam<Breakage> {};
 
-TEST_P(EngineThatCannotStart, FailsEachPageThroughItsDelegateAndNothingElse) {
+TEST_P(EngineThatCannotStart, FailsEachPageThroughItsDelegateAndSaysWhyInOneLine) {
+    std::vector<std::string> lines;
+    setLogSink([&](LogLevel, const std::string& tag, const std::string& line) {
+        if (tag == "WebEngine") lines.push_back(line);
+    });
     GetParam().apply();
     auto ends = std::make_shared<LoadEnds>();
     auto view = std::make_shared<UIWebView>(Rect{Point{0, 0}, Size{320, 200}});
@@ -55,18 +63,29 @@ TEST_P(EngineThatCannotStart, FailsEachPageThroughItsDelegateAndNothingElse) {
     EXPECT_TRUE(ends->finished.empty());
     // The session makes no hidden page either, as before the engine arrived.
     EXPECT_EQ(EngineWebSession().makeHiddenPage({}), nullptr);
+    setLogSink(nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(GetParam().reason), std::string::npos) << lines[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EngineThatCannotStart,
-    ::testing::Values(Breakage{"ModuleMissing",
-                               [] { setenv("ORVIANTA_WEB_ENGINE_MODULE", "/nonexistent/engine.so", 1); }},
+    ::testing::Values(Breakage{"ModuleMissing", [] { setenv("ORVIANTA_WEB_ENGINE_MODULE", "/nonexistent/engine.so", 1); },
+                               "cannot load the web engine module: /nonexistent/engine.so"},
+                      // Modules of another build are refused before their engine is asked for.
+                      Breakage{"ModuleOfAnotherInterfaceVersion",
+                               [] { setenv("ORVIANTA_WEB_ENGINE_MODULE", ORV_FOREIGN_MODULE_OTHER_VERSION, 1); },
+                               "is of another build (interface 0000000000000000, this program's "},
+                      Breakage{"ModuleNamingNoInterfaceVersion",
+                               [] { setenv("ORVIANTA_WEB_ENGINE_MODULE", ORV_FOREIGN_MODULE_NO_VERSION, 1); },
+                               "is of another build (interface unnamed, this program's "},
                       // What stands where the engine keeps its data cannot be written into.
                       Breakage{"DataFolderIsAFile",
                                [] {
                                    makeDirectories(Sandbox::libraryDirectory());
                                    std::ofstream(Sandbox::libraryDirectory() + "/WebKit") << "not a folder";
-                               }}),
+                               },
+                               "cannot write the web data folder"}),
     [](const ::testing::TestParamInfo<Breakage>& info) { return std::string(info.param.name); });
 
 // Once threads run, the environment's table must not move: adding a variable (the private X

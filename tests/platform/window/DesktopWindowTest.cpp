@@ -100,6 +100,12 @@ size_t differingPixels(const Grab& g, const RenderedImage& image) {
     return n;
 }
 
+// What the process has mapped (/proc/self/maps).
+std::string mappedFiles() {
+    std::ifstream in("/proc/self/maps");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 bool spin(const std::function<bool()>& until, double seconds = 20) { return RunLoop::main().runUntil(until, seconds); }
 
 // One screen in the key window, 320 by 480 points (the test display's height at two pixels
@@ -176,6 +182,12 @@ TEST(DesktopWindowTest, ClicksDragsAndTypingReachTheScreenAndTheWindowShowsWhatT
     std::unique_ptr<DesktopWindow> desktop = DesktopWindow::open(&why);
     ASSERT_NE(desktop, nullptr) << why;
     ASSERT_TRUE(spin([&] { return desktop->framesShown() > 0; }));
+    // The window needs the toolkit only: no web view, so nothing of the engine was loaded.
+    const std::string maps = mappedFiles();
+    EXPECT_NE(maps.find("orvianta-toolkit"), std::string::npos);
+    for (const char* engine : {"orvianta-webengine", "libwebkit2gtk", "libjavascriptcoregtk"})
+        EXPECT_EQ(maps.find(engine), std::string::npos) << engine;
+    EXPECT_FALSE(WebEngine::isStarted());
 
     // A click on the second tab's item.
     auto item = DeviceInput::findView("second");

@@ -20,13 +20,8 @@ namespace orv::test {
 namespace {
 
 Json readContent(const std::string& name) {
-#ifdef ORV_SERVICE_DATA_DIR
-    std::ifstream in(std::string(ORV_SERVICE_DATA_DIR) + "/content/" + name);
+    std::ifstream in(serviceDataDirectory() + "/content/" + name);
     return Json::parse(in, nullptr, false);
-#else
-    (void)name;
-    return Json();
-#endif
 }
 
 // List models escape their values once before the form encoding does, so the service reads

@@ -4,6 +4,7 @@
 #include "support/service/ServerListening.h"
 
 #include <httplib.h>
+#include "platform/foundation/InstallLayout.h"
 #include "platform/foundation/JsonValue.h"
 
 #include <condition_variable>
@@ -240,11 +241,13 @@ struct LocalService::Impl {
     }
 };
 
-LocalService::LocalService() : impl_(std::make_unique<Impl>()) {
-#ifdef ORV_SERVICE_DATA_DIR
-    loadFixtures(ORV_SERVICE_DATA_DIR);
-#endif
+const std::string& serviceDataDirectory() {
+    static const std::string* directory =
+        new std::string(install_layout::installedOr(install_layout::kServiceData, ORV_SERVICE_DATA_DIR));
+    return *directory;
 }
+
+LocalService::LocalService() : impl_(std::make_unique<Impl>()) { loadFixtures(serviceDataDirectory()); }
 
 LocalService::~LocalService() { stop(); }
 

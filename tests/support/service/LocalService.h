@@ -22,6 +22,10 @@
 
 namespace orv::test {
 
+// The folder of the sample content: an installed tree's beside the program, else the source
+// tree's.
+const std::string& serviceDataDirectory();
+
 struct ServiceRequest {
     struct File {
         std::string name, fileName, contentType, content;

@@ -24,13 +24,8 @@ constexpr const char* kSuggestPath = "/nb/orvianta/suggest.php";
 constexpr size_t kMaxSuggestions = 8;
 
 Json readData(const std::string& name) {
-#ifdef ORV_SERVICE_DATA_DIR
-    std::ifstream in(std::string(ORV_SERVICE_DATA_DIR) + "/" + name);
+    std::ifstream in(serviceDataDirectory() + "/" + name);
     return Json::parse(in, nullptr, false);
-#else
-    (void)name;
-    return Json();
-#endif
 }
 
 std::string lowerAscii(std::string text) {

@@ -1,6 +1,7 @@
-// The engine module: WebKitGTK with GTK 3, each page in an offscreen window on the X display.
-// Built as a shared library of its own and loaded on first use (platform/web/WebEngineModule.h);
-// it holds every call into the engine and no rule of the web view.
+// The engine module: WebKitGTK on the toolkit module's GTK 3, each page in an offscreen window
+// on the X display. Built as a shared library of its own and loaded when the first web view is
+// made (platform/web/WebEngineModule.h); it holds every call into the engine and no rule of
+// the web view.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -13,50 +14,10 @@
 #include <vector>
 
 #include "platform/web/WebEngineModule.h"
-#include "platform/web/engine/GtkDesktopWindow.h"
 
 namespace orv::web_module {
 
 namespace {
-
-// Drives the default GLib main context from the main run loop.
-class GLibContextSource final : public RunLoop::ExternalSource {
-public:
-    explicit GLibContextSource(GMainContext* context) : context_(context) {}
-
-    bool dispatchReady() override {
-        // Bounded, so that a page that keeps the engine busy cannot starve the loop's own work.
-        bool ran = false;
-        for (int i = 0; i < 64 && g_main_context_iteration(context_, FALSE); ++i) ran = true;
-        return ran;
-    }
-
-    void wait(double seconds) override {
-        if (!g_main_context_acquire(context_)) return;
-        gint priority = 0;
-        g_main_context_prepare(context_, &priority);
-        gint timeout = -1;
-        gint count = 0;
-        for (;;) {
-            count = g_main_context_query(context_, priority, &timeout, fds_.data(), gint(fds_.size()));
-            if (count <= gint(fds_.size())) break;
-            fds_.resize(size_t(count));
-        }
-        if (seconds >= 0) {
-            const gint limit = gint(std::ceil(seconds * 1000));
-            timeout = timeout < 0 ? limit : std::min(timeout, limit);
-        }
-        g_poll(fds_.data(), guint(count), timeout);
-        if (g_main_context_check(context_, priority, fds_.data(), count)) g_main_context_dispatch(context_);
-        g_main_context_release(context_);
-    }
-
-    void wakeUp() override { g_main_context_wakeup(context_); }
-
-private:
-    GMainContext* context_;
-    std::vector<GPollFD> fds_ = std::vector<GPollFD>(16);
-};
 
 int32_t navigationTypeOf(WebKitNavigationType type) {
     // UIWebViewNavigationType's values.
@@ -743,9 +704,8 @@ private:
 class WebKitEngine final : public Engine {
 public:
     bool start(const EngineSetup& setup, std::string* error) override {
-        if (!gtk_init_check(nullptr, nullptr)) {
-            const char* display = std::getenv("DISPLAY");
-            if (error) *error = std::string("GTK cannot open the display ") + (display ? display : "");
+        if (!gdk_display_get_default()) {
+            if (error) *error = "the toolkit has not started";
             return false;
         }
         WebKitWebsiteDataManager* manager =
@@ -769,17 +729,6 @@ public:
         webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
         localFiles_ = std::make_unique<LocalFilesProcess>(context_);
         return true;
-    }
-
-    std::shared_ptr<RunLoop::ExternalSource> mainContextSource() override {
-        return std::make_shared<GLibContextSource>(g_main_context_default());
-    }
-
-    void spinUntil(const std::function<bool()>& done, double seconds) override {
-        const gint64 deadline = g_get_monotonic_time() + gint64(seconds * 1e6);
-        GMainContext* context = g_main_context_default();
-        while (!done() && g_get_monotonic_time() < deadline)
-            if (!g_main_context_iteration(context, FALSE)) g_usleep(500);
     }
 
     std::string defaultUserAgent() override {
@@ -853,16 +802,6 @@ public:
                 if (*done) (*done)();
             },
             new Done(std::move(completion)));
-    }
-
-    bool canOpenXDisplay(const std::string& name) override { return canOpenXDisplayNamed(name); }
-    bool displayWorkArea(int& widthPixels, int& heightPixels) override {
-        return displayWorkAreaPixels(widthPixels, heightPixels);
-    }
-
-    std::unique_ptr<Window> makeWindow(WindowClient& client, const std::string& title, int widthPixels,
-                                       int heightPixels) override {
-        return makeGtkDesktopWindow(client, title, widthPixels, heightPixels);
     }
 
 private:
