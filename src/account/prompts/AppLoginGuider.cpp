@@ -37,6 +37,7 @@ void AppLoginGuider::userDidSignificantEvent(bool canPrompt) {
 void AppLoginGuider::appWillResignActive() { sharedInstance()->hideLoginAlert(); }
 
 void AppLoginGuider::incrementSignificantEventCount() {
+    ORV_DCHECK_SEQUENCE(counting_);
     auto& defaults = orv::UserDefaults::standardUserDefaults();
     const std::string version = orv::Bundle::mainBundle().shortVersionString();
     auto tracked = defaults.stringForKey(kLoginGuiderCurrentVersion);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "account/Namespace.h"
+#include "platform/foundation/SequenceChecker.h"
 #include "platform/ui/UIAlertView.h"
 
 namespace orv::account {
@@ -42,6 +43,8 @@ public:
 
 private:
     std::shared_ptr<orv::UIAlertView> loginAlertView_;
+    // The counting: the prompts' serial queue's.
+    [[no_unique_address]] orv::SequenceChecker counting_;
 };
 
 }  // namespace orv::account

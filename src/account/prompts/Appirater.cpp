@@ -87,6 +87,7 @@ void Appirater::userDidSignificantEvent(bool canPromptForRating) {
 void Appirater::appWillResignActive() { sharedInstance()->hideRatingAlert(); }
 
 void Appirater::increment(bool significantEvent) {
+    ORV_DCHECK_SEQUENCE(counting_);
     auto& defaults = orv::UserDefaults::standardUserDefaults();
     const std::string version = orv::Bundle::mainBundle().bundleVersion();
     auto tracked = defaults.stringForKey(kAppiraterCurrentVersion);

@@ -16,6 +16,7 @@
 
 #include "account/Namespace.h"
 #include "app/neighbours/AppNeighbours.h"
+#include "platform/foundation/SequenceChecker.h"
 #include "platform/ui/UIAlertView.h"
 
 namespace orv::account {
@@ -62,6 +63,8 @@ private:
 
     std::shared_ptr<orv::UIAlertView> ratingAlert_;
     bool openInAppStore_ = true;
+    // The counting: the prompts' serial queue's.
+    [[no_unique_address]] orv::SequenceChecker counting_;
 };
 
 // What the launch calls (the app frame's rating-prompt service).

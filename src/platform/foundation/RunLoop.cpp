@@ -1,5 +1,7 @@
 #include "platform/foundation/RunLoop.h"
 
+#include "platform/foundation/SequenceChecker.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -644,6 +646,8 @@ struct SerialQueue::Impl : std::enable_shared_from_this<SerialQueue::Impl> {
         runHere(lock, [] { return false; });
     }
 };
+
+const void* detail::runningSerialQueue() { return currentSerialQueue; }
 
 SerialQueue::SerialQueue(std::string label) : impl_(std::make_shared<Impl>()) { impl_->label = std::move(label); }
 

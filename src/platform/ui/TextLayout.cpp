@@ -25,6 +25,7 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/InstallLayout.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/TextBreaks.h"
 
 namespace orv {
@@ -55,6 +56,7 @@ public:
 
     // Main thread (or the start-up worker, before anyone else can see it).
     const SizedFont& at(double size, bool bold) {
+        if (madeUp_) ORV_DCHECK_MAIN_THREAD();
         auto key = std::make_pair(size, bold);
         auto it = sizes_.find(key);
         if (it != sizes_.end()) return it->second;
@@ -107,6 +109,7 @@ private:
         cairo_font_options_set_hint_metrics(options_, CAIRO_HINT_METRICS_OFF);
         cairo_font_options_set_antialias(options_, CAIRO_ANTIALIAS_GRAY);
         warmUp();
+        madeUp_ = true;
     }
 
     // The first shaping reads the font's shaping tables and the first drawing its outlines;
@@ -123,6 +126,8 @@ private:
     cairo_font_options_t* options_ = nullptr;
     std::map<double, hb_font_t*> shaping_;
     std::map<std::pair<double, bool>, SizedFont> sizes_;
+    // Set once the constructor (whichever thread runs it) is done; main thread only from then on.
+    bool madeUp_ = false;
 };
 
 // ---- the text, its runs and its characters ---------------------------------------------------

@@ -8,6 +8,7 @@
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SequenceChecker.h"
 #include "platform/net/HttpClient.h"
 #include "sdk/click/KSVClick.h"
 #include "sdk/utils/EnDeCoding.h"
@@ -36,9 +37,12 @@ struct KSVClickUploader::State {
     mutable std::mutex mutex;
     std::deque<Job> jobs;  // the front one is under way while `busy`
     bool busy = false;
+    // Sending and finishing: the sending queue's.
+    [[no_unique_address]] orv::SequenceChecker sending;
 
     // Sending queue: sends the front batch; its answer comes back through finish().
     static void startFront(const std::shared_ptr<State>& state) {
+        ORV_DCHECK_SEQUENCE(state->sending);
         Json batch;
         {
             std::lock_guard lock(state->mutex);
@@ -64,6 +68,7 @@ struct KSVClickUploader::State {
     // Sending queue: the front batch's outcome, then the next batch.
     static void finish(const std::shared_ptr<State>& state, const std::string& url,
                        const orv::HttpResponse& response) {
+        ORV_DCHECK_SEQUENCE(state->sending);
         KSVClick::log("[url:" + url + "][return(" + std::to_string(response.body.size()) + "):" +
                       response.body + "]");
         // A delivered batch stays queued until its outcome has run, so that a start meanwhile

@@ -4,8 +4,11 @@
 #include <memory>
 #include <thread>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadCheck.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/UIView.h"
+#include "support/WaitBound.h"
 
 namespace {
 
@@ -26,6 +29,22 @@ TEST(MainThreadCheckDeathTest, ViewsRefuseWorkerThreads) {
     // The same calls on the main thread go through.
     parent->addSubview(child);
     EXPECT_EQ(child->superview(), parent);
+}
+
+// The text's sized fonts are shared without a lock: a layout on a worker must stop there. The
+// font's start-up on a worker, before anyone can see the font, is no such layout.
+TEST(MainThreadCheckDeathTest, TextLayoutRefusesWorkerThreadsButNotTheFontsStartUp) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const orv::UIFont font = orv::UIFont::systemFontOfSize(15);
+    orv::TextLayout::prepareInBackground();
+    ASSERT_TRUE(orv::waitForBackgroundWork(orv::test::kWaitBound));
+    EXPECT_GT(orv::TextLayout::measure("x", font, 100).size.width, 0);
+    EXPECT_DEATH(
+        {
+            std::thread worker([&] { orv::TextLayout::measure("x", font, 100); });
+            worker.join();
+        },
+        "at .* must run on the main thread");
 }
 #endif
 
