@@ -16,7 +16,7 @@ namespace orv::sdk {
 
 namespace {
 
-constexpr const char* kBridgeTag = "WZKH5UserInfoBridge";
+constexpr const char* kUserInfoBridgeTag = "WZKH5UserInfoBridge";
 constexpr const char* kWebTrustedHostsKey = "WebTrustedHosts";
 
 // The host of "scheme://host[:port][/...]"; "" when there is none.
@@ -75,7 +75,7 @@ void WZKH5UserInfoBridge::logPrintAllCookie() {
     session->allCookies([](std::vector<orv::WebCookie> cookies) {
         std::string text;
         for (const auto& c : cookies) text += c.name + " (" + c.domain + c.path + ")\n";
-        orv::logInfo(kBridgeTag, "allCookies>> \n " + text);
+        orv::logInfo(kUserInfoBridgeTag, "allCookies>> \n " + text);
     });
 }
 
@@ -161,7 +161,7 @@ void WZKH5UserInfoBridge::loadSigned(const std::string& url) {
     if (!webview_) init();
     const auto signedUrl = webview_ ? urlWithRequest(url) : std::nullopt;
     if (!signedUrl) {
-        if (webview_) orv::logWarning(kBridgeTag, "cannot sign the web sign-in: the kit has no client credentials");
+        if (webview_) orv::logWarning(kUserInfoBridgeTag, "cannot sign the web sign-in: the kit has no client credentials");
         webViewLoadEnded(false, url);
         return;
     }
@@ -184,7 +184,7 @@ void WZKH5UserInfoBridge::webViewLoadEnded(bool finished, const std::string& url
     else if (contains(url, logoutURL()))
         waiting = &logoutCookieCallbak_;
     if (!waiting) {
-        orv::logInfo(kBridgeTag, "!!! unknow url >>> \n " + withoutQuery(url));
+        orv::logInfo(kUserInfoBridgeTag, "!!! unknow url >>> \n " + withoutQuery(url));
         return;
     }
     if (!*waiting) return;
