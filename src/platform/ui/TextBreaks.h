@@ -3,7 +3,8 @@
 // pairs of them that keep together (the rules of the Unicode line breaking algorithm, for the
 // scripts this application shows: Chinese, Japanese kana, Korean and Latin, with their
 // punctuation), and the boundaries of its characters as a person sees them (a base and the
-// marks on it are one).
+// marks on it are one). The classes come from the Unicode Character Database
+// (LineBreakClasses.inc; tools/textbreaks/generate_line_break_classes.py makes it anew).
 //
 // Thread-safety: any thread (plain functions).
 #include <cstdint>
@@ -45,6 +46,8 @@ enum class LineBreakClass : uint8_t {
 void decodeUtf8(const std::string& bytes, std::vector<char32_t>& chars, std::vector<uint32_t>& offsets);
 
 LineBreakClass lineBreakClassOf(char32_t c);
+// The Unicode version whose line breaking classes lineBreakClassOf gives ("15.0.0").
+const char* lineBreakUnicodeVersion();
 std::vector<LineBreakClass> lineBreakClasses(const std::vector<char32_t>& chars);
 
 // For each position b in [0, n]: whether a line may start at character b (b = 0 and b = n:
