@@ -155,7 +155,9 @@ TEST_F(DestinationScreen, TheCachedItemShowsFirstThenTheServicesAndTheWeatherFol
     EXPECT_EQ(headerHeight(screen), 45);
     EXPECT_EQ(screen->scrollView()->contentOffset().y, -64) << "a new item keeps the grid at its top";
     EXPECT_EQ(frame.events("mdd").size(), 1u) << "once per screen";
-    // Each item asked for the weather while no day had come.
+    // Each item asked for the weather while no day had come; the second request reaches the
+    // service on the network thread's time.
+    EXPECT_TRUE(spin([&] { return service.heldCount(kWeatherPath) >= 2; }));
     EXPECT_EQ(service.heldCount(kWeatherPath), 2u);
     service.release(kWeatherPath);
     ASSERT_TRUE(until([&] { return screen->weatherItem() != nullptr; }));
