@@ -274,7 +274,9 @@ TEST_F(ItemPages, FavouringSignedOutSignsInFirstAndAMissingOrFailedNoteSaysSo) {
     orv::RunLoop::main().advance(1);
     EXPECT_EQ(service.requestCount(kFavoritePath), 0u);
 
-    // A sign-in: the request half a second after it.
+    // A sign-in: the request half a second after it, with the spinner until its reply (held
+    // back here: a quick reply could otherwise end the spin before it is seen).
+    service.hold(kFavoritePath);
     page->buttonFavorite()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
     ASSERT_EQ(signIns.size(), 2u);
     signIn();
@@ -285,6 +287,7 @@ TEST_F(ItemPages, FavouringSignedOutSignsInFirstAndAMissingOrFailedNoteSaysSo) {
     orv::RunLoop::main().advance(0.1);
     EXPECT_TRUE(page->buttonFavorite()->isHidden()) << "the spinner stands in for the button";
     EXPECT_TRUE(page->activityViewFavorite()->isAnimating());
+    service.release(kFavoritePath);
     ASSERT_TRUE(waitFor([&] { return !page->buttonFavorite()->isHidden(); }));
     EXPECT_EQ(sentParams(kFavoritePath).value("act", ""), "1") << "an add";
     EXPECT_EQ(tips(*page->view()), std::vector<std::string>{"收藏成功"});
