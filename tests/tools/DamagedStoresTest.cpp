@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -327,29 +329,14 @@ protected:
             [] { return !orv::sdk::WZKLoginManager::sharedInstance()->defaultTokenRequest(); }, orv::test::kWaitBound));
     }
 
-    orv::test::SampleService sample_;
-};
-
-using Case = std::tuple<size_t, StoreDamage>;
-
-// Every store with every damage it takes.
-std::vector<Case> everyStoreTimesEveryDamage() {
-    std::vector<Case> cases;
-    for (size_t i = 0; i < stores().size(); ++i)
-        for (StoreDamage damage : stores()[i].damages) cases.emplace_back(i, damage);
-    return cases;
-}
-
-class DamagedStoreLaunch : public StoreLaunch, public ::testing::WithParamInterface<Case> {
-protected:
     // Waits until the paused guide is installed: resumed by the launch's check of paused
     // downloads, or queued again by the launch where its task was lost. A catalog made anew
     // may have lost the guide's row, and the user adds the guide again. Whether its download
     // started over is seen in what the package server was asked.
-    static void installPausedGuide(const Store& damaged) {
+    static void installPausedGuide(const char* damaged, std::optional<bool> startsOver) {
         auto model = orv::guides::DownloadBookModel::defaultModel();
         if (model->bookStatus(kPausedGuideId) == orv::guides::BookStatusNone) {
-            EXPECT_STREQ(damaged.name, "Catalog") << "the paused guide is no longer listed";
+            EXPECT_STREQ(damaged, "Catalog") << "the paused guide is no longer listed";
             EXPECT_TRUE(model->bookDownloadAdd(kPausedGuideId));
         }
         EXPECT_TRUE(orv::RunLoop::main().runUntil(
@@ -363,11 +350,25 @@ protected:
             asked += hit.range + " ";
             fromZero = fromZero || hit.range.rfind("bytes=0-", 0) == 0;
         }
-        if (damaged.guideStartsOver) {
-            EXPECT_EQ(fromZero, *damaged.guideStartsOver) << "asked: " << asked;
+        if (startsOver) {
+            EXPECT_EQ(fromZero, *startsOver) << "asked: " << asked;
         }
     }
+
+    orv::test::SampleService sample_;
 };
+
+using Case = std::tuple<size_t, StoreDamage>;
+
+// Every store with every damage it takes.
+std::vector<Case> everyStoreTimesEveryDamage() {
+    std::vector<Case> cases;
+    for (size_t i = 0; i < stores().size(); ++i)
+        for (StoreDamage damage : stores()[i].damages) cases.emplace_back(i, damage);
+    return cases;
+}
+
+class DamagedStoreLaunch : public StoreLaunch, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(DamagedStoreLaunch, StartsSaysWhichStoreKeepsTheOthersLoadsTheGuideListAndInstallsThePausedGuide) {
     const Store& damaged = stores()[std::get<0>(GetParam())];
@@ -397,7 +398,7 @@ TEST_P(DamagedStoreLaunch, StartsSaysWhichStoreKeepsTheOthersLoadsTheGuideListAn
     ASSERT_TRUE(CacheCenter::getBookItem(kGuideId));
     EXPECT_EQ(CacheCenter::getBookItem(kGuideId)->ver(), "3.2");
 
-    installPausedGuide(damaged);
+    installPausedGuide(damaged.name, damaged.guideStartsOver);
 
     // One line names the damaged store; no other store was taken for damaged.
     orv::guides::KSVDownloadDBHelp::waitForWrites();
@@ -415,6 +416,138 @@ INSTANTIATE_TEST_SUITE_P(EveryStoreTimesEveryDamage, DamagedStoreLaunch,
                              return std::string(stores()[std::get<0>(info.param)].name) +
                                     orv::test::damageName(std::get<1>(info.param));
                          });
+
+// ---- links and paths out of the home, and stores of another version ----------------------------
+
+// A folder outside the home folder (removed with the test's temporary files).
+std::string outsideTheHome() {
+    const std::string folder = (std::filesystem::temp_directory_path() / "outside").string();
+    EXPECT_EQ(orv::makeDirectories(folder), nullptr);
+    EXPECT_FALSE(orv::isInside(orv::Sandbox::homeDirectory(), folder));
+    return folder;
+}
+
+// Every file below `folder` with its bytes.
+std::map<std::string, std::string> filesBelow(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        files[entry.path().string()] = orv::readFile(entry.path().string()).value_or("");
+    return files;
+}
+
+// A link where the paused guide's partial file was, to a file outside the home folder: the
+// launch sets the link aside (one line), downloads the guide again from its first byte into a
+// file of its own, installs it, and leaves the file the link named as it was.
+TEST_F(StoreLaunch, APartialFileReplacedByALinkIsSetAsideAndNothingOutsideIsWritten) {
+    fillEveryStore();
+    if (HasFatalFailure()) return;
+    const std::string partial = pausedGuide().partialFile;
+    const std::string outside = outsideTheHome();
+    ASSERT_EQ(orv::moveItem(partial, outside + "/partial"), nullptr);
+    ASSERT_EQ(::symlink((outside + "/partial").c_str(), partial.c_str()), 0);
+    const auto before = filesBelow(outside);
+    pausedGuide().files->clearHits();
+
+    orv::test::LogCapture log;
+    launch();
+    if (HasFatalFailure()) return;
+    installPausedGuide("PartialFile", true);
+    orv::guides::KSVDownloadDBHelp::waitForWrites();
+    EXPECT_EQ(log.linesWith({partial + " is damaged (a link in its place)"}).size(), 1u)
+        << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.linesWith({" is damaged"}).size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_TRUE(std::filesystem::is_symlink(partial + ".damaged"));
+    EXPECT_TRUE(filesBelow(outside) == before) << "written outside the home";
+}
+
+// The paused guide's task row names its partial file and its package outside the home folder,
+// with the partial file and its record there: the launch sets both paths aside (one line),
+// downloads the guide again into the home, installs it, writes nothing outside, and mends the
+// row.
+TEST_F(StoreLaunch, ATaskRowNamingPathsOutsideTheHomeIsSetAsideAndNothingOutsideIsWritten) {
+    fillEveryStore();
+    if (HasFatalFailure()) return;
+    const std::string partial = pausedGuide().partialFile;
+    const std::string outside = outsideTheHome();
+    const std::string outsidePartial = outside + "/partial.download";
+    ASSERT_EQ(orv::moveItem(partial, outsidePartial), nullptr);
+    ASSERT_EQ(orv::moveItem(partial + ".plist", outsidePartial + ".plist"), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(outside + "/pkg.zip", "not the application's"), nullptr);
+    {
+        auto db = orv::SqliteDatabase::open(taskStorePath());
+        ASSERT_TRUE(db);
+        auto row = db->prepare("update DownloadTasks set TempPath = ?, LocalPath = ? where ID = ?");
+        row.bindText(1, outsidePartial).bindText(2, outside + "/pkg.zip").bindText(3, kPausedGuideId);
+        ASSERT_TRUE(row.execute());
+    }
+    const auto before = filesBelow(outside);
+    pausedGuide().files->clearHits();
+
+    orv::test::LogCapture log;
+    launch();
+    if (HasFatalFailure()) return;
+    installPausedGuide("TaskStore", true);
+    orv::guides::KSVDownloadDBHelp::waitForWrites();
+    EXPECT_EQ(log.linesWith({std::string("task ") + kPausedGuideId, outsidePartial, outside + "/pkg.zip", "set aside"}).size(),
+              1u)
+        << orv::test::joinLines(log.lines());
+    EXPECT_TRUE(log.linesWith({" is damaged"}).empty()) << orv::test::joinLines(log.lines());
+    EXPECT_TRUE(filesBelow(outside) == before) << "written outside the home";
+    auto db = orv::SqliteDatabase::open(taskStorePath());
+    auto row = db->prepare("select TempPath, LocalPath from DownloadTasks where ID = ?");
+    row.bindText(1, kPausedGuideId);
+    ASSERT_TRUE(row.step());
+    EXPECT_TRUE(orv::isInside(orv::guides::KSVDownloadManager::cachePath(), row.text(0).value_or(""))) << *row.text(0);
+    EXPECT_TRUE(orv::isInside(orv::Sandbox::homeDirectory(), row.text(1).value_or(""))) << *row.text(1);
+}
+
+// Stores written by another version of the application (tables with other columns, another
+// key): the launch rebuilds each to this version's layout with its rows, says so in one line
+// each, loads the guide list, keeps the listed guide, and a guide added to the list installs.
+TEST_F(StoreLaunch, StoresOfAnotherLayoutAreRebuiltWithTheUsersRowsAndTheListWorks) {
+    DataCenter::defaultCenter().createWorkingFolder();
+    const std::vector<std::pair<std::string, std::vector<std::string>>> files = {
+        {DataCenter::mainDatabasePath(),
+         {"create table t_book(c_id text primary key, c_json text)",
+          "create table t_book_down(c_id text, c_json text, c_finish tinyint)",
+          std::string("insert into t_book_down values('") + kGuideId + R"(', '{"id": "101", "title": "北京"}', 1))"}},
+        {CacheDB::database(),
+         {"create table t_cache(c_key text primary key, c_value text)",
+          "insert into t_cache values('HistoryKeyword', '" + orv::Json::array({kKeptKeyword}).dump() + "')"}},
+        {taskStorePath(),
+         {"CREATE TABLE DownloadTasks(ID text primary key, URL text, LocalPath text, TempPath text)",
+          "insert into DownloadTasks values('old', 'http://127.0.0.1:1/old.zip', '" +
+              orv::Sandbox::documentsDirectory() + "/old.zip', '" + taskStorePath() + "-old.download')"}},
+    };
+    for (const auto& [path, statements] : files) {
+        auto db = orv::SqliteDatabase::open(path);
+        ASSERT_TRUE(db) << path;
+        for (const auto& statement : statements) ASSERT_TRUE(db->exec(statement)) << statement;
+    }
+
+    orv::test::LogCapture log;
+    launch();
+    if (HasFatalFailure()) return;
+    orv::guides::KSVDownloadDBHelp::waitForWrites();
+    for (const auto& [path, statements] : files)
+        EXPECT_EQ(log.linesWith({path + " had tables of another layout", "rebuilt"}).size(), 1u)
+            << path << "\n" << orv::test::joinLines(log.lines());
+    EXPECT_TRUE(log.linesWith({" is damaged"}).empty()) << orv::test::joinLines(log.lines());
+    EXPECT_TRUE(catalogKeptItsData());
+    EXPECT_TRUE(cacheKeptItsData());
+    auto ids = taskIds();
+    EXPECT_NE(std::find(ids.begin(), ids.end(), "old"), ids.end());
+
+    ListBookModel::managedModelInstance()->requestListByIds({kGuideId, kPausedGuideId}, nullptr);
+    ASSERT_TRUE(orv::RunLoop::main().runUntil(
+        [] { return CacheCenter::getBookItem(kGuideId) && CacheCenter::getBookItem(kPausedGuideId); }, orv::test::kWaitBound));
+    auto model = orv::guides::DownloadBookModel::defaultModel();
+    EXPECT_EQ(model->bookStatus(kGuideId), orv::guides::BookStatusInstalled);
+    EXPECT_TRUE(model->bookDownloadAdd(kPausedGuideId));
+    EXPECT_TRUE(orv::RunLoop::main().runUntil(
+        [&] { return model->bookStatus(kPausedGuideId) == orv::guides::BookStatusInstalled; }, orv::test::kWaitBound))
+        << "status " << model->bookStatus(kPausedGuideId);
+}
 
 // ---- a read-only home ------------------------------------------------------------------------
 

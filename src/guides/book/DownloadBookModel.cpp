@@ -1,7 +1,7 @@
 #include "guides/book/DownloadBookModel.h"
 
+#include <atomic>
 #include <map>
-#include <mutex>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -80,17 +80,17 @@ std::vector<std::string> idsOf(const std::vector<std::shared_ptr<BookItem>>& ite
 // ---- shared instance -------------------------------------------------------------------------
 
 std::shared_ptr<DownloadBookModel> DownloadBookModel::defaultModel() {
-    // One instance per class name, as the registry of models elsewhere keeps them.
-    // Recursive: what the model does while it is made (it finishes interrupted installs) may
-    // reach for it again.
-    static std::recursive_mutex lock;
-    static auto* models = new std::map<std::string, std::shared_ptr<DownloadBookModel>>();
-    std::lock_guard guard(lock);
-    auto& model = (*models)[staticClassName()];
-    if (!model) {
-        model = std::make_shared<DownloadBookModel>();
-        model->init();
-    }
+    // Made and set up whole before anyone is handed it (a static is published only once its
+    // initialiser has returned, which nothing in the set-up calls back into).
+    static const std::shared_ptr<DownloadBookModel> model = [] {
+        auto made = std::make_shared<DownloadBookModel>();
+        made->init();
+        return made;
+    }();
+    // Then, once, what the model does as it starts: finishing interrupted installs posts
+    // notifications whose receivers may ask for the model again, and get it whole.
+    static std::atomic<bool> recovered{false};
+    if (!recovered.exchange(true)) model->recoverInterruptedBooks();
     return model;
 }
 
@@ -114,7 +114,20 @@ void DownloadBookModel::init() {
     center.addObserver(target, kKSVDownloadPercentChangeNotify, [weak](const orv::Notification& n) {
         if (auto model = weak.lock()) model->handlerNotificationPercentChanged(n);
     });
-    recoverInterruptedBooks();
+    // Downloads that failed for want of a network start again when it comes back, as the
+    // launch resumes paused ones: by themselves on Wi-Fi (on cellular data the user decides).
+    // Observed by a token of its own: stopListenNetWorkAndAutoRun() removes only the model's
+    // own observation of the same notification.
+    networkWatch_ = std::make_shared<int>(0);
+    center.addObserver(orv::WeakReference(networkWatch_), kReachabilityChangedNotification,
+                       [weak](const orv::Notification&) {
+                           if (auto model = weak.lock()) model->resumeDownloadsFailedForWantOfNetwork();
+                       });
+}
+
+void DownloadBookModel::resumeDownloadsFailedForWantOfNetwork() {
+    if (Reachability::deviceNetworkStatus() != ReachableViaWiFi) return;
+    KSVDownloadManager::defaultManager()->resumeFailedForWantOfNetwork();
 }
 
 void DownloadBookModel::recoverInterruptedBooks() {
@@ -528,10 +541,9 @@ void DownloadBookModel::handlerNotificationDownloadChanged(const orv::Notificati
     auto manager = KSVDownloadManager::defaultManager();
     uint64_t index = manager->getIndexByUUID(*bookId);
     switch (manager->getStateByIndex(index)) {
-        case KSVDownloadStateError:
-            // A failed download shows as paused and waits to be started again.
-            manager->stopByIndex(index);
-            break;
+        // A failed download shows as failed (its row offers to download again) rather than as
+        // paused without a word; one that failed for want of a network starts again by itself
+        // when the network comes back.
         case KSVDownloadStateFinish: startInstallBook(*bookId); break;
         default: updateBook(*bookId, 2); break;
     }

@@ -77,8 +77,9 @@ class DownloadBookModel : public orv::Object, public DownloadBookModelStandIn {
     ORV_CLASS(DownloadBookModel, orv::Object)
 
 public:
-    // The shared model, made on first use (which asks the default download manager to resume
-    // and starts listening to it).
+    // The shared model, made whole on first use (which asks the default download manager to
+    // resume and starts listening to it and to network changes), then finishing what an
+    // earlier run left in the download pipeline; main thread.
     static std::shared_ptr<DownloadBookModel> defaultModel();
 
     // Whether an id may name a guide (and so a folder).
@@ -134,6 +135,10 @@ public:
     void stopListenNetWorkAndAutoRun();
     // No network: every running download pauses; Wi-Fi: paused ones run again.
     void networkStateChange(const orv::Notification& notification);
+    // On Wi-Fi, the downloads that failed for want of a network start again (on cellular data
+    // the user starts them). The model runs it at every change of the network, from its
+    // making on.
+    void resumeDownloadsFailedForWantOfNetwork();
 
     // ---- policy (stored only) -------------------------------------------------------------
     int64_t bookDownloadPolicy();
@@ -183,6 +188,8 @@ private:
     // unwanted.
     std::map<std::string, uint64_t> installs_;
     uint64_t installSerial_ = 0;
+    // The observer of network changes for resumeDownloadsFailedForWantOfNetwork().
+    std::shared_ptr<int> networkWatch_;
 };
 
 }  // namespace orv::guides

@@ -9,6 +9,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sqlite.h"
 #include "platform/foundation/StoreHealing.h"
+#include "platform/foundation/ThreadCheck.h"
 
 #include "platform/foundation/JsonValue.h"
 
@@ -124,25 +125,25 @@ void queueWrite(const std::string& path, const char* what,
     if (first) storeQueue().async([path] { writeQueued(path); });
 }
 
-// Makes the tables that are missing, so that a file left without them (a first launch on a
-// full disk leaves an empty one) gets them at the next open.
-bool createTables(orv::SqliteDatabase& db) {
-    const bool tasks = db.tableIsExist("DownloadTasks");
-    const bool info = db.tableIsExist("UserInfo");
-    if (tasks && info) return true;
-    // Both tables in one commit: one wait for the disk instead of two.
-    orv::SqliteTransaction transaction(db);
-    return (tasks || db.exec("CREATE TABLE DownloadTasks(ID text,URL text,LocalPath text,TempPath text,"
-                             "State smallint,PRIMARY KEY (ID))")) &&
-           (info || db.exec("CREATE TABLE UserInfo(ID text,KeyName text,strValue text,intValue text)")) &&
-           transaction.commit();
+// The store's two tables, made when missing (a first launch on a full disk leaves an empty
+// file, which gets them at the next open).
+const std::vector<orv::SqliteStoreLayout::Table>& storeTables() {
+    static const std::vector<orv::SqliteStoreLayout::Table> tables = {
+        {"DownloadTasks",
+         "CREATE TABLE DownloadTasks(ID text,URL text,LocalPath text,TempPath text,State smallint,PRIMARY KEY (ID))"},
+        {"UserInfo", "CREATE TABLE UserInfo(ID text,KeyName text,strValue text,intValue text)"},
+    };
+    return tables;
 }
 
-// The file, healed when it cannot be read back: set aside, made anew, and given back the
-// tasks that still read in it.
+bool createTables(orv::SqliteDatabase& db) { return orv::makeMissingTables(db, storeTables()); }
+
+// The file, healed when it cannot be read back or holds tables of another layout: rebuilt
+// with its tasks where they can be kept, else set aside, made anew and given back the tasks
+// that still read in it.
 std::unique_ptr<orv::SqliteDatabase> openStore(const std::string& path) {
     orv::SqliteStoreLayout layout;
-    layout.createTables = createTables;
+    layout.tables = storeTables();
     layout.kept = {{"DownloadTasks", ""}, {"UserInfo", ""}};
     return orv::openSqliteStore(path, layout);
 }
@@ -184,6 +185,7 @@ std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> readAllItems(cons
 
 // Whether the file exists is asked on the queue too, behind a creation still queued there.
 void KSVDownloadDBHelp::prefetchAllItems(const std::string& path) {
+    ORV_DCHECK_MAIN_THREAD();
     if (prefetches().count(path)) return;
     Prefetch started;
     started.fresh = !orv::fileExists(path) && !queuedPaths().count(path);
@@ -207,16 +209,19 @@ KSVDownloadDBHelp::KSVDownloadDBHelp(std::string path) : path_(std::move(path)) 
 }
 
 void KSVDownloadDBHelp::waitForWrites() {
+    ORV_DCHECK_MAIN_THREAD();
     storeQueue().sync([] {});
 }
 
 void KSVDownloadDBHelp::createDB() {
+    ORV_DCHECK_MAIN_THREAD();
     wrote();
     queueWrite(path_, "creation", createTables);
 }
 
 // Values are bound, never placed into the statement text: ids and paths come from URLs.
 void KSVDownloadDBHelp::addItem(const KSVDownloadItem& item) {
+    ORV_DCHECK_MAIN_THREAD();
     wrote();
     queueWrite(path_, "insert", [item](orv::SqliteDatabase& db) {
         auto st = db.prepare(
@@ -229,6 +234,7 @@ void KSVDownloadDBHelp::addItem(const KSVDownloadItem& item) {
 }
 
 void KSVDownloadDBHelp::updateState(int32_t state, const std::string& uuid) {
+    ORV_DCHECK_MAIN_THREAD();
     wrote();
     queueWrite(path_, "update", [state, uuid](orv::SqliteDatabase& db) {
         auto st = db.prepare("update DownloadTasks set state=? where ID=?");
@@ -238,7 +244,18 @@ void KSVDownloadDBHelp::updateState(int32_t state, const std::string& uuid) {
     printAll();
 }
 
+void KSVDownloadDBHelp::updatePaths(const KSVDownloadItem& item) {
+    ORV_DCHECK_MAIN_THREAD();
+    wrote();
+    queueWrite(path_, "update", [uuid = item.uuid, local = item.localPath, temp = item.tempPath](orv::SqliteDatabase& db) {
+        auto st = db.prepare("update DownloadTasks set LocalPath=?, TempPath=? where ID=?");
+        st.bindText(1, local).bindText(2, temp).bindText(3, uuid);
+        return st.execute();
+    });
+}
+
 void KSVDownloadDBHelp::removeByID(const std::string& uuid) {
+    ORV_DCHECK_MAIN_THREAD();
     wrote();
     queueWrite(path_, "delete", [uuid](orv::SqliteDatabase& db) {
         auto st = db.prepare("delete from DownloadTasks where ID=?");
@@ -249,6 +266,7 @@ void KSVDownloadDBHelp::removeByID(const std::string& uuid) {
 }
 
 std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> KSVDownloadDBHelp::getAllItems() {
+    ORV_DCHECK_MAIN_THREAD();
     if (fresh_) return std::make_unique<std::vector<std::shared_ptr<KSVDownloadItem>>>();
     std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> items;
     if (auto ahead = std::move(readAhead_)) {

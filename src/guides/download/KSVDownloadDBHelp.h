@@ -8,7 +8,7 @@
 // for the writes asked for before it. A write still queued when the process is killed is lost
 // (the file itself stays sound).
 //
-// Thread-safety: main thread only.
+// Thread-safety: main thread only (checked where it is entered, in debug builds).
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +39,8 @@ public:
     void addItem(const KSVDownloadItem& item);
     void updateState(int32_t state, const std::string& uuid);
     void removeByID(const std::string& uuid);
+    // Writes the item's local and temporary paths to its row.
+    void updatePaths(const KSVDownloadItem& item);
     // Store order; nullopt-like empty pointer when the file cannot be opened.
     std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> getAllItems();
     // Returns once every write asked for so far is in the file.

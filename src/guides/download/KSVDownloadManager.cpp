@@ -47,6 +47,24 @@ bool KSVDownloadRehomeItem(KSVDownloadItem& item, const std::string& home) {
     return true;
 }
 
+std::string KSVDownloadConfineItem(KSVDownloadItem& item, const std::string& home, const std::string& cache) {
+    auto plainName = [](const std::string& path) {
+        const std::string name = lastPathComponent(path);
+        return !name.empty() && name != "." && name != ".." && path.find('\0') == std::string::npos;
+    };
+    std::string said;
+    if (orv::parentDirectory(item.tempPath) != cache || !plainName(item.tempPath)) {
+        said = "its temporary file " + item.tempPath + " lies outside " + cache;
+        item.tempPath = orv::joinPath(cache, item.uuid + ".download");
+    }
+    if (!plainName(item.localPath) || !orv::isInside(home, orv::parentDirectory(item.localPath))) {
+        said += (said.empty() ? "its destination " : ", its destination ") + item.localPath + " lies outside " + home;
+        item.localPath = orv::joinPath(cache, item.uuid);
+        if (item.state == KSVDownloadStateFinish) item.state = KSVDownloadStateStop;
+    }
+    return said;
+}
+
 const std::array<int, 49>& KSVDownloadManager::transitionTable() {
     static const std::array<int, 49> table = {
         0,  4,  10, 12, 16, 20, 24,   // new
@@ -120,6 +138,12 @@ void KSVDownloadManager::loadTask() {
         if (KSVDownloadRehomeItem(*item, home) && !rehomed) {
             rehomed = true;
             orv::logInfo(kManagerTag, "tasks made under another home folder are read under " + home);
+        }
+        // A row that names files elsewhere is never followed there: nothing outside is written.
+        if (auto moved = KSVDownloadConfineItem(*item, home, cachePath()); !moved.empty()) {
+            orv::logWarning(kManagerTag, "task " + item->uuid + ": " + moved + "; set aside, the download starts over in " +
+                                             cachePath());
+            db_->updatePaths(*item);
         }
         if (item->state < 0 || item->state > 6) item->state = KSVDownloadStateStop;
         // A task is "new" only between its creation and its start, in one turn; stored so, it
@@ -210,6 +234,13 @@ void KSVDownloadManager::resume() {
     ORV_DCHECK_MAIN_THREAD();
     auto paused = group(KSVDownloadStatePause);
     for (auto* t : paused) startTask(t);
+}
+
+void KSVDownloadManager::resumeFailedForWantOfNetwork() {
+    ORV_DCHECK_MAIN_THREAD();
+    auto failed = group(KSVDownloadStateError);
+    for (auto* t : failed)
+        if (t->failedForWantOfNetwork()) startTask(t);
 }
 
 void KSVDownloadManager::deleteByIndex(uint64_t index, bool ifFinishedDeleteFile) {

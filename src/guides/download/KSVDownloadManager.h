@@ -13,7 +13,9 @@
 // The store keeps absolute paths, as made under the home folder of their time. A task whose
 // temporary file lay under another home than today's (the home folder moved between two
 // launches) is read with its paths under today's home, so it resumes there and never writes
-// into the old folder; the stored rows stay as they were.
+// into the old folder; the stored rows stay as they were. A task whose paths lie outside the
+// download folder or the home is given paths inside (KSVDownloadConfineItem), said in one log
+// line and written back to its row.
 //
 // Thread-safety: main thread only (make the shared managers on the main thread).
 #include <array>
@@ -42,6 +44,14 @@ inline constexpr uint64_t kKSVDownloadNoIndex = UINT64_MAX;
 // home ("<old home>/Library/DownloadCache/<name>"): the temporary path and a local path that
 // lay under the old home move along; anything else stays. True when the item changed.
 bool KSVDownloadRehomeItem(KSVDownloadItem& item, const std::string& home);
+
+// Keeps a stored task's files where the downloader writes: its temporary file directly in
+// `cache` (the download folder), its destination inside `home` (links followed). A path
+// elsewhere (a task row from another origin, a folder linked out of the home) is set aside:
+// the temporary file becomes "<cache>/<id>.download", the destination "<cache>/<id>", and a
+// finished task whose destination moved is stopped, so that its download starts over there;
+// nothing at the old paths is touched. What was set aside, for the log; "" when nothing.
+std::string KSVDownloadConfineItem(KSVDownloadItem& item, const std::string& home, const std::string& cache);
 
 struct KSVDownloadProgress {
     uint64_t totalLength = 0;
@@ -81,6 +91,9 @@ public:
     void stopAll();
     void pause();
     void resume();
+    // Starts again, like resume() and behind the running limit, every failed task whose
+    // failure was for want of a network: for when the network has come back.
+    void resumeFailedForWantOfNetwork();
     void deleteByIndex(uint64_t index, bool ifFinishedDeleteFile);
     void setMaxConcurrentDownloadCount(uint32_t count);
     uint32_t MaxConcurrentDownloadCount() const { return maxConcurrentDownloadCount_; }

@@ -102,12 +102,39 @@ std::string headersJson(const orv::HttpHeaders& headers) {
 }
 
 // Streams a gzip (or zlib) file into another; false on any read, format or write error.
+// Opens a file of the download for writing, made when missing: never through a link, and only
+// a regular file (a FIFO or a device in its place is refused too). -1 with errno otherwise.
+int openPlainFile(const std::string& path, int flags) {
+    int fd = ::open(path.c_str(), flags | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    // Blocking again: a regular file never waits, and writes must not come back short on it.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// What other than a regular file (or nothing) lies at `path`, as the damage line says it.
+std::optional<std::string> notAPlainFile(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::nullopt;
+    if (S_ISDIR(st.st_mode)) return "a folder in its place";
+    if (S_ISLNK(st.st_mode)) return "a link in its place";
+    return "no regular file in its place";
+}
+
 bool inflateFile(const std::string& from, const std::string& to) {
     gzFile in = gzopen(from.c_str(), "rb");
     if (!in) return false;
     std::string partial = to + ".inflating";
-    FILE* out = std::fopen(partial.c_str(), "wb");
+    int fd = openPlainFile(partial, O_WRONLY | O_TRUNC);
+    FILE* out = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (!out) {
+        if (fd >= 0) ::close(fd);
         gzclose(in);
         return false;
     }
@@ -204,6 +231,12 @@ bool KSVDownloadHeadChecker::checkNewestByETag(const std::string& E, const std::
     if (!e.empty() && e != E) return false;
     if (l.empty() || L.empty()) return true;
     return l == L;
+}
+
+bool KSVDownloadIsNetworkFailure(const orv::ErrorPtr& error) {
+    return error && error->domain == orv::kHttpClientErrorDomain &&
+           (error->code == static_cast<int64_t>(orv::HttpErrorCode::ConnectionFailure) ||
+            error->code == static_cast<int64_t>(orv::HttpErrorCode::TimedOut));
 }
 
 // ---- range request -------------------------------------------------------------------------
@@ -387,6 +420,7 @@ void KSVDownloadTaskRequest::completed(uint64_t generation, const orv::HttpRespo
     bool nextPiece = false;
     bool changed = false;
     bool writeFailed = false;
+    failedForNetwork_ = false;
     {
         std::lock_guard lock(sink_->mutex);
         if (!sink_->failure.empty()) {
@@ -397,6 +431,7 @@ void KSVDownloadTaskRequest::completed(uint64_t generation, const orv::HttpRespo
         } else if (response.error) {
             // What did arrive is sound: keep it so the range resumes from its first missing byte.
             failure = sink_->flush() ? response.error->description() : sink_->failure;
+            failedForNetwork_ = sink_->failure.empty() && KSVDownloadIsNetworkFailure(response.error);
         } else if (!sink_->checked && !sink_->accept(response)) {
             failure = sink_->failure;  // an empty reply of the wrong kind
         } else if (!sink_->flush()) {
@@ -537,6 +572,7 @@ void KSVDownloadTask::start() { start(item_->url); }
 void KSVDownloadTask::start(const std::string& url) {
     if (headRequest_ || !requests_.empty()) return;
     failureReason_.clear();
+    failedForNetwork_ = false;
     uint64_t generation = ++probeGeneration_;
     probeUrl_ = url;
     orv::HttpRequest r;
@@ -569,6 +605,7 @@ void KSVDownloadTask::probeCompleted(uint64_t generation, const orv::HttpRespons
             error, "itemurl:" + item_->url + " requesturl:" + probeUrl_, headersJson(sent),
             headersJson(response.headers));
         headRequest_.reset();
+        probeFailedForNetwork_ = KSVDownloadIsNetworkFailure(response.error);
         taskRequestFailed(nullptr, "probe failed: " + error);
         return;
     }
@@ -601,11 +638,12 @@ void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse&
     compressed_ = !head.headers.value("Content-Encoding").empty() &&
                   head.headers.value("Content-Encoding") != "identity";
 
-    // A folder where the partial file goes would fail every start, for good: it is damage, set
-    // aside like a store's, and the download starts over.
-    if (orv::isDirectory(item_->tempPath)) {
+    // Only a regular file takes the bytes. A folder where the partial file goes would fail every
+    // start, for good, and a link would have them written wherever it points (outside the home,
+    // for one): either is damage, set aside like a store's, and the download starts over.
+    if (auto odd = notAPlainFile(item_->tempPath)) {
         closeFile();
-        orv::setDamagedStoreAside(item_->tempPath, "a folder in its place", "the download starts over");
+        orv::setDamagedStoreAside(item_->tempPath, *odd, "the download starts over");
         undownloadingRanges_.clear();
     }
     // Stored bytes count only for the same file: same validators and the same length.
@@ -674,7 +712,7 @@ std::shared_ptr<KSVDownloadTaskRequest> KSVDownloadTask::makeRequest(uint64_t be
 
 bool KSVDownloadTask::openFile() {
     if (fd_ >= 0) return true;
-    fd_ = ::open(item_->tempPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = openPlainFile(item_->tempPath, O_RDWR);
     return fd_ >= 0;
 }
 
@@ -768,10 +806,13 @@ void KSVDownloadTask::complete() {
 }
 
 void KSVDownloadTask::taskRequestFailed(KSVDownloadTaskRequest* request, const std::string& message) {
+    const bool network = request ? request->failedForWantOfNetwork() : probeFailedForNetwork_;
+    probeFailedForNetwork_ = false;
     failureReason_ = message;
+    failedForNetwork_ = network;
     if (fileLength_ == 0) {
         clear();
-        failTask(message);
+        failTask(message, network);
         return;
     }
     saveConfigToFile();
@@ -783,7 +824,7 @@ void KSVDownloadTask::taskRequestFailed(KSVDownloadTaskRequest* request, const s
         if (r->isRunning()) return;  // a sibling's next write starts the failed one again
     if (!reviveIdleRequests()) {
         stop();
-        failTask(message);
+        failTask(message, network);
     }
 }
 
@@ -816,8 +857,11 @@ bool KSVDownloadTask::reviveIdleRequests() {
     return running;
 }
 
-void KSVDownloadTask::failTask(const std::string& reason) {
-    if (!reason.empty()) failureReason_ = reason;
+void KSVDownloadTask::failTask(const std::string& reason, bool forNetwork) {
+    if (!reason.empty()) {
+        failureReason_ = reason;
+        failedForNetwork_ = forNetwork;
+    }
     if (delegate_) delegate_->KSVDownloadTaskFailed(this);
 }
 
@@ -916,7 +960,7 @@ void KSVDownloadTask::saveConfigToFile() {
 bool KSVDownloadTask::syncTemporaryFile() {
     if (fd_ >= 0) return ::fdatasync(fd_) == 0;
     // Closed since its last bytes were written: those may still wait in the page cache.
-    int fd = ::open(item_->tempPath.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(item_->tempPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
     bool synced = ::fdatasync(fd) == 0;
     ::close(fd);
@@ -935,7 +979,7 @@ orv::ErrorPtr KSVDownloadTask::overwriteInPlace(const std::string& path, std::st
         return orv::makeError(orv::kFileErrorDomain, code,
                               orv::Json{{"path", path}, {"message", std::strerror(code)}});
     };
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return failed(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) < text.size()) {

@@ -25,6 +25,10 @@
 // A record is trusted only while the temporary file still holds every byte it claims (a file
 // cut short, or a record that does not describe the file, starts the download over). A record
 // that does not read at all is set aside as "<record>.damaged" (logged) when the task is made.
+// The files a task writes (the partial file, the record, an inflated destination) are regular
+// files opened without following links: a link, a folder or any other kind of file where the
+// partial file goes is set aside as "<path>.damaged" (logged) and the download starts over, so
+// no byte is written where a link points.
 //
 // A block that cannot be written (a full disk) fails the whole task at once, with the
 // system's reason: the bytes already written and the record stay, so a later start resumes.
@@ -137,6 +141,9 @@ public:
     int32_t retryCount() const;
     uint32_t bufferSize() const;
     bool wholeBody() const { return wholeBody_; }
+    // Whether the last transfer failed for want of a network (no connection, or one that broke
+    // or went silent), not for what the server answered or the disk refused.
+    bool failedForWantOfNetwork() const { return failedForNetwork_; }
     // {beginOffset, length} read together, so that a block written meanwhile on the network
     // thread cannot make the pair describe less than what is still missing.
     KSVDownloadRange remaining() const;
@@ -161,7 +168,11 @@ private:
     std::shared_ptr<Sink> sink_;
     std::shared_ptr<orv::HttpOperation> request_;
     uint64_t generation_ = 0;
+    bool failedForNetwork_ = false;
 };
+
+// Whether a transfer's error is the network's: no connection, a broken or silent one.
+bool KSVDownloadIsNetworkFailure(const orv::ErrorPtr& error);
 
 class KSVDownloadTask;
 
@@ -206,6 +217,9 @@ public:
 
     // Why the task last failed ("" before any failure); a failed write gives the system's text.
     const std::string& failureReason() const { return failureReason_; }
+    // Whether the task last failed for want of a network (its probe or its ranges could not
+    // reach the server), so that it may start again once there is one.
+    bool failedForWantOfNetwork() const { return failedForNetwork_; }
 
     // Syncs the temporary file (when the record claims bytes no sync covered yet) and writes
     // the record of what it durably holds.
@@ -241,7 +255,8 @@ private:
                                                         uint32_t bufferSize, bool wholeBody = false);
     void probeHeaders(uint64_t generation, const orv::HttpResponse& head);
     void probeCompleted(uint64_t generation, const orv::HttpResponse& response);
-    void failTask(const std::string& reason);
+    // Tells the delegate; a non-empty `reason` replaces the last one (with `forNetwork`).
+    void failTask(const std::string& reason, bool forNetwork = false);
     void complete();
     // Starts ranges that stopped with bytes still missing; false when none runs afterwards.
     bool reviveIdleRequests();
@@ -270,6 +285,8 @@ private:
     uint32_t retryCount_ = 0;
     int changeRestarts_ = 0;
     std::string failureReason_;
+    bool failedForNetwork_ = false;
+    bool probeFailedForNetwork_ = false;  // of the probe failure being reported
     std::vector<KSVDownloadRange> undownloadingRanges_;
     // Bytes still missing when the record was last written (or the run began).
     uint64_t missingAtRecord_ = UINT64_MAX;

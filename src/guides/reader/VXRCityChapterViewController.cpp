@@ -276,7 +276,6 @@ void VXRCityChapterViewController::loadBook(const std::string& bookID) {
             if (!error && items && !items->empty()) {
                 if (auto book = std::dynamic_pointer_cast<orv::store::BookItem>(items->front())) {
                     self->setBookItem(book);
-                    self->setState(StateRead);
                     return;
                 }
             }
@@ -318,6 +317,10 @@ void VXRCityChapterViewController::setBookItem(const std::shared_ptr<orv::store:
     for (const auto& entry : chapters_->catalog()) titles.push_back(entry->title.value_or(""));
     catalogView_->setTitles(std::move(titles));
     setCatalogShow(false, 0, 0);
+    // A guide without a page to show (a package refused for its size, a catalog that does not
+    // read, none online) says it failed, with the retry of any failed opening, instead of
+    // showing a blank page.
+    setState(chapters_->pages().empty() ? StateError : StateRead);
     loadIndex(static_cast<int32_t>(index_));
     if (first) {
         app::VXRClickHelper::event_book_at_trigger(triggerPrevious(), bookItem_);

@@ -3,7 +3,9 @@
 // catalog are section web views held by the three-page pager, turned by a sideways pan; over
 // them lie the navigation bar (back, share), the catalog (collapsed to a bar with the current
 // title) and the bottom bar (catalog and error report). An installed guide is read from its
-// package with no request; any other guide asks the service for its item first.
+// package with no request; any other guide asks the service for its item first. A guide that
+// gives no page to show (its package refused for its size, a catalog that does not read, none
+// online) shows the failed state, with the retry button "re_load", not a blank page.
 //
 // Pages load one at a time, current first, then next, then previous; a page that fails shows
 // a refresh button and holds the others back until it loads.

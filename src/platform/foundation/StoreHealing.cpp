@@ -15,6 +15,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sqlite.h"
+#include "platform/foundation/Value.h"
 
 namespace orv {
 
@@ -194,27 +195,54 @@ std::string quotedName(const std::string& name) {
     return out + "\"";
 }
 
-std::vector<std::string> columnsOf(SqliteDatabase& db, const std::string& table) {
-    std::vector<std::string> names;
-    SqliteStatement st = db.prepare("SELECT name FROM pragma_table_info(?)");
+struct Column {
+    std::string name;
+    int64_t keyPosition = 0;  // 1.. in the primary key, 0 outside it
+    bool required = false;    // NOT NULL without a default: every insert must name it
+};
+
+// The columns of the table in the store's main schema, in their order; none when there is no
+// such table (or it cannot be read).
+std::vector<Column> columnsOf(SqliteDatabase& db, const std::string& table) {
+    std::vector<Column> columns;
+    SqliteStatement st =
+        db.prepare("SELECT name, pk, \"notnull\" AND dflt_value IS NULL FROM pragma_table_info(?, 'main')");
     st.bindText(1, table);
-    while (st.step())
-        if (auto name = st.text(0)) names.push_back(*name);
+    while (st.step()) columns.push_back({st.text(0).value_or(""), st.integer(1), st.integer(2) != 0});
+    return columns;
+}
+
+const Column* findColumn(const std::vector<Column>& columns, const std::string& name) {
+    for (const auto& column : columns)
+        if (sqlite3_stricmp(column.name.c_str(), name.c_str()) == 0) return &column;
+    return nullptr;
+}
+
+std::vector<std::string> primaryKeyOf(std::vector<Column> columns) {
+    std::erase_if(columns, [](const Column& c) { return c.keyPosition == 0; });
+    std::sort(columns.begin(), columns.end(), [](const auto& a, const auto& b) { return a.keyPosition < b.keyPosition; });
+    std::vector<std::string> names;
+    for (const auto& column : columns) names.push_back(asciiLowercase(column.name));
     return names;
 }
 
+std::string joinedNames(const std::vector<std::string>& names, bool quoted) {
+    std::string out;
+    for (size_t i = 0; i < names.size(); ++i) out += (i ? (quoted ? "," : ", ") : "") + (quoted ? quotedName(names[i]) : names[i]);
+    return out;
+}
+
 int64_t copyTable(SqliteDatabase& from, SqliteDatabase& to, const SqliteStoreLayout::KeptRows& rows) {
-    const std::vector<std::string> theirs = columnsOf(from, rows.table);
+    const std::vector<Column> theirs = columnsOf(from, rows.table);
     std::vector<std::string> common;
-    for (const auto& column : columnsOf(to, rows.table))
-        if (std::find(theirs.begin(), theirs.end(), column) != theirs.end()) common.push_back(column);
-    if (common.empty()) return 0;
-    std::string names;
-    std::string marks;
-    for (size_t i = 0; i < common.size(); ++i) {
-        names += (i ? "," : "") + quotedName(common[i]);
-        marks += i ? ",?" : "?";
+    for (const auto& column : columnsOf(to, rows.table)) {
+        if (findColumn(theirs, column.name)) common.push_back(column.name);
+        else if (column.keyPosition != 0) return 0;  // rows without their identity are no rows of ours
     }
+    if (common.empty()) return 0;
+    const std::string names = joinedNames(common, true);
+    std::string marks;
+    for (size_t i = 0; i < common.size(); ++i) marks += i ? ",?" : "?";
     // The table's own pages only: a damaged index must not hide rows that still read.
     SqliteStatement select = from.prepare("SELECT " + names + " FROM " + quotedName(rows.table) + " NOT INDEXED" +
                                           (rows.where.empty() ? "" : " WHERE " + rows.where));
@@ -235,9 +263,114 @@ int64_t copyTable(SqliteDatabase& from, SqliteDatabase& to, const SqliteStoreLay
     return transaction.commit() ? copied : 0;
 }
 
+// How a table of the store stands against the layout the code uses.
+struct TableVerdict {
+    enum Kind { Sound, Missing, Rebuild, Damaged } kind = Sound;
+    std::string why;                  // for Rebuild and Damaged
+    std::vector<std::string> common;  // for Rebuild: the columns both layouts have
+};
+
+TableVerdict judgeTable(SqliteDatabase& db, const SqliteStoreLayout::Table& table) {
+    {
+        SqliteStatement type = db.prepare("SELECT type FROM main.sqlite_master WHERE name = ? COLLATE NOCASE");
+        type.bindText(1, table.name);
+        if (!type.step()) return {TableVerdict::Missing, {}, {}};
+        if (const std::string kind = type.text(0).value_or(""); kind != "table")
+            return {TableVerdict::Damaged, "a " + kind + " in its place", {}};
+    }
+    // The layout the code uses, as its statement makes it.
+    std::vector<Column> ours;
+    if (auto scratch = SqliteDatabase::open(":memory:"); scratch && scratch->exec(table.create))
+        ours = columnsOf(*scratch, table.name);
+    const std::vector<Column> theirs = columnsOf(db, table.name);
+    if (ours.empty() || theirs.empty()) return {};  // nothing to judge by; a failed read speaks for itself
+    std::vector<std::string> missing;
+    TableVerdict verdict;
+    for (const auto& column : ours) {
+        if (findColumn(theirs, column.name)) verdict.common.push_back(column.name);
+        else missing.push_back(column.name);
+    }
+    std::vector<std::string> why;
+    if (!missing.empty()) why.push_back("no column " + joinedNames(missing, false));
+    if (primaryKeyOf(ours) != primaryKeyOf(theirs)) why.push_back("another primary key");
+    for (const auto& column : theirs)
+        if (column.required && !findColumn(ours, column.name)) why.push_back("a column " + column.name + " that writes leave empty");
+    if (why.empty()) return {};
+    verdict.why = joinedNames(why, false);
+    bool keyKept = true;
+    for (const auto& column : ours)
+        if (column.keyPosition != 0 && !findColumn(theirs, column.name)) keyKept = false;
+    verdict.kind = keyKept && !verdict.common.empty() ? TableVerdict::Rebuild : TableVerdict::Damaged;
+    return verdict;
+}
+
+// Rebuilds the table to the statement's layout with the rows it holds, by the columns both
+// layouts have; inside the caller's transaction. Rows that meet one already taken (another
+// primary key) are left out.
+bool rebuildTable(SqliteDatabase& db, const SqliteStoreLayout::Table& table, const std::vector<std::string>& common,
+                  int64_t& rows, int64_t& kept) {
+    const std::string names = joinedNames(common, true);
+    const std::string name = "main." + quotedName(table.name);
+    const std::string holding = "temp." + quotedName("rebuild_" + table.name);
+    if (!db.exec("CREATE TABLE " + holding + " AS SELECT " + names + " FROM " + name) ||
+        !db.exec("DROP TABLE " + name) || !db.exec(table.create))
+        return false;
+    SqliteStatement count = db.prepare("SELECT count(*) FROM " + holding);
+    if (!count.step()) return false;
+    rows += count.integer(0);
+    count = SqliteStatement();
+    if (!db.exec("INSERT OR IGNORE INTO " + name + " (" + names + ") SELECT " + names + " FROM " + holding))
+        return false;
+    kept += db.changes();
+    return db.exec("DROP TABLE " + holding);
+}
+
+// A failure of the open store: its reason when it is damage of the file; otherwise "" with the
+// failure in `trouble` (a lock held too long, a full disk, a read-only file).
+std::string damageOrTrouble(SqliteDatabase& db, ErrorPtr& trouble, const char* what) {
+    ErrorPtr failure = db.lastError();
+    if (isDamage(failure)) return reasonOf(failure);
+    trouble = failure ? failure : makeError(kSqliteErrorDomain, SQLITE_ERROR, Json{{"message", what}});
+    return {};
+}
+
+// Makes the missing tables and rebuilds those of another layout, in one transaction. Why the
+// store cannot have the layout ("" when it has it now, or when what failed is no damage:
+// then `trouble`); `rebuilt` gets what was rebuilt, for the log.
+std::string fitLayout(SqliteDatabase& db, const SqliteStoreLayout& layout, ErrorPtr& trouble, std::string& rebuilt) {
+    std::vector<TableVerdict> verdicts;
+    bool changes = false;
+    for (const auto& table : layout.tables) {
+        verdicts.push_back(judgeTable(db, table));
+        if (verdicts.back().kind == TableVerdict::Damaged)
+            return "table " + table.name + " of another layout: " + verdicts.back().why;
+        changes = changes || verdicts.back().kind != TableVerdict::Sound;
+    }
+    if (!changes) return {};
+    SqliteTransaction transaction(db);
+    int64_t rows = 0;
+    int64_t kept = 0;
+    std::string why;
+    for (size_t i = 0; i < verdicts.size(); ++i) {
+        const auto& table = layout.tables[i];
+        bool done = true;
+        if (verdicts[i].kind == TableVerdict::Missing) done = db.exec(table.create);
+        if (verdicts[i].kind == TableVerdict::Rebuild) {
+            done = rebuildTable(db, table, verdicts[i].common, rows, kept);
+            if (!why.empty()) why += "; ";
+            why += table.name + ": " + verdicts[i].why;
+        }
+        if (!done) return damageOrTrouble(db, trouble, "its tables cannot be made");
+    }
+    if (!transaction.commit()) return damageOrTrouble(db, trouble, "its tables cannot be made");
+    if (!why.empty())
+        rebuilt = "(" + why + "): rebuilt, kept " + std::to_string(kept) + " of " + std::to_string(rows) + " rows";
+    return {};
+}
+
 // Why the open store is no sound one ("" when it is); `trouble` gets a failure that is no
-// damage of the file (a lock held too long, a full disk, a read-only file).
-std::string damageOf(SqliteDatabase& db, const SqliteStoreLayout& layout, ErrorPtr& trouble) {
+// damage of the file; `rebuilt` what of it was rebuilt to the layout.
+std::string damageOf(SqliteDatabase& db, const SqliteStoreLayout& layout, ErrorPtr& trouble, std::string& rebuilt) {
     {
         SqliteStatement check = db.prepare("PRAGMA quick_check");
         if (check.valid() && check.step()) {
@@ -252,13 +385,7 @@ std::string damageOf(SqliteDatabase& db, const SqliteStoreLayout& layout, ErrorP
             trouble = failure;
         }
     }
-    if (layout.createTables && !layout.createTables(db)) {
-        ErrorPtr failure = db.lastError();
-        if (isDamage(failure)) return reasonOf(failure);
-        trouble = failure ? failure
-                          : makeError(kSqliteErrorDomain, SQLITE_ERROR, Json{{"message", "its tables cannot be made"}});
-    }
-    return {};
+    return fitLayout(db, layout, trouble, rebuilt);
 }
 
 std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteStoreLayout& layout,
@@ -270,7 +397,7 @@ std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteSt
     }
     ErrorPtr failure;
     auto db = SqliteDatabase::open(path, &failure);
-    if (db && layout.createTables && !layout.createTables(*db)) {
+    if (db && !makeMissingTables(*db, layout.tables)) {
         failure = db->lastError();
         db.reset();
     }
@@ -290,6 +417,18 @@ std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteSt
 }
 
 }  // namespace
+
+bool makeMissingTables(SqliteDatabase& db, const std::vector<SqliteStoreLayout::Table>& tables) {
+    std::vector<const SqliteStoreLayout::Table*> missing;
+    for (const auto& table : tables)
+        if (!db.tableIsExist(table.name)) missing.push_back(&table);
+    if (missing.empty()) return true;
+    // One commit for all of them: one wait for the disk.
+    SqliteTransaction transaction(db);
+    for (const auto* table : missing)
+        if (!db.exec(table->create)) return false;
+    return transaction.commit();
+}
 
 int64_t copyKeptRows(const std::string& fromPath, SqliteDatabase& to,
                      const std::vector<SqliteStoreLayout::KeptRows>& kept) {
@@ -322,8 +461,10 @@ std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const S
             damage = reasonOf(failure);
         } else {
             ErrorPtr trouble;
-            damage = damageOf(*db, layout, trouble);
+            std::string rebuilt;
+            damage = damageOf(*db, layout, trouble, rebuilt);
             if (damage.empty()) {
+                if (!rebuilt.empty()) logWarning(kStoreLogTag, path + " had tables of another layout " + rebuilt);
                 if (trouble) storeWriteFailed(path, trouble);
                 else checkStoreWritable(path);
                 return db;

@@ -87,9 +87,19 @@ std::string reasonOf(const ErrorPtr& error);
 // ---- SQLite stores -------------------------------------------------------------------------
 
 struct SqliteStoreLayout {
-    // Makes the store's tables that are missing; true when they are all there. Runs at every
-    // open, so it must leave existing tables alone.
-    std::function<bool(SqliteDatabase&)> createTables;
+    // A table the code uses: its name and the statement that makes it, written in our own code
+    // (never outside text). The statement decides the columns, the primary key and the
+    // defaults that the code relies on.
+    struct Table {
+        std::string name;
+        std::string create;
+    };
+    // Checked at every open: a missing table is made; a table of another layout (a file of
+    // another version: columns missing, another primary key, a column the code's writes
+    // cannot fill) is rebuilt to the statement's layout with its rows, by the columns both
+    // layouts have, when it holds every column of the primary key; otherwise the file is
+    // damage. Columns the code does not use are left alone in a table that has all of its own.
+    std::vector<Table> tables;
     // The user's own rows: copied from a set-aside file into the store made anew. `where` is a
     // condition written in our own code (never outside text) that picks the rows; empty for
     // all of them.
@@ -100,18 +110,27 @@ struct SqliteStoreLayout {
     std::vector<KeptRows> kept;
 };
 
+// Makes the tables of `tables` that the store lacks, in one transaction; true when they are
+// all there. Existing tables are left as they are.
+bool makeMissingTables(SqliteDatabase& db, const std::vector<SqliteStoreLayout::Table>& tables);
+
 // Opens the SQLite store at `path`, healing it first: a folder in its place, an empty file,
-// a file SQLite cannot open as a database, one that fails "PRAGMA quick_check" or whose tables
-// cannot be made is set aside, made anew with its tables, given back the kept rows that still
-// read, and logged in one line. A store that cannot be written is logged once. Null, with
-// `error`, when no usable connection could be had (the reason is logged).
+// a file SQLite cannot open as a database, one that fails "PRAGMA quick_check", one whose
+// tables cannot be made, and one with a table of another layout whose rows cannot be kept is
+// set aside, made anew with its tables, given back the kept rows that still read, and logged
+// in one line. Tables of another layout whose rows can be kept are rebuilt in place, in one
+// transaction, and logged in one line:
+//   "<path> had tables of another layout (<table>: <why>, ...): rebuilt, kept <n> of <m> rows"
+// A store that cannot be written is logged once. Null, with `error`, when no usable
+// connection could be had (the reason is logged).
 std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const SqliteStoreLayout& layout,
                                                 ErrorPtr* error = nullptr);
 
 // Copies the kept rows of the SQLite file at `fromPath` (opened read-only) into `to`, table by
-// table, by the columns both tables have; a table that cannot be read is skipped, and a table
-// whose rows stop reading half-way keeps the rows read before. Rows whose identifier is
-// already in `to` stay as `to` has them. The number of rows copied.
+// table, by the columns both tables have; a table that cannot be read, or that lacks a column of
+// the primary key of `to`'s table, is skipped, and a table whose rows stop reading half-way
+// keeps the rows read before. Rows whose identifier is already in `to` stay as `to` has them.
+// The number of rows copied.
 int64_t copyKeptRows(const std::string& fromPath, SqliteDatabase& to,
                      const std::vector<SqliteStoreLayout::KeptRows>& kept);
 

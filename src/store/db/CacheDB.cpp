@@ -88,9 +88,7 @@ void CacheDB::createCacheDB() {
     // service, while the user's own keys (the search history, the visited guides, the mark
     // that old guides were moved over) are copied from the set-aside file where they read.
     orv::SqliteStoreLayout layout;
-    layout.createTables = [](orv::SqliteDatabase& db) {
-        return db.tableIsExist("t_cache") || DBHelper::executeCacheCreateDatabase(db);
-    };
+    layout.tables = DBHelper::cacheTables();
     layout.kept = {{"t_cache", "c_key IN ('HistoryKeyword','ListBookId_Visited','DataTransferred')"}};
     // The cache may be asked for before the catalog has made its folder.
     orv::makeDirectories(orv::parentDirectory(path_));

@@ -79,11 +79,12 @@ void DataCenter::createWorkingFolder() {
 }
 
 bool DataCenter::createDatabase() {
-    // A catalog that cannot be opened or read back would leave the guide list empty at every
-    // later launch: it is set aside and made anew. What the service sent refills from the
-    // service; the user's download list is the one table copied over.
+    // A catalog that cannot be opened or read back, or whose tables are of a layout whose rows
+    // cannot be kept, would leave the guide list empty at every later launch: it is set aside
+    // and made anew. What the service sent refills from the service; the user's download list
+    // is the one table copied over.
     orv::SqliteStoreLayout layout;
-    layout.createTables = [](orv::SqliteDatabase& db) { return DBHelper::executeCreateDatabase(db); };
+    layout.tables = DBHelper::mainTables();
     layout.kept = {{"t_book_down", ""}};
     const bool opened = orv::openSqliteStore(mainDatabasePath(), layout) != nullptr;
     catalogGeneration().fetch_add(1, std::memory_order_acq_rel);

@@ -100,6 +100,21 @@ const std::string& DBHelper::cacheCreateStatement() {
     return statement;
 }
 
+const std::vector<orv::SqliteStoreLayout::Table>& DBHelper::mainTables() {
+    static const std::vector<orv::SqliteStoreLayout::Table> tables = [] {
+        std::vector<orv::SqliteStoreLayout::Table> made;
+        const auto& statements = mainCreateStatements();
+        for (size_t i = 0; i < statements.size(); ++i) made.push_back({std::string(kTables[i]), statements[i]});
+        return made;
+    }();
+    return tables;
+}
+
+const std::vector<orv::SqliteStoreLayout::Table>& DBHelper::cacheTables() {
+    static const std::vector<orv::SqliteStoreLayout::Table> tables = {{"t_cache", cacheCreateStatement()}};
+    return tables;
+}
+
 std::string DBHelper::stringWithQuotes(std::string_view text) {
     std::string out = "'";
     for (char c : text) {

@@ -21,6 +21,7 @@
 #include "store/Namespace.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Sqlite.h"
+#include "platform/foundation/StoreHealing.h"
 #include "store/items/BaseItem.h"
 
 namespace orv::store {
@@ -56,6 +57,10 @@ public:
     // The five create statements of maindb.sqlite, in their order, and the one of t_cache.
     static const std::vector<std::string>& mainCreateStatements();
     static const std::string& cacheCreateStatement();
+    // The same as the tables the stores are healed to at their opening: each name with its
+    // create statement.
+    static const std::vector<orv::SqliteStoreLayout::Table>& mainTables();
+    static const std::vector<orv::SqliteStoreLayout::Table>& cacheTables();
 
     // A quoted text: every "'" doubled, the whole enclosed in "'". For display and logs;
     // statements bind their values instead.

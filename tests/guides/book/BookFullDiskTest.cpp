@@ -53,17 +53,17 @@ protected:
 
 }  // namespace
 
-// The download fails on the first block the disk refuses: the guide shows paused (as after
+// The download fails on the first block the disk refuses: the guide shows failed (as after
 // any failed download) and its task says why, after the probe and the three ranges alone.
 // With room again, a start goes on from what was written and installs the whole package.
-TEST_F(FullDiskBookTest, APackageLargerThanTheRoomEndsPausedAndInstallsOnceThereIsRoom) {
+TEST_F(FullDiskBookTest, APackageLargerThanTheRoomEndsFailedAndInstallsOnceThereIsRoom) {
     loadCatalog();
     auto entries = servePackage(6 << 20);
     leaveFree(3 << 20);
     ASSERT_TRUE(model->bookDownloadAdd("101"));
-    ASSERT_TRUE(waitStatus("101", BookStatusPaused));
+    ASSERT_TRUE(waitStatus("101", BookStatusFailed));
     settle();
-    EXPECT_EQ(model->bookStatus("101"), BookStatusPaused);
+    EXPECT_EQ(model->bookStatus("101"), BookStatusFailed);
     auto manager = KSVDownloadManager::defaultManager();
     auto* task = manager->getTaskByIndex(manager->getIndexByUUID("101"));
     ASSERT_NE(task, nullptr);

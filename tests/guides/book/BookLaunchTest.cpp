@@ -4,6 +4,7 @@
 // afresh, with the home folder it is given). Between launches a child is killed (kill -9), its
 // task store damaged, or its home folder moved.
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -236,6 +237,51 @@ TEST_F(BookLaunchTest, AKilledOrDamagedLaunchLeavesNoGuideStuck) {
         };
         EXPECT_EQ(launch(home, before, after, false), "");
     }
+}
+
+// The list is made whole before anyone is handed it: as it starts, it installs a package an
+// earlier run left, and a receiver of that status change asks for the list again. It gets the
+// same list, which goes on to install the guide. A launch of its own, forked before this
+// process has started any thread (a thread busy at the fork could leave a lock held).
+TEST(BookLaunch, TheListsFirstStatusChangeReachesReceiversThatAskForTheList) {
+    const std::string zip = orv::test::zipArchive(booktest::packageEntries(kBook, 1024));
+    auto child = orv::test::ChildProcess::fork();
+    ASSERT_TRUE(child.started());
+    if (child.isChild()) {
+        setenv("ORVIANTA_HOME", (std::string(std::getenv("ORVIANTA_HOME")) + "/whole").c_str(), 1);
+        if (orv::Sandbox::prepare()) _exit(10);
+        orv::sdk::orv_sdk_registerAll();
+        orv_store_registerAll();
+        DataCenter::defaultCenter().initStrorageStruct();
+        auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+        if (!db || !DBHelper::executeInsertOrUpdateTable("t_book_down", kBook, R"({"id": "101", "title": "书101"})",
+                                                         {{"c_finish", "2"}, {"title", "书101"}, {"ver", "3.2"}}, *db))
+            _exit(11);
+        db.reset();
+        const std::string folder = DataCenter::workshopPath() + "/down/book_pkg/" + kBook;
+        if (orv::makeDirectories(folder) || orv::writeFileAtomically(folder + "/pkg.zip", zip)) _exit(12);
+        // Each status change: whether the list it asks for is the one that posted it.
+        std::vector<bool> same;
+        auto receiver = std::make_shared<int>(0);
+        orv::NotificationCenter::defaultCenter().addObserver(
+            receiver, kNotificationBookStatusChanged, [&same](const orv::Notification& n) {
+                same.push_back(n.object().get() == DownloadBookModel::defaultModel().get());
+            });
+        orv_guides_registerAll();
+        auto model = DownloadBookModel::defaultModel();
+        if (!orv::RunLoop::main().runUntil([&] { return model->bookStatus(kBook) == BookStatusInstalled; },
+                                           orv::test::kWaitBound))
+            _exit(13);
+        if (same.empty()) _exit(14);
+        if (std::count(same.begin(), same.end(), false)) _exit(15);
+        orv::waitForBackgroundWork(orv::test::kWaitBound);
+        _exit(0);
+    }
+    // 13: never installed; 14: no status change was heard; 15: a receiver got another list.
+    const auto status = child.wait();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status)) << *status;
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 // A guide paused halfway, then the home folder moves (or is copied, the old one staying)

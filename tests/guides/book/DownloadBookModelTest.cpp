@@ -4,6 +4,7 @@
 #include <future>
 #include <thread>
 
+#include "app/NetStatusManager.h"
 #include "guides/book/BookFixture.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
@@ -12,8 +13,10 @@
 #include "platform/foundation/Uuid.h"
 #include "sdk/patch/ZipBuilder.h"
 #include "support/WaitBound.h"
+#include "support/service/RangeFiles.h"
 
 using namespace orv::sdk;
+using namespace orv::app;
 using namespace orv::guides;
 
 using booktest::BookFixture;
@@ -120,20 +123,47 @@ TEST_F(BookFixture, APackageThatWouldUnpackTooLargeFailsAndInstallsNothing) {
     bundle.setInfoValue(key, kept);
 }
 
-TEST_F(BookFixture, DownloadFailureEndsPaused) {
+// A download that fails says so: the guide shows failed (its row offers to download again),
+// not paused. One that failed for want of a network (the package server unreachable) starts
+// again by itself when Wi-Fi comes back; one the server refused (an error status) waits for
+// the user's start.
+TEST_F(BookFixture, AFailedDownloadShowsFailedAndOneForWantOfANetworkResumesWhenItComesBack) {
     loadCatalog();
-    packages->files().setStatus(packages->package("101")->fileName, 500);
+    auto watcher = Reachability::reachabilityWithHostName("127.0.0.1");
+    watcher->startNotifier();
+    const auto* refused = packages->package("102");
+    packages->files().setStatus(refused->fileName, 500);
+    ASSERT_TRUE(model->bookDownloadAdd("102"));
+    ASSERT_TRUE(waitStatus("102", BookStatusFailed));
+    EXPECT_EQ(model->bookDownloadStatus("102"), BookDownloadStatusError);
+    EXPECT_EQ(finishText("102"), "2");
+
+    // Guide 101's package lies on a server that is not there yet.
+    orv::test::RangeFiles later;
+    ASSERT_TRUE(later.start());
+    const int port = later.port();
+    later.stop();
+    const auto* package = packages->package("101");
+    cacheBook("101", package->ver, "", "http://127.0.0.1:" + std::to_string(port) + "/files/" + package->fileName);
+    Reachability::setDeviceNetworkStatus(NotReachable);
     ASSERT_TRUE(model->bookDownloadAdd("101"));
-    ASSERT_TRUE(waitStatus("101", BookStatusPaused));
-    settle();
-    EXPECT_EQ(model->bookStatus("101"), BookStatusPaused);
-    EXPECT_EQ(model->bookDownloadStatus("101"), BookDownloadStatusStopped);
+    ASSERT_TRUE(waitStatus("101", BookStatusFailed));
     EXPECT_EQ(finishText("101"), "2");
 
-    // Started again once the server answers, it installs.
-    packages->files().setStatus(packages->package("101")->fileName, 0);
-    EXPECT_TRUE(model->bookDownloadStart("101"));
+    orv::test::RangeFiles back;
+    back.put(package->fileName, package->bytes);
+    ASSERT_TRUE(back.start(port));
+    packages->files().setStatus(refused->fileName, 0);
+    Reachability::setDeviceNetworkStatus(ReachableViaWiFi);
     EXPECT_TRUE(waitStatus("101", BookStatusInstalled));
+    EXPECT_EQ(orv::test::GuidePackages::firstEntryNotInstalled(folder("101"), package->entries), "");
+    EXPECT_EQ(model->bookStatus("102"), BookStatusFailed);
+
+    // A start (a tap on its row) downloads the refused one again; it installs.
+    EXPECT_TRUE(model->bookDownloadStart("102"));
+    EXPECT_TRUE(waitStatus("102", BookStatusInstalled));
+    watcher->stopNotifier();
+    back.stop();
 }
 
 TEST_F(BookFixture, RemovingADownloadingGuideLeavesNothing) {

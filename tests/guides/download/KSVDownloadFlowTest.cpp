@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/foundation/PropertyList.h"
 #include "guides/download/DownloadFixture.h"
@@ -414,11 +415,19 @@ TEST_F(DownloadFixture, DamagedPartialFileOrRecordResumesOrStartsOver) {
         auto last = KSVDownloadMergeRanges(missing).back();
         return (last.begin + last.length == kSize ? last.begin : kSize) - 1;
     };
+    // Bytes outside the home folder that a link in place of the partial file points at.
+    const std::string outside = (std::filesystem::temp_directory_path() / "outside.bin").string();
+    std::string outsideBytes;
+    auto linkedOut = [&outside, &outsideBytes](const std::string& temp, const std::string&) {
+        ASSERT_EQ(orv::moveItem(temp, outside), nullptr);  // the bytes the record describes
+        outsideBytes = orv::readFile(outside).value_or("");
+        ASSERT_EQ(::symlink(outside.c_str(), temp.c_str()), 0);
+    };
     struct Case {
         const char* what;
         Damage damage;
         bool resumes;
-        bool setAside = false;  // the damage is set aside beside the partial file, with a log line
+        const char* setAside = nullptr;  // set aside beside the partial file, said so in one line
     } cases[] = {
         {"both intact", [](const std::string&, const std::string&) {}, true},
         {"partial file one byte short", cutTo(shortOfRecord), false},
@@ -430,7 +439,8 @@ TEST_F(DownloadFixture, DamagedPartialFileOrRecordResumesOrStartsOver) {
              orv::removeItem(temp);
              ASSERT_FALSE(orv::makeDirectories(orv::joinPath(temp, "inside")));
          },
-         false, true},
+         false, "a folder in its place"},
+        {"a link in place of the partial file", linkedOut, false, "a link in its place"},
         {"record gone", [](const std::string&, const std::string& config) { orv::removeItem(config); }, false},
         {"record no property list",
          [](const std::string&, const std::string& config) { ASSERT_FALSE(orv::writeFileAtomically(config, "\x01garbage")); },
@@ -445,6 +455,7 @@ TEST_F(DownloadFixture, DamagedPartialFileOrRecordResumesOrStartsOver) {
         SCOPED_TRACE(c.what);
         std::string id = "guide_d" + std::to_string(n), catalog = "damage" + std::to_string(n++);
         files.stall(1200000);
+        orv::removeItem(outside);
         std::string temp, config;
         {
             auto m = KSVDownloadManager::initWithCatalogName(catalog);
@@ -467,10 +478,16 @@ TEST_F(DownloadFixture, DamagedPartialFileOrRecordResumesOrStartsOver) {
         auto asked = rangesAsked();
         bool fromZero = std::any_of(asked.begin(), asked.end(), [](const auto& r) { return startsWith(r, "bytes=0-"); });
         EXPECT_EQ(fromZero, !c.resumes) << ::testing::PrintToString(asked);
-        // The folder is set aside and said so once, as any damaged store is.
-        EXPECT_EQ(orv::isDirectory(orv::joinPath(temp + ".damaged", "inside")), c.setAside);
-        EXPECT_EQ(log.linesWith({temp, "a folder in its place", ".damaged"}).size(), c.setAside ? 1u : 0u)
+        // What is in the partial file's place is set aside and said so once, as any damaged
+        // store is; nothing is written where a link points.
+        std::error_code ec;
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(temp + ".damaged", ec)), c.setAside != nullptr);
+        EXPECT_EQ(log.linesWith({temp, c.setAside ? c.setAside : "in its place", ".damaged"}).size(), c.setAside ? 1u : 0u)
             << orv::test::joinLines(log.lines());
+        if (orv::fileExists(outside)) {
+            EXPECT_TRUE(std::filesystem::is_symlink(temp + ".damaged"));
+            EXPECT_TRUE(orv::readFile(outside).value_or("") == outsideBytes) << "written through the link";
+        }
         log.clear();
     }
 }

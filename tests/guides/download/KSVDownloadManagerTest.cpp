@@ -1,4 +1,6 @@
 // The manager's queue: the transition table, the running limit, the store and notifications.
+#include <unistd.h>
+
 #include "guides/download/DownloadFixture.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sqlite.h"
@@ -59,6 +61,55 @@ TEST(KSVDownloadManagerTable, RehomedPaths) {
         EXPECT_EQ(KSVDownloadRehomeItem(item, home), c.changed) << c.what;
         EXPECT_EQ(item.tempPath, c.wantTemp) << c.what;
         EXPECT_EQ(item.localPath, c.wantLocal) << c.what;
+    }
+}
+
+// A stored task's files stay in the download folder and the home; anything else is set aside.
+TEST(KSVDownloadManagerTable, PathsOutsideAreSetAside) {
+    const std::string home = orv::Sandbox::homeDirectory();
+    const std::string cache = home + "/Library/DownloadCache";
+    ASSERT_EQ(orv::Sandbox::prepare(), nullptr);
+    const std::string linkedOut = home + "/Documents/linked-out";
+    ASSERT_EQ(::symlink("/tmp", linkedOut.c_str()), 0);
+    const std::string temp = cache + "/pkg.zip-U.download", local = home + "/Library/workshop/down/book_pkg/101/pkg.zip";
+    const std::string newTemp = cache + "/101.download", newLocal = cache + "/101";
+    struct Case {
+        const char* what;
+        std::string temp, local;
+        int32_t state;
+        std::string wantTemp, wantLocal;
+        int32_t wantState;
+        std::string said;  // "" when nothing is set aside
+    } cases[] = {
+        {"both in place", temp, local, KSVDownloadStateFinish, temp, local, KSVDownloadStateFinish, ""},
+        {"temporary file outside", "/etc/pkg.zip-U.download", local, KSVDownloadStateStop, newTemp, local,
+         KSVDownloadStateStop, "its temporary file /etc/pkg.zip-U.download lies outside"},
+        {"temporary file climbing out", cache + "/../../../x.download", local, KSVDownloadStateStop, newTemp, local,
+         KSVDownloadStateStop, "lies outside"},
+        {"temporary file in a folder below", cache + "/sub/x.download", local, KSVDownloadStateStop, newTemp, local,
+         KSVDownloadStateStop, "lies outside"},
+        {"the download folder itself", cache, local, KSVDownloadStateStop, newTemp, local, KSVDownloadStateStop,
+         "lies outside"},
+        {"finished destination outside", temp, "/srv/pkg.zip", KSVDownloadStateFinish, temp, newLocal,
+         KSVDownloadStateStop, "its destination /srv/pkg.zip lies outside"},
+        {"destination in a folder linked out of the home", temp, linkedOut + "/pkg.zip", KSVDownloadStatePause, temp,
+         newLocal, KSVDownloadStatePause, "its destination"},
+        {"no destination", temp, "", KSVDownloadStateStop, temp, newLocal, KSVDownloadStateStop, "its destination"},
+        {"both outside", "/tmp/a.download", "/tmp/a.zip", KSVDownloadStateError, newTemp, newLocal, KSVDownloadStateError,
+         "its temporary file /tmp/a.download lies outside " + cache + ", its destination /tmp/a.zip lies outside " + home},
+    };
+    for (const auto& c : cases) {
+        KSVDownloadItem item;
+        item.uuid = "101";
+        item.tempPath = c.temp;
+        item.localPath = c.local;
+        item.state = c.state;
+        const std::string said = KSVDownloadConfineItem(item, home, cache);
+        EXPECT_EQ(item.tempPath, c.wantTemp) << c.what;
+        EXPECT_EQ(item.localPath, c.wantLocal) << c.what;
+        EXPECT_EQ(item.state, c.wantState) << c.what;
+        EXPECT_EQ(said.empty(), c.said.empty()) << c.what << ": " << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.what << ": " << said;
     }
 }
 

@@ -2,10 +2,14 @@
 // open, with the tasks that still read. Tasks read ahead are what the file holds when taken.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 #include "guides/download/KSVDownloadDBHelp.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Sqlite.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "support/StoreDamage.h"
 
 using namespace orv::guides;
@@ -100,5 +104,24 @@ TEST(TaskStoreFile, TasksReadAheadAreWhatTheFileHoldsWhenTheyAreTaken) {
     fresh.addItem(task("c", 0));
     EXPECT_EQ(ids(fresh), std::vector<std::string>{"c:0"});
 }
+
+#if ORV_THREAD_CHECKS_ON
+// The store keeps its bookkeeping without locks: a call from a worker stops the program there.
+TEST(TaskStoreFileDeathTest, AStoreEnteredFromAWorkerStopsThere) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string path = storePath();
+    KSVDownloadDBHelp store(path);
+    const auto onWorker = [](const std::function<void()>& work) {
+        std::thread worker(work);
+        worker.join();
+    };
+    EXPECT_DEATH(onWorker([&] { store.getAllItems(); }), "getAllItems .* must run on the main thread");
+    EXPECT_DEATH(onWorker([&] { store.addItem(task("a", 0)); }), "addItem .* must run on the main thread");
+    EXPECT_DEATH(onWorker([&] { KSVDownloadDBHelp other(path); }), "prefetchAllItems .* must run on the main thread");
+    // On the main thread the same calls go through.
+    store.addItem(task("a", 0));
+    EXPECT_EQ(ids(store), (std::vector<std::string>{"a:0"}));
+}
+#endif
 
 }  // namespace

@@ -162,6 +162,48 @@ TEST_F(ReaderFixture, PageOutsideItsGuideIsRefusedAndHoldsTheOthersBack) {
     EXPECT_EQ(page(1)->request(), "");
 }
 
+// An installed guide whose package the reader refuses (an "info.json" past its bound, or a
+// catalog past its own) and that has no catalog online gives no page: the screen shows the
+// failure with its retry rather than a blank page and an empty catalog. Once the package
+// reads, the retry opens it.
+TEST_F(ReaderFixture, AGuideWithoutAPageToShowShowsTheFailureWithItsRetry) {
+    installGuide("102");
+    const std::string info = folder("102") + "/pkg/info.json";
+    const std::string catalog = folder("102") + "/pkg/data/catalog.json";
+    const std::string infoBytes = orv::readFile(info).value_or(""), catalogBytes = orv::readFile(catalog).value_or("");
+    ASSERT_FALSE(infoBytes.empty());
+    ASSERT_FALSE(catalogBytes.empty());
+    struct Case {
+        const char* what;
+        std::string path, bytes;
+    } cases[] = {
+        {"info.json past 256 KB", info,
+         R"({"iPhoneHtmlCatalogFile": "data/catalog.json", "pad": ")" + std::string(300 * 1024, 'x') + "\"}"},
+        {"a catalog past 4 MB", catalog, catalogBytes + std::string(5 << 20, ' ')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(orv::writeFileAtomically(c.path, c.bytes), nullptr);
+        openReader("102");
+        EXPECT_EQ(reader->state(), VXRCityChapterViewController::StateError);
+        EXPECT_TRUE(reader->chapters()->pages().empty());
+        EXPECT_TRUE(reader->bottomView()->isHidden());
+        auto retry = orv::views::errReloadButton(*reader->view());
+        ASSERT_TRUE(retry);
+
+        ASSERT_EQ(orv::writeFileAtomically(info, infoBytes), nullptr);
+        ASSERT_EQ(orv::writeFileAtomically(catalog, catalogBytes), nullptr);
+        ASSERT_TRUE(orv::DeviceInput::tapView(retry));
+        settle();
+        EXPECT_EQ(reader->state(), VXRCityChapterViewController::StateRead);
+        EXPECT_FALSE(reader->chapters()->pages().empty());
+        EXPECT_EQ(orv::views::errReloadButton(*reader->view()), nullptr);
+        EXPECT_FALSE(reader->bottomView()->isHidden());
+        reader->popClick();
+        settle();
+    }
+}
+
 TEST_F(ReaderFixture, InstalledGuidePagesShareTheKeptProcessWhichIsMadeAgainWhenItEnds) {
     using orv::test::webPageProcesses;
     installGuide("101");

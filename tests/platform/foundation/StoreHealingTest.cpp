@@ -126,10 +126,8 @@ TEST(StoreHealing, AStoreWhoseFolderCannotTakeFilesIsReportedAsNotWritable) {
 
 orv::SqliteStoreLayout notesLayout() {
     orv::SqliteStoreLayout layout;
-    layout.createTables = [](orv::SqliteDatabase& db) {
-        return db.exec("create table if not exists notes(id text primary key, body text, n integer)") &&
-               db.exec("create table if not exists replies(id text primary key, body text)");
-    };
+    layout.tables = {{"notes", "create table if not exists notes(id text primary key, body text, n integer)"},
+                     {"replies", "create table if not exists replies(id text primary key, body text)"}};
     layout.kept = {{"notes", ""}};
     return layout;
 }
@@ -256,6 +254,74 @@ TEST(StoreHealing, ASoundStoreGetsItsMissingTablesWithoutBeingSetAside) {
     EXPECT_EQ(countRows(*db, "replies"), 0);
     EXPECT_FALSE(orv::fileExists(path + ".damaged"));
     EXPECT_TRUE(log.lines().empty()) << orv::test::joinLines(log.lines());
+}
+
+// Files of another version: a sound SQLite file whose tables have other columns.
+TEST(StoreHealing, TablesOfAnotherLayoutAreRebuiltWithTheirRowsOrTheFileIsSetAside) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> make;  // the file as the other version left it
+        int64_t notes;                  // rows after the open
+        const char* said;               // the one log line; "" for none
+        bool setAside;
+    } cases[] = {
+        {"a column missing",
+         {"create table notes(id text primary key, body text)",
+          "insert into notes values('a', 'x'), ('b', 'y'), ('c', 'z')"},
+         3, "had tables of another layout (notes: no column n): rebuilt, kept 3 of 3 rows", false},
+        {"no primary key, one identifier twice",
+         {"create table notes(id text, body text, n integer)",
+          "insert into notes values('a', 'x', 1), ('b', 'y', 2), ('a', 'again', 3)"},
+         2, "(notes: another primary key): rebuilt, kept 2 of 3 rows", false},
+        {"a column that the code's writes leave empty",
+         {"create table notes(id text primary key, body text, n integer, since text not null)",
+          "insert into notes values('a', 'x', 1, 'then')"},
+         1, "(notes: a column since that writes leave empty): rebuilt, kept 1 of 1 rows", false},
+        {"one more column that may stay empty",
+         {"create table notes(id text primary key, body text, n integer, since text)",
+          "insert into notes values('a', 'x', 1, 'then')"},
+         1, "", false},
+        {"no identifier: the rows cannot be kept",
+         {"create table notes(body text, n integer)", "insert into notes values('x', 1)"},
+         0, "is damaged (table notes of another layout: no column id", true},
+        {"a view in the table's place",
+         {"create table other(id text, body text, n integer)", "create view notes as select * from other"},
+         0, "is damaged (table notes of another layout: a view in its place): set aside", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = homePath(std::string("layout-") + std::to_string(&c - cases) + ".sqlite");
+        {
+            auto db = orv::SqliteDatabase::open(path);
+            ASSERT_TRUE(db);
+            for (const char* statement : c.make) ASSERT_TRUE(db->exec(statement)) << statement;
+        }
+        orv::test::LogCapture log;
+        auto db = orv::openSqliteStore(path, notesLayout());
+        ASSERT_TRUE(db);
+        EXPECT_EQ(countRows(*db, "notes"), c.notes);
+        EXPECT_EQ(countRows(*db, "replies"), 0);
+        // The code's own writes go through: an insert of its columns and its upsert by the key.
+        EXPECT_TRUE(db->exec("insert into notes(id, body, n) values('new', 'b', 1)"));
+        EXPECT_TRUE(db->exec("insert into notes(id, body) values('new', 'c') on conflict(id) do update set body = excluded.body"));
+        EXPECT_TRUE(db->exec("insert into replies(id, body) values('r', 'b')"));
+        if (*c.said) {
+            ASSERT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
+            EXPECT_EQ(log.linesWith({path, c.said}).size(), 1u) << log.lines()[0];
+        } else {
+            EXPECT_TRUE(log.lines().empty()) << orv::test::joinLines(log.lines());
+        }
+        EXPECT_EQ(orv::fileExists(path + ".damaged"), c.setAside);
+        if (c.notes > 0) {
+            auto kept = db->prepare("select body from notes where id = 'a'");
+            ASSERT_TRUE(kept.step());
+            EXPECT_EQ(kept.text(0), "x") << "a row keeps its values";
+        }
+        db.reset();
+        log.clear();
+        EXPECT_TRUE(orv::openSqliteStore(path, notesLayout()));
+        EXPECT_TRUE(log.lines().empty()) << "fitted once, for good: " << orv::test::joinLines(log.lines());
+    }
 }
 
 TEST(StoreHealing, AStoreThatCannotBeMadeIsLoggedAndAnsweredAsNothing) {
