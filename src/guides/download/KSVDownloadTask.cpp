@@ -101,7 +101,6 @@ std::string headersJson(const orv::HttpHeaders& headers) {
     return out.dump();
 }
 
-// Streams a gzip (or zlib) file into another; false on any read, format or write error.
 // Opens a file of the download for writing, made when missing: never through a link, and only
 // a regular file (a FIFO or a device in its place is refused too). -1 with errno otherwise.
 int openPlainFile(const std::string& path, int flags) {
@@ -127,6 +126,7 @@ std::optional<std::string> notAPlainFile(const std::string& path) {
     return "no regular file in its place";
 }
 
+// Streams a gzip (or zlib) file into another; false on any read, format or write error.
 bool inflateFile(const std::string& from, const std::string& to) {
     gzFile in = gzopen(from.c_str(), "rb");
     if (!in) return false;
