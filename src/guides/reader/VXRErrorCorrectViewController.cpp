@@ -229,20 +229,25 @@ void VXRErrorCorrectViewController::commitClick() {
         [self, chapter, bookId, picturePath](const auto&, const orv::ErrorPtr& error) {
             if (picturePath) orv::removeItem(*picturePath);
             self->sending_ = false;
+            if (self->rightBarButton_) self->rightBarButton_->setEnabled(true);
             auto window = orv::UIApplication::sharedApplication()->keyWindow();
             if (window) orv::views::showTip(*window, error ? kFailed : kThanks);
             std::string description = error ? error->description() : std::string();
             app::VXRClickHelper::event_book_correct_at_trigger(
                 self->triggerAtPoint(std::nullopt, nullptr), orv::store::CacheCenter::getBookItem(bookId.value_or("")),
                 std::string(error ? "-1" : "1"), error ? Text(description) : std::nullopt, chapter);
+            // A report that did not arrive leaves the screen and its text for another try.
+            if (error) return;
+            auto nav = self->navigationController();
+            if (nav && nav->topViewController() == self) nav->popViewControllerAnimated(true);
         });
     if (!request) {
         if (picturePath) orv::removeItem(*picturePath);
         if (auto window = orv::UIApplication::sharedApplication()->keyWindow()) orv::views::showTip(*window, kFailed);
-    } else {
-        sending_ = true;
+        return;
     }
-    if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+    sending_ = true;
+    if (rightBarButton_) rightBarButton_->setEnabled(false);
 }
 
 void VXRErrorCorrectViewController::editScreenShotImage() {

@@ -2,8 +2,9 @@
 // The error report of a guide page: VXRErrorCorrectViewController takes the user's text and a
 // picture of the reader, lets the user circle the spot on a second screen
 // (VXRErrorMarkViewController, drawn on BezierHandDrawView) and sends the report. The screen
-// closes at once; the thanks show on the window once the service has taken the report, and a
-// report that did not arrive says so there instead.
+// stays while the report is on its way (its send button disabled): once the service has taken
+// it the thanks show on the window and the screen closes; a report that did not arrive says so
+// on the window and leaves the screen with the user's text and picture for another try.
 //
 // Thread-safety: main thread only.
 #include <cstdint>
@@ -114,7 +115,7 @@ public:
     const std::shared_ptr<orv::UIImageView>& screenShotImageView() const { return screenShotImageView_; }
     const std::shared_ptr<orv::UIButton>& startMarkImageButton() const { return startMarkImageButton_; }
     const std::shared_ptr<orv::UIButton>& rightBarButton() const { return rightBarButton_; }
-    // Whether a report is on its way (a second tap on send waits for it).
+    // Whether a report is on its way (the send button waits for it).
     bool isSending() const { return sending_; }
 
     void viewDidLoad() override;

@@ -1,5 +1,6 @@
-// The error report of a guide page: the request it sends, the thanks only after the service
-// took it, the event of each ending, and the mark screen's one-time guide layer.
+// The error report of a guide page: the request it sends, the thanks and the closing only after
+// the service took it, a failure that keeps the screen and its text, the event of each ending,
+// and the mark screen's one-time guide layer.
 #include <gtest/gtest.h>
 
 #include "ReaderFixture.h"
@@ -45,12 +46,17 @@ TEST_F(ErrorCorrectTest, SendPostsTheSixFieldsAndThanksOnlyOnceTaken) {
     EXPECT_EQ(screen->errorFeedbackTextView()->placeholder(), VXRErrorCorrectViewController::kPlaceholder);
     screen->commitClick();  // an empty text is sent too
     settle();
-    EXPECT_NE(nav->topViewController(), screen);
+    EXPECT_EQ(nav->topViewController(), screen) << "the screen waits for the reply";
+    EXPECT_FALSE(screen->rightBarButton()->isEnabled());
     EXPECT_TRUE(tips().empty()) << "no thanks before the reply";
     ASSERT_TRUE(spin([&] { return service.heldCount(kPath) == 1; }));
+    screen->commitClick();  // a second tap while it is on its way sends nothing more
     service.release(kPath);
     ASSERT_TRUE(spin([&] { return !tips().empty(); }));
     EXPECT_EQ(tips(), (std::vector<std::string>{VXRErrorCorrectViewController::kThanks}));
+    settle();
+    EXPECT_NE(nav->topViewController(), screen);
+    EXPECT_EQ(service.requestCount(kPath), 1u);
 
     auto sent = service.lastRequest(kPath);
     EXPECT_EQ(sent.param("book_id"), "101");
@@ -67,7 +73,9 @@ TEST_F(ErrorCorrectTest, SendPostsTheSixFieldsAndThanksOnlyOnceTaken) {
     EXPECT_EQ(ended[0]["status"], "1");
 }
 
-TEST_F(ErrorCorrectTest, FailureIsToldAndBackRecordsZero) {
+// A report that does not arrive (an error reply, the service stopped) says so and keeps the
+// screen with its text; sent again once the service is back, it goes.
+TEST_F(ErrorCorrectTest, FailureKeepsTheScreenAndTextAndBackRecordsZero) {
     service.setStatus(kPath, 500);
     auto screen = openReport();
     screen->errorFeedbackTextView()->setText("门票价格已变");
@@ -78,14 +86,40 @@ TEST_F(ErrorCorrectTest, FailureIsToldAndBackRecordsZero) {
     auto ended = events("book_correct");
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0]["status"], "-1");
+    settle();
+    EXPECT_EQ(nav->topViewController(), screen);
+    EXPECT_EQ(screen->errorFeedbackTextView()->text(), "门票价格已变");
+    EXPECT_TRUE(screen->rightBarButton()->isEnabled());
+
+    service.clearBehaviours(kPath);
+    const int port = service.port();
+    service.stop();
+    settle(3);  // the earlier tip has gone
+    screen->commitClick();
+    ASSERT_TRUE(spin([&] { return !tips().empty(); }));
+    EXPECT_EQ(tips(), (std::vector<std::string>{VXRErrorCorrectViewController::kFailed}));
+    settle();
+    EXPECT_EQ(nav->topViewController(), screen);
+    EXPECT_EQ(screen->errorFeedbackTextView()->text(), "门票价格已变");
+    ASSERT_EQ(events("book_correct").size(), 2u);
+
+    ASSERT_TRUE(service.start(port));
+    settle(3);
+    screen->commitClick();
+    ASSERT_TRUE(spin([&] { return tips() == std::vector<std::string>{VXRErrorCorrectViewController::kThanks}; }));
+    settle();
+    EXPECT_NE(nav->topViewController(), screen);
+    ended = events("book_correct");
+    ASSERT_EQ(ended.size(), 3u);
+    EXPECT_EQ(ended[2]["status"], "1");
 
     size_t sends = service.requestCount(kPath);
     auto again = openReport();
     nav->navigationBarPop();
     settle();
     ended = events("book_correct");
-    ASSERT_EQ(ended.size(), 2u);
-    EXPECT_EQ(ended[1]["status"], "0");
+    ASSERT_EQ(ended.size(), 4u);
+    EXPECT_EQ(ended[3]["status"], "0");
     EXPECT_EQ(service.requestCount(kPath), sends);
 }
 
