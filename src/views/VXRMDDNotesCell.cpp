@@ -55,7 +55,7 @@ VXRMDDNotesCell::VXRMDDNotesCell(orv::UITableViewCellStyle style, std::string re
     contentView()->addSubview(containView_);
     highLightView_ = std::make_shared<orv::UIView>(rowBounds);
     highLightView_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
-    highLightView_->setBackgroundColor(orv::UIColor::colorWithRGB(0x000000, 0.05));
+    highLightView_->setBackgroundColor(orv::UIColor::clearColor());
     highLightView_->setAlpha(0);
 
     coverView_ = std::make_shared<orv::UIImageView>(orv::makeRect(12, 12, 106, 70));
@@ -99,8 +99,12 @@ VXRMDDNotesCell::VXRMDDNotesCell(orv::UITableViewCellStyle style, std::string re
              highLightView_, coverView_, userHeadView_, titleView_, picIcon, picCountView_, lookIcon, lookCountView_})
         containView_->addSubview(view);
 
-    auto separator = std::make_shared<orv::UIView>(orv::makeRect(0, kHeight - 1, width, 1));
+    // The line's grey first, then its picture over it (even along the line: drawn to the
+    // line's size it is the picture repeated).
+    auto separator = std::make_shared<orv::UIImageView>(orv::makeRect(0, kHeight - 1, width, 1));
     separator->setBackgroundColor(orv::UIColor::colorWithIntRed(230, 230, 230, 1));
+    separator->setImage(orv::UIImage::imageNamed("line_bg2"));
+    separator->setContentMode(orv::UIViewContentMode::ScaleToFill);
     separator->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleTopMargin);
     addSubview(separator);
 }

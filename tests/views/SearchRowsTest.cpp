@@ -14,6 +14,8 @@
 #include "store/StoreRegistration.h"
 #include "store/items/MddItem.h"
 #include "store/items/TravelNoteItem.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIImageView.h"
 #include "views/VXRActivityIndicatorView.h"
 #include "views/VXRMDDNotesCell.h"
 #include "views/VXRSearchMddCell.h"
@@ -55,8 +57,21 @@ TEST_F(SearchRows, ANoteRowShowsItsCountsAndItsBadgeOnlyForDistinguishedNotes) {
 
     row.setHighlighted(true, false);
     EXPECT_EQ(row.highLightView()->alpha(), 1);
+    EXPECT_EQ(row.highLightView()->backgroundColor(), orv::UIColor::clearColor());
+    EXPECT_EQ(row.highLightView()->frame(), row.bounds());
     row.setHighlighted(false, false);
     EXPECT_EQ(row.highLightView()->alpha(), 0);
+
+    // The separator lies on the row itself, along its bottom: the grey under the picture.
+    std::shared_ptr<orv::UIImageView> separator;
+    for (const auto& view : row.subviews())
+        if (auto image = std::dynamic_pointer_cast<orv::UIImageView>(view); image && image->frame().origin.y == 95)
+            separator = image;
+    ASSERT_TRUE(separator);
+    EXPECT_EQ(separator->frame(), orv::makeRect(0, 95, 320, 1));
+    EXPECT_EQ(separator->image(), orv::UIImage::imageNamed("line_bg2"));
+    EXPECT_TRUE(separator->image());
+    EXPECT_EQ(separator->backgroundColor(), orv::UIColor::colorWithIntRed(230, 230, 230, 1));
 }
 
 TEST_F(SearchRows, TheEndRowSaysWhatStateTheListIsInAndKeepsItsTextInTheUncoveredPart) {
