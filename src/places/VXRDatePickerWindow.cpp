@@ -22,11 +22,22 @@ void VXRDatePickerWindow::show(Completion completion) {
     }
     if (!calView_) {
         calView_ = std::make_shared<DSLCalendarView>(bounds(), context_);
-        if (beginDate_ && endDate_)
-            calView_->setSelectedRange(DSLCalendarRange(dslCalendarView_dayWithCalendar(*beginDate_, context_.calendar),
-                                                        dslCalendarView_dayWithCalendar(*endDate_, context_.calendar),
-                                                        context_.calendar));
         calView_->setMinNightsCount(1);
+        if (beginDate_ && endDate_) {
+            DSLCalendarRange stay(dslCalendarView_dayWithCalendar(*beginDate_, context_.calendar),
+                                  dslCalendarView_dayWithCalendar(*endDate_, context_.calendar), context_.calendar);
+            const DSLDay today = dslCalendarView_dayWithCalendar(context_.nowDate(), context_.calendar);
+            // A stay that has begun (the host kept it since an earlier day) starts today,
+            // keeping its end when that is still ahead.
+            if (daysBetween(today, stay.startDay()) < 0) {
+                const DSLDay end = daysBetween(today, stay.endDay()) >= calView_->minNightsCount()
+                                       ? stay.endDay()
+                                       : dayByAddingDays(today, calView_->minNightsCount(), context_.calendar);
+                stay = DSLCalendarRange(today, end, context_.calendar);
+            }
+            calView_->setSelectedRange(stay);
+        }
+        kept_ = calView_->selectedRange();
         fr::setFrameOrigin(calView_, orv::makePoint(0, H));
         calView_->setDelegate(std::dynamic_pointer_cast<VXRDatePickerWindow>(shared_from_this()));
         addSubview(calView_);
@@ -40,6 +51,33 @@ void VXRDatePickerWindow::show(Completion completion) {
             fr::setFrameY(calView_, H - fr::frameHeight(calView_));
         },
         [application](bool) { application->endIgnoringInteractionEvents(); });
+}
+
+std::optional<DSLCalendarRange> VXRDatePickerWindow::fromToday(const DSLCalendarRange& range) const {
+    const DSLDay today = dslCalendarView_dayWithCalendar(context_.nowDate(), context_.calendar);
+    if (daysBetween(today, range.startDay()) >= 0) return range;
+    if (daysBetween(today, range.endDay()) < 0) return std::nullopt;
+    return DSLCalendarRange(today, range.endDay(), context_.calendar);
+}
+
+std::optional<DSLCalendarRange> VXRDatePickerWindow::calendarViewDidDragToDay(
+    DSLCalendarView& calendar, const DSLDay&, const std::optional<DSLCalendarRange>& proposed) {
+    if (!proposed) return proposed;
+    if (auto stay = fromToday(*proposed)) return stay;
+    return calendar.selectedRange();
+}
+
+void VXRDatePickerWindow::calendarViewDidSelectRange(DSLCalendarView& calendar,
+                                                     const std::optional<DSLCalendarRange>& range) {
+    // Drags arrive here from today on; a tap selects the tapped day without asking, and a past
+    // one is taken back.
+    const std::optional<DSLCalendarRange> picked = range;
+    const DSLDay today = dslCalendarView_dayWithCalendar(context_.nowDate(), context_.calendar);
+    if (!picked || daysBetween(today, picked->startDay()) >= 0) {
+        kept_ = picked;
+        return;
+    }
+    calendar.setSelectedRange(kept_);
 }
 
 void VXRDatePickerWindow::hide(bool cancelled) {

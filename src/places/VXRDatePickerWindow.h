@@ -7,6 +7,11 @@
 // the slide ends (the lock is always balanced). The completion is called once; the host
 // releases the window in it.
 //
+// A stay begins today at the earliest: the calendar shows past days and lets them be picked,
+// but the window answers its drags with the part from today on (a drag over past days only
+// keeps the stay as it was), takes back a tap on a past day, and moves a preselected stay that
+// has begun to start today.
+//
 // Thread-safety: main thread only.
 #include <functional>
 #include <memory>
@@ -35,15 +40,23 @@ public:
     const std::shared_ptr<orv::UIView>& bgView() const { return bgView_; }
     const std::shared_ptr<DSLCalendarView>& calView() const { return calView_; }
 
+    std::optional<DSLCalendarRange> calendarViewDidDragToDay(DSLCalendarView& calendar, const DSLDay& day,
+                                                             const std::optional<DSLCalendarRange>& proposed) override;
+    void calendarViewDidSelectRange(DSLCalendarView& calendar, const std::optional<DSLCalendarRange>& range) override;
     void didClickButtonCancel(DSLCalendarView& calendar) override { hide(true); }
     void didClickButtonConfirm(DSLCalendarView& calendar) override { hide(false); }
 
 private:
+    // The range from today on, or none when it lies wholly before today.
+    std::optional<DSLCalendarRange> fromToday(const DSLCalendarRange& range) const;
+
     DSLCalendarContext context_;
     std::optional<orv::Date> beginDate_, endDate_;
     std::shared_ptr<orv::UIView> bgView_;
     std::shared_ptr<DSLCalendarView> calView_;
     Completion completion_;
+    // The last stay the window let stand: a tap on a past day goes back to it.
+    std::optional<DSLCalendarRange> kept_;
     bool hiding_ = false;
 };
 

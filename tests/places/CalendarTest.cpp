@@ -385,6 +385,64 @@ TEST_F(PickerTest, TheNightCountFollowsAPointerDragBeforeRelease) {
     EXPECT_EQ(calls, 0);
 }
 
+// The calendar lets past days be picked; the picker keeps the stay from today (10 March) on,
+// whatever the finger does and whatever the host preselected.
+TEST_F(PickerTest, AStayNeverBeginsBeforeToday) {
+    struct Case {
+        const char* name;
+        int preIn, preOut;
+        std::vector<int> path;  // the days the finger passes, from press to lift; none: 确定 at once
+        int in, out;
+    };
+    const Case cases[] = {
+        {"tap on a past day", 15, 16, {5}, 15, 16},
+        {"drag from the future into the past", 15, 16, {12, 11, 10, 9, 8}, 10, 12},
+        {"drag over past days only", 15, 16, {8, 7, 6}, 15, 16},
+        {"drag from the past into the future", 15, 16, {8, 9, 10, 11, 13}, 10, 13},
+        {"the start dragged into the past", 15, 18, {15, 12, 9}, 10, 18},
+        {"a preselected stay that has begun", 8, 12, {}, 10, 12},
+        {"a preselected stay that has passed", 6, 8, {}, 10, 11},
+    };
+    window->setHidden(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto picker = std::make_shared<VXRDatePickerWindow>(orv::makeRect(0, 0, 320, 568), context);
+        picker->setBeginDate(localDate(context, 2015, 3, c.preIn, 9));
+        picker->setEndDate(localDate(context, 2015, 3, c.preOut, 9));
+        picker->setWindowLevel(orv::UIWindowLevelAlert);
+        picker->makeKeyAndVisible();
+        std::optional<orv::Date> in, out;
+        picker->show([&](std::optional<orv::Date> a, std::optional<orv::Date> b) {
+            in = a;
+            out = b;
+        });
+        advance(0.3);
+        const auto& calendar = picker->calView();
+        auto centre = [&](int d) {
+            auto view = calendar->dayViewForDay(day(2015, 3, d));
+            return view->convertPointToView(orv::makePoint(view->bounds().size.width / 2, view->bounds().size.height / 2),
+                                            nullptr);
+        };
+        if (!c.path.empty()) {
+            auto first = calendar->dayViewForDay(day(2015, 3, c.path.front()));
+            auto touch = orv::DeviceInput::touchDown(first, orv::makePoint(20, 20));
+            ASSERT_TRUE(touch);
+            for (size_t i = 1; i < c.path.size(); ++i) {
+                orv::DeviceInput::touchMove(touch, centre(c.path[i]));
+                const auto& during = calendar->selectedRange();
+                ASSERT_TRUE(during);
+                EXPECT_GE(daysBetween(day(2015, 3, 10), during->startDay()), 0) << "over day " << c.path[i];
+            }
+            orv::DeviceInput::touchUp(touch);
+        }
+        calendar->buttonConfirmClicked();
+        advance(0.3);
+        EXPECT_EQ(in, localDate(context, 2015, 3, c.in));
+        EXPECT_EQ(out, localDate(context, 2015, 3, c.out));
+        picker->setHidden(true);
+    }
+}
+
 TEST_F(PickerTest, TouchesAreIgnoredWhileTheCalendarSlides) {
     auto view = window->calView()->dayViewForDay(day(2015, 3, 20));
     EXPECT_FALSE(orv::DeviceInput::touchDown(view, orv::makePoint(20, 20)));
