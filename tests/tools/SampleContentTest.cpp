@@ -19,6 +19,7 @@
 #include "platform/net/HttpClient.h"
 #include "support/LoopTest.h"
 #include "support/service/ContentFixtures.h"
+#include "support/service/SamplePages.h"
 #include "support/service/SampleService.h"
 #include "support/service/WebPages.h"
 
@@ -118,6 +119,44 @@ TEST_F(SampleContent, EveryLinkOfTheApplicationInTheContentOpensAScreen) {
     auto center = orv::app::VXRUrlCenter::defaultCenter();
     for (const std::string& link : links)
         EXPECT_NE(center->controllerDataForUrl(orv::app::VXRUrl::URLWithString(link)), nullptr) << link;
+}
+
+// A note's comment button opens a page of its comments, never a copy of the note: every
+// comment page of the content is one, and a note without comments shows the empty state.
+TEST_F(SampleContent, ANotesCommentPageShowsItsCommentsOrThatItHasNone) {
+    size_t commentPages = 0;
+    for (const std::string& address : contentAddresses({"http://"})) {
+        if (address.size() < 13 || address.compare(address.size() - 13, 13, "/comment.html") != 0) continue;
+        SCOPED_TRACE(address);
+        ++commentPages;
+        const orv::HttpResponse reply = get(address);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_NE(reply.body.find("<title>评论</title>"), std::string::npos);
+        EXPECT_NE(reply.body.find("class=\"comment\""), std::string::npos);
+    }
+    EXPECT_GE(commentPages, 7u);
+
+    const Json notes = Json::parse(R"({"list": [
+        {"title": "两条评论", "url": "http://m.orvianta.test/note/t1.html",
+         "url_comment": "http://m.orvianta.test/note/t1/comment.html", "num_comment": "2"},
+        {"title": "没人评论", "url": "http://m.orvianta.test/note/t2.html",
+         "url_comment": "http://m.orvianta.test/note/t2/comment.html", "num_comment": "0"}]})");
+    orv::test::installSamplePages(sample.service, {&notes});
+    auto count = [](const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    const std::string note = get(sample.service.url("/m/note/t1.html")).body;
+    EXPECT_NE(note.find("<title>两条评论</title>"), std::string::npos);
+    const std::string two = get(sample.service.url("/m/note/t1/comment.html")).body;
+    EXPECT_NE(two.find("<title>评论</title>"), std::string::npos);
+    EXPECT_EQ(count(two, "class=\"comment\""), 2u);
+    EXPECT_EQ(two.find("id=\"empty\""), std::string::npos);
+    const std::string none = get(sample.service.url("/m/note/t2/comment.html")).body;
+    EXPECT_NE(none.find("<title>评论</title>"), std::string::npos);
+    EXPECT_EQ(count(none, "class=\"comment\""), 0u);
+    EXPECT_NE(none.find("还没有评论"), std::string::npos);
 }
 
 }  // namespace

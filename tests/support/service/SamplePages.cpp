@@ -1,5 +1,8 @@
 #include "support/service/SamplePages.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <utility>
@@ -44,24 +47,65 @@ std::string samplePageText(const Json& object, const char* key) {
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// Every address on a sample host with the title of the item that names it (the first title
-// met wins).
-void collectSamplePages(const Json& json, std::map<std::string, std::string>& pages) {
+// What a sample page shows: the title of the item that names it; for a travel note's comment
+// page ("url_comment") also the note's number of comments.
+struct SamplePage {
+    std::string title;
+    bool comments = false;
+    long commentCount = 0;
+};
+
+// Every address on a sample host with the item that names it (the first item met wins).
+void collectSamplePages(const Json& json, std::map<std::string, SamplePage>& pages) {
     if (json.is_object()) {
-        std::string title;
+        SamplePage page;
         for (const char* key : {"title", "name", "channel", "from"})
-            if (title.empty()) title = samplePageText(json, key);
-        for (const auto& value : json) {
-            if (value.is_string() && isSamplePageUrl(value.get_ref<const std::string&>()))
-                pages.emplace(value.get<std::string>(), title);
-            else
+            if (page.title.empty()) page.title = samplePageText(json, key);
+        for (auto it = json.begin(); it != json.end(); ++it) {
+            const Json& value = it.value();
+            if (value.is_string() && isSamplePageUrl(value.get_ref<const std::string&>())) {
+                SamplePage named = page;
+                if (it.key() == "url_comment") {
+                    named.comments = true;
+                    named.commentCount = std::strtol(samplePageText(json, "num_comment").c_str(), nullptr, 10);
+                }
+                pages.emplace(value.get<std::string>(), named);
+            } else {
                 collectSamplePages(value, pages);
+            }
         }
     } else if (json.is_array()) {
         for (const auto& value : json) collectSamplePages(value, pages);
     } else if (json.is_string() && isSamplePageUrl(json.get_ref<const std::string&>())) {
-        pages.emplace(json.get<std::string>(), "");
+        pages.emplace(json.get<std::string>(), SamplePage{});
     }
+}
+
+// A note's comment page: its first comments and their number, or the empty state of a note
+// that has none yet. Never the note itself.
+std::string sampleCommentPageHtml(const SamplePage& page) {
+    static const char* const kSampleComments[] = {
+        "背包阿楠：照片拍得真好，收藏了！",
+        "小鹿乱撞：下个月也要去，谢谢攻略。",
+        "走走停停：请问住在哪里比较方便？",
+    };
+    std::string body;
+    if (page.commentCount <= 0) {
+        body = "<p id=\"empty\" style=\"font-size:15px;color:#999;text-align:center;padding:60px 12px\">"
+               "还没有评论，快来抢沙发吧</p>";
+    } else {
+        body = "<p style=\"font-size:13px;color:#999;padding:0 12px\">共 " + std::to_string(page.commentCount) +
+               " 条评论</p>";
+        const long shown = std::min<long>(page.commentCount, std::size(kSampleComments));
+        for (long i = 0; i < shown; ++i)
+            body += "<p class=\"comment\" style=\"font-size:15px;padding:8px 12px;margin:0;"
+                    "border-bottom:1px solid #eee\">" + std::string(kSampleComments[i]) + "</p>";
+    }
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width\"><title>评论</title></head>"
+           "<body style=\"margin:0;font-family:sans-serif;color:#333\">"
+           "<h1 style=\"font-size:17px;padding:12px;margin:0\">《" + page.title + "》的评论</h1>" + body +
+           "</body></html>";
 }
 
 std::string samplePageHtml(const SamplePageHost& host, const std::string& title) {
@@ -91,14 +135,15 @@ bool applySamplePageUrl(const LocalService& service, Json& text) {
 }
 
 void installSamplePages(LocalService& service, const std::vector<const Json*>& documents) {
-    std::map<std::string, std::string> pages;
+    std::map<std::string, SamplePage> pages;
     for (const Json* json : documents)
         if (json) collectSamplePages(*json, pages);
-    for (const auto& [address, title] : pages) {
+    for (const auto& [address, page] : pages) {
         const SamplePageHost& host = *samplePageHostOf(address);
         const std::string path = samplePagePath(host, address);
         service.setVerifySignature(path, false);
-        service.on("GET", path, [html = samplePageHtml(host, title)](const ServiceRequest&, ServiceReply& reply) {
+        std::string html = page.comments ? sampleCommentPageHtml(page) : samplePageHtml(host, page.title);
+        service.on("GET", path, [html = std::move(html)](const ServiceRequest&, ServiceReply& reply) {
             reply.contentType = "text/html; charset=utf-8";
             reply.body = html;
         });

@@ -5,7 +5,9 @@
 // recommended applications ("http://apps.orvianta.test/"). The service rewrites those
 // addresses in its replies to its own "/m/", "/hotel/" and "/apps/" paths (through
 // applyImageUrls, with the pictures) and serves there a small page titled after the item that
-// names it, so that every address a reply gives can be opened on this machine.
+// names it, so that every address a reply gives can be opened on this machine. A travel
+// note's comment page ("url_comment") is a page of comments titled "评论": the note's first
+// comments and their number, or an empty state when the note has none.
 //
 // Thread-safety: install on any thread; the handlers and applySamplePageUrls run on the
 // service's threads and only read what install gave them.
