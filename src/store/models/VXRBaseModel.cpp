@@ -183,6 +183,9 @@ bool VXRBaseModel::needRefreshForDataId(const std::string& dataId) {
     case KSVDataStatusLoadedFromCache: {
         auto refreshDate = status->refreshDate();
         if (!refreshDate) return true;  // a copy of unknown age is not trusted
+        // Stamped later than now: the clock has gone back since (a year, a time zone's slip of
+        // hours), and the copy's age is unknown.
+        if (*refreshDate > orv::Clock::now()) return true;
         auto stamp = VXRLaunchDateStamp::launchDateStamp();
         if (!stamp) return false;
         return std::trunc(*refreshDate - *stamp) <= -1;

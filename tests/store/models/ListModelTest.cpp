@@ -86,7 +86,7 @@ TEST_F(ModelFixture, DataIdentifiersAndPersistentKeys) {
 }
 
 // The launch stamp decides whether a list read from its copy is stale: whole seconds between
-// the copy's date and the stamp, truncated toward zero.
+// the copy's date and the stamp, truncated toward zero; a copy dated later than now is stale.
 TEST_F(ModelFixture, CopiesOlderThanTheLaunchStampNeedARefresh) {
     orv::RunLoop::main().setVirtualClock(true);
     const std::string dataId = "{\"type\":\"1\"}";
@@ -107,6 +107,17 @@ TEST_F(ModelFixture, CopiesOlderThanTheLaunchStampNeedARefresh) {
         EXPECT_EQ(model->dataStatusForDataId(dataId)->statusType(), KSVDataStatusLoadedFromCache);
         EXPECT_EQ(model->needRefreshForDataId(dataId), expected) << offset;
     }
+    // A copy stamped later than now (the clock went back an hour, or a year, since): stale,
+    // whatever the launch stamp says.
+    for (double back : {3600.0, 365 * 86400.0}) {
+        KSVDataCenter::sharedInstance()->removeDataModelForCategory("ListMddModel");
+        orv::Clock::setNow(*saved - back);
+        VXRLaunchDateStamp::setLaunchDateStamp(orv::Clock::now());
+        auto model = ListMddModel::managedModelInstance();
+        EXPECT_EQ(idsOf(model->listModelItemForDataId(dataId)), std::vector<std::string>{"10065"});
+        EXPECT_TRUE(model->needRefreshForDataId(dataId)) << back;
+    }
+    orv::Clock::reset();
     // Never loaded: a refresh is due, and no page may be asked for.
     auto model = ListMddModel::managedModelInstance();
     EXPECT_TRUE(model->needRefreshForDataId(model->dataIdOfHot()));
