@@ -375,14 +375,27 @@ std::optional<std::vector<std::shared_ptr<BookItem>>> DownloadBookModel::getList
 // ---- daily refresh ---------------------------------------------------------------------------
 
 void DownloadBookModel::refreshAllDownloadListItem() {
-    std::string today = orv::DateFormatter("yyyyMMdd").stringFromDate(orv::Clock::now());
-    auto& defaults = orv::UserDefaults::standardUserDefaults();
-    if (defaults.stringForKey(kUserBookModelLastUpdateKey) == today) return;
-    defaults.setString(today, kUserBookModelLastUpdateKey);
-    defaults.synchronize();
+    const std::string today = orv::DateFormatter("yyyyMMdd").stringFromDate(orv::Clock::now());
+    if (orv::UserDefaults::standardUserDefaults().stringForKey(kUserBookModelLastUpdateKey) == today) return;
+    if (dailyRefreshAsking_) return;  // the day's ask is under way
+    auto markDone = [today] {
+        auto& defaults = orv::UserDefaults::standardUserDefaults();
+        defaults.setString(today, kUserBookModelLastUpdateKey);
+        defaults.synchronize();
+    };
     auto ids = idsOf(getListDownload());
-    if (ids.empty()) return;
-    if (auto books = ListBookModel::managedModelInstance()) books->requestListByIds(ids, nullptr);
+    auto books = ListBookModel::managedModelInstance();
+    if (ids.empty() || !books) return markDone();  // nothing to reload: the day is done
+    // The day is done only once the catalog holds the reply: without one, or when its write
+    // fails (a full disk), the next call asks again.
+    dailyRefreshAsking_ = true;
+    std::weak_ptr<DownloadBookModel> weak = std::static_pointer_cast<DownloadBookModel>(shared_from_this());
+    auto request = books->requestListByIds(ids, nullptr, [weak, markDone](bool stored) {
+        auto model = weak.lock();
+        if (model) model->dailyRefreshAsking_ = false;
+        if (stored) markDone();
+    });
+    if (!request) dailyRefreshAsking_ = false;
 }
 
 // ---- network reaction ------------------------------------------------------------------------

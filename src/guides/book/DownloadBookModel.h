@@ -127,7 +127,9 @@ public:
     // The catalog copies of the visited guides it holds; nothing when the list is empty.
     std::optional<std::vector<std::shared_ptr<BookItem>>> getListVisited();
 
-    // Reloads the listed guides into the catalog cache, at most once per calendar day.
+    // Reloads the listed guides into the catalog cache, at most once per calendar day: the day
+    // counts as done once the reply is in the catalog (a failed ask or write is asked again at
+    // the next call), or at once when no guide is listed. One ask at a time.
     void refreshAllDownloadListItem() override;
 
     // ---- network reaction -----------------------------------------------------------------
@@ -190,6 +192,8 @@ private:
     uint64_t installSerial_ = 0;
     // The observer of network changes for resumeDownloadsFailedForWantOfNetwork().
     std::shared_ptr<int> networkWatch_;
+    // refreshAllDownloadListItem() asked the service and waits for the reply.
+    bool dailyRefreshAsking_ = false;
 };
 
 }  // namespace orv::guides

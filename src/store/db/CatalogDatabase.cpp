@@ -347,14 +347,14 @@ std::optional<std::vector<std::shared_ptr<PoiItem>>> CacheCenter::getListByPoiId
     return readIds<PoiItem>("t_poi", ids);
 }
 
-void CacheCenter::cacheDeleteByBookIds(const std::vector<std::string>& ids) {
-    DBEngine::sharedInstance().dbDeleteTable("t_book", ids);
-    DBEngine::sharedInstance().dbDeleteTable("t_book_simple", ids);
+bool CacheCenter::cacheDeleteByBookIds(const std::vector<std::string>& ids) {
+    const bool books = DBEngine::sharedInstance().dbDeleteTable("t_book", ids);
+    return DBEngine::sharedInstance().dbDeleteTable("t_book_simple", ids) && books;
 }
 
-void CacheCenter::cacheJsonListBook(const KSVJson& list) {
+bool CacheCenter::cacheJsonListBook(const KSVJson& list) {
     const orv::Json* records = list.jsonObj();
-    if (!records || !records->is_array()) return;
+    if (!records || !records->is_array()) return true;
     orv::Json books = orv::Json::array();
     orv::Json simple = orv::Json::array();
     for (const auto& record : *records) {
@@ -366,9 +366,13 @@ void CacheCenter::cacheJsonListBook(const KSVJson& list) {
         else if (type == "1")
             simple.push_back(record);
     }
-    if (!books.empty()) DBEngine::sharedInstance().dbInsertOrUpdateTable("t_book", books, "id", {"title", "ver"});
+    bool written = true;
+    if (!books.empty())
+        written = DBEngine::sharedInstance().dbInsertOrUpdateTable("t_book", books, "id", {"title", "ver"});
     if (!simple.empty())
-        DBEngine::sharedInstance().dbInsertOrUpdateTable("t_book_simple", simple, "id", {"title", "ver"});
+        written = DBEngine::sharedInstance().dbInsertOrUpdateTable("t_book_simple", simple, "id", {"title", "ver"}) &&
+                  written;
+    return written;
 }
 
 void CacheCenter::cacheJsonListPoi(const KSVJson& list) {

@@ -105,9 +105,10 @@ public:
     static std::optional<std::vector<std::shared_ptr<PoiItem>>> getListByPoiIds(
         const std::vector<std::string>& ids);
 
-    static void cacheDeleteByBookIds(const std::vector<std::string>& ids);
+    // These two answer whether every write reached the catalog.
+    static bool cacheDeleteByBookIds(const std::vector<std::string>& ids);
     // Books with "data_type" "0" go to t_book, "1" to t_book_simple, others nowhere.
-    static void cacheJsonListBook(const KSVJson& list);
+    static bool cacheJsonListBook(const KSVJson& list);
     static void cacheJsonListPoi(const KSVJson& list);
     static void cacheJsonListMdd(const KSVJson& list);
 };

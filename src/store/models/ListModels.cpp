@@ -285,19 +285,25 @@ orv::Json ListBookModel::argParamsOfSearch(const VXROptionalId& keyword) {
 }
 
 std::shared_ptr<KSVHttpRequest> ListBookModel::requestListByIds(const std::vector<std::string>& ids,
-                                                                ListCompletion completion) {
+                                                                ListCompletion completion,
+                                                                std::function<void(bool stored)> stored) {
+    if (ids.empty() && stored) stored(false);
     return requestListByIdsWithType(
         ids, "1",
-        [ids](const std::shared_ptr<KSVJson>& list, const orv::ErrorPtr& error) {
-            if (error) return std::optional<ItemArray>();
+        [ids, stored = std::move(stored)](const std::shared_ptr<KSVJson>& list, const orv::ErrorPtr& error) {
+            if (error) {
+                if (stored) stored(false);
+                return std::optional<ItemArray>();
+            }
             auto items = parseModelItemArrayFromJsonArray(list, BookItem::staticClassName());
-            if (list) CacheCenter::cacheJsonListBook(*list);
+            bool written = !list || CacheCenter::cacheJsonListBook(*list);
             std::vector<std::string> missing = ids;
             for (const auto& item : items.value_or(ItemArray{})) {
                 const std::string id = idOf(item);
                 missing.erase(std::remove(missing.begin(), missing.end(), id), missing.end());
             }
-            if (!missing.empty()) CacheCenter::cacheDeleteByBookIds(missing);
+            if (!missing.empty()) written = CacheCenter::cacheDeleteByBookIds(missing) && written;
+            if (stored) stored(written && items.has_value());
             return items;
         },
         std::move(completion));

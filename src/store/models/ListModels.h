@@ -171,8 +171,11 @@ public:
     orv::Json argParamsOfGroupId(const VXROptionalId& groupId);  // {type: "2", book_group_id}
     orv::Json argParamsOfSearch(const VXROptionalId& keyword);   // {type: "4", keyword}
     // Type "1"; into the catalog, and requested books missing from the reply removed from it.
+    // `stored`, when given, is told before `completion` whether a reply came and all of it
+    // reached the catalog.
     std::shared_ptr<KSVHttpRequest> requestListByIds(const std::vector<std::string>& ids,
-                                                     ListCompletion completion);
+                                                     ListCompletion completion,
+                                                     std::function<void(bool stored)> stored = {});
 };
 
 class ListPoiImagesModel : public VXRListModel {

@@ -3,6 +3,8 @@
 #include "app/NetStatusManager.h"
 #include "guides/book/BookFixture.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Sqlite.h"
 #include "platform/foundation/UserDefaults.h"
 #include "store/db/CacheDB.h"
 
@@ -123,6 +125,41 @@ TEST_F(BookFixture, DailyRefreshAsksOncePerCalendarDay) {
     EXPECT_NE(CacheCenter::getBookItem("101"), nullptr);
     orv::RunLoop::main().setVirtualClock(false);
     orv::Clock::reset();
+}
+
+// The day counts as done only once the reply is in the catalog: a write that fails (a full
+// disk; here a catalog that refuses the rows) leaves the day to be asked again.
+TEST_F(BookFixture, DailyRefreshMarksTheDayOnlyOnceTheCatalogHoldsTheReply) {
+    const std::string path = "/nb/orvianta/book.php";
+    auto& defaults = orv::UserDefaults::standardUserDefaults();
+    defaults.removeObject(kUserBookModelLastUpdateKey);
+    listRow("101", "3.2", "1");
+    auto refuse = [](bool on) {
+        auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+        ASSERT_TRUE(db);
+        for (std::string when : {"INSERT", "UPDATE"})
+            ASSERT_TRUE(db->exec(on ? "CREATE TRIGGER refuse_" + when + " BEFORE " + when +
+                                          " ON t_book BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"
+                                    : "DROP TRIGGER refuse_" + when));
+    };
+    refuse(true);
+    model->refreshAllDownloadListItem();
+    model->refreshAllDownloadListItem();  // while the first ask is under way: no second one
+    settle();
+    EXPECT_EQ(service.requestCount(path), 1u);
+    EXPECT_EQ(CacheCenter::getBookItem("101"), nullptr);
+    EXPECT_EQ(defaults.stringForKey(kUserBookModelLastUpdateKey), std::nullopt);
+
+    refuse(false);  // room again
+    model->refreshAllDownloadListItem();
+    settle();
+    EXPECT_EQ(service.requestCount(path), 2u);
+    EXPECT_NE(CacheCenter::getBookItem("101"), nullptr);
+    EXPECT_EQ(defaults.stringForKey(kUserBookModelLastUpdateKey),
+              orv::DateFormatter("yyyyMMdd").stringFromDate(orv::Clock::now()));
+    model->refreshAllDownloadListItem();
+    settle();
+    EXPECT_EQ(service.requestCount(path), 2u);
 }
 
 TEST_F(BookFixture, VisitedListKeepsTheTenNewest) {
