@@ -1,13 +1,15 @@
 #pragma once
 // Store files damaged as a user's machine damages them (a write cut short by a full disk or a
-// kill, bytes overwritten, a folder made where the file was), and a capture of the log lines
-// that report it.
+// kill, bytes overwritten, a folder or a named pipe made where the file was), and a capture of
+// the log lines that report it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <mutex>
 #include <ostream>
@@ -21,10 +23,12 @@
 
 namespace orv::test {
 
-enum class StoreDamage { Empty, Half, RandomBytes, Folder };
+// Fifo: a named pipe that nothing writes to, which holds whoever opens it (or reads it) waiting.
+enum class StoreDamage { Empty, Half, RandomBytes, Folder, Fifo };
 
-inline constexpr std::array<StoreDamage, 4> kStoreDamages = {StoreDamage::Empty, StoreDamage::Half,
-                                                             StoreDamage::RandomBytes, StoreDamage::Folder};
+inline constexpr std::array<StoreDamage, 5> kStoreDamages = {StoreDamage::Empty, StoreDamage::Half,
+                                                             StoreDamage::RandomBytes, StoreDamage::Folder,
+                                                             StoreDamage::Fifo};
 
 inline const char* damageName(StoreDamage damage) {
     switch (damage) {
@@ -32,6 +36,7 @@ inline const char* damageName(StoreDamage damage) {
         case StoreDamage::Half: return "Half";
         case StoreDamage::RandomBytes: return "RandomBytes";
         case StoreDamage::Folder: return "Folder";
+        case StoreDamage::Fifo: return "Fifo";
     }
     return "?";
 }
@@ -56,6 +61,10 @@ inline void damageStoreFile(const std::string& path, StoreDamage damage) {
             ASSERT_EQ(orv::removeItem(path), nullptr);
             ASSERT_EQ(orv::makeDirectories(path), nullptr);
             ASSERT_EQ(orv::writeFileAtomically(path + "/inside", "x"), nullptr);
+            break;
+        case StoreDamage::Fifo:
+            ASSERT_EQ(orv::removeItem(path), nullptr);
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
             break;
     }
 }

@@ -42,6 +42,7 @@
 #include "store/items/BookItem.h"
 #include "sdk/utils/KSVJson.h"
 #include "store/models/ListModels.h"
+#include "support/FileModes.h"
 #include "support/StoreDamage.h"
 #include "support/WaitBound.h"
 #include "support/service/GuidePackages.h"
@@ -281,7 +282,7 @@ const std::vector<Store>& stores() {
         // package that does not unpack is then dropped at its install): the damages here are
         // a file cut short and a folder in its place.
         {"PartialFile", [] { return pausedGuide().partialFile; }, {}, {}, {}, true, false,
-         {StoreDamage::Empty, StoreDamage::Half, StoreDamage::Folder}},
+         {StoreDamage::Empty, StoreDamage::Half, StoreDamage::Folder, StoreDamage::Fifo}},
         {"ResumeRecord", [] { return pausedGuide().partialFile + ".plist"; }, {}, {}, {}, true},
         {"Defaults", orv::UserDefaults::standardPath, fillDefaults, defaultsKeptItsData, defaultsWorkAgain},
         {"MessageList", orv::sdk::KSVMessageCenter::messageListPath, fillMessageList, messageListKeptItsData,
@@ -402,8 +403,10 @@ TEST_P(DamagedStoreLaunch, StartsSaysWhichStoreKeepsTheOthersLoadsTheGuideListAn
 
     // One line names the damaged store; no other store was taken for damaged.
     orv::guides::KSVDownloadDBHelp::waitForWrites();
-    // A folder in place of a partial file is damage all the same (it could not be written).
-    const bool setAside = damaged.setAside || std::get<1>(GetParam()) == StoreDamage::Folder;
+    // A folder or a named pipe in place of a partial file is damage all the same (it could not
+    // be written).
+    const bool setAside = damaged.setAside || std::get<1>(GetParam()) == StoreDamage::Folder ||
+                          std::get<1>(GetParam()) == StoreDamage::Fifo;
     const std::string said = setAside ? path + " is damaged" : "starting over: " + path;
     EXPECT_EQ(log.linesWith({said}).size(), 1u) << orv::test::joinLines(log.lines());
     EXPECT_EQ(log.linesWith({" is damaged"}).size(), setAside ? 1u : 0u) << orv::test::joinLines(log.lines());
@@ -563,7 +566,18 @@ void setTreeWritable(const std::string& folder, bool writable) {
     }
 }
 
-class ReadOnlyHomeLaunch : public StoreLaunch {
+// File modes bind this process, root too (support/FileModes.h): entered before the sample
+// service starts its threads.
+class FileModesLaunch : public StoreLaunch {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!orv::test::makeFileModesBind(&why)) GTEST_SKIP() << why;
+        StoreLaunch::SetUp();
+    }
+};
+
+class ReadOnlyHomeLaunch : public FileModesLaunch {
 protected:
     void TearDown() override {
         setTreeWritable(orv::Sandbox::homeDirectory(), true);
@@ -573,11 +587,14 @@ protected:
 
 TEST_F(ReadOnlyHomeLaunch, StartsAndSaysOnceForEachStoreThatItCannotBeWritten) {
     fillEveryStore();
+    // The lock file an earlier run left.
+    ASSERT_EQ(orv::writeFileAtomically(orv::Sandbox::homeDirectory() + "/.lock", "", 0600), nullptr);
     setTreeWritable(orv::Sandbox::homeDirectory(), false);
-    if (::access(DataCenter::workshopPath().c_str(), W_OK) == 0)
-        GTEST_SKIP() << "file modes do not bind this user (root): a read-only home cannot be made here";
+    ASSERT_NE(::access(DataCenter::workshopPath().c_str(), W_OK), 0) << "the home is still writable";
 
     orv::test::LogCapture log;
+    std::string why;
+    EXPECT_TRUE(orv::Sandbox::lockHome(&why)) << why;
     launch();
     if (HasFatalFailure()) return;
     // What the launch reads is all there.
@@ -597,6 +614,40 @@ TEST_F(ReadOnlyHomeLaunch, StartsAndSaysOnceForEachStoreThatItCannotBeWritten) {
     for (const Store& store : stores())
         EXPECT_LE(log.linesWith({"cannot write " + store.path()}).size(), 1u) << orv::test::joinLines(log.lines());
     EXPECT_TRUE(log.linesWith({" is damaged"}).empty()) << "a read-only store is no damaged one";
+    EXPECT_TRUE(log.linesWith({"without the lock"}).empty()) << "the lock file is locked read-only";
+}
+
+// A keychain this user may not read (a file left by a run under another user): the launch
+// says so in one line, runs signed out, and leaves the file where it is as it was, so that
+// the next launch that may read it has its items back.
+TEST_F(FileModesLaunch, AKeychainTheUserMayNotReadIsKeptAsItIsAndTheLaunchRunsWithoutIt) {
+    fillEveryStore();
+    if (HasFatalFailure()) return;
+    const std::string keychain = orv::Keychain::defaultPath();
+    const auto bytes = orv::readFile(keychain);
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ(::chmod(keychain.c_str(), 0), 0);
+    ASSERT_FALSE(orv::readFile(keychain)) << "the keychain still reads";
+
+    orv::test::LogCapture log;
+    launch();
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(orv::sdk::WZKLoginManager::sharedInstance()->hasLogin());
+    ListBookModel::managedModelInstance()->requestListByIds({kGuideId}, nullptr);
+    EXPECT_TRUE(orv::RunLoop::main().runUntil([] { return CacheCenter::getBookItem(kGuideId) != nullptr; },
+                                              orv::test::kWaitBound));
+    for (const Store& store : stores()) {
+        if (store.keptItsData && std::string(store.name) != "Keychain") {
+            EXPECT_TRUE(store.keptItsData()) << store.name;
+        }
+    }
+    EXPECT_EQ(log.linesWith({"cannot read " + keychain}).size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_TRUE(log.linesWith({" is damaged"}).empty()) << orv::test::joinLines(log.lines());
+    EXPECT_FALSE(orv::fileExists(keychain + ".damaged"));
+
+    ASSERT_EQ(::chmod(keychain.c_str(), 0600), 0);
+    EXPECT_EQ(orv::readFile(keychain), bytes) << "written over";
+    EXPECT_EQ(orv::Keychain(keychain).read(kKeychainService, "kept").value, "v");
 }
 
 }  // namespace

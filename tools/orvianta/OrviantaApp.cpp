@@ -20,11 +20,14 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/StoreHealing.h"
 #include "platform/kits/ShareKit.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIRegistration.h"
 #include "sdk/SdkRegistration.h"
 #include "store/StoreRegistration.h"
+#include "store/db/CacheDB.h"
+#include "store/db/CatalogDatabase.h"
 #include "views/ViewsRegistration.h"
 
 using namespace orv::sdk;
@@ -184,6 +187,10 @@ bool launchApplication(const Json& launchOptions, std::string* error) {
         if (error) *error = "cannot prepare the home folder: " + failed->description();
         return false;
     }
+    // SQLite opens no file by a path past its limit: a home that deep keeps none of its
+    // databases, which is said here, once.
+    checkStorePathsFit(Sandbox::homeDirectory(), {store::DataCenter::mainDatabasePath(), store::CacheDB::database(),
+                                                  guides::KSVDownloadManager::storePath()});
     // The guide layer's registration makes the download list, which reads the download tasks'
     // store: that reading runs on the store's queue while the layers below it register.
     guides::KSVDownloadManager::prefetchDefaultTasks();

@@ -98,10 +98,13 @@ std::shared_ptr<KSVDownloadManager> KSVDownloadManager::initWithCatalogName(cons
     return manager;
 }
 
-namespace {
-std::string storePathOf(const std::string& catalogName) {
-    return orv::joinPath(KSVDownloadManager::cachePath(), catalogName + "_download.sqlite");
+std::string KSVDownloadManager::storePath(const std::string& catalogName) {
+    const std::string name = catalogName.empty() ? std::string("Default") : catalogName;
+    return orv::joinPath(cachePath(), name + "_download.sqlite");
 }
+
+namespace {
+std::string storePathOf(const std::string& catalogName) { return KSVDownloadManager::storePath(catalogName); }
 }  // namespace
 
 void KSVDownloadManager::prefetchDefaultTasks() {

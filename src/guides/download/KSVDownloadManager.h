@@ -77,6 +77,8 @@ public:
     ~KSVDownloadManager() override;
 
     static std::string cachePath();
+    // The task store of the catalog's manager ("" for the shared one's).
+    static std::string storePath(const std::string& catalogName = {});
     const std::string& catalogName() const { return catalogName_; }
 
     // Registers (or restarts) a download; the index of its task, or kKSVDownloadNoIndex

@@ -960,7 +960,7 @@ void KSVDownloadTask::saveConfigToFile() {
 bool KSVDownloadTask::syncTemporaryFile() {
     if (fd_ >= 0) return ::fdatasync(fd_) == 0;
     // Closed since its last bytes were written: those may still wait in the page cache.
-    int fd = ::open(item_->tempPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    int fd = ::open(item_->tempPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
     bool synced = ::fdatasync(fd) == 0;
     ::close(fd);
@@ -979,7 +979,7 @@ orv::ErrorPtr KSVDownloadTask::overwriteInPlace(const std::string& path, std::st
         return orv::makeError(orv::kFileErrorDomain, code,
                               orv::Json{{"path", path}, {"message", std::strerror(code)}});
     };
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return failed(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) < text.size()) {

@@ -66,16 +66,23 @@ bool startsWith(const std::vector<std::string>& whole, const std::vector<std::st
 }  // namespace
 
 std::optional<std::string> readFile(const std::string& path, ErrorPtr* error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a named pipe in the file's place would hold the open (and the reads)
+    // until some other process wrote to it. Only a regular file is read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (error) *error = fileError(errno, path);
         return std::nullopt;
     }
     std::string out;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const int statFailed = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (statFailed != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        if (error) *error = fileError(EISDIR, path);
+        if (error) {
+            if (statFailed != 0) *error = fileError(statFailed, path);
+            else if (S_ISDIR(st.st_mode)) *error = fileError(EISDIR, path);
+            else *error = makeError(kFileErrorDomain, EINVAL, Json{{"path", path}, {"message", "not a regular file"}});
+        }
         return std::nullopt;
     }
     if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));

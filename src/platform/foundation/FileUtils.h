@@ -18,7 +18,9 @@ namespace orv {
 // {"path": ..., "message": strerror text}.
 inline constexpr const char* kFileErrorDomain = "orv.file";
 
-// Reads the whole file. nullopt (and *error when given) when it cannot be read.
+// Reads the whole regular file (links followed). nullopt (and *error when given) when it
+// cannot be read or is no regular file: a folder, a named pipe or a device is refused at once,
+// never waited on.
 std::optional<std::string> readFile(const std::string& path, ErrorPtr* error = nullptr);
 
 // How far writeFileAtomically() waits for the disk. Full: the content and the rename are

@@ -43,7 +43,12 @@ Items load(const std::string& path) {
             items.list = (*parsed)["items"];
             return nullptr;
         },
-        &why);
+        &why, DeniedStoreFile::Keep);
+    // A file this user may not read (left by a run under another user) is no damage: it stays
+    // where it is, and this run goes without its items (signed out) and never writes over it.
+    if (state == StoreFileState::Denied)
+        items.error = makeError(kKeychainErrorDomain, why ? why->code : EACCES,
+                                Json{{"path", path}, {"message", reasonOf(why)}});
     if (state == StoreFileState::Unreadable)
         items.error = makeError(kKeychainErrorDomain, kKeychainDamaged,
                                 Json{{"path", path}, {"message", reasonOf(why)}});

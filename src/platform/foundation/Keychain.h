@@ -6,7 +6,9 @@
 // Every change rewrites the file atomically. The values are not encrypted: the file's
 // permissions are their protection, as for other per-user credential files. A file that
 // cannot be read back as a keychain is set aside as "<path>.damaged" (logged) and the
-// keychain starts empty, so the next write makes a sound one.
+// keychain starts empty, so the next write makes a sound one. A file this user may not read
+// (permission denied: left by a run under another user) is no damage: it is logged once and
+// left where it is, reads and writes answer the errno value, and nothing writes over it.
 //
 // Thread-safety: any thread (one lock per keychain object). Two processes that change the
 // same file at the same moment may lose one of the changes.
@@ -21,7 +23,8 @@ namespace orv {
 
 // Errors: domain "orv.keychain"; code kKeychainItemNotFound for a delete of a missing item,
 // kKeychainDamaged for a damaged file that could not be set aside (it is then left untouched
-// and never written over), and the errno value for a file that cannot be written.
+// and never written over), and the errno value for a file that cannot be written or that this
+// user may not read.
 inline constexpr const char* kKeychainErrorDomain = "orv.keychain";
 inline constexpr int64_t kKeychainItemNotFound = -25300;
 inline constexpr int64_t kKeychainDamaged = -25318;

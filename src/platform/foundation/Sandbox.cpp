@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,8 @@
 #include <mutex>
 
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/StoreHealing.h"
 
 namespace orv {
 
@@ -80,21 +83,80 @@ ErrorPtr Sandbox::prepare() {
     return nullptr;
 }
 
+namespace {
+
+// Opens the home's lock file, made when missing: never through a link (one could name a file
+// outside the home) and never waiting (a named pipe in its place opens at once). In a home
+// that cannot be written, a lock file already there is opened read-only: flock takes a
+// descriptor opened either way. -1 with `code` when nothing could be opened; otherwise a
+// descriptor of whatever is there, for the caller to check.
+int openLockFile(const std::string& path, int& code) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    code = errno;
+    if (code == EROFS || code == EACCES || code == EPERM) {
+        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) return fd;
+        if (errno != ENOENT) code = errno;
+    }
+    return -1;
+}
+
+// What stands at the lock's place when it is no regular file ("" when it is one, or when
+// nothing could be opened for another reason).
+std::string notALockFile(int fd, int code) {
+    if (fd < 0) {
+        if (code == ELOOP) return "a link in its place";
+        if (code == EISDIR) return "a folder in its place";
+        if (code == ENXIO) return "a socket in its place";
+        return {};
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode)) return {};
+    if (S_ISDIR(st.st_mode)) return "a folder in its place";
+    if (S_ISFIFO(st.st_mode)) return "a named pipe in its place";
+    return "no regular file in its place";
+}
+
+}  // namespace
+
 bool Sandbox::lockHome(std::string* why) {
     static std::mutex lock;
-    static int held = -1;  // open for the process's life: closing it would let the lock go
+    static int held = -1;         // open for the process's life: closing it would let the lock go
+    static bool without = false;  // no lock could be had: this run goes on without one
     std::lock_guard guard(lock);
-    if (held >= 0) return true;
+    if (held >= 0 || without) return true;
     auto fail = [why](std::string text) {
         if (why) *why = std::move(text);
         return false;
     };
+    auto goWithout = [](const std::string& text) {
+        logWarning(kStoreLogTag,
+                   text + "; this run goes on without the lock: a second process on the home is not kept off");
+        without = true;
+        return true;
+    };
     if (ErrorPtr error = makeDirectories(homeDirectory(), 0700))
         return fail("cannot make the home " + homeDirectory() + ": " + error->description());
     const std::string path = joinPath(homeDirectory(), ".lock");
-    // Close-on-exec: the helper processes this one starts must not hold the lock after it.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return fail("cannot open " + path + ": " + std::strerror(errno));
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        int code = 0;
+        fd = openLockFile(path, code);
+        const std::string kind = notALockFile(fd, code);
+        if (kind.empty()) {
+            if (fd < 0) return goWithout("cannot make " + path + ": " + std::strerror(code));
+            break;
+        }
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        // Like a damaged store: set aside for a person to look at, and made anew.
+        if (attempt > 0) return goWithout(path + " has " + kind + " again");
+        if (!setDamagedStoreAside(path, kind, "a lock file is made anew")) {
+            without = true;  // said, with why it stays
+            return true;
+        }
+    }
     int rc;
     do rc = ::flock(fd, LOCK_EX | LOCK_NB);
     while (rc != 0 && errno == EINTR);
@@ -102,7 +164,7 @@ bool Sandbox::lockHome(std::string* why) {
         const int err = errno;
         ::close(fd);
         if (err == EWOULDBLOCK) return fail("another process runs on the home " + homeDirectory());
-        return fail("cannot lock " + path + ": " + std::strerror(err));
+        return goWithout("cannot lock " + path + ": " + std::strerror(err));
     }
     held = fd;
     return true;

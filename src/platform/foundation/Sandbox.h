@@ -42,8 +42,13 @@ public:
     static ErrorPtr prepare();
 
     // Takes an advisory lock on "<home>/.lock" (made with the home when missing) for the rest
-    // of the process's life; the kernel lets it go however the process ends. False, with
-    // `why`, when another process holds it or it cannot be had. Again in the same process:
+    // of the process's life; the kernel lets it go however the process ends. The lock file is
+    // never opened through a link and never waited on: anything there that is no regular file
+    // (a folder, a link, a named pipe) is set aside as a damaged store is, in one log line, and
+    // made anew. In a home that cannot be written an existing lock file is locked read-only;
+    // where no lock can be had at all (no lock file can be made, the file system refuses
+    // locks) the run goes on without it, said in one log line. False, with `why`, only when
+    // another process holds the lock or the home cannot be made. Again in the same process:
     // true.
     static bool lockHome(std::string* why);
 };

@@ -1,6 +1,7 @@
 #include "platform/foundation/Sqlite.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <atomic>
 
@@ -223,6 +224,13 @@ SqliteDatabase::~SqliteDatabase() {
 namespace {
 sqlite3* openHandle(const std::string& path, int flags, ErrorPtr* error,
                     SqliteThreading threading = SqliteThreading::Serialized) {
+    // Only a regular file is a database: SQLite would wait for ever in the open of a named
+    // pipe (read-only) or in its first read.
+    if (struct stat st {}; path != ":memory:" && !path.empty() && ::stat(path.c_str(), &st) == 0 &&
+                           !S_ISREG(st.st_mode)) {
+        if (error) *error = sqliteError(SQLITE_CANTOPEN, "not a regular file");
+        return nullptr;
+    }
     sqlite3* db = nullptr;
     flags |= threading == SqliteThreading::Serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);

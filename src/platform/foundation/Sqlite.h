@@ -130,7 +130,7 @@ enum class SqliteThreading { Serialized, OneThreadAtATime };
 class SqliteDatabase {
 public:
     // Opens (and creates when missing) the file, with the busy timeout set. Null, and *error
-    // when given, when the file cannot be opened.
+    // when given, when the file cannot be opened or is no regular file (a folder, a named pipe).
     static std::unique_ptr<SqliteDatabase> open(const std::string& path, ErrorPtr* error = nullptr,
                                                 int busyTimeoutMs = kSqliteDefaultBusyTimeoutMs,
                                                 SqliteThreading threading = SqliteThreading::Serialized);

@@ -1,6 +1,7 @@
 #include "platform/foundation/StoreHealing.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,17 @@ void logCannotSetAside(const std::string& path, const std::string& why, const Er
                                  reasonOf(moved) + "); it is left as it is");
 }
 
+// What stands in a store file's place when it is no regular file (links followed): "" for a
+// regular file or nothing. Found without opening it: a named pipe would hold the open.
+std::string otherThanAFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    if (S_ISDIR(st.st_mode)) return "a folder in its place";
+    if (S_ISFIFO(st.st_mode)) return "a named pipe in its place";
+    if (S_ISSOCK(st.st_mode)) return "a socket in its place";
+    return "a device in its place";
+}
+
 ErrorPtr removeJournals(const std::string& path) {
     for (const char* suffix : kJournalSuffixes)
         if (ErrorPtr error = removeItem(path + suffix)) return error;
@@ -47,13 +59,26 @@ ErrorPtr removeJournals(const std::string& path) {
 
 struct QuietFailures {
     std::mutex mutex;
-    std::set<std::string> failing;  // paths of stores whose failure was logged
+    std::set<std::string> failing;  // stores whose failure was logged: "<path>", "read:<path>"
+
+    // True the first time `key` fails (until it is cleared).
+    bool firstOf(const std::string& key) {
+        std::lock_guard lock(mutex);
+        return failing.insert(key).second;
+    }
+    void clear(const std::string& key) {
+        std::lock_guard lock(mutex);
+        failing.erase(key);
+    }
 };
 
 QuietFailures& quietFailures() {
     static auto* quiet = new QuietFailures();  // used from exit-time writes too
     return *quiet;
 }
+
+// A read of the store succeeded: its next refusal is logged again.
+void storeRead(const std::string& path) { quietFailures().clear("read:" + path); }
 
 }  // namespace
 
@@ -69,16 +94,27 @@ std::string reasonOf(const ErrorPtr& error) {
 
 StoreFileState readStoreFile(const std::string& path,
                              const std::function<ErrorPtr(const std::string& bytes)>& accept,
-                             ErrorPtr* error) {
+                             ErrorPtr* error, DeniedStoreFile denied) {
     if (!fileExists(path)) return StoreFileState::Missing;
     ErrorPtr why;
-    if (isDirectory(path)) {
-        why = makeError(kFileErrorDomain, EISDIR, Json{{"path", path}, {"message", "a folder in its place"}});
+    if (const std::string other = otherThanAFile(path); !other.empty()) {
+        why = makeError(kFileErrorDomain, isDirectory(path) ? EISDIR : EINVAL,
+                        Json{{"path", path}, {"message", other}});
     } else {
         auto bytes = readFile(path, &why);
         if (bytes) {
             why = accept(*bytes);
-            if (!why) return StoreFileState::Read;
+            if (!why) {
+                storeRead(path);
+                return StoreFileState::Read;
+            }
+        } else if (denied == DeniedStoreFile::Keep && why && why->domain == kFileErrorDomain &&
+                   (why->code == EACCES || why->code == EPERM)) {
+            if (error) *error = why;
+            if (quietFailures().firstOf("read:" + path))
+                logWarning(kStoreLogTag, "cannot read " + path + ": " + reasonOf(why) +
+                                             "; it is left as it is and not written over");
+            return StoreFileState::Denied;
         }
     }
     if (error) *error = why;
@@ -138,20 +174,12 @@ ErrorPtr moveDamagedStoreAside(const std::string& path) {
 
 ErrorPtr storeWriteFailed(const std::string& path, const ErrorPtr& error) {
     ErrorPtr reported = error ? error : makeError(kFileErrorDomain, EIO, Json{{"path", path}, {"message", "unknown reason"}});
-    {
-        QuietFailures& quiet = quietFailures();
-        std::lock_guard lock(quiet.mutex);
-        if (!quiet.failing.insert(path).second) return reported;
-    }
+    if (!quietFailures().firstOf(path)) return reported;
     logWarning(kStoreLogTag, "cannot write " + path + ": " + reasonOf(reported));
     return reported;
 }
 
-void storeWritten(const std::string& path) {
-    QuietFailures& quiet = quietFailures();
-    std::lock_guard lock(quiet.mutex);
-    quiet.failing.erase(path);
-}
+void storeWritten(const std::string& path) { quietFailures().clear(path); }
 
 bool checkStoreWritable(const std::string& path) {
     const std::string folder = parentDirectory(path);
@@ -173,6 +201,28 @@ bool checkStoreWritable(const std::string& path) {
     std::string message = std::strerror(code);
     if (target == folder) message += " (its folder)";
     storeWriteFailed(path, makeError(kFileErrorDomain, code, Json{{"path", target}, {"message", message}}));
+    return false;
+}
+
+bool checkStorePathsFit(const std::string& home, const std::vector<std::string>& paths) {
+    const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs) return true;
+    const size_t limit = static_cast<size_t>(vfs->mxPathname);
+    size_t longest = 0;
+    std::vector<std::string> tooLong;
+    for (const std::string& path : paths) {
+        const size_t needed = path.size() + std::strlen("-journal");
+        longest = std::max(longest, needed);
+        if (needed > limit) tooLong.push_back(path);
+    }
+    if (tooLong.empty()) return true;
+    for (const std::string& path : tooLong) quietFailures().firstOf(path);  // said here, once
+    const size_t below = longest - std::min(longest, home.size());
+    logWarning(kStoreLogTag, "the home " + home + " is too long a path (" + std::to_string(home.size()) +
+                                 " characters) for SQLite, which opens no file by a path of more than " +
+                                 std::to_string(limit) + ": " + std::to_string(tooLong.size()) +
+                                 " stores cannot be kept in this run; a home of at most " +
+                                 std::to_string(limit > below ? limit - below : 0) + " characters can keep them");
     return false;
 }
 
@@ -432,7 +482,7 @@ bool makeMissingTables(SqliteDatabase& db, const std::vector<SqliteStoreLayout::
 
 int64_t copyKeptRows(const std::string& fromPath, SqliteDatabase& to,
                      const std::vector<SqliteStoreLayout::KeptRows>& kept) {
-    if (kept.empty() || !fileExists(fromPath) || isDirectory(fromPath)) return 0;
+    if (kept.empty() || !fileSize(fromPath)) return 0;  // a regular file only: SQLite waits on a named pipe
     auto from = SqliteDatabase::openReadOnly(fromPath);
     if (!from) return 0;
     int64_t copied = 0;
@@ -442,9 +492,9 @@ int64_t copyKeptRows(const std::string& fromPath, SqliteDatabase& to,
 
 std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const SqliteStoreLayout& layout,
                                                 ErrorPtr* error) {
-    std::string damage;
-    if (isDirectory(path)) {
-        damage = "a folder in its place";
+    std::string damage = otherThanAFile(path);
+    if (!damage.empty()) {
+        // Set aside below, never opened.
     } else if (fileExists(path) && fileSize(path) == uint64_t{0}) {
         // A sound store always holds its tables: an empty file is one whose making was cut
         // short (a full disk, a kill).

@@ -15,6 +15,7 @@
 // Log lines carry the tag "Store" and the store's path:
 //   "<path> is damaged (<why>): set aside as <name>.damaged and made anew[; kept ...]"
 //   "cannot write <path>: <reason>"
+//   "cannot read <path>: <reason>; it is left as it is and not written over"
 //
 // Thread-safety: any thread. A store is healed by its one owner as it opens it; two openers
 // of the same path at the same moment are the owner's to prevent.
@@ -43,15 +44,22 @@ enum class StoreFileState {
     SetAside,    // damaged: set aside and logged; start empty, the next save writes a sound file
     Unreadable,  // damaged, and it could not be set aside: logged; start empty and never write
                  // over it
+    Denied,      // this user may not read it (a file left by a run under another user): no
+                 // damage, left where it is, logged once; start empty and never write over it
 };
+
+// Whether a store file the user may not read is set aside as damaged (the stores that would
+// write a new file over one they could not read) or kept where it is (StoreFileState::Denied).
+enum class DeniedStoreFile { SetAside, Keep };
 
 // Reads the store file at `path` and hands its bytes to `accept`, which keeps what it parsed
 // and answers nullptr, or answers why the bytes are no sound store (nothing of them is then
-// kept). A folder in the file's place, a file that cannot be read and bytes that `accept`
-// refuses are damage. `error` gets the reason for SetAside and Unreadable.
+// kept). Anything in the file's place that is no regular file (a folder, a named pipe, found
+// without opening it), a file that cannot be read and bytes that `accept`
+// refuses are damage. `error` gets the reason for SetAside, Unreadable and Denied.
 StoreFileState readStoreFile(const std::string& path,
                              const std::function<ErrorPtr(const std::string& bytes)>& accept,
-                             ErrorPtr* error = nullptr);
+                             ErrorPtr* error = nullptr, DeniedStoreFile denied = DeniedStoreFile::SetAside);
 
 // A property-list store whose root must be an array (`wantArray`) or a dictionary: `value`
 // gets the root when it was Read, and stays as it is otherwise.
@@ -81,6 +89,11 @@ void storeWritten(const std::string& path);
 // Whether the store at `path` (the file when it is there, and its folder) can be written;
 // for one that cannot, the line of storeWriteFailed.
 bool checkStoreWritable(const std::string& path);
+// Whether SQLite can open the stores at `paths`, all below `home`: it opens no file by a path
+// longer than its limit (512 bytes), journals included, which a home some hundreds of
+// characters deep passes. When one cannot be opened, logs one line for them all, naming the
+// longest home that would do, and their later failures are quiet (as after storeWriteFailed).
+bool checkStorePathsFit(const std::string& home, const std::vector<std::string>& paths);
 // The human reason of an error: its "message" when it has one, else its description.
 std::string reasonOf(const ErrorPtr& error);
 
@@ -114,7 +127,8 @@ struct SqliteStoreLayout {
 // all there. Existing tables are left as they are.
 bool makeMissingTables(SqliteDatabase& db, const std::vector<SqliteStoreLayout::Table>& tables);
 
-// Opens the SQLite store at `path`, healing it first: a folder in its place, an empty file,
+// Opens the SQLite store at `path`, healing it first: a folder or a named pipe (anything that
+// is no regular file) in its place, an empty file,
 // a file SQLite cannot open as a database, one that fails "PRAGMA quick_check", one whose
 // tables cannot be made, and one with a table of another layout whose rows cannot be kept is
 // set aside, made anew with its tables, given back the kept rows that still read, and logged

@@ -128,3 +128,21 @@ TEST(FileUtils, SafeJoinKeepsOutsideNamesInsideTheFolder) {
     EXPECT_FALSE(orv::isInside(folder, folder + "/.."));
     EXPECT_FALSE(orv::isInside(folder, ""));
 }
+
+// Only a regular file is read, links followed: a named pipe nothing writes to, a folder and a
+// device are refused at once (the read returns at all), never waited on.
+TEST(FileUtils, ReadFileRefusesAnythingButARegularFileWithoutWaiting) {
+    const std::string folder = scratch("kinds");
+    const std::string file = folder + "/file";
+    ASSERT_EQ(orv::writeFileAtomically(file, "bytes"), nullptr);
+    ASSERT_EQ(::symlink(file.c_str(), (folder + "/link").c_str()), 0);
+    EXPECT_EQ(orv::readFile(folder + "/link"), "bytes");
+
+    ASSERT_EQ(::mkfifo((folder + "/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink((folder + "/pipe").c_str(), (folder + "/link-to-pipe").c_str()), 0);
+    for (const std::string& path : {folder + "/pipe", folder + "/link-to-pipe", folder, std::string("/dev/zero")}) {
+        orv::ErrorPtr error;
+        EXPECT_FALSE(orv::readFile(path, &error)) << path;
+        EXPECT_NE(error, nullptr) << path;
+    }
+}

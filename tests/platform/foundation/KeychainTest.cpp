@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Keychain.h"
 #include "support/DeepJson.h"
+#include "support/FileModes.h"
 #include "support/StoreDamage.h"
 #include "platform/foundation/Sandbox.h"
 
@@ -82,4 +84,34 @@ TEST(Keychain, ADamagedFileIsSetAsideLoggedAndTheNextWriteMakesASoundOne) {
     ASSERT_EQ(orv::removeItem(path), nullptr);
     EXPECT_NE(keychain.write("s", "a", std::string("\xff\xfe")), nullptr) << "not UTF-8: refused, no crash";
     EXPECT_FALSE(keychain.read("s", "a").found());
+}
+
+// A keychain this user may not read (left by a run under another user) is no damage: said once,
+// left where it is, and never written over; reads and writes answer the refusal.
+TEST(Keychain, AFileTheUserMayNotReadIsKeptSaidOnceAndNeverWrittenOver) {
+    std::string why;
+    if (!orv::test::makeFileModesBind(&why)) GTEST_SKIP() << why;
+    const std::string path = orv::joinPath(orv::Sandbox::homeDirectory(), "denied/keychain");
+    Keychain keychain(path);
+    ASSERT_EQ(keychain.write("s", "a", "v"), nullptr);
+    const auto bytes = orv::readFile(path);
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+
+    orv::test::LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+        auto read = keychain.read("s", "a");
+        EXPECT_FALSE(read.found());
+        ASSERT_NE(read.error, nullptr);
+        EXPECT_EQ(read.error->code, EACCES);
+    }
+    EXPECT_NE(keychain.write("s", "b", "w"), nullptr);
+    EXPECT_NE(keychain.deleteItem("s", "a"), nullptr);
+    EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.linesWith({"cannot read " + path, "not written over"}).size(), 1u)
+        << orv::test::joinLines(log.lines());
+    EXPECT_FALSE(orv::fileExists(path + ".damaged"));
+
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(orv::readFile(path), bytes);
+    EXPECT_EQ(keychain.read("s", "a").value, "v");
 }

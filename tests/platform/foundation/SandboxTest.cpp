@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Sandbox.h"
+#include "support/FileModes.h"
+#include "support/StoreDamage.h"
 
 TEST(Sandbox, PrepareMakesThePhoneLayoutUnderTheHomeFromTheEnvironment) {
     const std::string home = std::getenv("ORVIANTA_HOME");
@@ -38,3 +44,102 @@ TEST(Sandbox, PrepareMakesThePhoneLayoutUnderTheHomeFromTheEnvironment) {
     ASSERT_EQ(orv::Sandbox::prepare(), nullptr);
     EXPECT_EQ(orv::readFile(kept), "db");
 }
+
+// ---- the home's lock ------------------------------------------------------------------------
+
+namespace {
+
+// What stands at "<home>/.lock" before the lock is taken. The lock is taken once per process
+// (ctest runs each case in a process of its own).
+enum class AtTheLock { Folder, DanglingLink, LinkToAFileOutside, NamedPipe, ReadOnlyHomeWithLock, ReadOnlyHome };
+
+struct LockCase {
+    AtTheLock at;
+    const char* name;
+};
+
+class HomeLock : public ::testing::TestWithParam<LockCase> {
+protected:
+    void TearDown() override {
+        ::chmod(home_.c_str(), 0700);
+        orv::removeItem(outside_);
+    }
+
+    // Whether another holder would be kept out: a lock of another open file is refused.
+    bool lockIsHeld() const {
+        const int fd = ::open(lock_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool refused = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        return refused;
+    }
+
+    const std::string home_ = orv::Sandbox::homeDirectory();
+    const std::string lock_ = home_ + "/.lock";
+    const std::string outside_ = home_ + ".outside";  // beside the home, not in it
+};
+
+TEST_P(HomeLock, AnythingButAFileIsSetAsideNothingOutsideIsWrittenAndAHomeThatCannotBeWrittenRuns) {
+    ASSERT_EQ(orv::Sandbox::prepare(), nullptr);
+    ASSERT_EQ(orv::makeDirectories(outside_), nullptr);
+    const std::string outsideFile = outside_ + "/file";
+    ASSERT_EQ(orv::writeFileAtomically(outsideFile, "the user's", 0600), nullptr);
+    const AtTheLock at = GetParam().at;
+    const bool readOnly = at == AtTheLock::ReadOnlyHomeWithLock || at == AtTheLock::ReadOnlyHome;
+    switch (at) {
+        case AtTheLock::Folder:
+            ASSERT_EQ(orv::makeDirectories(lock_ + "/inside"), nullptr);
+            break;
+        case AtTheLock::DanglingLink: ASSERT_EQ(::symlink((outside_ + "/made").c_str(), lock_.c_str()), 0); break;
+        case AtTheLock::LinkToAFileOutside: ASSERT_EQ(::symlink(outsideFile.c_str(), lock_.c_str()), 0); break;
+        case AtTheLock::NamedPipe: ASSERT_EQ(::mkfifo(lock_.c_str(), 0600), 0); break;
+        case AtTheLock::ReadOnlyHomeWithLock: ASSERT_EQ(orv::writeFileAtomically(lock_, "", 0400), nullptr); break;
+        case AtTheLock::ReadOnlyHome: break;
+    }
+    if (readOnly) {
+        std::string why;
+        if (!orv::test::makeFileModesBind(&why)) GTEST_SKIP() << why;
+        ASSERT_EQ(::chmod(home_.c_str(), 0500), 0);
+        ASSERT_NE(::access(home_.c_str(), W_OK), 0) << "the home is still writable";
+    }
+
+    orv::test::LogCapture log;
+    std::string why;
+    ASSERT_TRUE(orv::Sandbox::lockHome(&why)) << why;  // returns at all: a named pipe holds no one
+    EXPECT_TRUE(orv::Sandbox::lockHome(&why)) << "again in the same process";
+
+    // Nothing outside the home was made or changed.
+    EXPECT_FALSE(orv::fileExists(outside_ + "/made"));
+    EXPECT_EQ(orv::readFile(outsideFile), "the user's");
+    if (at == AtTheLock::ReadOnlyHome) {
+        EXPECT_FALSE(orv::fileExists(lock_));
+        EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
+        EXPECT_EQ(log.linesWith({"cannot make " + lock_, "without the lock"}).size(), 1u)
+            << orv::test::joinLines(log.lines());
+        return;
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(lock_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_TRUE(lockIsHeld());
+    if (readOnly) {
+        EXPECT_TRUE(log.lines().empty()) << orv::test::joinLines(log.lines());
+        return;
+    }
+    // Set aside beside itself, as a damaged store is, in one line.
+    EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.linesWith({lock_ + " is damaged", ".lock.damaged"}).size(), 1u) << orv::test::joinLines(log.lines());
+    ASSERT_EQ(::lstat((lock_ + ".damaged").c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, HomeLock,
+                         ::testing::Values(LockCase{AtTheLock::Folder, "Folder"},
+                                           LockCase{AtTheLock::DanglingLink, "DanglingLink"},
+                                           LockCase{AtTheLock::LinkToAFileOutside, "LinkToAFileOutside"},
+                                           LockCase{AtTheLock::NamedPipe, "NamedPipe"},
+                                           LockCase{AtTheLock::ReadOnlyHomeWithLock, "ReadOnlyHomeWithLock"},
+                                           LockCase{AtTheLock::ReadOnlyHome, "ReadOnlyHome"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The program on homes it cannot use as usual: one it may not write (a read-only mount, a home
+// left by another user) and one whose path is too long for its databases. It runs, ends
+// normally, and says what stands in its way in one line.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/FileUtils.h"
+#include "support/FileModes.h"
+
+extern char** environ;
+
+namespace {
+
+struct HomeProgramRun {
+    int status = -1;
+    std::string errors;  // what it said on its standard error
+};
+
+// Runs the program on `home` with no command (its input at its end): it launches and ends.
+HomeProgramRun runProgramOn(const std::string& home) {
+    HomeProgramRun run;
+    const std::string errors = std::string(std::getenv("ORVIANTA_HOME")) + ".program-errors";  // removed below
+    std::vector<std::string> variables;
+    for (char** v = environ; *v; ++v)
+        if (std::string(*v).rfind("ORVIANTA_HOME=", 0) != 0) variables.emplace_back(*v);
+    variables.push_back("ORVIANTA_HOME=" + home);
+    std::vector<char*> envp;
+    for (auto& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char* argv[] = {const_cast<char*>(ORV_PROGRAM), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, ORV_PROGRAM, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return run;
+    ::waitpid(pid, &run.status, 0);
+    run.errors = orv::readFile(errors).value_or("");
+    std::remove(errors.c_str());
+    return run;
+}
+
+std::vector<std::string> saidLinesWith(const std::string& text, const std::string& part) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(part) != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+bool programEndedWell(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+// Every folder and file below `folder` (itself too) read-only, or writable again.
+void setHomeTreeWritable(const std::string& folder, bool writable) {
+    ::chmod(folder.c_str(), writable ? 0700 : 0500);
+    for (const auto& name : orv::listDirectory(folder).value_or(std::vector<std::string>{})) {
+        const std::string path = orv::joinPath(folder, name);
+        if (orv::isDirectory(path)) setHomeTreeWritable(path, writable);
+        else ::chmod(path.c_str(), writable ? 0600 : 0400);
+    }
+}
+
+// A home an earlier run left, made read-only (file modes bind root too: support/FileModes.h):
+// the program locks it read-only, runs, ends normally, and says for each store once that it
+// cannot write it; nothing ends it early.
+TEST(HomeProgram, RunsOnAHomeItCannotWrite) {
+    std::string why;
+    if (!orv::test::makeFileModesBind(&why)) GTEST_SKIP() << why;
+    const std::string home = std::string(std::getenv("ORVIANTA_HOME")) + "/read-only";
+    HomeProgramRun first = runProgramOn(home);
+    ASSERT_TRUE(programEndedWell(first.status)) << first.status << "\n" << first.errors;
+    ASSERT_TRUE(orv::fileExists(home + "/.lock"));
+    setHomeTreeWritable(home, false);
+    ASSERT_NE(::access(home.c_str(), W_OK), 0) << "the home is still writable";
+
+    HomeProgramRun run = runProgramOn(home);
+    setHomeTreeWritable(home, true);
+    EXPECT_TRUE(programEndedWell(run.status)) << run.status << "\n" << run.errors;
+    EXPECT_TRUE(saidLinesWith(run.errors, "this one ends").empty()) << run.errors;
+    EXPECT_TRUE(saidLinesWith(run.errors, "without the lock").empty()) << run.errors;
+    EXPECT_FALSE(saidLinesWith(run.errors, "cannot write " + home).empty()) << run.errors;
+    EXPECT_TRUE(saidLinesWith(run.errors, " is damaged").empty()) << run.errors;
+    // Once per store.
+    std::vector<std::string> said = saidLinesWith(run.errors, "cannot write ");
+    for (const auto& line : said) EXPECT_EQ(saidLinesWith(run.errors, line).size(), 1u) << line;
+}
+
+// A home about 640 characters deep: SQLite opens none of its databases. The program says so
+// in one line at its start and runs on.
+TEST(HomeProgram, SaysAtStartThatAHomeTooLongAPathKeepsNoDatabase) {
+    std::string home = std::getenv("ORVIANTA_HOME");
+    while (home.size() < 640) home += "/" + std::string(100, 'd');
+    HomeProgramRun run = runProgramOn(home);
+    EXPECT_TRUE(programEndedWell(run.status)) << run.status << "\n" << run.errors;
+    EXPECT_EQ(saidLinesWith(run.errors, "too long a path").size(), 1u) << run.errors;
+    EXPECT_TRUE(saidLinesWith(run.errors, "cannot write").empty()) << run.errors;
+    EXPECT_TRUE(saidLinesWith(run.errors, " is damaged").empty()) << run.errors;
+}
+
+}  // namespace
