@@ -7,6 +7,7 @@
 #include "destinations/VXRCityLeadBtnView.h"
 #include "guides/reader/VXRChapterItem.h"
 #include "platform/ui/UIImage.h"
+#include "views/UILabelAdditions.h"
 #include "views/UIViewSetFrame.h"
 #include "views/VXRActivityIndicatorView.h"
 #include "views/VXRLoadingView.h"
@@ -21,25 +22,68 @@ constexpr double kLogoMargin = 16;
 
 // ---- line button ----------------------------------------------------------------------------------
 
+namespace {
+constexpr double kLeadLineTitleX = 23;
+constexpr double kLeadLineRibbonBeyondTitle = 56;
+constexpr double kLeadLineNumberRoom = 15;
+constexpr double kLeadLineNumberMargin = 10;
+constexpr double kLeadLineFontSize = 15;
+constexpr double kLeadLineSmallFontSize = 13;
+}  // namespace
+
 VXRCityLeadLineBtnView::VXRCityLeadLineBtnView(const orv::Rect& frame,
                                                std::shared_ptr<orv::guides::VXRChapterItem> item, uint64_t indexText)
     : orv::UIButton(frame) {
-    setBackgroundImage(orv::UIImage::imageNamed("content_tit_bg"), orv::UIControlStateNormal);
-    indexLabel_ = clearLabel(14, 0xF39C11, true);
-    indexLabel_->setFrame(orv::makeRect(12, 0, 28, bounds().size.height));
-    indexLabel_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleHeight);
-    addSubview(indexLabel_);
-    textLabel_ = clearLabel(14, 0x606060);
-    textLabel_->setFrame(orv::makeRect(44, 0, std::max(0.0, bounds().size.width - 56), bounds().size.height));
-    textLabel_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
-    addSubview(textLabel_);
+    setBackgroundColor(orv::UIColor::colorWithRGB(0xE6E6E6));
+    // The ribbon's picture is even along its width and keeps its bottom edge: drawn to the
+    // ribbon's size it looks as the stretched picture does.
+    pImageView_ = std::make_shared<orv::UIImageView>(orv::UIImage::imageNamed("content_tit_bg"));
+    pImageView_->setContentMode(orv::UIViewContentMode::ScaleToFill);
+    addSubview(pImageView_);
+    pTitleView_ = std::make_shared<orv::UILabel>(orv::Rect{});
+    orv::views::makeClear(pTitleView_);
+    orv::views::setFontSize(*pTitleView_, kLeadLineFontSize);
+    pTitleView_->setTextColor(orv::UIColor::colorWithRGB(0x606060));
+    addSubview(pTitleView_);
+    pIndexView_ = std::make_shared<orv::UILabel>(orv::Rect{});
+    orv::views::makeClear(pIndexView_);
+    orv::views::setFontSize(*pIndexView_, kLeadLineFontSize);
+    pIndexView_->setTextColor(orv::UIColor::whiteColor());
+    addSubview(pIndexView_);
     updateItem(std::move(item), indexText);
 }
 
 void VXRCityLeadLineBtnView::updateItem(std::shared_ptr<orv::guides::VXRChapterItem> item, uint64_t indexText) {
     item_ = std::move(item);
-    indexLabel_->setText(std::to_string(indexText));
-    textLabel_->setText(item_ ? item_->title.value_or("") : std::string());
+    const double width = bounds().size.width;
+    const double height = bounds().size.height;
+    // A button shown again for another entry starts from the one-line title.
+    orv::views::setFontSize(*pTitleView_, kLeadLineFontSize);
+    pTitleView_->setNumberOfLines(1);
+    pTitleView_->setFrame(bounds());
+    pTitleView_->setText(item_ ? item_->title.value_or("") : std::string());
+    pTitleView_->sizeToFit();
+    const double room = width - kLeadLineTitleX - kLeadLineRibbonBeyondTitle - kLeadLineNumberRoom;
+    if (pTitleView_->frame().size.width > room) {
+        orv::views::setFontSize(*pTitleView_, kLeadLineSmallFontSize);
+        pTitleView_->setNumberOfLines(0);
+        pTitleView_->setFrame(orv::makeRect(0, 0, std::max(0.0, room), height));
+        pTitleView_->sizeToFit();
+        if (pTitleView_->frame().size.height > height) setFrameHeight(pTitleView_, height);
+    }
+    const orv::Size title = pTitleView_->frame().size;
+    pTitleView_->setFrame(orv::makeRect(kLeadLineTitleX, (height - title.height) / 2, title.width, title.height));
+    pImageView_->setFrame(orv::makeRect(0, 0, title.width + kLeadLineRibbonBeyondTitle, height));
+
+    pIndexView_->setText(std::to_string(indexText));
+    pIndexView_->sizeToFit();
+    const double numberWidth = pIndexView_->frame().size.width;
+    pIndexView_->setCenter(orv::Point{width - kLeadLineNumberMargin - numberWidth, height / 2});
+}
+
+void VXRCityLeadLineBtnView::setHighlighted(bool on) {
+    orv::UIButton::setHighlighted(on);
+    setAlpha(on ? 0.5 : 1.0);
 }
 
 // ---- group view -----------------------------------------------------------------------------------

@@ -5,8 +5,10 @@
 // refresh button (never over entries), and, when made taller than its entries need, the logo
 // in the free space at its bottom. Its height follows its entries, plus a 16-point margin.
 //
-// VXRCityLeadLineBtnView is the line button of one catalog entry (the stretchable background
-// "content_tit_bg", the entry's number and title).
+// VXRCityLeadLineBtnView is the line button of one catalog entry: on a grey panel, a ribbon
+// ("content_tit_bg") as wide as the entry's title needs, the title on it (15 points, or 13 and
+// wrapped within the button when it does not fit on one line) and the entry's 1-based number
+// in white near the right end. The button dims to half opacity while it is pressed.
 //
 // Thread-safety: main thread only.
 #include <cstdint>
@@ -30,15 +32,19 @@ public:
     VXRCityLeadLineBtnView() : VXRCityLeadLineBtnView(orv::Rect{}, nullptr, 0) {}
     VXRCityLeadLineBtnView(const orv::Rect& frame, std::shared_ptr<orv::guides::VXRChapterItem> item,
                            uint64_t indexText);
+    // Shows the entry and its position, laying the title, the ribbon and the number out anew.
     void updateItem(std::shared_ptr<orv::guides::VXRChapterItem> item, uint64_t indexText);
+    void setHighlighted(bool on) override;
     const std::shared_ptr<orv::guides::VXRChapterItem>& item() const { return item_; }
 
-    const std::shared_ptr<orv::UILabel>& indexLabel() const { return indexLabel_; }
-    const std::shared_ptr<orv::UILabel>& textLabel() const { return textLabel_; }
+    const std::shared_ptr<orv::UIImageView>& pImageView() const { return pImageView_; }
+    const std::shared_ptr<orv::UILabel>& pTitleView() const { return pTitleView_; }
+    const std::shared_ptr<orv::UILabel>& pIndexView() const { return pIndexView_; }
 
 private:
     std::shared_ptr<orv::guides::VXRChapterItem> item_;
-    std::shared_ptr<orv::UILabel> indexLabel_, textLabel_;
+    std::shared_ptr<orv::UIImageView> pImageView_;
+    std::shared_ptr<orv::UILabel> pTitleView_, pIndexView_;
 };
 
 class VXRChapterGroupView;

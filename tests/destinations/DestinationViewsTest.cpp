@@ -277,7 +277,7 @@ TEST_F(DestinationViews, TheChapterGroupGrowsWithItsEntriesAndTheLogoMargin) {
     auto line = std::dynamic_pointer_cast<VXRCityLeadLineBtnView>(group->itemViews()[4]);
     ASSERT_TRUE(line);
     EXPECT_EQ(line->frame(), orv::makeRect(8, 216, 304, 44));
-    EXPECT_EQ(line->indexLabel()->text(), "5");
+    EXPECT_EQ(line->pIndexView()->text(), "5");
 
     // The logo shows only once the view is stretched by more than the logo's height.
     ASSERT_TRUE(group->logoView());
@@ -292,6 +292,56 @@ TEST_F(DestinationViews, TheChapterGroupGrowsWithItsEntriesAndTheLogoMargin) {
     group->setChapter(catalog(5), false);
     group->clickItem(stale);
     EXPECT_EQ(delegate->clicked, (std::vector<uint64_t>{2}));
+}
+
+// A line of the catalog: the title on a ribbon sized to it, over the grey panel; a title that
+// does not fit drops to 13 points and wraps, never taller than the button; the number in white
+// near the right end; the button dims while pressed. A button shown again for a short title
+// after a long one is back to one line at 15 points.
+TEST_F(DestinationViews, TheCatalogLineSizesItsRibbonToItsTitleAndDimsWhilePressed) {
+    auto chapter = [](const std::string& title) {
+        auto item = std::make_shared<orv::guides::VXRChapterItem>();
+        item->title = title;
+        return item;
+    };
+    auto line = std::make_shared<VXRCityLeadLineBtnView>(orv::makeRect(8, 8, 304, 44), chapter("交通"), 3);
+    EXPECT_EQ(line->backgroundColor(), orv::UIColor::colorWithRGB(0xE6E6E6));
+    const double room = 304 - 94;
+    struct Case {
+        std::string title;
+        double size;
+        bool wraps;
+    };
+    const std::string longTitle = "北京的胡同、四合院与老字号：一条从前门到什刹海的慢行路线";
+    for (const Case& c : {Case{"交通", 15, false}, Case{longTitle, 13, true}, Case{longTitle + longTitle + longTitle, 13, true},
+                          Case{"住宿", 15, false}}) {
+        SCOPED_TRACE(c.title);
+        line->updateItem(chapter(c.title), 12);
+        const auto& title = line->pTitleView();
+        const orv::Rect t = title->frame();
+        EXPECT_EQ(title->font().pointSize, c.size);
+        EXPECT_EQ(title->numberOfLines(), c.wraps ? 0 : 1);
+        EXPECT_EQ(t.origin.x, 23);
+        EXPECT_LE(t.size.height, 44);
+        EXPECT_DOUBLE_EQ(t.origin.y + t.size.height / 2, 22);
+        if (c.wraps) {
+            EXPECT_LE(t.size.width, room);
+            EXPECT_GT(t.size.height, 20) << "more than one line";
+        }
+        EXPECT_EQ(line->pImageView()->frame(), orv::makeRect(0, 0, t.size.width + 56, 44));
+    }
+    const auto& number = line->pIndexView();
+    EXPECT_EQ(number->text(), "12");
+    EXPECT_EQ(number->textColor(), orv::UIColor::whiteColor());
+    EXPECT_EQ(number->font().pointSize, 15);
+    EXPECT_GT(number->frame().size.width, 0);
+    EXPECT_DOUBLE_EQ(number->center().x, 304 - 10 - number->frame().size.width);
+    EXPECT_DOUBLE_EQ(number->center().y, 22);
+
+    line->setHighlighted(true);
+    EXPECT_EQ(line->alpha(), 0.5);
+    line->setHighlighted(false);
+    EXPECT_EQ(line->alpha(), 1.0);
 }
 
 TEST_F(DestinationViews, TheStretchHeadFadesOnAPullAndHidesItsBackButtonNearTheTop) {
