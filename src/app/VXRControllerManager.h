@@ -114,6 +114,17 @@ std::shared_ptr<T> VXRCallInitialiser(T& self, const std::string& selector, VXRI
     return std::dynamic_pointer_cast<T>(made);
 }
 
+// Screens that open with an item in hand answer "initWithItem:" with this signature.
+using VXRItemInitOperation = std::shared_ptr<orv::Object>(std::shared_ptr<orv::Object>);
+// A new screen of the class made with its "initWithItem:"; null when the class or the
+// operation is unknown, or the screen refuses the item.
+template <class T>
+std::shared_ptr<T> VXRMakeWithItem(const std::string& className, const std::shared_ptr<orv::Object>& item) {
+    auto screen = orv::ClassRegistry::create(className);
+    if (!screen || !item) return nullptr;
+    return std::dynamic_pointer_cast<T>(orv::callOperation<VXRItemInitOperation>(*screen, "initWithItem:", item));
+}
+
 class VXRControllerManager : public orv::Object {
     ORV_CLASS(VXRControllerManager, orv::Object)
 public:

@@ -15,6 +15,7 @@
 #include "discovery/home/HomeRegistration.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "store/StoreRegistration.h"
+#include "store/items/TravelNoteItem.h"
 
 namespace orv::discovery {
 
@@ -58,6 +59,13 @@ void orv_discovery_registerAll() {
         VXRTopicDetailViewController::registerScreen();
         defineInitWithId<VXRTravelNoteBrowserController>();
         defineInitWithId<VXRSaleBrowserController>();
+        // Lists of notes open the note they show, without asking the service for it again.
+        orv::defineInstanceOperation<VXRTravelNoteBrowserController, app::VXRItemInitOperation>(
+            "initWithItem:",
+            [](VXRTravelNoteBrowserController& self, std::shared_ptr<orv::Object> item) -> std::shared_ptr<orv::Object> {
+                auto note = std::dynamic_pointer_cast<store::TravelNoteItem>(item);
+                return note ? self.initWithItem(note) : nullptr;
+            });
         // The discovery tab with its lists.
         home::registerHomeClasses();
         // The pages share through the share wrapper's sheet.

@@ -7,6 +7,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "app/AppDelegate.h"
+#include "app/VXRControllerManager.h"
 #include "app/VXRNavigationController.h"
 #include "app/VXRTabBarController.h"
 #include "app/frame/FrameFixture.h"
@@ -258,6 +259,30 @@ TEST_F(ItemPages, ANoteByIdFetchesItsItemThenItsPageAndLinksOpenNewScreens) {
     ASSERT_TRUE(comments);
     EXPECT_EQ(comments->title(), "评论");
     EXPECT_TRUE(loaded(*comments, service.url(orv::test::noteCommentPagePath(orv::test::kNoteWithComments))));
+}
+
+// Lists of notes open a note with the item they show: its page loads at once, with favourite
+// and comments on, and the service is not asked for the note again. Anything but a note is
+// refused.
+TEST_F(ItemPages, ANoteInHandOpensItsPageWithoutAskingForIt) {
+    const std::string noteUrl = service.url(orv::test::notePagePath(orv::test::kNoteWithComments));
+    auto note = std::make_shared<orv::store::TravelNoteItem>();
+    note->initWithDictionary(orv::Json{{"id", orv::test::kNoteWithComments},
+                                       {"title", "雪后故宫，一个人的紫禁城"},
+                                       {"url", noteUrl},
+                                       {"url_comment", service.url(orv::test::noteCommentPagePath(orv::test::kNoteWithComments))}});
+    EXPECT_FALSE(orv::app::VXRMakeWithItem<VXRBaseViewController>("VXRTravelNoteBrowserController",
+                                                                  std::make_shared<orv::store::SaleItem>()));
+    auto page = orv::app::VXRMakeWithItem<VXRTravelNoteBrowserController>("VXRTravelNoteBrowserController", note);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->travelnoteItem(), note);
+    nav->pushViewControllerWithTrigger(topTrigger(), page, true);
+    Frame::settle();
+    EXPECT_TRUE(page->buttonFavorite()->isEnabled());
+    EXPECT_TRUE(page->buttonComment()->isEnabled());
+    ASSERT_TRUE(loaded(*page, noteUrl));
+    EXPECT_EQ(service.requestCount(kNotePath), 0u);
+    EXPECT_EQ(page->travelnoteItem(), note);
 }
 
 TEST_F(ItemPages, FavouringSignedOutSignsInFirstAndAMissingOrFailedNoteSaysSo) {

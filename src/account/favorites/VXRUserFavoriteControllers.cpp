@@ -25,12 +25,6 @@ namespace {
 
 constexpr const char* kRowId = "notesKey";
 
-std::shared_ptr<orv::UIViewController> pageByRegistry(const std::string& name, const std::string& id) {
-    auto registry = app::VXRControllerManager::shareManager();
-    auto item = registry->dataItemWithName(name, std::vector<orv::Json>{orv::Json(id)});
-    return std::dynamic_pointer_cast<orv::UIViewController>(registry->controllerWithDataItem(item));
-}
-
 std::shared_ptr<app::VXRClickTrigger> contextTrigger(const orv::views::VXRModel2TableViewAdapter& adapter) {
     auto screen = std::dynamic_pointer_cast<app::VXRBaseViewController>(adapter.contextViewController());
     return screen ? screen->triggerAtPoint(std::nullopt, nullptr) : nullptr;
@@ -78,7 +72,7 @@ bool VXRUserTravelNoteTableAdapter::model2UITableViewDidSelectRowAtIndexPath(orv
     auto cell = std::dynamic_pointer_cast<orv::views::VXRMDDNotesCell>(table.cellForRowAtIndexPath(path));
     if (!cell || !cell->item()) return false;
     auto screen = std::dynamic_pointer_cast<app::VXRBaseViewController>(contextViewController());
-    auto page = pageByRegistry("travelnote", cell->item()->id());
+    auto page = app::VXRMakeWithItem<orv::UIViewController>("VXRTravelNoteBrowserController", cell->item());
     if (screen && page)
         if (auto nav = screen->navigationContext()) nav->pushViewControllerWithTrigger(contextTrigger(*this), page, true);
     return true;

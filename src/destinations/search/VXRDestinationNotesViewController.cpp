@@ -64,7 +64,7 @@ bool VXRNoteListTableAdapter::model2UITableViewDidSelectRowAtIndexPath(orv::UITa
     auto note = std::dynamic_pointer_cast<store::TravelNoteItem>(listData()[row]);
     auto screen = std::dynamic_pointer_cast<app::VXRBaseViewController>(contextViewController());
     if (!note || !screen) return true;
-    pushTravelNoteScreen(*screen, screen->triggerAtPoint(std::string(kTableLabel), nullptr), note->id());
+    pushTravelNoteScreen(*screen, screen->triggerAtPoint(std::string(kTableLabel), nullptr), note);
     return true;
 }
 

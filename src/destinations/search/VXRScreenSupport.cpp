@@ -11,6 +11,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UITableView.h"
+#include "store/items/TravelNoteItem.h"
 
 namespace orv::destinations {
 
@@ -39,6 +40,15 @@ bool pushTravelNoteScreen(app::VXRBaseViewController& from, const std::shared_pt
                           const std::string& noteId) {
     return pushMade(from, trigger, "VXRTravelNoteBrowserController", "initWithId:",
                     app::VXRInitArguments{orv::Json(noteId)});
+}
+
+bool pushTravelNoteScreen(app::VXRBaseViewController& from, const std::shared_ptr<app::VXRClickTrigger>& trigger,
+                          const std::shared_ptr<store::TravelNoteItem>& note) {
+    auto made = app::VXRMakeWithItem<app::VXRBaseViewController>("VXRTravelNoteBrowserController", note);
+    auto nav = from.navigationContext();
+    if (!made || !nav) return false;
+    nav->pushViewControllerWithTrigger(trigger, made, true);
+    return true;
 }
 
 std::shared_ptr<orv::UITableView> addListTableView(app::VXRBaseViewController& screen, const std::string& label) {

@@ -22,6 +22,10 @@ class VXRBaseViewController;
 class VXRClickTrigger;
 }  // namespace orv::app
 
+namespace orv::store {
+class TravelNoteItem;
+}
+
 namespace orv::destinations {
 
 // "VXRDestinationViewController" initWithId:title:; false when nothing was pushed.
@@ -30,6 +34,9 @@ bool pushDestinationScreen(app::VXRBaseViewController& from, const std::shared_p
 // "VXRTravelNoteBrowserController" initWithId: with the note's identifier.
 bool pushTravelNoteScreen(app::VXRBaseViewController& from, const std::shared_ptr<app::VXRClickTrigger>& trigger,
                           const std::string& noteId);
+// "VXRTravelNoteBrowserController" initWithItem: with the note in hand (no request for it).
+bool pushTravelNoteScreen(app::VXRBaseViewController& from, const std::shared_ptr<app::VXRClickTrigger>& trigger,
+                          const std::shared_ptr<store::TravelNoteItem>& note);
 
 // A plain table over the screen's whole view that grows with it: no separators, white,
 // bouncing, with the accessibility label given; added to the view.

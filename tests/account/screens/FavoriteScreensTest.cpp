@@ -10,6 +10,7 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UITableView.h"
 #include "store/items/TravelNoteItem.h"
+#include "support/screens/ScreenStandIns.h"
 #include "views/VXRMDDNotesCell.h"
 #include "views/VXRTableStateCells.h"
 
@@ -69,6 +70,26 @@ TEST_F(FavoriteScreens, RemovingTheLastFavouriteShowsTheEmptyState) {
     EXPECT_EQ(screen->tableview()->numberOfRowsInSection(0), 1);
     screen->tableview()->layoutIfNeeded();
     EXPECT_EQ(screen->tableview()->cellForRowAtIndexPath(orv::NSIndexPath{0, 0}), adapter->emptyCell());
+}
+
+// A favourite note opens with the note in hand: the page needs no request for it.
+TEST_F(FavoriteScreens, ATappedNoteOpensWithItsItem) {
+    auto screen = std::make_shared<VXRUserTravelNoteController>();
+    push(screen);
+    auto adapter = std::dynamic_pointer_cast<VXRUserTravelNoteTableAdapter>(screen->tableAdapter());
+    ASSERT_TRUE(adapter);
+    ASSERT_TRUE(spin([&] { return !adapter->isRefreshLoading(); }));
+    settle();
+    auto a = note("1"), b = note("2");
+    adapter->setListData({a, b});
+    screen->tableview()->reloadData();
+    screen->tableview()->layoutIfNeeded();
+    screen->tableview()->tapRowAtIndexPath(orv::NSIndexPath{0, 1});
+    settle();
+    auto page = std::dynamic_pointer_cast<orv::app::VXRTravelNoteBrowserController>(nav->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->item(), b);
+    EXPECT_TRUE(page->arguments().empty());
 }
 
 }  // namespace

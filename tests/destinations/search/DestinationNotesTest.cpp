@@ -7,6 +7,7 @@
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableView.h"
+#include "store/items/TravelNoteItem.h"
 #include "views/VXRMDDNotesCell.h"
 #include "views/VXRTableStateCells.h"
 
@@ -57,11 +58,15 @@ TEST_F(DestinationNotes, AFirstVisitFetchesThePagesAndAReturnRestoresTheOffset) 
 
     // Off to a note and back: the offset comes back, nothing is asked again.
     screen->tableView()->setContentOffset(orv::Point{0, 300});
+    const auto tappedNote = screen->adapter()->listData()[2];
+    ASSERT_EQ(std::dynamic_pointer_cast<orv::store::TravelNoteItem>(tappedNote)->id(), "30003");
     screen->tableView()->tapRowAtIndexPath(orv::NSIndexPath{0, 2});
     Frame::settle();
     auto note = std::dynamic_pointer_cast<VXRTravelNoteBrowserController>(nav->topViewController());
     ASSERT_TRUE(note);
-    EXPECT_EQ(note->argument(0), "30003");
+    // The note opens with the row's item in hand, not by identifier.
+    EXPECT_EQ(note->item(), tappedNote);
+    EXPECT_TRUE(note->arguments().empty());
     EXPECT_EQ(screen->savedOffsetY(), 300);
     EXPECT_FALSE(screen->adapter());
     nav->popViewControllerAnimated(false);

@@ -159,6 +159,12 @@ void registerDiscoveryScreenStandIns() {
         VXRDefineStubInitialiser<VXRBaseBrowserController>("initWithUrl:");
         VXRDefineStubInitialiser<VXRTopicDetailViewController>("initWithTopicId:title:topicImg:");
         VXRDefineStubInitialiser<VXRTravelNoteBrowserController>("initWithId:");
+        orv::defineInstanceOperation<VXRTravelNoteBrowserController, VXRItemInitOperation>(
+            "initWithItem:",
+            [](VXRTravelNoteBrowserController& self, std::shared_ptr<orv::Object> item) -> std::shared_ptr<orv::Object> {
+                self.setItem(std::move(item));
+                return self.shared_from_this();
+            });
         VXRDefineStubInitialiser<VXRSaleBrowserController>("initWithId:");
         defineSelfDescribingDataItem<VXRTopicDetailViewController>();
         defineSelfDescribingDataItem<VXRTravelNoteBrowserController>();

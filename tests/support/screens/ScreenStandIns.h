@@ -76,6 +76,12 @@ class VXRTravelNoteBrowserController : public VXRBaseBrowserController {
 public:
     // "travelnote": a travel note by identifier.
     std::shared_ptr<VXRTravelNoteBrowserController> initWithId(const Text& noteId);
+    // The item the screen was made with ("initWithItem:"); null when made by identifier.
+    const std::shared_ptr<orv::Object>& item() const { return item_; }
+    void setItem(std::shared_ptr<orv::Object> item) { item_ = std::move(item); }
+
+private:
+    std::shared_ptr<orv::Object> item_;
 };
 
 class VXRSaleBrowserController : public VXRBaseBrowserController {
