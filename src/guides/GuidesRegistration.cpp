@@ -11,13 +11,37 @@
 #include "guides/reader/VXRCityChapterViewController.h"
 #include "guides/reader/VXRErrorCorrectViewController.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
+#include "platform/web/WebEngine.h"
+#include "sdk/service/KSVSdkEnvironment.h"
 
 namespace orv::guides {
+
+namespace {
+
+constexpr const char* kWebViewUserAgentKey = "WebViewUserAgent";
+
+std::string webViewUserAgent() {
+    auto& defaults = orv::UserDefaults::standardUserDefaults();
+    if (!orv::WebEngine::isStarted()) return defaults.stringForKey(kWebViewUserAgentKey).value_or("");
+    std::string agent = orv::WebEngine::defaultUserAgent();
+    if (!agent.empty() && defaults.stringForKey(kWebViewUserAgentKey) != agent) {
+        defaults.setString(agent, kWebViewUserAgentKey);
+        defaults.synchronize();
+    }
+    return agent;
+}
+
+}  // namespace
 
 void orv_guides_registerAll() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // The SDK's user agent ends with the web views' own agent (the engine's, before the
+        // application registers its own). The engine starts with the first page, not for this:
+        // until then the agent it gave in the run before stands in, kept in the user defaults.
+        sdk::KSVSdkEnvironment::setSystemUserAgentReader(&webViewUserAgent);
         // Looked up by name, the list answers its one shared instance.
         orv::registerClass<DownloadBookModel>([] { return DownloadBookModel::defaultModel(); });
         DownloadBookModelInterface::setDefaultModel(DownloadBookModel::defaultModel());

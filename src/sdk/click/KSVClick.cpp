@@ -16,10 +16,10 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/DeviceIdentifier.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TextUtils.h"
-#include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
@@ -36,7 +36,6 @@ namespace {
 using orv::Json;
 
 constexpr const char* kLogTag = "KSVClick";
-constexpr const char* kOpenUdidKey = "OpenUDID";
 
 std::atomic<bool> gLogEnabled{false};
 
@@ -677,18 +676,7 @@ std::string KSVClick::idfa() const { return KSVSdkEnvironment::sharedInstance()-
 std::string KSVClick::open_udid() const {
     auto shared = KSVSdkEnvironment::sharedInstance()->openUDID();
     if (shared && !shared->empty()) return *shared;
-    // Until the environment carries the shared device identifier, the collector keeps one of
-    // its own (40 hexadecimal digits, as the shared identifier is written), made once.
-    auto& defaults = orv::UserDefaults::standardUserDefaults();
-    if (auto kept = defaults.stringForKey(kOpenUdidKey); kept && !kept->empty()) return *kept;
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
-    if (auto kept = defaults.stringForKey(kOpenUdidKey); kept && !kept->empty()) return *kept;
-    const std::vector<uint8_t> bytes = orv::secureRandomBytes(20);
-    std::string made = hexText(bytes);
-    defaults.setString(made, kOpenUdidKey);
-    defaults.synchronize();
-    return made;
+    return orv::sharedDeviceIdentifier();
 }
 
 std::string KSVClick::device_token() const { return storedText(kKSVClickDeviceTokenKey); }

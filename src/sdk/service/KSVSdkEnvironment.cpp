@@ -5,6 +5,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DeviceIdentifier.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -25,6 +26,15 @@ KSVSdkEnvironment::Text nonEmpty(std::string text) {
 }
 
 bool isSet(const KSVSdkEnvironment::Text& text) { return text && !text->empty(); }
+
+std::mutex& systemUserAgentReaderMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+KSVSdkEnvironment::SystemUserAgentReader& systemUserAgentReader() {
+    static KSVSdkEnvironment::SystemUserAgentReader reader;
+    return reader;
+}
 }  // namespace
 
 const std::shared_ptr<KSVSdkEnvironment>& KSVSdkEnvironment::sharedInstance() {
@@ -44,6 +54,7 @@ KSVSdkEnvironment::KSVSdkEnvironment() : userInfo_(std::make_shared<KSVUserInfo>
     appVersion_ = nonEmpty(KSVVersionUtils::appVersion());
     ksvSDKVersion_ = kKSVSdkVersion;
     appCode_ = nonEmpty(orv::Bundle::mainBundle().bundleIdentifier());
+    openUDID_ = nonEmpty(orv::sharedDeviceIdentifier());
     // The kernel's own names stand for the device's model identifier and system version.
     struct utsname names {};
     if (uname(&names) == 0) {
@@ -192,21 +203,43 @@ void KSVSdkEnvironment::setIsDEBUG(bool value) {
     std::lock_guard lock(mutex_);
     isDEBUG_ = value;
 }
-std::string KSVSdkEnvironment::systemUserAgent() const {
+std::string KSVSdkEnvironment::systemUserAgent() {
+    {
+        std::lock_guard lock(mutex_);
+        if (systemUserAgent_) return *systemUserAgent_;
+    }
+    SystemUserAgentReader reader;
+    {
+        std::lock_guard lock(systemUserAgentReaderMutex());
+        reader = systemUserAgentReader();
+    }
+    // Read outside the lock: the reader runs the web engine's loop.
+    std::string read = reader ? reader() : std::string();
     std::lock_guard lock(mutex_);
+    if (!systemUserAgent_ && !read.empty()) systemUserAgent_ = std::move(read);
     return systemUserAgent_.value_or("");
 }
 void KSVSdkEnvironment::setSystemUserAgent(std::string value) {
     std::lock_guard lock(mutex_);
     systemUserAgent_ = std::move(value);
 }
+void KSVSdkEnvironment::setSystemUserAgentReader(SystemUserAgentReader reader) {
+    std::lock_guard lock(systemUserAgentReaderMutex());
+    systemUserAgentReader() = std::move(reader);
+}
 std::string KSVSdkEnvironment::ksvUserAgent() {
+    {
+        std::lock_guard lock(mutex_);
+        if (ksvUserAgent_) return *ksvUserAgent_;
+    }
+    const std::string system = systemUserAgent();
     std::lock_guard lock(mutex_);
-    if (!ksvUserAgent_)
-        ksvUserAgent_ = "ksvappcode/" + appCode_.value_or("") + " ksvappver/" +
-                        appVersion_.value_or("") + " ksvsdk/" + ksvSDKVersion_.value_or("") + " " +
-                        systemUserAgent_.value_or("");
-    return *ksvUserAgent_;
+    if (ksvUserAgent_) return *ksvUserAgent_;
+    std::string built = "ksvappcode/" + appCode_.value_or("") + " ksvappver/" + appVersion_.value_or("") +
+                        " ksvsdk/" + ksvSDKVersion_.value_or("") + " " + system;
+    // Kept once the web view's part is known; until then each read tries again.
+    if (!system.empty()) ksvUserAgent_ = built;
+    return built;
 }
 void KSVSdkEnvironment::setKsvUserAgent(std::string value) {
     std::lock_guard lock(mutex_);

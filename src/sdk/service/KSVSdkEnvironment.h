@@ -17,6 +17,7 @@
 // Thread-safety: any thread (one lock); getters answer copies. sharedInstance() is made on the
 // main thread (after the login kit got its credentials).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -110,11 +111,16 @@ public:
     void setScreenType(int32_t value);
     bool isDEBUG() const;
     void setIsDEBUG(bool value);
-    // The web view's user agent; "" until the web layer has given it.
-    std::string systemUserAgent() const;
+    // The web view's user agent: read once through the reader the application installed (the
+    // SDK stands beside the web layer, not on it) and kept; "" when there is no reader or it
+    // reads nothing, and then read again next time. Main thread (the reader makes a web view).
+    std::string systemUserAgent();
     void setSystemUserAgent(std::string value);
+    using SystemUserAgentReader = std::function<std::string()>;
+    static void setSystemUserAgentReader(SystemUserAgentReader reader);
     // "ksvappcode/<appCode> ksvappver/<appVersion> ksvsdk/<sdk version> <systemUserAgent>",
-    // built on the first read and kept; a value set replaces it.
+    // kept from the first read that knows the web view's agent (until then it ends with a
+    // blank); a value set replaces it.
     std::string ksvUserAgent();
     void setKsvUserAgent(std::string value);
     bool patchingEnabled() const;

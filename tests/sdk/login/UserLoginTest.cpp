@@ -246,6 +246,28 @@ TEST_F(LoginTest, ADamagedKeychainAndArchiveAreSetAsideAndTheFetchedDefaultToken
     }
 }
 
+// The web view's agent is asked for until the reader knows it; from then on the SDK's agent,
+// which ends with it, is kept.
+TEST_F(LoginTest, TheWebViewsAgentIsReadUntilKnownThenKept) {
+    KSVSdkEnvironment e;
+    e.setAppCode("B");
+    e.setAppVersion("V");
+    int reads = 0;
+    KSVSdkEnvironment::setSystemUserAgentReader([&reads] { return ++reads < 3 ? std::string() : std::string("W/1 (X)"); });
+    EXPECT_EQ(e.ksvUserAgent(), "ksvappcode/B ksvappver/V ksvsdk/20131018 ");
+    EXPECT_EQ(e.ksvUserAgent(), "ksvappcode/B ksvappver/V ksvsdk/20131018 ");
+    EXPECT_EQ(e.ksvUserAgent(), "ksvappcode/B ksvappver/V ksvsdk/20131018 W/1 (X)");
+    EXPECT_EQ(e.systemUserAgent(), "W/1 (X)");
+    EXPECT_EQ(e.ksvUserAgent(), "ksvappcode/B ksvappver/V ksvsdk/20131018 W/1 (X)");
+    EXPECT_EQ(reads, 3);
+    KSVSdkEnvironment::setSystemUserAgentReader(nullptr);
+    // The installation's id: 40 hexadecimal digits, the same for every environment of the home.
+    const auto id = e.openUDID();
+    ASSERT_TRUE(id);
+    EXPECT_EQ(id->size(), 40u);
+    EXPECT_EQ(KSVSdkEnvironment().openUDID(), id);
+}
+
 TEST_F(LoginTest, UserAgentAndPushTokenOfTheEnvironment) {
     auto& e = env();
     EXPECT_EQ(e.pushDeviceToken(), "");
