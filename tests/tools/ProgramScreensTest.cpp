@@ -7,12 +7,14 @@
 
 #include "OrviantaSession.h"
 #include "account/about/AppStoreHelper.h"
+#include "account/debug/TestViewController.h"
 #include "account/auth/VXRAuthViewController.h"
 #include "account/login/WZKBindAccountController.h"
 #include "app/WelcomeView.h"
 #include "discovery/VXRSaleBrowserController.h"
 #include "discovery/VXRWebTrust.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/kits/ShareKit.h"
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UIImageView.h"
@@ -20,11 +22,15 @@
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/web/UIWebView.h"
+#include "platform/web/WebEngine.h"
 #include "platform/web/WebTestSupport.h"
+#include "sdk/engine/KSVHttpEngine.h"
+#include "sdk/engine/KSVHttpRequest.h"
 #include "sdk/login/KSVUserInfo.h"
 #include "sdk/service/KSVSdkEnvironment.h"
 #include "support/service/LoginFixtures.h"
 #include "support/service/NotePages.h"
+#include "support/service/WebPages.h"
 
 namespace {
 
@@ -163,6 +169,69 @@ TEST_F(ProgramScreens, BookingASaleShowsTheBookingInItsPage) {
     EXPECT_EQ(page->webView()->stringByEvaluatingJavaScriptFromString(
                   "getComputedStyle(document.getElementById('booking')).display"),
               "block");
+}
+
+// The debug menu's H5 button opens the fixed page, the mobile site's messages, in a web view
+// of its own that lets every load through: its link loads in place, no screen opens.
+TEST_F(ProgramScreens, TheDebugMenusWebPageLoadsTheMessagesAndLetsItsLinksThrough) {
+    ASSERT_TRUE(orv::webtest::startEngine());
+    launchToTabs();
+    auto navigation = orv::app::AppDelegate::sharedInstance()->curNavigationController();
+    ASSERT_TRUE(navigation);
+    navigation->pushViewController(std::make_shared<orv::account::TestViewController>(), false);
+    settle();
+    ASSERT_TRUE(tap("H5"));
+    settle();
+    auto page = std::dynamic_pointer_cast<orv::account::TestH5PageViewController>(navigation->topViewController());
+    ASSERT_TRUE(page);
+    auto web = page->webview();
+    ASSERT_TRUE(web);
+    const std::string messages = sample_.service.url(orv::test::kWebMessagesPage);
+    EXPECT_EQ(orv::account::TestH5PageViewController::pageUrl(), messages);
+    ASSERT_TRUE(orv::webtest::waitFor(
+        [&] { return !web->isLoading() && web->request() == messages && web->title() == "我的消息"; }));
+    const std::string centre = web->stringByEvaluatingJavaScriptFromString(
+        "(function(){var r=document.getElementById('site').getBoundingClientRect();"
+        "return (r.left+r.width/2)+' '+(r.top+r.height/2);})()");
+    double x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(centre.c_str(), "%lf %lf", &x, &y), 2) << centre;
+    web->clickAtPoint(orv::Point{x, y});
+    const std::string site = sample_.service.url(orv::test::kWebSitePage);
+    ASSERT_TRUE(orv::webtest::waitFor([&] { return !web->isLoading() && web->request() == site; }));
+    settle();
+    EXPECT_EQ(navigation->topViewController(), page);
+}
+
+// Every request names the installation ("open_udid": made once, kept in the home), and once
+// the web engine runs, its agent ends the user agent that requests send.
+TEST_F(ProgramScreens, RequestsCarryTheInstallationsIdAndTheWebViewsAgent) {
+    ASSERT_TRUE(orv::webtest::startEngine());
+    launchToTabs();
+    auto& env = *orv::sdk::KSVSdkEnvironment::sharedInstance();
+    const std::string id = env.openUDID().value_or("");
+    ASSERT_EQ(id.size(), 40u);
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+    EXPECT_EQ(orv::UserDefaults::standardUserDefaults().stringForKey("OpenUDID"), id);
+    EXPECT_EQ(orv::sdk::KSVSdkEnvironment().openUDID(), id) << "a new environment reads the same id";
+
+    const std::string engineAgent = orv::WebEngine::defaultUserAgent();
+    ASSERT_FALSE(engineAgent.empty());
+    const std::string agent = env.ksvUserAgent();
+    ASSERT_GT(agent.size(), engineAgent.size());
+    EXPECT_EQ(agent.substr(agent.size() - engineAgent.size() - 1), " " + engineAgent);
+    EXPECT_EQ(agent.rfind("ksvappcode/", 0), 0u) << agent;
+
+    auto request = std::make_shared<orv::sdk::KSVHttpRequest>();
+    request->setRequestApi("/nb/orvianta/mdd.php");
+    request->setRequestParams(orv::Json{{"start", "0"}});
+    bool done = false;
+    request->setRequestCompleteCallback(
+        [&](const std::string&, const std::shared_ptr<orv::sdk::KSVJson>&, const orv::ErrorPtr&) { done = true; });
+    ASSERT_TRUE(orv::sdk::KSVHttpEngine::sharedInstance()->addRequest(request));
+    ASSERT_TRUE(spin([&] { return done; }));
+    const auto sent = sample_.service.lastRequest("/nb/orvianta/mdd.php");
+    EXPECT_EQ(sent.param("open_udid"), id);
+    EXPECT_EQ(sent.header("User-Agent"), agent);
 }
 
 }  // namespace

@@ -54,10 +54,7 @@ void TestViewController::pushTest(const std::shared_ptr<orv::UIViewController>& 
 
 void TestViewController::appInfoClicked() { pushTest(std::make_shared<TestAppInfoViewController>()); }
 
-// The fixed test page is a page of the maker's mobile site in the application's browser.
-void TestViewController::h5Clicked() {
-    if (auto nav = navigationContext()) nav->pushViewControllerWithURL(webMobilePage("/h5/test.html"), debugTrigger("test", "test"));
-}
+void TestViewController::h5Clicked() { pushTest(std::make_shared<TestH5PageViewController>()); }
 
 void TestViewController::schemeClicked() { pushTest(std::make_shared<TestSchemeURLViewController>()); }
 
@@ -92,6 +89,25 @@ void TestAppInfoViewController::viewDidLoad() {
     textView_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
     textView_->setText(appInfoText());
     view()->addSubview(textView_);
+}
+
+// ---- Fixed web page ---------------------------------------------------------------------------
+
+std::string TestH5PageViewController::pageUrl() { return webMobilePage("/user/msg.php"); }
+
+void TestH5PageViewController::viewDidLoad() {
+    app::VXRBaseViewController::viewDidLoad();
+    auto web = std::make_shared<orv::UIWebView>(view()->bounds());
+    web->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
+    view()->addSubview(web);
+    webview_ = web;
+    web->setDelegate(std::dynamic_pointer_cast<orv::UIWebViewDelegate>(shared_from_this()));
+    web->loadRequest(pageUrl());
+}
+
+std::optional<bool> TestH5PageViewController::webViewShouldStartLoadWithRequest(orv::UIWebView&,
+                                                                                const orv::UIWebViewNavigation&) {
+    return true;
 }
 
 // ---- Link tester ----------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
-// Developer screens: a debug menu that opens the application facts, a fixed web page and a
-// link tester. Nothing in the product reaches them: no registry entry, no link and no screen
+// Developer screens: a debug menu that opens the application facts, a fixed web page (the
+// mobile site's "/user/msg.php", loaded as it is: no link of it is intercepted) and a link
+// tester. Nothing in the product reaches them: no registry entry, no link and no screen
 // opens the menu; a developer pushes it from code. The facts never show a secret in the clear:
 // the push token shows only its last four characters.
 //
@@ -11,9 +12,10 @@
 
 #include "account/Namespace.h"
 #include "app/VXRBaseViewController.h"
+#include "platform/web/UIWebView.h"
 #include "sdk/engine/KSVDataObserver.h"
 
-namespace orv { class UILabel; class UITextField; class UIButton; class UIControl; }
+namespace orv { class UILabel; class UITextField; class UIButton; class UIControl; class UIWebView; }
 namespace orv::views { class VXRActivityIndicatorView; }
 
 namespace orv::account {
@@ -43,6 +45,21 @@ public:
 
 private:
     std::shared_ptr<orv::UILabel> textView_;
+};
+
+class TestH5PageViewController : public app::VXRBaseViewController, public orv::UIWebViewDelegate {
+    ORV_CLASS(TestH5PageViewController, app::VXRBaseViewController)
+public:
+    // The mobile site's host followed by the path.
+    static std::string pageUrl();
+    void viewDidLoad() override;
+    // Every load goes ahead.
+    std::optional<bool> webViewShouldStartLoadWithRequest(orv::UIWebView& webView,
+                                                          const orv::UIWebViewNavigation& navigation) override;
+    std::shared_ptr<orv::UIWebView> webview() const { return webview_.lock(); }
+
+private:
+    std::weak_ptr<orv::UIWebView> webview_;
 };
 
 class TestSchemeURLViewController : public app::VXRBaseViewController, public sdk::KSVDataObserver {

@@ -52,6 +52,13 @@ const char kTopicPage[] = R"HTML(<!DOCTYPE html>
 <a id="site" href="/h5/site.html" style="display:block;height:44px">北京旅行指南</a></body></html>
 )HTML";
 
+const char kMessagesPage[] = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>我的消息</title></head>
+<body style="margin:0"><h1 style="font-size:20px">我的消息</h1>
+<p>暂无新消息</p>
+<a id="site" href="/h5/site.html" style="display:block;height:44px">北京旅行指南</a></body></html>
+)HTML";
+
 const char kFloodPage[] = R"HTML(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>0</title></head>
 <body><iframe id="frame" style="display:none"></iframe>
@@ -85,6 +92,7 @@ void installWebPages(LocalService& service) {
     htmlPage(service, kWebHomePage, kHomePage);
     htmlPage(service, kWebTopicPage, kTopicPage);
     htmlPage(service, kWebFloodPage, kFloodPage);
+    htmlPage(service, kWebMessagesPage, kMessagesPage);
     service.setVerifySignature(kWebRedirectPage, false);
     service.on("GET", kWebRedirectPage, [](const ServiceRequest&, ServiceReply& reply) {
         reply.status = 302;

@@ -13,6 +13,8 @@ inline constexpr const char* kWebHomePage = "/";
 inline constexpr const char* kWebTopicPage = "/h5/topic.html";
 inline constexpr const char* kWebRedirectPage = "/h5/moved";
 inline constexpr const char* kWebFloodPage = "/h5/flood.html";
+// The user's messages on the mobile site (the debug menu's fixed page), with a link to the site.
+inline constexpr const char* kWebMessagesPage = "/user/msg.php";
 inline constexpr const char* kWebSessionLogin = "/public/session.php/login";
 inline constexpr const char* kWebSessionLogout = "/public/session.php/logout";
 inline constexpr const char* kWebSessionCookie = "orv_session";
