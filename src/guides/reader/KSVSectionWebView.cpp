@@ -7,6 +7,7 @@
 
 #include "app/VXRUrl.h"
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TextUtils.h"
 #include "platform/foundation/Value.h"
@@ -91,6 +92,10 @@ std::shared_ptr<KSVSectionWebView> KSVSectionWebView::initWithFrame(const orv::R
         if (self && r.state() == orv::UIGestureRecognizerState::Began) self->selectAtPoint(r.locationInView(self.get()));
     });
     orv::addGestureRecognizer(*view, view->selectGest_);
+    orv::NotificationCenter::defaultCenter().addObserver(
+        view, orv::UIMenuControllerDidHideMenuNotification, [weak](const orv::Notification&) {
+            if (auto self = weak.lock()) self->clearSelectionMarks();
+        });
     return view;
 }
 
@@ -137,7 +142,44 @@ bool KSVSectionWebView::selectAtPoint(const orv::Point& point) {
     auto menu = orv::UIMenuController::sharedMenuController();
     menu->setTargetRect(rect, std::static_pointer_cast<orv::UIView>(shared_from_this()));
     menu->setMenuVisible(true, true);
-    return menu->isMenuVisible();
+    if (!menu->isMenuVisible()) return false;
+    markSelection();
+    return true;
+}
+
+void KSVSectionWebView::markSelection() {
+    clearSelectionMarks();
+    const auto& scroll = scrollView();
+    if (!scroll) return;
+    // Each line box of the selection in page coordinates, which the scroll view's content
+    // follows (times the page's scale).
+    const std::string lines = stringByEvaluatingJavaScriptFromString(
+        "(function(){var s=window.getSelection();if(!s||s.rangeCount<1)return \"\";"
+        "var rs=s.getRangeAt(0).getClientRects(),o=[];for(var i=0;i<rs.length;i++){var r=rs[i];"
+        "if(r.width>0&&r.height>0)o.push(\"{{\"+(r.left+window.pageXOffset)+\",\"+(r.top+window.pageYOffset)+"
+        "\"},{\"+r.width+\",\"+r.height+\"}}\");}return o.join(\";\");})()");
+    if (lines.empty()) return;
+    const double scale = webViewGetScale();
+    size_t at = 0;
+    while (at <= lines.size()) {
+        size_t end = lines.find(';', at);
+        if (end == std::string::npos) end = lines.size();
+        orv::Rect line = parseRect(lines.substr(at, end - at));
+        at = end + 1;
+        line = orv::makeRect(line.origin.x * scale, line.origin.y * scale, line.size.width * scale,
+                             line.size.height * scale);
+        if (line.size.width <= 0 || line.size.height <= 0) continue;
+        auto mark = std::make_shared<orv::UIView>(line);
+        mark->setBackgroundColor(orv::UIColor::colorWithRGB(0x3390FF, 0.3));
+        mark->setUserInteractionEnabled(false);
+        scroll->addSubview(mark);
+        selectionMarks_.push_back(std::move(mark));
+    }
+}
+
+void KSVSectionWebView::clearSelectionMarks() {
+    for (const auto& mark : selectionMarks_) mark->removeFromSuperview();
+    selectionMarks_.clear();
 }
 
 void KSVSectionWebView::setConfinedFolder(std::string folder) {
@@ -194,6 +236,7 @@ void KSVSectionWebView::stopAndClear() {
 }
 
 void KSVSectionWebView::deselectString() {
+    clearSelectionMarks();
     evaluateJavaScript("window.getSelection().removeAllRanges()", {});
     if (auto& scroll = scrollView()) {
         scroll->setUserInteractionEnabled(false);

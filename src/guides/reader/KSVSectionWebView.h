@@ -117,7 +117,11 @@ public:
     static void addMenu();
     // A person's long press: selects the text (or the picture) under the point, in the view's
     // coordinates, and shows the edit menu over it. False when nothing there can be selected.
+    // While the menu shows, the selection it acts on is marked with a light blue over each of
+    // its lines (the engine's own mark does not show in an inactive page); the marks go with the
+    // menu, or when the selection is cleared.
     bool selectAtPoint(const orv::Point& point);
+    const std::vector<std::shared_ptr<orv::UIView>>& selectionMarks() const { return selectionMarks_; }
     const std::shared_ptr<orv::UILongPressGestureRecognizer>& selectGest() const { return selectGest_; }
     // Exactly the three entries: the platform's own (copy, define ...) are not offered.
     bool canPerformAction(const std::string& action, const std::shared_ptr<orv::Object>& sender) override;
@@ -137,6 +141,8 @@ private:
     bool mayLoadFirst(const std::string& url) const;
     void routeLink(const std::string& url);
     static orv::Rect parseRect(const std::string& text);
+    void markSelection();
+    void clearSelectionMarks();
 
     int32_t state_ = 0;
     std::weak_ptr<KSVSectionWebViewDelegate> KSVDelegate_;
@@ -145,6 +151,7 @@ private:
     bool firstLoad_ = false;
     std::vector<std::shared_ptr<KSVSectionWebViewTitleItem>> titles_;
     std::shared_ptr<orv::UILongPressGestureRecognizer> selectGest_;
+    std::vector<std::shared_ptr<orv::UIView>> selectionMarks_;
 };
 
 }  // namespace orv::guides

@@ -18,6 +18,7 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TextUtils.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIMenuController.h"
+#include "platform/ui/UIPasteboard.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "sdk/utils/UIApplicationShowNetwork.h"
@@ -789,6 +791,11 @@ void VXRCityChapterViewController::shareClick() {
 
 void VXRCityChapterViewController::shareText(const std::string& text, const std::shared_ptr<orv::UIImage>& image) {
     share(text, image, std::nullopt, "", "长按菜单");
+}
+
+void VXRCityChapterViewController::KSVSectionViewCopyAction(KSVSectionWebView&) {
+    const auto& copied = orv::UIPasteboard::generalPasteboard()->string();
+    if (copied && !orv::trimmed(*copied).empty()) showTip("已复制");
 }
 
 void VXRCityChapterViewController::KSVSectionView_didShareString(KSVSectionWebView&, const std::string& text) {

@@ -133,6 +133,8 @@ public:
     // ---- pages ----
     void KSVSectionView_didClickReportErrorRect(KSVSectionWebView& view, const orv::Rect& rect) override;
     void KSVSectionView_didShareString(KSVSectionWebView& view, const std::string& text) override;
+    // "已复制" as a tip once the selection is on the pasteboard.
+    void KSVSectionViewCopyAction(KSVSectionWebView& view) override;
     void KSVSectionView_didOpenImage(KSVSectionWebView& view, const std::string& path, const std::string& imageID,
                                      const orv::Rect& rect) override;
     void KSVSectionView_didOpenPOI(KSVSectionWebView& view, const std::string& poiID) override;

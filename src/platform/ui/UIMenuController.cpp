@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/TextLayout.h"
@@ -78,16 +79,21 @@ void UIMenuController::hide() {
     menuView_.reset();
 }
 
+void UIMenuController::tellHidden(bool wasVisible) {
+    if (wasVisible && !visible_) NotificationCenter::defaultCenter().post(UIMenuControllerDidHideMenuNotification);
+}
+
 void UIMenuController::setMenuVisible(bool visible, bool) {
+    const bool wasVisible = visible_;
     hide();
-    if (!visible) return;
+    if (!visible) return tellHidden(wasVisible);
     auto target = targetView_.lock();
     auto window = target ? target->window() : nullptr;
-    if (!window) return;
+    if (!window) return tellHidden(wasVisible);
     std::vector<std::shared_ptr<UIMenuItem>> shown;
     for (const auto& item : menuItems_)
         if (item && responderFor(item->action())) shown.push_back(item);
-    if (shown.empty()) return;
+    if (shown.empty()) return tellHidden(wasVisible);
 
     const Rect area = window->bounds();
     auto menu = std::make_shared<MenuView>(area);
@@ -153,6 +159,7 @@ void UIMenuController::performItem(const std::shared_ptr<UIMenuItem>& item) {
     if (!visible_ || !item) return;
     auto responder = responderFor(item->action());
     hide();
+    tellHidden(true);
     if (responder) responder->performAction(item->action(), sharedMenuController());
 }
 

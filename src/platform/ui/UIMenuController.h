@@ -7,7 +7,9 @@
 // controller, its superview ...) can perform its action (UIResponder::canPerformAction); a
 // tap on it hides the menu and sends the action to the first responder of that chain that
 // can. A touch anywhere outside the bubble hides the menu and goes on to what lies below.
-// The menu is drawn in the target view's window, over everything in it.
+// The menu is drawn in the target view's window, over everything in it. When a shown menu
+// goes away (hidden, a tap outside it or on an item: before the item's action), the default
+// notification center hears UIMenuControllerDidHideMenuNotification.
 //
 // Thread-safety: main thread only.
 #include <memory>
@@ -22,6 +24,8 @@ namespace orv {
 class UIView;
 class UIButton;
 class UIResponder;
+
+inline constexpr const char* UIMenuControllerDidHideMenuNotification = "UIMenuControllerDidHideMenuNotification";
 
 class UIMenuItem : public Object {
     ORV_CLASS(UIMenuItem, Object)
@@ -72,6 +76,8 @@ public:
 
 private:
     void hide();
+    // Posts the hide notification when a menu that was shown is gone.
+    void tellHidden(bool wasVisible);
     std::shared_ptr<UIResponder> responderFor(const std::string& action) const;
 
     std::vector<std::shared_ptr<UIMenuItem>> menuItems_;

@@ -133,12 +133,33 @@ TEST_F(ReaderInputTest, ALongPressOffersTheSelectionMenuAndItsThreeEntriesWork) 
     EXPECT_EQ(titles, (std::vector<std::string>{"复制攻略", "分享攻略", "纠错"}));
     // Over the page, the bubble clear of the status bar.
     EXPECT_GE(menu->menuFrame().origin.y, 20.0);
+    // What the menu acts on is marked, line by line, over the pressed point, in the page's
+    // scrolling content.
+    const auto& marks = page(0)->selectionMarks();
+    ASSERT_FALSE(marks.empty());
+    bool covered = false;
+    for (const auto& mark : marks) {
+        EXPECT_EQ(mark->superview(), page(0)->scrollView());
+        EXPECT_FALSE(mark->isUserInteractionEnabled());
+        const orv::Rect onScreen = mark->convertRectToView(mark->bounds(), nullptr);
+        const orv::Rect r = page(0)->convertRectToView(page(0)->bounds(), nullptr);
+        covered = covered || orv::rectContainsPoint(onScreen, orv::Point{r.origin.x + 40, r.origin.y + 75});
+    }
+    EXPECT_TRUE(covered);
+    // The menu going away (as a touch beside it makes it) takes the marks with it.
+    menu->setMenuVisible(false);
+    EXPECT_TRUE(page(0)->selectionMarks().empty());
 
+    // The copy says so.
+    ASSERT_TRUE(pressText());
     ASSERT_TRUE(orv::DeviceInput::tap("复制攻略"));
     EXPECT_FALSE(menu->isMenuVisible());
+    EXPECT_TRUE(page(0)->selectionMarks().empty());
     auto copied = orv::UIPasteboard::generalPasteboard()->string();
     ASSERT_TRUE(copied);
     EXPECT_NE(copied->find("城市概况"), std::string::npos) << *copied;
+    ASSERT_TRUE(reader->tip());
+    EXPECT_EQ(reader->tip()->text(), "已复制");
 
     ASSERT_TRUE(pressText());
     ASSERT_TRUE(orv::DeviceInput::tap("分享攻略"));
