@@ -1,8 +1,8 @@
 #pragma once
 // The benchmarks' reference for web pages: the engine as it comes, with none of the platform's
-// web view around it: a web view in an offscreen window of the phone's size below the bars,
-// a page loaded, its snapshot taken to a cairo surface. Main thread only; the engine's own
-// headers, so include it last.
+// web view around it: a web view in an offscreen window of the main screen's size below the
+// bars, a page loaded, its snapshot taken to a cairo surface. Main thread only; the engine's
+// own headers, so include it last.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

@@ -53,7 +53,7 @@ struct Finishes : orv::UIWebViewDelegate {
     void webViewDidFailLoadWithError(orv::UIWebView&, const orv::ErrorPtr&) override { ++failed; }
 };
 
-// One web view of the phone's screen size below the bars.
+// One web view of the main screen's size below the bars.
 struct Page {
     std::shared_ptr<Finishes> finishes = std::make_shared<Finishes>();
     std::shared_ptr<orv::UIWebView> view;

@@ -687,8 +687,8 @@ std::string KSVClick::machine() const {
 }
 
 std::string KSVClick::mac() const {
-    // "en0" is the phone's primary interface; on this platform the first interface with a
-    // link-level address that is not the loopback stands for it.
+    // The events name the device by its primary interface's address ("en0"); here the first
+    // interface with a link-level address that is not the loopback stands for it.
     if (if_nametoindex("en0") == 0 && if_nametoindex("lo") == 0) {
         std::printf("Error: if_nametoindex error\n");
         return "";

@@ -127,8 +127,8 @@ void WZKH5UserInfoBridge::cleanH5UserCookie(CookieCallback callback) {
     if (!webview_) init();
     auto session = orv::WebSession::shared();
     if (session && webview_) {
-        // Mended: the phone deleted the cookies of every site here, the user's other pages'
-        // included; only the maker's sites are signed out.
+        // Only the maker's sites are signed out: deleting every cookie here would also sign
+        // the user out of the other sites' pages.
         deleting_ = true;
         std::weak_ptr<WZKH5UserInfoBridge> weak = std::static_pointer_cast<WZKH5UserInfoBridge>(shared_from_this());
         session->deleteCookiesOfDomains(siteDomains(), [weak](size_t) {
