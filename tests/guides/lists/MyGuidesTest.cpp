@@ -202,6 +202,36 @@ TEST_F(MyGuidesTest, WhileSearchingTheBarMovesUpUnderTheStatusBarAndBackAfter) {
     EXPECT_EQ(bar->frame().origin.y, underNavigationBar);
 }
 
+// A guide whose package the reader refuses (its "info.json" past its bound, and so its
+// catalog unread) is still a row of the list, and its swipe deletes it with its folder.
+TEST_F(MyGuidesTest, AGuideWhosePackageIsRefusedIsListedAndDeletedByItsRow) {
+    // Installed rows, as a finished install leaves them; 101's package as the reader finds it.
+    listGuide("101", "北京", "1");
+    listGuide("102", "上海", "1");
+    const std::string info = folder("101") + "/pkg/info.json";
+    ASSERT_EQ(orv::makeDirectories(folder("101") + "/pkg"), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(info, R"({"iPhoneHtmlCatalogFile": "data/catalog.json", "pad": ")" +
+                                                 std::string(300 * 1024, 'x') + "\"}"),
+              nullptr);
+    auto screen = openScreen();
+    auto table = screen->tableView();
+    const auto listed = ids(screen->myBooksData());
+    const auto at = std::find(listed.begin(), listed.end(), "101");
+    ASSERT_NE(at, listed.end());
+    auto row = std::dynamic_pointer_cast<VXRBookListCell>(table->cellForRowAtIndexPath({0, at - listed.begin()}));
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->bookItemData()->id(), "101");
+    ASSERT_TRUE(orv::DeviceInput::swipeView(row, {-100, 0}));
+    settle();
+    ASSERT_TRUE(row->utilityButtonsShown());
+    ASSERT_TRUE(orv::DeviceInput::tapView(row->rightUtilityButtons().at(0)));
+    settle();
+    EXPECT_EQ(ids(screen->myBooksData()), std::vector<std::string>{"102"});
+    EXPECT_EQ(table->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(model->bookStatus("101"), BookStatusNone);
+    EXPECT_FALSE(orv::fileExists(folder("101")));
+}
+
 TEST_F(MyGuidesTest, ARemovalTheListRefusesKeepsTheRowAndTheGuide) {
     // A row no folder can belong to: the download list will not remove it.
     listGuide("../71", "重庆", "1");
