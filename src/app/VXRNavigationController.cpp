@@ -53,6 +53,17 @@ std::shared_ptr<VXRNavigationController> VXRNavigationController::initWithRootVi
 void VXRNavigationController::pushViewController(
     const std::shared_ptr<orv::UIViewController>& controller, bool animated) {
     if (controller && !viewControllers().empty()) controller->setHidesBottomBarWhenPushed(true);
+    if (controller && viewControllers().size() >= kMaxStackDepth && !controller->parentViewController() &&
+        !std::dynamic_pointer_cast<orv::UINavigationController>(controller)) {
+        // Screens that keep opening screens (pages sending one another to native screens)
+        // would pile up without end, each holding its pages: the newest takes the top's place.
+        auto stack = viewControllers();
+        orv::logInfo(kNavigationTag, std::to_string(stack.size()) + " screens deep: " + controller->className() +
+                                         " takes the place of " + stack.back()->className());
+        stack.back() = controller;
+        setViewControllers(std::move(stack), animated);
+        return;
+    }
     orv::UINavigationController::pushViewController(controller, animated);
 }
 

@@ -9,6 +9,7 @@
 // navigation controller reads when the screen is pushed).
 //
 // Thread-safety: main thread only.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +33,11 @@ public:
     static std::shared_ptr<VXRNavigationController> initWithRootViewController(
         const std::shared_ptr<orv::UIViewController>& root);
 
-    // Above the root, the pushed screen hides the tab bar while it shows.
+    // The most screens the stack holds, the root counted.
+    static constexpr size_t kMaxStackDepth = 16;
+
+    // Above the root, the pushed screen hides the tab bar while it shows. On a stack
+    // kMaxStackDepth deep it takes the top screen's place instead (said in the log).
     void pushViewController(const std::shared_ptr<orv::UIViewController>& controller,
                             bool animated) override;
     // A VXRBaseViewController gets the trigger as its triggerPrevious first.

@@ -28,13 +28,21 @@ const char kBrowserTag[] = "VXRBaseBrowserController";
 // The App Store's web host and its legacy software-link host.
 const char kAppStoreWebHost[] = "itunes.apple.com";
 const char kLegacySoftwareLink[] = "phobos.apple.com/WebObjects/MZStore.woa/wa/viewSoftware?id=";
-// How long after a native screen was pushed from a page that page's scripts may not push
-// another (a person's click may, once the pushed screen has gone).
+// How long after a native screen was pushed from any page no page's script may push another
+// (a person's click may, once the screen its page pushed has gone).
 constexpr double kBrowserNativePushWindow = 1.0;
 // The engine's codes of loads that did not fail but were called off: cancelled (stopped, or
 // replaced by another load) and turned away by the page's own navigation policy.
 constexpr int64_t kBrowserLoadCancelled = 302;
 constexpr int64_t kBrowserLoadInterruptedByPolicy = 102;
+
+// When a page last pushed a native screen, or a script last asked to while held back: one
+// stamp for the whole application, so that pages pushing one another (each new screen asking
+// for the next) get no more than one screen a window between them. Main thread.
+std::optional<double>& lastNativePushAt() {
+    static std::optional<double> at;
+    return at;
+}
 
 VXRBaseBrowserController::SignInPresenter& signInPresenter() {
     static VXRBaseBrowserController::SignInPresenter presenter;
@@ -318,7 +326,7 @@ bool VXRBaseBrowserController::openSignIn(const std::string& link) {
 
 bool VXRBaseBrowserController::nativePushHeldBack(const orv::UIWebViewNavigation& navigation) {
     const double now = orv::RunLoop::main().now();
-    // Under way: the screen it pushed is still in the stack it was pushed on.
+    // Under way: the screen this page pushed is still in the stack it was pushed on.
     bool held = false;
     auto last = lastNativePush_.lock();
     if (auto nav = lastNativeStack_.lock(); last && nav) {
@@ -326,10 +334,12 @@ bool VXRBaseBrowserController::nativePushHeldBack(const orv::UIWebViewNavigation
         held = std::find(stack.begin(), stack.end(), last) != stack.end();
     }
     if (navigation.navigationType == orv::UIWebViewNavigationType::LinkClicked) return held;
-    held = held || (lastNativePushAt_ && now - *lastNativePushAt_ < kBrowserNativePushWindow);
-    // A script that keeps asking stays held back until it has been quiet for the window, so a
-    // person going back from the pushed screen is not sent straight into another.
-    if (held) lastNativePushAt_ = now;
+    auto& lastAt = lastNativePushAt();
+    held = held || (lastAt && now - *lastAt < kBrowserNativePushWindow && now >= *lastAt);
+    // A script that keeps asking holds every page's scripts back until all have been quiet for
+    // the window, so a person going back from the pushed screen is not sent straight into
+    // another, and a screen pushed by a script cannot push the next at once.
+    if (held) lastAt = now;
     return held;
 }
 
@@ -355,7 +365,7 @@ bool VXRBaseBrowserController::pushNativeScreen(const std::string& link, const o
         // Held from the push's start: the push itself runs the screens' appearance steps.
         lastNativePush_ = controller;
         lastNativeStack_ = nav;
-        lastNativePushAt_ = orv::RunLoop::main().now();
+        lastNativePushAt() = orv::RunLoop::main().now();
         nav->pushViewControllerWithTrigger(trigger, controller, true);
     }
     return true;

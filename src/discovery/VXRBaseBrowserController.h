@@ -123,8 +123,9 @@ private:
     void loadText(const std::string& text);
     bool openSignIn(const std::string& link);
     bool pushNativeScreen(const std::string& link, const orv::UIWebViewNavigation& navigation);
-    // Whether a native screen pushed from this page now would pile onto one still under way
-    // (or one just pushed, for a script's asks; each held-back ask restarts that window).
+    // Whether a native screen pushed from this page now would pile onto the one it pushed,
+    // still under way, or, for a script's asks, onto one any page pushed within the window
+    // (each held-back ask restarts that window, for every page).
     bool nativePushHeldBack(const orv::UIWebViewNavigation& navigation);
 
     std::shared_ptr<orv::UIWebView> webView_;
@@ -140,7 +141,6 @@ private:
     std::string failedUrl_;
     std::weak_ptr<orv::UIViewController> lastNativePush_;
     std::weak_ptr<orv::UINavigationController> lastNativeStack_;
-    std::optional<double> lastNativePushAt_;
 };
 
 }  // namespace orv::discovery

@@ -78,6 +78,35 @@ TEST_F(Navigation, PushedScreensGetTheBackButtonAndHideTheTabBar) {
     EXPECT_EQ(own->navigationItem()->leftBarButtonItem(), mine);
 }
 
+TEST_F(Navigation, APushOnAFullStackTakesTheTopsPlaceAndLetsItGo) {
+    const size_t bound = VXRNavigationController::kMaxStackDepth;
+    for (size_t i = 1; i < bound; ++i) nav->pushViewController(std::make_shared<TestScreen>(), false);
+    settle();
+    ASSERT_EQ(nav->viewControllers().size(), bound);
+    const auto below = nav->viewControllers()[bound - 2];
+    std::vector<std::weak_ptr<orv::UIViewController>> replaced;
+    std::shared_ptr<TestScreen> last;
+    for (int i = 0; i < 40; ++i) {
+        replaced.push_back(nav->topViewController());
+        last = std::make_shared<TestScreen>();
+        nav->pushViewController(last, i % 2 == 0);
+        settle();
+    }
+    const auto& stack = nav->viewControllers();
+    ASSERT_EQ(stack.size(), bound);
+    EXPECT_EQ(stack.front(), root);
+    EXPECT_EQ(stack[bound - 2], below);
+    EXPECT_EQ(nav->topViewController(), last);
+    EXPECT_TRUE(last->isViewLoaded() && last->view()->window()) << "the newest shows";
+    EXPECT_TRUE(last->navigationItem()->leftBarButtonItem()) << "with its back button";
+    EXPECT_TRUE(last->hidesBottomBarWhenPushed());
+    for (const auto& gone : replaced) EXPECT_TRUE(gone.expired()) << "a replaced screen is let go of";
+    // Going back works as before.
+    nav->popViewControllerAnimated(false);
+    settle();
+    EXPECT_EQ(nav->topViewController(), below);
+}
+
 TEST_F(Navigation, PageViewsAreTimedFromAppearanceToDisappearanceUnderThePageName) {
     EXPECT_EQ(pageViews(), (std::vector<std::string>{"begin:首页"}));
     kit->clearCalls();
