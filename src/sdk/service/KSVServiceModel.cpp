@@ -14,6 +14,18 @@ namespace {
 constexpr const char* kServiceTag = "KSVSDK";
 }
 
+std::shared_ptr<KSVJson> boundedListJson(const std::shared_ptr<KSVJson>& list, size_t bound,
+                                         const std::string& what) {
+    const orv::Json* array = list ? list->jsonObj() : nullptr;
+    if (!array || !array->is_array() || array->size() <= bound) return list;
+    orv::logWarning(kServiceTag, what + ": a list of " + std::to_string(array->size()) + " entries; the first " +
+                                     std::to_string(bound) + " are read");
+    orv::Json kept = orv::Json::array();
+    kept.get_ref<orv::Json::array_t&>().reserve(bound);
+    for (size_t i = 0; i < bound; ++i) kept.push_back((*array)[i]);
+    return KSVJson::jsonWithObject(std::move(kept));
+}
+
 KSVServiceModel::KSVServiceModel() { dataStatusDic_.reserve(7); }
 KSVServiceModel::~KSVServiceModel() = default;
 
@@ -23,7 +35,7 @@ std::shared_ptr<KSVJson> KSVServiceModel::jsonDataForDataId(const std::string& d
     if (kept && kept->count() > 0) return kept;
     if (bSupportPersistentCache()) {
         std::optional<orv::Date> cacheDate;
-        auto cached = _loadCacheDataForDataId(dataId, cacheDate);
+        auto cached = boundedListData(_loadCacheDataForDataId(dataId, cacheDate));
         if (cached && processCacheData(cached, dataId)) {
             auto status = std::make_shared<KSVDataStatus>();
             status->setStatusType(KSVDataStatusLoadedFromCache);
@@ -76,6 +88,25 @@ std::shared_ptr<KSVDataStatus> KSVServiceModel::dataStatusForDataId(const std::s
     return status;
 }
 
+std::shared_ptr<KSVJson> KSVServiceModel::boundedListData(const std::shared_ptr<KSVJson>& data) {
+    const orv::Json* object = data ? data->jsonObj() : nullptr;
+    const std::string key = keyOfListData();
+    const size_t bound = maxCountOfListData();
+    if (!object) return data;
+    if (key.empty()) return boundedListJson(data, bound, className());
+    if (!object->is_object()) return data;
+    auto list = object->find(key);
+    if (list == object->end() || !list->is_array() || list->size() <= bound) return data;
+    // Only the fields beside the list are copied whole.
+    orv::Json kept = orv::Json::object();
+    for (auto it = object->begin(); it != object->end(); ++it)
+        if (it.key() != key) kept[it.key()] = it.value();
+    auto cut = boundedListJson(data->jsonForKey(key), bound, className());
+    orv::Json* cutList = cut ? cut->mutableJsonObj() : nullptr;
+    kept[key] = cutList ? std::move(*cutList) : orv::Json::array();
+    return KSVJson::jsonWithObject(std::move(kept));
+}
+
 bool KSVServiceModel::addListItem(const orv::Json& item, const std::string& dataId, bool atFront) {
     if (!item.is_object() && !item.is_array()) return false;
     std::lock_guard lock(dataLock());
@@ -119,7 +150,7 @@ bool KSVServiceModel::processSuccRawData(const std::string& rawData,
                                          const std::shared_ptr<KSVHttpTask>& task) {
     if (!parsedJson || !task || !task->dataIdentifier()) return false;
     if (parsedJson->longlongValueForKey("rc", 0) != 0) return false;
-    auto data = parsedJson->jsonForKey("data");
+    auto data = boundedListData(parsedJson->jsonForKey("data"));
     std::lock_guard lock(dataLock());
     if (!processServiceSuccRawData(rawData, data, task)) return false;
 

@@ -21,6 +21,15 @@ namespace orv::sdk { class KSVDataStatus; }
 
 namespace orv::sdk {
 
+// The most entries of a list the service sends that are read: a list page shows a few hundred
+// rows, and every entry read costs its item, its copy in the cache and its row.
+inline constexpr size_t kMaxListDataCount = 500;
+
+// The list when it is no array or holds at most `bound` entries; else a new array of its first
+// `bound`, said in one line of the log that names `what` (the entries past it are dropped).
+std::shared_ptr<KSVJson> boundedListJson(const std::shared_ptr<KSVJson>& list, size_t bound,
+                                         const std::string& what);
+
 class KSVServiceHandler {
 public:
     virtual ~KSVServiceHandler() = default;
@@ -50,6 +59,9 @@ public:
     std::shared_ptr<KSVJson> jsonDataForDataId(const std::string& dataId) override;
     // Hook: the key of the list inside the data ("list").
     virtual std::string keyOfListData() { return "list"; }
+    // Hook: the most entries of a list read from a reply or a persistent copy
+    // (kMaxListDataCount); the first ones are kept, the rest dropped with one line in the log.
+    virtual size_t maxCountOfListData() { return kMaxListDataCount; }
     // The list inside the data, made a mutable array when missing. A value that is not an
     // array is logged ("listJson NOT JSON ARRAY ->...") and handed out as it is.
     std::shared_ptr<KSVJson> listJsonForDataId(const std::string& dataId);
@@ -87,6 +99,8 @@ public:
     }
 
 private:
+    // The data with its list cut to maxCountOfListData() (a new object when cut).
+    std::shared_ptr<KSVJson> boundedListData(const std::shared_ptr<KSVJson>& data);
     bool addListItem(const orv::Json& item, const std::string& dataId, bool atFront);
 
     std::unordered_map<std::string, std::shared_ptr<KSVDataStatus>> dataStatusDic_;

@@ -9,6 +9,7 @@
 #include "platform/foundation/Random.h"
 #include "sdk/engine/KSVHttpEngine.h"
 #include "sdk/engine/KSVHttpRequest.h"
+#include "sdk/service/KSVServiceModel.h"
 #include "sdk/service/KSVServiceUtils.h"
 #include "sdk/utils/DictionaryExtending.h"
 #include "sdk/utils/KSVJson.h"
@@ -49,9 +50,10 @@ orv::ErrorPtr replyError(const std::shared_ptr<KSVJson>& json, const orv::ErrorP
     return transport ? transport : KSVServiceUtils::parseKSVServiceError(json);
 }
 
+// The reply's list, within the bound of every list the service sends.
 std::shared_ptr<KSVJson> replyList(const std::shared_ptr<KSVJson>& json) {
     auto data = json ? json->jsonForKey("data") : nullptr;
-    return data ? data->jsonForKey("list") : nullptr;
+    return data ? boundedListJson(data->jsonForKey("list"), kMaxListDataCount, "InstantModels") : nullptr;
 }
 
 std::optional<ItemArray> itemsOf(const std::string& itemClass,

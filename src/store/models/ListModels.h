@@ -204,6 +204,9 @@ class ListAdvertiseModel : public VXRListModel {
 public:
     std::string requestApi() override;  // "/nb/public/ads.php"
     std::string classOfItem() override;  // AdsItem
+    // The banner shows a handful of pages.
+    size_t maxCountOfListData() override { return kMaxAdsCount; }
+    static constexpr size_t kMaxAdsCount = 10;
     std::string dataId();
     orv::Json argParams();  // {size_type: "1", width: "608", height: "242"}
 };

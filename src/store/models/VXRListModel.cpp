@@ -1,5 +1,7 @@
 #include "store/models/VXRListModel.h"
 
+#include <algorithm>
+
 #include "platform/foundation/JsonValue.h"
 
 #include "sdk/engine/KSVHttpEngine.h"
@@ -102,13 +104,15 @@ std::shared_ptr<KSVHttpRequest> VXRListModel::requestListByIdsWithType(
     request->setRequestApi(requestApi());
     request->requestParams()["type"] = typeCode;
     setURLStringValue(request->requestParams(), VXRJoinIds(ids), "ids");
+    // A reply names no more items than were asked for, and never more than a list holds.
+    const size_t bound = std::max(ids.size(), maxCountOfListData());
     request->setRequestCompleteCallback(
-        [onReply = std::move(onReply), completion = std::move(completion)](
+        [onReply = std::move(onReply), completion = std::move(completion), bound, what = className()](
             const std::string&, const std::shared_ptr<KSVJson>& json, const orv::ErrorPtr& transport) {
             orv::ErrorPtr error = transport ? transport : KSVServiceUtils::parseKSVServiceError(json);
             std::shared_ptr<KSVJson> list;
             if (json)
-                if (auto data = json->jsonForKey("data")) list = data->jsonForKey("list");
+                if (auto data = json->jsonForKey("data")) list = boundedListJson(data->jsonForKey("list"), bound, what);
             std::optional<ItemArray> items = onReply ? onReply(list, error) : std::nullopt;
             if (completion) completion(json, items, error);
         });

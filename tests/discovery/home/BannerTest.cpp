@@ -77,6 +77,31 @@ TEST_F(Banner, ShowsTheCacheFirstAndAdoptsOnlyItsOwnNonEmptyRefresh) {
     EXPECT_EQ(second->adsData().size(), 3u);
 }
 
+// A reply of 5,000 advertisements shows a handful of pages, now and from the copy at the
+// next start.
+TEST_F(Banner, AReplyOfManyAdvertisementsShowsAHandful) {
+    orv::Json list = orv::Json::array();
+    for (int i = 0; i < 5000; ++i)
+        list.push_back({{"id", std::to_string(100000 + i)}, {"title", "广告"}, {"url", ""}, {"img", ""}});
+    const std::string body = orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"has_more", 0}, {"list", list}}}}.dump();
+    service.on("", kAdsPath, [body](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
+        reply.body = body;
+    });
+    const size_t handful = orv::store::ListAdvertiseModel::kMaxAdsCount;
+    auto banner = make();
+    banner->refresh();
+    ASSERT_TRUE(until([&] { return !banner->adsData().empty(); }));
+    EXPECT_EQ(banner->adsData().size(), handful);
+    EXPECT_EQ(banner->adsData().front()->stringForKey("id"), "100000");
+    EXPECT_EQ(banner->indicatorView()->totalPage(), handful);
+
+    // The next start reads the kept copy.
+    orv::RunLoop::main().runUntilIdle();
+    orv::sdk::KSVDataCenter::sharedInstance()->removeDataModelForCategory("ListAdvertiseModel");
+    auto next = make();
+    EXPECT_EQ(next->adsData().size(), handful);
+}
+
 TEST_F(Banner, TurnsEveryFourSecondsToTheFirstAfterTheLastButNotWhileDragged) {
     auto banner = make();
     banner->setAdsData(adsArray(3));

@@ -2,6 +2,8 @@
 // refresh rules and local edits.
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 #include "ModelTestSupport.h"
 #include "sdk/engine/KSVDataStatus.h"
@@ -229,3 +231,96 @@ TEST(RequestStatusTest, DescribesSuccessAndFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list of `count` entries shaped as the service sends them.
+orv::Json manyEntries(size_t count, const std::string& prefix) {
+    orv::Json list = orv::Json::array();
+    for (size_t i = 0; i < count; ++i)
+        list.push_back({{"id", prefix + std::to_string(i)},
+                        {"title", "条目" + std::to_string(i)},
+                        {"img", "http://127.0.0.1:9/" + std::to_string(i) + ".jpg"},
+                        {"url", ""}});
+    return list;
+}
+
+std::vector<std::string> firstIds(size_t count, const std::string& prefix) {
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < count; ++i) ids.push_back(prefix + std::to_string(i));
+    return ids;
+}
+
+}  // namespace
+
+// Lists past their bound, from a reply or from a kept copy: the first entries are read (items,
+// kept data, the copy, the task's items) and the rest dropped; the fields beside stay.
+TEST_F(ModelFixture, ListsPastTheirBoundKeepTheirFirstEntries) {
+    constexpr size_t kSent = 5000;  // ten times a list's bound
+    const orv::Json ads = manyEntries(kSent, "ad");
+    const orv::Json rows = manyEntries(kSent, "s");
+    service.on("", "/nb/public/ads.php", [&ads](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
+        reply.body = orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", ads}, {"has_more", 1}}}}.dump();
+    });
+    service.on("", "/nb/orvianta/sale.php", [&rows](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
+        reply.body = orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", rows}, {"has_more", 1}}}}.dump();
+    });
+    auto observer = std::make_shared<enginetest::RecordingObserver>();
+    ListAdvertiseModel::addDataObserver(observer);
+    ListSaleModel::addDataObserver(observer);
+    auto adsModel = ListAdvertiseModel::managedModelInstance();
+    auto saleModel = ListSaleModel::managedModelInstance();
+    struct Case {
+        std::shared_ptr<VXRListModel> model;
+        std::function<std::shared_ptr<VXRListModel>()> made;  // the model made again
+        orv::Json params;
+        std::string dataId, prefix;
+        size_t bound;
+    };
+    const Case cases[] = {
+        {adsModel, [] { return ListAdvertiseModel::managedModelInstance(); }, adsModel->argParams(),
+         adsModel->dataId(), "ad", ListAdvertiseModel::kMaxAdsCount},
+        {saleModel, [] { return ListSaleModel::managedModelInstance(); }, saleModel->argParamsOfRecommend(),
+         saleModel->dataIdOfRecommend(), "s", kMaxListDataCount},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        const size_t heard = observer->outcomes.size();
+        ASSERT_TRUE(c.model->requestRefresh(c.params));
+        ASSERT_TRUE(spin([&] { return observer->outcomes.size() == heard + 1; }));
+        EXPECT_EQ(observer->outcomes.back().modelItems, c.bound);
+        EXPECT_EQ(idsOf(c.model->listModelItemForDataId(c.dataId)), firstIds(c.bound, c.prefix));
+        EXPECT_EQ(c.model->listJsonForDataId(c.dataId)->count(), c.bound);
+        EXPECT_EQ(c.model->jsonDataForDataId(c.dataId)->intValueForKey("has_more"), 1);
+        const std::string key = *c.model->keyOfPersistentCacheForDataId(c.dataId);
+        ASSERT_TRUE(spin([&] { return !cachedJson(key).is_null(); }));
+        EXPECT_EQ(cachedJson(key)["list"].size(), c.bound);
+
+        // A copy past the bound (written by an older run) reads as its first entries too.
+        CacheDB::setValue(orv::Json{{"list", c.prefix == "ad" ? ads : rows}, {"has_more", 0}}.dump(), key);
+        KSVDataCenter::sharedInstance()->removeDataModelForCategory(c.model->className());
+        auto fresh = c.made();
+        ASSERT_TRUE(fresh);
+        ASSERT_NE(fresh, c.model);
+        EXPECT_EQ(idsOf(fresh->listModelItemForDataId(c.dataId)), firstIds(c.bound, c.prefix));
+        EXPECT_EQ(fresh->jsonDataForDataId(c.dataId)->intValueForKey("has_more"), 0);
+    }
+}
+
+// Items asked for by their ids: a reply naming more than were asked keeps a list's worth.
+TEST_F(ModelFixture, ItemsByIdsPastTheBoundKeepTheirFirstEntries) {
+    const orv::Json notes = manyEntries(5000, "n");
+    service.on("", "/nb/orvianta/travelnote.php", [&notes](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
+        reply.body = orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", notes}}}}.dump();
+    });
+    std::optional<ItemArray> got;
+    bool done = false;
+    ASSERT_TRUE(ListTravelNoteModel::managedModelInstance()->requestListByIds(
+        {"n0", "n1"}, [&](const auto&, const auto& items, const orv::ErrorPtr&) {
+            got = items;
+            done = true;
+        }));
+    ASSERT_TRUE(spin([&] { return done; }));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(idsOf(*got), firstIds(kMaxListDataCount, "n"));
+}
