@@ -341,8 +341,11 @@ std::shared_ptr<WebImageOperation> WebImageManager::downloadWithURL(const std::s
                 check = dataCheck().check;
             }
             if (!check) return downloaded(operation, url, options, completion, image, nullptr);
-            // Decoding a picture takes a while: off the main thread, then back to store it.
-            dispatchGlobal([this, operation, url, options, completion, image, check] {
+            // Checking a picture takes a while: off the main thread, one picture at a time (a
+            // screen of large pictures arriving together would take every worker and its memory
+            // at once), then back to store it.
+            static auto* checks = new SerialQueue("orv.kits.image-check");  // workers may run it at exit
+            checks->async([this, operation, url, options, completion, image, check] {
                 const bool shows = check(image->data());
                 dispatchMain([this, operation, url, options, completion, image, shows] {
                     if (operation->cancelled_) return;

@@ -176,9 +176,9 @@ public:
     // downloadWithURL with WebImageRetryFailed; answers the transfer when the network is used.
     std::shared_ptr<HttpOperation> loadImage(const std::string& url, WebImageCompletion completion);
 
-    // A check that downloaded bytes are a picture that can be shown (the UI layer decodes
-    // them), run on a worker before the image is stored; without one, a readable header is
-    // enough. Set once at start; any thread.
+    // A check that downloaded bytes are a picture that can be shown (the UI layer reads them
+    // through), run on a worker, one picture at a time, before the image is stored; without
+    // one, a readable header is enough. Set once at start; any thread.
     using ImageDataCheck = std::function<bool(const std::string& bytes)>;
     static void setImageDataCheck(ImageDataCheck check);
 

@@ -16,8 +16,8 @@ namespace detail {
 _cairo_surface* decodeImageSurface(const UIImage& image);
 
 // What each side of the image is divided by as the renderer decodes it to draw it over
-// `drawnPixelWidth` x `drawnPixelHeight` device pixels: for a JPEG picture the largest of
-// libjpeg's reductions (2, 4, 8) that still covers them, else 1.
+// `drawnPixelWidth` x `drawnPixelHeight` device pixels: for a JPEG picture, or a PNG one that
+// is not interlaced, the largest of the reductions 2, 4 and 8 that still covers them, else 1.
 int decodeReduction(const UIImage& image, double drawnPixelWidth, double drawnPixelHeight);
 
 // How many pictures the renderer has decoded from their bytes in this process.

@@ -12,6 +12,7 @@
 
 #include "platform/ui/ImageSurfaces.h"
 #include <jpeglib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <atomic>
@@ -86,6 +87,20 @@ bool isJpegData(const std::string& bytes) {
     return bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xD8;
 }
 
+bool isPngData(const std::string& bytes) {
+    return bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) == 0;
+}
+
+// A PNG picture stored row after row (not interlaced: its header's last byte is 0), which can
+// be read one row at a time.
+bool isSequentialPngData(const std::string& bytes) {
+    return isPngData(bytes) && bytes.size() > 28 && bytes.compare(12, 4, "IHDR") == 0 && bytes[28] == 0;
+}
+
+// Pictures decoded at a reduced size: JPEG ones (libjpeg reduces as it decodes) and PNG ones
+// read row by row (each pixel the mean of the block it stands for).
+bool isReducibleData(const std::string& bytes) { return isJpegData(bytes) || isSequentialPngData(bytes); }
+
 // The largest of libjpeg's reductions (1/2, 1/4, 1/8) that still gives at least the pixels a
 // picture is drawn at: a large photo shown small decodes at a fraction of its time and memory.
 int jpegReductionFor(const Size& pixels, double drawnWidth, double drawnHeight) {
@@ -113,6 +128,118 @@ SurfacePtr decodePng(const std::string& bytes) {
         &reader));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
     return surface;
+}
+
+// ---- PNG row by row -------------------------------------------------------------------------
+
+struct PngSource {
+    const std::string* bytes;
+    size_t at;
+};
+
+void pngRead(png_structp png, png_bytep data, size_t length) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (source->bytes->size() - source->at < length) png_error(png, "truncated");
+    std::memcpy(data, source->bytes->data() + source->at, length);
+    source->at += length;
+}
+[[noreturn]] void pngErrorExit(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngQuiet(png_structp, png_const_charp) {}
+
+// As cairo premultiplies a PNG's colours by their alpha, so that a reduced picture matches
+// the whole one.
+inline uint32_t pngPremultiplied(uint32_t alpha, uint32_t colour) {
+    const uint32_t t = alpha * colour + 0x80;
+    return ((t >> 8) + t) >> 8;
+}
+
+// Reads a PNG picture's rows one at a time. With `out`, a sequential picture is decoded into a
+// new surface with each side divided by `reduction` (rounded up), each pixel the mean of the
+// block it stands for, so that no more than a row of the whole picture is ever held; without,
+// every row of any PNG picture is read and checked into one row's room and no pixels are
+// made. libpng reports errors by a long jump, so nothing with a destructor lives in this frame.
+bool readPngRows(const std::string& bytes, int reduction, cairo_surface_t** out) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorExit, pngQuiet);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    PngSource source{&bytes, 0};
+    cairo_surface_t* volatile surface = nullptr;
+    unsigned char* volatile row = nullptr;
+    uint32_t* volatile sums = nullptr;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::free(row);
+        std::free(sums);
+        if (surface) cairo_surface_destroy(surface);
+        return false;
+    }
+    png_set_read_fn(png, &source, pngRead);
+    png_read_info(png, info);
+    const uint32_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    if (!sizeAllowed(width, height)) png_error(png, "too large");
+    const int colourType = png_get_color_type(png, info);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    png_set_strip_16(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // RGBA, 8 bits each
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(width) * 4) png_error(png, "unexpected row layout");
+    row = static_cast<unsigned char*>(std::malloc(size_t(width) * 4));
+    if (!row) png_error(png, "no memory");
+    if (!out) {
+        for (int pass = 0; pass < passes; ++pass)
+            for (uint32_t y = 0; y < height; ++y) png_read_row(png, row, nullptr);
+    } else {
+        if (passes != 1 || reduction < 1) png_error(png, "not sequential");
+        const uint32_t r = uint32_t(reduction);
+        const uint32_t outWidth = (width + r - 1) / r, outHeight = (height + r - 1) / r;
+        if (!decodedSizeAllowed(outWidth, outHeight)) png_error(png, "too large");
+        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(outWidth), int(outHeight));
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) png_error(png, "no surface");
+        cairo_surface_flush(surface);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        const size_t stride = size_t(cairo_image_surface_get_stride(surface));
+        // Premultiplied sums of the block row under way: alpha, red, green, blue per column.
+        sums = static_cast<uint32_t*>(std::calloc(size_t(outWidth) * 4, sizeof(uint32_t)));
+        if (!sums) png_error(png, "no memory");
+        uint32_t rowsSummed = 0;
+        for (uint32_t y = 0; y < height; ++y) {
+            png_read_row(png, row, nullptr);
+            for (uint32_t x = 0; x < width; ++x) {
+                const unsigned char* p = row + size_t(x) * 4;
+                uint32_t* sum = sums + size_t(x / r) * 4;
+                sum[0] += p[3];
+                sum[1] += pngPremultiplied(p[3], p[0]);
+                sum[2] += pngPremultiplied(p[3], p[1]);
+                sum[3] += pngPremultiplied(p[3], p[2]);
+            }
+            if (++rowsSummed < r && y + 1 < height) continue;
+            auto* pixels = reinterpret_cast<uint32_t*>(data + size_t(y / r) * stride);
+            for (uint32_t ox = 0; ox < outWidth; ++ox) {
+                uint32_t* sum = sums + size_t(ox) * 4;
+                const uint32_t count = std::min(r, width - ox * r) * rowsSummed;
+                const uint32_t half = count / 2;
+                pixels[ox] = ((sum[0] + half) / count) << 24 | ((sum[1] + half) / count) << 16 |
+                             ((sum[2] + half) / count) << 8 | ((sum[3] + half) / count);
+                sum[0] = sum[1] = sum[2] = sum[3] = 0;
+            }
+            rowsSummed = 0;
+        }
+        cairo_surface_mark_dirty(surface);
+    }
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::free(row);
+    std::free(sums);
+    if (out) *out = surface;
+    return true;
 }
 
 struct JpegError {
@@ -190,7 +317,7 @@ std::atomic<unsigned long> gPicturesDecoded{0};
 // rounded up); any other picture decodes whole.
 Size decodedPixelSize(const UIImage& image, int reduction) {
     const Size& px = image.pixelSize();
-    if (reduction <= 1 || !isJpegData(image.data())) return px;
+    if (reduction <= 1 || !isReducibleData(image.data())) return px;
     return Size{std::ceil(px.width / reduction), std::ceil(px.height / reduction)};
 }
 
@@ -203,13 +330,16 @@ SurfacePtr decode(const UIImage& image, int reduction = 1) {
     if (!decodedSizeAllowed(static_cast<int64_t>(size.width), static_cast<int64_t>(size.height))) return nullptr;
     const std::string& bytes = image.data();
     if (isJpegData(bytes)) return SurfacePtr(decodeJpegRaw(bytes, reduction));
-    if (bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) == 0) return decodePng(bytes);
-    return nullptr;
+    if (!isPngData(bytes)) return nullptr;
+    if (reduction <= 1 || !isSequentialPngData(bytes)) return decodePng(bytes);
+    cairo_surface_t* reduced = nullptr;
+    if (!readPngRows(bytes, reduction, &reduced)) return nullptr;
+    return SurfacePtr(reduced);
 }
 
 // How much a picture drawn at `drawn` device pixels is reduced as it decodes.
 int reductionFor(const UIImage& image, double drawnWidth, double drawnHeight) {
-    if (!isJpegData(image.data()) || !(drawnWidth > 0) || !(drawnHeight > 0)) return 1;
+    if (!isReducibleData(image.data()) || !(drawnWidth > 0) || !(drawnHeight > 0)) return 1;
     return jpegReductionFor(image.pixelSize(), drawnWidth, drawnHeight);
 }
 
@@ -1259,9 +1389,13 @@ bool RenderedImage::writePNG(const std::string& path, std::string* error) const 
 bool imageDataDecodes(const std::string& bytes) {
     auto size = UIImage::pixelSizeOfData(bytes);
     if (!size) return false;
-    UIImage image(bytes, *size, 1);
-    // Every byte is read all the same; the smallest reduction spares the pixels.
-    return decode(image, isJpegData(bytes) ? 8 : 1) != nullptr;
+    // Every row is read and checked; no more pixels are made than the smallest reduction of a
+    // JPEG picture, none for a PNG one. Not a decoding for the screen (not counted).
+    if (isJpegData(bytes)) {
+        SurfacePtr pixels(decodeJpegRaw(bytes, 8));
+        return pixels != nullptr;
+    }
+    return isPngData(bytes) && readPngRows(bytes, 1, nullptr);
 }
 
 namespace detail {

@@ -87,7 +87,8 @@ std::optional<RenderedImage> renderView(const UIView& root, double scale = 2.0,
                                         std::string* error = nullptr);
 
 // Whether the bytes are a PNG or JPEG image that decodes (not only a header that names a
-// size). Any thread.
+// size): every row is read, into no more pixels than a small reduction of the picture. Any
+// thread.
 bool imageDataDecodes(const std::string& bytes);
 
 // renderView written to a PNG file.

@@ -294,7 +294,7 @@ TEST_F(ScreenRendererTest, PicturesDecodeAtTheSizeTheyAreDrawnAt) {
     for (const auto& c : cases)
         EXPECT_EQ(detail::decodeReduction(*jpeg, c.drawnWidth, c.drawnHeight), c.reduction)
             << c.drawnWidth << " x " << c.drawnHeight;
-    EXPECT_EQ(detail::decodeReduction(*redBluePng(), 1, 1), 1);  // a PNG decodes whole
+    EXPECT_EQ(detail::decodeReduction(*redBluePng(), 1, 1), 8);  // a PNG read row by row too
 
     // Decoded at 1/4 for 8 x 4 pixels (4 x 2 points at 2x), it still shows its two halves.
     auto view = std::make_shared<UIImageView>(jpeg);
@@ -650,6 +650,58 @@ TEST_F(ScreenRendererTest, PicturesOutsideWhatShowsAreNotDecoded) {
     EXPECT_EQ(detail::picturesDecoded() - before, 1u);  // the first is kept from the last frame
     EXPECT_PIXEL(image, 36, 24, kRedRGB, 40);
     EXPECT_PIXEL(image, 60, 24, kBlue, 40);
+}
+
+// Nine 2048 x 2048 PNG pictures in a list: each on the screen is decoded once, at the size it
+// is drawn at, and kept for the next frame; those below it are not decoded until scrolled into
+// view. Checking a downloaded picture reads every row without decoding it for the screen; one
+// cut short fails.
+TEST_F(ScreenRendererTest, LargePngPicturesDecodeSmallOnlyOnceShown) {
+    const std::string path = tempPath("large red blue.png");
+    {
+        auto v = std::make_shared<UIView>(makeRect(0, 0, 2048, 2048));
+        v->addSubview(coloured(makeRect(0, 0, 1024, 2048), UIColor::redColor()));
+        v->addSubview(coloured(makeRect(1024, 0, 1024, 2048), UIColor::blueColor()));
+        std::string error;
+        ASSERT_TRUE(renderViewToPNG(*v, path, 1, &error)) << error;
+    }
+    const std::string bytes = orv::readFile(path).value_or("");
+    auto png = UIImage::imageWithData(bytes);
+    ASSERT_TRUE(png);
+    ASSERT_EQ(png->pixelSize().width, 2048);
+    EXPECT_EQ(detail::decodeReduction(*png, 600, 400), 2);
+    EXPECT_EQ(detail::decodeReduction(*png, 2048, 1), 1);
+
+    unsigned long before = detail::picturesDecoded();
+    EXPECT_TRUE(imageDataDecodes(bytes));
+    EXPECT_FALSE(imageDataDecodes(bytes.substr(0, bytes.size() / 2)));
+    EXPECT_EQ(detail::picturesDecoded(), before) << "a check decodes nothing for the screen";
+
+    auto list = std::make_shared<UIView>(makeRect(0, 0, 320, 480));
+    list->setClipsToBounds(true);
+    for (int i = 0; i < 9; ++i) {  // 300 x 200 each, 220 apart: three meet the first screen
+        auto view = std::make_shared<UIImageView>(makeRect(10, 220 * i, 300, 200));
+        view->setImage(UIImage::imageWithData(bytes));
+        list->addSubview(view);
+    }
+    before = detail::picturesDecoded();
+    RenderedImage image = draw(*list, 2);
+    EXPECT_EQ(detail::picturesDecoded() - before, 3u);
+    EXPECT_PIXEL(image, 40, 40, kRedRGB, 8);
+    EXPECT_PIXEL(image, 580, 40, kBlue, 8);
+    EXPECT_PIXEL(image, 40, 480, kRedRGB, 8);
+    before = detail::picturesDecoded();
+    image = draw(*list, 2);
+    EXPECT_EQ(detail::picturesDecoded(), before) << "the next frame finds them kept";
+    EXPECT_PIXEL(image, 580, 480, kBlue, 8);
+
+    // Scrolled to the end: the last three are decoded, the middle ones not before they show.
+    list->setBounds(makeRect(0, 220 * 6, 320, 480));
+    before = detail::picturesDecoded();
+    image = draw(*list, 2);
+    EXPECT_EQ(detail::picturesDecoded() - before, 3u);
+    EXPECT_PIXEL(image, 40, 40, kRedRGB, 8);
+    EXPECT_PIXEL(image, 580, 40, kBlue, 8);
 }
 
 // The key window's frame has its pictures decoded on a worker while it draws the rest, and
