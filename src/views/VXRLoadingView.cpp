@@ -71,12 +71,18 @@ void removeSubLoadinView(orv::UIView& view) {
     view.setRetainNonatomicProperty(nullptr, &kLoadingViewKey);
 }
 
-void addSubErrorButtonWithBlock(orv::UIView& view, std::function<void()> block) {
+void addSubErrorButtonWithBlock(orv::UIView& view, std::function<void()> block, const std::string& failureText) {
     view.setCopyNonatomicProperty(std::make_shared<std::function<void()>>(std::move(block)), &kErrReloadBlockKey);
-    if (errReloadButton(view)) return;
+    if (auto shown = errReloadButton(view)) {
+        shown->setTitle(failureText, orv::UIControlStateNormal);
+        return;
+    }
     auto button = std::make_shared<orv::UIButton>(view.bounds());
     button->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
     button->setImage(orv::UIImage::imageNamed("re_load"), orv::UIControlStateNormal);
+    button->titleLabel()->setFont(orv::UIFont::systemFontOfSize(14));
+    button->setTitle(failureText, orv::UIControlStateNormal);
+    button->setTitleColor(orv::UIColor::colorWithRGB(0x999999), orv::UIControlStateNormal);
     // The button runs whatever block the view holds at the tap, so a later call's block wins.
     orv::UIView* owner = &view;
     std::weak_ptr<orv::Object> weakOwner = view.weak_from_this();

@@ -8,6 +8,8 @@
 // UIView(VXRLoadingView): any view holds at most one overlay and one retry button at a time,
 // remembered with the view; each lives until it is taken down (or the view goes).
 //
+// The retry button says what failed, so that it does not pass for a spinner that stopped.
+//
 // VXRRefreshButton is a small tap-to-refresh button: the picture "default_img" over the text
 // "点击刷新", exactly as wide as that text.
 //
@@ -16,6 +18,7 @@
 #include <memory>
 
 #include "views/Namespace.h"
+#include "views/UIViewAdditions.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIView.h"
 
@@ -46,8 +49,10 @@ void addSubLoadingViewUseVXRStyle(orv::UIView& view);
 // Takes the overlay down (nothing when there is none).
 void removeSubLoadinView(orv::UIView& view);
 // Keeps the block (replacing an earlier one) and puts up, once, a button as large as the view
-// showing "re_load" that runs the kept block when tapped; it stays until taken down.
-void addSubErrorButtonWithBlock(orv::UIView& view, std::function<void()> block);
+// showing "re_load" with the words of the failure beside it, that runs the kept block when
+// tapped; it stays until taken down. A later call gives the button its block and words.
+void addSubErrorButtonWithBlock(orv::UIView& view, std::function<void()> block,
+                                const std::string& failureText = kNetworkFailedTip);
 void removeSubErrorButton(orv::UIView& view);
 // What the view shows now (null when nothing).
 std::shared_ptr<VXRLoadingView> loadingView(const orv::UIView& view);

@@ -142,11 +142,19 @@ TEST_F(Spinner, OverlaysAndTheRetryButtonAreOneAtATime) {
     int first = 0, second = 0;
     addSubErrorButtonWithBlock(*page, [&] { ++first; });
     auto button = errReloadButton(*page);
-    addSubErrorButtonWithBlock(*page, [&] { ++second; });
+    // The retry says what failed beside its arrow: the network, unless told otherwise.
+    EXPECT_EQ(button->currentTitle(), "失败了,网络不给力啊!");
+    addSubErrorButtonWithBlock(*page, [&] { ++second; }, "没有找到");
     EXPECT_EQ(errReloadButton(*page), button);
+    EXPECT_EQ(button->currentTitle(), "没有找到");
     EXPECT_EQ(page->subviews().size(), 1u);
     EXPECT_EQ(button->frame(), page->bounds());
     EXPECT_EQ(button->imageForState(orv::UIControlStateNormal), orv::UIImage::imageNamed("re_load"));
+    button->layoutIfNeeded();
+    EXPECT_FALSE(button->titleLabel()->isHidden());
+    EXPECT_LE(button->imageView()->frame().origin.x + button->imageView()->frame().size.width,
+              button->titleLabel()->frame().origin.x) << "the words beside the arrow, not under it";
+    EXPECT_GT(button->titleLabel()->frame().size.width, 0);
     button->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
