@@ -186,13 +186,13 @@ bool VXRBaseBrowserController::showsLoadFailure() const {
     return webView_ && views::errReloadButton(*webView_) != nullptr;
 }
 
-void VXRBaseBrowserController::showLoadFailure(const std::string& failedUrl) {
+void VXRBaseBrowserController::showLoadFailure(const std::string& failedUrl, const std::string& failureText) {
     if (!webView_) return;
     std::weak_ptr<VXRBaseBrowserController> weak = std::static_pointer_cast<VXRBaseBrowserController>(shared_from_this());
     failedUrl_ = failedUrl;
     views::addSubErrorButtonWithBlock(*webView_, [weak] {
         if (auto self = weak.lock()) self->retryLoad();
-    });
+    }, failureText);
     if (auto button = views::errReloadButton(*webView_)) button->setAccessibilityLabel("重新加载");
 }
 

@@ -25,6 +25,7 @@
 #include "app/VXRControllerManager.h"
 #include "discovery/Namespace.h"
 #include "platform/web/UIWebView.h"
+#include "views/UIViewAdditions.h"
 
 namespace orv {
 class UINavigationController;
@@ -112,9 +113,9 @@ protected:
     // at every later layout too; lays it out at once.
     void setWebViewBottomReserve(double points);
     double webViewBottomReserve() const { return webViewBottomReserve_; }
-    // Covers the web view with the retry button; `failedUrl` is what a retry loads ("": the
-    // page's own URL, through the load block when it has one).
-    void showLoadFailure(const std::string& failedUrl);
+    // Covers the web view with the retry button and the words of the failure; `failedUrl` is
+    // what a retry loads ("": the page's own URL, through the load block when it has one).
+    void showLoadFailure(const std::string& failedUrl, const std::string& failureText = views::kNetworkFailedTip);
 
 private:
     // The web view fills the screen between the bars: a page does not move under a bar's

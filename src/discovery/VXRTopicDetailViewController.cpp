@@ -31,19 +31,19 @@ std::shared_ptr<VXRTopicDetailViewController> VXRTopicDetailViewController::init
             if (!model) return;
             model->requestListByIds({id}, [weak, completion](const std::shared_ptr<sdk::KSVJson>&,
                                                              const std::optional<store::ItemArray>& items,
-                                                             const orv::ErrorPtr&) {
+                                                             const orv::ErrorPtr& error) {
                 auto self = weak.lock();
                 if (!self) return;
-                // Without a topic no address is delivered; the page says it failed, and its
-                // retry button fetches the topic again.
+                // Without a topic no address is delivered; the page says why, and its retry
+                // button fetches the topic again.
                 if (!items || items->empty()) {
-                    self->showLoadFailure("");
+                    self->showLoadFailure("", error ? views::kNetworkFailedTip : kTopicNotFoundText);
                     return;
                 }
                 auto topic = std::dynamic_pointer_cast<store::ThemeItem>(items->front());
                 if (!topic) {
                     orv::logError(kTopicTag, "Error：返回的不是ThemeItem类型的数据！！");
-                    self->showLoadFailure("");
+                    self->showLoadFailure("", kTopicNotFoundText);
                     return;
                 }
                 self->item_ = topic;

@@ -3,8 +3,8 @@
 // with the topic's own usage events (the theme events, never the general browser's) and share
 // texts (the topic's title, URL and picture, whatever page the person has moved on to). It is
 // opened with the topic in hand, or by identifier under the registry's name "topic", in which
-// case the topic is fetched on the first appearance (an answer without a topic leaves the page
-// empty). Links to this same topic load in place.
+// case the topic is fetched on the first appearance (an answer without a topic, or none at all,
+// puts up the retry with the words of the failure). Links to this same topic load in place.
 //
 // Thread-safety: main thread only.
 #include <memory>
@@ -16,6 +16,9 @@
 namespace orv::store { class ThemeItem; }
 
 namespace orv::discovery {
+
+// What a topic page says when the service answers without the topic.
+inline constexpr const char* kTopicNotFoundText = "没有找到这个专题";
 
 class VXRTopicDetailViewController : public VXRBrowserController {
     ORV_CLASS(VXRTopicDetailViewController, VXRBrowserController)

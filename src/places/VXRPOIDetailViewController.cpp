@@ -201,13 +201,13 @@ void VXRPOIDetailViewController::loadItem() {
     if (!poiID_) return;
     auto weak = weakSelf();
     store::ListPoiModel::managedModelInstance()->requestListByIds(
-        {*poiID_}, [weak](const auto&, const std::optional<store::ItemArray>& items, const orv::ErrorPtr&) {
+        {*poiID_}, [weak](const auto&, const std::optional<store::ItemArray>& items, const orv::ErrorPtr& error) {
             auto screen = weak.lock();
             if (!screen) return;
             auto place = items && !items->empty() ? std::dynamic_pointer_cast<store::PoiItem>(items->front()) : nullptr;
             if (!place) {
                 // A copy already shown stays; without one the spinner would run for ever.
-                if (!screen->item_) screen->showLoadFailure();
+                if (!screen->item_) screen->showLoadFailure(error != nullptr);
                 return;
             }
             screen->setItem(place);
@@ -215,10 +215,15 @@ void VXRPOIDetailViewController::loadItem() {
         });
 }
 
-void VXRPOIDetailViewController::showLoadFailure() {
+void VXRPOIDetailViewController::showLoadFailure(bool networkFailed) {
     stopLoading();
     const auto& root = view();
     if (!root) return;
+    // The visitors' tip speaks of a place that is not there.
+    if (labelVisited_) {
+        labelVisited_->removeFromSuperview();
+        labelVisited_.reset();
+    }
     auto weak = weakSelf();
     views::addSubErrorButtonWithBlock(*root, [weak] {
         auto screen = weak.lock();
@@ -226,7 +231,9 @@ void VXRPOIDetailViewController::showLoadFailure() {
         views::removeSubErrorButton(*screen->view());
         screen->layoutViews();
         screen->loadItem();
-    });
+        // The comments failed with the place (their section did not exist yet to say so).
+        if (!screen->commentRefreshTask_ && screen->commentItems_.empty()) screen->loadComments();
+    }, networkFailed ? views::kNetworkFailedTip : kPlaceNotFoundText);
     if (auto button = views::errReloadButton(*root)) button->setAccessibilityLabel("重新加载");
 }
 
@@ -267,6 +274,11 @@ void VXRPOIDetailViewController::setItem(std::shared_ptr<store::PoiItem> item) {
     setComments();
     layoutViews();
     update2RecentlyFavoriteStatus();
+    if (pendingVisitedCount_) {
+        const std::string count = *pendingVisitedCount_;
+        pendingVisitedCount_.reset();
+        showVisitedTip(count);
+    }
 }
 
 // ---- layout -----------------------------------------------------------------------------------
@@ -485,6 +497,11 @@ void VXRPOIDetailViewController::loadVisitedNumber() {
         *poiID_, [weak](const auto&, const std::optional<std::string>& total, const orv::ErrorPtr& error) {
             auto screen = weak.lock();
             if (!screen || error || !total || total->empty() || orv::intValue(*total) == 0) return;
+            // Only over a place that shows: not over the spinner nor over a failure.
+            if (!screen->item_) {
+                screen->pendingVisitedCount_ = *total;
+                return;
+            }
             screen->showVisitedTip(*total);
         });
 }

@@ -51,6 +51,9 @@ class VXRActivityIndicatorView;
 
 namespace orv::places {
 
+// What a place screen says when the service answers without the place.
+inline constexpr const char* kPlaceNotFoundText = "没有找到这个地点";
+
 class VXRPOIHeadImage;
 class VXRRecommendedView;
 class VXRPOIHotelOrder;
@@ -100,9 +103,10 @@ public:
     // ---- the place ------------------------------------------------------------------------------
     // The catalog's copy first (when there is no place yet), then the service's.
     void loadItem();
-    // The place could not be had (no copy here, the request failed): the spinner stops and
-    // the "re_load" button covers the screen; its tap asks again.
-    void showLoadFailure();
+    // The place could not be had (no copy here, the request failed or found nothing): the
+    // spinner stops and the "re_load" button covers the screen with the words of the failure,
+    // the network's when the request failed, else kPlaceNotFoundText; its tap asks again.
+    void showLoadFailure(bool networkFailed);
     bool showsLoadFailure() const;
     // Shows the place; "poi" is recorded when it is a new place (none held, or another id).
     void setItem(std::shared_ptr<store::PoiItem> item);
@@ -181,6 +185,8 @@ private:
     std::shared_ptr<sdk::KSVHttpTask> commentRefreshTask_;
     std::shared_ptr<orv::UILabel> labelVisited_;
     bool alreadyShowedLabelVisited_ = false;
+    // A visitor count that came while no place showed, for when one does.
+    std::optional<std::string> pendingVisitedCount_;
     bool observing_ = false;
     std::shared_ptr<orv::UIScrollView> scrollView_;
     std::shared_ptr<VXRPOIHeadImage> headImageView_;

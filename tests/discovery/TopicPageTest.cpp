@@ -88,7 +88,7 @@ TEST_F(TopicPage, ByIdentifierItUsesItsThemeEventsAndTextsAndLoadsLinksToItselfI
 }
 
 // No topic, or no answer at all: nothing loads, nothing spins and no load event is sent; the
-// page says it failed, its retry asks again, and it goes away like any other.
+// page says in words that it failed, its retry asks again, and it goes away like any other.
 TEST_F(TopicPage, AnEmptyOrFailedFetchLoadsNothingAndItsRetryFetchesAgain) {
     using orv::sdk::UIApplicationShowNetwork;
     const size_t depth = stackDepth();
@@ -104,7 +104,11 @@ TEST_F(TopicPage, AnEmptyOrFailedFetchLoadsNothingAndItsRetryFetchesAgain) {
         orv::RunLoop::main().runUntilIdle();
         return in;
     };
-    for (const char* id : {"404404", "broken"}) {
+    const struct {
+        const char* id;
+        const char* says;
+    } cases[] = {{"404404", orv::discovery::kTopicNotFoundText}, {"broken", "失败了,网络不给力啊!"}};
+    for (const auto& [id, says] : cases) {
         SCOPED_TRACE(id);
         auto page = std::make_shared<VXRTopicDetailViewController>();
         page->initWithTopicId(id, std::nullopt, std::nullopt);
@@ -120,8 +124,9 @@ TEST_F(TopicPage, AnEmptyOrFailedFetchLoadsNothingAndItsRetryFetchesAgain) {
         EXPECT_LE(page->countLoad(), 0);
         EXPECT_FALSE(UIApplicationShowNetwork::networkActivityIndicatorVisibleForKey(page->className()));
         EXPECT_EQ(eventCount("theme_browser_load"), 0u);
-        // The page says it failed rather than stay blank; its retry asks again.
+        // The page says why it failed rather than stay blank; its retry asks again.
         ASSERT_TRUE(page->showsLoadFailure());
+        EXPECT_EQ(orv::views::errReloadButton(*page->webView())->currentTitle(), says);
         orv::views::errReloadButton(*page->webView())->simulateTap();
         ++fetches;
         ASSERT_TRUE(answered());

@@ -428,8 +428,8 @@ TEST_F(PlaceScreen, TheHeadOpensTheMapPhotosAndCommentsOnlyWhenThereIsSomethingT
 namespace {
 
 // With the service stopped: a place seen before shows its copy at once and no spinner; one
-// never seen ends its spinner and offers a retry, which shows the place once the service is
-// back.
+// never seen ends its spinner and offers a retry that says why, which asks again once the
+// service is back; a place the service does not know says so, and no visitor tip covers it.
 TEST_F(PlaceScreen, OfflineASeenPlaceShowsItsCopyAndAnotherAFailureWithARetry) {
     auto online = openByLink("5024");
     ASSERT_TRUE(online);
@@ -456,15 +456,38 @@ TEST_F(PlaceScreen, OfflineASeenPlaceShowsItsCopyAndAnotherAFailureWithARetry) {
     ASSERT_TRUE(until([&] { return unseen->showsLoadFailure(); }));
     EXPECT_FALSE(unseen->loadingView()) << "no spinner runs on";
     EXPECT_TRUE(unseen->title().empty());
+    EXPECT_EQ(orv::views::errReloadButton(*unseen->view())->currentTitle(), "失败了,网络不给力啊!");
 
     // Back online, the button asks again (this place is one the service does not know either).
     ASSERT_TRUE(service.start(port));
+    auto replies = std::make_shared<RepliesSeen>();
+    KSVHttpEngine::sharedInstance()->addGlobalHttpResultHook(replies);
     orv::views::errReloadButton(*unseen->view())->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
     EXPECT_FALSE(unseen->showsLoadFailure());
     EXPECT_TRUE(unseen->loadingView()) << "it spins while it asks again";
     ASSERT_TRUE(until([&] { return unseen->showsLoadFailure(); }));
     EXPECT_EQ(service.lastRequest(kPlacePath).param("ids"), kUnknownPlace);
     EXPECT_FALSE(unseen->loadingView());
+    EXPECT_EQ(orv::views::errReloadButton(*unseen->view())->currentTitle(), orv::places::kPlaceNotFoundText);
+    unseen->loadVisitedNumber();
+    ASSERT_TRUE(until([&] { return replies->count(kViewedPath) == 1; }));
+    Frame::settle();
+    EXPECT_FALSE(unseen->labelVisited()) << "the service counts visitors, but there is no place to speak of";
+    KSVHttpEngine::sharedInstance()->removeGlobalHttpResultHook(replies.get());
+}
+
+// A place first opened offline and asked for again once the service is back shows the place
+// and its comments, which had failed with it before their section existed.
+TEST_F(PlaceScreen, ARetriedPlaceShowsItsCommentsToo) {
+    const int port = service.port();
+    service.stop();
+    auto screen = openByLink("5024");
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(until([&] { return screen->showsLoadFailure(); }));
+    EXPECT_TRUE(orv::test::untilNetworkQuiet());
+    ASSERT_TRUE(service.start(port));
+    orv::views::errReloadButton(*screen->view())->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    ASSERT_TRUE(until([&] { return screen->title() == "故宫博物院" && !screen->commentItems().empty(); }));
 }
 
 }  // namespace
