@@ -122,7 +122,7 @@ TEST_F(ReaderFixture, SectionPageOnTheEngineTakesClicksNotScripts) {
     view->clickAtPoint(orv::Point{x, y});
     ASSERT_TRUE(orv::webtest::waitFor([&] { orv::RunLoop::main().runUntilIdle(); return !recorder->heard.empty(); }));
     settle();
-    EXPECT_EQ(recorder->heard, (std::vector<std::string>{R"(poi "3474")"}));
+    EXPECT_EQ(recorder->heard, (std::vector<std::string>{R"(poi "5024")"}));
     EXPECT_EQ(view->state(), 2);
 
     // What the page loads stays in its guide's folder: its own picture loads; a picture of

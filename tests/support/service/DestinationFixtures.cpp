@@ -67,6 +67,34 @@ Json japan() {
     };
 }
 
+// The destinations that only a tile names (a sample destination's places nearby, a
+// recommendation), as plain destinations of their own, so that every tile opens.
+Json tileDestinations() {
+    Json out = Json::array();
+    auto add = [&out](const std::string& id, const std::string& name, const std::string& parentId,
+                      const std::string& parentName) {
+        out.push_back(Json{{"id", id},
+                           {"name", name},
+                           {"p_mddid", parentId},
+                           {"p_mddname", parentName},
+                           {"num_want_go", "0"},
+                           {"num_mdd", "0"},
+                           {"img", picture(id)},
+                           {"modules_poi", Json::array()},
+                           {"modules_else", Json::array()},
+                           {"modules_mdd", Json::array()}});
+    };
+    for (const Json& parent : Json::array({beijing(), japan()}))
+        for (const Json& tile : parent["modules_mdd"]) {
+            const std::string url = tile.value("url", "");
+            const size_t at = url.find("Id=");
+            add(url.substr(at + 3, url.find('&', at) - at - 3), tile.value("title", ""), parent.value("id", ""),
+                parent.value("name", ""));
+        }
+    add("10195", "三亚", "10001", "中国");
+    return out;
+}
+
 // A sample destination as served: pictures on the service, and tiles that lead to pages of the
 // site leading to the service's own pages.
 Json served(const LocalService& service, Json item) {
@@ -85,6 +113,7 @@ Json sampleDestinations() { return Json::array({beijing(), japan()}); }
 void installDestinationFixtures(LocalService& service) {
     std::vector<std::string> pictures;
     collectImageUrls(sampleDestinations(), pictures);
+    collectImageUrls(tileDestinations(), pictures);
     installImageFixtures(service, pictures);
     const std::string path = "/nb/orvianta/mdd.php";
     // Other requests of the path (searches, lists) go to the handler installed before, if any.
@@ -108,6 +137,22 @@ void installDestinationFixtures(LocalService& service) {
             before(request, reply);
         else
             answerContentList(service, path, request, reply);
+        if (request.param("type") == "7") {
+            // Asked for by id, a destination only a tile names is found too.
+            Json answer = Json::parse(reply.body, nullptr, false);
+            if (answer.is_object() && answer.contains("data") && answer["data"].is_object() &&
+                answer["data"].contains("list") && answer["data"]["list"].is_array()) {
+                Json& list = answer["data"]["list"];
+                for (const auto& id : splitContentList(contentParam(request, "ids")))
+                    for (const Json& tile : tileDestinations()) {
+                        if (tile["id"] != id) continue;
+                        bool listed = false;
+                        for (const Json& entry : list) listed = listed || (entry.is_object() && entry.value("id", "") == id);
+                        if (!listed) list.push_back(served(service, tile));
+                    }
+                reply.body = answer.dump();
+            }
+        }
         // A destination is the same in every list as on its own (the client keeps one copy of
         // it by id): the lists' entries of the sample destinations become the whole
         // destinations, with what the list adds (the favourite state).

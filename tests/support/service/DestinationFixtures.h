@@ -3,7 +3,9 @@
 // them one by one ("/nb/orvianta/mdd.php" with type "7" and "ids"): 北京 (10065) and the
 // country 日本 (10183), each with its picture, hot places, other modules and hot
 // sub-destinations, whose tiles link to screens of the application and to pages. Other
-// requests of the path get the sample content's answer. The weather of the next days comes
+// requests of the path get the sample content's answer; asked for by id, a destination that
+// only a tile names (a sub-destination, a recommendation's 三亚) is a plain destination of its
+// own. The weather of the next days comes
 // from the content's weather reply.
 //
 // Thread-safety: install on any thread; the handler runs on the service's threads.

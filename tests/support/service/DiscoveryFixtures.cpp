@@ -159,10 +159,19 @@ Json discoverySales(const LocalService& service, bool favorites) {
     return kept;
 }
 
+// Topics that no list shows, reached by their id from a link: the site's topic page links to
+// its own topic.
+Json unlistedTopics(const LocalService& service) {
+    Json autumn = topic(service, "77", "秋天的北京", "红叶、胡同与秋日的天空", "香山的红叶和胡同里的银杏，北京最好的季节。",
+                        "1414339200");
+    autumn["url"] = service.url(kWebTopicPage);
+    return Json::array({std::move(autumn)});
+}
+
 void installDiscoveryFixtures(LocalService& service) {
     std::vector<std::string> pictures;
     for (const Json& json : {discoveryAds(service), discoveryGroups(), discoveryTopics(service),
-                             discoverySales(service, false)})
+                             unlistedTopics(service), discoverySales(service, false)})
         collectImageUrls(json, pictures);
     installImageFixtures(service, pictures);
     // The lists are made at each request: their page addresses name the service's port, which
@@ -183,7 +192,11 @@ void installDiscoveryFixtures(LocalService& service) {
         });
     }
     service.on("", "/nb/orvianta/theme.php", [&service](const ServiceRequest& request, ServiceReply& reply) {
-        answer(service, request, reply, discoveryTopics(service));
+        Json topics = discoveryTopics(service);
+        // Asked for by id, the topics no list shows are found too.
+        if (request.param("type") == "2")
+            for (Json& unlisted : unlistedTopics(service)) topics.push_back(std::move(unlisted));
+        answer(service, request, reply, topics);
     });
     service.on("", "/nb/orvianta/sale.php", [&service](const ServiceRequest& request, ServiceReply& reply) {
         answer(service, request, reply, discoverySales(service, request.param("type") == "0"));

@@ -171,7 +171,7 @@ GuidePackage GuidePackages::buildPackage(const std::string& bookId, const std::s
                   link("to-sights", "pages/%E6%99%AF%E7%82%B9.html", "去看：必游景点"))},
         {"data/pages/" + sights,
          page(title, "必游景点", "故宫、长城与胡同：开放时间、门票与游览路线。", "",
-              link("poi", "ksvsrb://poi?poiid=3474", "景点：故宫") +
+              link("poi", "ksvsrb://poi?poiid=5024", "景点：故宫") +
                   link("back", "../%E6%A6%82%E8%A7%88%20overview.html", "回到概览"))},
         {"data/" + food, page(title, "美食 #小吃", "街头小吃、老字号餐馆和夜市推荐。", "images/map%232.jpg",
                               link("tel", "ksvsrb://tel?c_code=86&a_code=10&num=65131892&ext=", "订座电话 010-65131892"))},

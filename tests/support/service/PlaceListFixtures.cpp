@@ -202,6 +202,29 @@ void answerFavorites(State& state, const LocalService& service, const ServiceReq
     reply.body = contentEnvelope(Json{{"has_more", 0}, {"list", std::move(list)}}).dump();
 }
 
+// Places by ids: the detailed copies of the sample content first, else the places of the
+// by-kind lists, so that every place a list names opens.
+void answerByIds(State& state, const LocalService& service, const ServiceRequest& request, ServiceReply& reply) {
+    answerContentList(service, kListPath, request, reply);
+    Json answer = Json::parse(reply.body, nullptr, false);
+    if (!answer.is_object() || !answer.contains("data") || !answer["data"].contains("list")) return;
+    const Json detailed = answer["data"]["list"];
+    Json list = Json::array();
+    std::lock_guard lock(state.lock);
+    for (const auto& id : splitContentList(contentParam(request, "ids"))) {
+        auto it = std::find_if(detailed.begin(), detailed.end(), [&](const Json& p) { return p.value("id", "") == id; });
+        if (it != detailed.end()) {
+            list.push_back(*it);
+        } else if (const Json* p = state.place(id)) {
+            Json copy = *p;
+            applyImageUrls(service, copy);
+            list.push_back(std::move(copy));
+        }
+    }
+    answer["data"]["list"] = std::move(list);
+    reply.body = answer.dump();
+}
+
 void answerFavoriteChange(State& state, const ServiceRequest& request, ServiceReply& reply) {
     const std::string uid = uidOf(request);
     if (uid.empty()) {
@@ -233,6 +256,8 @@ void installPlaceListFixtures(LocalService& service) {
             answerByKind(*state, service, request, reply);
         else if (type == "0")
             answerFavorites(*state, service, request, reply);
+        else if (type == "1")
+            answerByIds(*state, service, request, reply);
         else
             answerContentList(service, kListPath, request, reply);
     });

@@ -10,7 +10,10 @@
 //     token's user (anonymous requests are refused with rc 1).
 // Every place of a by-kind page carries the user's "favorite_status" ("1" or "0"; "" when
 // anonymous), so that the client's favourite list follows the service.
-// Type "1" (places by ids) and other favourite types keep the sample content's answers.
+//   - type "1": the places of "ids", in the order asked: the sample content's detailed copy of
+//     a place when it has one, else the place as the by-kind lists give it, so that every place
+//     a list names opens.
+// Other favourite types keep the sample content's answers.
 //
 // Install after installContentFixtures: it takes both paths over.
 //
