@@ -155,23 +155,39 @@ void VXRSearchDisplayAdapter::cancelScheduledSteps() { orv::RunLoop::main().canc
 
 void VXRSearchDisplayAdapter::doSuggestForText(const std::string& text) {
     cancelScheduledSteps();
+    const std::string keyword = views::trimString(text);
     searchStatus_ = kSuggest;
-    searchResultsTableView()->reloadData();
     cancelAllRequest();
+    suggestKey_ = keyword;
+    suggestFailed_ = false;
+    suggestLoading_ = !keyword.empty();
+    searchResultsTableView()->reloadData();
+    if (keyword.empty()) return;
     std::weak_ptr<VXRSearchDisplayAdapter> weak = std::static_pointer_cast<VXRSearchDisplayAdapter>(shared_from_this());
-    curSuggestionRequest_ = store::InstantBookModel::requestSearchBookSuggestion(
-        text, [weak](const std::shared_ptr<sdk::KSVJson>&, const std::optional<std::vector<std::string>>& suggestions,
-                     const orv::ErrorPtr& error) {
+    auto request = store::InstantBookModel::requestSearchBookSuggestion(
+        keyword, [weak](const std::shared_ptr<sdk::KSVJson>&, const std::optional<std::vector<std::string>>& suggestions,
+                        const orv::ErrorPtr& error) {
             if (auto self = weak.lock()) self->searchRequestComplete(error, suggestions);
         });
+    // A request refused at once has answered already.
+    if (suggestLoading_) curSuggestionRequest_ = std::move(request);
 }
 
 void VXRSearchDisplayAdapter::searchRequestComplete(const orv::ErrorPtr& error,
                                                     const std::optional<std::vector<std::string>>& resultData) {
     curSuggestionRequest_ = nullptr;
-    if (error) return;
-    suggestArray_ = resultData.value_or(std::vector<std::string>{});
+    suggestLoading_ = false;
+    if (error) {
+        // The suggestions of an earlier answer stay; without any the failure says so.
+        suggestFailed_ = true;
+    } else {
+        suggestArray_ = resultData.value_or(std::vector<std::string>{});
+    }
     searchResultsTableView()->reloadData();
+}
+
+bool VXRSearchDisplayAdapter::showsSuggestStateRow() const {
+    return (!suggestArray_ || suggestArray_->empty()) && (suggestLoading_ || suggestFailed_);
 }
 
 void VXRSearchDisplayAdapter::doSearchForText(const std::string& text) {
@@ -244,6 +260,7 @@ void VXRSearchDisplayAdapter::hideHistory() {
 void VXRSearchDisplayAdapter::cancelAllRequest() {
     if (curSuggestionRequest_) curSuggestionRequest_->cancel();
     curSuggestionRequest_ = nullptr;
+    suggestLoading_ = false;
 }
 
 void VXRSearchDisplayAdapter::clearHistoryClick() {
@@ -324,6 +341,7 @@ int64_t VXRSearchDisplayAdapter::tableViewNumberOfRowsInSection(orv::UITableView
         return static_cast<int64_t>(s.data.size()) + (s.type == 1 && hasMoreNote() ? 1 : 0);
     }
     case kSuggest:
+        if (showsSuggestStateRow()) return 1;
         return suggestArray_ ? static_cast<int64_t>(suggestArray_->size()) : 0;
     default:
         if (!isHistoryTable(tableView)) return 0;
@@ -376,6 +394,12 @@ std::shared_ptr<orv::UITableViewCell> VXRSearchDisplayAdapter::searchCell(orv::U
 
 std::shared_ptr<orv::UITableViewCell> VXRSearchDisplayAdapter::suggestCell(orv::UITableView& tableView,
                                                                            const orv::NSIndexPath& path) {
+    if (showsSuggestStateRow()) {
+        emptyCell_->setState(suggestLoading_ ? 0 : 2);
+        emptyCell_->setEmptyText(suggestLoading_ ? std::nullopt : std::optional<std::string>(orv::views::kNetworkFailedTip));
+        emptyCell_->setNeedsLayout();
+        return emptyCell_;
+    }
     auto cell = dequeueSuggestCell(tableView, kSuggestCellId);
     const size_t row = rowOf(path);
     const size_t count = suggestArray_ ? suggestArray_->size() : 0;
@@ -417,7 +441,7 @@ double VXRSearchDisplayAdapter::tableViewHeightForRowAtIndexPath(orv::UITableVie
         if (section.type == 0) return kMddRowHeight;
         return rowOf(indexPath) < section.data.size() ? kNoteRowHeight : kMoreRowHeight;
     }
-    case kSuggest: return kSuggestRowHeight;
+    case kSuggest: return showsSuggestStateRow() ? kSuggestStateRowHeight : kSuggestRowHeight;
     default:
         if (!isHistoryTable(tableView)) return 10;
         return rowOf(indexPath) < historyArray_.size() ? kSuggestRowHeight : kClearRowHeight;
@@ -452,6 +476,11 @@ void VXRSearchDisplayAdapter::tableViewDidSelectRowAtIndexPath(orv::UITableView&
         selectSearchRow(indexPath);
         return;
     case kSuggest:
+        if (showsSuggestStateRow()) {
+            // The failure row asks again for the same words.
+            if (suggestFailed_) doSuggestForText(suggestKey_);
+            return;
+        }
         if (suggestArray_ && row < suggestArray_->size()) searchPicked((*suggestArray_)[row]);
         return;
     default:
@@ -498,6 +527,7 @@ void VXRSearchDisplayAdapter::searchDisplayControllerWillBeginSearch(orv::UISear
     if (auto d = innerDelegate()) d->searchDisplayControllerWillBeginSearch(*this);
     searchStatus_ = kHistory;
     suggestArray_.reset();
+    suggestFailed_ = false;
 }
 
 void VXRSearchDisplayAdapter::searchDisplayControllerDidBeginSearch(orv::UISearchDisplayController&) {
@@ -515,11 +545,12 @@ void VXRSearchDisplayAdapter::searchDisplayControllerDidEndSearch(orv::UISearchD
     if (auto d = innerDelegate()) d->searchDisplayControllerDidEndSearch(*this);
     searchStatus_ = kHistory;
     suggestArray_.reset();
+    suggestFailed_ = false;
 }
 
 bool VXRSearchDisplayAdapter::searchDisplayControllerShouldReloadTableForSearchString(
     orv::UISearchDisplayController&, const std::string& searchString) {
-    if (!searchString.empty()) {
+    if (!views::trimString(searchString).empty()) {
         // Only the latest text's step runs: a step still scheduled for the text before it
         // would ask for a keyword no longer in the bar.
         cancelScheduledSteps();
@@ -532,6 +563,7 @@ bool VXRSearchDisplayAdapter::searchDisplayControllerShouldReloadTableForSearchS
     searchStatus_ = kHistory;
     historyTableview_->reloadData();
     suggestArray_.reset();
+    suggestFailed_ = false;
     return false;
 }
 

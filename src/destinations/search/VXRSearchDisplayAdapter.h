@@ -14,6 +14,9 @@
 // the current keyword's are dropped, whatever order they arrive in: an older search that
 // answers last never replaces the current one.
 //
+// Suggestions are asked for the text trimmed of white space and line ends, as a search is: a
+// text of blanks alone is an empty one.
+//
 // Typing schedules the suggestion step on the main run loop with zero delay; every new step
 // and every search first cancels the steps still scheduled, so several changes within one
 // pass of the loop send one request, and a suggestion request still running for an earlier
@@ -122,6 +125,8 @@ public:
         std::vector<std::shared_ptr<orv::Object>> data;
     };
     static constexpr double kSuggestRowHeight = 44;
+    // The row that says the suggestions are coming or failed: it stays above the keyboard.
+    static constexpr double kSuggestStateRowHeight = 160;
     static constexpr double kClearRowHeight = 72;
     static constexpr double kMddRowHeight = 45;
     static constexpr double kNoteRowHeight = 96;
@@ -196,6 +201,11 @@ public:
     const std::optional<std::vector<std::string>>& suggestArray() const { return suggestArray_; }
     bool searchRequestLoading() const { return searchRequestLoading_; }
     bool searchFailed() const { return searchFailed_; }
+    // The suggestion request under way, and whether the last one failed with no suggestions to
+    // show: the results table then shows one row, the spinner or the failure (its tap asks
+    // again), and only an answer without suggestions says that nothing matches.
+    bool suggestLoading() const { return suggestLoading_; }
+    bool suggestFailed() const { return suggestFailed_; }
     const std::vector<std::shared_ptr<orv::Object>>& mddArray() const { return mddArray_; }
     const std::vector<std::shared_ptr<orv::Object>>& noteArray() const { return noteArray_; }
     const std::vector<Section>& tableData() const { return tableData_; }
@@ -223,6 +233,8 @@ private:
     std::shared_ptr<orv::UITableViewCell> suggestCell(orv::UITableView& tableView, const orv::NSIndexPath& path);
     std::shared_ptr<orv::UITableViewCell> historyCell(orv::UITableView& tableView, const orv::NSIndexPath& path);
     void selectSearchRow(const orv::NSIndexPath& path);
+    // With no suggestions to show: the one row that says a request runs or failed.
+    bool showsSuggestStateRow() const;
 
     int32_t searchStatus_ = kHistory;
     std::shared_ptr<views::VXRFloatSectioinHeaderView> historySectionView_, mddSectionView_, noteSectionView_,
@@ -234,6 +246,10 @@ private:
     // The last search's requests failed: its empty row says so and a tap on it asks again,
     // rather than say that nothing matches.
     bool searchFailed_ = false;
+    bool suggestLoading_ = false;
+    bool suggestFailed_ = false;
+    // The keyword of the last suggestion request (trimmed).
+    std::string suggestKey_;
     std::shared_ptr<store::ListMddModel> searchMddModel_;
     std::shared_ptr<store::ListTravelNoteModel> searchNoteModel_;
     std::vector<std::shared_ptr<orv::Object>> mddArray_, noteArray_;

@@ -59,6 +59,60 @@ TEST_F(SearchTab, TypingAsksForSuggestionsOncePerPassAndCancelsTheRunningRequest
     EXPECT_FALSE(adapter->historyTableview()->isHidden());
 }
 
+// Suggestions are asked for the words trimmed as a search trims them; while the request runs
+// and when it fails the table says so in one row (the failure's tap asks again), never that
+// nothing matches.
+TEST_F(SearchTab, SuggestionsAreTrimmedAndAFailureSaysSoRatherThanNoResults) {
+    activate();
+    service.hold(kSuggestPath);
+    type("北京 ");
+    ASSERT_TRUE(until([&] { return service.heldCount(kSuggestPath) == 1; }));
+    EXPECT_EQ(orv::test::contentParam(service.lastRequest(kSuggestPath), "keyword"), "北京");
+    EXPECT_TRUE(adapter->suggestLoading());
+    Frame::settle();
+    EXPECT_EQ(rows(*results()), 1);
+    EXPECT_EQ(results()->cellForRowAtIndexPath({0, 0}), adapter->emptyCell());
+    EXPECT_EQ(adapter->emptyCell()->state(), 0);
+    EXPECT_TRUE(adapter->noResultsLabel()->isHidden()) << "an answer still to come is not an empty one";
+    service.release(kSuggestPath);
+    ASSERT_TRUE(until([&] { return adapter->suggestArray().has_value(); }));
+    EXPECT_FALSE(adapter->suggestArray()->empty()) << "北京 with a blank after it matches as 北京 does";
+
+    // The bar emptied and typed again with the service stopped: the failure, in words.
+    screen->searchBar()->searchField()->clear();
+    Frame::settle();
+    const int port = service.port();
+    service.stop();
+    type("上海");
+    ASSERT_TRUE(until([&] { return adapter->suggestFailed(); }));
+    Frame::settle();
+    EXPECT_FALSE(adapter->suggestLoading());
+    EXPECT_EQ(rows(*results()), 1);
+    EXPECT_EQ(results()->rectForRowAtIndexPath({0, 0}).size.height, VXRSearchDisplayAdapter::kSuggestStateRowHeight);
+    EXPECT_EQ(results()->cellForRowAtIndexPath({0, 0}), adapter->emptyCell());
+    EXPECT_EQ(adapter->emptyCell()->state(), 2);
+    EXPECT_EQ(adapter->emptyCell()->emptyText(), std::optional<std::string>("失败了,网络不给力啊!"));
+    EXPECT_TRUE(adapter->noResultsLabel()->isHidden());
+
+    // Back online, a tap on the failure asks again for the same words.
+    ASSERT_TRUE(service.start(port));
+    const size_t asked = service.requestCount(kSuggestPath);
+    adapter->tableViewDidSelectRowAtIndexPath(*results(), {0, 0});
+    ASSERT_TRUE(until([&] { return adapter->suggestArray().has_value() && !adapter->suggestLoading(); }));
+    EXPECT_EQ(service.requestCount(kSuggestPath), asked + 1);
+    EXPECT_EQ(orv::test::contentParam(service.lastRequest(kSuggestPath), "keyword"), "上海");
+    EXPECT_FALSE(adapter->suggestFailed());
+    EXPECT_FALSE(adapter->suggestArray()->empty());
+
+    // Words that match nothing: no row, and the table says so.
+    type("zzz");
+    ASSERT_TRUE(until([&] { return service.requestCount(kSuggestPath) == asked + 2 && !adapter->suggestLoading(); }));
+    Frame::settle();
+    EXPECT_EQ(rows(*results()), 0);
+    results()->layoutIfNeeded();
+    EXPECT_FALSE(adapter->noResultsLabel()->isHidden());
+}
+
 TEST_F(SearchTab, ASearchIsTrimmedKeptInTheHistoryAndAsksDestinationsThenNotes) {
     activate();
     type("北京");
