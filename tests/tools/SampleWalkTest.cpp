@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -160,7 +161,17 @@ protected:
     std::set<std::string> pages;
 };
 
-class SampleWalk : public SampleLinks, public ::testing::WithParamInterface<std::vector<std::string>> {
+// The screens of some kinds of links; with shards, every shards-th of them from `shard` on.
+struct WalkGroup {
+    const char* name;
+    std::vector<std::string> kinds;
+    size_t shard = 0;
+    size_t shards = 1;
+};
+
+void PrintTo(const WalkGroup& group, std::ostream* out) { *out << group.name; }
+
+class SampleWalk : public SampleLinks, public ::testing::WithParamInterface<WalkGroup> {
 protected:
     // The screen's title, or the text its navigation bar shows in the title's place.
     static std::string titleOf(orv::UIViewController& screen) {
@@ -206,7 +217,8 @@ protected:
 TEST_P(SampleWalk, EveryScreenItNamesOpensAndShowsItsContent) {
     launch();
     collect();
-    std::set<std::string> kinds(GetParam().begin(), GetParam().end());
+    const WalkGroup& group = GetParam();
+    std::set<std::string> kinds(group.kinds.begin(), group.kinds.end());
     // The places that only a place list or a guide names, and the topic only a page names.
     if (kinds.count("poi")) {
         for (const char* id : {"5036", "5037", "5043", "5024"})
@@ -216,8 +228,9 @@ TEST_P(SampleWalk, EveryScreenItNamesOpensAndShowsItsContent) {
         EXPECT_TRUE(links.count("orvianta://topic?TopicId=77"));
     }
     std::vector<std::string> walked;
+    size_t index = 0;
     for (const std::string& link : links)
-        if (kinds.count(kindOf(link))) walked.push_back(link);
+        if (kinds.count(kindOf(link)) && index++ % group.shards == group.shard) walked.push_back(link);
     ASSERT_FALSE(walked.empty());
     for (const std::string& link : walked) {
         SCOPED_TRACE(link);
@@ -240,19 +253,16 @@ TEST_P(SampleWalk, EveryScreenItNamesOpensAndShowsItsContent) {
     }
 }
 
-std::string walkGroupName(const ::testing::TestParamInfo<std::vector<std::string>>& info) {
-    static const char* const names[] = {"Places", "Destinations", "PlaceLists", "TravelNotes", "SalesAndTopics",
-                                        "OtherLists"};
-    return names[info.index];
-}
+std::string walkGroupName(const ::testing::TestParamInfo<WalkGroup>& info) { return info.param.name; }
 
-// In groups, so that each walk stays within a test's time.
+// In groups, so that each walk stays well within a test's time on a loaded machine.
 INSTANTIATE_TEST_SUITE_P(ByKind, SampleWalk,
-                         ::testing::Values(std::vector<std::string>{"poi"}, std::vector<std::string>{"mdd"},
-                                           std::vector<std::string>{"pois"},
-                                           std::vector<std::string>{"travelnote"},
-                                           std::vector<std::string>{"sale", "topic"},
-                                           std::vector<std::string>{"notes", "mddbooks", "msgcenter"}),
+                         ::testing::Values(WalkGroup{"Places", {"poi"}}, WalkGroup{"Destinations", {"mdd"}},
+                                           WalkGroup{"PlaceLists", {"pois"}},
+                                           WalkGroup{"TravelNotesFirstHalf", {"travelnote"}, 0, 2},
+                                           WalkGroup{"TravelNotesSecondHalf", {"travelnote"}, 1, 2},
+                                           WalkGroup{"Sales", {"sale"}}, WalkGroup{"Topics", {"topic"}},
+                                           WalkGroup{"OtherLists", {"notes", "mddbooks", "msgcenter"}}),
                          walkGroupName);
 
 }  // namespace
