@@ -220,11 +220,11 @@ TEST_P(SampleWalk, EveryScreenItNamesOpensAndShowsItsContent) {
     const WalkGroup& group = GetParam();
     std::set<std::string> kinds(group.kinds.begin(), group.kinds.end());
     // The places that only a place list or a guide names, and the topic only a page names.
-    if (kinds.count("poi")) {
+    if (kinds.count("poi") && group.shard == 0) {
         for (const char* id : {"5036", "5037", "5043", "5024"})
             EXPECT_TRUE(links.count("orvianta://poi?POIID=" + std::string(id))) << id;
     }
-    if (kinds.count("topic")) {
+    if (kinds.count("topic") && group.shard == 0) {
         EXPECT_TRUE(links.count("orvianta://topic?TopicId=77"));
     }
     std::vector<std::string> walked;
@@ -257,7 +257,10 @@ std::string walkGroupName(const ::testing::TestParamInfo<WalkGroup>& info) { ret
 
 // In groups, so that each walk stays well within a test's time on a loaded machine.
 INSTANTIATE_TEST_SUITE_P(ByKind, SampleWalk,
-                         ::testing::Values(WalkGroup{"Places", {"poi"}}, WalkGroup{"Destinations", {"mdd"}},
+                         ::testing::Values(WalkGroup{"PlacesFirstHalf", {"poi"}, 0, 2},
+                                           WalkGroup{"PlacesSecondHalf", {"poi"}, 1, 2},
+                                           WalkGroup{"DestinationsFirstHalf", {"mdd"}, 0, 2},
+                                           WalkGroup{"DestinationsSecondHalf", {"mdd"}, 1, 2},
                                            WalkGroup{"PlaceLists", {"pois"}},
                                            WalkGroup{"TravelNotesFirstHalf", {"travelnote"}, 0, 2},
                                            WalkGroup{"TravelNotesSecondHalf", {"travelnote"}, 1, 2},
