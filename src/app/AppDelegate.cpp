@@ -52,6 +52,7 @@
 #include "store/db/DownloadBookModelInterface.h"
 #include "store/images/ImagePersistence.h"
 #include "store/items/BookItem.h"
+#include "store/models/UserFavoriteModels.h"
 #include "store/models/VXRLaunchDateStamp.h"
 
 namespace orv::app {
@@ -243,6 +244,8 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(orv::UIApplication& a
     center.addObserver(target, kSDK_Notify_UserDidLogin, [weak](const orv::Notification& note) {
         if (auto me = weak.lock()) me->handleUserLogin(note);
     });
+    // The user's favourites (the wish list among them) go at sign-out and come again at sign-in.
+    orv::store::BaseUserFavoriteModel::followSignIn();
     step("observeUserLogin");
     KSVUserLoginManager::setThirdPartBindingNavigationConfigBlock(
         [weak](const std::shared_ptr<orv::Object>& navigation) {

@@ -15,6 +15,7 @@
 #include "destinations/DestinationViewSupport.h"
 #include "destinations/VXRDestinationCells.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
@@ -155,6 +156,16 @@ void VXRDestinationViewController::viewDidLoad() {
         orv::UICollectionElementKindSectionHeader, VXRDestinationMddHeaderView::staticClassName());
     view()->addSubview(scrollView_);
     scrollView_->reloadData();
+    // The want-to-go toggle follows the wish list wherever it changes (another screen, a
+    // refresh, sign-out).
+    auto weak = weakSelf();
+    orv::NotificationCenter::defaultCenter().addObserver(
+        orv::WeakReference(self), orv::store::kNotification_UserFavorite_Changed, [weak](const orv::Notification& note) {
+            auto screen = weak.lock();
+            if (screen && !screen->favoriteRequest_ &&
+                note.userInfo().value("model", "") == orv::store::UserMddModel::staticClassName())
+                screen->setFavoriteState();
+        });
 }
 
 void VXRDestinationViewController::viewWillAppear(bool animated) {

@@ -37,6 +37,7 @@
 #include "store/items/BookItem.h"
 #include "store/items/MddItem.h"
 #include "store/models/ListModels.h"
+#include "store/models/UserFavoriteModels.h"
 #include "views/UIAlertViewVXRSTYLE.h"
 #include "views/UIImageViewURLWithAnimation.h"
 #include "views/VXRUIStyleConfig.h"
@@ -167,6 +168,7 @@ void VXRMyProfileViewController::viewDidLoad() {
     setSubtitle("我的");
     auto self = std::static_pointer_cast<VXRMyProfileViewController>(shared_from_this());
     store::ListMddModel::addDataObserver(self);
+    observeUserData();
     if (VXRAppWallViewController::shouldShowAppwallEntrance()) {
         std::weak_ptr<VXRMyProfileViewController> weak = self;
         auto gift = orv::UIBarButtonItem::initWithTitle("应用推荐", orv::UIBarButtonItemStyle::Plain, orv::WeakReference(),
@@ -210,11 +212,47 @@ void VXRMyProfileViewController::viewWillAppear(bool animated) {
         if (auto self = std::static_pointer_cast<VXRMyProfileViewController>(weak.lock())) self->updateMessageCount();
     });
     requestMessageCount();
+    showHeldFavoriteMdds();
+    fetchFavoriteMddList();
+}
+
+void VXRMyProfileViewController::observeUserData() {
+    // The wish list, the unread count and who is signed in are each kept in one place; the
+    // screen shows them again whenever they change, seen or not.
+    auto& center = orv::NotificationCenter::defaultCenter();
+    const orv::WeakReference target(shared_from_this());
+    std::weak_ptr<orv::Object> weak = weak_from_this();
+    auto screen = [weak] { return std::static_pointer_cast<VXRMyProfileViewController>(weak.lock()); };
+    center.addObserver(target, store::kNotification_UserFavorite_Changed, [screen](const orv::Notification& note) {
+        auto self = screen();
+        if (self && note.userInfo().value("model", "") == store::UserMddModel::staticClassName())
+            self->showHeldFavoriteMdds();
+    });
+    center.addObserver(target, sdk::kKSVMessageCenterUnreadMessageCountInMessageCenterDidChange,
+                       [screen](const orv::Notification&) {
+                           if (auto self = screen()) self->updateMessageCount();
+                       });
+    for (const char* name : {sdk::kSDK_Notify_UserDidLogin, sdk::kSDK_Notify_UserDidLogout})
+        center.addObserver(target, name, [screen](const orv::Notification&) {
+            auto self = screen();
+            if (!self) return;
+            // The header shows the new user (or the login button) with the count and the
+            // wish list of now; then the service is asked again.
+            if (self->profileHeaderView_) self->profileHeaderView_->updateLoginInfo();
+            self->updateMessageCount();
+            self->showHeldFavoriteMdds();
+            if (self->isViewLoaded() && self->view()->window()) {
+                self->requestMessageCount();
+                self->fetchFavoriteMddList();
+            }
+        });
+}
+
+void VXRMyProfileViewController::showHeldFavoriteMdds() {
     MddList held;
     for (const auto& item : mddModel()->listOfUserFavorite())
         if (auto mdd = std::dynamic_pointer_cast<store::MddItem>(item)) held.push_back(mdd);
     setFavoriteMddArray(held);
-    fetchFavoriteMddList();
 }
 
 void VXRMyProfileViewController::viewDidAppear(bool animated) {

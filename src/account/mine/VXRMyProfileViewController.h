@@ -2,7 +2,10 @@
 // The mine tab: who is signed in (picture, nick name, level) with the message box and its
 // unread badge, the downloaded guides, the first two wish-list destinations with "查看全部" and
 // their total, and the favourite places, travel notes and sales. Rows that need an account ask
-// for sign-in and push nothing while nobody is signed in.
+// for sign-in and push nothing while nobody is signed in. The wish list, the unread count and
+// the signed-in user are read where they are kept (the destination list model's favourites,
+// the message center, the SDK environment) and shown again at once whenever those change, so
+// that sign-out or a change made on another screen never leaves them stale here.
 //
 // It also drives the one-time migration of guides kept by older versions (after each
 // appearance): offline it waits for a network with one observer, however often it is asked
@@ -121,6 +124,9 @@ public:
                                 const orv::ErrorPtr& error) override;
 
 private:
+    void observeUserData();
+    // setFavoriteMddArray with the wish list the model holds.
+    void showHeldFavoriteMdds();
     void transferFinished(bool success, const orv::ErrorPtr& error);
     void removeTransferView();
     void push(const std::shared_ptr<orv::UIViewController>& screen, const std::string& point);

@@ -125,7 +125,22 @@ std::string textOf(const orv::Json& payload, const char* key) {
 }  // namespace
 
 const std::shared_ptr<KSVMessageCenter>& KSVMessageCenter::sharedInstance() {
-    return orv::sharedSingleton<KSVMessageCenter>();
+    return orv::sharedSingleton<KSVMessageCenter>([] {
+        auto center = std::make_shared<KSVMessageCenter>();
+        std::weak_ptr<KSVMessageCenter> weak = center;
+        orv::NotificationCenter::defaultCenter().addObserver(center, kSDK_Notify_UserDidLogout,
+                                                             [weak](const orv::Notification&) {
+                                                                 if (auto self = weak.lock()) self->clearMessages();
+                                                             });
+        return center;
+    });
+}
+
+void KSVMessageCenter::clearMessages() {
+    if (arrayMessage_ && arrayMessage_->empty()) return;
+    arrayMessage_ = std::make_unique<MessageList>();
+    static_cast<void>(saveArrayMessage());  // a failed write is reported there
+    postUnreadCountChanged();
 }
 
 KSVMessageCenter::KSVMessageCenter() : remoteMessage_(std::make_unique<orv::Json>()) {}

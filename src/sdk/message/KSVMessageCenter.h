@@ -68,6 +68,11 @@ public:
     // missing or empty dictionary.
     std::shared_ptr<MSMessage> messageWithDictionary(const orv::Json& dictionary);
     MessageList loadArrayMessage();
+    // The messages of the user who signed out go (run on "kSDK_Notify_UserDidLogout"): the kept
+    // list and its file are emptied and the unread count is told; the read marks stay, so a
+    // message the service sends again comes back read. The next pull brings what the service
+    // has for whoever is signed in then.
+    void clearMessages();
     void setMessage(const std::shared_ptr<MSMessage>& message, bool isRead);
     void sendFeedBackMessage(const std::string& text, FeedbackCompletion completion);
     // Pulls the messages newer than the newest stored one; the queued request (cancellable).

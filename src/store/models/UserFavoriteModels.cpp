@@ -7,8 +7,12 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "sdk/engine/KSVDataObserver.h"
 #include "sdk/engine/KSVHttpEngine.h"
 #include "sdk/engine/KSVHttpRequest.h"
+#include "sdk/engine/KSVTask.h"
+#include "sdk/service/KSVSdkEnvironment.h"
 #include "sdk/service/KSVServiceUtils.h"
 #include "store/items/MddItem.h"
 #include "store/items/PoiItem.h"
@@ -19,6 +23,73 @@ namespace orv::store {
 namespace {
 std::string favoriteIdOf(const std::shared_ptr<BaseItem>& item) {
     return item ? item->stringForKey("id").value_or("") : std::string();
+}
+
+std::vector<std::string> favoriteIdsOf(BaseUserFavoriteModel& model) {
+    std::vector<std::string> ids;
+    for (const auto& item : model.listItem()) ids.push_back(favoriteIdOf(item));
+    return ids;
+}
+
+void postFavoriteChanged(const BaseUserFavoriteModel& model) {
+    orv::NotificationCenter::defaultCenter().post(kNotification_UserFavorite_Changed, nullptr,
+                                                  orv::Json{{"model", model.className()}});
+}
+
+// Follows the sign-in for the favourite lists and tells of the changes that replies bring:
+// after each finished request of a list model, the favourite ids are compared with those
+// last seen.
+class FavoriteSignInFollower : public sdk::KSVDataObserver {
+public:
+    void start(const std::shared_ptr<FavoriteSignInFollower>& self) {
+        for (const auto& model : BaseUserFavoriteModel::allModels()) {
+            if (!model) continue;
+            seen_[model->className()] = favoriteIdsOf(*model);
+            if (auto list = model->modelOfUserFavorite())
+                sdk::KSVDataModel::addDataObserverForCategory(self, list->className());
+        }
+        auto& center = orv::NotificationCenter::defaultCenter();
+        std::weak_ptr<FavoriteSignInFollower> weak = self;
+        center.addObserver(orv::WeakReference(self), sdk::kSDK_Notify_UserDidLogout, [weak](const orv::Notification&) {
+            if (auto me = weak.lock()) me->signedOut();
+        });
+        center.addObserver(orv::WeakReference(self), sdk::kSDK_Notify_UserDidLogin, [](const orv::Notification&) {
+            auto model = ListMddModel::managedModelInstance();
+            if (model) model->requestRefresh(model->argParamsOfUserFavorite());
+        });
+    }
+
+    void requestFinishedForTask(const std::shared_ptr<sdk::KSVHttpTask>&, bool, const orv::ErrorPtr&) override {
+        for (const auto& model : BaseUserFavoriteModel::allModels()) {
+            if (!model) continue;
+            auto ids = favoriteIdsOf(*model);
+            auto& seen = seen_[model->className()];
+            if (ids == seen) continue;
+            seen = std::move(ids);
+            postFavoriteChanged(*model);
+        }
+    }
+    bool respondsToRequestFinishedWithModel() const override { return false; }
+
+    void clearedOrChanged(BaseUserFavoriteModel& model) { seen_[model.className()] = favoriteIdsOf(model); }
+
+private:
+    void signedOut() {
+        for (const auto& model : BaseUserFavoriteModel::allModels())
+            if (model) model->clearUserFavorites();
+    }
+
+    std::map<std::string, std::vector<std::string>> seen_;
+};
+
+std::shared_ptr<FavoriteSignInFollower>& favoriteFollower() {
+    static auto* follower = new std::shared_ptr<FavoriteSignInFollower>();
+    return *follower;
+}
+
+void favoriteListChanged(BaseUserFavoriteModel& model) {
+    if (auto& follower = favoriteFollower()) follower->clearedOrChanged(model);
+    postFavoriteChanged(model);
 }
 }  // namespace
 
@@ -102,6 +173,7 @@ std::shared_ptr<KSVHttpRequest> BaseUserFavoriteModel::sendFavorite(
                 });
             }
         }
+        favoriteListChanged(*self);
         if (completion) completion(true, nullptr);
     });
     if (!KSVHttpEngine::sharedInstance()->addRequest(request)) return nullptr;
@@ -117,6 +189,25 @@ bool BaseUserFavoriteModel::isFavorite(const std::string& itemId) {
 ItemArray BaseUserFavoriteModel::listItem() {
     auto model = modelOfUserFavorite();
     return model ? model->listModelItemForDataId(dataIdOfUserFavorite()) : ItemArray{};
+}
+
+std::vector<std::shared_ptr<BaseUserFavoriteModel>> BaseUserFavoriteModel::allModels() {
+    return {UserPoiModel::defaultModel(), UserTravelNoteModel::defaultModel(), UserSaleModel::defaultModel(),
+            UserMddModel::defaultModel()};
+}
+
+void BaseUserFavoriteModel::followSignIn() {
+    auto& follower = favoriteFollower();
+    if (follower) return;
+    follower = std::make_shared<FavoriteSignInFollower>();
+    follower->start(follower);
+}
+
+void BaseUserFavoriteModel::clearUserFavorites() {
+    auto model = modelOfUserFavorite();
+    if (!model) return;
+    model->deleteItemForDataId(dataIdOfUserFavorite(), [](const std::shared_ptr<BaseItem>&, size_t, bool&) { return true; });
+    favoriteListChanged(*this);
 }
 
 // ---- the four kinds -------------------------------------------------------------------------

@@ -5,6 +5,11 @@
 // each subclass names its type code and its list model. UserPoiModel also groups the
 // favourite places by destination and place type.
 //
+// The favourite lists of the list models are the one record of the signed-in user's
+// favourites (the wish list among them): every screen reads them there and hears of each
+// change through kNotification_UserFavorite_Changed. followSignIn() (once, at launch) empties
+// them at sign-out and fetches the wish list at sign-in.
+//
 // The parameters go out as they are (no URL escaping, unlike list models); the request is
 // signed like every other, with the signed-in user's token when there is one.
 //
@@ -28,6 +33,13 @@ namespace orv::store { class PoiItem; }
 namespace orv::store { class VXRBaseModel; }
 
 namespace orv::store {
+
+// Posted on the main thread, no object, user info {"model": the favourite model's class name,
+// e.g. "UserMddModel"}, when a favourite list has changed: an add or a removal the service
+// took, a list from the service that differs from the one held (a refresh, or the favourite
+// marks of another list), or the lists emptied at sign-out. The first two are told once
+// followSignIn() has run; adds and removals always.
+inline constexpr const char* kNotification_UserFavorite_Changed = "kNotification_UserFavorite_Changed";
 
 class BaseUserFavoriteModel : public orv::Object {
     ORV_CLASS(BaseUserFavoriteModel, orv::Object)
@@ -56,6 +68,15 @@ public:
                                                   Completion completion);
     bool isFavorite(const std::string& itemId);
     ItemArray listItem();
+
+    // The four kinds (places, travel notes, sales, destinations).
+    static std::vector<std::shared_ptr<BaseUserFavoriteModel>> allModels();
+    // Once per process (later calls do nothing): at every sign-out each favourite list is
+    // emptied (with its kept copy), at every sign-in the wish list is fetched again, and every
+    // change of a favourite list that a reply brings is told (above). Main thread.
+    static void followSignIn();
+    // Empties this kind's favourite list and its kept copy, and tells of it.
+    void clearUserFavorites();
 
 protected:
     // {type, act, ids}

@@ -14,6 +14,7 @@
 #include "support/service/NotePages.h"
 #include "support/service/PatchFixtures.h"
 #include "support/service/PlaceListFixtures.h"
+#include "support/service/WishListFixtures.h"
 
 namespace orv::test {
 
@@ -32,6 +33,7 @@ bool SampleService::install(const Bundle& bundle, int filesPort) {
     installDestinationFixtures(service);
     installMapFixtures(service);
     installPlaceListFixtures(service);
+    installWishListFixtures(service);
     guidePackages = GuidePackages::install(service, filesPort);
     messages = MessageFixtures::install(service);
     installAccountFixtures(service, messages);

@@ -1,0 +1,22 @@
+#pragma once
+// The wish lists (the destinations a user wants to go to) of the local service:
+//   - "/nb/orvianta/mdd.php" type "0": the wish list of the user the request's token names,
+//     latest first, every entry with "favorite_status" "1", in one page; a user starts with
+//     the sample content's list (北京, 东京); a request without a user's token gets an empty
+//     list;
+//   - "/nb/orvianta/favorite.php" type "10": act "1" adds and act "0" removes the destinations
+//     of "ids" for the token's user (anonymous requests are refused with rc 1).
+// Other requests of both paths go to the handlers installed before.
+//
+// Install after installContentFixtures, installDestinationFixtures and
+// installPlaceListFixtures: it takes both paths over.
+//
+// Thread-safety: install on any thread; the handlers run on the service's threads and share
+// the wish lists under a lock.
+namespace orv::test {
+
+class LocalService;
+
+void installWishListFixtures(LocalService& service);
+
+}  // namespace orv::test
