@@ -30,6 +30,7 @@ namespace {
 
 const char kSaleTag[] = "VXRSaleBrowserController";
 constexpr uint32_t kSaleAccentRGB = 0xF39C11;
+constexpr double kSaleToolBarHeight = 50;
 
 std::string lowerHost(const std::string& url) {
     return orv::asciiLowercase(app::VXRUrl::URLWithString(url).host());
@@ -104,15 +105,15 @@ void VXRSaleBrowserController::initToolBar() {
     const double w = view()->frame().size.width;
     const double h = view()->frame().size.height;
     // Kept at every later layout of the page too, so that the page's end scrolls into view.
-    setWebViewBottomReserve(44);  // the 50-point bar covers 6 more: the sale pages allow for it
+    setWebViewBottomReserve(kSaleToolBarHeight);
     webView()->scrollView()->setDecelerationRate(orv::UIScrollViewDecelerationRateNormal);
 
-    auto bar = std::make_shared<orv::UIView>(orv::Rect{orv::Point{0, h - 50}, orv::Size{w, 50}});
+    auto bar = std::make_shared<orv::UIView>(orv::Rect{orv::Point{0, h - kSaleToolBarHeight}, orv::Size{w, kSaleToolBarHeight}});
     bar->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleTopMargin);
     bar->setBackgroundColor(orv::UIColor::colorWithWhite(1, 1));
     auto self = std::static_pointer_cast<VXRSaleBrowserController>(shared_from_this());
 
-    auto buy = barButton(orv::Rect{orv::Point{15, (50 - 34) / 2.0}, orv::Size{180, 34}}, "立即预订",
+    auto buy = barButton(orv::Rect{orv::Point{15, (kSaleToolBarHeight - 34) / 2.0}, orv::Size{180, 34}}, "立即预订",
                          weakCall(self, &VXRSaleBrowserController::buttonBuyClicked));
     buy->setBackgroundColor(orv::UIColor::colorWithRGB(kSaleAccentRGB));
     buy->layer()->setCornerRadius(5);
@@ -121,12 +122,12 @@ void VXRSaleBrowserController::initToolBar() {
     buy->titleLabel()->setFont(orv::UIFont::systemFontOfSize(14));
     buy->setEnabled(canBuy());
 
-    auto favorite = barButton(orv::Rect{orv::Point{228, 0}, orv::Size{45, 50}}, "收藏",
+    auto favorite = barButton(orv::Rect{orv::Point{228, 0}, orv::Size{45, kSaleToolBarHeight}}, "收藏",
                               weakCall(self, &VXRSaleBrowserController::buttonFavoriteClicked));
     favorite->setImageEdgeInsets(orv::EdgeInsets{-2, 0, 0, 0});
     auto indicator = std::make_shared<orv::UIActivityIndicatorView>(orv::UIActivityIndicatorViewStyle::Gray);
     indicator->setFrame(favorite->frame());
-    auto share = barButton(orv::Rect{orv::Point{w - 45, 0}, orv::Size{45, 50}}, "分享",
+    auto share = barButton(orv::Rect{orv::Point{w - 45, 0}, orv::Size{45, kSaleToolBarHeight}}, "分享",
                            weakCall(self, &VXRSaleBrowserController::buttonShareClicked));
     share->setImage(orv::UIImage::imageNamed("icon_share"), orv::UIControlStateNormal);
     for (const auto& v : std::initializer_list<std::shared_ptr<orv::UIView>>{buy, favorite, barSeparatorAt(w - 45),

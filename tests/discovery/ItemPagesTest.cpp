@@ -34,6 +34,7 @@ namespace {
 
 using orv::discovery::VXRBaseBrowserController;
 using orv::discovery::VXRBrowserController;
+using orv::discovery::VXRItemBrowserController;
 using orv::discovery::VXRSaleBrowserController;
 using orv::discovery::VXRShareContent;
 using orv::discovery::VXRTravelNoteBrowserController;
@@ -359,13 +360,15 @@ TEST_F(ItemPages, FavouringSignedOutSignsInFirstAndAMissingOrFailedNoteSaysSo) {
 TEST_F(ItemPages, ThePageEndsAboveItsBottomBarAfterEveryLayout) {
     struct Row {
         const char* url;
-        double reserve;  // what the page keeps clear above the screen's bottom
+        double bar;  // the bottom bar's height, all of it kept clear of the page
     };
-    for (const Row& row : {Row{"orvianta://travelnote?Id=31001", 44}, Row{"orvianta://sale?Id=9101", 44}}) {
+    for (const Row& row : {Row{"orvianta://travelnote?Id=31001", 44}, Row{"orvianta://sale?Id=9101", 50}}) {
         SCOPED_TRACE(row.url);
-        auto page = openUrl<VXRBaseBrowserController>(row.url);
+        auto page = openUrl<VXRItemBrowserController>(row.url);
         ASSERT_TRUE(page);
         const auto& root = page->view();
+        auto bar = page->toolBarView();
+        ASSERT_TRUE(bar);
         // A later layout (a rotation, a bar shown or hidden) keeps the page clear of the bar.
         for (int pass = 0; pass < 2; ++pass) {
             SCOPED_TRACE(pass);
@@ -377,8 +380,10 @@ TEST_F(ItemPages, ThePageEndsAboveItsBottomBarAfterEveryLayout) {
             }
             const orv::Rect web = page->webView()->frame();
             EXPECT_EQ(web.origin.y, page->topLayoutGuide().length) << "the page's top under the navigation bar";
-            EXPECT_EQ(web.origin.y + web.size.height, root->bounds().size.height - row.reserve)
+            EXPECT_EQ(bar->frame().size.height, row.bar);
+            EXPECT_EQ(web.origin.y + web.size.height, root->bounds().size.height - row.bar)
                 << "the page's end under its bottom bar";
+            EXPECT_LE(web.origin.y + web.size.height, bar->frame().origin.y) << "no part of the page under the bar";
         }
         popTo(1);
     }
