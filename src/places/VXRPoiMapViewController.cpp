@@ -17,6 +17,7 @@
 #include "platform/ui/UIGraphics.h"
 #include "store/items/PoiItem.h"
 #include "views/UIAlertViewVXRSTYLE.h"
+#include "views/UIImageEffects.h"
 #include "views/UIViewControllerBarButtonItem.h"
 
 namespace orv::places {
@@ -27,38 +28,6 @@ constexpr double kPlaceSpan = 0.01;
 constexpr double kRouteRegionMetres = 10000;
 constexpr double kLabelLeftCap = 58;
 constexpr double kLabelTopCap = 40;
-
-// The image stretched to `size` as a cap-inset image is: the parts left of and above the caps
-// keep their size, the one-point column and row at the caps take up the difference, the rest
-// keeps its size on the far side. Drawn with image contexts, which clip to their own size.
-std::shared_ptr<orv::UIImage> stretchedImage(const std::shared_ptr<orv::UIImage>& image, double leftCap, double topCap,
-                                             const orv::Size& size) {
-    if (!image) return nullptr;
-    const orv::Size s = image->size();
-    if (size.width < s.width || size.height < s.height || leftCap + 1 > s.width || topCap + 1 > s.height)
-        return image;  // nothing to stretch: drawn scaled
-    const double widths[3] = {leftCap, 1, s.width - leftCap - 1};
-    const double heights[3] = {topCap, 1, s.height - topCap - 1};
-    const double lefts[3] = {0, leftCap, leftCap + 1};
-    const double tops[3] = {0, topCap, topCap + 1};
-    const double outWidths[3] = {leftCap, size.width - s.width + 1, widths[2]};
-    const double outHeights[3] = {topCap, size.height - s.height + 1, heights[2]};
-    orv::UIGraphicsImageContext out(size, false, image->scale());
-    double y = 0;
-    for (int row = 0; row < 3; ++row) {
-        double x = 0;
-        for (int col = 0; col < 3; ++col) {
-            if (widths[col] > 0 && heights[row] > 0) {
-                orv::UIGraphicsImageContext piece(orv::Size{widths[col], heights[row]}, false, image->scale());
-                piece.drawImage(*image, orv::makeRect(-lefts[col], -tops[row], s.width, s.height));
-                if (auto part = piece.image()) out.drawImage(*part, orv::makeRect(x, y, outWidths[col], outHeights[row]));
-            }
-            x += outWidths[col];
-        }
-        y += outHeights[row];
-    }
-    return out.image();
-}
 
 orv::CLLocationCoordinate2D coordinateOf(const std::shared_ptr<orv::store::PoiItem>& item) {
     if (!item) return {};
@@ -102,7 +71,8 @@ void VXRPoiCalloutView::setPoiItem(std::shared_ptr<orv::store::PoiItem> item) {
     label->setText(name);
     if (auto background = bgImageView()) {
         background->setFrame(bounds());
-        background->setImage(stretchedImage(orv::UIImage::imageNamed("poi_tit_bg.png"), kLabelLeftCap, kLabelTopCap, bounds().size));
+        background->setImage(
+            orv::views::stretchedImage(orv::UIImage::imageNamed("poi_tit_bg.png"), kLabelLeftCap, kLabelTopCap, bounds().size));
     }
     setAccessibilityLabel(name);
 }

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "places/PlaceViews.h"
+#include "platform/foundation/TextUtils.h"
 #include "platform/ui/UIImage.h"
 #include "store/items/PoiItem.h"
 #include "views/UIImageViewURLWithAnimation.h"
@@ -26,6 +31,23 @@ void hangCurrency(orv::UILabel& owner, double size, uint32_t color, double y) {
     fr::setFrameOrigin(currency, orv::makePoint(-fr::frameWidth(currency), y));
     owner.setClipsToBounds(false);
     owner.addSubview(currency);
+}
+
+// Whether a former price says no more than the current one: the same text, or the same number
+// ("60" and "60.00"). Such a price struck through would claim a saving that is not there.
+bool samePrice(std::string_view current, std::string_view origin) {
+    current = orv::trimmed(current);
+    origin = orv::trimmed(origin);
+    if (current == origin) return true;
+    const auto number = [](std::string_view text) -> std::optional<double> {
+        const std::string copy(text);
+        char* end = nullptr;
+        const double value = std::strtod(copy.c_str(), &end);
+        if (copy.empty() || end != copy.c_str() + copy.size() || !std::isfinite(value)) return std::nullopt;
+        return value;
+    };
+    const auto a = number(current), b = number(origin);
+    return a && b && *a == *b;
 }
 }  // namespace
 
@@ -136,7 +158,7 @@ void _VXRTicketViewCell::setItem(const std::shared_ptr<orv::store::PoiProductSup
     const bool hadPrice = static_cast<bool>(price_), hadOld = static_cast<bool>(oldPrice_);
     ensureLabel(price_, !current.empty(), current, 24, 0xF39C11);
     if (price_ && !hadPrice) hangCurrency(*price_, 12, 0xF39C11, 1);
-    ensureLabel(oldPrice_, !current.empty() && !origin.empty(), origin, 12, 0xA4A4A4);
+    ensureLabel(oldPrice_, !current.empty() && !origin.empty() && !samePrice(current, origin), origin, 12, 0xA4A4A4);
     if (oldPrice_ && !hadOld) {
         auto strike = std::make_shared<orv::UIView>(orv::makeRect(0, 6, 0, 1));
         strike->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth);

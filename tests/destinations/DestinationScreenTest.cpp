@@ -153,6 +153,14 @@ TEST_F(DestinationScreen, TheCachedItemShowsFirstThenTheServicesAndTheWeatherFol
     EXPECT_EQ(items(screen, 2), 1);
     EXPECT_EQ(count(screen), "2065");
     EXPECT_EQ(headerHeight(screen), 45);
+    // Five sub-destinations: the short second row keeps the first row's columns, from the left.
+    const auto tile = [&](int64_t row) {
+        return screen->scrollView()->collectionViewLayout()->layoutAttributesForItemAtIndexPath({5, row})->frame;
+    };
+    EXPECT_EQ(tile(0).origin.x, 10);
+    EXPECT_EQ(tile(1).origin.x, 10 + 98 + 3);
+    EXPECT_EQ(tile(3).origin, (orv::Point{tile(0).origin.x, tile(0).origin.y + 98 + 3}));
+    EXPECT_EQ(tile(4).origin, (orv::Point{tile(1).origin.x, tile(3).origin.y}));
     EXPECT_EQ(screen->scrollView()->contentOffset().y, -64) << "a new item keeps the grid at its top";
     EXPECT_EQ(frame.events("mdd").size(), 1u) << "once per screen";
     // Each item asked for the weather while no day had come; the second request reaches the

@@ -85,6 +85,22 @@ TEST_F(PlacesTest, SupplierRowsShowOnePriceLargeAndTwoSmaller) {
     EXPECT_FALSE(row.titleLable());
     EXPECT_FALSE(row.iconView());  // no name: no logo either
     EXPECT_EQ(row.price()->font().pointSize, 24);
+
+    // A former price is struck through only when it differs from the current one.
+    struct Case {
+        const char* current;
+        const char* origin;
+        bool struck;
+    };
+    for (const Case& c : {Case{"60", "80", true}, Case{"60", "60", false}, Case{"60", "60.00", false},
+                          Case{"60", " 60 ", false}, Case{"60起", "60起", false}, Case{"60起", "80起", true},
+                          Case{"60", "", false}}) {
+        SCOPED_TRACE(std::string(c.current) + " / " + c.origin);
+        row.setItem(orv::store::BaseItem::withDictionary<orv::store::PoiProductSupplierItem>(
+            Json{{"name", "故宫官方"}, {"price_current", c.current}, {"price_origin", c.origin}}));
+        EXPECT_EQ(static_cast<bool>(row.oldPrice()), c.struck);
+        EXPECT_EQ(row.price()->font().pointSize, c.struck ? 20 : 24);
+    }
 }
 
 TEST_F(PlacesTest, TicketButtonShowsBookingAloneWithoutAPrice) {

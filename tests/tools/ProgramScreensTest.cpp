@@ -18,6 +18,7 @@
 #include "platform/kits/ShareKit.h"
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UISwitch.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIWindow.h"
@@ -66,8 +67,9 @@ protected:
         return top ? top->className() : "";
     }
     static std::shared_ptr<orv::account::VXRAppStorePageViewController> storePage() {
-        return std::dynamic_pointer_cast<orv::account::VXRAppStorePageViewController>(
-            orv::account::AppStoreHelper::topMostViewController());
+        auto top = orv::account::AppStoreHelper::topMostViewController();
+        if (auto bar = std::dynamic_pointer_cast<orv::UINavigationController>(top)) top = bar->topViewController();
+        return std::dynamic_pointer_cast<orv::account::VXRAppStorePageViewController>(top);
     }
 };
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 #include "ViewsTestSupport.h"
 #include "platform/ui/ScreenRenderer.h"
@@ -131,6 +133,49 @@ TEST_F(Effects, AViewsPictureIsOpaqueAndShiftedByTheRectangle) {
     ASSERT_TRUE(part);
     EXPECT_EQ(pixelsOf(part).rgbAt(5, 5), 0xFF0000u);
     EXPECT_FALSE(saveImage(orv::UIView(orv::Rect{})));
+}
+
+TEST_F(Effects, AStretchedImageKeepsItsCapsAndFarPartsAndGrowsOnlyBetweenThem) {
+    // A 30 x 20 picture of nine coloured parts: columns 0-10, 10-11 and 11-30 (left cap 10),
+    // rows 0-8, 8-9 and 9-20 (top cap 8).
+    const double xs[4] = {0, 10, 11, 30}, ys[4] = {0, 8, 9, 20};
+    const uint32_t colours[3][3] = {{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFF00, 0x00FFFF, 0xFF00FF},
+                                    {0x800000, 0x008000, 0x000080}};
+    auto canvas = std::make_shared<orv::UIView>(orv::makeRect(0, 0, 30, 20));
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            auto part = std::make_shared<orv::UIView>(
+                orv::makeRect(xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]));
+            part->setBackgroundColor(orv::UIColor::colorWithRGB(colours[row][col]));
+            canvas->addSubview(part);
+        }
+    auto picture = saveImage(*canvas);
+    ASSERT_TRUE(picture);
+    struct Case {
+        orv::Size size;
+        // Points of the result (x, y) and the part (column, row) each shows.
+        std::vector<std::tuple<double, double, int, int>> probes;
+    };
+    const Case cases[] = {
+        // Larger: the caps' column and row take up the difference.
+        {{60, 40}, {{5, 4, 0, 0}, {30, 4, 1, 0}, {50, 4, 2, 0}, {5, 20, 0, 1}, {50, 35, 2, 2}, {30, 20, 1, 1}}},
+        // Narrower and lower: the far parts stay whole, the near ones are cut.
+        {{20, 12}, {{0.25, 0.25, 0, 0}, {10, 0.25, 2, 0}, {19.75, 11.75, 2, 2}, {0.25, 6, 0, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.width);
+        auto stretched = stretchedImage(picture, 10, 8, c.size);
+        ASSERT_TRUE(stretched);
+        EXPECT_EQ(stretched->size(), c.size);
+        const auto pixels = pixelsOf(stretched);
+        for (const auto& [x, y, col, row] : c.probes)
+            EXPECT_EQ(pixels.rgbAt(static_cast<int32_t>(x * 2), static_cast<int32_t>(y * 2)), colours[row][col])
+                << x << "," << y;
+    }
+    // Nothing to draw, or caps outside the picture.
+    EXPECT_FALSE(stretchedImage(nullptr, 1, 1, orv::Size{10, 10}));
+    EXPECT_FALSE(stretchedImage(picture, 10, 8, orv::Size{0, 10}));
+    EXPECT_EQ(stretchedImage(picture, 30, 8, orv::Size{60, 40}), picture);
 }
 
 TEST_F(Effects, TipsFadeOnTheirOwnTimers) {

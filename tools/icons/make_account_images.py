@@ -7,7 +7,7 @@
     icon_about              the about screen's application icon, 100 points square
     icon_app_cover          the frame laid over a recommended application's icon, 48 points square
     icon_gift               the mine tab's recommended-applications button (a gift), 22 points square
-    icon_mine_section_01..03  the mine tab's section marks (a book, a heart, a gear), 15 x 16 points
+    icon_mine_section_01..03  the mine tab's section marks (a book, a heart, a star), 15 x 16 points
     icon_setting_account / _feedback / _recommend  the settings' section marks (a person, a
                             speech bubble, a thumb of stars), 15 x 16 points
     chat_me_bg, chat_sys_bg the feedback conversation's bubbles (the user's orange, the
@@ -116,11 +116,8 @@ def heart(s):
                  polygon(scaled([(1.6, 7.2), (13.4, 7.2), (7.5, 14.5)], s)))
 
 
-def gear(s):
-    c, r = 7.5 * s, 5 * s
-    teeth = union(*[segment(c + math.cos(a) * r, 8 * s + math.sin(a) * r, c + math.cos(a) * (r + 2 * s),
-                            8 * s + math.sin(a) * (r + 2 * s), 1.3 * s) for a in [k * math.pi / 4 for k in range(8)]])
-    return minus(union(circle(c, 8 * s, r + 0.5 * s), teeth), circle(c, 8 * s, 2.2 * s))
+def favourite_star(s):
+    return star(7.5 * s, 8.6 * s, 7.3 * s, 3.1 * s)
 
 
 def person(s):
@@ -190,7 +187,7 @@ def main():
         "icon_gift": (22 * s, 22 * s, glyph_on_clear(gift(s), 22 * s, 22 * s, GREY)),
         "icon_mine_section_01": (15 * s, 16 * s, glyph_on_clear(book(s), 15 * s, 16 * s, ORANGE)),
         "icon_mine_section_02": (15 * s, 16 * s, glyph_on_clear(heart(s), 15 * s, 16 * s, ORANGE)),
-        "icon_mine_section_03": (15 * s, 16 * s, glyph_on_clear(gear(s), 15 * s, 16 * s, ORANGE)),
+        "icon_mine_section_03": (15 * s, 16 * s, glyph_on_clear(favourite_star(s), 15 * s, 16 * s, ORANGE)),
         "icon_setting_account": (15 * s, 16 * s, glyph_on_clear(person(s), 15 * s, 16 * s, ORANGE)),
         "icon_setting_feedback": (15 * s, 16 * s, glyph_on_clear(speech(s), 15 * s, 16 * s, ORANGE)),
         "icon_setting_recommend": (15 * s, 16 * s, glyph_on_clear(thumbs(s), 15 * s, 16 * s, ORANGE)),

@@ -1,10 +1,12 @@
 #include "account/about/AppStoreHelper.h"
 
+#include "app/VXRNavigationController.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIWindow.h"
+#include "views/UIViewControllerBarButtonItem.h"
 #include "views/VXRUIStyleConfig.h"
 
 namespace orv::account {
@@ -55,10 +57,13 @@ void VXRAppStorePageViewController::viewDidLoad() {
     doneButton_->layer()->setCornerRadius(5);
     doneButton_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleLeftMargin | orv::UIViewAutoresizingFlexibleRightMargin);
     std::weak_ptr<orv::Object> weak = weak_from_this();
-    doneButton_->addTarget(orv::WeakReference(), [weak](const std::shared_ptr<orv::UIControl>&, orv::UIControlEvents) {
+    auto close = [weak](const std::shared_ptr<orv::UIControl>&, orv::UIControlEvents) {
         if (auto page = std::static_pointer_cast<VXRAppStorePageViewController>(weak.lock()))
             AppStoreHelper::sharedInstance()->productViewControllerDidFinish(*page);
-    }, orv::UIControlEventTouchUpInside);
+    };
+    doneButton_->addTarget(orv::WeakReference(), close, orv::UIControlEventTouchUpInside);
+    // The back arrow of the navigation bar closes the page as "完成" does.
+    orv::views::setBarButtonWithNormalImg(*this, "icon_back", std::nullopt, orv::WeakReference(weak), close, 1);
     for (const auto& v : std::initializer_list<std::shared_ptr<orv::UIView>>{heading, idLabel_, linkLabel_, doneButton_})
         root->addSubview(v);
 }
@@ -71,7 +76,7 @@ const std::shared_ptr<AppStoreHelper>& AppStoreHelper::sharedInstance() {
 }
 
 std::string AppStoreHelper::appInfoUrlOfAppId(const std::string& appId) {
-    return "http://itunes.apple.com/cn/app//id" + appId + "?mt=8";
+    return "http://itunes.apple.com/cn/app/id" + appId + "?mt=8";
 }
 
 std::shared_ptr<orv::UIViewController> AppStoreHelper::topMostViewController() {
@@ -89,7 +94,9 @@ bool AppStoreHelper::openAppInfoPage(const std::string& appId) {
         return false;
     }
     auto page = std::make_shared<VXRAppStorePageViewController>()->initWithAppId(appId);
-    from->presentViewController(page, true, [] {
+    // In a navigation bar of its own, which carries its title and its back arrow.
+    std::shared_ptr<orv::UIViewController> shown = app::VXRNavigationController::initWithRootViewController(page);
+    from->presentViewController(shown ? shown : page, true, [] {
         auto app = orv::UIApplication::sharedApplication();
         savedStatusBarStyle() = static_cast<int32_t>(app->statusBarStyle());
         app->setStatusBarStyle(static_cast<orv::UIStatusBarStyle>(2), true);

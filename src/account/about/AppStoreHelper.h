@@ -1,7 +1,8 @@
 #pragma once
 // An application's store page. There is no store on this platform: the page is a screen of our
-// own, presented over the top-most screen, that shows the application's identifier and its
-// store link; where nothing is on screen to present it from, the link is opened instead.
+// own, presented in a navigation bar of its own over the top-most screen, that shows the
+// application's identifier and its store link; where nothing is on screen to present it from,
+// the link is opened instead.
 //
 // Thread-safety: main thread only.
 #include <cstdint>
@@ -16,7 +17,8 @@ namespace orv { class UILabel; class UIButton; }
 namespace orv::account {
 
 // The store page: title "App Store", the identifier (as the integer the store would load; a
-// text that is no number gives 0) and the link, with a "完成" button that closes it.
+// text that is no number gives 0) and the link, with a "完成" button and a back arrow in the
+// navigation bar that close it.
 class VXRAppStorePageViewController : public app::VXRBaseViewController {
     ORV_CLASS(VXRAppStorePageViewController, app::VXRBaseViewController)
 public:
@@ -43,7 +45,7 @@ public:
     static const std::shared_ptr<AppStoreHelper>& sharedInstance();
     // YES when the page was presented; NO when the link was opened instead.
     static bool openAppInfoPage(const std::string& appId);
-    // "http://itunes.apple.com/cn/app//id<appId>?mt=8".
+    // "http://itunes.apple.com/cn/app/id<appId>?mt=8".
     static std::string appInfoUrlOfAppId(const std::string& appId);
     // Closes the page (the top-most presented screen of the key window) and restores the
     // status-bar style saved when it was presented.

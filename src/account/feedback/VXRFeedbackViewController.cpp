@@ -20,6 +20,7 @@
 #include "sdk/engine/KSVHttpRequest.h"
 #include "sdk/message/KSVMessageCenter.h"
 #include "sdk/message/MSMessage.h"
+#include "views/UIImageEffects.h"
 #include "views/UILabelAdditions.h"
 #include "views/UIViewAdditions.h"
 #include "views/VXRLoadingView.h"
@@ -40,9 +41,6 @@ std::shared_ptr<sdk::KSVMessageCenter> messageCenter() { return sdk::KSVMessageC
 
 VXRFeedbackCell::VXRFeedbackCell(const orv::Rect& frame) : orv::UICollectionViewCell(frame) {
     bubble_ = std::make_shared<orv::UIImageView>();
-    // Drawn as a rounded box where the bundle lacks the bubble pictures.
-    bubble_->layer()->setCornerRadius(8);
-    bubble_->setClipsToBounds(true);
     message_ = std::make_shared<orv::UILabel>();
     orv::views::makeClear(message_);
     message_->setNumberOfLines(0);
@@ -82,20 +80,23 @@ void VXRFeedbackCell::setItemData(std::shared_ptr<sdk::MSMessageFeedback> messag
     const double h = std::trunc(text.height + 24);
     time_->sizeToFit();
     const orv::Size timeSize = time_->frame().size;
-    if (item_->fromUser()) {
-        message_->setTextColor(orv::UIColor::whiteColor());
-        bubble_->setImage(orv::UIImage::imageNamed("chat_me_bg"));
-        bubble_->setBackgroundColor(*orv::views::VXRUIStyleConfig::sharedInstance().colorFA9F00());
-        message_->setFrame(orv::makeRect(16, 12, text.width, text.height));
-        bubble_->setFrame(orv::makeRect(312 - w, 8, w, h));
-        time_->setFrame(orv::makeRect(299 - timeSize.width, h + 16, timeSize.width, timeSize.height));
+    const bool mine = item_->fromUser();
+    message_->setTextColor(mine ? orv::UIColor::whiteColor() : orv::UIColor::colorWithRGB(0x606060));
+    message_->setFrame(orv::makeRect(mine ? 16 : 22, 12, text.width, text.height));
+    bubble_->setFrame(mine ? orv::makeRect(312 - w, 8, w, h) : orv::makeRect(8, 8, w, h));
+    time_->setFrame(mine ? orv::makeRect(299 - timeSize.width, h + 16, timeSize.width, timeSize.height)
+                         : orv::makeRect(21, h + 16, timeSize.width, timeSize.height));
+    // The picture is stretched between its caps, so that its corners and its tail keep their
+    // shape at every size; without the picture the bubble is a rounded box of its colour.
+    auto picture = orv::UIImage::imageNamed(mine ? "chat_me_bg" : "chat_sys_bg");
+    bubble_->setImage(orv::views::stretchedImage(picture, mine ? 10 : 21, 18, bubble_->bounds().size));
+    if (picture) {
+        bubble_->setBackgroundColor(orv::UIColor::clearColor());
+        bubble_->layer()->setCornerRadius(0);
     } else {
-        message_->setTextColor(orv::UIColor::colorWithRGB(0x606060));
-        bubble_->setImage(orv::UIImage::imageNamed("chat_sys_bg"));
-        bubble_->setBackgroundColor(orv::UIColor::colorWithRGB(0xEDEDED));
-        message_->setFrame(orv::makeRect(22, 12, text.width, text.height));
-        bubble_->setFrame(orv::makeRect(8, 8, w, h));
-        time_->setFrame(orv::makeRect(21, h + 16, timeSize.width, timeSize.height));
+        bubble_->setBackgroundColor(mine ? *orv::views::VXRUIStyleConfig::sharedInstance().colorFA9F00()
+                                         : orv::UIColor::colorWithRGB(0xEDEDED));
+        bubble_->layer()->setCornerRadius(8);
     }
 }
 

@@ -47,6 +47,7 @@ constexpr const char* kSettingCellId = "VXRSettingCell";
 constexpr const char* kAppRecmdCellId = "VXRAppRecmdCell";
 constexpr const char* kSectionViewId = "VXRSettingSectionView";
 constexpr int32_t kFirstAppTag = 100;
+constexpr int32_t kAppNameTag = 99;  // below the buttons' tags
 
 orv::views::VXRUIStyleConfig& style() { return orv::views::VXRUIStyleConfig::sharedInstance(); }
 
@@ -167,6 +168,7 @@ void VXRAppRecmdCell::setAppInfos(const orv::Json& apps) {
     if (apps == *appInfos_) return;
     *appInfos_ = apps;
     for (const auto& button : buttons()) button->removeFromSuperview();
+    for (const auto& label : nameLabels()) label->removeFromSuperview();
     if (!appInfos_->is_array()) return;
     auto self = std::static_pointer_cast<VXRAppRecmdCell>(shared_from_this());
     for (size_t n = 0; n < appInfos_->size(); ++n) {
@@ -190,7 +192,23 @@ void VXRAppRecmdCell::setAppInfos(const orv::Json& apps) {
         button->setAccessibilityLabel(name);
         button->addTarget(self, &VXRAppRecmdCell::recommandAppClicked, orv::UIControlEventTouchUpInside);
         holder_->addSubview(button);
+        if (picture && !name.empty()) {
+            // The icon alone does not say which application it is: its name goes under it, in
+            // the 13 points left below the icon, as wide as its column.
+            auto caption = settingLabel(orv::makeRect(button->frame().origin.x - 10.5, 61, 69, 11), 10,
+                                        *style().color696969(), orv::NSTextAlignment::Center);
+            caption->setText(name);
+            caption->setTag(kAppNameTag);
+            holder_->addSubview(caption);
+        }
     }
+}
+
+std::vector<std::shared_ptr<orv::UILabel>> VXRAppRecmdCell::nameLabels() const {
+    std::vector<std::shared_ptr<orv::UILabel>> out;
+    for (const auto& v : holder_->subviews())
+        if (auto l = std::dynamic_pointer_cast<orv::UILabel>(v); l && l->tag() == kAppNameTag) out.push_back(l);
+    return out;
 }
 
 std::vector<std::shared_ptr<orv::UIButton>> VXRAppRecmdCell::buttons() const {

@@ -58,7 +58,8 @@ public:
     virtual void appRecmdCellDidSelectedApp(VXRAppRecmdCell& cell, const orv::Json& app) = 0;
 };
 
-// The strip of recommended applications: one 48-point button per app at x = 46 + 69 n.
+// The strip of recommended applications: one 48-point button per app at x = 46 + 69 n, its
+// name under it.
 class VXRAppRecmdCell : public orv::UICollectionViewCell {
     ORV_CLASS(VXRAppRecmdCell, orv::UICollectionViewCell)
 public:
@@ -72,6 +73,9 @@ public:
     void setAppInfos(const orv::Json& apps);
     void recommandAppClicked(const std::shared_ptr<orv::UIControl>& sender);
     std::vector<std::shared_ptr<orv::UIButton>> buttons() const;
+    // The names under the icons, in the order of the apps (none for an app shown without its
+    // picture, whose tile carries its name).
+    std::vector<std::shared_ptr<orv::UILabel>> nameLabels() const;
 
 private:
     std::weak_ptr<VXRAppRecmdCellDelegate> delegate_;

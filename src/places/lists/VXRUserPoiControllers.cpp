@@ -412,6 +412,9 @@ void VXRUserPoiController::finishModeSwitch(const orv::Rect& mapFrame) {
             me->mapView_->locationBtnView()->setHidden(!full);
             me->view()->insertSubviewBelowSubview(me->mapView_, me->tableView_.get());
             if (full) me->mapView_->setSelectIndex(0);
+            // Back in the list, the small map frames all the pins again rather than keeping the
+            // full map's close-up of one.
+            else me->reloadMapPoint();
         });
 }
 

@@ -169,12 +169,21 @@ void UICollectionViewFlowLayout::prepareLayout() {
                 }
                 if (!firstLine) along += lineSpacing;
                 firstLine = false;
-                // A lone item is centred in its line; the items of a fuller line spread
-                // over the whole line, the free room shared out between them.
+                // The items of a full line spread over the whole line, the free room shared
+                // out between them; an item alone in a line it fills by itself is centred. The
+                // last line, when the items ran out before the room did, keeps the columns of a
+                // full line of its items from the start edge, so that it leaves no gap between
+                // its items nor at the line's start.
                 const int64_t n = end - first;
+                const double firstAcross = ax.across(sizes[static_cast<size_t>(first)]);
+                int64_t fullCount = 1;
+                if (end == count && firstAcross > 0)
+                    fullCount = std::max<int64_t>(1, static_cast<int64_t>((room + itemSpacing + 1e-9) / (firstAcross + itemSpacing)));
                 double gap = 0;
                 double cross = crossStart;
-                if (n == 1) cross = crossStart + (room - itemsAcross) / 2;
+                if (n < fullCount) gap = std::max(itemSpacing, (room - firstAcross * static_cast<double>(fullCount)) /
+                                                                   static_cast<double>(fullCount - 1));
+                else if (n == 1) cross = crossStart + (room - itemsAcross) / 2;
                 else gap = std::max(itemSpacing, (room - itemsAcross) / static_cast<double>(n - 1));
                 for (int64_t i = first; i < end; ++i) {
                     const Size& size = sizes[static_cast<size_t>(i)];

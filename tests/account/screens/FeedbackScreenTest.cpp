@@ -2,11 +2,14 @@
 // (blank texts never, success empties the field, a failure keeps the text and the button),
 // the unread replies marked read, the cached heights kept out of the message records, and the
 // input bar riding on the keyboard with the chat below the navigation bar.
+#include <cstdlib>
+
 #include "platform/foundation/JsonValue.h"
 
 #include "account/feedback/VXRFeedbackViewController.h"
 #include "account/screens/AccountTabsFixture.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UIKeyboard.h"
@@ -59,6 +62,36 @@ TEST_F(FeedbackScreen, BubblesFollowTheTextSizeOnTheirSide) {
         EXPECT_DOUBLE_EQ(VXRFeedbackCell::cellHeightOfFeedbackMsg(*m), text.height + 67);
         const orv::Rect time = cell->timeLabel()->frame();
         EXPECT_DOUBLE_EQ(time.origin.y, bubble.size.height + 16);
+        // The picture is stretched to the bubble, not scaled over a box of its colour: the
+        // corners outside its rounded body stay clear, and its middle row is one colour from
+        // the body's edge to the tail's side.
+        auto picture = cell->bubbleView()->image();
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->size(), bubble.size);
+        cell->messageLabel()->setHidden(true);  // the picture alone
+        const auto drawn = orv::renderView(*cell->bubbleView(), 2);
+        cell->messageLabel()->setHidden(false);
+        ASSERT_TRUE(drawn);
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{drawn->width - 1, 0}, std::pair{0, drawn->height - 1},
+                            std::pair{drawn->width - 1, drawn->height - 1}})
+            EXPECT_EQ(orv::RenderedImage::alphaOf(drawn->pixel(x, y)), 0) << x << "," << y;
+        const int32_t middle = drawn->height / 2, bodyFrom = 16, bodyTo = drawn->width - 16;
+        // Beside the body, on the tail's side but below the tail, nothing is drawn: no box of
+        // the bubble's colour runs on past the body's rounded edge.
+        EXPECT_EQ(orv::RenderedImage::alphaOf(drawn->pixel(mine ? drawn->width - 3 : 2, middle)), 0);
+        const uint32_t body = drawn->pixel(drawn->width / 2, middle);
+        EXPECT_EQ(orv::RenderedImage::alphaOf(body), 255);
+        const auto near = [](uint32_t a, uint32_t b) {
+            for (int shift : {0, 8, 16, 24})
+                if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 3) return false;
+            return true;
+        };
+        for (int32_t x = bodyFrom; x < bodyTo; ++x)
+            if (!near(drawn->pixel(x, middle), body)) {
+                ADD_FAILURE() << "a seam at pixel " << x << " of the middle row: " << std::hex << drawn->pixel(x, middle)
+                              << " against " << body;
+                break;
+            }
         if (mine) {
             EXPECT_DOUBLE_EQ(bubble.origin.x + bubble.size.width, 312);
             EXPECT_DOUBLE_EQ(time.origin.x + time.size.width, 299);

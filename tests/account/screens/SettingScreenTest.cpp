@@ -13,9 +13,12 @@
 #include "account/version/Utils_Version.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
 #include "sdk/service/KSVSdkEnvironment.h"
 
 using namespace orv::account;
@@ -31,7 +34,7 @@ Json row(const std::string& title, const Json& type) {
 }
 
 Json testList() {
-    Json apps = Json::array({{{"appid", "11"}, {"name", "甲"}, {"scheme", "known"}, {"icon", "a"}},
+    Json apps = Json::array({{{"appid", "11"}, {"name", "甲"}, {"scheme", "known"}, {"icon", "app_recmd_map"}},
                              {{"appid", "22"}, {"name", "乙"}, {"scheme", ""}, {"icon", "b"}}});
     Json wallRow = row("应用墙", 8);
     Json appsRow = row("推荐", 7);
@@ -128,6 +131,16 @@ TEST_F(SettingScreen, RowsShowTheirKindsRightHandSide) {
     ASSERT_EQ(apps->buttons().size(), 2u);
     EXPECT_DOUBLE_EQ(apps->buttons()[1]->frame().origin.x, 46 + 69);
     EXPECT_EQ(apps->buttons()[1]->tag(), 101);
+    // An icon has its name under it, centred on it, inside the row; an app whose picture is
+    // missing shows as a tile that carries its name.
+    const auto names = apps->nameLabels();
+    ASSERT_EQ(names.size(), 1u);
+    const orv::Rect icon = apps->buttons()[0]->frame(), name = names[0]->frame();
+    EXPECT_EQ(names[0]->text(), "甲");
+    EXPECT_DOUBLE_EQ(name.origin.x + name.size.width / 2, icon.origin.x + icon.size.width / 2);
+    EXPECT_GE(name.origin.y, icon.origin.y + icon.size.height);
+    EXPECT_LE(name.origin.y + name.size.height, apps->bounds().size.height - 1);
+    EXPECT_EQ(apps->buttons()[1]->titleForState(orv::UIControlStateNormal), std::optional<std::string>("乙"));
 }
 
 TEST_F(SettingScreen, TapsRecordTheirPointAndOpenTheirScreen) {
@@ -259,16 +272,37 @@ TEST_F(SettingScreen, ARecommendedAppOpensItsSchemeOrItsStorePage) {
     // No application answers "known://" here: both go to their store page.
     apps->buttons()[1]->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
     settle();
-    auto page = std::dynamic_pointer_cast<VXRAppStorePageViewController>(window->rootViewController()->presentedViewController());
+    // The page comes in a navigation bar of its own, with its title and a back arrow.
+    auto bar = std::dynamic_pointer_cast<orv::UINavigationController>(window->rootViewController()->presentedViewController());
+    ASSERT_TRUE(bar);
+    auto page = std::dynamic_pointer_cast<VXRAppStorePageViewController>(bar->topViewController());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->productId(), 22);
-    EXPECT_EQ(page->link(), "http://itunes.apple.com/cn/app//id22?mt=8");
+    EXPECT_EQ(page->link(), "http://itunes.apple.com/cn/app/id22?mt=8");
     auto clicks = events("click_app");
     ASSERT_EQ(clicks.size(), 1u);
     EXPECT_EQ(clicks[0].at("name"), "乙");
-    page->doneButton()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
-    settle();
-    EXPECT_FALSE(window->rootViewController()->presentedViewController());
+    // "完成" and the back arrow both close it.
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "完成" : "back arrow");
+        if (way == 1) {
+            apps->buttons()[1]->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+            settle();
+            bar = std::dynamic_pointer_cast<orv::UINavigationController>(window->rootViewController()->presentedViewController());
+            ASSERT_TRUE(bar);
+            page = std::dynamic_pointer_cast<VXRAppStorePageViewController>(bar->topViewController());
+            ASSERT_TRUE(page);
+        }
+        auto back = page->navigationItem()->leftBarButtonItem();
+        ASSERT_TRUE(back && back->customView());
+        auto arrow = std::dynamic_pointer_cast<orv::UIButton>(back->customView());
+        ASSERT_TRUE(arrow);
+        ASSERT_TRUE(arrow->imageForState(orv::UIControlStateNormal));
+        EXPECT_EQ(arrow->imageForState(orv::UIControlStateNormal)->name(), "icon_back");
+        (way == 0 ? page->doneButton() : arrow)->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+        settle();
+        EXPECT_FALSE(window->rootViewController()->presentedViewController());
+    }
 }
 
 }  // namespace

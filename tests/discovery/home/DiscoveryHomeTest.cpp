@@ -106,6 +106,17 @@ TEST_F(DiscoveryHome, GroupRowsAre370HighWithoutMoreRowAndAPullRefreshesThemWith
     auto cell = std::dynamic_pointer_cast<VXRDiscoveryCell>(home->tableView()->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->cellTitleLabel()->text(), "本周推荐");
+    // Every sample group fills its four cards: no row, the last one included, ends in an empty
+    // half of its 370 points.
+    for (int64_t row = 0; row < rows(); ++row) {
+        SCOPED_TRACE(row);
+        home->tableView()->scrollToRowAtIndexPath({0, row}, orv::UITableViewScrollPosition::Bottom, false);
+        home->tableView()->layoutIfNeeded();
+        auto shown = std::dynamic_pointer_cast<VXRDiscoveryCell>(home->tableView()->cellForRowAtIndexPath({0, row}));
+        ASSERT_TRUE(shown);
+        for (const auto& card : shown->recmdCardViewArray()) EXPECT_FALSE(card->isHidden());
+    }
+    home->tableView()->setContentOffset(orv::Point{0, -home->tableView()->contentInset().top});
     const size_t groups = requests(kGroupsPath), ads = requests(kHomeAdsPath);
     home->tableView()->drag(orv::Point{0, 200});
     ASSERT_TRUE(until([&] { return requests(kGroupsPath) > groups && requests(kHomeAdsPath) > ads; }));

@@ -197,6 +197,7 @@ TEST_F(FavoritePlaces, TheFullMapPagesCardsWithThePinsAndReturnsToTheTop) {
     EXPECT_FALSE(screen->isFullMap());
     EXPECT_EQ(screen->tableView()->tableHeaderView(), screen->mapButton());
     EXPECT_EQ(screen->mapView()->frame(), orv::makeRect(0, 63, width, 162));
+    const orv::MKCoordinateRegion framed = screen->mapView()->mapView()->region();
 
     screen->mapButton()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
     EXPECT_TRUE(orv::UIApplication::sharedApplication()->isIgnoringInteractionEvents());
@@ -237,6 +238,13 @@ TEST_F(FavoritePlaces, TheFullMapPagesCardsWithThePinsAndReturnsToTheTop) {
     EXPECT_FALSE(screen->mapButton()->isHidden());
     EXPECT_TRUE(screen->mapScaleButton()->isHidden());
     EXPECT_EQ(cell(*screen, 0, 0)->rightUtilityButtons().size(), 1u);
+    // The small map frames all the pins again, as when the screen opened, with none selected.
+    const orv::MKCoordinateRegion again = screen->mapView()->mapView()->region();
+    EXPECT_NEAR(again.center.latitude, framed.center.latitude, 1e-6);
+    EXPECT_NEAR(again.center.longitude, framed.center.longitude, 1e-6);
+    EXPECT_NEAR(again.span.latitudeDelta, framed.span.latitudeDelta, 1e-6);
+    EXPECT_NEAR(again.span.longitudeDelta, framed.span.longitudeDelta, 1e-6);
+    EXPECT_EQ(screen->mapView()->selectIndex(), VXRMapView::NSNotFound);
 }
 
 TEST_F(FavoritePlaces, DraggingTheStripPagesToTheNextCardAndSelectsItsPin) {

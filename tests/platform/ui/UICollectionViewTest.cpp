@@ -101,8 +101,9 @@ protected:
     std::shared_ptr<UICollectionView> grid;
 };
 
-// Lines fill across, spread the free room between their items, centre a lone item and
-// centre shorter items in their line; insets, spacing and headers come first.
+// Lines fill across, spread the free room between their items, keep the columns of a full line
+// in a last line that the items left short, centre an item that fills a line alone and centre
+// shorter items in their line; insets, spacing and headers come first.
 TEST_F(GridTest, FlowLayoutPlacesItemsInLines) {
     flow->setItemSize(Size{100, 50});
     flow->setMinimumLineSpacing(8);
@@ -117,8 +118,8 @@ TEST_F(GridTest, FlowLayoutPlacesItemsInLines) {
         {item(0), makeRect(10, 40, 100, 50)},
         {item(1), makeRect(110, 50, 100, 30)},  // shorter: in the middle of its line
         {item(2), makeRect(210, 40, 100, 50)},
-        {item(3), makeRect(110, 98, 100, 50)},  // alone in its line: centred
-        {item(0, 1), makeRect(110, 198, 100, 50)},
+        {item(3), makeRect(10, 98, 100, 50)},  // the last line, left short: in the first column
+        {item(0, 1), makeRect(10, 198, 100, 50)},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(::testing::Message() << r.p);
@@ -130,14 +131,33 @@ TEST_F(GridTest, FlowLayoutPlacesItemsInLines) {
     EXPECT_EQ(grid->supplementaryViewForElementKind(UICollectionElementKindSectionHeader, item(0, 1))->frame(),
               makeRect(0, 158, 320, 30));
 
-    // Two items spread to the edges of a line, the room between them shared.
+    // Two items in a line of room for three take its first two columns, with no gap between
+    // them nor at the start; three of 90 share the free room of a full line.
     items->counts = {2, 0};
     items->sizes.clear();
     grid->reloadData();
     grid->layoutIfNeeded();
     EXPECT_EQ(frameOf(item(0)).origin.x, 10);
-    EXPECT_EQ(frameOf(item(1)).origin.x, 210);
+    EXPECT_EQ(frameOf(item(1)).origin.x, 110);
     EXPECT_EQ(grid->contentSize().height, 30 + 10 + 50 + 10 + 30);  // an empty section: only its header
+    flow->setItemSize(Size{90, 50});
+    for (int64_t n : {3, 5}) {
+        SCOPED_TRACE(n);
+        items->counts = {n, 0};
+        grid->reloadData();
+        grid->layoutIfNeeded();
+        EXPECT_EQ(frameOf(item(1)).origin.x, 115);
+        EXPECT_EQ(frameOf(item(2)).origin.x, 220);
+        if (n == 5) {
+            EXPECT_EQ(frameOf(item(4)).origin, (Point{115, 98}));  // under the second column
+        }
+    }
+    // An item that fills a line alone is centred in it.
+    flow->setItemSize(Size{250, 50});
+    items->counts = {1, 0};
+    grid->reloadData();
+    grid->layoutIfNeeded();
+    EXPECT_EQ(frameOf(item(0)).origin.x, 35);
 }
 
 TEST_F(GridTest, HorizontalStripScrollsAlongAndKeepsOnlyVisibleCells) {
@@ -213,7 +233,7 @@ TEST_F(GridTest, UpdatesAndNewWidthsLayOutAgain) {
     EXPECT_EQ(grid->visibleCells().size(), 2u);
     EXPECT_TRUE(grid->indexPathsForSelectedItems().empty());
 
-    EXPECT_EQ(frameOf(item(1)).origin, (Point{220, 0}));  // spread over 320
+    EXPECT_EQ(frameOf(item(1)).origin, (Point{110, 0}));  // the columns of a full line of three over 320
     grid->setFrame(makeRect(0, 0, 200, 400));
     grid->layoutIfNeeded();
     EXPECT_EQ(frameOf(item(1)).origin, (Point{100, 0}));

@@ -123,7 +123,9 @@ Json discoveryGroups() {
               Json::array({member("5021", "三亚亚龙湾5星酒店3晚", "酒店 · ￥1999",
                                   std::string("orvianta://sale?Id=") + kSaleByUrl),
                            member("5022", "日本单次旅游签证", "签证 · ￥299",
-                                  std::string("orvianta://sale?Id=") + kSaleNotBookable)})),
+                                  std::string("orvianta://sale?Id=") + kSaleNotBookable),
+                           member("5023", "上海—曼谷往返特价机票", "机票 · ￥1180", "orvianta://sale?Id=9104"),
+                           member("5024", "东京迪士尼乐园一日票", "门票 · ￥468", "orvianta://sale?Id=9105")})),
     });
 }
 
