@@ -206,6 +206,9 @@ void VXRPOIDetailViewController::loadItem() {
             if (!screen) return;
             auto place = items && !items->empty() ? std::dynamic_pointer_cast<store::PoiItem>(items->front()) : nullptr;
             if (!place) {
+                // A copy shown asks for its tickets all the same: unasked, their section would
+                // stay an empty space, neither loading nor offering to try again.
+                if (screen->item_) screen->loadPoiProduct();
                 // A copy already shown stays; without one the spinner would run for ever.
                 if (!screen->item_) screen->showLoadFailure(error != nullptr);
                 return;

@@ -205,6 +205,31 @@ TEST_F(PlaceScreen, ATicketSectionNoLongerCalledForIsHiddenAndNotCounted) {
     EXPECT_FALSE(screen->ticketView()->isHidden());
 }
 
+// Offline, a place seen before shows its copy, and its tickets section asks for the tickets
+// too: it offers its retry rather than staying an empty space, and shows them once back online.
+TEST_F(PlaceScreen, OfflineASeenPlacesTicketsOfferTheirRetry) {
+    auto online = openByLink("5024");
+    ASSERT_TRUE(online);
+    ASSERT_TRUE(until([&] { return online->ticketView() && online->ticketView()->items().size() == 2; }));
+    nav->popViewControllerAnimated(false);
+    Frame::settle();
+    EXPECT_TRUE(orv::test::untilNetworkQuiet());
+
+    const int port = service.port();
+    service.stop();
+    auto copy = openByLink("5024");
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(copy->ticketView());
+    ASSERT_TRUE(until([&] { return orv::views::errReloadButton(*copy->ticketView()) != nullptr; }));
+    EXPECT_FALSE(orv::views::loadingView(*copy->ticketView())) << "no spinner runs on";
+
+    ASSERT_TRUE(service.start(port));
+    orv::views::errReloadButton(*copy->ticketView())->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    ASSERT_TRUE(until([&] { return copy->ticketView()->items().size() == 2; }));
+    Frame::settle();
+    EXPECT_EQ(copy->commentView()->frame().origin.y, bottom(*copy->ticketView()));
+}
+
 TEST_F(PlaceScreen, TheVisitorTipShowsANonZeroCountOnceThenFades) {
     struct Case {
         const char* name;
