@@ -17,13 +17,14 @@ Exit status 77 when Unihan cannot be found (the check is then skipped), 1 when -
 Python 3 standard library only.
 """
 import argparse
-import bz2
-import io
 import os
 import re
 import sys
 import unicodedata
-import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "ucd"))
+from ucd import SKIP, find_source, read_unihan, stale_outputs, write_outputs  # noqa: E402
 
 FIRST, END = 0x4E00, 0xA000
 # The characters after U+9FA5 came with later Unicode versions; the table has never read them.
@@ -46,7 +47,6 @@ EXPECTED_ROWS = {
 # Spellings of the syllable list for readings with u-umlaut after l and n plus "e".
 SPELLING = {"lve": "lue", "nve": "nue"}
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 SYLLABLES_SOURCE = "src/guides/search/PinyinSyllables.cpp"
 TABLE_OUTPUT = "src/guides/search/PinyinDefaultTable.cpp"
@@ -56,7 +56,8 @@ UNIHAN_CANDIDATES = [
     "/usr/share/unicode/Unihan_Readings.txt.bz2",
     "/usr/share/unicode/Unihan.zip",
 ]
-SKIP = 77
+# The Unihan fields read: the readings, and those that vouch for a character's reading.
+UNIHAN_FIELDS = {"kMandarin", "kHanyuPinyin", "kXHC1983", "kTGHZ2013", "kHanyuPinlu", "kDefinition"}
 
 
 def read_syllables(root):
@@ -66,37 +67,6 @@ def read_syllables(root):
     if len(syllables) != 406 or len(set(syllables)) != 406:
         raise SystemExit("syllable list: expected 406 distinct entries, found %d" % len(syllables))
     return syllables
-
-
-def find_unihan(path):
-    for candidate in ([path] if path else UNIHAN_CANDIDATES):
-        if candidate and os.path.exists(candidate):
-            return candidate
-    return None
-
-
-def open_unihan(path):
-    if path.endswith(".bz2"):
-        return io.TextIOWrapper(bz2.open(path, "rb"), encoding="utf-8")
-    if path.endswith(".zip"):
-        archive = zipfile.ZipFile(path)
-        return io.TextIOWrapper(archive.open("Unihan_Readings.txt"), encoding="utf-8")
-    return open(path, encoding="utf-8")
-
-
-def load_fields(path):
-    """code point -> {field: value} for the fields we read, within U+4E00..U+9FFF."""
-    wanted = {"kMandarin", "kHanyuPinyin", "kXHC1983", "kTGHZ2013", "kHanyuPinlu", "kDefinition"}
-    fields = {}
-    with open_unihan(path) as lines:
-        for line in lines:
-            if not line.startswith("U+"):
-                continue
-            code, field, value = line.rstrip("\n").split("\t", 2)
-            cp = int(code[2:], 16)
-            if FIRST <= cp < END and field in wanted:
-                fields.setdefault(cp, {})[field] = value
-    return fields
 
 
 def plain(reading):
@@ -197,30 +167,23 @@ def main():
     parser.add_argument("--check", action="store_true", help="compare with the committed outputs")
     args = parser.parse_args()
 
-    source = find_unihan(args.unihan)
+    source = find_source(args.unihan, UNIHAN_CANDIDATES)
     if not source:
         print("Unihan readings not found (install unicode-data); skipped")
         return SKIP
     syllables = read_syllables(args.root)
-    table, polyphones = build(load_fields(source), syllables)
+    table, polyphones = build(read_unihan(source, UNIHAN_FIELDS, FIRST, END), syllables)
     outputs = {TABLE_OUTPUT: render_table(table), DAT_OUTPUT: render_dat(polyphones)}
 
     if args.check:
-        stale = []
-        for rel, text in outputs.items():
-            path = os.path.join(args.root, rel)
-            current = open(path, encoding="utf-8").read() if os.path.exists(path) else None
-            if current != text:
-                stale.append(rel)
+        stale = stale_outputs(args.root, outputs)
         if stale:
             print("out of date: " + ", ".join(stale))
             return 1
         print("reading tables match %s" % source)
         return 0
 
-    for rel, text in outputs.items():
-        with open(os.path.join(args.root, rel), "w", encoding="utf-8", newline="\n") as out:
-            out.write(text)
+    write_outputs(args.root, outputs)
     print("wrote %s (%d unread) and %s (%d polyphonic characters)"
           % (TABLE_OUTPUT, table.count(0), DAT_OUTPUT, len(polyphones)))
     return 0

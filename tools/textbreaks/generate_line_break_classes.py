@@ -26,14 +26,15 @@ differs. Python 3 standard library only.
 """
 import argparse
 import os
-import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "ucd"))
+from ucd import SKIP, find_source, read_property, stale_outputs, write_outputs  # noqa: E402
+
 DEFAULT_ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 OUTPUT = "src/platform/ui/LineBreakClasses.inc"
 UCD_CANDIDATES = ["/usr/share/unicode"]
-SKIP = 77
 
 # The classes of the breaker (enum LineBreakClass in src/platform/ui/TextBreaks.h).
 CLASSES = {"AL", "BA", "BB", "B2", "BK", "CL", "CM", "CP", "EX", "GL", "HY", "ID", "IN", "IS",
@@ -53,35 +54,6 @@ EXPECTED_ROWS = {
     0x4E2D: "ID", 0xAC00: "ID", 0xFF08: "OP", 0xFF67: "NS", 0x000A: "BK", 0x0E01: "AL",
     0x0E31: "CM", 0x200D: "ZWJ", 0x1F600: "ID",
 }
-
-
-def find_ucd(path):
-    for candidate in ([path] if path else UCD_CANDIDATES):
-        if candidate and os.path.exists(os.path.join(candidate, "LineBreak.txt")):
-            return candidate
-    return None
-
-
-def read_property(path):
-    """(first, last, value, general category) per data line, and the file's Unicode version."""
-    rows, version = [], None
-    with open(path, encoding="utf-8") as lines:
-        for line in lines:
-            if version is None:
-                found = re.match(r"#\s*\w+-(\d+\.\d+\.\d+)\.txt", line)
-                if found:
-                    version = found.group(1)
-            data, _, comment = line.partition("#")
-            data = data.strip()
-            if not data:
-                continue
-            span, value = (field.strip() for field in data.split(";"))
-            first, _, last = span.partition("..")
-            category = comment.split()[0] if comment.split() else ""
-            rows.append((int(first, 16), int(last or first, 16), value, category))
-    if version is None:
-        raise SystemExit("%s: no version in its first lines" % path)
-    return rows, version
 
 
 def resolve(value, category):
@@ -157,24 +129,21 @@ def main():
     parser.add_argument("--check", action="store_true", help="compare with the committed output")
     args = parser.parse_args()
 
-    ucd = find_ucd(args.ucd)
+    ucd = find_source(args.ucd, UCD_CANDIDATES, inside="LineBreak.txt")
     if not ucd:
         print("LineBreak.txt not found (install unicode-data); skipped")
         return SKIP
     version, ranges, openings = build(ucd)
-    text = render(version, ranges, openings)
-    path = os.path.join(args.root, OUTPUT)
+    outputs = {OUTPUT: render(version, ranges, openings)}
 
     if args.check:
-        current = open(path, encoding="utf-8").read() if os.path.exists(path) else None
-        if current != text:
+        if stale_outputs(args.root, outputs):
             print("out of date: %s (regenerate from Unicode %s: %s)" % (OUTPUT, version, os.path.relpath(__file__, args.root)))
             return 1
         print("line break classes match Unicode %s in %s" % (version, ucd))
         return 0
 
-    with open(path, "w", encoding="utf-8", newline="\n") as out:
-        out.write(text)
+    write_outputs(args.root, outputs)
     print("wrote %s: Unicode %s, %d ranges, %d wide openings" % (OUTPUT, version, len(ranges), len(openings)))
     return 0
 
