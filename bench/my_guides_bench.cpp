@@ -23,6 +23,7 @@
 #include "platform/ui/UIWindow.h"
 #include "sdk/engine/KSVHttpEngine.h"
 #include "sdk/service/KSVSdkEnvironment.h"
+#include "store/StoreRegistration.h"
 #include "store/db/CacheDB.h"
 #include "store/db/CatalogDatabase.h"
 #include "store/db/DBHelper.h"
@@ -35,6 +36,13 @@ namespace {
 constexpr int kGuides = 200;
 
 std::string guideId(int i) { return std::to_string(20000 + i); }
+
+// The guides of the download list installed (c_finish "1").
+int64_t installedGuides() {
+    auto db = orv::SqliteDatabase::open(orv::store::DataCenter::mainDatabasePath());
+    auto count = db->prepare("select count(*) from t_book_down where c_finish = '1'");
+    return count.step() ? count.integer(0) : -1;
+}
 
 void listGuides() {
     auto db = orv::SqliteDatabase::open(orv::store::DataCenter::mainDatabasePath());
@@ -61,9 +69,16 @@ void BM_MyGuidesAppears200(benchmark::State& state) {
         screen->tableView()->layoutIfNeeded();
         benchmark::DoNotOptimize(screen->tableView()->visibleCells().size());
         state.PauseTiming();
+        // A screen that read no guides would be timed empty.
+        const bool listed = screen->tableView()->numberOfRowsInSection(0) >= kGuides &&
+                            !screen->tableView()->visibleCells().empty();
         window->setRootViewController(nullptr);
         orv::RunLoop::main().runUntilIdle();
         state.ResumeTiming();
+        if (!listed) {
+            state.SkipWithError("the screen does not list the 200 guides");
+            break;
+        }
     }
 }
 BENCHMARK(BM_MyGuidesAppears200)->Unit(benchmark::kMillisecond);
@@ -83,12 +98,19 @@ void oldTree(orv::test::LocalService& service) {
         auto insert = db->prepare("insert into book (id, name, avail, srb_pkg_ver) values (?, ?, '1', '2')");
         insert.bindText(1, id).bindText(2, "旧攻略" + id);
         insert.execute();
+        orv::makeDirectories(TransferCenter::htmlBookPathById(id));
         for (int p = 0; p < 3; ++p)
             orv::writeFileAtomically(TransferCenter::htmlBookPathById(id) + "/page" + std::to_string(p) + ".html",
                                      std::string(4096, 'x'));
-        list.push_back({{"id", id}, {"title", "攻略" + id}, {"ver", "2"}, {"file", "http://x/" + id + ".zip"}});
+        // A full record ("data_type" "0"), as the service sends: the catalog keeps only such.
+        list.push_back({{"id", id}, {"data_type", "0"}, {"title", "攻略" + id}, {"ver", "2"},
+                        {"file", "http://x/" + id + ".zip"}});
     }
-    service.setReply("/nb/orvianta/book.php", orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", list}}}});
+    // In place of the sample content's handler of the path, which knows only its own guides.
+    auto reply = std::make_shared<const std::string>(
+        orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", list}}}}.dump());
+    service.on("", "/nb/orvianta/book.php",
+               [reply](const orv::test::ServiceRequest&, orv::test::ServiceReply& out) { out.body = *reply; });
 }
 
 void BM_Migrate200(benchmark::State& state) {
@@ -123,7 +145,17 @@ void BM_Migrate200(benchmark::State& state) {
             ok = success;
         });
         orv::RunLoop::main().runUntil([&] { return done; }, 60);
-        if (!ok) state.SkipWithError("the migration failed");
+        if (!ok) {
+            state.SkipWithError("the migration failed");
+            break;
+        }
+        state.PauseTiming();
+        const int64_t migrated = installedGuides();
+        state.ResumeTiming();
+        if (migrated != kGuides) {
+            state.SkipWithError(("the migration installed " + std::to_string(migrated) + " of the 200 guides").c_str());
+            break;
+        }
     }
 }
 BENCHMARK(BM_Migrate200)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -135,6 +167,8 @@ int main(int argc, char** argv) {
         setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
         orv::Sandbox::prepare();
         orv::RunLoop::main();
+        // The items the lists are read into (BookItem) are classes of the store's registry.
+        orv::store::orv_store_registerAll();
         // The guide screens before the frame, whose screen registry names them; stand-ins for
         // the other layers' screens.
         orv::guides::orv_guides_registerAll();
