@@ -42,6 +42,11 @@ protected:
         nav->pushViewControllerWithTrigger(root->triggerAtPoint(std::nullopt, nullptr), screen, false);
         Frame::settle();
     }
+    // Pops the top screen without animation and lets the one below appear.
+    void pop() {
+        nav->popViewControllerAnimated(false);
+        Frame::settle();
+    }
     static bool until(const std::function<bool()>& done) { return frametest::untilWithClock(done); }
 
     using Frame = frametest::EmbeddedFrame;

@@ -42,12 +42,47 @@ constexpr const char* kCommentPath = "/nb/orvianta/poi_comment.php";
 // A place the service does not know: its page shows only what the test gives it.
 constexpr const char* kUnknownPlace = "90001";
 
+// The service paths of the replies the engine received, in the order their hooks ran.
+struct RepliesSeen : KSVHttpResultHook {
+    std::vector<std::string> apis;
+    void globalJsonResultHook(const std::shared_ptr<KSVJson>&, const std::shared_ptr<KSVHttpRequest>& request) override {
+        apis.push_back(request->requestApi());
+    }
+    size_t count(const std::string& api) const { return static_cast<size_t>(std::count(apis.begin(), apis.end(), api)); }
+};
+
 class PlaceScreen : public placestest::PlaceScreenTest {
 protected:
     void TearDown() override {
+        if (replies) KSVHttpEngine::sharedInstance()->removeGlobalHttpResultHook(replies.get());
         VXRPOIDetailViewController::setSignInPresenter(nullptr);
         signOutUser();
         PlaceScreenTest::TearDown();
+    }
+
+    // The replies the engine receives from now on, until the test ends.
+    RepliesSeen& watchReplies() {
+        replies = std::make_shared<RepliesSeen>();
+        KSVHttpEngine::sharedInstance()->addGlobalHttpResultHook(replies);
+        return *replies;
+    }
+    // The service stopped, and started again on the same port.
+    void stopService() {
+        port = service.port();
+        service.stop();
+    }
+    bool restartService() { return service.start(port); }
+    // Opens place `id` by link, waits until `shown` holds for its page, then leaves it, which the
+    // catalog then holds. False, with the failure recorded, when the page did not show.
+    bool seeOnline(const std::string& id, const std::function<bool(VXRPOIDetailViewController&)>& shown) {
+        auto screen = openByLink(id);
+        EXPECT_TRUE(screen);
+        if (!screen) return false;
+        const bool seen = until([&] { return shown(*screen); });
+        EXPECT_TRUE(seen);
+        if (!seen) return false;
+        pop();
+        return true;
     }
 
     // As a link does: through the screen registry, with "id" for "POIID".
@@ -85,15 +120,9 @@ protected:
             if (auto label = std::dynamic_pointer_cast<orv::UILabel>(sub)) out.push_back(label->text());
         return out;
     }
-};
 
-// The service paths of the replies the engine received, in the order their hooks ran.
-struct RepliesSeen : KSVHttpResultHook {
-    std::vector<std::string> apis;
-    void globalJsonResultHook(const std::shared_ptr<KSVJson>&, const std::shared_ptr<KSVHttpRequest>& request) override {
-        apis.push_back(request->requestApi());
-    }
-    size_t count(const std::string& api) const { return static_cast<size_t>(std::count(apis.begin(), apis.end(), api)); }
+    std::shared_ptr<RepliesSeen> replies;
+    int port = 0;
 };
 
 double bottom(const orv::UIView& view) { return view.frame().origin.y + view.frame().size.height; }
@@ -187,8 +216,7 @@ TEST_F(PlaceScreen, SectionsShowAsThePlaceCallsForThemAndStackWithoutGaps) {
         EXPECT_EQ(shown.front()->frame().origin.y, 0);
         for (size_t i = 1; i < shown.size(); ++i) EXPECT_EQ(shown[i]->frame().origin.y, bottom(*shown[i - 1])) << i;
         EXPECT_EQ(screen->scrollView()->contentSize().height, bottom(*shown.back()) + 8);
-        nav->popViewControllerAnimated(false);
-        Frame::settle();
+        pop();
     }
 }
 
@@ -208,22 +236,19 @@ TEST_F(PlaceScreen, ATicketSectionNoLongerCalledForIsHiddenAndNotCounted) {
 // Offline, a place seen before shows its copy, and its tickets section asks for the tickets
 // too: it offers its retry rather than staying an empty space, and shows them once back online.
 TEST_F(PlaceScreen, OfflineASeenPlacesTicketsOfferTheirRetry) {
-    auto online = openByLink("5024");
-    ASSERT_TRUE(online);
-    ASSERT_TRUE(until([&] { return online->ticketView() && online->ticketView()->items().size() == 2; }));
-    nav->popViewControllerAnimated(false);
-    Frame::settle();
+    ASSERT_TRUE(seeOnline("5024", [](auto& online) {
+        return online.ticketView() && online.ticketView()->items().size() == 2;
+    }));
     EXPECT_TRUE(orv::test::untilNetworkQuiet());
 
-    const int port = service.port();
-    service.stop();
+    stopService();
     auto copy = openByLink("5024");
     ASSERT_TRUE(copy);
     ASSERT_TRUE(copy->ticketView());
     ASSERT_TRUE(until([&] { return orv::views::errReloadButton(*copy->ticketView()) != nullptr; }));
     EXPECT_FALSE(orv::views::loadingView(*copy->ticketView())) << "no spinner runs on";
 
-    ASSERT_TRUE(service.start(port));
+    ASSERT_TRUE(restartService());
     orv::views::errReloadButton(*copy->ticketView())->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
     ASSERT_TRUE(until([&] { return copy->ticketView()->items().size() == 2; }));
     Frame::settle();
@@ -244,16 +269,15 @@ TEST_F(PlaceScreen, TheVisitorTipShowsANonZeroCountOnceThenFades) {
          false},
         {"failed", [this] { service.setRc(kViewedPath, 1, "error"); }, false},
     };
-    auto replies = std::make_shared<RepliesSeen>();
-    KSVHttpEngine::sharedInstance()->addGlobalHttpResultHook(replies);
+    auto& replies = watchReplies();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.setUp();
         service.clearRequests();
-        replies->apis.clear();
+        replies.apis.clear();
         auto screen = showPlace({{"name", "某地"}});
         // The reply's hook runs on the main thread just before its completion.
-        ASSERT_TRUE(until([&] { return replies->count(kViewedPath) == 1; }));
+        ASSERT_TRUE(until([&] { return replies.count(kViewedPath) == 1; }));
         Frame::settle();
         ASSERT_EQ(screen->labelVisited() != nullptr, c.shown);
         if (c.shown) {
@@ -266,15 +290,12 @@ TEST_F(PlaceScreen, TheVisitorTipShowsANonZeroCountOnceThenFades) {
         }
         // Asked once per screen, also across a push and pop.
         push(std::make_shared<VXRCommentViewController>()->initWithItem(screen->item()));
-        nav->popViewControllerAnimated(false);
-        Frame::settle();
+        pop();
         orv::RunLoop::main().advance(2);
         Frame::settle();
         EXPECT_EQ(service.requestCount(kViewedPath), 1u);
-        nav->popViewControllerAnimated(false);
-        Frame::settle();
+        pop();
     }
-    KSVHttpEngine::sharedInstance()->removeGlobalHttpResultHook(replies.get());
 }
 
 TEST_F(PlaceScreen, FavouriteSignsInFirstAndTipsHowTheRequestWent) {
@@ -330,11 +351,9 @@ TEST_F(PlaceScreen, FavouriteSignsInFirstAndTipsHowTheRequestWent) {
 }
 
 TEST_F(PlaceScreen, CommentsShowWhatTheListHoldsAtOnceAndAFailedRefreshOffersAnother) {
-    auto first = openByLink("5024");
-    ASSERT_TRUE(first);
-    ASSERT_TRUE(until([&] { return first->commentView() && first->commentView()->cells().size() == 5; }));
-    nav->popViewControllerAnimated(false);
-    Frame::settle();
+    ASSERT_TRUE(seeOnline("5024", [](auto& first) {
+        return first.commentView() && first.commentView()->cells().size() == 5;
+    }));
 
     // Again, with the refresh failing: the held comments show before it answers, and stay.
     service.setStatus(kCommentPath, 500);
@@ -413,8 +432,7 @@ TEST_F(PlaceScreen, TheHeadOpensTheMapPhotosAndCommentsOnlyWhenThereIsSomethingT
     head.commentBtnClick();
     Frame::settle();
     EXPECT_EQ(nav->viewControllers().size(), depth);
-    nav->popViewControllerAnimated(false);
-    Frame::settle();
+    pop();
 
     auto place = showPlace({{"name", "故宫博物院"}, {"address", "北京市东城区景山前街4号"}, {"lat", "39.9163"},
                             {"lng", "116.3972"}, {"num_comment", "3"}, {"num_photo", "2"},
@@ -431,8 +449,7 @@ TEST_F(PlaceScreen, TheHeadOpensTheMapPhotosAndCommentsOnlyWhenThereIsSomethingT
     place->headImageView()->headbtnClick();
     Frame::settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<VXRPOIImageViewController>(nav->topViewController()));
-    nav->popViewControllerAnimated(false);
-    Frame::settle();
+    pop();
     ASSERT_TRUE(place->headImageView()->addrClick());
     place->headImageView()->addrBtn()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
     Frame::settle();
@@ -441,8 +458,7 @@ TEST_F(PlaceScreen, TheHeadOpensTheMapPhotosAndCommentsOnlyWhenThereIsSomethingT
     ASSERT_TRUE(map->poiAnnotation());
     EXPECT_EQ(map->poiAnnotation()->poiItem(), place->item());
     EXPECT_EQ(frame.events("open_poi_map").size(), 1u);
-    nav->popViewControllerAnimated(false);
-    Frame::settle();
+    pop();
     place->headImageView()->commentBtnClick();
     Frame::settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<VXRCommentViewController>(nav->topViewController()));
@@ -456,15 +472,10 @@ namespace {
 // never seen ends its spinner and offers a retry that says why, which asks again once the
 // service is back; a place the service does not know says so, and no visitor tip covers it.
 TEST_F(PlaceScreen, OfflineASeenPlaceShowsItsCopyAndAnotherAFailureWithARetry) {
-    auto online = openByLink("5024");
-    ASSERT_TRUE(online);
-    ASSERT_TRUE(until([&] { return online->title() == "故宫博物院"; }));
-    nav->popViewControllerAnimated(false);
-    Frame::settle();
+    ASSERT_TRUE(seeOnline("5024", [](auto& online) { return online.title() == "故宫博物院"; }));
     EXPECT_TRUE(orv::test::untilNetworkQuiet());
 
-    const int port = service.port();
-    service.stop();
+    stopService();
     auto copy = openByLink("5024");
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->title(), "故宫博物院");
@@ -473,8 +484,7 @@ TEST_F(PlaceScreen, OfflineASeenPlaceShowsItsCopyAndAnotherAFailureWithARetry) {
     Frame::settle();
     EXPECT_EQ(copy->title(), "故宫博物院") << "the failed request keeps the copy";
     EXPECT_FALSE(copy->showsLoadFailure());
-    nav->popViewControllerAnimated(false);
-    Frame::settle();
+    pop();
 
     auto unseen = openByLink(kUnknownPlace);
     ASSERT_TRUE(unseen);
@@ -484,9 +494,8 @@ TEST_F(PlaceScreen, OfflineASeenPlaceShowsItsCopyAndAnotherAFailureWithARetry) {
     EXPECT_EQ(orv::views::errReloadButton(*unseen->view())->currentTitle(), "失败了,网络不给力啊!");
 
     // Back online, the button asks again (this place is one the service does not know either).
-    ASSERT_TRUE(service.start(port));
-    auto replies = std::make_shared<RepliesSeen>();
-    KSVHttpEngine::sharedInstance()->addGlobalHttpResultHook(replies);
+    ASSERT_TRUE(restartService());
+    auto& replies = watchReplies();
     orv::views::errReloadButton(*unseen->view())->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
     EXPECT_FALSE(unseen->showsLoadFailure());
     EXPECT_TRUE(unseen->loadingView()) << "it spins while it asks again";
@@ -495,22 +504,20 @@ TEST_F(PlaceScreen, OfflineASeenPlaceShowsItsCopyAndAnotherAFailureWithARetry) {
     EXPECT_FALSE(unseen->loadingView());
     EXPECT_EQ(orv::views::errReloadButton(*unseen->view())->currentTitle(), orv::places::kPlaceNotFoundText);
     unseen->loadVisitedNumber();
-    ASSERT_TRUE(until([&] { return replies->count(kViewedPath) == 1; }));
+    ASSERT_TRUE(until([&] { return replies.count(kViewedPath) == 1; }));
     Frame::settle();
     EXPECT_FALSE(unseen->labelVisited()) << "the service counts visitors, but there is no place to speak of";
-    KSVHttpEngine::sharedInstance()->removeGlobalHttpResultHook(replies.get());
 }
 
 // A place first opened offline and asked for again once the service is back shows the place
 // and its comments, which had failed with it before their section existed.
 TEST_F(PlaceScreen, ARetriedPlaceShowsItsCommentsToo) {
-    const int port = service.port();
-    service.stop();
+    stopService();
     auto screen = openByLink("5024");
     ASSERT_TRUE(screen);
     ASSERT_TRUE(until([&] { return screen->showsLoadFailure(); }));
     EXPECT_TRUE(orv::test::untilNetworkQuiet());
-    ASSERT_TRUE(service.start(port));
+    ASSERT_TRUE(restartService());
     orv::views::errReloadButton(*screen->view())->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
     ASSERT_TRUE(until([&] { return screen->title() == "故宫博物院" && !screen->commentItems().empty(); }));
 }

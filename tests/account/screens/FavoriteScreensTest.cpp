@@ -24,7 +24,26 @@ std::shared_ptr<orv::store::TravelNoteItem> note(const std::string& id) {
         orv::store::BaseItem::itemWithDictionary("TravelNoteItem", Json{{"id", id}, {"title", "游记" + id}}));
 }
 
-class FavoriteScreens : public accounttest::AccountTabsTest {};
+class FavoriteScreens : public accounttest::AccountTabsTest {
+protected:
+    // Pushes the favourite notes screen and, once its first refresh is over, lists `notes` in
+    // it. Its adapter; null, with the failure recorded, when it has none or the refresh does
+    // not end.
+    std::shared_ptr<VXRUserTravelNoteTableAdapter> showNotes(const std::shared_ptr<VXRUserTravelNoteController>& screen,
+                                                             orv::views::VXRListData notes) {
+        push(screen);
+        auto adapter = std::dynamic_pointer_cast<VXRUserTravelNoteTableAdapter>(screen->tableAdapter());
+        EXPECT_TRUE(adapter);
+        if (!adapter) return nullptr;
+        const bool refreshed = spin([&] { return !adapter->isRefreshLoading(); });
+        EXPECT_TRUE(refreshed);
+        if (!refreshed) return nullptr;
+        settle();
+        adapter->setListData(std::move(notes));
+        screen->tableview()->reloadData();
+        return adapter;
+    }
+};
 
 TEST_F(FavoriteScreens, TitlesAndNoMoreRow) {
     auto notes = std::make_shared<VXRUserTravelNoteController>();
@@ -43,14 +62,9 @@ TEST_F(FavoriteScreens, TitlesAndNoMoreRow) {
 
 TEST_F(FavoriteScreens, RemovingTheLastFavouriteShowsTheEmptyState) {
     auto screen = std::make_shared<VXRUserTravelNoteController>();
-    push(screen);
-    auto adapter = std::dynamic_pointer_cast<VXRUserTravelNoteTableAdapter>(screen->tableAdapter());
-    ASSERT_TRUE(adapter);
-    ASSERT_TRUE(spin([&] { return !adapter->isRefreshLoading(); }));
-    settle();
     auto a = note("1"), b = note("2");
-    adapter->setListData({a, b});
-    screen->tableview()->reloadData();
+    auto adapter = showNotes(screen, {a, b});
+    ASSERT_TRUE(adapter);
     EXPECT_EQ(screen->tableview()->numberOfRowsInSection(0), 2);
 
     adapter->removeItemFromList(note("99"));  // no longer listed
@@ -75,14 +89,9 @@ TEST_F(FavoriteScreens, RemovingTheLastFavouriteShowsTheEmptyState) {
 // A favourite note opens with the note in hand: the page needs no request for it.
 TEST_F(FavoriteScreens, ATappedNoteOpensWithItsItem) {
     auto screen = std::make_shared<VXRUserTravelNoteController>();
-    push(screen);
-    auto adapter = std::dynamic_pointer_cast<VXRUserTravelNoteTableAdapter>(screen->tableAdapter());
-    ASSERT_TRUE(adapter);
-    ASSERT_TRUE(spin([&] { return !adapter->isRefreshLoading(); }));
-    settle();
     auto a = note("1"), b = note("2");
-    adapter->setListData({a, b});
-    screen->tableview()->reloadData();
+    auto adapter = showNotes(screen, {a, b});
+    ASSERT_TRUE(adapter);
     screen->tableview()->layoutIfNeeded();
     screen->tableview()->tapRowAtIndexPath(orv::NSIndexPath{0, 1});
     settle();

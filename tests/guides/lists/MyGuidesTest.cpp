@@ -38,6 +38,31 @@ protected:
             if (sub->tag() == VXRMyDownloadViewController::kEmptyTipsTag) return true;
         return false;
     }
+    static std::shared_ptr<VXRBookListCell> rowAt(const VXRMyDownloadViewController& screen, int64_t row) {
+        return std::dynamic_pointer_cast<VXRBookListCell>(screen.tableView()->cellForRowAtIndexPath({0, row}));
+    }
+    // The row of guide `id` in a list without the update-all row; null when it is not listed.
+    static std::shared_ptr<VXRBookListCell> rowListing(const VXRMyDownloadViewController& screen,
+                                                       const std::string& id) {
+        const auto listed = ids(screen.myBooksData());
+        const auto at = std::find(listed.begin(), listed.end(), id);
+        return at == listed.end() ? nullptr : rowAt(screen, at - listed.begin());
+    }
+    // A swipe to the left over the row, which then shows its "删除".
+    static ::testing::AssertionResult revealDelete(const std::shared_ptr<VXRBookListCell>& row) {
+        if (!orv::DeviceInput::swipeView(row, {-100, 0})) return ::testing::AssertionFailure() << "the swipe missed";
+        settle();
+        if (!row->utilityButtonsShown()) return ::testing::AssertionFailure() << "no button shown";
+        return ::testing::AssertionSuccess();
+    }
+    // The swipe, then a tap on the "删除" it revealed.
+    static ::testing::AssertionResult deleteBySwipe(const std::shared_ptr<VXRBookListCell>& row) {
+        if (auto shown = revealDelete(row); !shown) return shown;
+        if (!orv::DeviceInput::tapView(row->rightUtilityButtons().at(0)))
+            return ::testing::AssertionFailure() << "the tap missed";
+        settle();
+        return ::testing::AssertionSuccess();
+    }
 };
 
 TEST_F(MyGuidesTest, SwipeDeletesTheGuideOfItsRowWithItsTaskAndFolderThenShowsTheEmptyPicture) {
@@ -60,14 +85,10 @@ TEST_F(MyGuidesTest, SwipeDeletesTheGuideOfItsRowWithItsTaskAndFolderThenShowsTh
     EXPECT_EQ(updateAllTitle(*screen), "全部更新 (1)");
 
     // Row 3 shows guide [2]: a swipe reveals "删除", a tap on it deletes.
-    auto row = std::dynamic_pointer_cast<VXRBookListCell>(table->cellForRowAtIndexPath({0, 3}));
+    auto row = rowAt(*screen, 3);
     ASSERT_TRUE(row);
     ASSERT_EQ(row->bookItemData()->id(), "101");
-    ASSERT_TRUE(orv::DeviceInput::swipeView(row, {-100, 0}));
-    settle();
-    ASSERT_TRUE(row->utilityButtonsShown());
-    ASSERT_TRUE(orv::DeviceInput::tapView(row->rightUtilityButtons().at(0)));
-    settle();
+    ASSERT_TRUE(deleteBySwipe(row));
     EXPECT_EQ(ids(screen->myBooksData()), (std::vector<std::string>{"103", "102"}));
     EXPECT_EQ(table->numberOfRowsInSection(0), 3);
     EXPECT_EQ(model->bookStatus("101"), BookStatusNone);
@@ -76,16 +97,14 @@ TEST_F(MyGuidesTest, SwipeDeletesTheGuideOfItsRowWithItsTaskAndFolderThenShowsTh
     EXPECT_EQ(apptest::recordedEvents(*kit, "global_book_download").size(), 1u);
 
     // Deleting the only guide that needed an update takes the update-all row with it.
-    screen->swipeableTableViewCellDidTriggerRightUtilityButtonWithIndex(
-        *std::dynamic_pointer_cast<VXRBookListCell>(table->cellForRowAtIndexPath({0, 1})), 0);
+    screen->swipeableTableViewCellDidTriggerRightUtilityButtonWithIndex(*rowAt(*screen, 1), 0);
     settle(0);
     EXPECT_EQ(ids(screen->myBooksData()), std::vector<std::string>{"102"});
     EXPECT_TRUE(screen->needUpdateBooksData().empty());
     EXPECT_EQ(table->numberOfRowsInSection(0), 1);
 
     // The last one: the empty picture comes 0.4 s later.
-    screen->swipeableTableViewCellDidTriggerRightUtilityButtonWithIndex(
-        *std::dynamic_pointer_cast<VXRBookListCell>(table->cellForRowAtIndexPath({0, 0})), 0);
+    screen->swipeableTableViewCellDidTriggerRightUtilityButtonWithIndex(*rowAt(*screen, 0), 0);
     orv::RunLoop::main().runUntilIdle();
     orv::RunLoop::main().advance(0.39);
     EXPECT_FALSE(emptyPictureShown(*screen));
@@ -102,13 +121,12 @@ TEST_F(MyGuidesTest, UpdatingOneByOneLowersTheCountThenRemovesTheUpdateAllRow) {
     auto table = screen->tableView();
     ASSERT_EQ(table->numberOfRowsInSection(0), 3);
     EXPECT_EQ(updateAllTitle(*screen), "全部更新 (2)");
-    auto rowOf = [&](int64_t r) { return std::dynamic_pointer_cast<VXRBookListCell>(table->cellForRowAtIndexPath({0, r})); };
-    rowOf(1)->btnClick();  // a must-update row asks its delegate, the screen
+    rowAt(*screen, 1)->btnClick();  // a must-update row asks its delegate, the screen
     EXPECT_EQ(updateAllTitle(*screen), "全部更新 (1)");
     EXPECT_EQ(table->numberOfRowsInSection(0), 3);
-    rowOf(2)->btnClick();
+    rowAt(*screen, 2)->btnClick();
     EXPECT_EQ(table->numberOfRowsInSection(0), 2);
-    EXPECT_TRUE(std::dynamic_pointer_cast<VXRBookListCell>(table->cellForRowAtIndexPath({0, 0})));
+    EXPECT_TRUE(rowAt(*screen, 0));
     // Both were queued again as fresh downloads of the catalog's version.
     EXPECT_EQ(finishText("101"), "2");
     EXPECT_EQ(finishText("102"), "2");
@@ -130,10 +148,9 @@ TEST_F(MyGuidesTest, SearchFindsTitlesByPinyinAndAnEmptyListRefusesIt) {
     auto screen = openScreen();
     auto results = screen->searchResultsTableView();
     // Beginning a search closes the delete button a swipe revealed.
-    auto swiped = std::dynamic_pointer_cast<VXRBookListCell>(screen->tableView()->cellForRowAtIndexPath({0, 0}));
-    ASSERT_TRUE(swiped && orv::DeviceInput::swipeView(swiped, {-100, 0}));
-    settle();
-    ASSERT_TRUE(swiped->utilityButtonsShown());
+    auto swiped = rowAt(*screen, 0);
+    ASSERT_TRUE(swiped);
+    ASSERT_TRUE(revealDelete(swiped));
     ASSERT_TRUE(orv::DeviceInput::tap("搜索攻略"));
     settle();
     EXPECT_FALSE(swiped->utilityButtonsShown());
@@ -214,20 +231,12 @@ TEST_F(MyGuidesTest, AGuideWhosePackageIsRefusedIsListedAndDeletedByItsRow) {
                                                  std::string(300 * 1024, 'x') + "\"}"),
               nullptr);
     auto screen = openScreen();
-    auto table = screen->tableView();
-    const auto listed = ids(screen->myBooksData());
-    const auto at = std::find(listed.begin(), listed.end(), "101");
-    ASSERT_NE(at, listed.end());
-    auto row = std::dynamic_pointer_cast<VXRBookListCell>(table->cellForRowAtIndexPath({0, at - listed.begin()}));
-    ASSERT_TRUE(row);
+    auto row = rowListing(*screen, "101");
+    ASSERT_TRUE(row) << "101 is listed";
     ASSERT_EQ(row->bookItemData()->id(), "101");
-    ASSERT_TRUE(orv::DeviceInput::swipeView(row, {-100, 0}));
-    settle();
-    ASSERT_TRUE(row->utilityButtonsShown());
-    ASSERT_TRUE(orv::DeviceInput::tapView(row->rightUtilityButtons().at(0)));
-    settle();
+    ASSERT_TRUE(deleteBySwipe(row));
     EXPECT_EQ(ids(screen->myBooksData()), std::vector<std::string>{"102"});
-    EXPECT_EQ(table->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 1);
     EXPECT_EQ(model->bookStatus("101"), BookStatusNone);
     EXPECT_FALSE(orv::fileExists(folder("101")));
 }
@@ -239,14 +248,12 @@ TEST_F(MyGuidesTest, ARemovalTheListRefusesKeepsTheRowAndTheGuide) {
     auto screen = openScreen();
     const auto before = ids(screen->myBooksData());
     ASSERT_EQ(before.size(), 2u);
-    auto table = screen->tableView();
-    const auto row = std::find(before.begin(), before.end(), "../71") - before.begin();
-    auto cell = std::dynamic_pointer_cast<VXRBookListCell>(table->cellForRowAtIndexPath({0, row}));
+    auto cell = rowListing(*screen, "../71");
     ASSERT_TRUE(cell);
     screen->swipeableTableViewCellDidTriggerRightUtilityButtonWithIndex(*cell, 0);
     settle();
     EXPECT_EQ(ids(screen->myBooksData()), before);
-    EXPECT_EQ(table->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 2);
     EXPECT_EQ(apptest::recordedEvents(*kit, "global_book_download").size(), 1u);
 }
 
