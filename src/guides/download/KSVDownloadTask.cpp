@@ -117,15 +117,6 @@ int openPlainFile(const std::string& path, int flags) {
     return fd;
 }
 
-// What other than a regular file (or nothing) lies at `path`, as the damage line says it.
-std::optional<std::string> notAPlainFile(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::nullopt;
-    if (S_ISDIR(st.st_mode)) return "a folder in its place";
-    if (S_ISLNK(st.st_mode)) return "a link in its place";
-    return "no regular file in its place";
-}
-
 // Streams a gzip (or zlib) file into another; false on any read, format or write error.
 bool inflateFile(const std::string& from, const std::string& to) {
     gzFile in = gzopen(from.c_str(), "rb");
@@ -641,9 +632,9 @@ void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse&
     // Only a regular file takes the bytes. A folder where the partial file goes would fail every
     // start, for good, and a link would have them written wherever it points (outside the home,
     // for one): either is damage, set aside like a store's, and the download starts over.
-    if (auto odd = notAPlainFile(item_->tempPath)) {
+    if (const std::string odd = orv::otherThanARegularFile(item_->tempPath, false); !odd.empty()) {
         closeFile();
-        orv::setDamagedStoreAside(item_->tempPath, *odd, "the download starts over");
+        orv::setDamagedStoreAside(item_->tempPath, odd, "the download starts over");
         undownloadingRanges_.clear();
     }
     // Stored bytes count only for the same file: same validators and the same length.

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -111,11 +110,7 @@ std::string notALockFile(int fd, int code) {
         if (code == ENXIO) return "a socket in its place";
         return {};
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode)) return {};
-    if (S_ISDIR(st.st_mode)) return "a folder in its place";
-    if (S_ISFIFO(st.st_mode)) return "a named pipe in its place";
-    return "no regular file in its place";
+    return otherThanARegularFile(fd);
 }
 
 }  // namespace

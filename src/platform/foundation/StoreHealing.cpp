@@ -40,17 +40,6 @@ void logCannotSetAside(const std::string& path, const std::string& why, const Er
                                  reasonOf(moved) + "); it is left as it is");
 }
 
-// What stands in a store file's place when it is no regular file (links followed): "" for a
-// regular file or nothing. Found without opening it: a named pipe would hold the open.
-std::string otherThanAFile(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
-    if (S_ISDIR(st.st_mode)) return "a folder in its place";
-    if (S_ISFIFO(st.st_mode)) return "a named pipe in its place";
-    if (S_ISSOCK(st.st_mode)) return "a socket in its place";
-    return "a device in its place";
-}
-
 ErrorPtr removeJournals(const std::string& path) {
     for (const char* suffix : kJournalSuffixes)
         if (ErrorPtr error = removeItem(path + suffix)) return error;
@@ -84,6 +73,29 @@ void storeRead(const std::string& path) { quietFailures().clear("read:" + path);
 
 std::string damagedPathFor(const std::string& path) { return path + ".damaged"; }
 
+namespace {
+std::string otherThanARegularMode(mode_t mode) {
+    if (S_ISREG(mode)) return {};
+    if (S_ISDIR(mode)) return "a folder in its place";
+    if (S_ISLNK(mode)) return "a link in its place";
+    if (S_ISFIFO(mode)) return "a named pipe in its place";
+    if (S_ISSOCK(mode)) return "a socket in its place";
+    return "a device in its place";
+}
+}  // namespace
+
+std::string otherThanARegularFile(const std::string& path, bool followLinks) {
+    struct stat st {};
+    if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return {};
+    return otherThanARegularMode(st.st_mode);
+}
+
+std::string otherThanARegularFile(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return {};
+    return otherThanARegularMode(st.st_mode);
+}
+
 std::string reasonOf(const ErrorPtr& error) {
     if (!error) return "unknown reason";
     std::string message = error->infoString("message");
@@ -97,7 +109,7 @@ StoreFileState readStoreFile(const std::string& path,
                              ErrorPtr* error, DeniedStoreFile denied) {
     if (!fileExists(path)) return StoreFileState::Missing;
     ErrorPtr why;
-    if (const std::string other = otherThanAFile(path); !other.empty()) {
+    if (const std::string other = otherThanARegularFile(path); !other.empty()) {
         why = makeError(kFileErrorDomain, isDirectory(path) ? EISDIR : EINVAL,
                         Json{{"path", path}, {"message", other}});
     } else {
@@ -492,7 +504,7 @@ int64_t copyKeptRows(const std::string& fromPath, SqliteDatabase& to,
 
 std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const SqliteStoreLayout& layout,
                                                 ErrorPtr* error) {
-    std::string damage = otherThanAFile(path);
+    std::string damage = otherThanARegularFile(path);
     if (!damage.empty()) {
         // Set aside below, never opened.
     } else if (fileExists(path) && fileSize(path) == uint64_t{0}) {

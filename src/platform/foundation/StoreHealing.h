@@ -36,6 +36,14 @@ inline constexpr const char* kStoreLogTag = "Store";
 // "<path>.damaged".
 std::string damagedPathFor(const std::string& path);
 
+// What stands at a store's `path` when it is no regular file, in the words of the damage
+// lines: "a folder in its place", "a link in its place" (only with `followLinks` false), "a
+// named pipe in its place", "a socket in its place", "a device in its place"; "" for a regular
+// file or nothing at all. Looked at without opening it (a named pipe would hold the open).
+std::string otherThanARegularFile(const std::string& path, bool followLinks = true);
+// The same for an open descriptor ("" also when it cannot be looked at).
+std::string otherThanARegularFile(int fd);
+
 // ---- files read whole ----------------------------------------------------------------------
 
 enum class StoreFileState {

@@ -2,7 +2,10 @@
 // read, and failed writes logged with their reason, once per store and reason.
 #include "platform/foundation/StoreHealing.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -56,6 +59,43 @@ TEST_P(PropertyListStoreDamage, IsSetAsideLoggedOnceAndReadsAsANewStore) {
 
 INSTANTIATE_TEST_SUITE_P(EveryDamage, PropertyListStoreDamage, ::testing::ValuesIn(orv::test::kStoreDamages),
                          [](const auto& info) { return orv::test::damageName(info.param); });
+
+// What stands in a store's place, as its damage line says it, links followed or not, by path
+// and by an open descriptor.
+TEST(StoreHealing, WhatStandsInAStoresPlaceIsNamedWithoutOpeningIt) {
+    const std::string folder = homePath("kinds");
+    ASSERT_EQ(orv::makeDirectories(folder), nullptr);
+    const std::string file = folder + "/file";
+    ASSERT_EQ(orv::writeFileAtomically(file, "bytes"), nullptr);
+    ASSERT_EQ(::symlink(file.c_str(), (folder + "/link").c_str()), 0);
+    ASSERT_EQ(::mkfifo((folder + "/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink((folder + "/pipe").c_str(), (folder + "/link-to-pipe").c_str()), 0);
+    const struct {
+        std::string path;
+        const char* followed;
+        const char* itself;
+    } kinds[] = {
+        {file, "", ""},
+        {folder + "/none", "", ""},
+        {folder + "/link", "", "a link in its place"},
+        {folder, "a folder in its place", "a folder in its place"},
+        {folder + "/pipe", "a named pipe in its place", "a named pipe in its place"},
+        {folder + "/link-to-pipe", "a named pipe in its place", "a link in its place"},
+        {"/dev/null", "a device in its place", "a device in its place"},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.path);
+        EXPECT_EQ(orv::otherThanARegularFile(kind.path), kind.followed);
+        EXPECT_EQ(orv::otherThanARegularFile(kind.path, false), kind.itself);
+    }
+    for (const std::string& path : {file, folder, std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(orv::otherThanARegularFile(fd), orv::otherThanARegularFile(path));
+        ::close(fd);
+    }
+}
 
 TEST(StoreHealing, AStoreOfTheWrongShapeIsDamageAndAMissingOneIsNew) {
     const std::string path = homePath("flags.plist");
