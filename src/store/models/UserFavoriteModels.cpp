@@ -37,8 +37,8 @@ void postFavoriteChanged(const BaseUserFavoriteModel& model) {
 }
 
 // Follows the sign-in for the favourite lists and tells of the changes that replies bring:
-// after each finished request of a list model, the favourite ids are compared with those
-// last seen.
+// after each request of a list model that succeeded, the favourite ids of the kinds kept in
+// that list model are compared with those last seen (a reply changes no other list).
 class FavoriteSignInFollower : public sdk::KSVDataObserver {
 public:
     void start(const std::shared_ptr<FavoriteSignInFollower>& self) {
@@ -59,9 +59,13 @@ public:
         });
     }
 
-    void requestFinishedForTask(const std::shared_ptr<sdk::KSVHttpTask>&, bool, const orv::ErrorPtr&) override {
+    void requestFinishedForTask(const std::shared_ptr<sdk::KSVHttpTask>& task, bool success,
+                                const orv::ErrorPtr&) override {
+        if (!success || !task || !task->dataIdentifier()) return;
+        const std::string& category = task->dataIdentifier()->dataCategoryName();
         for (const auto& model : BaseUserFavoriteModel::allModels()) {
-            if (!model) continue;
+            auto list = model ? model->modelOfUserFavorite() : nullptr;
+            if (!list || list->className() != category) continue;
             auto ids = favoriteIdsOf(*model);
             auto& seen = seen_[model->className()];
             if (ids == seen) continue;
