@@ -110,7 +110,7 @@ struct Store {
 void fillCatalog() {
     DataCenter::defaultCenter().createWorkingFolder();
     auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
-    ASSERT_TRUE(db && DBHelper::executeCreateDatabase(*db));
+    ASSERT_TRUE(db && orv::makeMissingTables(*db, DBHelper::mainTables()));
     ASSERT_TRUE(DBHelper::executeInsertOrUpdateTable("t_book_down", kGuideId, R"({"id": "101", "title": "北京"})",
                                                      {{"c_finish", "1"}, {"title", "北京"}, {"ver", "3.2"}}, *db));
     const std::string package = DataCenter::workshopPath() + "/down/book_pkg/" + kGuideId + "/pkg";
@@ -140,7 +140,7 @@ bool catalogWorksAgain() {
 
 void fillCache() {
     auto db = orv::SqliteDatabase::open(CacheDB::database());
-    ASSERT_TRUE(db && DBHelper::executeCacheCreateDatabase(*db));
+    ASSERT_TRUE(db && orv::makeMissingTables(*db, DBHelper::cacheTables()));
     ASSERT_TRUE(DBHelper::executeCacheSetValue(orv::Json::array({kKeptKeyword}).dump(), "HistoryKeyword",
                                                "2015-01-01 00:00:00", *db));
 }

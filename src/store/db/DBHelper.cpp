@@ -145,12 +145,6 @@ bool DBHelper::isKnownColumn(std::string_view column) {
     return std::find(kColumns.begin(), kColumns.end(), column) != kColumns.end();
 }
 
-bool DBHelper::executeCreateDatabase(orv::SqliteDatabase& db) {
-    for (const auto& statement : mainCreateStatements())
-        if (!db.exec(statement)) return false;
-    return true;
-}
-
 namespace {
 
 // One IN list rather than one SELECT per identifier joined with UNION: the same rows, each
@@ -381,10 +375,6 @@ bool DBHelper::executeDeleteTable(std::string_view table, const std::vector<std:
 }
 
 // ---- t_cache --------------------------------------------------------------------------------
-
-bool DBHelper::executeCacheCreateDatabase(orv::SqliteDatabase& db) {
-    return db.exec(cacheCreateStatement());
-}
 
 bool DBHelper::executeCacheDeleteForKey(std::string_view key, orv::SqliteDatabase& db) {
     auto s = db.prepare(" DELETE FROM t_cache WHERE c_key = ?");

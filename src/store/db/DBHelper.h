@@ -73,9 +73,6 @@ public:
     static bool isKnownTable(std::string_view table);
     static bool isKnownColumn(std::string_view column);
 
-    // Runs the five create statements in order; stops at the first failure.
-    static bool executeCreateDatabase(orv::SqliteDatabase& db);
-
     // The rows of the given identifiers, each row once, ordered by c_id. An invalid statement
     // (no rows) for no identifiers or an unknown table.
     static orv::SqliteStatement executeSelectTable(std::string_view table,
@@ -139,7 +136,6 @@ public:
                                    orv::SqliteDatabase& db);
 
     // ---- t_cache ---------------------------------------------------------------------------
-    static bool executeCacheCreateDatabase(orv::SqliteDatabase& db);
     static bool executeCacheDeleteForKey(std::string_view key, orv::SqliteDatabase& db);
     // INSERT OR IGNORE of the key, then (only when that succeeded) the UPDATE of the value.
     // `stamp` is the write time as the cache keeps it (CacheItem::stampText): the caller makes

@@ -280,7 +280,7 @@ TEST_F(MineMigration, OnlineItCoversTheWindowThenOffersTheUpdates) {
     for (const char* id : {"102", "101"}) {
         auto db = orv::SqliteDatabase::open(orv::store::DataCenter::mainDatabasePath());
         ASSERT_TRUE(db);
-        ASSERT_TRUE(orv::store::DBHelper::executeCreateDatabase(*db));
+        ASSERT_TRUE(orv::makeMissingTables(*db, orv::store::DBHelper::mainTables()));
         const std::string title = std::string("攻略") + id;
         const Json book = {{"id", id}, {"title", title}, {"ver", "1"}, {"size", "2048"}};
         ASSERT_TRUE(orv::store::DBHelper::executeInsertOrUpdateTable(
