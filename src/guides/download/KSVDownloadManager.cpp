@@ -103,19 +103,15 @@ std::string KSVDownloadManager::storePath(const std::string& catalogName) {
     return orv::joinPath(cachePath(), name + "_download.sqlite");
 }
 
-namespace {
-std::string storePathOf(const std::string& catalogName) { return KSVDownloadManager::storePath(catalogName); }
-}  // namespace
-
 void KSVDownloadManager::prefetchDefaultTasks() {
     ORV_DCHECK_MAIN_THREAD();
-    KSVDownloadDBHelp::prefetchAllItems(storePathOf("Default"));
+    KSVDownloadDBHelp::prefetchAllItems(storePath());
 }
 
 KSVDownloadManager::KSVDownloadManager(const std::string& name) {
     if (orv::asciiLowercase(name) == "default") orv::logError(kManagerTag, "error 不要重复使用此catalogname");
     catalogName_ = name.empty() ? "Default" : name;
-    db_ = std::make_unique<KSVDownloadDBHelp>(storePathOf(catalogName_));
+    db_ = std::make_unique<KSVDownloadDBHelp>(storePath(catalogName_));
 }
 
 KSVDownloadManager::~KSVDownloadManager() {
