@@ -9,6 +9,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ThreadCheck.h"
+#include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/UIApplication.h"
 
@@ -28,15 +29,6 @@ std::string format(const char* pattern, double a, double b) {
 
 std::string positionText(const orv::CLLocationCoordinate2D& c) { return format("%f,%f", c.latitude, c.longitude); }
 
-// One text a number, nothing else (blanks around allowed).
-bool readNumber(std::string text, double& out) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return false;
-    text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-    char* end = nullptr;
-    out = std::strtod(text.c_str(), &end);
-    return end && *end == '\0' && std::isfinite(out);
-}
 
 // Country codes and their dialling codes, in the order of the original table (four "/" rows
 // included; the last of them answers for "/"). IO, JE, SJ and EH carry a no-break space.
@@ -104,14 +96,16 @@ void KSVMapTool::adjustLatLng(const orv::CLLocationCoordinate2D& coordinate, con
 
 orv::CLLocationCoordinate2D KSVMapTool::coordinateOfOffsetReply(const std::string& body) {
     const size_t comma = body.find(',');
-    double lat = 0, lon = 0;
-    if (comma == std::string::npos || !readNumber(body.substr(0, comma), lat) ||
-        !readNumber(body.substr(comma + 1, body.find(',', comma + 1) - comma - 1), lon) || std::fabs(lat) > 90 ||
-        std::fabs(lon) > 180) {
+    // One number on each side of the first comma, nothing else (blanks around allowed).
+    const auto lat = comma == std::string::npos ? std::nullopt : orv::strictDoubleValue(body.substr(0, comma));
+    const auto lon = comma == std::string::npos
+                         ? std::nullopt
+                         : orv::strictDoubleValue(body.substr(comma + 1, body.find(',', comma + 1) - comma - 1));
+    if (!lat || !lon || std::fabs(*lat) > 90 || std::fabs(*lon) > 180) {
         logWarning(kTag, "coordinate offset reply is not a coordinate");
         return {};
     }
-    return {lat, lon};
+    return {*lat, *lon};
 }
 
 orv::MKCoordinateRegion KSVMapTool::regionOfLocations(const std::vector<orv::CLLocationCoordinate2D>& locations,

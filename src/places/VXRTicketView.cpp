@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "places/PlaceViews.h"
 #include "platform/foundation/TextUtils.h"
+#include "platform/foundation/Value.h"
 #include "platform/ui/UIImage.h"
 #include "store/items/PoiItem.h"
 #include "views/UIImageViewURLWithAnimation.h"
@@ -39,14 +39,7 @@ bool samePrice(std::string_view current, std::string_view origin) {
     current = orv::trimmed(current);
     origin = orv::trimmed(origin);
     if (current == origin) return true;
-    const auto number = [](std::string_view text) -> std::optional<double> {
-        const std::string copy(text);
-        char* end = nullptr;
-        const double value = std::strtod(copy.c_str(), &end);
-        if (copy.empty() || end != copy.c_str() + copy.size() || !std::isfinite(value)) return std::nullopt;
-        return value;
-    };
-    const auto a = number(current), b = number(origin);
+    const auto a = orv::strictDoubleValue(current), b = orv::strictDoubleValue(origin);
     return a && b && *a == *b;
 }
 }  // namespace

@@ -243,6 +243,16 @@ double doubleValue(std::string_view text) {
     return strtod_l(prefix.c_str(), nullptr, cLocale());
 }
 
+std::optional<double> strictDoubleValue(std::string_view text) {
+    text = skipBlanks(text);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    const std::string_view prefix = realPrefix(text);
+    if (prefix.empty() || prefix.size() != text.size()) return std::nullopt;
+    const double value = strtod_l(std::string(prefix).c_str(), nullptr, cLocale());
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
 float floatValue(std::string_view text) {
     std::string prefix(realPrefix(text));
     if (prefix.empty()) return 0.0f;

@@ -39,6 +39,10 @@ int64_t longLongValue(std::string_view text);
 // no "inf" or "nan". Too large a value reads as an infinity, too small a one as 0.
 double doubleValue(std::string_view text);
 float floatValue(std::string_view text);
+// The text when it is one decimal real (as doubleValue reads it) and nothing else, white
+// space around it allowed: " 60.00 " is 60; "", "60元", "0x3C", "inf" and a value too large
+// for a double are nothing.
+std::optional<double> strictDoubleValue(std::string_view text);
 // True when, after white space, an optional sign and any leading zeros, the next character is
 // one of "YyTt" or a digit 1-9: "YES", "true", "007", "-1" are true; "0", "no", "" are false.
 bool boolValue(std::string_view text);

@@ -64,6 +64,24 @@ TEST(ValueTest, TextReadingsFollowThePlatformRules) {
     }
 }
 
+// A text that must be a number and nothing else (a price, a coordinate) reads only when it is
+// one, in the "C" form whatever the process locale.
+TEST(ValueTest, StrictRealReadingsTakeOneNumberAndNothingElse) {
+    const struct {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"60", 60.0},          {" 60.00\t", 60.0},   {"-39.9163", -39.9163}, {"+.5", 0.5},
+        {"5.", 5.0},           {"1.5e3", 1500.0},    {"", std::nullopt},     {" ", std::nullopt},
+        {"60元", std::nullopt}, {"6 0", std::nullopt}, {"1e", std::nullopt},   {"0x3C", std::nullopt},
+        {"inf", std::nullopt}, {"nan", std::nullopt}, {"1e400", std::nullopt}, {"60,5", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("text \"") + c.text + "\"");
+        EXPECT_EQ(orv::strictDoubleValue(c.text), c.value);
+    }
+}
+
 TEST(ValueTest, RealTextsAtTheEdgesOfTheRange) {
     EXPECT_TRUE(std::isinf(orv::doubleValue("1e400")));
     EXPECT_EQ(orv::doubleValue("1e-400"), 0.0);
