@@ -231,7 +231,14 @@ std::shared_ptr<orv::UITableViewCell> VXRModel2TableViewAdapter::tableViewCellFo
     orv::UITableView& tableView, const orv::NSIndexPath& indexPath) {
     const auto n = static_cast<int64_t>(listData_.size());
     if (n == 0) {
-        emptyCell_->setState(!refreshLoading_ ? (refreshError_ ? 2 : 1) : 0);
+        const int32_t state = !refreshLoading_ ? (refreshError_ ? 2 : 1) : 0;
+        emptyCell_->setState(state);
+        // A list that could not be had says so under its retry picture, as the search lists
+        // do; the empty and loading states keep whatever text the list gave them.
+        if (state == 2)
+            emptyCell_->setEmptyText(std::string(orv::views::kNetworkFailedTip));
+        else if (emptyCell_->emptyText() == std::string(orv::views::kNetworkFailedTip))
+            emptyCell_->setEmptyText(std::nullopt);
         emptyCell_->setNeedsLayout();
         return emptyCell_;
     }

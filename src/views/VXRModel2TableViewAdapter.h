@@ -29,8 +29,8 @@
 //   - rows: N items give N rows, plus the "more" row (45 points, "查看更多") while the list
 //     has more and the subclass supports it; no item gives one empty row as tall as the
 //     table less its header view (spinner while loading without a pull header, the empty
-//     picture, or "re_load" after a failed refresh), or no row while a pull header shows
-//     the loading;
+//     picture, or "re_load" over "失败了,网络不给力啊!" after a failed refresh), or no row
+//     while a pull header shows the loading;
 //   - after a bind, on the main queue: a kept offset is restored and nothing is requested;
 //     else a list the model wants refreshed is refreshed as if pulled (offset -65 less the
 //     inset, "加载中..."); else the table scrolls to minus the top layout guide;

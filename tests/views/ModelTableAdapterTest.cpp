@@ -314,15 +314,30 @@ TEST_F(Adapter, EmptyListsShowOneRowByStateAsTallAsTheTableLessItsHeader) {
     ASSERT_TRUE(settled(adapter));
     table->layoutIfNeeded();
     EXPECT_EQ(adapter->emptyCell()->state(), 1);
+    EXPECT_EQ(adapter->emptyCell()->tipsLabelView()->text(), "");
 
-    // A failed refresh keeps the rows and shows the failed state; a tap on it refreshes.
+    // A failed refresh keeps the rows and shows the failed state, which says what failed
+    // under its picture; a tap on it refreshes.
     failRefresh = true;
     table->tapRowAtIndexPath(orv::NSIndexPath{0, 0});
     ASSERT_TRUE(settled(adapter));
     EXPECT_TRUE(adapter->refreshError());
     table->layoutIfNeeded();
     EXPECT_EQ(adapter->emptyCell()->state(), 2);
+    EXPECT_EQ(adapter->emptyCell()->tipsLabelView()->text(), "失败了,网络不给力啊!");
+    EXPECT_FALSE(adapter->emptyCell()->tipsLabelView()->isHidden());
+    EXPECT_GT(adapter->emptyCell()->tipsLabelView()->frame().origin.y,
+              adapter->emptyCell()->tipsImageView()->frame().origin.y);
     EXPECT_EQ(requests(), 2u);
+
+    // Once the service answers again, the empty list is plainly empty.
+    failRefresh = false;
+    table->tapRowAtIndexPath(orv::NSIndexPath{0, 0});
+    ASSERT_TRUE(settled(adapter));
+    table->layoutIfNeeded();
+    EXPECT_EQ(adapter->emptyCell()->state(), 1);
+    EXPECT_EQ(adapter->emptyCell()->tipsLabelView()->text(), "");
+    EXPECT_EQ(requests(), 3u);
 
     // A zero-height table: a zero-height empty row, nothing divided by it.
     table->setFrame(orv::makeRect(0, 0, 320, 0));
