@@ -69,7 +69,9 @@ int32_t bookActionFlags(int32_t status, bool needUpdate) {
         _yellow | _percent | _installTxt,                  // 4 installing
         _yellow | _completeImage | _open | _alreadyFinishTxt,  // 5 installed
         _green | _needupdate | _update | _sizeTxt,         // 6 must update
-        _yellow | _downImage | _start | _sizeTxt,          // 7 failed
+        // A failed download or installation says so where the size stood, so that a tap that
+        // could not start the download does not look as if it did nothing.
+        _yellow | _downImage | _start | _failedTxt,        // 7 failed
     };
     if (status < 0 || status > 7) return _nothing;
     if (status == BookStatusInstalled && needUpdate) return configArr[BookStatusMustUpdate];
@@ -243,6 +245,8 @@ void VXRBookListCell::updateStatus() {
         text = "安装中";
     } else if (flags & _alreadyFinishTxt) {
         text = "已离线";
+    } else if (flags & _failedTxt) {
+        text = "下载失败";
     }
     stateInfoLabel_->setText(text);
 }

@@ -52,6 +52,7 @@ enum VXRBookActionFlag : int32_t {
     _stop = 8192,
     _update = 16384,
     _open = 32768,
+    _failedTxt = 65536,
 };
 
 // The flags of a guide status (0 to 7; others: none); an installed guide that needs an

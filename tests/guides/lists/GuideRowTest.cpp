@@ -38,14 +38,15 @@ TEST(GuideRowFlags, OneTableMapsEveryStatusToItsFaceAndTap) {
         {5, true, "green", _needupdate, _sizeTxt, _update},
         {6, false, "green", _needupdate, _sizeTxt, _update},
         {6, true, "green", _needupdate, _sizeTxt, _update},
-        {7, false, "yellow", _downImage, _sizeTxt, _start},
+        {7, false, "yellow", _downImage, _failedTxt, _start},
     };
     for (const auto& f : faces) {
         SCOPED_TRACE(testing::Message() << "status " << f.status << " needUpdate " << f.needUpdate);
         const int32_t flags = bookActionFlags(f.status, f.needUpdate);
         EXPECT_EQ(std::string(flags & _yellow ? "yellow" : flags & _green ? "green" : ""), f.ring);
         EXPECT_EQ(flags & (_percent | _downImage | _pauseImage | _completeImage | _needupdate), f.centre);
-        EXPECT_EQ(flags & (_puaseTxt | _downloadingTxt | _sizeTxt | _installTxt | _alreadyFinishTxt), f.text);
+        EXPECT_EQ(flags & (_puaseTxt | _downloadingTxt | _sizeTxt | _installTxt | _alreadyFinishTxt | _failedTxt),
+                  f.text);
         EXPECT_EQ(flags & (_start | _stop | _update | _open), f.action);
     }
     EXPECT_EQ(bookActionFlags(-1, false), _nothing);
@@ -166,7 +167,7 @@ TEST_F(GuideRowTest, DrawsEachListedStateAndHandsTapsOn) {
         {"50", "0", "icon_cell_download", "", "", 0xF39C11},
         {"51", "2048", "icon_cell_finish", "", "已离线", 0xF39C11},
         {"52", "2048", "", "更新", sizeText, 0x76C082},
-        {"53", "2048", "icon_cell_download", "", sizeText, 0xF39C11},
+        {"53", "2048", "icon_cell_download", "", "下载失败", 0xF39C11},
         {"54", "2048", "", "", "下载中", 0xF39C11},
         {"55", "2048", "", "更新", sizeText, 0x76C082},
     };
@@ -211,6 +212,29 @@ TEST_F(GuideRowTest, TapStartsTheDownloadAndTheRowFollowsItToInstalled) {
     EXPECT_EQ(row->centreImageName(), "icon_cell_finish");
     EXPECT_EQ(row->stateInfoLabel()->text(), "已离线");
     EXPECT_DOUBLE_EQ(row->progressView()->progress(), 1);
+    row->removeFromSuperview();
+}
+
+// A tap whose download the server refuses does not leave the row looking untouched: it says
+// the download failed, keeps the download icon, and a second tap starts again.
+TEST_F(GuideRowTest, ATapWhoseDownloadFailsSaysSoAndTheNextTapStartsAgain) {
+    loadCatalog({"102"});
+    const auto* package = packages->package("102");
+    packages->files().setStatus(package->fileName, 500);
+    auto row = rowFor(*CacheCenter::getBookItem("102")->originDict());
+    row->setFrame(orv::makeRect(0, 0, 320, VXRBookListCell::kHeight));
+    window->addSubview(row);
+    row->btnClick();
+    ASSERT_TRUE(waitStatus("102", BookStatusFailed));
+    settle();
+    EXPECT_EQ(row->centreImageName(), "icon_cell_download");
+    EXPECT_EQ(row->stateInfoLabel()->text(), "下载失败");
+
+    packages->files().setStatus(package->fileName, 0);
+    row->btnClick();
+    ASSERT_TRUE(waitStatus("102", BookStatusInstalled));
+    settle();
+    EXPECT_EQ(row->stateInfoLabel()->text(), "已离线");
     row->removeFromSuperview();
 }
 
