@@ -270,13 +270,18 @@ void VXRPOIImageViewController::viewDidLoad() {
     onTouchUpInside(backButton_, root.get(), [this] { backClick(); });
     root->addSubview(backButton_);
 
-    // The model holds nothing for the place yet: a spinner until the one reply, the way back
-    // always within reach.
-    fr::addSubLoadingView(*root);
-    root->bringSubviewToFront(backButton_.get());
-
     store::ListPoiImagesModel::addDataObserver(std::static_pointer_cast<sdk::KSVDataObserver>(self));
     observing_ = true;
+    requestPhotos();
+}
+
+void VXRPOIImageViewController::requestPhotos() {
+    // The model holds nothing for the place yet: a spinner until the one reply, the way back
+    // always within reach.
+    const auto& root = view();
+    fr::removeSubErrorButton(*root);
+    fr::addSubLoadingView(*root);
+    root->bringSubviewToFront(backButton_.get());
     // A first page, always: asked as a next page, a second visit would start after the photos
     // the model kept from the first and show none.
     auto model = store::ListPoiImagesModel::managedModelInstance();
@@ -310,7 +315,20 @@ void VXRPOIImageViewController::record(const std::optional<std::string>& point, 
 }
 
 void VXRPOIImageViewController::setItems(const std::optional<Items>& items) {
-    if (!items) return;  // a failed request: the spinner stays, the back button leads out
+    if (!items) {
+        // A failed request: no spinner for ever, but the failure with a retry over the page,
+        // the back button still in front.
+        const auto& root = view();
+        fr::removeSubLoadinView(*root);
+        std::weak_ptr<VXRPOIImageViewController> weak =
+            std::static_pointer_cast<VXRPOIImageViewController>(shared_from_this());
+        fr::addSubErrorButtonWithBlock(*root, [weak] {
+            if (auto self = weak.lock()) self->requestPhotos();
+        });
+        root->bringSubviewToFront(backButton_.get());
+        return;
+    }
+    fr::removeSubErrorButton(*view());
     // The first photo's display counts once; an empty reply has no first photo to read.
     if (!items_) record(std::string("头图"), items->empty() ? std::string() : items->front()->url_origin(), 0);
     items_ = items;

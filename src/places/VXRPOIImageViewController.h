@@ -124,7 +124,8 @@ public:
     void viewDidLoad() override;
     void backClick();
 
-    // A new photo list (nothing: the request failed, and nothing changes).
+    // A new photo list (nothing: the request failed; the spinner gives way to a retry that
+    // says so, and the photos shown before, if any, stay).
     void setItems(const std::optional<Items>& items);
     const std::optional<Items>& items() const { return items_; }
     void loadArr(const Items& items);
@@ -164,6 +165,8 @@ public:
 
 private:
     double screenHeight();
+    // The one photo request of the place, under the spinner.
+    void requestPhotos();
     void record(const std::optional<std::string>& point, const std::string& url, int32_t index);
 
     std::string poiID_;

@@ -1,6 +1,6 @@
 // The photo gallery of a place against the local service: one request for 故宫's 12 photos, the
 // first photo's display counted once, the thumbnail panel raised and lowered by tap, drag and
-// thumbnail, empty and failed replies, and a gallery left before its reply.
+// thumbnail, empty and failed replies (a retry), and a gallery left before its reply.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -157,7 +157,7 @@ TEST_F(Gallery, TheHandleFollowsAFingerAndATapTogglesIt) {
     EXPECT_EQ(panelHeight(*gallery), 78);
 }
 
-TEST_F(Gallery, AnEmptyReplyCountsOnceWithoutAPhotoAndAFailureKeepsWaiting) {
+TEST_F(Gallery, AnEmptyReplyCountsOnceWithoutAPhotoAndAFailureOffersARetry) {
     service.on("", kGalleryPath, [](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
         reply.body = orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", orv::Json::array()}, {"has_more", 0}}}}.dump();
     });
@@ -174,13 +174,28 @@ TEST_F(Gallery, AnEmptyReplyCountsOnceWithoutAPhotoAndAFailureKeepsWaiting) {
     nav->popViewControllerAnimated(false);
     Frame::settle();
 
+    // A failure does not leave the spinner turning: it says so with a retry, the way back in
+    // front of it; the retry asks again and, the service answering (its empty list), shows
+    // what came.
     service.setStatus(kGalleryPath, 500);
     auto failed = open(orv::test::kCommentedPlace);
-    ASSERT_TRUE(until([&] { return service.requestCount(kGalleryPath) == 2; }));
+    ASSERT_TRUE(until([&] { return orv::views::errReloadButton(*failed->view()) != nullptr; }));
     Frame::settle();
+    EXPECT_EQ(service.requestCount(kGalleryPath), 2u);
     EXPECT_FALSE(failed->items().has_value());
-    EXPECT_TRUE(orv::views::loadingView(*failed->view()));
+    EXPECT_FALSE(orv::views::loadingView(*failed->view()));
+    auto retry = orv::views::errReloadButton(*failed->view());
+    EXPECT_EQ(failed->view()->subviews().back(), failed->backButton());
     EXPECT_EQ(frame.events("open_poi_image").size(), 1u);
+
+    service.clearBehaviours(kGalleryPath);
+    ASSERT_TRUE(orv::DeviceInput::tapView(retry));
+    EXPECT_FALSE(orv::views::errReloadButton(*failed->view()));
+    ASSERT_TRUE(until([&] { return failed->items().has_value(); }));
+    EXPECT_EQ(service.requestCount(kGalleryPath), 3u);
+    EXPECT_FALSE(orv::views::loadingView(*failed->view()));
+    EXPECT_FALSE(orv::views::errReloadButton(*failed->view()));
+    EXPECT_TRUE(failed->items()->empty());
     ASSERT_TRUE(orv::DeviceInput::tapView(failed->backButton()));
     Frame::settle();
     EXPECT_EQ(nav->topViewController(), root);
