@@ -6,6 +6,7 @@
 #include "platform/ui/UIImage.h"
 #include "store/items/PoiItem.h"
 #include "views/UIViewSetFrame.h"
+#include "views/UIViewAdditions.h"
 #include "views/VXRActivityIndicatorView.h"
 
 namespace orv::places {
@@ -112,11 +113,15 @@ VXRPOIHotelOrder::VXRPOIHotelOrder(const orv::Rect& frame, DSLCalendarContext co
             view->setUserInteractionEnabled(false);
 
     errorBtn_ = std::make_shared<orv::UIButton>(orv::makeRect(0, 44, W, 44));
-    errorBtn_->setTitle(std::string("暂时无法预订该时段"), orv::UIControlStateNormal);
+    errorBtn_->setTitle(std::string(kNoRoomText), orv::UIControlStateNormal);
     errorBtn_->setTitleColor(rgb(0x606060), orv::UIControlStateNormal);
     errorBtn_->titleLabel()->setFont(orv::UIFont::systemFontOfSize(15));
     errorBtn_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth);
     errorBtn_->addSubview(lineImageView(orv::makeRect(0, 0, W, 1), "line_bg"));
+    // Only a failed request's row asks again when tapped.
+    onTouchUpInside(errorBtn_, this, [this] {
+        if (style_ == kStyleFailed && !hotelOrderItems_) searchClick();
+    });
 
     loadingView_ = std::make_shared<orv::UIView>(orv::makeRect(0, 0, W, 44));
     loadingView_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth);
@@ -220,10 +225,13 @@ void VXRPOIHotelOrder::layoutSubviews() {
     } else if (style_ == 1) {
         showRow(*loadingView_, true);
         showRow(*errorBtn_, false);
-    } else if (style_ == 0) {
+    } else if (style_ == 0 || style_ == kStyleFailed) {
         showRow(*loadingView_, false);
         showRow(*errorBtn_, true);
     }
+    errorBtn_->setTitle(std::string(!hotelOrderItems_ && style_ == kStyleFailed ? orv::views::kNetworkFailedTip
+                                                                                : kNoRoomText),
+                        orv::UIControlStateNormal);
 }
 
 }  // namespace orv::places

@@ -1,8 +1,9 @@
 #pragma once
 // The hotel order section of a place's page: a date bar (check-in and check-out days) and,
 // for those days, one row per booking channel with its starting price. While it has no price
-// list it shows a loading row (style 1) or the "暂时无法预订该时段" row (style 0); its height
-// is 88 then and with an empty list, 44 + 44 n with n channels.
+// list it shows a loading row (style 1), the "暂时无法预订该时段" row (style 0) or, after a
+// failed request, a row that says so and asks again when tapped (style 2); its height is 88
+// then and with an empty list, 44 + 44 n with n channels.
 //
 // Day words count calendar days from today ("今天", "明天", "后天", else "MM-dd"), so a day
 // across a daylight-saving change keeps its word. The default stay starts five days from now
@@ -72,6 +73,10 @@ public:
     void setEndDate(orv::Date date);
     const std::optional<HotelPriceItems>& hotelOrderItems() const { return hotelOrderItems_; }
     void setHotelOrderItems(std::optional<HotelPriceItems> items);
+    // 1 the loading row, 0 the "暂时无法预订该时段" row, kStyleFailed the failure of the last
+    // request, whose row says so and asks again when tapped (searchClick).
+    static constexpr uint32_t kStyleFailed = 2;
+    static constexpr const char* kNoRoomText = "暂时无法预订该时段";
     uint32_t style() const { return style_; }
     void setStyle(uint32_t style);
     std::shared_ptr<VXRPOIHotelOrderDelegate> delegate() const { return delegate_.lock(); }

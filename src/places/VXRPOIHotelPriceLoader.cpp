@@ -44,6 +44,9 @@ void VXRPOIHotelPriceLoader::loadHotelPrice() {
             if (!section) return;
             std::optional<HotelPriceItems> prices;
             if (items) prices = orv::store::itemsOfClass<orv::store::HotelPriceItem>(*items);
+            // No list: the request failed. The loading row gives way to one that says so and
+            // asks again when tapped, rather than turning for ever.
+            else section->setStyle(VXRPOIHotelOrder::kStyleFailed);
             section->setHotelOrderItems(std::move(prices));
             self->layout(true);
         });

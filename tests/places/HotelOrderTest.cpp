@@ -161,12 +161,19 @@ TEST_F(HotelPriceLoaderTest, ANewDateChoiceCancelsTheRunningRequestAndSendsItsDa
     EXPECT_EQ(section->sizeThatFits(orv::Size{320, 0}).height, 44 + 3 * 44);
 }
 
-TEST_F(HotelPriceLoaderTest, ACancelledPickerAndAFailedRequestLeaveTheSectionAsItWas) {
+TEST_F(HotelPriceLoaderTest, AFailedRequestSaysSoAndAsksAgainWhenTappedACancelledPickerChangesNothing) {
     service.setStatus(kPath, 500);
     loader->loadHotelPrice();
     ASSERT_TRUE(spinUntil([&] { return !loader->prictTask(); }));
     ASSERT_TRUE(spinUntil([&] { return layouts == 1; }));
-    EXPECT_FALSE(section->hotelOrderItems());  // still loading
+    // No spinner for ever: the loading row gives way to the failure, which a tap asks again.
+    EXPECT_FALSE(section->hotelOrderItems());
+    section->layoutIfNeeded();
+    EXPECT_EQ(section->style(), VXRPOIHotelOrder::kStyleFailed);
+    EXPECT_EQ(section->loadingView()->alpha(), 0);
+    EXPECT_EQ(section->errorBtn()->alpha(), 1);
+    EXPECT_EQ(section->errorBtn()->currentTitle(), "失败了,网络不给力啊!");
+    EXPECT_EQ(section->sizeThatFits(orv::Size{320, 0}).height, 88);
     const orv::Date begin = section->beginDate();
 
     section->selectClick();
@@ -177,6 +184,23 @@ TEST_F(HotelPriceLoaderTest, ACancelledPickerAndAFailedRequestLeaveTheSectionAsI
     EXPECT_EQ(service.requestCount(kPath), 1u);
     EXPECT_EQ(section->beginDate(), begin);
     EXPECT_EQ(app->ignoringInteractionEventsCount(), 0);
+
+    service.clearBehaviours(kPath);
+    section->errorBtn()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    EXPECT_EQ(section->style(), 1u);
+    ASSERT_TRUE(spinUntil([&] { return section->hotelOrderItems().has_value(); }));
+    EXPECT_EQ(service.requestCount(kPath), 2u);
+    EXPECT_EQ(section->hotelOrderItems()->size(), 3u);
+    section->layoutIfNeeded();
+    EXPECT_EQ(section->errorBtn()->alpha(), 0);
+
+    // The row of no rooms for the days is no button.
+    section->setHotelOrderItems(HotelPriceItems{});
+    section->layoutIfNeeded();
+    EXPECT_EQ(section->errorBtn()->currentTitle(), VXRPOIHotelOrder::kNoRoomText);
+    section->errorBtn()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(service.requestCount(kPath), 2u);
 }
 
 }  // namespace
