@@ -50,9 +50,9 @@ protected:
         ASSERT_NE(packages, nullptr);
         orv_guides_registerAll();
         model = DownloadBookModel::defaultModel();
-        // Cases sharing a process start from an empty list and no tasks.
+        // Cases sharing a process start from an empty list, an empty catalog and no tasks.
         for (const auto& item : model->getListDownload()) model->bookDownloadRemove(item->id());
-        orv::SqliteDatabase::open(DataCenter::mainDatabasePath())->exec("delete from t_book_down");
+        orv::SqliteDatabase::open(DataCenter::mainDatabasePath())->exec("delete from t_book_down; delete from t_book");
         auto manager = KSVDownloadManager::defaultManager();
         while (manager->getCount()) manager->deleteByIndex(0, true);
         listen();
