@@ -11,6 +11,7 @@
 #include "sdk/engine/KSVDataObserver.h"
 #include "sdk/engine/KSVHttpEngine.h"
 #include "sdk/engine/KSVHttpRequest.h"
+#include "sdk/engine/KSVHttpTask.h"
 #include "sdk/engine/KSVTask.h"
 #include "sdk/service/KSVSdkEnvironment.h"
 #include "sdk/service/KSVServiceUtils.h"
