@@ -270,8 +270,8 @@ int64_t DownloadBookModel::bookDownloadUpdateAll() {
 
 // ---- queries ---------------------------------------------------------------------------------
 
-int32_t DownloadBookModel::bookStatus(const std::string& bookId) {
-    switch (bookFinishStatus(bookId)) {
+int32_t DownloadBookModel::statusOfFinish(const std::string& bookId, int32_t finish) {
+    switch (finish) {
         case 1: return BookStatusInstalled;
         case 3: return BookStatusMustUpdate;
         case 4: return BookStatusFailed;
@@ -287,9 +287,7 @@ int32_t DownloadBookModel::bookStatus(const std::string& bookId) {
     }
 }
 
-int32_t DownloadBookModel::bookFinishStatus(const std::string& bookId) {
-    return isValidBookId(bookId) ? DownloadBookModelStandIn::bookFinishStatus(bookId) : 0;
-}
+bool DownloadBookModel::readsFinishOf(const std::string& bookId) { return isValidBookId(bookId); }
 
 int32_t DownloadBookModel::bookDownloadStatus(const std::string& bookId) {
     auto manager = KSVDownloadManager::defaultManager();

@@ -105,11 +105,10 @@ public:
     int64_t bookDownloadUpdateAll();
 
     // ---- queries ---------------------------------------------------------------------------
-    // getBookItem, getListDownload, bookDownloadNeedUpdate and bookDownloadCheckUpdateLocal
-    // read the download table as the stand-in does, with this model's statuses.
-    int32_t bookStatus(const std::string& bookId) override;
-    // c_finish of the row; 0 without one or for a refused id.
-    int32_t bookFinishStatus(const std::string& bookId) override;
+    // getBookItem, getListDownload, bookDownloadNeedUpdate, booksNeedingUpdate and
+    // bookDownloadCheckUpdateLocal read the download table as the stand-in does, with this
+    // model's statuses: bookStatus from c_finish, and for a queued guide from its download
+    // task; bookFinishStatus is 0 also for a refused id.
     int32_t bookDownloadStatus(const std::string& bookId);
     float bookDownloadPercent(const std::string& bookId);
     // The guide's package folder; nothing for an empty or refused id.
@@ -167,6 +166,10 @@ public:
 
     DownloadBookModel();  // use defaultModel()
     ~DownloadBookModel() override;
+
+protected:
+    bool readsFinishOf(const std::string& bookId) override;
+    int32_t statusOfFinish(const std::string& bookId, int32_t finish) override;
 
 private:
     void init();

@@ -118,9 +118,7 @@ void VXRMyDownloadViewController::setMyBooksData(const Books& books) {
 }
 
 void VXRMyDownloadViewController::checkNeedUpdateCountOfMyBooksDatas() {
-    needUpdateBooksData_.clear();
-    for (const auto& book : myBooksData_)
-        if (book && model_->bookDownloadNeedUpdate(book->id())) needUpdateBooksData_.push_back(book);
+    needUpdateBooksData_ = model_->booksNeedingUpdate(myBooksData_);
 }
 
 void VXRMyDownloadViewController::buildSearchIndexs() {

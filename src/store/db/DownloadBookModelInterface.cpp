@@ -30,6 +30,16 @@ std::vector<std::shared_ptr<BookItem>> listIn(orv::SqliteDatabase& db) {
     auto items = arrayOfItemClass<BookItem>(rows);
     return items ? std::move(*items) : std::vector<std::shared_ptr<BookItem>>{};
 }
+// Whether the catalog's version of the guide is ahead of the listed copy's by more than the
+// catalog lets be skipped; missing values count as 0.
+bool newerInCatalog(const std::string& bookId, const std::shared_ptr<BookItem>& listed) {
+    auto catalog = CacheCenter::getBookItem(bookId);
+    auto ver = [](const std::shared_ptr<BookItem>& item) {
+        return item ? static_cast<int64_t>(orv::intValue(item->ver())) : 0;
+    };
+    int64_t skip = catalog ? orv::intValue(catalog->num_skip_version()) : 0;
+    return ver(catalog) - ver(listed) > skip;
+}
 }  // namespace
 
 std::shared_ptr<DownloadBookModelInterface> DownloadBookModelInterface::defaultModel() {
@@ -53,7 +63,7 @@ std::shared_ptr<BookItem> DownloadBookModelStandIn::getBookItem(const std::strin
 }
 
 int32_t DownloadBookModelStandIn::bookFinishStatus(const std::string& bookId) {
-    if (bookId.empty()) return 0;
+    if (!readsFinishOf(bookId)) return 0;
     auto db = openListForReading();
     if (!db) return 0;
     auto rows = DBHelper::executeSelectTable("t_book_down", {"c_finish"}, {{"c_id", bookId}}, "", false, *db);
@@ -62,14 +72,18 @@ int32_t DownloadBookModelStandIn::bookFinishStatus(const std::string& bookId) {
     return finish;
 }
 
-int32_t DownloadBookModelStandIn::bookStatus(const std::string& bookId) {
-    switch (bookFinishStatus(bookId)) {
+int32_t DownloadBookModelStandIn::statusOfFinish(const std::string&, int32_t finish) {
+    switch (finish) {
         case 1: return 5;
         case 2: return 2;  // no downloader here: queued without a task
         case 3: return 6;
         case 4: return 7;
         default: return 0;
     }
+}
+
+int32_t DownloadBookModelStandIn::bookStatus(const std::string& bookId) {
+    return statusOfFinish(bookId, bookFinishStatus(bookId));
 }
 
 std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::getListDownload() {
@@ -88,22 +102,52 @@ DownloadBookModelStandIn::ListWithFinish DownloadBookModelStandIn::getListDownlo
     return list;
 }
 
-std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::bookDownloadCheckUpdateLocal() {
+DownloadBookModelStandIn::ListedRows DownloadBookModelStandIn::rowsIn(orv::SqliteDatabase& db) {
+    ListedRows rows;
+    auto finish = DBHelper::executeSelectTable("t_book_down", {"c_id", "c_finish"}, {}, "", false, db);
+    while (finish.step()) rows.finish[finish.text(0).value_or("")] = orv::intValue(finish.text(1).value_or(""));
+    // Rows whose c_json is no object give no copy, as getBookItem skips them.
+    auto copies = DBHelper::executeSelectTable("t_book_down", {"c_id", "c_json"}, {}, "", false, db);
+    while (auto item = firstItemOfClass<BookItem>(copies)) rows.items[copies.text(0).value_or("")] = std::move(item);
+    return rows;
+}
+
+std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::needingUpdate(
+    const std::vector<std::shared_ptr<BookItem>>& books, const ListedRows& rows) {
     std::vector<std::shared_ptr<BookItem>> out;
-    for (auto& item : getListDownload())
-        if (bookDownloadNeedUpdate(item->id())) out.push_back(item);
+    for (const auto& book : books) {
+        if (!book) continue;
+        const std::string& id = book->id();
+        int32_t finish = 0;
+        if (readsFinishOf(id))
+            if (auto it = rows.finish.find(id); it != rows.finish.end()) finish = it->second;
+        std::shared_ptr<BookItem> listed;
+        if (!id.empty())
+            if (auto it = rows.items.find(id); it != rows.items.end()) listed = it->second;
+        if (statusOfFinish(id, finish) == 6 || newerInCatalog(id, listed)) out.push_back(book);
+    }
     return out;
 }
 
+std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::booksNeedingUpdate(
+    const std::vector<std::shared_ptr<BookItem>>& books) {
+    ListedRows rows;
+    if (auto db = openListForReading()) rows = rowsIn(*db);
+    return needingUpdate(books, rows);
+}
+
+std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::bookDownloadCheckUpdateLocal() {
+    std::vector<std::shared_ptr<BookItem>> list;
+    ListedRows rows;
+    if (auto db = openListForReading()) {
+        list = listIn(*db);
+        rows = rowsIn(*db);
+    }
+    return needingUpdate(list, rows);
+}
+
 bool DownloadBookModelStandIn::bookDownloadNeedUpdate(const std::string& bookId) {
-    if (bookStatus(bookId) == 6) return true;
-    auto catalog = CacheCenter::getBookItem(bookId);
-    auto listed = getBookItem(bookId);
-    auto ver = [](const std::shared_ptr<BookItem>& item) {
-        return item ? static_cast<int64_t>(orv::intValue(item->ver())) : 0;
-    };
-    int64_t skip = catalog ? orv::intValue(catalog->num_skip_version()) : 0;
-    return ver(catalog) - ver(listed) > skip;
+    return bookStatus(bookId) == 6 || newerInCatalog(bookId, getBookItem(bookId));
 }
 
 }  // namespace orv::store

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+namespace orv { class SqliteDatabase; }
 namespace orv::store { class BookItem; }
 
 namespace orv::store {
@@ -77,6 +78,28 @@ public:
         std::map<std::string, int32_t> finish;
     };
     ListWithFinish getListDownloadWithFinish();
+    // The guides of `books` (null ones skipped) for which bookDownloadNeedUpdate answers YES,
+    // in their order: the download table is read once for all of them rather than twice per
+    // guide.
+    std::vector<std::shared_ptr<BookItem>> booksNeedingUpdate(const std::vector<std::shared_ptr<BookItem>>& books);
+
+protected:
+    // Whether the guide's row is read for its c_finish: any id but the empty one here; the
+    // guide layer's model refuses more.
+    virtual bool readsFinishOf(const std::string& bookId) { return !bookId.empty(); }
+    // bookStatus of a guide whose c_finish is known already.
+    virtual int32_t statusOfFinish(const std::string& bookId, int32_t finish);
+
+private:
+    // The rows of the download table by c_id: the c_finish and the listed copy of each, as
+    // bookFinishStatus and getBookItem answer them (the last row of an id).
+    struct ListedRows {
+        std::map<std::string, int32_t> finish;
+        std::map<std::string, std::shared_ptr<BookItem>> items;
+    };
+    static ListedRows rowsIn(orv::SqliteDatabase& db);
+    std::vector<std::shared_ptr<BookItem>> needingUpdate(const std::vector<std::shared_ptr<BookItem>>& books,
+                                                         const ListedRows& rows);
 };
 
 }  // namespace orv::store

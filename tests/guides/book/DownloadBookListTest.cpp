@@ -51,9 +51,14 @@ TEST_F(BookFixture, NeedOfUpdateTable) {
         EXPECT_EQ(model->bookDownloadNeedUpdate(id), c.need);
         EXPECT_EQ(BookItem::withDictionary<BookItem>(orv::Json{{"id", id}})->needUpdate(), c.need);
     }
+    // The list's answers, which read the table once for all guides, agree with each guide's.
+    const std::vector<std::string> needing = {"n1", "n2", "n3", "n4", "n6"};
     auto local = idsOf(model->bookDownloadCheckUpdateLocal());
     std::sort(local.begin(), local.end());
-    EXPECT_EQ(local, (std::vector<std::string>{"n1", "n2", "n3", "n4", "n6"}));
+    EXPECT_EQ(local, needing);
+    auto listed = idsOf(model->booksNeedingUpdate(model->getListDownload()));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, needing);
 }
 
 TEST_F(BookFixture, OnlineCheckReloadsTheCatalogFirst) {
