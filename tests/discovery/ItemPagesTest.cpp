@@ -27,6 +27,7 @@
 #include "sdk/service/KSVSdkEnvironment.h"
 #include "store/items/DiscoveryItems.h"
 #include "store/items/TravelNoteItem.h"
+#include "store/models/UserFavoriteModels.h"
 #include "store/models/ModelTestSupport.h"
 #include "support/service/NotePages.h"
 #include "support/service/WebProcesses.h"
@@ -532,3 +533,36 @@ TEST_F(ItemPages, TwoNotesWhosePagesOpenEachOtherStopAtOneScreenAndNeverPassTheB
 }
 
 }  // namespace
+
+// With the service stopped the star still follows the favourite notes kept on this device,
+// whether the note is opened from a list or by its identifier, and it follows a later change
+// of that list.
+TEST_F(ItemPages, OfflineTheStarFollowsTheFavouriteNotesKept) {
+    signIn();
+    auto note = std::make_shared<orv::store::TravelNoteItem>();
+    note->initWithDictionary(orv::Json{{"id", orv::test::kNoteCoverOnly},
+                                       {"title", "雪后故宫"},
+                                       {"url", service.url(orv::test::notePagePath(orv::test::kNoteCoverOnly))}});
+    bool added = false;
+    orv::store::UserTravelNoteModel::defaultModel()->requestAdd(note, [&](bool ok, const orv::ErrorPtr&) { added = ok; });
+    ASSERT_TRUE(waitFor([&] { return added; }));
+    orv::RunLoop::main().runUntilIdle();
+    // As after a new launch: the favourite notes are read again from the device's cache.
+    orv::sdk::KSVDataCenter::sharedInstance()->removeDataModelForCategory("ListTravelNoteModel");
+    service.stop();
+
+    auto byId = openUrl<VXRTravelNoteBrowserController>(std::string("orvianta://travelnote?Id=") + orv::test::kNoteCoverOnly);
+    ASSERT_TRUE(byId);
+    ASSERT_TRUE(waitFor([&] { return byId->refreshAnimationNeedStop(); }));
+    Frame::settle();
+    EXPECT_EQ(imageName(byId->buttonFavorite()), "travelnote_favorite_true");
+    popTo(1);
+
+    auto inHand = orv::app::VXRMakeWithItem<VXRTravelNoteBrowserController>("VXRTravelNoteBrowserController", note);
+    ASSERT_TRUE(inHand);
+    nav->pushViewControllerWithTrigger(topTrigger(), inHand, true);
+    Frame::settle();
+    orv::RunLoop::main().advance(1);
+    Frame::settle();
+    EXPECT_EQ(imageName(inHand->buttonFavorite()), "travelnote_favorite_true");
+}
