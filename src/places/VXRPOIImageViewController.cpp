@@ -182,6 +182,10 @@ std::shared_ptr<orv::UICollectionViewCell> ImageThumbView::collectionViewCellFor
 
 // ---- the gallery ----------------------------------------------------------------------------
 
+// The pager fills the whole view under the status bar: padded by the bar's height it would
+// show its first photo that much lower than any photo picked from the thumbnails.
+VXRPOIImageViewController::VXRPOIImageViewController() { setAutomaticallyAdjustsScrollViewInsets(false); }
+
 VXRPOIImageViewController::~VXRPOIImageViewController() {
     if (observing_) store::ListPoiImagesModel::removeDataObserver(this);
 }

@@ -116,7 +116,7 @@ public:
     using Items = std::vector<std::shared_ptr<store::PoiImageItem>>;
     static constexpr double kHandleShown = 78;
 
-    VXRPOIImageViewController() = default;
+    VXRPOIImageViewController();
     ~VXRPOIImageViewController() override;
     // Keeps the place; the navigation bar hides.
     std::shared_ptr<VXRPOIImageViewController> initWithPOIID(const std::string& poiID);

@@ -121,6 +121,30 @@ TEST_F(Gallery, OneRequestBringsThePhotosAndTheFirstIsCountedOnce) {
     EXPECT_EQ(frame.events("open_poi_image").size(), 2u);
 }
 
+// The first photo sits where a photo picked from the thumbnails does: the pager under the status
+// bar is never padded by it.
+TEST_F(Gallery, TheFirstPhotoSitsWhereAPickedOneDoes) {
+    auto gallery = open(orv::test::kCommentedPlace);
+    ASSERT_TRUE(until([&] { return gallery->items().has_value(); }));
+    Frame::settle();
+    const auto& root = gallery->view();
+    const auto& pager = gallery->imagesView();
+    auto shown = [&] {
+        pager->layoutIfNeeded();
+        auto cell = pager->cellForItemAtIndexPath(orv::NSIndexPath{0, 0});
+        return cell ? cell->convertRectToView(cell->bounds(), root.get()) : orv::Rect{};
+    };
+    const orv::Rect first = shown();
+    EXPECT_EQ(first, root->bounds());
+
+    gallery->setShowThumb(true);
+    gallery->thumbImagesView()->layoutIfNeeded();
+    gallery->thumbImagesView()->tapItemAtIndexPath(orv::NSIndexPath{0, 0});
+    Frame::settle();
+    EXPECT_EQ(shown(), first);
+    EXPECT_EQ(pager->contentInset().top, 0);
+}
+
 TEST_F(Gallery, ASecondVisitShowsThePhotosAgain) {
     for (size_t visit = 1; visit <= 2; ++visit) {
         SCOPED_TRACE(visit);
