@@ -30,6 +30,13 @@ std::vector<std::shared_ptr<BookItem>> listIn(orv::SqliteDatabase& db) {
     auto items = arrayOfItemClass<BookItem>(rows);
     return items ? std::move(*items) : std::vector<std::shared_ptr<BookItem>>{};
 }
+// The c_finish of every row, by c_id.
+std::map<std::string, int32_t> finishIn(orv::SqliteDatabase& db) {
+    std::map<std::string, int32_t> finish;
+    auto rows = DBHelper::executeSelectTable("t_book_down", {"c_id", "c_finish"}, {}, "", false, db);
+    while (rows.step()) finish[rows.text(0).value_or("")] = orv::intValue(rows.text(1).value_or(""));
+    return finish;
+}
 // Whether the catalog's version of the guide is ahead of the listed copy's by more than the
 // catalog lets be skipped; missing values count as 0.
 bool newerInCatalog(const std::string& bookId, const std::shared_ptr<BookItem>& listed) {
@@ -96,16 +103,13 @@ DownloadBookModelStandIn::ListWithFinish DownloadBookModelStandIn::getListDownlo
     auto db = openListForReading();
     if (!db) return list;
     list.items = listIn(*db);
-    auto finish = DBHelper::executeSelectTable("t_book_down", {"c_id", "c_finish"}, {}, "", false, *db);
-    while (finish.step())
-        list.finish[finish.text(0).value_or("")] = orv::intValue(finish.text(1).value_or(""));
+    list.finish = finishIn(*db);
     return list;
 }
 
 DownloadBookModelStandIn::ListedRows DownloadBookModelStandIn::rowsIn(orv::SqliteDatabase& db) {
     ListedRows rows;
-    auto finish = DBHelper::executeSelectTable("t_book_down", {"c_id", "c_finish"}, {}, "", false, db);
-    while (finish.step()) rows.finish[finish.text(0).value_or("")] = orv::intValue(finish.text(1).value_or(""));
+    rows.finish = finishIn(db);
     // Rows whose c_json is no object give no copy, as getBookItem skips them.
     auto copies = DBHelper::executeSelectTable("t_book_down", {"c_id", "c_json"}, {}, "", false, db);
     while (auto item = firstItemOfClass<BookItem>(copies)) rows.items[copies.text(0).value_or("")] = std::move(item);
