@@ -97,7 +97,11 @@ TEST_F(SearchTab, AreasOpenTheirSubDestinationsExceptTheAntarcticWhichOpensItsel
     ASSERT_EQ(events("click_mdd_portal").size(), 2u);
     EXPECT_EQ(events("click_mdd_portal")[1].at("mddname"), "欧洲");
     ASSERT_TRUE(until([&] { return list->tableview()->numberOfRowsInSection(0) == 3; }));
-    EXPECT_EQ(orv::test::contentParam(service.lastRequest(kMddPath), "mddid"), "14383");
+    // The list's own request: the destination opened before may still be asking the same path.
+    std::string askedFor;
+    for (const auto& request : service.requests(kMddPath))
+        if (request.param("type") == "6") askedFor = orv::test::contentParam(request, "mddid");
+    EXPECT_EQ(askedFor, "14383");
     auto last = std::dynamic_pointer_cast<VXRSubMddCell>(list->tableview()->cellForRowAtIndexPath({0, 2}));
     ASSERT_TRUE(last);
     EXPECT_FALSE(last->itemView1()->isHidden());
