@@ -161,6 +161,26 @@ foreach(f ${headers} ${sources})
   endforeach()
 endforeach()
 
+# The layer order: the libraries under src/ in the order they were added (ORV_LAYER_TARGETS
+# lists targets in the order the build added them), lowest first. A library links only
+# libraries added before it, so two layers can never reach each other.
+set(order_breaks 0)
+set(earlier "")
+foreach(t ${ORV_LAYER_TARGETS})
+  if(NOT ORV_LAYER_${t}_STRICT)
+    continue()
+  endif()
+  set(linked ${ORV_LAYER_${t}_LINKS} ${ORV_LAYER_${t}_PUBLIC} ${ORV_LAYER_${t}_LINK_ONLY})
+  list(REMOVE_DUPLICATES linked)
+  foreach(d ${linked})
+    if(ORV_LAYER_${d}_STRICT AND NOT d IN_LIST earlier AND NOT d STREQUAL t)
+      math(EXPR order_breaks "${order_breaks} + 1")
+      message("${t} links ${d}, a layer added after it: a layer links only layers added before it")
+    endif()
+  endforeach()
+  list(APPEND earlier ${t})
+endforeach()
+
 set(rule_breaks 0)
 foreach(t ${ORV_LAYER_TARGETS})
   foreach(never ${ORV_LAYER_${t}_NEVER})
@@ -174,8 +194,9 @@ endforeach()
 if(checked EQUAL 0)
   message(FATAL_ERROR "layer check: no file was checked (a stale or empty layer map?)")
 endif()
-if(violations GREATER 0 OR rule_breaks GREATER 0)
+if(violations GREATER 0 OR rule_breaks GREATER 0 OR order_breaks GREATER 0)
   message(FATAL_ERROR "layer check: ${violations} include(s) reach outside the linked layers, "
-                      "${rule_breaks} target(s) link a layer their rule forbids")
+                      "${rule_breaks} target(s) link a layer their rule forbids, "
+                      "${order_breaks} link(s) reach a layer added later")
 endif()
 message(STATUS "layer check: ${checked} files keep to their layers")
