@@ -13,6 +13,7 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIPasteboard.h"
 #include "platform/window/PointerInput.h"
+#include "support/screens/ScreenStandIns.h"
 #include "views/KSVImageBrowser.h"
 
 namespace {
@@ -229,3 +230,16 @@ TEST_F(ReaderInputTest, HiddenBarsLeaveTheWholeScreenToThePages) {
 }
 
 }  // namespace
+
+TEST_F(ReaderInputTest, TheGuidesWebsiteLinkOpensTheBrowserAboveTheReader) {
+    ASSERT_TRUE(openInstalled("101"));
+    reader->loadIndex(3);
+    settle();
+    ASSERT_TRUE(pageState(0, 2));
+    ASSERT_EQ(reader->getCurTitle(), "交通？常见问题");
+    pointerTap(elementCentre("web"));
+    ASSERT_TRUE(spin([&] { return nav->topViewController() != reader; }, 20)) << "the tap on 官方网站 was lost";
+    auto browser = std::dynamic_pointer_cast<orv::app::VXRBrowserController>(nav->topViewController());
+    ASSERT_TRUE(browser) << nav->topViewController()->className();
+    EXPECT_EQ(browser->url(), service.url("/"));
+}

@@ -11,6 +11,7 @@
 
 #include "platform/foundation/FileUtils.h"
 #include "support/service/LocalService.h"
+#include "support/service/WebPages.h"
 
 namespace orv::test {
 
@@ -145,7 +146,7 @@ void installOnlinePages(LocalService& service) {
 }  // namespace
 
 GuidePackage GuidePackages::buildPackage(const std::string& bookId, const std::string& title,
-                                         const std::string& ver) {
+                                         const std::string& ver, const std::string& website) {
     GuidePackage package{bookId, title, ver, bookId + "_" + ver + ".zip", {}, {}};
     // Page and picture names with blanks, "#" and "?", as the maker's packages have them; the
     // links escape them, the catalog names them as they are. Each chapter holds one page with
@@ -177,7 +178,7 @@ GuidePackage GuidePackages::buildPackage(const std::string& bookId, const std::s
                               link("tel", "ksvsrb://tel?c_code=86&a_code=10&num=65131892&ext=", "订座电话 010-65131892"))},
         {"data/" + transport,
          page(title, "交通？常见问题", "机场到市区怎么走？地铁、公交和出租车的票价与线路。", "",
-              link("call", "tel:12306", "铁路客服 12306") + link("web", "http://127.0.0.1:9/", "官方网站"))},
+              link("call", "tel:12306", "铁路客服 12306") + link("web", website, "官方网站"))},
         {"data/" + tips, page(title, "实用贴士", "天气、货币、电压与紧急电话：出发前最后检查一遍。", "", "")},
         {"data/images/cover 1.png", pngImage(8)},
         {"data/images/map#2.jpg", jpegImage()},
@@ -212,7 +213,7 @@ std::shared_ptr<GuidePackages> GuidePackages::install(LocalService& service, int
     if (mkdtemp(pattern.data())) packages->folder_ = pattern;
     Served served;
     for (const auto& guide : sampleGuides()) {
-        auto package = buildPackage(guide.id, guide.title, guide.ver);
+        auto package = buildPackage(guide.id, guide.title, guide.ver, service.url(kWebHomePage));
         if (!packages->folder_.empty())
             writeFileAtomically(joinPath(packages->folder_, package.fileName), package.bytes);
         packages->files_.put(package.fileName, package.bytes);

@@ -46,9 +46,12 @@ public:
     // serves the online guide's pages on `service`. The packages are served on 127.0.0.1:
     // filesPort, or a free port when that is 0 or taken. Null when the file server cannot start.
     static std::shared_ptr<GuidePackages> install(LocalService& service, int filesPort = 0);
-    // The package of one guide (its pages name the guide and its version).
+    // The package of one guide (its pages name the guide and its version). The "官方网站" link
+    // of its transport page leads to `website` (install() gives the service's home page). A
+    // web engine refuses some ports outright (9, "discard", among them) without asking the
+    // page's delegate, so a link must name a port a browser would open.
     static GuidePackage buildPackage(const std::string& bookId, const std::string& title,
-                                     const std::string& ver);
+                                     const std::string& ver, const std::string& website = "http://127.0.0.1/");
     // For the content replies of `service`: every object of `items` (and of its "books"
     // lists) whose "file" names a package served for that service gets the package's URL and
     // size. Leaves everything as it is when no packages are tied to the service.
