@@ -13,7 +13,8 @@
 #
 # A target may also carry a layer rule (ORV_LAYER_<target>_NEVER, from the target property
 # ORV_LAYER_NEVER): layers it must never reach. Its files may include none of their headers,
-# and its links may not reach them (directly or through what they pass on), whatever it lists.
+# and its links may not reach them (directly, through what they pass on, or through a private
+# link that lands on its programs' link lines), whatever it lists.
 cmake_minimum_required(VERSION 3.22)
 if(NOT MAP OR NOT EXISTS "${MAP}")
   message(FATAL_ERROR "layer check: no layer map (-DMAP=...)")
@@ -183,8 +184,10 @@ endforeach()
 
 set(rule_breaks 0)
 foreach(t ${ORV_LAYER_TARGETS})
+  # Whatever the target's programs link: private links too, since they reach the link line.
+  reach(${t} "PUBLIC;LINKS;LINK_ONLY" linked_reach)
   foreach(never ${ORV_LAYER_${t}_NEVER})
-    if(never IN_LIST SOURCE_REACH_${t})
+    if(never IN_LIST linked_reach)
       math(EXPR rule_breaks "${rule_breaks} + 1")
       message("${t} reaches ${never} through its links, which its layer rule forbids")
     endif()

@@ -5,6 +5,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "account/share/KSVShareCredentialInfo.h"
+#include "account/share/ShareSheetPresenter.h"
 #include "account/share/ZQVShareUserInfo.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Value.h"
@@ -193,6 +194,7 @@ void KSVShareManager::shareText(const std::string& text, const std::shared_ptr<o
                                         {"mentionButtonHidden", true}, {"topicButtonHidden", false},
                                         {"qqButtonHidden", true},     {"wxSessionButtonHidden", true},
                                         {"wxTimelineButtonHidden", true}, {"autoEdit", true}};
+    installShareSheetPresenter();
     orv::ShareKit::shared().showShareActionSheet(
         arrayShareType_, std::move(content), controller != nullptr,
         [result](int32_t type, orv::ShareKitState state, const orv::ErrorPtr& error, bool end) {

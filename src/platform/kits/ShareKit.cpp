@@ -5,12 +5,6 @@
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TextUtils.h"
-#include "platform/ui/UIActionSheet.h"
-#include "platform/ui/UIApplication.h"
-#include "platform/ui/UIFont.h"
-#include "platform/ui/UIImage.h"
-#include "platform/ui/UILabel.h"
-#include "platform/ui/UIWindow.h"
 
 namespace orv {
 
@@ -29,26 +23,6 @@ constexpr const char* kNoAnswer = "平台没有响应";
 
 ErrorPtr shareKitFailure(ShareKitState state, const std::string& why) {
     return makeError(kShareKitErrorDomain, static_cast<int64_t>(state), Json{{"description", why}});
-}
-
-// The kit's status-bar message: a short text over the key window's status bar for a moment.
-// The sheet's shares tell their outcome so, as the kit's sheets do with their status-bar tips.
-constexpr double kStatusBarMessageSeconds = 2;
-
-void showStatusBarMessage(const std::string& text) {
-    auto window = UIApplication::sharedApplication()->keyWindow();
-    if (!window) return;
-    auto label = std::make_shared<UILabel>(makeRect(0, 0, window->bounds().size.width, 20));
-    label->setText(text);
-    label->setFont(UIFont::systemFontOfSize(12));
-    label->setTextColor(UIColor::whiteColor());
-    label->setBackgroundColor(UIColor::blackColor());
-    label->setTextAlignment(NSTextAlignment::Center);
-    window->addSubview(label);
-    std::weak_ptr<UILabel> shown = label;
-    RunLoop::main().postDelayed(kStatusBarMessageSeconds, [shown] {
-        if (auto message = shown.lock()) message->removeFromSuperview();
-    });
 }
 
 }  // namespace
@@ -197,22 +171,19 @@ void ShareKit::showShareActionSheet(std::vector<int32_t> types, Json content, bo
             ShareSheet{types, std::make_shared<const Json>(std::move(content)), inContainer});
         shareReport_ = std::move(report);
     }
-    if (!inContainer) return;
-    std::vector<std::string> names;
-    for (int32_t type : types) names.push_back(displayName(type));
-    auto sheet = UIActionSheet::initWithTitle(title, {}, std::string("取消"), std::nullopt, names);
-    // Each service by its mark, in a grid, as the person knows them from their phones.
-    for (size_t i = 0; i < types.size(); ++i)
-        sheet->setButtonImage(sheet->firstOtherButtonIndex() + static_cast<int64_t>(i),
-                              UIImage::imageNamed("share_icon_" + std::to_string(types[i])));
-    sheet->setClickedHandler([this, types](UIActionSheet& shown, int64_t index) {
-        if (index == shown.cancelButtonIndex()) {
+    SheetPresenter presenter;
+    {
+        std::lock_guard lock(mutex_);
+        presenter = presenter_;
+    }
+    if (!inContainer || !presenter.present) return;
+    auto message = presenter.message;
+    presenter.present(title, types, [this, message](std::optional<int32_t> chosen) {
+        if (!chosen) {
             reportShare(0, ShareKitState::Cancel, "", true);
             return;
         }
-        const int64_t service = index - shown.firstOtherButtonIndex();
-        if (service < 0 || service >= static_cast<int64_t>(types.size())) return;
-        const int32_t type = types[static_cast<size_t>(service)];
+        const int32_t type = *chosen;
         reportShare(type, ShareKitState::Begin, "", false);
         // The outcome is the service's to tell, later: a failure scripted for the platform.
         std::string failure;
@@ -222,12 +193,21 @@ void ShareKit::showShareActionSheet(std::vector<int32_t> types, Json content, bo
             if (script != scripts_.end() && !script->second.user)
                 failure = script->second.failure.empty() ? kNoAnswer : script->second.failure;
         }
-        answer([this, type, failure] {
+        answer([this, type, failure, message] {
             reportShare(type, failure.empty() ? ShareKitState::Success : ShareKitState::Fail, failure, true);
-            showStatusBarMessage(failure.empty() ? "分享成功" : "分享失败");
+            if (message) message(failure.empty() ? "分享成功" : "分享失败");
         });
     });
-    sheet->showInView(nullptr);
+}
+
+void ShareKit::setSheetPresenter(SheetPresenter presenter) {
+    std::lock_guard lock(mutex_);
+    presenter_ = std::move(presenter);
+}
+
+bool ShareKit::hasSheetPresenter() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<bool>(presenter_.present);
 }
 
 std::shared_ptr<const ShareKit::ShareSheet> ShareKit::lastShareSheet() const {

@@ -108,12 +108,25 @@ public:
 
     // The share sheet: records what it shows (the services in order and the content) and keeps
     // the report block until the next sheet. In a container (a screen to show it over) the
-    // sheet is also shown, titled by the content's "shareOptions"."title", one button a
-    // service: a tap on a service reports Begin at once, then the service's answer later
-    // (Success, or Fail with the platform's scripted failure); "取消" cancels.
+    // sheet is also shown through the presenter, titled by the content's
+    // "shareOptions"."title", one choice a service: choosing a service reports Begin at once,
+    // then the service's answer later (Success, or Fail with the platform's scripted failure),
+    // told in a short status message; choosing none ("取消") cancels.
     // The user's choice and its outcome may also come from reportShare (tests, the device
     // driver). Main thread for a sheet in a container.
     using ShareReport = std::function<void(int32_t type, ShareKitState state, const ErrorPtr& error, bool end)>;
+    // How a sheet in a container is shown. The kit draws nothing itself (so that its users, the
+    // service SDK among them, link no UI): the layer that owns the screens installs a presenter
+    // before it shares. `present` shows the sheet and calls `choose` once with the chosen
+    // platform type, or with nothing for "取消"; `message` shows a share's outcome for a moment.
+    // Without a presenter a sheet in a container is only recorded.
+    struct SheetPresenter {
+        std::function<void(const std::string& title, const std::vector<int32_t>& types,
+                           std::function<void(std::optional<int32_t> type)> choose)> present;
+        std::function<void(const std::string& text)> message;
+    };
+    void setSheetPresenter(SheetPresenter presenter);
+    bool hasSheetPresenter() const;
     struct ShareSheet {
         std::vector<int32_t> types;
         std::shared_ptr<const Json> content;
@@ -139,7 +152,7 @@ public:
     void holdAnswers();
     void releaseAnswers();
     // Forgets scripts, credentials, connections, the registration, the sample picture and
-    // held answers (undelivered).
+    // held answers (undelivered); the presenter stays.
     void reset();
 
 private:
@@ -162,6 +175,7 @@ private:
     std::shared_ptr<const ShareSheet> sheet_;
     ShareReport shareReport_;
     std::string sampleAvatarUrl_;
+    SheetPresenter presenter_;
     bool holding_ = false;
     std::vector<std::function<void()>> held_;
 };

@@ -104,6 +104,38 @@ TEST_F(KSVShareSheetTest, OverAScreenTheSheetShowsTheServicesByName) {
     EXPECT_EQ(reports.size(), 2u);
 }
 
+TEST_F(KSVShareSheetTest, AServiceTappedOnTheSheetTellsItsOutcomeOverTheStatusBar) {
+    auto& share = *KSVShare::sharedInstance();
+    share.connectSinaWeiboWithAppKey("sina", "secret", "https://r.test");
+    share.connectMail();
+    orv::ShareKit::shared().scriptFailure(18, "没有邮件账户");
+    auto window = std::make_shared<orv::UIWindow>();
+    window->makeKeyAndVisible();
+    auto messages = [&] {
+        std::vector<std::string> out;
+        for (const auto& sub : window->subviews())
+            if (auto label = std::dynamic_pointer_cast<orv::UILabel>(sub)) out.push_back(label->text());
+        return out;
+    };
+    const struct Row {
+        int64_t button;
+        Report outcome;
+        const char* message;
+    } rows[] = {{0, {1, 1, std::nullopt}, "分享成功"}, {1, {18, 2, std::string("没有邮件账户")}, "分享失败"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        share.shareText("北京", nullptr, std::string("http://img.test/b.png"), "http://www.orvianta.test/mdd/10065",
+                        "北京攻略", std::make_shared<orv::UIViewController>(), recorder());
+        auto sheets = orv::UIActionSheet::visibleActionSheets();
+        ASSERT_FALSE(sheets.empty());
+        sheets.back()->clickButtonAtIndex(sheets.back()->firstOtherButtonIndex() + row.button);
+        ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return !messages().empty(); }, orv::test::kWaitBound));
+        EXPECT_EQ(messages(), std::vector<std::string>{row.message});
+        EXPECT_EQ(reports.back(), row.outcome);
+        for (const auto& sub : window->subviews()) sub->removeFromSuperview();
+    }
+}
+
 TEST_F(KSVShareSheetTest, TheSheetShowsEachServiceByItsMarkInAGridAboveTheCancelButton) {
     auto& share = *KSVShare::sharedInstance();
     share.connectSinaWeiboWithAppKey("sina", "secret", "https://r.test");

@@ -1,19 +1,18 @@
 // The sharing kit's stand-in answering as a connected service would: its sample account on a
 // connected platform, failures where told or where nothing is connected, and every answer
-// (profile, share outcome) coming later, held back while a test holds the answers; a share's
-// outcome shows over the status bar.
+// (profile, share outcome) coming later, held back while a test holds the answers; a sheet
+// shown through its presenter, which is told the share's outcome.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/JsonValue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/ShareKit.h"
-#include "platform/ui/UIActionSheet.h"
-#include "platform/ui/UILabel.h"
-#include "platform/ui/UIWindow.h"
 #include "support/LoopTest.h"
 
 namespace {
@@ -28,8 +27,8 @@ struct ShareKitProfile {
 class ShareKitStandIn : public orv::test::LoopTest {
 protected:
     void TearDown() override {
-        for (const auto& sheet : orv::UIActionSheet::visibleActionSheets()) sheet->dismissWithClickedButtonIndex(-1, false);
         kit.reset();
+        kit.setSheetPresenter({});
     }
     void fetch(int32_t type, ShareKitProfile& into) {
         kit.getUserInfo(type, [&into](orv::ShareKitState state, const std::shared_ptr<const orv::ShareKitUser>& user,
@@ -127,7 +126,7 @@ TEST_F(ShareKitStandIn, HeldAnswersWaitAndComeInOrderOnceReleased) {
     EXPECT_EQ(follows, std::vector<std::string>{"followed"});
 }
 
-TEST_F(ShareKitStandIn, ATapOnAServiceOfTheSheetReportsItsOutcomeOnlyWhenTheServiceAnswers) {
+TEST_F(ShareKitStandIn, AServiceChosenOnTheSheetReportsItsOutcomeOnlyWhenTheServiceAnswers) {
     struct Step {
         int32_t type;
         orv::ShareKitState state;
@@ -137,45 +136,70 @@ TEST_F(ShareKitStandIn, ATapOnAServiceOfTheSheetReportsItsOutcomeOnlyWhenTheServ
     kit.connectPlatform(1, orv::Json::object());
     kit.connectPlatform(18, orv::Json::object());
     kit.scriptFailure(18, "没有邮件账户");
+    std::vector<std::string> titles;
+    std::vector<int32_t> shownTypes;
+    std::function<void(std::optional<int32_t>)> choose;
+    std::vector<std::string> messages;
+    kit.setSheetPresenter(orv::ShareKit::SheetPresenter{
+        [&](const std::string& title, const std::vector<int32_t>& types,
+            std::function<void(std::optional<int32_t>)> chooser) {
+            titles.push_back(title);
+            shownTypes = types;
+            choose = std::move(chooser);
+        },
+        [&](const std::string& text) { messages.push_back(text); }});
     const struct Row {
-        int64_t button;
-        Step outcome;
-        const char* message;  // over the status bar once the service has answered
-    } rows[] = {{0, {1, orv::ShareKitState::Success, "", true}, "分享成功"},
-                {1, {18, orv::ShareKitState::Fail, "没有邮件账户", true}, "分享失败"}};
-    auto window = std::make_shared<orv::UIWindow>();
-    window->makeKeyAndVisible();
-    auto messages = [&] {
-        std::vector<std::string> out;
-        for (const auto& sub : window->subviews())
-            if (auto label = std::dynamic_pointer_cast<orv::UILabel>(sub)) out.push_back(label->text());
-        return out;
-    };
+        std::optional<int32_t> chosen;
+        std::vector<Step> outcome;  // after the start (none for a cancel)
+        std::vector<std::string> message;
+    } rows[] = {{1, {{1, orv::ShareKitState::Success, "", true}}, {"分享成功"}},
+                {18, {{18, orv::ShareKitState::Fail, "没有邮件账户", true}}, {"分享失败"}},
+                {std::nullopt, {}, {}}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.outcome.type);
+        SCOPED_TRACE(row.chosen.value_or(0));
         std::vector<Step> steps;
+        messages.clear();
         kit.holdAnswers();
-        kit.showShareActionSheet({1, 18}, orv::Json{{"title", "北京"}}, true,
+        kit.showShareActionSheet({1, 18}, orv::Json{{"shareOptions", {{"title", "分享"}}}}, true,
                                  [&](int32_t type, orv::ShareKitState state, const orv::ErrorPtr& error, bool end) {
                                      steps.push_back({type, state, error ? error->infoString("description") : "", end});
                                  });
-        auto sheets = orv::UIActionSheet::visibleActionSheets();
-        ASSERT_FALSE(sheets.empty());
-        sheets.back()->clickButtonAtIndex(sheets.back()->firstOtherButtonIndex() + row.button);
+        ASSERT_TRUE(choose) << "shown through the presenter";
+        EXPECT_EQ(titles.back(), "分享");
+        EXPECT_EQ(shownTypes, (std::vector<int32_t>{1, 18}));
+        auto chooser = std::exchange(choose, nullptr);
+        chooser(row.chosen);
         orv::RunLoop::main().runUntilIdle();
+        if (!row.chosen) {
+            ASSERT_EQ(steps.size(), 1u);
+            EXPECT_EQ(steps[0].state, orv::ShareKitState::Cancel);
+            EXPECT_TRUE(steps[0].end);
+            kit.releaseAnswers();
+            continue;
+        }
         ASSERT_EQ(steps.size(), 1u) << "only the start, until the service answers";
-        EXPECT_TRUE(messages().empty());
+        EXPECT_TRUE(messages.empty());
         EXPECT_EQ(steps[0].state, orv::ShareKitState::Begin);
         EXPECT_FALSE(steps[0].end);
         kit.releaseAnswers();
         ASSERT_TRUE(spin([&] { return steps.size() == 2; }));
-        EXPECT_EQ(steps[1].type, row.outcome.type);
-        EXPECT_EQ(steps[1].state, row.outcome.state);
-        EXPECT_EQ(steps[1].error, row.outcome.error);
+        EXPECT_EQ(steps[1].type, row.outcome[0].type);
+        EXPECT_EQ(steps[1].state, row.outcome[0].state);
+        EXPECT_EQ(steps[1].error, row.outcome[0].error);
         EXPECT_TRUE(steps[1].end);
-        EXPECT_EQ(messages(), std::vector<std::string>{row.message});
-        for (const auto& sub : window->subviews()) sub->removeFromSuperview();
+        EXPECT_EQ(messages, row.message);
     }
+}
+
+TEST_F(ShareKitStandIn, WithoutAPresenterASheetIsOnlyRecorded) {
+    bool reported = false;
+    kit.showShareActionSheet({1}, orv::Json::object(), true,
+                             [&](int32_t, orv::ShareKitState, const orv::ErrorPtr&, bool) { reported = true; });
+    auto sheet = kit.lastShareSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->inContainer);
+    EXPECT_TRUE(kit.reportShare(1, orv::ShareKitState::Success, "", true));
+    EXPECT_TRUE(reported);
 }
 
 }  // namespace
