@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks optimised and runs them: all of them, or only those named (and then
-# builds only those). `--build-only` compiles without running (CI does this, so that the
-# benchmarks keep building). JOBS sets the build's parallelism; ORV_WERROR=1 turns warnings
-# into errors.
+# builds only those). `--build-only` compiles without running. (CI compiles the benchmarks in
+# its sanitizer test build instead, through ORV_BUILD_BENCH=1, so that they keep building.)
+# JOBS sets the build's parallelism; ORV_WERROR=1 turns warnings into errors.
+# Usage: bash scripts/bench.sh [--build-only] [name_bench ...]
+case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
 set -euo pipefail
 cd "$(dirname "$0")/.."
 run=1

@@ -13,6 +13,7 @@
 # BASE is the first argument, else where HEAD left origin/main (or main), else, on main itself,
 # the commit before HEAD (a merged branch as a whole). Without git history nothing is checked.
 # JOBS sets the parallelism.
+case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${ORV_WARNINGS_BUILD:-build/warnings}

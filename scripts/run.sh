@@ -13,6 +13,7 @@
 #
 # --window: no demo script; the application shows in a window on the desktop (DISPLAY) and the
 # service keeps running until the window closes (or `quit` at the prompt).
+case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the benchmarks need. Idempotent:
 # does nothing when all are present. Needs root (or sudo).
+case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git mold
@@ -10,7 +11,7 @@ PACKAGES=(
   libexpat1-dev libpng-dev libjpeg-dev fonts-wqy-microhei
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   curl unicode-data
-  libwebkit2gtk-4.1-dev xvfb xdotool x11-apps
+  libwebkit2gtk-4.1-dev xvfb xauth xdotool x11-apps python3
 )
 # Further packages a caller needs (the benchmarks: nginx, and Pango for the text benchmark's
 # reference).

@@ -8,6 +8,7 @@
 # build/optimised) and runs them all: the order in which an optimised build evaluates and
 # inlines, and the pace of its threads, differ from the sanitizer build's, and a test that
 # leans on either passes in one and fails in the other. Further arguments go to ctest.
+case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
 set -euo pipefail
 cd "$(dirname "$0")/.."
 OPTIMISED=0

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds with ThreadSanitizer and runs the tests (or those matching the given ctest -R pattern).
 # JOBS sets the parallelism of the build and of the tests.
+case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

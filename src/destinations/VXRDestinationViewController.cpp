@@ -184,9 +184,9 @@ void VXRDestinationViewController::loadCacheData() {
 }
 
 void VXRDestinationViewController::refreshData() {
-    // Held weakly: a request that is cancelled (the service stopping, the engine going) lets
-    // its completion go on the thread that ends it, and a screen it held strongly would then
-    // be torn down off the main thread.
+    // Held weakly: a screen that was closed is not kept alive by its request, and a reply that
+    // comes after it has gone fills nothing. (Completions run, and are released, on the main
+    // thread only, a cancelled request's too.)
     auto weak = weakSelf();
     orv::store::ListMddModel::managedModelInstance()->requestListByIds(
         {MddId()}, [weak](const auto&, const std::optional<orv::store::ItemArray>& items, const orv::ErrorPtr&) {
