@@ -77,6 +77,11 @@ int closedPort() {
     return ntohs(addr.sin_port);
 }
 
+// Whether a space-separated list of words holds this one.
+bool said(const std::string& words, const std::string& word) {
+    return (" " + words + " ").find(" " + word + " ") != std::string::npos;
+}
+
 class WebView : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -161,6 +166,42 @@ TEST_F(WebView, LoadsClicksGoesBackAndDrawsThePage) {
     view->goBack();
     ASSERT_TRUE(waitFor([&] { return view->request() == service.url("/a.html") && recorder->finished() == 5; }));
     EXPECT_EQ(recorder->asked.back().navigationType, UIWebViewNavigationType::BackForward);
+}
+
+// What a browser would put to a person in a dialog is answered at once: printing prints
+// nothing, a file chooser opened by a person's click is cancelled, and location and
+// notifications are refused. The application answers at once after each (the print dialog
+// used to hold the whole process in its own loop).
+TEST_F(WebView, PrintingChoosersAndPermissionsAreAnsweredAtOnce) {
+    page(service, "/asks.html",
+         "<html><head><title>-</title></head><body style='margin:0'>"
+         "<input id='file' type='file' style='display:block;width:320px;height:100px'>"
+         "<button id='ask' style='display:block;width:320px;height:100px'>ask</button><script>"
+         "var said = [];"
+         "function say(what) { said.push(what); document.title = said.join(' '); }"
+         "document.getElementById('file').addEventListener('cancel', function () { say('no-file'); });"
+         "document.getElementById('ask').onclick = function () {"
+         "  navigator.geolocation.getCurrentPosition(function () { say('located'); },"
+         "                                           function (e) { say('geo-' + e.code); });"
+         "  Notification.requestPermission().then(function (p) { say('notify-' + p); });"
+         "};"
+         "function printNow() { window.print(); say('printed'); }"
+         "</script></body></html>");
+    view->loadRequest(service.url("/asks.html"));
+    ASSERT_TRUE(waitFor([&] { return recorder->finished() == 1; }));
+    const auto title = [&] { return view->title(); };
+
+    view->evaluateJavaScript("setTimeout(printNow, 0)", {});
+    ASSERT_TRUE(waitFor([&] { return title() == "printed"; })) << title();
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("6 * 7"), "42");
+
+    view->clickAtPoint(Point{160, 50});
+    ASSERT_TRUE(waitFor([&] { return title() == "printed no-file"; })) << title();
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.getElementById('file').files.length"), "0");
+
+    view->clickAtPoint(Point{160, 150});
+    ASSERT_TRUE(waitFor([&] { return said(title(), "geo-1") && said(title(), "notify-denied"); })) << title();
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("Notification.permission"), "denied");
 }
 
 TEST_F(WebView, RedirectsAreAskedAndFailuresReported) {

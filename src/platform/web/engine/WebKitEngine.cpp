@@ -83,6 +83,41 @@ std::unique_ptr<HeldPixels> heldPixelsOf(cairo_surface_t* surface) {
     return std::make_unique<SurfacePixels>(surface);
 }
 
+// What a page asks of its embedder that a browser would put to a person in a dialog of the
+// toolkit, answered at once: nothing prints, no file or colour is chosen, no permission
+// (location, notifications, camera, pointer lock, storage, ...) is given, and no page takes
+// the screen. The engine's own answers would show the dialogs, the print dialog in a nested
+// main loop that holds the whole application until someone closes it, and there is nobody to
+// close it. Connected to every view the engine makes, for its whole life: a view kept for a
+// later page still runs its document's scripts. Script dialogs (alert, confirm, prompt) keep
+// the engine's own handling, which does not block.
+gboolean refusePrint(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
+
+gboolean refuseFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
+    webkit_file_chooser_request_cancel(request);
+    return TRUE;
+}
+
+gboolean refuseColorChooser(WebKitWebView*, WebKitColorChooserRequest* request, gpointer) {
+    webkit_color_chooser_request_cancel(request);
+    return TRUE;
+}
+
+gboolean refusePermission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+gboolean refuseFullscreen(WebKitWebView*, gpointer) { return TRUE; }
+
+void refuseDialogsAndPermissions(WebKitWebView* view) {
+    g_signal_connect(view, "print", G_CALLBACK(refusePrint), nullptr);
+    g_signal_connect(view, "run-file-chooser", G_CALLBACK(refuseFileChooser), nullptr);
+    g_signal_connect(view, "run-color-chooser", G_CALLBACK(refuseColorChooser), nullptr);
+    g_signal_connect(view, "permission-request", G_CALLBACK(refusePermission), nullptr);
+    g_signal_connect(view, "enter-fullscreen", G_CALLBACK(refuseFullscreen), nullptr);
+}
+
 class LocalFilesProcess;
 
 template <typename Completion>
@@ -164,6 +199,7 @@ public:
 
     void make() {
         view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr)));
+        refuseDialogsAndPermissions(view_);
         ++generation_;
         served_ = false;
         g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
@@ -512,6 +548,7 @@ private:
                                                        settings_, "user-content-manager", content_, nullptr));
         g_object_unref(settings_);
         settings_ = nullptr;
+        refuseDialogsAndPermissions(view_);
         window_ = gtk_offscreen_window_new();
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
         connect();
