@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -150,11 +151,19 @@ struct HttpTransfer {
             }
         }
         if (t->bufferBody) {
-            if (t->response.body.size() + n > t->maxBufferedBodyBytes) {
+            std::string& body = t->response.body;
+            if (body.size() + n > t->maxBufferedBodyBytes) {
+                // Refused as it passes the limit: what came goes at once.
                 t->bodyTooLarge = true;
+                std::string().swap(body);
                 return 0;
             }
-            t->response.body.append(data, n);
+            // Grown by doubling, but never past the limit: the buffer of a long reply holds at
+            // most the limit, not twice it.
+            if (body.size() + n > body.capacity())
+                body.reserve(static_cast<size_t>(std::min<uint64_t>(
+                    t->maxBufferedBodyBytes, std::max<uint64_t>(body.size() + n, uint64_t(body.capacity()) * 2))));
+            body.append(data, n);
         }
         return n;
     }
@@ -280,6 +289,17 @@ std::string configure(HttpTransfer& t, const HttpRequest& r) {
     long timeoutMs = std::max(1L, static_cast<long>(r.timeoutSeconds * 1000.0));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
     t.timeout = std::chrono::milliseconds(timeoutMs);
+    // The silence above is timed here (checkTimeouts); the whole transfer and its speed are
+    // timed by curl, whose clocks start with the transfer.
+    if (r.totalTimeoutSeconds > 0)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                         std::max(1L, static_cast<long>(r.totalTimeoutSeconds * 1000.0)));
+    if (r.lowSpeedBytesPerSecond > 0 && r.lowSpeedSeconds > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT,
+                         static_cast<long>(std::min<uint64_t>(r.lowSpeedBytesPerSecond, LONG_MAX)));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                         std::max(1L, static_cast<long>(r.lowSpeedSeconds + 0.5)));
+    }
 
     bool hasContentType = r.headers.has("Content-Type");
     if (post) {

@@ -27,7 +27,8 @@ struct HttpResponse;
 inline constexpr const char* kHttpClientErrorDomain = "HttpClientErrorDomain";
 enum class HttpErrorCode : int64_t {
     ConnectionFailure = 1,  // could not connect, or the connection broke mid-transfer
-    TimedOut = 2,           // nothing moved for longer than the time-out
+    TimedOut = 2,           // nothing moved for longer than the time-out, the whole transfer
+                            // took longer than its total, or it stayed under its speed floor
     Cancelled = 3,          // cancel(true)
     InvalidRequest = 4,     // the request could not be built (bad URL, unreadable file part)
     Aborted = 5,            // the body sink refused a chunk, or a kept body passed its limit
@@ -118,6 +119,15 @@ struct HttpRequest {
 
     // Longest time without any byte moving (connecting included) before the transfer fails.
     double timeoutSeconds = 60;
+    // Longest time the whole transfer may take, from its start on the network thread, however
+    // steadily bytes come (0: no such limit). A server that trickles its head or body a byte
+    // at a time fails it (TimedOut) all the same.
+    double totalTimeoutSeconds = 0;
+    // A floor on the speed: a transfer whose bytes move slower than lowSpeedBytesPerSecond
+    // for lowSpeedSeconds (whole seconds, at least 1) in a row fails (TimedOut). 0 turns it
+    // off. For long downloads, which no total time-out fits.
+    uint64_t lowSpeedBytesPerSecond = 0;
+    double lowSpeedSeconds = 0;
     bool followRedirects = false;
     int maxRedirects = 5;
     // Asks for a gzip or deflate body and hands it on decoded. When off, a compressed body
@@ -141,7 +151,9 @@ struct HttpRequest {
     bool bufferBody = true;
     // The longest body kept in the response, decoded: a longer one fails the transfer
     // (Aborted) as it passes the limit, whatever the server announced or how small its
-    // compressed form was. The service's replies are a few hundred kilobytes at most.
+    // compressed form was, and its response keeps no body (what came is thrown away, so a
+    // refused reply costs no more memory than the limit). The service's replies are a few
+    // hundred kilobytes at most.
     uint64_t maxBufferedBodyBytes = uint64_t(32) << 20;
 
     // Main thread: called once when the transfer finished or failed (also for cancel(true)),

@@ -54,6 +54,7 @@ struct KSVClickUploader::State {
         request.url = bundle.infoString(orv::info_keys::kClickHost) + kKSVClickCollectorPath;
         request.body = formBody(batch, bundle.infoString(orv::info_keys::kClickSigningKey));
         request.timeoutSeconds = kUploadTimeout;
+        request.totalTimeoutSeconds = kUploadTimeout;  // from the start, however bytes trickle
         request.acceptCompressed = false;
         KSVClick::log("[url:" + request.url + "][post(" + std::to_string(request.body.size()) + "):" +
                       request.body + "]");

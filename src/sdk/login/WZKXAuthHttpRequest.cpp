@@ -141,6 +141,7 @@ void WZKXAuthHttpRequest::startAsynchronous() {
 
     orv::HttpRequest request;
     request.timeoutSeconds = kTimeoutSeconds;
+    request.totalTimeoutSeconds = kTimeoutSeconds;  // from the start, however bytes trickle
     if (isPost) {
         request.method = orv::HttpMethod::Post;
         request.url = requestURL_;

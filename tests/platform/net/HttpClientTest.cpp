@@ -186,6 +186,25 @@ TEST_F(HttpClientTest, NothingMovingForTheTimeOutFailsTheTransfer) {
     EXPECT_EQ(response.status, 0);
 }
 
+// A reply that trickles is never silent for the time-out; its total time-out, counted from the
+// start, or its speed floor ends it all the same.
+TEST_F(HttpClientTest, ATricklingReplyFailsAtItsTotalTimeOutOrUnderItsSpeedFloor) {
+    service.on("GET", "/trickle", [](const ServiceRequest&, ServiceReply& reply) { reply.body.assign(4000, 'x'); });
+    service.setTrickle("/trickle", 0.05);
+    HttpRequest total = get("/trickle");
+    total.timeoutSeconds = 0.3;
+    total.totalTimeoutSeconds = 0.5;
+    HttpRequest slow = get("/trickle");
+    slow.timeoutSeconds = 0.3;
+    slow.lowSpeedBytesPerSecond = 1000;
+    slow.lowSpeedSeconds = 1;
+    for (const auto& r : {total, slow}) {
+        HttpResponse response = send(r);
+        EXPECT_EQ(errorCode(response), code(HttpErrorCode::TimedOut)) << response;
+        EXPECT_EQ(response.status, 200);  // the head came at once
+    }
+}
+
 TEST_F(HttpClientTest, CancelReportsOnceWithCallbacksAndNeverWithout) {
     service.hold("/held");
     int loudCalls = 0, quietCalls = 0;
@@ -433,7 +452,8 @@ TEST_F(HttpClientTest, AKeptBodyLongerThanItsLimitFailsHoweverSmallItCameCompres
     EXPECT_EQ(errorCode(refused), code(HttpErrorCode::Aborted));
     EXPECT_NE(refused.error->description().find("longer than 65536 bytes"), std::string::npos)
         << refused.error->description();
-    EXPECT_LE(refused.body.size(), size_t(64 * 1024));
+    // What came of a refused reply is not kept.
+    EXPECT_TRUE(refused.body.empty()) << refused.body.size();
 
     // A body of exactly the limit is whole, and the default limit keeps the flood.
     r.maxBufferedBodyBytes = flood.size();

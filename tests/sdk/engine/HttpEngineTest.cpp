@@ -249,6 +249,48 @@ TEST_F(HttpEngineTest, BlockRequestsGetRawBytesAndOnlyTheParseError) {
     EXPECT_EQ(calls, 2);
 }
 
+// A reply that never goes silent but trickles ends at the request's time-out, counted from its
+// start; one that inflates past the client's bound is refused as it passes it, and its bytes
+// go: the block gets none of them (nor a parse of them).
+TEST_F(HttpEngineTest, TricklingOrOversizedRepliesFailAtTheirBoundsKeepingNoBytes) {
+    const std::string path = "/nb/notify/post.php";
+    // 40 MB of JSON text (a list cut off by the bound), a few hundred kilobytes compressed.
+    std::string oversized = R"({"rc":0,"data":{"list":[)";
+    while (oversized.size() < (size_t(40) << 20)) oversized += R"({"id":"1","name":"x"},)";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        double timeOut;  // for the trickle, far above its silences of 0.05 s
+        bool keepsNoBytes;
+    } cases[] = {
+        {"trickling", [&] {
+             service.setRawBody(path, R"({"rc":0,"data":{}})" + std::string(4000, ' '), "application/json");
+             service.setTrickle(path, 0.05);
+         }, 0.5, false},
+        {"oversized", [&] { service.setRawBody(path, oversized, "application/json"); }, 30, true},
+    };
+    int calls = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.clearBehaviours(path);
+        c.arrange();
+        std::string raw = "unset";
+        std::shared_ptr<KSVJson> json;
+        orv::ErrorPtr error;
+        auto request = blockRequest(path, KSVHttpMethodPost, &calls, &raw, &json, &error);
+        request->setTimeOutSeconds(c.timeOut);
+        const int before = calls;
+        ASSERT_TRUE(KSVHttpEngine::sharedInstance()->addRequest(request));
+        ASSERT_TRUE(spin([&] { return calls == before + 1; }));
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->code, 10000);
+        EXPECT_EQ(json, nullptr);
+        if (c.keepsNoBytes) {
+            EXPECT_TRUE(raw.empty()) << raw.size() << " bytes kept";
+        }
+    }
+}
+
 TEST_F(HttpEngineTest, ServiceAcceptsEverySignatureTheEngineMakes) {
     // The application's filter: common parameters and the user agent, before signing.
     int filtered = 0;

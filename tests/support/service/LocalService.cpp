@@ -7,6 +7,7 @@
 #include "platform/foundation/InstallLayout.h"
 #include "platform/foundation/JsonValue.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -34,6 +35,7 @@ struct Behaviour {
     std::optional<std::pair<int64_t, std::string>> rc;           // rc, rm
     double delaySeconds = 0;
     bool closeConnection = false;
+    double trickleSeconds = 0;  // between two bytes of the body
     std::optional<bool> verify;
 };
 
@@ -226,7 +228,18 @@ struct LocalService::Impl {
 
         res.status = out.status;
         for (const auto& [key, value] : out.headers) res.set_header(key.c_str(), value);
-        if (behaviour.closeConnection) {
+        if (behaviour.trickleSeconds > 0 && !out.body.empty()) {
+            // The head at once, then the body a byte at a time; stop() lets it go.
+            auto body = std::make_shared<std::string>(out.body);
+            const auto pause = std::chrono::duration<double>(behaviour.trickleSeconds);
+            res.set_content_provider(
+                body->size(), out.contentType,
+                [this, body, pause](size_t offset, size_t, httplib::DataSink& sink) {
+                    if (offset >= body->size() || !sink.write(body->data() + offset, 1)) return false;
+                    std::unique_lock<std::mutex> lock(mutex);
+                    return !changed.wait_for(lock, pause, [this] { return stopping; });
+                });
+        } else if (behaviour.closeConnection) {
             // The head promises more than is sent; half the body goes, then the connection.
             auto body = std::make_shared<std::string>(out.body);
             res.set_content_provider(
@@ -368,6 +381,11 @@ void LocalService::setDelay(const std::string& path, double seconds) {
 void LocalService::setCloseConnection(const std::string& path, bool on) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->behaviours[routeOf(path)].closeConnection = on;
+}
+
+void LocalService::setTrickle(const std::string& path, double secondsPerByte) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->behaviours[routeOf(path)].trickleSeconds = secondsPerByte;
 }
 
 void LocalService::setVerifySignature(const std::string& path, bool on) {

@@ -3,7 +3,8 @@
 // fixture replies (the envelope {"rc", "rm", "data"}), records every request it receives,
 // checks each request's OAuth signature (401 when it does not match), and can be told per
 // path to misbehave: another status, a body that is not JSON, an "rc" other than 0, a delay,
-// a reply held until the test lets it go, or a connection closed in the middle of the reply.
+// a reply held until the test lets it go, a connection closed in the middle of the reply, or a
+// body that trickles a byte at a time.
 //
 // Paths are compared after runs of "/" are folded into one, so "//nb/notify/get.php" (as
 // service URLs are written) and "/nb/notify/get.php" name the same path. The signature,
@@ -96,6 +97,10 @@ public:
     void setDelay(const std::string& path, double seconds);
     // Closes the connection after the status line, the headers and part of the body.
     void setCloseConnection(const std::string& path, bool on = true);
+    // Sends the status line and the headers at once, then the body one byte every
+    // `secondsPerByte` (0: at once again), so that something always moves but the reply
+    // takes its body's length in such pauses.
+    void setTrickle(const std::string& path, double secondsPerByte);
     void setVerifySignature(const std::string& path, bool on);
     void clearBehaviours(const std::string& path);
 
