@@ -44,6 +44,25 @@ std::string catalogPackageUrl(const std::string& bookId) {
 }
 
 std::string packageZipPath(const std::string& folder) { return orv::joinPath(folder, "pkg.zip"); }
+
+// The most bytes a guide package may unpack to (the setting), and so the most any of its files
+// may have.
+uint64_t packageCeiling() {
+    return static_cast<uint64_t>(orv::Bundle::mainBundle().positiveInteger(
+        orv::info_keys::kBookPackageMaxUnpackedBytes, int64_t{1} << 30));
+}
+
+// What a guide's package, sent compressed, may inflate to: its declared size ("size" of the
+// catalog's copy or the listed one, the larger) with half again and a megabyte to spare for
+// a size rounded or a little out of date, and never more than the ceiling.
+uint64_t packageInflatedLimit(const std::string& bookId, const std::shared_ptr<BookItem>& listed) {
+    uint64_t declared = 0;
+    for (const auto& item : {CacheCenter::getBookItem(bookId), listed})
+        if (item) declared = std::max<uint64_t>(declared, static_cast<uint64_t>(std::max<int64_t>(0, orv::longLongValue(item->size()))));
+    const uint64_t ceiling = packageCeiling();
+    if (declared == 0 || declared > ceiling) return ceiling;
+    return std::min(ceiling, declared + declared / 2 + (uint64_t(1) << 20));
+}
 std::string packageFolderPath(const std::string& folder) { return orv::joinPath(folder, "pkg"); }
 
 // Where packages are unpacked before they replace a guide's "pkg" folder.
@@ -104,9 +123,13 @@ std::shared_ptr<void> DownloadBookModel::self() {
 
 void DownloadBookModel::init() {
     auto manager = KSVDownloadManager::defaultManager();
+    std::weak_ptr<DownloadBookModel> weak = std::static_pointer_cast<DownloadBookModel>(shared_from_this());
+    manager->setInflatedSizeLimit([weak](const KSVDownloadItem& item) {
+        auto model = weak.lock();
+        return packageInflatedLimit(item.uuid, model ? model->getBookItem(item.uuid) : nullptr);
+    });
     manager->resume();
     auto& center = orv::NotificationCenter::defaultCenter();
-    std::weak_ptr<DownloadBookModel> weak = std::static_pointer_cast<DownloadBookModel>(shared_from_this());
     orv::WeakReference target(weak.lock());
     center.addObserver(target, kKSVDownloadStateChangeNotify, [weak](const orv::Notification& n) {
         if (auto model = weak.lock()) model->handlerNotificationDownloadChanged(n);
@@ -486,8 +509,7 @@ void DownloadBookModel::unZipBook(const std::string& bookId,
     std::string staging = orv::joinPath(unzipStagingRoot(), bookId + "-" + orv::uuidString());
     // A package may not unpack to more than the setting allows (nor to more than the disk
     // holds): a small package of one huge entry is refused before anything is written.
-    UnpackLimits limits{static_cast<uint64_t>(orv::Bundle::mainBundle().positiveInteger(
-        orv::info_keys::kBookPackageMaxUnpackedBytes, int64_t{1} << 30))};
+    UnpackLimits limits{packageCeiling()};
     std::weak_ptr<DownloadBookModel> weak = std::static_pointer_cast<DownloadBookModel>(shared_from_this());
     orv::dispatchGlobal([weak, bookId, token, zip, target, staging, limits, completion] {
         orv::ErrorPtr error;

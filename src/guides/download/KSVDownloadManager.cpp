@@ -405,4 +405,8 @@ void KSVDownloadManager::KSVDownloadTaskFailed(KSVDownloadTask* task) {
     setTask(task, KSVDownloadStateError);
 }
 
+uint64_t KSVDownloadManager::KSVDownloadTaskMaxInflatedBytes(KSVDownloadTask* task) {
+    return inflatedSizeLimit_ ? inflatedSizeLimit_(*task->item()) : kKSVDownloadMaxInflatedBytes;
+}
+
 }  // namespace orv::guides

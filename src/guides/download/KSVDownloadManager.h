@@ -20,6 +20,7 @@
 // Thread-safety: main thread only (make the shared managers on the main thread).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -98,6 +99,10 @@ public:
     void resumeFailedForWantOfNetwork();
     void deleteByIndex(uint64_t index, bool ifFinishedDeleteFile);
     void setMaxConcurrentDownloadCount(uint32_t count);
+    // What the file of a task may inflate to when the server compressed it (what its owner
+    // knows of the file's size); kKSVDownloadMaxInflatedBytes without one.
+    using InflatedSizeLimit = std::function<uint64_t(const KSVDownloadItem& item)>;
+    void setInflatedSizeLimit(InflatedSizeLimit limit) { inflatedSizeLimit_ = std::move(limit); }
     uint32_t MaxConcurrentDownloadCount() const { return maxConcurrentDownloadCount_; }
     void setTask(KSVDownloadTask* task, int32_t state);
 
@@ -124,6 +129,7 @@ public:
     // KSVDownloadTaskDelegate
     void KSVDownloadTaskFinished(KSVDownloadTask* task) override;
     void KSVDownloadTaskFailed(KSVDownloadTask* task) override;
+    uint64_t KSVDownloadTaskMaxInflatedBytes(KSVDownloadTask* task) override;
 
     explicit KSVDownloadManager(const std::string& name);  // use initWithCatalogName()
 
@@ -143,6 +149,7 @@ private:
     std::array<std::vector<KSVDownloadTask*>, 7> itemStateGroups_;
     uint64_t timer_ = 0;
     std::unique_ptr<KSVDownloadDBHelp> db_;
+    InflatedSizeLimit inflatedSizeLimit_;
 };
 
 }  // namespace orv::guides

@@ -29,7 +29,6 @@ namespace orv::guides {
 namespace {
 
 constexpr const char* kTaskTag = "download";
-constexpr double kProbeTimeout = 40;
 constexpr float kSplitThreshold = 1228800.0f;  // four times the fresh buffer
 
 bool readNumber(const std::string& text, size_t& pos, int64_t& out) {
@@ -117,42 +116,60 @@ int openPlainFile(const std::string& path, int flags) {
     return fd;
 }
 
-// Streams a gzip (or zlib) file into another; false on any read, format or write error.
-bool inflateFile(const std::string& from, const std::string& to) {
+}  // namespace
+
+// ---- inflation ----------------------------------------------------------------------------
+
+KSVDownloadInflation KSVDownloadInflateFile(const std::string& from, const std::string& to, uint64_t maxBytes,
+                                            const std::atomic<bool>& cancelled) {
     gzFile in = gzopen(from.c_str(), "rb");
-    if (!in) return false;
-    std::string partial = to + ".inflating";
+    if (!in) return KSVDownloadInflation::Failed;
+    const std::string partial = to + ".inflating";
     int fd = openPlainFile(partial, O_WRONLY | O_TRUNC);
-    FILE* out = fd < 0 ? nullptr : ::fdopen(fd, "wb");
-    if (!out) {
-        if (fd >= 0) ::close(fd);
+    if (fd < 0) {
         gzclose(in);
-        return false;
+        return KSVDownloadInflation::Failed;
     }
     std::vector<char> buffer(256 * 1024);
-    bool ok = true;
+    uint64_t written = 0;
+    auto result = KSVDownloadInflation::Done;
     for (;;) {
+        if (cancelled.load()) {
+            result = KSVDownloadInflation::Cancelled;
+            break;
+        }
         int n = gzread(in, buffer.data(), static_cast<unsigned>(buffer.size()));
         if (n < 0) {
-            ok = false;
+            result = KSVDownloadInflation::Failed;
             break;
         }
         if (n == 0) break;
-        if (std::fwrite(buffer.data(), 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
-            ok = false;
+        if (static_cast<uint64_t>(n) > maxBytes - written) {
+            result = KSVDownloadInflation::TooLarge;
             break;
         }
+        if (!writeAll(fd, buffer.data(), static_cast<size_t>(n), written)) {
+            result = KSVDownloadInflation::Failed;
+            break;
+        }
+        written += static_cast<uint64_t>(n);
     }
-    int closeIn = gzclose(in);
-    ok = ok && closeIn == Z_OK && std::fclose(out) == 0;
-    if (!ok) {
+    if (gzclose(in) != Z_OK && result == KSVDownloadInflation::Done) result = KSVDownloadInflation::Failed;
+    struct stat mine {};
+    bool known = ::fstat(fd, &mine) == 0;
+    if (::close(fd) != 0 && result == KSVDownloadInflation::Done) result = KSVDownloadInflation::Failed;
+    if (result == KSVDownloadInflation::Done && !cancelled.load()) {
+        if (!orv::moveItem(partial, to)) return result;
+        result = KSVDownloadInflation::Failed;
+    } else if (result == KSVDownloadInflation::Done) {
+        result = KSVDownloadInflation::Cancelled;
+    }
+    // Only the file this call wrote: another inflation may have begun at the same place since.
+    struct stat there {};
+    if (known && ::lstat(partial.c_str(), &there) == 0 && there.st_dev == mine.st_dev && there.st_ino == mine.st_ino)
         orv::removeItem(partial);
-        return false;
-    }
-    return !orv::moveItem(partial, to);
+    return result;
 }
-
-}  // namespace
 
 // ---- ranges -------------------------------------------------------------------------------
 
@@ -351,6 +368,11 @@ void KSVDownloadTaskRequest::setValidators(const std::string& eTag, const std::s
     sink_->lastUpdate = lastUpdate;
 }
 
+void KSVDownloadTaskRequest::setSpeedFloor(uint64_t bytesPerSecond, double seconds) {
+    floorBytesPerSecond_ = bytesPerSecond;
+    floorSeconds_ = seconds;
+}
+
 void KSVDownloadTaskRequest::start() { start(url_); }
 
 void KSVDownloadTaskRequest::start(const std::string& url) {
@@ -382,6 +404,9 @@ void KSVDownloadTaskRequest::start(const std::string& url) {
     r.followRedirects = true;
     r.maxRedirects = KSVDownloadTask::kMaxRedirects;
     r.bufferBody = false;
+    // A server that trickles fails the transfer like one that is silent, not never.
+    r.lowSpeedBytesPerSecond = floorBytesPerSecond_;
+    r.lowSpeedSeconds = floorSeconds_;
     rangeHeader_.clear();
     if (!wholeBody_) {
         std::lock_guard lock(sink_->mutex);
@@ -551,6 +576,7 @@ KSVDownloadTask::KSVDownloadTask(std::shared_ptr<KSVDownloadItem> item)
 }
 
 KSVDownloadTask::~KSVDownloadTask() {
+    cancelInflation();
     cancelRecordTimer();
     for (auto& r : requests_) r->clear();
     requests_.clear();
@@ -561,7 +587,7 @@ KSVDownloadTask::~KSVDownloadTask() {
 void KSVDownloadTask::start() { start(item_->url); }
 
 void KSVDownloadTask::start(const std::string& url) {
-    if (headRequest_ || !requests_.empty()) return;
+    if (headRequest_ || !requests_.empty() || inflation_) return;
     failureReason_.clear();
     failedForNetwork_ = false;
     uint64_t generation = ++probeGeneration_;
@@ -571,7 +597,8 @@ void KSVDownloadTask::start(const std::string& url) {
     r.acceptCompressed = false;
     r.followRedirects = true;
     r.maxRedirects = kMaxRedirects;
-    r.timeoutSeconds = kProbeTimeout;
+    r.timeoutSeconds = timeLimits_.probeSeconds;
+    r.totalTimeoutSeconds = timeLimits_.probeSeconds;
     r.bufferBody = false;
     r.headers.set("Range", rangeHeader(1, 1));
     r.onResponseHeaders = [this, generation](const orv::HttpResponse& head) {
@@ -698,6 +725,7 @@ std::shared_ptr<KSVDownloadTaskRequest> KSVDownloadTask::makeRequest(uint64_t be
     auto r = std::make_shared<KSVDownloadTaskRequest>(item_->url, this, fd_, begin, length,
                                                       bufferSize, wholeBody);
     r->setValidators(eTag_, lastUpdateString_);
+    r->setSpeedFloor(timeLimits_.floorBytesPerSecond, timeLimits_.floorSeconds);
     return r;
 }
 
@@ -778,22 +806,56 @@ void KSVDownloadTask::complete() {
     cancelRecordTimer();
     changeRestarts_ = 0;
     closeFile();
-    bool ok;
+    putInPlace();
+}
+
+void KSVDownloadTask::putInPlace() {
     if (compressed_) {
-        ok = inflateFile(item_->tempPath, item_->localPath);
-        if (ok) orv::removeItem(item_->tempPath);
-    } else {
-        orv::removeItem(item_->localPath);
-        ok = !orv::moveItem(item_->tempPath, item_->localPath);
+        // Inflating may take long and write much: on a worker, and only up to what the file
+        // may plausibly inflate to (a small body of zeros could otherwise fill the disk).
+        uint64_t limit = delegate_ ? delegate_->KSVDownloadTaskMaxInflatedBytes(this) : kKSVDownloadMaxInflatedBytes;
+        auto cancelled = std::make_shared<std::atomic<bool>>(false);
+        inflation_ = cancelled;
+        orv::dispatchGlobal([this, cancelled, limit, from = item_->tempPath, to = item_->localPath] {
+            auto result = KSVDownloadInflateFile(from, to, limit, *cancelled);
+            // Both on the main thread: a task that let the inflation go may be gone by now.
+            orv::dispatchMain([this, cancelled, result, limit] {
+                if (cancelled->load()) return;
+                inflation_.reset();
+                inflated(result, limit);
+            });
+        });
+        return;
     }
-    if (!ok) {
+    orv::removeItem(item_->localPath);
+    inflated(orv::moveItem(item_->tempPath, item_->localPath) ? KSVDownloadInflation::Failed
+                                                              : KSVDownloadInflation::Done,
+             0);
+}
+
+void KSVDownloadTask::inflated(KSVDownloadInflation result, uint64_t limit) {
+    if (result == KSVDownloadInflation::TooLarge) {
+        // Not a file this task should keep: its bytes go, and a new start fetches it anew.
+        std::string reason = "the download inflates to more than " + std::to_string(limit) + " bytes";
+        orv::logWarning(kTaskTag, reason + ": " + item_->url);
+        clear();
+        failTask(reason);
+        return;
+    }
+    if (result != KSVDownloadInflation::Done) {
         // Keep the temporary file: the bytes are good, only the last step failed.
         orv::logWarning(kTaskTag, "cannot put the download in place: " + item_->localPath);
         failTask("cannot put the download in place");
         return;
     }
+    if (compressed_) orv::removeItem(item_->tempPath);
     removeConfig();
     if (delegate_) delegate_->KSVDownloadTaskFinished(this);
+}
+
+void KSVDownloadTask::cancelInflation() {
+    if (inflation_) inflation_->store(true);
+    inflation_.reset();
 }
 
 void KSVDownloadTask::taskRequestFailed(KSVDownloadTaskRequest* request, const std::string& message) {
@@ -865,6 +927,7 @@ std::vector<KSVDownloadRange> KSVDownloadTask::missingRanges() const {
 }
 
 void KSVDownloadTask::stop() {
+    cancelInflation();
     cancelRecordTimer();
     changeRestarts_ = 0;
     if (headRequest_) headRequest_->cancel(false);
@@ -882,6 +945,7 @@ void KSVDownloadTask::stop() {
 }
 
 void KSVDownloadTask::clear() {
+    cancelInflation();
     cancelRecordTimer();
     for (auto& r : requests_) r->clear();
     requests_.clear();

@@ -34,6 +34,14 @@
 // system's reason: the bytes already written and the record stay, so a later start resumes.
 // A range is started again after each of its first two failed transfers and given up after
 // the third, however many bytes each of them brought.
+//
+// Time: the probe may take its time-out in all, from its start, however its bytes trickle; a
+// range transfer that stays under a speed floor for a while fails like a silent one (for want
+// of a network). A compressed download is inflated on a worker, never on the main thread,
+// and only up to the limit the delegate gives (what the file may plausibly inflate to): a
+// file that inflates past it fails the task and its bytes are thrown away, so the next start
+// fetches it anew. A stop, a clear or the task's end during the inflation drops it unfinished.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -125,6 +133,8 @@ public:
     // The validators of the file version the range belongs to (main thread, before start()):
     // each request carries one in "If-Range", and a reply with others is not taken.
     void setValidators(const std::string& eTag, const std::string& lastUpdate);
+    // The speed floor of its transfers (main thread, before start()).
+    void setSpeedFloor(uint64_t bytesPerSecond, double seconds);
 
     void start();
     void start(const std::string& url);
@@ -169,6 +179,8 @@ private:
     std::shared_ptr<orv::HttpOperation> request_;
     uint64_t generation_ = 0;
     bool failedForNetwork_ = false;
+    uint64_t floorBytesPerSecond_ = 0;
+    double floorSeconds_ = 0;
 };
 
 // Whether a transfer's error is the network's: no connection, a broken or silent one.
@@ -176,13 +188,37 @@ bool KSVDownloadIsNetworkFailure(const orv::ErrorPtr& error);
 
 class KSVDownloadTask;
 
+// How long the transfers of a task may take.
+struct KSVDownloadTimeLimits {
+    // The probe in all, from its start.
+    double probeSeconds = 40;
+    // A range transfer fails when it moves fewer than floorBytesPerSecond a second for
+    // floorSeconds (whole seconds) in a row.
+    uint64_t floorBytesPerSecond = 1024;
+    double floorSeconds = 30;
+};
+
+// What a compressed file may inflate to at most, when the delegate names no limit: as much as a
+// guide package may unpack to by default.
+inline constexpr uint64_t kKSVDownloadMaxInflatedBytes = uint64_t(1) << 30;
+
 // Implemented by the download manager; main thread.
 class KSVDownloadTaskDelegate {
 public:
     virtual ~KSVDownloadTaskDelegate() = default;
     virtual void KSVDownloadTaskFinished(KSVDownloadTask* task) = 0;
     virtual void KSVDownloadTaskFailed(KSVDownloadTask* task) = 0;
+    // The most bytes the task's file may inflate to, asked when a compressed download is in.
+    virtual uint64_t KSVDownloadTaskMaxInflatedBytes(KSVDownloadTask*) { return kKSVDownloadMaxInflatedBytes; }
 };
+
+// What inflating a gzip file into another came to.
+enum class KSVDownloadInflation { Done, TooLarge, Failed, Cancelled };
+// Inflates `from` into `to` through "<to>.inflating", stopping with nothing left behind once more
+// than `maxBytes` came out (TooLarge), on a read, format or write error (Failed), or when
+// `cancelled` is set (Cancelled). Any thread; blocks for as long as it takes.
+KSVDownloadInflation KSVDownloadInflateFile(const std::string& from, const std::string& to, uint64_t maxBytes,
+                                            const std::atomic<bool>& cancelled);
 
 class KSVDownloadTask : public KSVDownloadTaskRequestDelegate {
 public:
@@ -241,7 +277,11 @@ public:
     // Ranges of the current run (running or waiting to run again).
     size_t requestCount() const { return requests_.size(); }
     const std::vector<KSVDownloadRange>& undownloadingRanges() const { return undownloadingRanges_; }
-    bool isIdle() const { return !headRequest_ && requests_.empty(); }
+    bool isIdle() const { return !headRequest_ && requests_.empty() && !inflation_; }
+
+    // For the transfers started from now on.
+    void setTimeLimits(const KSVDownloadTimeLimits& limits) { timeLimits_ = limits; }
+    const KSVDownloadTimeLimits& timeLimits() const { return timeLimits_; }
 
     // KSVDownloadTaskRequestDelegate
     void taskRequestWrote(KSVDownloadTaskRequest* request) override;
@@ -258,6 +298,11 @@ private:
     // Tells the delegate; a non-empty `reason` replaces the last one (with `forNetwork`).
     void failTask(const std::string& reason, bool forNetwork = false);
     void complete();
+    // Puts the temporary file in place (moved, or inflated on a worker), then tells the delegate.
+    void putInPlace();
+    void inflated(KSVDownloadInflation result, uint64_t limit);
+    // Drops an inflation under way (its worker stops and removes what it wrote).
+    void cancelInflation();
     // Starts ranges that stopped with bytes still missing; false when none runs afterwards.
     bool reviveIdleRequests();
     // Writes the record now, or once the interval is over, when enough bytes were written.
@@ -276,6 +321,9 @@ private:
     std::string probeUrl_;
     bool compressed_ = false;
     std::vector<std::shared_ptr<KSVDownloadTaskRequest>> requests_;
+    // The inflation under way on a worker; set when this task no longer wants it.
+    std::shared_ptr<std::atomic<bool>> inflation_;
+    KSVDownloadTimeLimits timeLimits_;
     int32_t maxThreadNumber_ = 3;
     std::string lastUpdateString_;
     std::string eTag_;

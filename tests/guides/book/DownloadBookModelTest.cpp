@@ -166,6 +166,54 @@ TEST_F(BookFixture, AFailedDownloadShowsFailedAndOneForWantOfANetworkResumesWhen
     back.stop();
 }
 
+// A package sent compressed that inflates far past its declared size is a bad package: the
+// download fails and the guide shows failed, nothing of the inflation stays on the disk, and the
+// main thread never waits for the inflation.
+TEST_F(BookFixture, ACompressedPackageInflatingPastItsDeclaredSizeFailsAndLeavesNothing) {
+    loadCatalog();
+    // The catalog declares the real package's size (tens of kilobytes); 8 MiB of zeros come as
+    // a few kilobytes of gzip.
+    const auto* package = packages->package("101");
+    packages->files().put(package->fileName, std::string(8 << 20, '\0'));
+    packages->files().setGzip(package->fileName, true);
+    ASSERT_TRUE(model->bookDownloadAdd("101"));
+    auto manager = KSVDownloadManager::defaultManager();
+    auto* task = manager->getTaskByIndex(manager->getIndexByUUID("101"));
+    ASSERT_NE(task, nullptr);
+    auto state = [&] { return manager->getStateByIndex(manager->getIndexByUUID("101")); };
+    // Once every byte is in, the inflation has begun; the task has not ended with it.
+    ASSERT_TRUE(spin([&] {
+        return (task->totalLength() > 0 && task->requestCount() == 0) || state() == KSVDownloadStateError ||
+               state() == KSVDownloadStateFinish;
+    }));
+    EXPECT_EQ(state(), KSVDownloadStateRunning);
+
+    ASSERT_TRUE(waitStatus("101", BookStatusFailed));
+    EXPECT_NE(task->failureReason().find("inflates to more than"), std::string::npos) << task->failureReason();
+    const std::string zip = orv::joinPath(folder("101"), "pkg.zip");
+    EXPECT_FALSE(orv::fileExists(zip));
+    EXPECT_FALSE(orv::fileExists(zip + ".inflating"));
+    EXPECT_FALSE(orv::fileExists(task->item()->tempPath));
+    EXPECT_FALSE(orv::fileExists(orv::joinPath(folder("101"), "pkg")));
+}
+
+// A package server that trickles a byte at a time never goes silent, yet the download does not
+// run for ever: it stays under the speed floor, fails for want of a network, and the guide
+// shows failed.
+TEST_F(BookFixture, ATricklingPackageServerFailsTheDownloadForWantOfANetwork) {
+    loadCatalog();
+    packages->files().setPace(packages->package("102")->fileName, 10);
+    ASSERT_TRUE(model->bookDownloadAdd("102"));
+    auto manager = KSVDownloadManager::defaultManager();
+    auto* task = manager->getTaskByIndex(manager->getIndexByUUID("102"));
+    ASSERT_NE(task, nullptr);
+    // A floor the test can reach soon; the ranges start once the probe's reply is in.
+    task->setTimeLimits({.probeSeconds = 40, .floorBytesPerSecond = 1000, .floorSeconds = 1});
+    ASSERT_TRUE(waitStatus("102", BookStatusFailed));
+    EXPECT_EQ(model->bookDownloadStatus("102"), BookDownloadStatusError);
+    EXPECT_TRUE(task->failedForWantOfNetwork()) << task->failureReason();
+}
+
 TEST_F(BookFixture, RemovingADownloadingGuideLeavesNothing) {
     loadCatalog();
     packages->files().stall(100);
