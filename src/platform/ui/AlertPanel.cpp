@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIWindow.h"
 
@@ -15,6 +17,12 @@ namespace {
 
 constexpr double kAlertMargin = 16;
 constexpr double kButtonHeight = 44;
+// Space kept free above and below the tallest alert.
+constexpr double kScreenMargin = 20;
+// A title that does not fit keeps at most this many lines.
+constexpr int32_t kCutTitleLines = 3;
+
+double maxPanelHeight() { return UIScreen::mainScreen().bounds().size.height - 2 * kScreenMargin; }
 
 struct PanelRegistry {
     std::shared_ptr<UIWindow> window;
@@ -74,19 +82,39 @@ void AlertPanelCore::hideSeparatorsFrom(size_t n) {
 }
 
 double AlertPanelCore::layout(UIView& panel, double width, bool sideBySide) {
+    const bool pair = sideBySide && buttons.size() == 2;
+    const double buttonsHeight = pair ? kButtonHeight : kButtonHeight * static_cast<double>(buttons.size());
+    const double textWidth = width - 2 * kAlertMargin;
+    auto shows = [](const std::shared_ptr<UILabel>& label) { return label && !label->text().empty(); };
+    double titleHeight = shows(titleLabel) ? titleLabel->sizeThatFits(Size{textWidth, 0}).height : 0;
+    double messageHeight = shows(messageLabel) ? messageLabel->sizeThatFits(Size{textWidth, 0}).height : 0;
+
+    // The panel never grows past the screen, so that its buttons stay where a finger reaches
+    // them: texts too long for the room above the buttons are cut to whole lines, the title
+    // to a few, the message to what is left, and the labels draw the cut with an ellipsis.
+    const double labelGaps = (shows(titleLabel) ? 8 : 0) + (shows(messageLabel) ? 8 : 0);
+    const double room = maxPanelHeight() - kAlertMargin - labelGaps - 8 - buttonsHeight;
+    if (titleHeight + messageHeight > room) {
+        auto cut = [textWidth](const UILabel& label, int32_t lines, double height) {
+            return TextLayout::measure(label.text(), label.font(), textWidth, lines, height, label.lineBreakMode())
+                .size.height;
+        };
+        if (shows(titleLabel)) titleHeight = cut(*titleLabel, kCutTitleLines, std::max(room, 1.0));
+        if (shows(messageLabel)) messageHeight = cut(*messageLabel, 0, std::max(room - titleHeight, 1.0));
+    }
+
     double y = kAlertMargin;
-    for (const auto& label : {titleLabel, messageLabel}) {
-        if (!label || label->text().empty()) {
+    for (const auto& [label, height] : {std::pair{titleLabel, titleHeight}, std::pair{messageLabel, messageHeight}}) {
+        if (!shows(label)) {
             if (label) label->setFrame(Rect{});
             continue;
         }
-        Size s = label->sizeThatFits(Size{width - 2 * kAlertMargin, 0});
-        label->setFrame(makeRect(kAlertMargin, y, width - 2 * kAlertMargin, s.height));
-        y += s.height + 8;
+        label->setFrame(makeRect(kAlertMargin, y, textWidth, height));
+        y += height + 8;
     }
     y += 8;
     size_t lines = 0;
-    if (sideBySide && buttons.size() == 2) {
+    if (pair) {
         buttons[0]->setFrame(makeRect(0, y, width / 2, kButtonHeight));
         buttons[1]->setFrame(makeRect(width / 2, y, width / 2, kButtonHeight));
         placeSeparator(panel, lines++, makeRect(0, y, width, kPanelHairline));

@@ -44,7 +44,8 @@ public:
 
     int64_t addButton(UIView& panel, const std::string& title, std::function<void(int64_t)> tapped);
     std::string titleAt(int64_t index) const;
-    // Lays the labels and buttons out in a column `width` wide; answers the height.
+    // Lays the labels and buttons out in a column `width` wide; answers the height, which
+    // stays within the screen (less a margin): long texts are cut to whole lines to fit.
     double layout(UIView& panel, double width, bool sideBySide);
     // An action sheet: the title, the buttons (in rows, or a grid of four across when they
     // have pictures), then the cancel button apart below a band; answers the height.

@@ -5,6 +5,8 @@
 #include "platform/ui/UIActionSheet.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIWindow.h"
 
 using namespace orv;
 using orv::testing::ControllerTest;
@@ -91,6 +93,42 @@ TEST_F(AlertTest, AlertsShowAboveTheAppWindowAndTakeTheTaps) {
     advance(0.2);
     EXPECT_TRUE(DeviceInput::tapView(below));
     EXPECT_EQ(belowTaps, 1);
+}
+
+// A text of about 4 KB in the title or the message: the alert still fits the screen, the
+// cut text ends in an ellipsis, and its buttons take taps.
+TEST_F(AlertTest, LongTextsAreCutSoThatTheAlertFitsTheScreenAndItsButtonsTakeTaps) {
+    std::string chinese;
+    for (int i = 0; i < 1300; ++i) chinese += "长";
+    const struct {
+        const char* shape;
+        std::string text;
+    } shapes[] = {{"letters", std::string(4000, 'a')}, {"chinese", chinese}, {"line breaks", "换行" + std::string(2000, '\n') + "末尾"}};
+    const Rect screen = UIScreen::mainScreen().bounds();
+    for (const auto& shape : shapes) {
+        for (bool inTitle : {true, false}) {
+            SCOPED_TRACE(std::string(shape.shape) + (inTitle ? " in the title" : " in the message"));
+            auto answers = std::make_shared<AlertJournal>();
+            auto alert = UIAlertView::initWithTitle(inTitle ? shape.text : "通知", inTitle ? "正文" : shape.text,
+                                                    answers, std::string("取消"), {"确定"});
+            alert->show();
+            const Rect frame = alert->frame();  // in the alert window, which covers the screen
+            EXPECT_GE(frame.origin.y, screen.origin.y);
+            EXPECT_LE(frame.origin.y + frame.size.height, screen.origin.y + screen.size.height);
+            for (const auto& button : alert->buttons()) {
+                const Rect b = button->frame();
+                EXPECT_LE(b.origin.y + b.size.height, alert->bounds().size.height);
+            }
+            auto label = std::dynamic_pointer_cast<UILabel>(alert->subviews()[inTitle ? 0 : 1]);
+            ASSERT_TRUE(label);
+            EXPECT_TRUE(label->measuredText().truncated);
+
+            EXPECT_TRUE(DeviceInput::tapView(alert->buttons()[1]));
+            EXPECT_EQ(answers->log, (Journal{"willPresent", "didPresent", "clicked 1", "willDismiss 1"}));
+            advance(0.2);
+            EXPECT_TRUE(UIAlertView::visibleAlertViews().empty());
+        }
+    }
 }
 
 TEST_F(AlertTest, ActionSheetNumbersDestructiveFirstAndCancelLast) {
