@@ -10,10 +10,15 @@ namespace orv::app {
 
 namespace {
 
+// Answers when the button is tapped, not once the alert has gone: a process that ends during
+// the dismissal keeps the answer, and what the answer reads cannot change meanwhile. An alert
+// dismissed in code, without a tap, answers when it has gone.
 struct AlertDelegate : orv::UIAlertViewDelegate {
-    void alertViewDidDismissWithButtonIndex(orv::UIAlertView&, int64_t index) override {
+    void alertViewClickedButtonAtIndex(orv::UIAlertView&, int64_t index) override { answerOnce(index); }
+    void alertViewDidDismissWithButtonIndex(orv::UIAlertView&, int64_t index) override { answerOnce(index); }
+    void answerOnce(int64_t index) {
         auto keep = std::move(self);
-        if (answer) answer(index);
+        if (auto once = std::exchange(answer, nullptr)) once(index);
     }
     KSVApplicationPlatform::AlertAnswer answer;
     std::shared_ptr<AlertDelegate> self;

@@ -118,7 +118,7 @@ TEST_F(OrviantaSession, ScriptedSessionOpensAnApplicationUrlAndAShareJumpLink) {
     ASSERT_TRUE(run("push " + push.dump()).ok);
     DeviceDriver::Result tapped = run("tap 确定");
     ASSERT_TRUE(tapped.ok) << tapped.error << "\n" << run("dump").output;
-    // The alert answers once it has gone (animated).
+    // The alert answers at the tap; the place opens once the screen has moved in.
     orv::RunLoop::main().runUntil([] { return topScreen() == "VXRPOIDetailViewController"; }, orv::test::kWaitBound);
     EXPECT_EQ(topScreen(), "VXRPOIDetailViewController");
 

@@ -19,7 +19,8 @@ namespace orv::sdk {
 class KSVApplicationPlatform {
 public:
     enum class State { Active = 0, Inactive = 1, Background = 2 };
-    // Called once with the index of the button that dismissed the alert (0 is the cancel one).
+    // Called once with the index of the tapped button (0 is the cancel one), when the tap lands
+    // rather than once the alert has gone.
     using AlertAnswer = std::function<void(int64_t buttonIndex)>;
 
     virtual ~KSVApplicationPlatform() = default;

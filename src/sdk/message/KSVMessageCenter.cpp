@@ -466,10 +466,12 @@ void KSVMessageCenter::processRemoteNotificationWithCommand(const orv::Json& pay
             setRemoteMessage(payload);
             std::weak_ptr<KSVMessageCenter> weakSelf =
                 std::static_pointer_cast<KSVMessageCenter>(shared_from_this());
+            // Each alert answers for its own payload: another push may replace the kept one
+            // while this alert shows.
             platform->showAlert(title.empty() ? "收到远程通知!" : title,
                                 getAlertFromPushUserInfo(payload), "取消",
-                                button.empty() ? "确定" : button, [weakSelf](int64_t index) {
-                                    if (auto self = weakSelf.lock()) self->alertView(index);
+                                button.empty() ? "确定" : button, [weakSelf, payload](int64_t index) {
+                                    if (auto self = weakSelf.lock()) self->alertView(index, payload);
                                 });
             return;
         }
@@ -488,15 +490,17 @@ void KSVMessageCenter::processRemoteNotificationWithCommand(const orv::Json& pay
     }
 }
 
-void KSVMessageCenter::alertView(int64_t buttonIndex) {
-    if (buttonIndex == 1) {
-        orv::Json payload = remoteMessage();
-        eventPushClick("ok", payload);
-        processMessageWithCommandInside(payload);
+void KSVMessageCenter::alertView(int64_t buttonIndex, const orv::Json& payload) {
+    if (buttonIndex != 1) {
+        eventPushClick("cancel", payload);
+        return;
+    }
+    eventPushClick("ok", payload);
+    processMessageWithCommandInside(payload);
+    // A later push's payload, kept for its own alert, stays with it.
+    if (remoteMessage() == payload) {
         setRemoteMessage(orv::Json());
         setRemoteMessageWaitForAlertView(false);
-    } else {
-        eventPushClick("cancel", remoteMessage());
     }
 }
 

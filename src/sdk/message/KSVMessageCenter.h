@@ -98,8 +98,10 @@ public:
     // arbitrary handlers on the device.
     void openUrl(const orv::Json& url);
     void processMessageWithCommandInside(const orv::Json& payload);
-    // The push alert's answer (alertView:didDismissWithButtonIndex:).
-    void alertView(int64_t buttonIndex);
+    // The answer of the push alert that showed `payload` (alertView:didDismissWithButtonIndex:),
+    // given when its button is tapped: the push click is recorded and, for the payload's button
+    // (index 1), its commands run. The kept payload is forgotten only when it is this one.
+    void alertView(int64_t buttonIndex, const orv::Json& payload);
     void eventPushClick(const std::string& click, const orv::Json& payload);
     std::string getAlertFromPushUserInfo(const orv::Json& payload);
 
