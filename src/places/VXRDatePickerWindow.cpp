@@ -24,18 +24,11 @@ void VXRDatePickerWindow::show(Completion completion) {
         calView_ = std::make_shared<DSLCalendarView>(bounds(), context_);
         calView_->setMinNightsCount(1);
         if (beginDate_ && endDate_) {
-            DSLCalendarRange stay(dslCalendarView_dayWithCalendar(*beginDate_, context_.calendar),
-                                  dslCalendarView_dayWithCalendar(*endDate_, context_.calendar), context_.calendar);
-            const DSLDay today = dslCalendarView_dayWithCalendar(context_.nowDate(), context_.calendar);
-            // A stay that has begun (the host kept it since an earlier day) starts today,
-            // keeping its end when that is still ahead.
-            if (daysBetween(today, stay.startDay()) < 0) {
-                const DSLDay end = daysBetween(today, stay.endDay()) >= calView_->minNightsCount()
-                                       ? stay.endDay()
-                                       : dayByAddingDays(today, calView_->minNightsCount(), context_.calendar);
-                stay = DSLCalendarRange(today, end, context_.calendar);
-            }
-            calView_->setSelectedRange(stay);
+            // A stay that has begun (the host kept it since an earlier day) starts today.
+            const DSLStay stay = dslStayFromToday(*beginDate_, *endDate_, context_, calView_->minNightsCount());
+            calView_->setSelectedRange(DSLCalendarRange(dslCalendarView_dayWithCalendar(stay.checkIn, context_.calendar),
+                                                        dslCalendarView_dayWithCalendar(stay.checkOut, context_.calendar),
+                                                        context_.calendar));
         }
         kept_ = calView_->selectedRange();
         fr::setFrameOrigin(calView_, orv::makePoint(0, H));

@@ -141,19 +141,16 @@ VXRPOIHotelOrder::VXRPOIHotelOrder(const orv::Rect& frame, DSLCalendarContext co
     // Five days from now, one night: on the calendar, so the wall-clock time stays the same
     // across a daylight-saving change.
     const orv::Date checkInDate = context_.calendar.dateByAddingDays(context_.nowDate(), 5);
-    setBeginDate(checkInDate);
-    setEndDate(context_.calendar.dateByAddingDays(checkInDate, 1));
+    setStay(checkInDate, context_.calendar.dateByAddingDays(checkInDate, 1));
     layoutSubviews();
 }
 
-void VXRPOIHotelOrder::setBeginDate(orv::Date date) {
-    beginDate_ = date;
-    labelBeginDate_->setText(stringfromDate(date));
-}
-
-void VXRPOIHotelOrder::setEndDate(orv::Date date) {
-    endDate_ = date;
-    labelEndDate_->setText(stringfromDate(date));
+void VXRPOIHotelOrder::setStay(orv::Date checkIn, orv::Date checkOut) {
+    const DSLStay stay = dslStayFromToday(checkIn, checkOut, context_);
+    beginDate_ = stay.checkIn;
+    endDate_ = stay.checkOut;
+    labelBeginDate_->setText(stringfromDate(beginDate_));
+    labelEndDate_->setText(stringfromDate(endDate_));
 }
 
 std::string VXRPOIHotelOrder::stringfromDate(orv::Date date) const {

@@ -7,7 +7,7 @@
 //
 // Day words count calendar days from today ("今天", "明天", "后天", else "MM-dd"), so a day
 // across a daylight-saving change keeps its word. The default stay starts five days from now
-// and lasts one night.
+// and lasts one night; a stay that has begun is shown and asked for from today on.
 //
 // VXRHotelOrderCell is one channel row; a price that is empty or whose integer value is 0 is
 // not shown.
@@ -68,9 +68,9 @@ public:
     explicit VXRPOIHotelOrder(const orv::Rect& frame, DSLCalendarContext context = DSLCalendarContext::current());
 
     orv::Date beginDate() const { return beginDate_; }
-    void setBeginDate(orv::Date date);
     orv::Date endDate() const { return endDate_; }
-    void setEndDate(orv::Date date);
+    // Keeps and shows the nights, brought to today when they have begun (dslStayFromToday).
+    void setStay(orv::Date checkIn, orv::Date checkOut);
     const std::optional<HotelPriceItems>& hotelOrderItems() const { return hotelOrderItems_; }
     void setHotelOrderItems(std::optional<HotelPriceItems> items);
     // 1 the loading row, 0 the "暂时无法预订该时段" row, kStyleFailed the failure of the last

@@ -34,6 +34,8 @@ void VXRPOIHotelPriceLoader::loadHotelPrice() {
     prictTask_.reset();
     auto hotelView = hotelView_.lock();
     if (!hotelView) return;
+    // Nights kept since an earlier day are asked for, and shown, from today on.
+    hotelView->setStay(hotelView->beginDate(), hotelView->endDate());
     std::weak_ptr<VXRPOIHotelPriceLoader> weak = weak_from_this();
     prictTask_ = orv::store::InstantPoiModel::requestHotelPriceItemsByMddId(
         item_ ? item_->mddid() : "", item_ ? item_->id() : "", hotelView->beginDate(), hotelView->endDate(),
@@ -66,13 +68,13 @@ void VXRPOIHotelPriceLoader::VXRPOIHotelOrderDidClickSelectDate(VXRPOIHotelOrder
         auto section = self->hotelView_.lock();
         if (section && checkIn && checkOut) {
             section->setStyle(1);
-            section->setBeginDate(*checkIn);
-            section->setEndDate(*checkOut);
+            section->setStay(*checkIn, *checkOut);
             section->setHotelOrderItems(std::nullopt);
             self->layout(true);
             self->loadHotelPrice();
             orv::app::VXRClickHelper::event_poi_hotel_date_changed_at_trigger(self->trigger(std::nullopt, self->item_),
-                                                                              self->item_, *checkIn, *checkOut);
+                                                                              self->item_, section->beginDate(),
+                                                                              section->endDate());
         }
         // Released here: the window leaves the screen with its last holder.
         if (self->datePickerWindow_) self->datePickerWindow_->setHidden(true);

@@ -94,7 +94,9 @@ protected:
         orv::places::orv_places_registerAll();
         orv::TimeZone::setDefaultTimeZone(eastern);
         context = fixedContext(0, 1, eastern);
-        context = fixedContext(localDate(context, 2015, 3, 1, 12), 1, eastern);
+        clockNow = localDate(context, 2015, 3, 1, 12);
+        // The clock the test moves on.
+        context.now = [this] { return clockNow; };
         section = std::make_shared<VXRPOIHotelOrder>(orv::makeRect(0, 0, 320, 44), context);
         section->setStyle(1);
         loader = VXRPOIHotelPriceLoader::create(section, context);
@@ -113,6 +115,7 @@ protected:
     static constexpr const char* kPath = "/mobile/hotel_price.php";
     const orv::TimeZone eastern = *orv::TimeZone::withPosixRule("EST5EDT,M3.2.0,M11.1.0");
     DSLCalendarContext context{fixedContext(0)};
+    orv::Date clockNow = 0;
     std::shared_ptr<VXRPOIHotelOrder> section;
     std::shared_ptr<VXRPOIHotelPriceLoader> loader;
     int layouts = 0;
@@ -201,6 +204,51 @@ TEST_F(HotelPriceLoaderTest, AFailedRequestSaysSoAndAsksAgainWhenTappedACancelle
     section->errorBtn()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
     orv::RunLoop::main().runUntilIdle();
     EXPECT_EQ(service.requestCount(kPath), 2u);
+}
+
+TEST_F(HotelPriceLoaderTest, NightsThatHaveBegunAreShownAndAskedForFromToday) {
+    auto app = orv::UIApplication::sharedApplication();
+    auto pick = [&](int in, int out) {
+        section->selectClick();
+        EXPECT_TRUE(spinUntil([&] { return app->ignoringInteractionEventsCount() == 0; }));
+        loader->datePickerWindow()->calView()->setSelectedRange(
+            DSLCalendarRange(dslCalendarView_dayWithCalendar(localDate(context, 2015, 3, in), context.calendar),
+                             dslCalendarView_dayWithCalendar(localDate(context, 2015, 3, out), context.calendar),
+                             context.calendar));
+    };
+    auto sent = [&](size_t count, const char* checkIn, const char* checkOut) {
+        ASSERT_TRUE(spinUntil([&] { return service.requestCount(kPath) == count; }));
+        EXPECT_EQ(service.lastRequest(kPath).param("checkin"), checkIn);
+        EXPECT_EQ(service.lastRequest(kPath).param("checkout"), checkOut);
+    };
+
+    // Picked on 1 March; 确定 tapped ten days later: the stay starts today and keeps its end.
+    pick(8, 14);
+    clockNow = context.calendar.dateByAddingDays(clockNow, 10);
+    loader->datePickerWindow()->calView()->buttonConfirmClicked();
+    sent(1, "2015-03-11", "2015-03-14");
+    EXPECT_EQ(section->labelBeginDate()->text(), "今天");
+    EXPECT_EQ(section->labelEndDate()->text(), "03-14");
+
+    // Nights wholly past by the time 确定 is tapped: one night from today.
+    pick(12, 13);
+    clockNow = context.calendar.dateByAddingDays(clockNow, 10);
+    loader->datePickerWindow()->calView()->buttonConfirmClicked();
+    sent(2, "2015-03-21", "2015-03-22");
+    EXPECT_EQ(section->labelBeginDate()->text(), "今天");
+    EXPECT_EQ(section->labelEndDate()->text(), "明天");
+
+    // Asked again days later (the failure row's tap): from today, as the picker preselects.
+    clockNow = context.calendar.dateByAddingDays(clockNow, 3);
+    section->searchClick();
+    sent(3, "2015-03-24", "2015-03-25");
+    EXPECT_EQ(section->labelBeginDate()->text(), "今天");
+    section->selectClick();
+    ASSERT_TRUE(spinUntil([&] { return app->ignoringInteractionEventsCount() == 0; }));
+    const auto preselected = loader->datePickerWindow()->calView()->selectedRange();
+    ASSERT_TRUE(preselected);
+    EXPECT_EQ(preselected->startDate(), section->beginDate());
+    EXPECT_EQ(preselected->endDate(), section->endDate());
 }
 
 }  // namespace

@@ -68,4 +68,13 @@ DSLCalendarRange::DSLCalendarRange(const DSLDay& startDay, const DSLDay& endDay,
 
 bool DSLCalendarRange::containsDay(const DSLDay& day) const { return containsDate(dateOfDay(day, calendar_)); }
 
+DSLStay dslStayFromToday(orv::Date checkIn, orv::Date checkOut, const DSLCalendarContext& context, int64_t minNights) {
+    const orv::Calendar& calendar = context.calendar;
+    const DSLDay today = dslCalendarView_dayWithCalendar(context.nowDate(), calendar);
+    if (daysBetween(today, dslCalendarView_dayWithCalendar(checkIn, calendar)) >= 0) return DSLStay{checkIn, checkOut};
+    const DSLDay end = dslCalendarView_dayWithCalendar(checkOut, calendar);
+    const DSLDay out = daysBetween(today, end) >= minNights ? end : dayByAddingDays(today, minNights, calendar);
+    return DSLStay{dateOfDay(today, calendar), dateOfDay(out, calendar)};
+}
+
 }  // namespace orv::places

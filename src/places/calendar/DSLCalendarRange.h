@@ -61,4 +61,14 @@ private:
     orv::Date startDate_, endDate_;
 };
 
+// A hotel stay as it can still be booked: one that has begun (kept since an earlier day) starts
+// today at 00:00, keeping its end while that is at least `minNights` nights ahead, else lasting
+// `minNights` nights; a stay from today on comes back as it is. The date picker preselects this,
+// the hotel section shows it and the price request sends it.
+struct DSLStay {
+    orv::Date checkIn, checkOut;
+};
+DSLStay dslStayFromToday(orv::Date checkIn, orv::Date checkOut, const DSLCalendarContext& context,
+                         int64_t minNights = 1);
+
 }  // namespace orv::places
