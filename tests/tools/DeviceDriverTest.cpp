@@ -258,14 +258,18 @@ TEST_F(OrviantaSession, GuidePrintsItsInstalledLineBeforeTheResultLine) {
     EXPECT_EQ(installed.text(), "guide 101 installed\nok\n");
 }
 
-TEST_F(OrviantaSession, ServiceRequestsJoinTheServiceUrlAndThePathWithOneSlash) {
-    // SetUp gave the service's URL with a "/" at its end.
+TEST_F(OrviantaSession, ServiceRequestsCarryTwoSlashesAfterTheHostAndAreServed) {
+    // SetUp gave the service's URL with a "/" at its end; the host is kept without it.
     launch();
     ASSERT_TRUE(run("url orvianta://mdd?Id=10065&title=北京").ok);
     ASSERT_TRUE(spin([&] { return sample_.service.requestCount("/nb/orvianta/mdd.php") > 0; }));
-    EXPECT_EQ(sample_.service.lastRequest("/nb/orvianta/mdd.php").path, "/nb/orvianta/mdd.php");
+    const orv::test::ServiceRequest sent = sample_.service.lastRequest("/nb/orvianta/mdd.php");
+    EXPECT_EQ(sent.path, "//nb/orvianta/mdd.php");
+    EXPECT_TRUE(sent.signatureValid) << sent.signatureProblem;
+    ASSERT_TRUE(run("idle").ok);
+    EXPECT_NE(run("dump").output.find("北京"), std::string::npos);
     for (const orv::test::ServiceRequest& request : sample_.service.requests())
-        EXPECT_NE(request.path.rfind("//", 0), 0u) << request.target;
+        EXPECT_NE(request.path.rfind("///", 0), 0u) << request.target;
 }
 
 TEST_F(OrviantaSession, LocateSetsTheDevicesPositionAndPoimapOpensThePlaceMap) {

@@ -4,7 +4,6 @@
 
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/TextUtils.h"
 #include "sdk/engine/KSVHttpEngine.h"
 #include "sdk/engine/KSVHttpTask.h"
 
@@ -18,8 +17,10 @@ std::shared_ptr<KSVHttpRequest> KSVHttpRequest::dataRequest() {
 }
 
 const std::string& KSVHttpRequest::requestUrl() {
-    // The paths start with "/" and a host may end with one: one slash between them.
-    if (requestUrl_.empty()) requestUrl_ = orv::urlWithPath(KSVHttpEngine::apiHost(), requestApi_);
+    // The host has no "/" at its end and the paths start with one, so service URLs carry two
+    // slashes after the host ("http://h//nb/x.php"): the service checks signatures over this
+    // very text.
+    if (requestUrl_.empty()) requestUrl_ = KSVHttpEngine::apiHost() + "/" + requestApi_;
     return requestUrl_;
 }
 

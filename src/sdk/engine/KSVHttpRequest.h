@@ -42,8 +42,8 @@ public:
 
     static std::shared_ptr<KSVHttpRequest> dataRequest();
 
-    // The full URL; when none was set, the API host and the service path joined by one "/",
-    // built on the first read and kept from then on.
+    // The full URL; when none was set, the API host, "/" and the service path (two slashes
+    // after the host, as signed and sent), built on the first read and kept from then on.
     const std::string& requestUrl();
     void setRequestUrl(std::string url) { requestUrl_ = std::move(url); }
     const std::string& requestApi() const { return requestApi_; }

@@ -93,13 +93,12 @@ TEST_F(DataModelTest, RequestDefaultsAndUrlBuiltOnceFromTheHost) {
     EXPECT_TRUE(request->imageParams().empty());
     EXPECT_TRUE(request->headerParams().empty());
 
-    // One slash between the host and the path, whatever the host ends with.
-    KSVHttpEngine::setApiHost("http://api.example.test/");
-    request->setRequestApi("/nb/notify/reg.php");
-    EXPECT_EQ(request->requestUrl(), "http://api.example.test/nb/notify/reg.php");
-    request->setRequestApi("/nb/notify/get.php");
-    EXPECT_EQ(request->requestUrl(), "http://api.example.test/nb/notify/reg.php");
+    // The host, "/" and the path: two slashes after the host.
     KSVHttpEngine::setApiHost("http://api.example.test");
+    request->setRequestApi("/nb/notify/reg.php");
+    EXPECT_EQ(request->requestUrl(), "http://api.example.test//nb/notify/reg.php");
+    request->setRequestApi("/nb/notify/get.php");
+    EXPECT_EQ(request->requestUrl(), "http://api.example.test//nb/notify/reg.php");
 
     auto other = KSVHttpRequest::dataRequest();
     other->setRequestApi("/nb/notify/reg.php");
