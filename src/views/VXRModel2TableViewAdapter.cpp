@@ -234,11 +234,15 @@ std::shared_ptr<orv::UITableViewCell> VXRModel2TableViewAdapter::tableViewCellFo
         const int32_t state = !refreshLoading_ ? (refreshError_ ? 2 : 1) : 0;
         emptyCell_->setState(state);
         // A list that could not be had says so under its retry picture, as the search lists
-        // do; the empty and loading states keep whatever text the list gave them.
-        if (state == 2)
+        // do; the empty and loading states keep, or get back, whatever text the list gave them.
+        if (state == 2) {
+            if (!emptyRowSaysFailure_) listEmptyText_ = emptyCell_->emptyText();
+            emptyRowSaysFailure_ = true;
             emptyCell_->setEmptyText(std::string(orv::views::kNetworkFailedTip));
-        else if (emptyCell_->emptyText() == std::string(orv::views::kNetworkFailedTip))
-            emptyCell_->setEmptyText(std::nullopt);
+        } else if (emptyRowSaysFailure_) {
+            emptyRowSaysFailure_ = false;
+            emptyCell_->setEmptyText(listEmptyText_);
+        }
         emptyCell_->setNeedsLayout();
         return emptyCell_;
     }

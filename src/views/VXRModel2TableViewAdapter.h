@@ -241,6 +241,9 @@ private:
     std::shared_ptr<ZPRRefreshTableHeaderView> refreshHeaderView_;
     bool refreshLoading_ = false;
     std::shared_ptr<VXRTableEmptyCell> emptyCell_;
+    // The list's own empty text, put back when a failure's text leaves the empty row.
+    std::optional<std::string> listEmptyText_;
+    bool emptyRowSaysFailure_ = false;
     VXRListData listData_;
     bool refreshError_ = false;
     bool hasBinded_ = false;

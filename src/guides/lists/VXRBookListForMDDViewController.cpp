@@ -10,9 +10,11 @@
 #include "guides/reader/VXRCityChapterViewController.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UITableView.h"
 #include "store/items/BookItem.h"
 #include "store/models/ListModels.h"
+#include "views/VXRTableStateCells.h"
 
 namespace orv::guides {
 
@@ -37,6 +39,9 @@ std::shared_ptr<VXRBookListTableAdapter> VXRBookListTableAdapter::initWithBookLi
     auto adapter = std::make_shared<VXRBookListTableAdapter>();
     adapter->bookListType_ = bookListType;
     adapter->serviceId_ = serviceId;
+    // A destination without guides says so, rather than showing the bare reload picture.
+    adapter->emptyCell()->setEmptyImage(orv::UIImage::imageNamed("none_down_book"));
+    adapter->emptyCell()->setEmptyText(std::string(kNoGuidesText));
     return adapter;
 }
 

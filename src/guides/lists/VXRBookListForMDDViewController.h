@@ -2,7 +2,8 @@
 // The guides of one destination ("mddbooks" in the screen registry, share-jump type 5): one
 // row per guide with its live download state and action button. A tap on a row, or on the
 // "open" action of an installed guide, opens the reader; the row's button starts, pauses or
-// updates the download through the guide download list.
+// updates the download through the guide download list. A destination without guides shows
+// the picture of a book over kNoGuidesText.
 //
 // A fresh adapter is bound at each appearance and dropped when the screen has gone, so no row
 // of it listens while another screen (the reader) is on top; coming back restores the kept
@@ -23,6 +24,9 @@ namespace orv { class UITableView; }
 namespace orv::store { class BookItem; }
 
 namespace orv::guides {
+
+// The empty list's words, under the picture of a book.
+inline constexpr const char* kNoGuidesText = "暂无攻略";
 
 // Pushes the reader for a guide from a screen, with the screen's trigger (no point).
 void VXRPushReader(app::VXRBaseViewController& screen, const std::shared_ptr<store::BookItem>& book);

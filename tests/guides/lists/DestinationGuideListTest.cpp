@@ -7,6 +7,7 @@
 #include "guides/reader/VXRCityChapterViewController.h"
 #include "platform/ui/UILabel.h"
 #include "platform/web/WebTestSupport.h"
+#include "views/VXRTableStateCells.h"
 
 namespace liststest {
 namespace {
@@ -53,10 +54,21 @@ TEST_F(DestinationGuideListTest, ListsTheDestinationsGuidesWithLiveRows) {
     EXPECT_EQ(apptest::recordedEvents(*kit, "global_book_download").size(), 1u);
 }
 
-TEST_F(DestinationGuideListTest, EveryRefreshThatLeavesTheListEmptyRecordsOneEmptyEvent) {
+TEST_F(DestinationGuideListTest, EveryRefreshThatLeavesTheListEmptyRecordsOneEmptyEventAndSaysSo) {
     auto screen = open(std::string("99999"), std::nullopt);
     EXPECT_EQ(screen->title(), "攻略列表");
     EXPECT_EQ(eventCount("empty_book_list_by_mdd"), 1u);
+    // The empty row's words and picture; a failure's own words give way to them again.
+    auto expectEmptyRow = [&](const char* text, const char* picture) {
+        auto row = std::dynamic_pointer_cast<orv::views::VXRTableEmptyCell>(
+            screen->tableview()->cellForRowAtIndexPath({0, 0}));
+        ASSERT_TRUE(row);
+        row->layoutIfNeeded();
+        EXPECT_EQ(row->tipsLabelView()->text(), text);
+        ASSERT_TRUE(row->tipsImageView()->image());
+        EXPECT_EQ(row->tipsImageView()->image()->name(), picture);
+    };
+    expectEmptyRow("暂无攻略", "none_down_book");
     // A pull, and a failed refresh, each record one more.
     screen->adapter()->requestRefresh();
     ASSERT_TRUE(spin([&] { return service.requestCount(kPath) > requestsBefore && !screen->adapter()->isRefreshLoading(); }));
@@ -68,6 +80,13 @@ TEST_F(DestinationGuideListTest, EveryRefreshThatLeavesTheListEmptyRecordsOneEmp
     ASSERT_TRUE(spin([&] { return service.requestCount(kPath) > requestsBefore && !screen->adapter()->isRefreshLoading(); }));
     settle();
     EXPECT_EQ(eventCount("empty_book_list_by_mdd"), 3u);
+    expectEmptyRow("失败了,网络不给力啊!", "re_load");
+    service.clearBehaviours(kPath);
+    requestsBefore = service.requestCount(kPath);
+    screen->adapter()->requestRefresh();
+    ASSERT_TRUE(spin([&] { return service.requestCount(kPath) > requestsBefore && !screen->adapter()->isRefreshLoading(); }));
+    settle();
+    expectEmptyRow("暂无攻略", "none_down_book");
 }
 
 TEST_F(DestinationGuideListTest, RowsStopListeningWhileAnotherScreenIsOnTopAndComeBackWithoutARequest) {
