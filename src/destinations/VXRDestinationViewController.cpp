@@ -189,7 +189,7 @@ void VXRDestinationViewController::refreshData() {
     // thread only, a cancelled request's too.)
     auto weak = weakSelf();
     orv::store::ListMddModel::managedModelInstance()->requestListByIds(
-        {MddId()}, [weak](const auto&, const std::optional<orv::store::ItemArray>& items, const orv::ErrorPtr&) {
+        {MddId()}, [weak](const auto&, const std::optional<orv::store::ItemArray>& items, const orv::ErrorPtr& error) {
             auto self = weak.lock();
             if (!self) return;
             auto first = items && !items->empty() ? std::dynamic_pointer_cast<MddItem>(items->front()) : nullptr;
@@ -199,11 +199,11 @@ void VXRDestinationViewController::refreshData() {
             } else if (!self->item_ && self->viewIfLoaded()) {
                 views::addSubErrorButtonWithBlock(*self->view(), [weak] {
                     if (auto screen = weak.lock()) screen->refreshData();
-                });
+                }, views::failureTipOf(error));
             } else if (self->item_ && self->viewIfLoaded() && self->view()->window()) {
                 // The copy stays, but it may be an older or slimmer one than the service's:
                 // say that the newer one could not be had.
-                self->showTip(orv::views::kNetworkFailedTip);
+                self->showTip(views::failureTipOf(error));
             }
         });
 }
@@ -429,7 +429,7 @@ void VXRDestinationViewController::requestAdd() {
     // One request at a time: a second add (a sign-in that ends while another runs) waits for nothing.
     if (favoriteRequest_ || !item_) return;
     auto weak = weakSelf();
-    favoriteRequest_ = orv::store::UserMddModel::defaultModel()->requestAdd(item_, [weak](bool success, const orv::ErrorPtr&) {
+    favoriteRequest_ = orv::store::UserMddModel::defaultModel()->requestAdd(item_, [weak](bool success, const orv::ErrorPtr& error) {
         auto screen = weak.lock();
         if (!screen) return;
         screen->favoriteRequest_.reset();
@@ -437,7 +437,7 @@ void VXRDestinationViewController::requestAdd() {
             screen->showTip("已成功加入想去列表");
             screen->setNumber(true);
         } else {
-            screen->showTip(orv::views::kNetworkFailedTip);
+            screen->showTip(views::failureTipOf(error));
         }
         screen->setFavoriteState();
     });
@@ -448,7 +448,7 @@ void VXRDestinationViewController::removeFavorite() {
     if (favoriteRequest_ || !item_) return;
     auto weak = weakSelf();
     favoriteRequest_ =
-        orv::store::UserMddModel::defaultModel()->requestRemove(item_, [weak](bool success, const orv::ErrorPtr&) {
+        orv::store::UserMddModel::defaultModel()->requestRemove(item_, [weak](bool success, const orv::ErrorPtr& error) {
             auto screen = weak.lock();
             if (!screen) return;
             screen->favoriteRequest_.reset();
@@ -456,7 +456,7 @@ void VXRDestinationViewController::removeFavorite() {
                 screen->setNumber(false);
                 screen->showTip("已从想去列表中移除");
             } else {
-                screen->showTip(orv::views::kNetworkFailedTip);
+                screen->showTip(views::failureTipOf(error));
             }
             screen->setFavoriteState();
         });

@@ -165,7 +165,7 @@ void VXRBaseBrowserController::loadText(const std::string& text) {
     if (!text.empty() && webView_) webView_->loadRequest(text);
     // No address to load (the item that names it could not be had): a failure, not a blank
     // page that looks as if it were loading.
-    if (text.empty()) showLoadFailure("");
+    if (text.empty()) showLoadFailure("", noAddressFailureText_);
     url_ = text;
     if (blockEventLoad_) blockEventLoad_(*this, text);
     app::VXRClickHelper::event_default_browser_load_at_trigger(triggerPrevious(), text);

@@ -116,6 +116,8 @@ protected:
     // Covers the web view with the retry button and the words of the failure; `failedUrl` is
     // what a retry loads ("": the page's own URL, through the load block when it has one).
     void showLoadFailure(const std::string& failedUrl, const std::string& failureText = views::kNetworkFailedTip);
+    // What the page says when its load block answers no address (kNetworkFailedTip unless set).
+    void setNoAddressFailureText(std::string text) { noAddressFailureText_ = std::move(text); }
 
 private:
     // The web view fills the screen between the bars: a page does not move under a bar's
@@ -137,6 +139,7 @@ private:
     BlockEventClick blockEventClick_;
     int32_t countLoad_ = 0;
     std::string url_;
+    std::string noAddressFailureText_ = views::kNetworkFailedTip;
     bool urlAlreadyLoaded_ = false;
     std::string appStoreURL_;
     std::string failedUrl_;

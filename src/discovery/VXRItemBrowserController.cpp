@@ -21,10 +21,13 @@ void VXRItemBrowserController::loadThroughItem(const std::string& itemId, ItemFe
             return !p || p->refreshAnimationNeedStop_;
         });
         fetch({itemId}, [weak, take, completion](const std::shared_ptr<sdk::KSVJson>&,
-                                                 const std::optional<store::ItemArray>& items, const orv::ErrorPtr&) {
+                                                 const std::optional<store::ItemArray>& items,
+                                                 const orv::ErrorPtr& error) {
             auto p = weak.lock();
             if (!p) return;
             p->refreshAnimationNeedStop_ = true;
+            // A page without its item says why: a refused session in its own words.
+            p->setNoAddressFailureText(views::failureTipOf(error));
             completion(items && !items->empty() ? take(items->front()) : std::nullopt);
         });
     });

@@ -37,7 +37,7 @@ std::shared_ptr<VXRTopicDetailViewController> VXRTopicDetailViewController::init
                 // Without a topic no address is delivered; the page says why, and its retry
                 // button fetches the topic again.
                 if (!items || items->empty()) {
-                    self->showLoadFailure("", error ? views::kNetworkFailedTip : kTopicNotFoundText);
+                    self->showLoadFailure("", error ? views::failureTipOf(error) : kTopicNotFoundText);
                     return;
                 }
                 auto topic = std::dynamic_pointer_cast<store::ThemeItem>(items->front());

@@ -210,7 +210,7 @@ void VXRPOIDetailViewController::loadItem() {
                 // stay an empty space, neither loading nor offering to try again.
                 if (screen->item_) screen->loadPoiProduct();
                 // A copy already shown stays; without one the spinner would run for ever.
-                if (!screen->item_) screen->showLoadFailure(error != nullptr);
+                if (!screen->item_) screen->showLoadFailure(error);
                 return;
             }
             screen->setItem(place);
@@ -218,7 +218,7 @@ void VXRPOIDetailViewController::loadItem() {
         });
 }
 
-void VXRPOIDetailViewController::showLoadFailure(bool networkFailed) {
+void VXRPOIDetailViewController::showLoadFailure(const orv::ErrorPtr& error) {
     stopLoading();
     const auto& root = view();
     if (!root) return;
@@ -236,7 +236,7 @@ void VXRPOIDetailViewController::showLoadFailure(bool networkFailed) {
         screen->loadItem();
         // The comments failed with the place (their section did not exist yet to say so).
         if (!screen->commentRefreshTask_ && screen->commentItems_.empty()) screen->loadComments();
-    }, networkFailed ? views::kNetworkFailedTip : kPlaceNotFoundText);
+    }, error ? views::failureTipOf(error) : std::string(kPlaceNotFoundText));
     if (auto button = views::errReloadButton(*root)) button->setAccessibilityLabel("重新加载");
 }
 

@@ -106,7 +106,7 @@ public:
     // The place could not be had (no copy here, the request failed or found nothing): the
     // spinner stops and the "re_load" button covers the screen with the words of the failure,
     // the network's when the request failed, else kPlaceNotFoundText; its tap asks again.
-    void showLoadFailure(bool networkFailed);
+    void showLoadFailure(const orv::ErrorPtr& error);
     bool showsLoadFailure() const;
     // Shows the place; "poi" is recorded when it is a new place (none held, or another id).
     void setItem(std::shared_ptr<store::PoiItem> item);

@@ -10,6 +10,7 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
+#include "sdk/engine/KSVError.h"
 #include "views/UIViewSetFrame.h"
 #include "views/ValueAdditions.h"
 
@@ -57,6 +58,11 @@ std::shared_ptr<orv::UILabel> showTip(orv::UIView& view, const std::string& text
         });
     });
     return label;
+}
+
+std::string failureTipOf(const orv::ErrorPtr& error) {
+    return orv::sdk::KSVIsSessionRefusedError(error) ? std::string(orv::sdk::kKSVSessionRefusedMessage)
+                                                    : std::string(kNetworkFailedTip);
 }
 
 std::shared_ptr<orv::UILabel> showTip(orv::UIView& view, const std::string& text) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "views/Namespace.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Geometry.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScrollView.h"
@@ -30,6 +31,9 @@ std::shared_ptr<orv::UILabel> showTip(orv::UIView& view, const std::string& text
 inline constexpr const char* kRemoveFavoriteFailedTip = "取消收藏失败";
 // The tip of a request that failed for the network (lists, searches, a destination's pages).
 inline constexpr const char* kNetworkFailedTip = "失败了,网络不给力啊!";
+// What a page says of a failed request: the words of a refused session (sign in again), else
+// kNetworkFailedTip.
+std::string failureTipOf(const orv::ErrorPtr& error);
 
 // ---- UIView(InitWithMargin) -----------------------------------------------------------------
 // The autoresizing mask of the six flags: flexible left, top, right and bottom margin, width

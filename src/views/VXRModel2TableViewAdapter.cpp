@@ -238,7 +238,7 @@ std::shared_ptr<orv::UITableViewCell> VXRModel2TableViewAdapter::tableViewCellFo
         if (state == 2) {
             if (!emptyRowSaysFailure_) listEmptyText_ = emptyCell_->emptyText();
             emptyRowSaysFailure_ = true;
-            emptyCell_->setEmptyText(std::string(orv::views::kNetworkFailedTip));
+            emptyCell_->setEmptyText(refreshFailureTip_);
         } else if (emptyRowSaysFailure_) {
             emptyRowSaysFailure_ = false;
             emptyCell_->setEmptyText(listEmptyText_);
@@ -337,13 +337,14 @@ void VXRModel2TableViewAdapter::requestFinishedForTask(const std::shared_ptr<orv
         return;
     }
     refreshError_ = error != nullptr;
+    refreshFailureTip_ = failureTipOf(error);
     refreshLoading_ = false;
     currentOperationTask_ = nullptr;
     if (refreshHeaderView_ && tableView_) refreshHeaderView_->zprRefreshScrollViewDataSourceDidFinishedLoading(*tableView_);
     onRefreshFinished(error, itemArray);
     // The kept rows would pass for a list that is up to date: the failure is said over them
     // (an empty list says it in its empty row).
-    if (error && !listData_.empty()) showTipOverList(orv::views::kNetworkFailedTip);
+    if (error && !listData_.empty()) showTipOverList(refreshFailureTip_);
 }
 
 void VXRModel2TableViewAdapter::showTipOverList(const std::string& text) {

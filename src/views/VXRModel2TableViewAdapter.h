@@ -29,7 +29,8 @@
 //   - rows: N items give N rows, plus the "more" row (45 points, "查看更多") while the list
 //     has more and the subclass supports it; no item gives one empty row as tall as the
 //     table less its header view (spinner while loading without a pull header, the empty
-//     picture, or "re_load" over "失败了,网络不给力啊!" after a failed refresh), or no row
+//     picture, or "re_load" over "失败了,网络不给力啊!" after a failed refresh, or over the
+//     refused session's words when the service refused the user's token), or no row
 //     while a pull header shows the loading;
 //   - after a bind, on the main queue: a kept offset is restored and nothing is requested;
 //     else a list the model wants refreshed is refreshed as if pulled (offset -65 less the
@@ -244,6 +245,8 @@ private:
     // The list's own empty text, put back when a failure's text leaves the empty row.
     std::optional<std::string> listEmptyText_;
     bool emptyRowSaysFailure_ = false;
+    // What the last failed refresh says (failureTipOf its error).
+    std::string refreshFailureTip_;
     VXRListData listData_;
     bool refreshError_ = false;
     bool hasBinded_ = false;

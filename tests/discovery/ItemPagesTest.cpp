@@ -24,6 +24,7 @@
 #include "platform/web/UIWebView.h"
 #include "platform/web/WebTestSupport.h"
 #include "sdk/login/KSVUserInfo.h"
+#include "sdk/login/WZKLoginManager.h"
 #include "sdk/service/KSVSdkEnvironment.h"
 #include "store/items/DiscoveryItems.h"
 #include "store/items/TravelNoteItem.h"
@@ -31,6 +32,7 @@
 #include "store/models/ModelTestSupport.h"
 #include "support/service/NotePages.h"
 #include "support/service/WebProcesses.h"
+#include "views/VXRLoadingView.h"
 
 namespace {
 
@@ -357,6 +359,16 @@ TEST_F(ItemPages, FavouringSignedOutSignsInFirstAndAMissingOrFailedNoteSaysSo) {
     failed->buttonRefresh()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
     ASSERT_TRUE(loaded(*failed, service.url(orv::test::notePagePath(orv::test::kNoteCoverOnly))));
     EXPECT_FALSE(failed->showsLoadFailure());
+
+    // A session the service no longer accepts is no network failure: the page names it and
+    // the way out.
+    popTo(1);
+    ASSERT_TRUE(orv::sdk::WZKLoginManager::sharedInstance()->setAccessToken("9001_forgotten", "s", "9001"));
+    auto refused = openUrl<VXRTravelNoteBrowserController>("orvianta://travelnote?Id=31002");
+    ASSERT_TRUE(refused);
+    ASSERT_TRUE(waitFor([&] { return refused->showsLoadFailure(); }));
+    EXPECT_EQ(orv::views::errReloadButton(*refused->webView())->currentTitle(), "登录已失效，请重新登录");
+    ASSERT_TRUE(orv::sdk::WZKLoginManager::sharedInstance()->setAccessToken("", "", "9001"));
 }
 
 TEST_F(ItemPages, ThePageEndsAboveItsBottomBarAfterEveryLayout) {

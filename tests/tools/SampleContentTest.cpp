@@ -17,6 +17,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/kits/ShareKit.h"
 #include "platform/net/HttpClient.h"
+#include "sdk/service/KSVXAuthUtils.h"
 #include "support/LoopTest.h"
 #include "support/service/ContentFixtures.h"
 #include "support/service/SamplePages.h"
@@ -157,6 +158,78 @@ TEST_F(SampleContent, ANotesCommentPageShowsItsCommentsOrThatItHasNone) {
     EXPECT_NE(none.find("<title>评论</title>"), std::string::npos);
     EXPECT_EQ(count(none, "class=\"comment\""), 0u);
     EXPECT_NE(none.find("还没有评论"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The service as a program keeps the accounts registered with it in its data folder: after a
+// restart they sign in as before and their tokens are still accepted.
+class ServiceAccounts : public orv::test::LoopTest {
+protected:
+    orv::HttpResponse post(const orv::test::SampleService& at, const std::string& path,
+                           orv::sdk::KSVXAuthUtils::ParameterPairs params, const std::string& token = "",
+                           const std::string& secret = "") {
+        const orv::Bundle& bundle = orv::Bundle::mainBundle();
+        const std::string url = at.baseUrl() + path;
+        orv::sdk::KSVXAuthUtils::signatureAuthPairs(params, url, true, bundle.infoString(orv::info_keys::kConsumerKey),
+                                                    bundle.infoString(orv::info_keys::kConsumerSecret), token, secret);
+        orv::HttpRequest request;
+        request.method = orv::HttpMethod::Post;
+        request.url = url;
+        request.parameters = std::move(params);
+        orv::HttpResponse answer;
+        bool done = false;
+        orv::HttpClient::shared().send(std::move(request), [&](const orv::HttpResponse& r) {
+            answer = r;
+            done = true;
+        });
+        EXPECT_TRUE(spin([&] { return done; })) << path;
+        return answer;
+    }
+    static Json baseInfo(const orv::HttpResponse& reply) {
+        const Json json = Json::parse(reply.body, nullptr, false);
+        if (!json.is_object() || json.value("status", 0) != 1) return nullptr;
+        return json["data"]["baseinfo"];
+    }
+    const std::string folder = orv::Sandbox::homeDirectory() + "/service-data";
+};
+
+TEST_F(ServiceAccounts, RegisteredAccountsAndTheirSessionsOutliveARestart) {
+    Json first;
+    {
+        orv::test::SampleService sample;
+        sample.dataFolder = folder;
+        ASSERT_TRUE(sample.start(orv::Bundle::mainBundle()));
+        first = baseInfo(post(sample, "/login/regist.php",
+                              {{"x_auth_username", "new@orvianta.test"}, {"x_auth_password", "pw"}, {"name", "新人"}}));
+        ASSERT_TRUE(first.is_object());
+        sample.service.stop();
+    }
+    orv::test::SampleService again;
+    again.dataFolder = folder;
+    ASSERT_TRUE(again.start(orv::Bundle::mainBundle()));
+    // The session goes on: a request signed with the token is accepted.
+    const orv::HttpResponse signedIn = post(again, "/nb/notify/get.php", {{"msg_type", "all"}},
+                                            first["oauth_token"].get<std::string>(),
+                                            first["oauth_token_secret"].get<std::string>());
+    EXPECT_EQ(signedIn.status, 200) << signedIn.body;
+    // The account signs in as before, cannot be registered twice, and a new one gets a new uid.
+    const Json login = baseInfo(post(again, "/login/login.php",
+                                     {{"x_auth_username", "new@orvianta.test"}, {"x_auth_password", "pw"}}));
+    ASSERT_TRUE(login.is_object());
+    EXPECT_EQ(login["uid"], first["uid"]);
+    EXPECT_EQ(login["oauth_token"], first["oauth_token"]);
+    EXPECT_EQ(login["uname"], "新人");
+    EXPECT_FALSE(baseInfo(post(again, "/login/regist.php",
+                               {{"x_auth_username", "new@orvianta.test"}, {"x_auth_password", "other"}}))
+                     .is_object());
+    const Json second = baseInfo(post(again, "/login/regist.php",
+                                      {{"x_auth_username", "next@orvianta.test"}, {"x_auth_password", "pw2"}}));
+    ASSERT_TRUE(second.is_object());
+    EXPECT_NE(second["uid"], first["uid"]);
+    again.service.stop();
 }
 
 }  // namespace

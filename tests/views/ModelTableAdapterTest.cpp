@@ -9,6 +9,7 @@
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIWindow.h"
 #include "sdk/engine/KSVHttpTask.h"
+#include "sdk/login/WZKLoginManager.h"
 #include "store/items/BaseItem.h"
 #include "store/models/ModelTestSupport.h"
 #include "platform/foundation/ClassRegistry.h"
@@ -297,6 +298,40 @@ TEST_F(Adapter, AFailedPullKeepsTheRowsAndSaysSoOnScreenOnly) {
     adapter->triggerRefresh();
     ASSERT_TRUE(spin([&] { return adapter->isRefreshLoading(); }) && settled(adapter));
     EXPECT_EQ(tipsOver(*table).size(), 1u);
+    window->setHidden(true);
+}
+
+TEST_F(Adapter, ARefusedSessionIsSaidInItsOwnWordsOverTheRowsAndInTheEmptyRow) {
+    auto window = std::make_shared<orv::UIWindow>();
+    window->addSubview(table);
+    window->makeKeyAndVisible();
+    bind(adapter);
+    ASSERT_TRUE(boundAndRefreshed(adapter));
+    ASSERT_EQ(adapter->listData().size(), 20u);
+
+    // The service forgot the signed-in user's session.
+    ASSERT_TRUE(orv::sdk::WZKLoginManager::sharedInstance()->setAccessToken("9001_forgotten", "s", "9001"));
+    adapter->triggerRefresh();
+    ASSERT_TRUE(spin([&] { return adapter->isRefreshLoading(); }) && settled(adapter));
+    EXPECT_EQ(tipsOver(*table), std::vector<std::string>{"登录已失效，请重新登录"});
+
+    // An empty list says it under its retry picture; its own text comes back once it loads.
+    auto empty = makeAdapter("99");
+    empty->header = false;
+    empty->emptyCell()->setEmptyText(std::string("暂无游记"));
+    auto other = std::make_shared<orv::UITableView>(orv::makeRect(0, 0, 320, 400), orv::UITableViewStyle::Plain);
+    empty->bindTableView(other, model, dataIdOf("99"), VXRModel2TableViewAdapter::kNoOffset);
+    ASSERT_TRUE(boundAndRefreshed(empty));
+    other->layoutIfNeeded();
+    EXPECT_EQ(empty->emptyCell()->state(), 2);
+    EXPECT_EQ(empty->emptyCell()->tipsLabelView()->text(), "登录已失效，请重新登录");
+    ASSERT_TRUE(orv::sdk::WZKLoginManager::sharedInstance()->setAccessToken("", "", "9001"));
+    total = 0;
+    other->tapRowAtIndexPath(orv::NSIndexPath{0, 0});
+    ASSERT_TRUE(settled(empty));
+    other->layoutIfNeeded();
+    EXPECT_EQ(empty->emptyCell()->state(), 1);
+    EXPECT_EQ(empty->emptyCell()->tipsLabelView()->text(), "暂无游记");
     window->setHidden(true);
 }
 

@@ -1,7 +1,8 @@
 // orvianta-service: the local service as a program, for the application and for people.
 // Listens on 127.0.0.1, prints its URL, and serves the sample content until it is stopped
 // (SIGINT or SIGTERM). Requests are checked against the client credentials and the default
-// token of the bundle settings, so the application as configured is accepted.
+// token of the bundle settings, so the application as configured is accepted. Accounts
+// registered with it are kept in its data folder and known again after a restart.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -19,11 +20,23 @@ namespace {
 
 void usage(FILE* out) {
     std::fprintf(out,
-                 "usage: orvianta-service [--port N] [--no-verify]\n"
+                 "usage: orvianta-service [--port N] [--no-verify] [--data DIR]\n"
                  "  --port N      listen on 127.0.0.1:N (default: a free port); the guide\n"
                  "                packages on N+1, so that they keep their addresses when\n"
                  "                the service is started again\n"
-                 "  --no-verify   accept requests without checking their signature\n");
+                 "  --no-verify   accept requests without checking their signature\n"
+                 "  --data DIR    keep registered accounts in DIR (default:\n"
+                 "                $XDG_DATA_HOME/orvianta-service, else\n"
+                 "                ~/.local/share/orvianta-service)\n");
+}
+
+// $XDG_DATA_HOME/orvianta-service, else ~/.local/share/orvianta-service; "" without either.
+std::string defaultDataFolder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && *data == '/') return std::string(data) + "/orvianta-service";
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/') return std::string(home) + "/.local/share/orvianta-service";
+    return {};
 }
 
 }  // namespace
@@ -31,6 +44,7 @@ void usage(FILE* out) {
 int main(int argc, char** argv) {
     int port = 0;
     bool verify = true;
+    std::string dataFolder = defaultDataFolder();
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--port" && i + 1 < argc) {
@@ -43,6 +57,8 @@ int main(int argc, char** argv) {
             port = static_cast<int>(value);
         } else if (arg == "--no-verify") {
             verify = false;
+        } else if (arg == "--data" && i + 1 < argc && *argv[i + 1]) {
+            dataFolder = argv[++i];
         } else if (arg == "--help" || arg == "-h") {
             usage(stdout);
             return 0;
@@ -61,6 +77,7 @@ int main(int argc, char** argv) {
 
     orv::test::SampleService sample;
     sample.service.setVerifySignatures(verify);
+    sample.dataFolder = dataFolder;
     const orv::Bundle& bundle = orv::Bundle::mainBundle();
     // With a port given, the packages keep theirs across restarts too: a download that a
     // stopped service broke off resumes from the address its guide list gave it.

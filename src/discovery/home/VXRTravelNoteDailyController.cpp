@@ -393,7 +393,7 @@ void VXRTravelNoteDailyController::adapterDidFinishRequest(views::VXRModel2Table
     if (requestType != 0) return;
     auto daily = dailyView();
     if (error) {
-        if (daily && !daily->item()) showDailyFailure();
+        if (daily && !daily->item()) showDailyFailure(error);
         return;
     }
     if (auto first = firstNoteButton()) views::removeSubErrorButton(*first);
@@ -404,17 +404,18 @@ void VXRTravelNoteDailyController::adapterDidFinishRequest(views::VXRModel2Table
     daily->setItem(items.empty() ? nullptr : std::dynamic_pointer_cast<store::TravelNoteItem>(items.front()));
 }
 
-void VXRTravelNoteDailyController::showDailyFailure() {
+void VXRTravelNoteDailyController::showDailyFailure(const orv::ErrorPtr& error) {
     auto first = firstNoteButton();
     if (!first) return;
-    views::showTip(*view(), orv::views::kNetworkFailedTip);
+    const std::string tip = views::failureTipOf(error);
+    views::showTip(*view(), tip);
     std::weak_ptr<VXRTravelNoteDailyController> weak = std::static_pointer_cast<VXRTravelNoteDailyController>(shared_from_this());
     views::addSubErrorButtonWithBlock(*first, [weak] {
         auto self = weak.lock();
         if (!self) return;
         if (auto button = self->firstNoteButton()) views::removeSubErrorButton(*button);
         if (self->tableAdapter_) self->tableAdapter_->requestRefresh();
-    });
+    }, tip);
 }
 
 bool VXRTravelNoteDailyController::isExpand() const {

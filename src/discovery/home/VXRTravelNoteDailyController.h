@@ -160,7 +160,7 @@ private:
     static double screenHeight();
     // Without a note of the day a failed refresh would leave a blank card: it is said there,
     // and a tap there asks again.
-    void showDailyFailure();
+    void showDailyFailure(const orv::ErrorPtr& error);
 
     int32_t offsetY_ = views::VXRModel2TableViewAdapter::kNoOffset;
     orv::Point pointBegan_{};

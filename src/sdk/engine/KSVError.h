@@ -24,4 +24,11 @@ orv::ErrorPtr KSVMakeRequestFailedError(int statusCode);
 // Code -10001, "parse json error".
 orv::ErrorPtr KSVMakeParseJsonError();
 
+// The service no longer accepts the signed-in user's token (HTTP 401 to a request signed with
+// it, as after the service forgot the session): code 10000 with the status 401 and a message
+// that names it and the way out, which the pages show in place of the network failure.
+inline constexpr const char* kKSVSessionRefusedMessage = "登录已失效，请重新登录";
+orv::ErrorPtr KSVMakeSessionRefusedError();
+bool KSVIsSessionRefusedError(const orv::ErrorPtr& error);
+
 }  // namespace orv::sdk

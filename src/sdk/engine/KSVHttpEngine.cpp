@@ -193,6 +193,7 @@ bool KSVHttpEngine::addRequest(const std::shared_ptr<KSVHttpRequest>& request,
         token.clear();
         tokenSecret.clear();
     }
+    request->setSignedAsUser(!token.empty() && token == WZKLoginManager::xauthInfo().userXAuthToken);
     const bool post = request->httpMethod() == KSVHttpMethodPost;
     const auto& env = KSVSdkEnvironment::sharedInstance();
     KSVXAuthUtils::signatureAuthPairs(params, request->requestUrl(), post,
@@ -411,7 +412,9 @@ std::vector<std::function<void()>> KSVHttpEngine::threadRequestFailed(
     std::vector<std::function<void()>> steps;
     auto self = std::static_pointer_cast<KSVHttpEngine>(shared_from_this());
     auto json = KSVJson::jsonWithData(std::string_view(response.body));
-    auto error = KSVMakeRequestFailedError(response.status);
+    // A refusal of the user's token is no network failure: it says so, and how to get out.
+    auto error = response.status == 401 && request->signedAsUser() ? KSVMakeSessionRefusedError()
+                                                                   : KSVMakeRequestFailedError(response.status);
     if (const auto& task = request->task()) {
         modelOfTask(*task)->processFailRawData(response.body, json, task);
         steps.push_back([self, task, error] { self->mianThreadCallbackForTaskFail(task, error); });

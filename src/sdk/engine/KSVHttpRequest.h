@@ -79,6 +79,10 @@ public:
     void setQueueType(int32_t type) { queueType_ = type; }
     bool isBackGroud() const { return isBackGroud_; }
     void setIsBackGroud(bool on) { isBackGroud_ = on; }
+    // Set by the engine as it signs: whether the signed-in user's token signed it (a refusal
+    // of it is then a refused session).
+    bool signedAsUser() const { return signedAsUser_; }
+    void setSignedAsUser(bool on) { signedAsUser_ = on; }
 
     // Cancels this very request in the engine; no callback follows.
     void cancel();
@@ -101,6 +105,7 @@ private:
     int32_t httpMethod_ = KSVHttpMethodGet;
     int32_t queueType_ = 0;
     bool isBackGroud_ = false;
+    bool signedAsUser_ = false;
 };
 
 }  // namespace orv::sdk

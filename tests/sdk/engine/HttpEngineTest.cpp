@@ -369,6 +369,51 @@ TEST_F(HttpEngineTest, ServiceRefusesAParameterChangedAfterSigning) {
     EXPECT_EQ(sendSigned(true), 401);
 }
 
+// A 401 to a request signed with the user's token is a refused session, said in words that
+// name it; other failures stay the engine's "Ask Who?" with their status.
+TEST_F(HttpEngineTest, ARefusalOfTheUsersTokenIsARefusedSession) {
+    const std::string path = "/nb/notify/reg.php";
+    struct Case {
+        const char* what;
+        const char* token;  // nullptr: signed out (the default token)
+        int status;         // set on the path; 0: the service's own answer
+        bool refused;
+    };
+    const Case cases[] = {
+        {"token the service forgot", "9001_forgotten", 0, true},
+        {"known token, path answers 401", kUserToken, 401, true},
+        {"known token, path answers 500", kUserToken, 500, false},
+        {"signed out, path answers 401", nullptr, 401, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.token)
+            ASSERT_TRUE(WZKLoginManager::sharedInstance()->setAccessToken(
+                c.token, c.token == std::string(kUserToken) ? kUserTokenSecret : "s", "9001"));
+        else
+            ASSERT_TRUE(WZKLoginManager::sharedInstance()->setAccessToken("", "", "9001"));
+        service.clearBehaviours(path);
+        if (c.status) service.setStatus(path, c.status);
+        int calls = 0;
+        orv::ErrorPtr error;
+        ASSERT_TRUE(KSVHttpEngine::sharedInstance()->addRequest(
+            blockRequest(path, KSVHttpMethodPost, &calls, nullptr, nullptr, &error)));
+        ASSERT_TRUE(spin([&] { return calls == 1; }));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, KSVErrorCodeRequestFailed);
+        EXPECT_EQ(error->infoInt(kKSVErrorInfo_Int_StatusCode), c.status ? c.status : 401);
+        EXPECT_EQ(KSVIsSessionRefusedError(error), c.refused);
+        EXPECT_EQ(error->infoString(kKSVErrorInfo_Str_Msg), c.refused ? kKSVSessionRefusedMessage : "Ask Who?");
+    }
+
+    // A list's observers hear the same.
+    ASSERT_TRUE(WZKLoginManager::sharedInstance()->setAccessToken("9001_forgotten", "s", "9001"));
+    ASSERT_TRUE(listTask(std::make_shared<int>(1), params({{"type", "6"}}), KSVDataRequestRefresh)->addToEngine());
+    ASSERT_TRUE(spin([&] { return !observer->outcomes.empty(); }));
+    EXPECT_FALSE(observer->outcomes[0].success);
+    EXPECT_TRUE(KSVIsSessionRefusedError(observer->outcomes[0].error));
+}
+
 TEST_F(HttpEngineTest, GetSendsPairsInDictionaryOrderEscapedOnceMore) {
     const std::string path = "/nb/notify/reg.php";
     int calls = 0;

@@ -1,12 +1,17 @@
 #include "support/service/LoginFixtures.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/foundation/FileUtils.h"
 #include "platform/foundation/JsonValue.h"
 
 #include "support/service/ImageFixtures.h"
@@ -29,7 +34,59 @@ struct LoginState {
     std::map<std::string, FixtureUser> users;          // by account
     std::map<std::string, std::string> socialBindings;  // appuid -> account
     int nextUid = 9000;
+    std::string accountsFile;                 // "": registered accounts are not kept
+    std::vector<std::string> registered;      // accounts made by "/login/regist.php", in order
 };
+
+// The registered accounts as the file keeps them.
+Json registeredAccounts(const LoginState& state) {
+    Json accounts = Json::array();
+    for (const std::string& account : state.registered) {
+        const FixtureUser& u = state.users.at(account);
+        accounts.push_back(Json{{"account", u.account}, {"password", u.password}, {"uid", u.uid},
+                                {"name", u.nickName}, {"token", u.token}, {"token_secret", u.tokenSecret}});
+    }
+    return Json{{"next_uid", state.nextUid}, {"accounts", accounts}};
+}
+
+// Caller holds the state's mutex.
+void keepRegisteredAccounts(const LoginState& state) {
+    if (state.accountsFile.empty()) return;
+    const std::string folder = std::filesystem::path(state.accountsFile).parent_path().string();
+    ErrorPtr error = folder.empty() ? nullptr : makeDirectories(folder, 0700);
+    if (!error) error = writeFileAtomically(state.accountsFile, registeredAccounts(state).dump(1), 0600);
+    if (error) std::fprintf(stderr, "local service: registered accounts not kept: %s\n", error->description().c_str());
+}
+
+// Reads back what keepRegisteredAccounts wrote; a missing file is a service without accounts
+// yet, a damaged one is said and left for a person to look at (the next registration replaces
+// it).
+void readRegisteredAccounts(LoginState& state, LocalService& service) {
+    if (state.accountsFile.empty()) return;
+    const std::optional<std::string> stored = readFile(state.accountsFile);
+    if (!stored) return;
+    const Json kept = Json::parse(*stored, nullptr, false);
+    if (!kept.is_object() || !kept.contains("accounts") || !kept["accounts"].is_array()) {
+        std::fprintf(stderr, "local service: %s is no list of accounts; none read\n", state.accountsFile.c_str());
+        return;
+    }
+    for (const Json& a : kept["accounts"]) {
+        if (!a.is_object()) continue;
+        auto text = [&a](const char* key) {
+            return a.contains(key) && a[key].is_string() ? a[key].get<std::string>() : std::string();
+        };
+        FixtureUser user{text("account"), text("password"), a.contains("uid") ? a["uid"] : Json(),
+                         text("name"),    "",               0,
+                         0,               text("token"),    text("token_secret")};
+        if (user.account.empty() || user.token.empty() || state.users.count(user.account)) continue;
+        state.users[user.account] = user;
+        state.registered.push_back(user.account);
+        service.addToken(user.token, user.tokenSecret);
+        if (user.uid.is_number_integer()) state.nextUid = std::max(state.nextUid, user.uid.get<int>() + 1);
+    }
+    if (kept.contains("next_uid") && kept["next_uid"].is_number_integer())
+        state.nextUid = std::max(state.nextUid, kept["next_uid"].get<int>());
+}
 
 Json kitFailure(const std::string& info) { return Json{{"status", 0}, {"info", info}}; }
 
@@ -69,9 +126,10 @@ std::string fixtureLogoUrl(const std::string& baseUrl) {
     return baseUrl + "/img/" + std::string(kFixtureLogo).substr(std::strlen(kSampleImageHost));
 }
 
-void installLoginFixtures(LocalService& service) {
+void installLoginFixtures(LocalService& service, const std::string& accountsFile) {
     installImageFixtures(service, {kFixtureLogo});
     auto state = std::make_shared<LoginState>();
+    state->accountsFile = accountsFile;
     state->users[kFixtureAccount] = {kFixtureAccount, kFixturePassword,  Json(1234),
                                      kFixtureNickName, kFixtureLogo,     kFixtureLevel,
                                      kFixtureGender,   kFixtureToken,    kFixtureTokenSecret};
@@ -82,6 +140,7 @@ void installLoginFixtures(LocalService& service) {
     service.addToken(kFixtureToken, kFixtureTokenSecret);
     service.addToken(kFixtureToken2, kFixtureTokenSecret2);
     service.addToken(kFixtureDefaultToken, kFixtureDefaultTokenSecret);
+    readRegisteredAccounts(*state, service);
     // The sharing kit's sample account has its picture here (the kit's "/img/u/sample-avatar.png":
     // pictures are served under "/img/"; the service does not link the kit).
     installImageFixtures(service, {kSampleImageHost + std::string("u/sample-avatar.png")});
@@ -117,6 +176,8 @@ void installLoginFixtures(LocalService& service) {
                        user = {account, password, Json(uid), name, "", 0, 0,
                                std::to_string(uid) + "_" + hex32(uid), hex32(uid + 7)};
                        state->users[account] = user;
+                       state->registered.push_back(account);
+                       keepRegisteredAccounts(*state);
                    }
                    service.addToken(user.token, user.tokenSecret);
                    answer(service, out, kitLogin(user));

@@ -49,7 +49,11 @@ inline constexpr const char* kFixtureSocialBoundUid = "wb-1001";
 inline constexpr const char* kFixtureSocialNewUid = "wb-2002";
 inline constexpr const char* kFixtureSocialOddUid = "wb-3003";
 
-// Adds the handlers, the fixture users and their tokens to the service.
-void installLoginFixtures(LocalService& service);
+// Adds the handlers, the fixture users and their tokens to the service. With `accountsFile`,
+// the accounts registered through "/login/regist.php" are kept in that file (written whole at
+// each registration, its folder made when missing) and read back here, tokens included, so
+// that they and their sessions outlive a restart of the service; without it they live in
+// memory only.
+void installLoginFixtures(LocalService& service, const std::string& accountsFile = "");
 
 }  // namespace orv::test

@@ -24,7 +24,7 @@ bool SampleService::install(const Bundle& bundle, int filesPort) {
     const std::string defaultToken = bundle.infoString(keys::kDefaultToken);
     if (!consumerKey.empty()) service.addConsumer(consumerKey, bundle.infoString(keys::kConsumerSecret));
     if (!defaultToken.empty()) service.addToken(defaultToken, bundle.infoString(keys::kDefaultTokenSecret));
-    installLoginFixtures(service);
+    installLoginFixtures(service, dataFolder.empty() ? std::string() : dataFolder + "/accounts.json");
     installWebPages(service);
     if (!installContentFixtures(service)) return false;
     installCommentFixtures(service);

@@ -22,6 +22,9 @@ struct SampleService {
     std::shared_ptr<MessageFixtures> messages;
     std::shared_ptr<PatchFixtures> patches;
     std::shared_ptr<ClickCollector> clicks;
+    // Where the service keeps what must outlive a restart (the registered accounts, in
+    // "accounts.json"); empty: nothing is kept. Set before install().
+    std::string dataFolder;
     // Last, so that it stops (and its handlers end) before the fixtures go.
     LocalService service;
 
