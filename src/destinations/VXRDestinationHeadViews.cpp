@@ -33,6 +33,9 @@ VXRDestinationHeadView::VXRDestinationHeadView(const orv::Rect& frame) : orv::UI
     imageView_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
     imageView_->setContentMode(orv::UIViewContentMode::ScaleAspectFill);
     imageView_->setClipsToBounds(true);
+    // Behind the picture, and in its place for a destination without one: dark enough for the
+    // white weather strip to read.
+    imageView_->setBackgroundColor(orv::UIColor::colorWithRGB(kHeadBackdrop));
     addSubview(imageView_);
     weatherView_ = std::make_shared<VXRWeatherView>();
     weatherView_->setAlpha(0);

@@ -25,6 +25,9 @@ public:
     VXRDestinationHeadView() : VXRDestinationHeadView(orv::Rect{}) {}
     explicit VXRDestinationHeadView(const orv::Rect& frame);
 
+    // The colour behind the picture, all that shows of a destination without one.
+    static constexpr uint32_t kHeadBackdrop = 0x4C5A66;
+
     // Nil changes nothing; a day shows the strip with its left-bottom corner at (10, height - 10),
     // fading in.
     void setWeatherItem(const std::shared_ptr<orv::store::WeatherItem>& day);

@@ -139,7 +139,7 @@ void VXRPOICommentView::setItem(std::shared_ptr<store::PoiCommentItem> item) {
 
     const std::string logo = user ? user->logo() : std::string();
     fr::setImageWithURL(*userHeadImageView_, logo,
-                        orv::UIImage::imageNamed(store::UserItem::randomDefaultLogo(user.get())));
+                        orv::UIImage::imageNamed(user ? user->defaultLogo() : store::UserItem::defaultLogoForKey("")));
 
     const auto thumbs = thumbnailUrls(*item_);
     const double thumbTop = fr::frameYAndHeight(commentLabel_) + kThumbGap;

@@ -83,6 +83,9 @@ void addSubErrorButtonWithBlock(orv::UIView& view, std::function<void()> block, 
     button->titleLabel()->setFont(orv::UIFont::systemFontOfSize(14));
     button->setTitle(failureText, orv::UIControlStateNormal);
     button->setTitleColor(orv::UIColor::colorWithRGB(0x999999), orv::UIControlStateNormal);
+    // 8 points between the arrow and the words, the pair still centred.
+    button->setImageEdgeInsets(orv::EdgeInsets{0, 0, 0, 8});
+    button->setTitleEdgeInsets(orv::EdgeInsets{0, 4, 0, -4});
     // The button runs whatever block the view holds at the tap, so a later call's block wins.
     orv::UIView* owner = &view;
     std::weak_ptr<orv::Object> weakOwner = view.weak_from_this();

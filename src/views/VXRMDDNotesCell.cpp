@@ -120,7 +120,8 @@ void VXRMDDNotesCell::UpdateUI() {
     setImageWithURL(*coverView_, note ? std::optional<std::string>(note->cover()) : std::nullopt,
                     orv::UIImage::imageNamed("notes_cover"));
     auto author = note ? note->author() : nullptr;
-    setImageWithURL(*userHeadView_, author ? author->logoOrNull() : std::nullopt, defaultAvatar(author.get()));
+    setImageWithURL(*userHeadView_, author ? author->logoOrNull() : std::nullopt,
+                    orv::UIImage::imageNamed(author ? author->defaultLogo() : store::UserItem::defaultLogoForKey("")));
     titleView_->setText(note ? note->title() : "");
     picCountView_->setText(std::to_string(note ? note->commentNum() : 0));
     lookCountView_->setText(std::to_string(note ? note->visitNum() : 0));

@@ -228,6 +228,12 @@ TEST_F(ItemPages, ANoteByIdFetchesItsItemThenItsPageAndLinksOpenNewScreens) {
     EXPECT_TRUE(page->buttonComment()->isEnabled());
     EXPECT_EQ(page->getBaseUrl(), noteUrl);
     EXPECT_EQ(frame.events("travelnote_browser_load").size(), 1u);
+    // The spin ends with the refresh arrow upright, not half turned.
+    orv::RunLoop::main().advance(3);
+    EXPECT_TRUE(page->buttonRefresh()->layer()->animationKeys().empty());
+    const orv::AffineTransform rest = page->buttonRefresh()->transform();
+    EXPECT_NEAR(rest.a, 1, 1e-9);
+    EXPECT_NEAR(rest.b, 0, 1e-9);
 
     // Clicked links open new screens; the note stays on its page.
     auto& web = *page->webView();
@@ -344,7 +350,7 @@ TEST_F(ItemPages, FavouringSignedOutSignsInFirstAndAMissingOrFailedNoteSaysSo) {
     EXPECT_EQ(missing->getCurrentUrl(), "");
     EXPECT_FALSE(missing->buttonFavorite()->isEnabled());
     EXPECT_TRUE(missing->showsLoadFailure());
-    orv::RunLoop::main().advance(1);
+    orv::RunLoop::main().advance(2);
     EXPECT_TRUE(missing->buttonRefresh()->layer()->animationKeys().empty()) << "the spin ended";
 
     // The service failing the note's request (no note in its answer): the failure shows, and

@@ -152,9 +152,11 @@ TEST_F(Spinner, OverlaysAndTheRetryButtonAreOneAtATime) {
     EXPECT_EQ(button->imageForState(orv::UIControlStateNormal), orv::UIImage::imageNamed("re_load"));
     button->layoutIfNeeded();
     EXPECT_FALSE(button->titleLabel()->isHidden());
-    EXPECT_LE(button->imageView()->frame().origin.x + button->imageView()->frame().size.width,
-              button->titleLabel()->frame().origin.x) << "the words beside the arrow, not under it";
-    EXPECT_GT(button->titleLabel()->frame().size.width, 0);
+    // The words beside the arrow, 8 points off it, the pair centred in the page.
+    const orv::Rect arrow = button->imageView()->frame(), words = button->titleLabel()->frame();
+    EXPECT_EQ(words.origin.x - (arrow.origin.x + arrow.size.width), 8);
+    EXPECT_DOUBLE_EQ((arrow.origin.x + words.origin.x + words.size.width) / 2, page->bounds().size.width / 2);
+    EXPECT_GT(words.size.width, 0);
     button->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);

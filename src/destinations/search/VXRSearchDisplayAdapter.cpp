@@ -10,6 +10,7 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
@@ -56,8 +57,12 @@ std::shared_ptr<VXRSearchSuggestCell> dequeueSuggestCell(orv::UITableView& table
 
 VXRSearchSuggestCell::VXRSearchSuggestCell(orv::UITableViewCellStyle style, std::string reuseIdentifier)
     : orv::UITableViewCell(style, std::move(reuseIdentifier)) {
-    titleLabel_ = std::make_shared<orv::UILabel>(orv::makeRect(38, 15, 269, 17));
+    titleLabel_ = std::make_shared<orv::UILabel>(orv::Rect{});
     titleLabel_->setFont(orv::UIFont::systemFontOfSize(16));
+    // As tall as a line of the font, so that descenders ("g", "y") are not cut; centred where
+    // a 17-point line at y 15 was.
+    const double lineHeight = std::ceil(orv::TextLayout::sizeWithFont("Ag", titleLabel_->font()).height);
+    titleLabel_->setFrame(orv::makeRect(38, std::round(15 + (17 - lineHeight) / 2), 269, lineHeight));
     titleLabel_->setBackgroundColor(orv::UIColor::clearColor());
     titleLabel_->setTextColor(orv::UIColor::colorWithRGB(0x696969));
     contentView()->addSubview(titleLabel_);

@@ -153,6 +153,7 @@ TravelNoteDailyView::TravelNoteDailyView(const orv::Rect& frame) : orv::UIView(f
     for (const auto& view : std::initializer_list<std::shared_ptr<orv::UIView>>{big_, shade_, mdd_, pmdd_, title_,
                                                                               author_, clock_, date_, usingDate_})
         addSubview(view);
+    setItem(nullptr);
 }
 
 std::shared_ptr<TravelNoteDailyView> TravelNoteDailyView::createNewView() {
@@ -190,7 +191,13 @@ void TravelNoteDailyView::setItem(std::shared_ptr<store::TravelNoteItem> item) {
     const auto created = item_ ? dateOfSeconds(item_->ctime()) : std::nullopt;
     date_->setText(created ? home::dottedDate(static_cast<int64_t>(*created)) : "");
     layOutByline(*author_, *clock_, *date_);
-    usingDate_->setDate(item_ ? dateOfSeconds(item_->using_date()) : std::nullopt);
+    const auto usingDate = item_ ? dateOfSeconds(item_->using_date()) : std::nullopt;
+    usingDate_->setDate(usingDate);
+    // Without a note (its request failed) no empty date badge, byline clock or shade under
+    // them stays behind the failure.
+    usingDate_->setHidden(!usingDate);
+    clock_->setHidden(!item_);
+    shade_->setHidden(!item_);
     big_->setImage(nullptr);
     if (item_) views::setImageWithURL(*big_, item_->img_big(), orv::UIImage::imageNamed("default_image"));
     setNeedsLayout();
@@ -248,7 +255,8 @@ void DailyTravelNoteCell::setItem(std::shared_ptr<store::TravelNoteItem> item) {
     usingDate_->setDate(item_ ? dateOfSeconds(item_->using_date()) : std::nullopt);
     auto author = item_ ? item_->author() : nullptr;
     const std::string logo = author ? author->logo() : std::string();
-    views::setImageWithURL(*authorIcon_, logo, orv::UIImage::imageNamed(store::UserItem::randomDefaultLogo(&logo)));
+    views::setImageWithURL(*authorIcon_, logo,
+                           orv::UIImage::imageNamed(author ? author->defaultLogo() : store::UserItem::defaultLogoForKey("")));
     title_->setText(item_ ? item_->title() : "");
     const orv::Size fitted = title_->sizeThatFits(orv::Size{216, std::numeric_limits<double>::max()});
     title_->setFrame(orv::makeRect(title_->frame().origin.x, fitted.height > 30 ? 4 : 14, 216, fitted.height));

@@ -2,10 +2,10 @@
 // UIView(Animation): a view that spins in quarter turns, as the refresh buttons of the web
 // pages do while a page loads. Each step turns the view's transform a further quarter turn
 // (pi/2) over 0.3 s with user interaction allowed: the first step eases in, the steps after
-// it are linear, and the last one eases out. After every step the block decides: false spins
-// on, true (or no block at all) makes the last step, so a spin without a block is half a
-// turn. A step cut short (its animation removed, the view gone) ends the spin at once,
-// without a last step.
+// it are linear. After every step the block decides: false spins on, true (or no block at
+// all) turns on to the next whole turn, the last quarter easing out, so that the view comes
+// to rest upright (a spin without a block is one whole turn). A step cut short (its
+// animation removed, the view gone) ends the spin at once, without the last steps.
 //
 // Thread-safety: main thread only.
 #include <functional>
@@ -19,7 +19,7 @@ namespace orv {
 void startSpinWithNeedStopBlock(const std::shared_ptr<UIView>& view, std::function<bool()> needStop);
 // One more linear quarter turn of the view, then the block's test again.
 void resumeSpinView(const std::shared_ptr<UIView>& view, std::function<bool()> needStop);
-// The last quarter turn of the view, easing out.
+// Quarter turns on to the next whole turn of the view, the last one easing out.
 void stopSpinView(const std::shared_ptr<UIView>& view);
 
 }  // namespace orv

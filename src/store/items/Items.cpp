@@ -22,6 +22,21 @@ std::string UserItem::randomDefaultLogo(const void* object) {
     return name;
 }
 
+std::string UserItem::defaultLogoForKey(std::string_view key) {
+    // FNV-1a: the same text gives the same number in every run.
+    uint32_t n = 2166136261u;
+    for (unsigned char c : key) n = (n ^ c) * 16777619u;
+    char name[32];
+    std::snprintf(name, sizeof name, "default_user_icon_%02d", static_cast<int>(n % 4 + 1));
+    return name;
+}
+
+std::string UserItem::userKey() const {
+    if (!id().empty()) return "id:" + id();
+    if (!logo().empty()) return logo();
+    return name();
+}
+
 std::shared_ptr<UserItem> TravelNoteItem::author() const {
     auto user = std::make_shared<UserItem>();
     user->initWithJson(jsonForKey("user"));

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "SearchTabFixture.h"
+#include "platform/ui/TextLayout.h"
 #include "sdk/engine/KSVHttpTask.h"
 #include "sdk/engine/KSVDataIdentifier.h"
 #include "store/db/CacheDB.h"
@@ -309,6 +310,10 @@ TEST_F(SearchTab, TheHistoryListsKeywordsAndClearsThem) {
     auto first = std::dynamic_pointer_cast<VXRSearchSuggestCell>(history->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->titleLabel()->text(), "北京");
+    // A keyword's descenders ("g") fit in its line, which stays centred where it was.
+    const orv::Rect line = first->titleLabel()->frame();
+    EXPECT_GE(line.size.height, orv::TextLayout::sizeWithFont("g", first->titleLabel()->font()).height);
+    EXPECT_NEAR(line.origin.y + line.size.height / 2, 15 + 17 / 2.0, 1);
 
     adapter->clearHistoryClick();
     EXPECT_EQ(rows(*history), 0);

@@ -92,6 +92,9 @@ TEST_F(HomeFixture, AFailedDailyNoteShowsItsFailureAndATapAsksAgain) {
     ASSERT_TRUE(first);
     ASSERT_TRUE(until([&] { return orv::views::errReloadButton(*first) != nullptr; }));
     EXPECT_FALSE(screen->dailyView()->item());
+    // Nothing of a note stays behind the failure: no empty date badge, no byline clock.
+    EXPECT_TRUE(screen->dailyView()->usingDateView()->isHidden());
+    EXPECT_TRUE(screen->dailyView()->imgvIconClock()->isHidden());
     bool told = false;
     for (const auto& sub : screen->view()->subviews())
         if (auto label = std::dynamic_pointer_cast<orv::UILabel>(sub)) told = told || label->text() == "失败了,网络不给力啊!";
@@ -102,6 +105,7 @@ TEST_F(HomeFixture, AFailedDailyNoteShowsItsFailureAndATapAsksAgain) {
     orv::views::errReloadButton(*first)->simulateTap();
     EXPECT_FALSE(orv::views::errReloadButton(*first));
     ASSERT_TRUE(until([&] { return screen->dailyView()->item() != nullptr; }));
+    EXPECT_FALSE(screen->dailyView()->imgvIconClock()->isHidden());
     EXPECT_EQ(requests(path), before + 1);
     EXPECT_FALSE(orv::views::errReloadButton(*first));
 }

@@ -1,5 +1,5 @@
-// The spinning view: quarter turns of 0.3 s, eased in, linear while the block says go on, and
-// one eased-out last step; a step cut short ends the spin without a last step.
+// The spinning view: quarter turns of 0.3 s, eased in, linear while the block says go on, then
+// on to rest upright with an eased-out last step; a step cut short ends the spin without them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,11 +53,13 @@ TEST_F(UiTest, SpinsInQuarterTurnsUntilTheBlockSaysStop) {
     };
     const std::string in = kCAMediaTimingFunctionEaseIn, lin = kCAMediaTimingFunctionLinear,
                       out = kCAMediaTimingFunctionEaseOut;
+    // Told to stop, the view turns on to rest upright: a half-turned refresh arrow would
+    // look stuck.
     const Case cases[] = {
-        {-1, {in, out}, M_PI},
-        {0, {in, out}, M_PI},
-        {2, {in, lin, lin, out}, 0},  // a whole turn
-        {3, {in, lin, lin, lin, out}, M_PI / 2},
+        {-1, {in, lin, lin, out}, 0},
+        {0, {in, lin, lin, out}, 0},
+        {2, {in, lin, lin, out}, 0},
+        {3, {in, lin, lin, lin, lin, lin, lin, out}, 0},  // upright when told: one more turn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.noes);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/ClassRegistry.h"
@@ -11,6 +13,7 @@
 #include "store/items/PoiItem.h"
 #include "store/items/TravelNoteItem.h"
 #include "store/items/UserInfoAdditions.h"
+#include "store/items/UserItem.h"
 #include "sdk/login/KSVUserInfo.h"
 
 using namespace orv::sdk;
@@ -187,6 +190,18 @@ TEST_F(ItemsTest, ClassWrittenGetters) {
         std::string logo = UserItem::randomDefaultLogo(reinterpret_cast<const void*>(n));
         EXPECT_EQ(logo, "default_user_icon_0" + std::to_string((n / 100) % 4 + 1));
     }
+    // A user's own default avatar follows the user, not the object that holds it: two copies
+    // of one user (two screens, two refreshes) get the same one; users spread over the four.
+    auto one = make<UserItem>(R"({"id":"77","name":"a","logo":"http://img.test/u/77.png"})");
+    auto copy = make<UserItem>(R"({"id":"77","name":"a","logo":"http://img.test/u/77.png"})");
+    EXPECT_EQ(one->defaultLogo(), copy->defaultLogo());
+    EXPECT_EQ(make<UserItem>(R"({"logo":"http://img.test/u/9.png"})")->defaultLogo(),
+              make<UserItem>(R"({"logo":"http://img.test/u/9.png"})")->defaultLogo());
+    std::set<std::string> spread;
+    for (int id = 0; id < 40; ++id)
+        spread.insert(make<UserItem>(("{\"id\":\"" + std::to_string(id) + "\"}").c_str())->defaultLogo());
+    EXPECT_EQ(spread, (std::set<std::string>{"default_user_icon_01", "default_user_icon_02", "default_user_icon_03",
+                                             "default_user_icon_04"}));
 
     auto group = make<BookGroupItem>(R"({"name":"g","books":[{"id":"b1"},{"id":"b2"}]})");
     auto books = group->books();
