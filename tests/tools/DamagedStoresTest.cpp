@@ -463,6 +463,37 @@ TEST_F(StoreLaunch, APartialFileReplacedByALinkIsSetAsideAndNothingOutsideIsWrit
     EXPECT_TRUE(filesBelow(outside) == before) << "written outside the home";
 }
 
+// A link in place of an SQLite store, to a store file outside the home folder: the launch sets
+// the link aside (one line), makes a store of its own that works, and leaves the file the link
+// named as it was.
+class LinkedStoreLaunch : public StoreLaunch, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(LinkedStoreLaunch, IsSetAsideAndANewStoreWorksWhileNothingOutsideIsWritten) {
+    const auto store = std::find_if(stores().begin(), stores().end(), [](const Store& s) { return s.name == GetParam(); });
+    ASSERT_NE(store, stores().end());
+    fillEveryStore();
+    if (HasFatalFailure()) return;
+    const std::string path = store->path();
+    const std::string outside = outsideTheHome();
+    ASSERT_EQ(orv::moveItem(path, outside + "/store.sqlite"), nullptr);
+    ASSERT_EQ(::symlink((outside + "/store.sqlite").c_str(), path.c_str()), 0);
+    const auto before = filesBelow(outside);
+
+    orv::test::LogCapture log;
+    launch();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(store->worksAgain()) << store->name << " does not work again";
+    orv::guides::KSVDownloadDBHelp::waitForWrites();
+    EXPECT_EQ(log.linesWith({path + " is damaged (a link in its place)"}).size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.linesWith({" is damaged"}).size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_TRUE(std::filesystem::is_symlink(path + ".damaged"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+    EXPECT_TRUE(filesBelow(outside) == before) << "written outside the home";
+}
+
+INSTANTIATE_TEST_SUITE_P(SqliteStores, LinkedStoreLaunch, ::testing::Values("Catalog", "KeyValueCache", "TaskStore"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
 // The paused guide's task row names its partial file and its package outside the home folder,
 // with the partial file and its record there: the launch sets both paths aside (one line),
 // downloads the guide again into the home, installs it, writes nothing outside, and mends the

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdlib>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -222,22 +223,40 @@ SqliteDatabase::~SqliteDatabase() {
 }
 
 namespace {
+// The path SQLite is given for a store file: its folder with every link in it resolved, so that
+// SQLite's refusal of links meets only a link in the file's own place (the folders above a home
+// may well be links).
+std::string pathWithFolderResolved(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (!resolved) return path;  // a missing folder: the open fails on its own
+    std::string out = resolved;
+    std::free(resolved);
+    if (out.back() != '/') out += '/';
+    return out + path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
 sqlite3* openHandle(const std::string& path, int flags, ErrorPtr* error,
                     SqliteThreading threading = SqliteThreading::Serialized) {
+    const bool inMemory = path.empty() || path == ":memory:";
     // Only a regular file is a database: SQLite would wait for ever in the open of a named
-    // pipe (read-only) or in its first read.
-    if (struct stat st {}; path != ":memory:" && !path.empty() && ::stat(path.c_str(), &st) == 0 &&
-                           !S_ISREG(st.st_mode)) {
-        if (error) *error = sqliteError(SQLITE_CANTOPEN, "not a regular file");
+    // pipe (read-only) or in its first read. A link is never followed: it could lead the
+    // writes out of the home.
+    if (struct stat st {}; !inMemory && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (error)
+            *error = sqliteError(SQLITE_CANTOPEN, S_ISLNK(st.st_mode) ? "a link in its place" : "not a regular file");
         return nullptr;
     }
     sqlite3* db = nullptr;
     flags |= threading == SqliteThreading::Serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    // A link made in the file's place after the look above is refused by SQLite itself.
+    if (!inMemory) flags |= SQLITE_OPEN_NOFOLLOW;
+    int rc = sqlite3_open_v2(inMemory ? path.c_str() : pathWithFolderResolved(path).c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         if (db) sqlite3_close_v2(db);
-        if (error) *error = sqliteError(rc, message);
+        if (error) *error = sqliteError(rc & 0xFF, message);
         return nullptr;
     }
     sqlite3_extended_result_codes(db, 0);

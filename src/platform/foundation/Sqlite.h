@@ -130,11 +130,12 @@ enum class SqliteThreading { Serialized, OneThreadAtATime };
 class SqliteDatabase {
 public:
     // Opens (and creates when missing) the file, with the busy timeout set. Null, and *error
-    // when given, when the file cannot be opened or is no regular file (a folder, a named pipe).
+    // when given, when the file cannot be opened or is no regular file (a folder, a named pipe,
+    // a link: links in the file's own place are never followed, those in its folders are).
     static std::unique_ptr<SqliteDatabase> open(const std::string& path, ErrorPtr* error = nullptr,
                                                 int busyTimeoutMs = kSqliteDefaultBusyTimeoutMs,
                                                 SqliteThreading threading = SqliteThreading::Serialized);
-    // Opens an existing file for reading only; never creates or changes it.
+    // Opens an existing file for reading only; never creates or changes it (no link either).
     static std::unique_ptr<SqliteDatabase> openReadOnly(const std::string& path,
                                                         ErrorPtr* error = nullptr);
     ~SqliteDatabase();

@@ -504,7 +504,8 @@ int64_t copyKeptRows(const std::string& fromPath, SqliteDatabase& to,
 
 std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const SqliteStoreLayout& layout,
                                                 ErrorPtr* error) {
-    std::string damage = otherThanARegularFile(path);
+    // A link is never followed: it could lead the store's writes out of the home.
+    std::string damage = otherThanARegularFile(path, false);
     if (!damage.empty()) {
         // Set aside below, never opened.
     } else if (fileExists(path) && fileSize(path) == uint64_t{0}) {

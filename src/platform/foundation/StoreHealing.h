@@ -135,8 +135,8 @@ struct SqliteStoreLayout {
 // all there. Existing tables are left as they are.
 bool makeMissingTables(SqliteDatabase& db, const std::vector<SqliteStoreLayout::Table>& tables);
 
-// Opens the SQLite store at `path`, healing it first: a folder or a named pipe (anything that
-// is no regular file) in its place, an empty file,
+// Opens the SQLite store at `path`, healing it first: a folder, a link or a named pipe
+// (anything that is no regular file) in its place, an empty file,
 // a file SQLite cannot open as a database, one that fails "PRAGMA quick_check", one whose
 // tables cannot be made, and one with a table of another layout whose rows cannot be kept is
 // set aside, made anew with its tables, given back the kept rows that still read, and logged

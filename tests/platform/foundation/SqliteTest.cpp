@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <thread>
 
 #include "platform/foundation/JsonValue.h"
 
+#include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Sandbox.h"
 #include "support/WaitBound.h"
 
@@ -93,6 +96,36 @@ TEST(SqliteTest, ErrorsAreValuesAndInvalidStatementsAreHarmless) {
     EXPECT_FALSE(SqliteDatabase::open(dbPath("no/such/folder/x.sqlite"), &error));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain, orv::kSqliteErrorDomain);
+}
+
+// A link in a database file's place is never opened, for writing or reading, so nothing reaches
+// the file it names; links in the folders above the file are followed as any path's are.
+TEST(SqliteTest, ALinkInTheFilesPlaceIsRefusedAndLinkedFoldersAreFollowed) {
+    openFresh();  // the target: a database with a table
+    const std::string target = dbPath("t.sqlite");
+    const auto bytes = orv::readFile(target);
+    ASSERT_TRUE(bytes);
+    const std::string link = dbPath("link.sqlite");
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    orv::ErrorPtr error;
+    EXPECT_FALSE(SqliteDatabase::open(link, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->infoString("message"), "a link in its place");
+    EXPECT_FALSE(SqliteDatabase::openReadOnly(link));
+    EXPECT_EQ(orv::readFile(target), bytes);
+
+    const std::string folder = dbPath("folder");
+    ASSERT_EQ(orv::makeDirectories(folder), nullptr);
+    const std::string linkedFolder = dbPath("linked-folder");
+    ASSERT_EQ(::symlink(folder.c_str(), linkedFolder.c_str()), 0);
+    {
+        auto db = SqliteDatabase::open(linkedFolder + "/x.sqlite", &error);
+        ASSERT_TRUE(db) << (error ? error->description() : "");
+        EXPECT_TRUE(db->exec("create table x(k text)"));
+    }
+    auto reread = SqliteDatabase::openReadOnly(folder + "/x.sqlite");
+    ASSERT_TRUE(reread);
+    EXPECT_TRUE(reread->tableIsExist("x"));
 }
 
 TEST(SqliteTest, TransactionRollsBackUnlessCommitted) {
