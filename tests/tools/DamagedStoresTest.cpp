@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -679,6 +681,35 @@ TEST_F(FileModesLaunch, AKeychainTheUserMayNotReadIsKeptAsItIsAndTheLaunchRunsWi
     ASSERT_EQ(::chmod(keychain.c_str(), 0600), 0);
     EXPECT_EQ(orv::readFile(keychain), bytes) << "written over";
     EXPECT_EQ(orv::Keychain(keychain).read(kKeychainService, "kept").value, "v");
+}
+
+// A keychain of another user that this one may read (a run as root over a user's files): the
+// launch reads its items, says so in one line, and leaves the file as it was, its owner's.
+TEST_F(StoreLaunch, AKeychainOfAnotherUserIsReadButNeverWrittenOver) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    fillEveryStore();
+    if (HasFatalFailure()) return;
+    const std::string keychain = orv::Keychain::defaultPath();
+    constexpr uid_t kOtherUser = 4242;
+    ASSERT_EQ(::chown(keychain.c_str(), kOtherUser, kOtherUser), 0) << std::strerror(errno);
+    ASSERT_EQ(::chmod(keychain.c_str(), 0644), 0);
+    const auto bytes = orv::readFile(keychain);
+    ASSERT_TRUE(bytes);
+
+    orv::test::LogCapture log;
+    launch();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(keychainKeptItsData());
+    const orv::ErrorPtr refused = orv::Keychain(keychain).write(kKeychainService, "after", "v");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, EPERM);
+    EXPECT_EQ(log.linesWith({keychain + " belongs to another user"}).size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_TRUE(log.linesWith({" is damaged"}).empty()) << orv::test::joinLines(log.lines());
+    struct stat st {};
+    ASSERT_EQ(::stat(keychain.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOtherUser);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(orv::readFile(keychain), bytes) << "written over";
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ namespace {
 // File form: {"items": [{"service": s, "account": a, "value": v}, ...]} in order of creation.
 struct Items {
     Json list = Json::array();
-    ErrorPtr error;
+    ErrorPtr error;     // the items could not be read
+    ErrorPtr readOnly;  // they were read, but the file may not be written over
 };
 
 ErrorPtr damaged(const std::string& path, const std::string& why) {
@@ -49,6 +50,11 @@ Items load(const std::string& path) {
     if (state == StoreFileState::Denied)
         items.error = makeError(kKeychainErrorDomain, why ? why->code : EACCES,
                                 Json{{"path", path}, {"message", reasonOf(why)}});
+    // One of another user (a run under another user, root, left it readable): its items are
+    // used, but a rewrite would make it this user's and private, lost to its owner.
+    if (state == StoreFileState::OthersFile)
+        items.readOnly = makeError(kKeychainErrorDomain, why ? why->code : EPERM,
+                                   Json{{"path", path}, {"message", reasonOf(why)}});
     if (state == StoreFileState::Unreadable)
         items.error = makeError(kKeychainErrorDomain, kKeychainDamaged,
                                 Json{{"path", path}, {"message", reasonOf(why)}});
@@ -113,6 +119,7 @@ ErrorPtr Keychain::write(const std::string& service, const std::string& account,
     std::lock_guard<std::mutex> lock(mutex_);
     Items items = load(path_);
     if (items.error) return items.error;  // never overwrite what we cannot read
+    if (items.readOnly) return items.readOnly;
     auto it = findItem(items.list, service, account);
     if (it != items.list.end()) {
         (*it)["value"] = value;
@@ -130,6 +137,7 @@ ErrorPtr Keychain::deleteItem(const std::string& service, const std::string& acc
     std::lock_guard<std::mutex> lock(mutex_);
     Items items = load(path_);
     if (items.error) return items.error;
+    if (items.readOnly) return items.readOnly;
     auto it = findItem(items.list, service, account);
     if (it == items.list.end())
         return makeError(kKeychainErrorDomain, kKeychainItemNotFound,

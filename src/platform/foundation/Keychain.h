@@ -8,7 +8,9 @@
 // cannot be read back as a keychain is set aside as "<path>.damaged" (logged) and the
 // keychain starts empty, so the next write makes a sound one. A file this user may not read
 // (permission denied: left by a run under another user) is no damage: it is logged once and
-// left where it is, reads and writes answer the errno value, and nothing writes over it.
+// left where it is, reads and writes answer the errno value, and nothing writes over it. A
+// file of another user that this one may read is used read-only: logged once, its items are
+// read, and writes and deletions answer EPERM (a rewrite would make it this user's, private).
 //
 // Thread-safety: any thread (one lock per keychain object). Two processes that change the
 // same file at the same moment may lose one of the changes.
@@ -23,8 +25,8 @@ namespace orv {
 
 // Errors: domain "orv.keychain"; code kKeychainItemNotFound for a delete of a missing item,
 // kKeychainDamaged for a damaged file that could not be set aside (it is then left untouched
-// and never written over), and the errno value for a file that cannot be written or that this
-// user may not read.
+// and never written over), and the errno value for a file that cannot be written, that this
+// user may not read, or (EPERM) that belongs to another user.
 inline constexpr const char* kKeychainErrorDomain = "orv.keychain";
 inline constexpr int64_t kKeychainItemNotFound = -25300;
 inline constexpr int64_t kKeychainDamaged = -25318;

@@ -117,6 +117,18 @@ StoreFileState readStoreFile(const std::string& path,
         if (bytes) {
             why = accept(*bytes);
             if (!why) {
+                struct stat st {};
+                if (denied == DeniedStoreFile::Keep && ::stat(path.c_str(), &st) == 0 && st.st_uid != ::geteuid()) {
+                    // Rewritten, it would become this user's, private, and lost to its owner.
+                    const std::string owner = "uid " + std::to_string(st.st_uid);
+                    if (error)
+                        *error = makeError(kFileErrorDomain, EPERM,
+                                           Json{{"path", path}, {"message", "it belongs to another user (" + owner + ")"}});
+                    if (quietFailures().firstOf("read:" + path))
+                        logWarning(kStoreLogTag,
+                                   path + " belongs to another user (" + owner + "): it is read, and not written over");
+                    return StoreFileState::OthersFile;
+                }
                 storeRead(path);
                 return StoreFileState::Read;
             }

@@ -16,6 +16,7 @@
 //   "<path> is damaged (<why>): set aside as <name>.damaged and made anew[; kept ...]"
 //   "cannot write <path>: <reason>"
 //   "cannot read <path>: <reason>; it is left as it is and not written over"
+//   "<path> belongs to another user (uid <n>): it is read, and not written over"
 //
 // Thread-safety: any thread. A store is healed by its one owner as it opens it; two openers
 // of the same path at the same moment are the owner's to prevent.
@@ -54,17 +55,21 @@ enum class StoreFileState {
                  // over it
     Denied,      // this user may not read it (a file left by a run under another user): no
                  // damage, left where it is, logged once; start empty and never write over it
+    OthersFile,  // the bytes were accepted, but the file belongs to another user (who may
+                 // still need it): logged once; use what was read and never write over it
 };
 
-// Whether a store file the user may not read is set aside as damaged (the stores that would
-// write a new file over one they could not read) or kept where it is (StoreFileState::Denied).
+// Whether a store file of another user is set aside as damaged when this user may not read it
+// and taken as its own when it may (the stores that would write a new file over one they could
+// not read), or kept where it is and never written over (StoreFileState::Denied and
+// StoreFileState::OthersFile).
 enum class DeniedStoreFile { SetAside, Keep };
 
 // Reads the store file at `path` and hands its bytes to `accept`, which keeps what it parsed
 // and answers nullptr, or answers why the bytes are no sound store (nothing of them is then
 // kept). Anything in the file's place that is no regular file (a folder, a named pipe, found
 // without opening it), a file that cannot be read and bytes that `accept`
-// refuses are damage. `error` gets the reason for SetAside, Unreadable and Denied.
+// refuses are damage. `error` gets the reason for SetAside, Unreadable, Denied and OthersFile.
 StoreFileState readStoreFile(const std::string& path,
                              const std::function<ErrorPtr(const std::string& bytes)>& accept,
                              ErrorPtr* error = nullptr, DeniedStoreFile denied = DeniedStoreFile::SetAside);
