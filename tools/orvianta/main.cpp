@@ -71,7 +71,8 @@ const char kUsage[] =
     "  ORVIANTA_HOME        home folder (default $XDG_DATA_HOME/orvianta or ~/.local/share/orvianta)\n"
     "  ORVIANTA_RESOURCES   resources folder holding Info.plist\n"
     "  ORVIANTA_SETTINGS    a settings file whose keys replace those of Info.plist\n"
-    "  ORVIANTA_KEYCHAIN    keychain file (default $XDG_CONFIG_HOME/orvianta/keychain)\n"
+    "  ORVIANTA_KEYCHAIN    keychain file (default: \"keychain\" in ORVIANTA_HOME when it is given,\n"
+    "                       else $XDG_CONFIG_HOME/orvianta/keychain)\n"
     "  ORVIANTA_LOOPBACK_ONLY  1: reach only this machine (loopback addresses)\n"
     "\n";
 

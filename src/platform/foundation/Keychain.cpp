@@ -89,6 +89,10 @@ Json::iterator findItem(Json& list, const std::string& service, const std::strin
 
 std::string Keychain::defaultPath() {
     if (const char* path = std::getenv("ORVIANTA_KEYCHAIN"); path && *path) return path;
+    // A home given by name is a device of its own: a keychain shared with the user's other
+    // homes would be cleared of its signed-in user by the first launch of each of them.
+    if (const char* home = std::getenv("ORVIANTA_HOME"); home && *home)
+        return joinPath(Sandbox::homeDirectory(), "keychain");
     std::string config;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) config = xdg;
     else config = joinPath(Sandbox::userHomeDirectory(), ".config");

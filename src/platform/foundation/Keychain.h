@@ -1,8 +1,10 @@
 #pragma once
 // The keychain stand-in: generic password items, (service, account) -> text, kept in one
-// file readable by the owner only (mode 0600, folder 0700). The file lives outside the home
-// folder, so removing the application's data leaves the items behind, as on the phone:
-// $ORVIANTA_KEYCHAIN, else $XDG_CONFIG_HOME/orvianta/keychain, else ~/.config/orvianta/keychain.
+// file readable by the owner only (mode 0600, folder 0700). The file lives outside the default
+// home folder, so removing the application's data leaves the items behind, as on the phone:
+// $ORVIANTA_KEYCHAIN, else "keychain" in the home when $ORVIANTA_HOME names one (each home
+// is a device of its own, whose first launch clears its signed-in user), else
+// $XDG_CONFIG_HOME/orvianta/keychain, else ~/.config/orvianta/keychain.
 // Every change rewrites the file atomically. The values are not encrypted: the file's
 // permissions are their protection, as for other per-user credential files. A file that
 // cannot be read back as a keychain is set aside as "<path>.damaged" (logged) and the

@@ -154,6 +154,40 @@ TEST_F(LoginTest, ARestartRestoresTheUserFromItsArchive) {
         << "the restarted process did not find the user";
 }
 
+// The first launch of another home, with no keychain named: that home's first start clears its
+// signed-in user.
+ORV_CHILD_CASE(FirstLaunchOfAnotherHome) {
+    setenv("ORVIANTA_HOME", std::getenv("ORV_OTHER_HOME"), 1);
+    unsetenv("ORVIANTA_KEYCHAIN");
+    auto& bundle = orv::Bundle::mainBundle();
+    bundle.setInfoValue(orv::info_keys::kLoginHost, std::getenv("ORV_OTHER_SERVICE"));
+    WZKLoginManager::startWithXAuthConsumerKey(bundle.infoString(orv::info_keys::kConsumerKey),
+                                               bundle.infoString(orv::info_keys::kConsumerSecret));
+    EXPECT_FALSE(WZKLoginManager::sharedInstance()->hasLogin());
+    orv::RunLoop::main().runUntil(
+        [] { return !WZKLoginManager::sharedInstance()->defaultTokenRequest(); }, orv::test::kWaitBound);
+}
+
+// Two homes of one user, neither naming its keychain: a user signed in on one stays signed in
+// when the other launches for the first time.
+TEST_F(LoginTest, TheFirstLaunchOfAnotherHomeLeavesThisHomeSignedIn) {
+    const std::string config = (std::filesystem::temp_directory_path() / "config").string();
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);  // the user's own, were the keychain shared
+    unsetenv("ORVIANTA_KEYCHAIN");
+    startKitAndSettle();
+    Result result;
+    signIn(this, result);
+    ASSERT_TRUE(result.success);
+    ASSERT_TRUE(orv::Keychain::defaultKeychain().read(kWZKKeychainService, kWZKKeychainRealUser).found());
+
+    const std::string other = (std::filesystem::temp_directory_path() / "other-home").string();
+    EXPECT_EQ(orv::test::runChildCase("FirstLaunchOfAnotherHome",
+                                      {{"ORV_OTHER_HOME", other}, {"ORV_OTHER_SERVICE", service.baseUrl()}}),
+              0);
+    EXPECT_TRUE(orv::Keychain::defaultKeychain().read(kWZKKeychainService, kWZKKeychainRealUser).found())
+        << "signed out by the other home's first launch";
+}
+
 TEST_F(LoginTest, SignOutPostsWillThenDidOnceAndLeavesNoUser) {
     // Observing before the environment does, so that the order heard is the order posted.
     NotificationLog notices({kSDK_Notify_UserWillLogout, kSDK_Notify_UserDidLogout, kWZKUserDidLogout});
