@@ -585,6 +585,31 @@ TEST_F(StoreLaunch, StoresOfAnotherLayoutAreRebuiltWithTheUsersRowsAndTheListWor
         << "status " << model->bookStatus(kPausedGuideId);
 }
 
+// Writes cut short by a kill (between a temporary's making and its rename) leave hidden
+// temporaries beside the stores: the launch removes them, and every store keeps its data.
+TEST_F(StoreLaunch, TemporariesOfWritesCutShortAreRemovedAtLaunch) {
+    fillEveryStore();
+    if (HasFatalFailure()) return;
+    std::vector<std::string> leftovers;
+    for (const Store& store : stores()) {
+        std::string name = orv::writeTemporaryPatternFor(store.path());
+        const int fd = ::mkstemp(name.data());
+        ASSERT_GE(fd, 0) << name;
+        ASSERT_EQ(::write(fd, "cut", 3), 3);
+        ::close(fd);
+        leftovers.push_back(name);
+    }
+
+    launch();
+    if (HasFatalFailure()) return;
+    for (const std::string& leftover : leftovers) EXPECT_FALSE(orv::fileExists(leftover)) << leftover;
+    for (const Store& store : stores()) {
+        if (store.keptItsData) {
+            EXPECT_TRUE(store.keptItsData()) << store.name;
+        }
+    }
+}
+
 // ---- a read-only home ------------------------------------------------------------------------
 
 // Every folder and file under `folder` made read-only, or writable again.

@@ -1,6 +1,9 @@
 #include "OrviantaApp.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
+
 #include "platform/foundation/JsonValue.h"
 
 #include "account/AccountRegistration.h"
@@ -18,13 +21,18 @@
 #include "places/PlacesRegistration.h"
 #include "places/VXRPOIDetailViewController.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/StoreHealing.h"
+#include "platform/kits/ImageCache.h"
 #include "platform/kits/ShareKit.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIRegistration.h"
 #include "sdk/SdkRegistration.h"
+#include "sdk/patch/KSVLuaPatcher.h"
 #include "store/StoreRegistration.h"
 #include "store/db/CacheDB.h"
 #include "store/db/CatalogDatabase.h"
@@ -145,6 +153,24 @@ bool presentStorePage(int64_t appId) {
     return AppStoreHelper::openAppInfoPage(std::to_string(appId));
 }
 
+// Removes the temporaries that writes of the stores cut short by a kill left beside them (the
+// process ended between a temporary's making and its rename); nothing else ever would. Before
+// any store is written: the home is this process's alone (Sandbox::lockHome).
+void removeLeftoverWrites() {
+    std::vector<std::string> folders = Sandbox::allDirectories();
+    folders.push_back(ImageCache::defaultDiskCachePath());
+    folders.push_back(KSVLuaPatcher::patchCacheDirectory());
+    size_t removed = 0;
+    for (const std::string& folder : folders) removed += removeWriteTemporaries(folder).size();
+    // The keychain may live outside the home, beside other files: its own temporaries only.
+    const std::string keychain = Keychain::defaultPath();
+    const std::string keychainFolder = parentDirectory(keychain);
+    if (std::find(folders.begin(), folders.end(), keychainFolder) == folders.end())
+        removed += removeWriteTemporaries(keychainFolder, keychain.substr(keychain.find_last_of('/') + 1)).size();
+    if (removed > 0)
+        logInfo(kStoreLogTag, "removed " + std::to_string(removed) + " temporary files of writes cut short");
+}
+
 }  // namespace
 
 void registerAllLayers() {
@@ -187,6 +213,7 @@ bool launchApplication(const Json& launchOptions, std::string* error) {
         if (error) *error = "cannot prepare the home folder: " + failed->description();
         return false;
     }
+    removeLeftoverWrites();
     // SQLite opens no file by a path past its limit: a home that deep keeps none of its
     // databases, which is said here, once.
     checkStorePathsFit(Sandbox::homeDirectory(), {store::DataCenter::mainDatabasePath(), store::CacheDB::database(),

@@ -1,5 +1,6 @@
 #include "platform/foundation/FileUtils.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,9 +107,7 @@ std::optional<std::string> readFile(const std::string& path, ErrorPtr* error) {
 ErrorPtr writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode, FileSync sync) {
     if (path.empty() || path.back() == '/') return fileError(EINVAL, path);
     std::string folder = parentDirectory(path);
-    size_t slash = path.find_last_of('/');
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = joinPath(folder, "." + base + ".tmp-XXXXXX");
+    std::string temp = writeTemporaryPatternFor(path);
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return fileError(errno, path);
     auto fail = [&](int code) {
@@ -131,6 +130,53 @@ ErrorPtr writeFileAtomically(const std::string& path, std::string_view bytes, un
     }
     if (sync == FileSync::Full) syncFolder(folder);
     return nullptr;
+}
+
+namespace {
+constexpr std::string_view kTemporaryInfix = ".tmp-";
+constexpr size_t kTemporaryUniqueLength = 6;  // mkstemp's "XXXXXX"
+}  // namespace
+
+std::string writeTemporaryPatternFor(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    return joinPath(parentDirectory(path),
+                    "." + base + std::string(kTemporaryInfix) + std::string(kTemporaryUniqueLength, 'X'));
+}
+
+bool isWriteTemporaryName(std::string_view name, std::string_view target) {
+    const size_t fixed = 1 + kTemporaryInfix.size() + kTemporaryUniqueLength;
+    if (name.size() <= fixed || name.front() != '.') return false;
+    const std::string_view unique = name.substr(name.size() - kTemporaryUniqueLength);
+    if (!std::all_of(unique.begin(), unique.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        }))
+        return false;
+    const std::string_view rest = name.substr(0, name.size() - kTemporaryUniqueLength);
+    if (rest.substr(rest.size() - kTemporaryInfix.size()) != kTemporaryInfix) return false;
+    const std::string_view base = rest.substr(1, rest.size() - 1 - kTemporaryInfix.size());
+    return target.empty() || base == target;
+}
+
+std::vector<std::string> removeWriteTemporaries(const std::string& folder, std::string_view target) {
+    std::vector<std::string> removed;
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return removed;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return removed;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir))
+        if (isWriteTemporaryName(entry->d_name, target)) names.emplace_back(entry->d_name);
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlinkat(dirFd, name.c_str(), 0) == 0) removed.push_back(name);
+    }
+    ::closedir(dir);  // closes dirFd
+    return removed;
 }
 
 ErrorPtr makeDirectories(const std::string& path, unsigned mode) {

@@ -36,6 +36,18 @@ enum class FileSync { Full, Content, None };
 ErrorPtr writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0644,
                              FileSync sync = FileSync::Full);
 
+// The temporary that a write of `path` makes beside it, as a mkstemp() pattern: the folder of
+// `path`, then "." + its name + ".tmp-XXXXXX". Every write of a store goes through one.
+std::string writeTemporaryPatternFor(const std::string& path);
+// Whether a file name (no folder) is that of such a temporary: of any file or, with `target`,
+// of a file of that name only.
+bool isWriteTemporaryName(std::string_view name, std::string_view target = {});
+// Removes from `folder` (not below it) the temporaries that writes cut short left there (the
+// process ended between a temporary's making and its rename): the regular files whose names
+// isWriteTemporaryName() takes (for `target` only, when given). Links, folders and anything
+// else are left alone, never followed. The names removed.
+std::vector<std::string> removeWriteTemporaries(const std::string& folder, std::string_view target = {});
+
 // mkdir -p. New folders get `mode`; existing ones are left as they are. nullptr on success
 // (also when the folder already exists); an error when a part of the path is a file.
 ErrorPtr makeDirectories(const std::string& path, unsigned mode = 0755);

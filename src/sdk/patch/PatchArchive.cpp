@@ -106,7 +106,7 @@ const std::string& PatchArchive::md5() {
 }
 
 ErrorPtr PatchArchive::copyTo(const std::string& path) const {
-    std::string pattern = path + ".XXXXXX";
+    std::string pattern = writeTemporaryPatternFor(path);  // removed at launch when a kill leaves it
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int out = ::mkostemp(name.data(), O_CLOEXEC);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,37 @@ TEST(FileUtils, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporaryBehind) {
     ASSERT_NE(readError, nullptr);
     EXPECT_EQ(readError->code, ENOENT);
     EXPECT_EQ(orv::readFile(folder), std::nullopt);  // a folder is not a file
+}
+
+// What a write killed between making its temporary and renaming it leaves is removed; nothing
+// else is, and no link is followed.
+TEST(FileUtils, TemporariesOfWritesCutShortAreRemovedAndNothingElse) {
+    const std::string folder = scratch("leftovers");
+    const std::string outside = orv::joinPath(scratch("elsewhere"), "file");
+    ASSERT_EQ(orv::writeFileAtomically(outside, "theirs"), nullptr);
+    // The temporaries as writes make them.
+    std::vector<std::string> cutShort;
+    for (const char* target : {"orvianta.plist", "keychain"}) {
+        std::string name = orv::writeTemporaryPatternFor(orv::joinPath(folder, target));
+        const int fd = ::mkstemp(name.data());
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        cutShort.push_back(name.substr(folder.size() + 1));
+    }
+    const std::vector<std::string> others = {"orvianta.plist", ".orvianta.plist.tmp-abc", "orvianta.plist.tmp-AbC123",
+                                             ".orvianta.plist.tmp-AbC12_", ".tmp-AbC123", ".a.tmp-AbC123x"};
+    for (const auto& name : others) ASSERT_EQ(orv::writeFileAtomically(orv::joinPath(folder, name), "x"), nullptr);
+    ASSERT_EQ(::symlink(outside.c_str(), orv::joinPath(folder, ".link.tmp-AbC123").c_str()), 0);
+    ASSERT_EQ(orv::makeDirectories(orv::joinPath(folder, ".folder.tmp-AbC123")), nullptr);
+
+    EXPECT_EQ(orv::removeWriteTemporaries(folder, "other"), std::vector<std::string>{});
+    EXPECT_EQ(orv::removeWriteTemporaries(folder, "keychain"), std::vector<std::string>{cutShort[1]});
+    EXPECT_EQ(orv::removeWriteTemporaries(folder), std::vector<std::string>{cutShort[0]});
+    std::vector<std::string> left = others;
+    left.insert(left.end(), {".link.tmp-AbC123", ".folder.tmp-AbC123"});
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(orv::listDirectory(folder), left);
+    EXPECT_EQ(orv::readFile(outside), "theirs");
 }
 
 TEST(FileUtils, FoldersAreMadeListedMovedAndRemoved) {
