@@ -165,6 +165,28 @@ TEST_F(WebImage, FailuresKeepThePlaceholderAndTheFilterSeesImageViewLoadsOnly) {
                             {"broken.png", false}, {"none.png", false}, {"note/2.jpg", true}, {"note/2.jpg", true}}));
 }
 
+// A reply cut short (bytes that end before the picture does, its header whole): no picture is
+// shown or kept, and the next load asks for it again.
+TEST_F(WebImage, APictureCutShortIsNotKeptAndIsAskedForAgain) {
+    for (const char* path : {"note/1.jpg", "icon/4.png"}) {
+        SCOPED_TRACE(path);
+        const std::string whole = orv::test::sampleImageBytes(path);
+        const std::string cut = "cut/" + std::string(path);
+        serve("/img/" + cut, whole.substr(0, whole.size() / 2));
+        for (size_t load = 1; load <= 2; ++load) {
+            Heard heard;
+            setImageWithURL(*view, url(cut), placeholder, heard.block());
+            ASSERT_TRUE(spin([&] { return heard.calls == 1; }));
+            EXPECT_FALSE(heard.image);
+            ASSERT_TRUE(heard.error);
+            EXPECT_EQ(heard.error->code, 1);
+            EXPECT_EQ(view->image(), placeholder);
+            EXPECT_FALSE(orv::ImageCache::sharedImageCache().diskImageExistsWithKey(url(cut)));
+            EXPECT_EQ(service.requestCount("/img/" + cut), load);
+        }
+    }
+}
+
 TEST_F(WebImage, AButtonHasOneLoadForImagesAndBackgrounds) {
     auto button = std::make_shared<orv::UIButton>(orv::makeRect(0, 0, 98, 98));
     service.hold("/img/note/1.jpg");

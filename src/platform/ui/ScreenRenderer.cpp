@@ -12,6 +12,7 @@
 
 #include "platform/ui/ImageSurfaces.h"
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 #include <algorithm>
@@ -245,21 +246,30 @@ bool readPngRows(const std::string& bytes, int reduction, cairo_surface_t** out)
 struct JpegError {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
+    bool wholeOnly = false;  // bytes that end before the picture does are an error
 };
 
 [[noreturn]] void jpegErrorExit(j_common_ptr info) {
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 void jpegQuiet(j_common_ptr) {}
+// libjpeg only warns of bytes that end early, and decodes the rest of the picture grey.
+void jpegWarning(j_common_ptr info, int level) {
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    if (level < 0 && error->wholeOnly && info->err->msg_code == JWRN_JPEG_EOF) jpegErrorExit(info);
+}
 
 // libjpeg reports errors by a long jump, so nothing with a destructor lives in this frame.
-// `reduction` (1, 2, 4 or 8) divides each side as libjpeg decodes.
-cairo_surface_t* decodeJpegRaw(const std::string& bytes, int reduction) {
+// `reduction` (1, 2, 4 or 8) divides each side as libjpeg decodes. `wholeOnly`: bytes cut
+// short give nothing (otherwise the part they hold, the rest grey).
+cairo_surface_t* decodeJpegRaw(const std::string& bytes, int reduction, bool wholeOnly = false) {
     jpeg_decompress_struct info;
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jpegErrorExit;
     error.manager.output_message = jpegQuiet;
+    error.manager.emit_message = jpegWarning;
+    error.wholeOnly = wholeOnly;
     cairo_surface_t* volatile surface = nullptr;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
@@ -1392,7 +1402,7 @@ bool imageDataDecodes(const std::string& bytes) {
     // Every row is read and checked; no more pixels are made than the smallest reduction of a
     // JPEG picture, none for a PNG one. Not a decoding for the screen (not counted).
     if (isJpegData(bytes)) {
-        SurfacePtr pixels(decodeJpegRaw(bytes, 8));
+        SurfacePtr pixels(decodeJpegRaw(bytes, 8, /*wholeOnly=*/true));
         return pixels != nullptr;
     }
     return isPngData(bytes) && readPngRows(bytes, 1, nullptr);

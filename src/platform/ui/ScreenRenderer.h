@@ -86,9 +86,9 @@ struct PixelRect {
 std::optional<RenderedImage> renderView(const UIView& root, double scale = 2.0,
                                         std::string* error = nullptr);
 
-// Whether the bytes are a PNG or JPEG image that decodes (not only a header that names a
-// size): every row is read, into no more pixels than a small reduction of the picture. Any
-// thread.
+// Whether the bytes are a PNG or JPEG image that decodes whole (not only a header that names a
+// size, nor bytes that end before the picture does): every row is read, into no more pixels
+// than a small reduction of the picture. Any thread.
 bool imageDataDecodes(const std::string& bytes);
 
 // renderView written to a PNG file.
