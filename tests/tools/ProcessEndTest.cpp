@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -18,12 +19,19 @@
 #include <cstring>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <map>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/foundation/JsonValue.h"
+#include "platform/foundation/UserDefaults.h"
+#include "sdk/click/KSVClick.h"
+#include "sdk/click/KSVClickPendingList.h"
 
 extern char** environ;
 
@@ -96,14 +104,18 @@ protected:
     }
 
     // Starts the program without a display, its commands coming from a pipe; what it says on
-    // its standard error goes to `errors` when given.
-    pid_t start(const std::string& errors = "") {
+    // its standard error goes to `errors` when given, its standard output to `output` when
+    // given (a descriptor).
+    pid_t start(const std::string& errors = "", const std::vector<std::string>& arguments = {}, int output = -1) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return -1;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        if (output >= 0)
+            posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+        else
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         if (!errors.empty())
             posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<std::string> variables;
@@ -112,9 +124,13 @@ protected:
         std::vector<char*> envp;
         for (auto& v : variables) envp.push_back(v.data());
         envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(ORV_PROGRAM), nullptr};
+        std::vector<std::string> words{ORV_PROGRAM};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
         pid_t pid = -1;
-        if (posix_spawn(&pid, ORV_PROGRAM, &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+        if (posix_spawn(&pid, ORV_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[0]);
         if (input_ >= 0) close(input_);
@@ -257,6 +273,57 @@ TEST_F(ProcessEnd, ASecondProgramOnTheSameHomeSaysSoAndEnds) {
     ASSERT_TRUE(nothingOutlives(third, &status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     std::remove(errors.c_str());
+}
+
+// Whether the program said "ok" on `output` before the bound (lines before it are skipped).
+::testing::AssertionResult saysOk(int output) {
+    std::string said;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{output, POLLIN, 0};
+        if (poll(&ready, 1, 100) != 1) continue;
+        char buffer[512];
+        const ssize_t n = read(output, buffer, sizeof buffer);
+        if (n <= 0) break;
+        said.append(buffer, size_t(n));
+        if (said.rfind("ok\n", 0) == 0 || said.find("\nok\n") != std::string::npos)
+            return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "no ok; the program said: " << said;
+}
+
+// A usage event outlives a kill that comes right after the command that recorded it: each run
+// goes to the background (the visit's "launch" event) and is killed as soon as it has said "ok".
+// No collector takes the events, so every run's stays pending, and each launch replays what
+// the runs before it left.
+TEST_F(ProcessEnd, AnEventRecordedRightBeforeAKillIsKept) {
+    const std::string defaultsPath = std::string(std::getenv("ORVIANTA_HOME")) + "/Library/Preferences/orvianta.plist";
+    for (size_t run = 1; run <= 10; ++run) {
+        SCOPED_TRACE(run);
+        int output[2];
+        ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+        const pid_t program = start("", {"--service", "http://127.0.0.1:9"}, output[1]);
+        close(output[1]);
+        ASSERT_GT(program, 0);
+        send("background");
+        const bool ok = saysOk(output[0]);
+        kill(program, SIGKILL);
+        int status = -1;
+        ASSERT_TRUE(nothingOutlives(program, &status));
+        close(output[0]);
+        close(input_);
+        input_ = -1;
+        ASSERT_TRUE(ok);
+
+        // What the next launch's list holds (its writes held back).
+        orv::sdk::KSVClickPendingList left(orv::sdk::kKSVClickPendingListKey, orv::sdk::kKSVClickPendingLimit,
+                                           std::make_shared<orv::UserDefaults>(defaultsPath),
+                                           [](std::function<void()>) {});
+        std::set<std::string> launches;
+        for (const orv::Json& record : left.records())
+            if (record["basic"]["event_code"] == "launch") launches.insert(orv::sdk::KSVClickPendingList::guidOf(record));
+        EXPECT_EQ(launches.size(), run);
+    }
 }
 
 }  // namespace

@@ -130,6 +130,26 @@ void UserDefaults::removeObject(const std::string& key) {
     }
 }
 
+bool UserDefaults::setObjects(const Json& dictionary) {
+    if (!dictionary.is_object()) return false;
+    for (const auto& [key, value] : dictionary.items()) {
+        if (!value.is_null() && holdsNull(value)) {
+            logWarning("UserDefaults", "refused a value holding null for the key " + key);
+            return false;
+        }
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [key, value] : dictionary.items()) {
+        if (value.is_null())
+            values_->erase(key);
+        else
+            (*values_)[key] = value;
+    }
+    dirty_ = true;
+    ++generation_;
+    return true;
+}
+
 void UserDefaults::registerDefaults(const Json& dictionary) {
     if (!dictionary.is_object()) return;
     std::lock_guard<std::mutex> lock(mutex_);

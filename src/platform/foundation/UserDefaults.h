@@ -54,6 +54,10 @@ public:
     void setBool(bool value, const std::string& key);
     void setDouble(double value, const std::string& key);
     void removeObject(const std::string& key);
+    // Sets the keys of `dictionary` together (a null value removes its key): no write of the
+    // file holds some of them without the others. A value holding a null inside refuses the
+    // whole call (logged) and nothing changes; false then.
+    bool setObjects(const Json& dictionary);
 
     // Adds to the registration domain: values answered for keys the application never set.
     void registerDefaults(const Json& dictionary);

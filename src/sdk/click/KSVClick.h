@@ -12,8 +12,8 @@
 // attributes with lower-case keys, or {"default": "default"}}.
 //
 // Jobs are split: KSVClickPendingList keeps the records that have not arrived (in the user
-// defaults, written through when a record is queued, so that a quit or a kill loses nothing
-// recorded), KSVClickUploader signs and sends batches one at a time by post and reply (no
+// defaults, with a journal that has each record before the call that queues it returns, so
+// that a quit or a kill loses nothing recorded), KSVClickUploader signs and sends batches one at a time by post and reply (no
 // thread ever waits for the main loop), and this class makes the records and applies the
 // report policy.
 //

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <mutex>
 #include <map>
@@ -23,6 +24,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/AnalyticsKits.h"
 #include "sdk/click/KSVClick.h"
+#include "sdk/click/KSVClickPendingList.h"
 #include "sdk/click/KSVClickUploader.h"
 #include "sdk/message/KSVMessageCenter.h"
 #include "sdk/utils/EnDeCoding.h"
@@ -318,8 +320,8 @@ TEST_F(KSVClickTest, ABatchIsUnderWayUntilItsOutcomeOnlyWhenItArrived) {
 }
 
 // An upload that takes long (here held by the collector) blocks no thread: the process could
-// end at once. The events queued behind it are on disk from the moment they are recorded, so a
-// quit or a kill meanwhile loses none of them.
+// end at once. The events queued behind it are kept from the moment they are recorded (a kill
+// meanwhile: the test below) and reach the defaults file without waiting for the upload.
 TEST_F(KSVClickTest, EventsBehindASlowUploadAreKeptAndNoThreadWaitsForIt) {
     using orv::test::ClickCollector;
     start(0);
@@ -344,8 +346,9 @@ TEST_F(KSVClickTest, EventsBehindASlowUploadAreKeptAndNoThreadWaitsForIt) {
     ASSERT_TRUE(orv::RunLoop::main().runUntil([] { return KSVClick::sharedInstance()->localEventDictArray().empty(); }, orv::test::kWaitBound));
 }
 
-// A process killed (SIGKILL) at once after a push was recorded: the record was on disk before
-// the call that made it returned. Each run is a process of its own on a home of its own.
+// A process killed (SIGKILL) at once after a push was recorded: the record was in the pending
+// list's journal before the call that made it returned, and the next use of the list replays
+// it. Each run is a process of its own on a home of its own.
 ORV_CHILD_CASE(PushRecordedThenKilled) {
     setenv("ORVIANTA_HOME", std::getenv("ORV_KILLED_HOME"), 1);
     orv::Bundle::mainBundle().setInfoValue(orv::info_keys::kClickHost, std::getenv("ORV_KILLED_COLLECTOR"));
@@ -365,9 +368,13 @@ TEST_F(KSVClickTest, APushRecordedRightBeforeAKillIsKept) {
         EXPECT_EQ(orv::test::runChildCase("PushRecordedThenKilled",
                                           {{"ORV_KILLED_HOME", home}, {"ORV_KILLED_COLLECTOR", service.baseUrl()}}),
                   -1);
-        orv::UserDefaults left(orv::joinPath(home, "Library/Preferences/orvianta.plist"));
+        // The next launch's list, on what the killed one left (its folds are not run).
+        KSVClickPendingList left(kKSVClickPendingListKey, kKSVClickPendingLimit,
+                                 std::make_shared<orv::UserDefaults>(
+                                     orv::joinPath(home, "Library/Preferences/orvianta.plist")),
+                                 [](std::function<void()>) {});
         std::vector<Json> pushes;
-        for (const Json& record : left.arrayForKey(kKSVClickPendingListKey).value_or(Json::array()))
+        for (const Json& record : left.records())
             if (record["basic"]["event_code"] == "ksvsdk_push") pushes.push_back(record);
         ASSERT_EQ(pushes.size(), 1u);
         EXPECT_EQ(pushes[0]["attr"], (Json{{"click", "ok"}, {"alert", "hello"}, {"command", "open"}}));
