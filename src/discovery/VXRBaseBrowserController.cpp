@@ -7,6 +7,7 @@
 #include "app/AppDelegate.h"
 #include "app/VXRNavigationController.h"
 #include "app/VXRUrl.h"
+#include "app/VXRUrlAdapters.h"
 #include "app/VXRUrlCenter.h"
 #include "app/click/VXRClickHelper.h"
 #include "discovery/VXRWebTrust.h"
@@ -301,6 +302,22 @@ bool VXRBaseBrowserController::mayDriveApplication(const orv::UIWebViewNavigatio
     return navigation.fromApplication || VXRWebTrust::areAllTrusted(navigation.initiators);
 }
 
+bool VXRBaseBrowserController::isFromPerson(const orv::UIWebViewNavigation& navigation) {
+    return navigation.fromApplication || navigation.userGesture;
+}
+
+bool VXRBaseBrowserController::isAppSchemeURL(const std::string& link) {
+    return app::VXRUrl::URLWithString(link).URLWithLowercaseScheme().scheme() == app::kVXRAppUrlScheme;
+}
+
+void VXRBaseBrowserController::refuseUnaskedNativeScreen(const std::string& link) {
+    // Once a page: a page that keeps asking would fill the log.
+    if (refusedUnasked_) return;
+    refusedUnasked_ = true;
+    orv::logWarning(kBrowserTag, "refused: the page asked for a screen of the application without a person's "
+                                 "gesture (further such asks of this page are refused silently): " + link);
+}
+
 bool VXRBaseBrowserController::openSignIn(const std::string& link) {
     const app::VXRUrl url = app::VXRUrl::URLWithString(link);
     const Json params = sdk::decodedParametersForQuery(url.query().value_or(""));
@@ -380,8 +397,14 @@ std::optional<bool> VXRBaseBrowserController::webViewShouldStartLoadWithRequest(
                                                                    getCurrentUrl(), getCurrentTitle(), link);
     }
     if (mayDriveApplication(navigation)) {
+        // Sign-in links keep working from a page's script too: the site's pages send them so.
         if (isLoginURL(link)) return !openSignIn(link);
-        if (pushNativeScreen(link, navigation)) return false;
+        if (isFromPerson(navigation)) {
+            if (pushNativeScreen(link, navigation)) return false;
+        } else if (isAppSchemeURL(link)) {
+            refuseUnaskedNativeScreen(link);
+            return false;
+        }
         if (isAppStoreLink(link)) {
             webView.stopLoading();
             appStoreURL_ = link;

@@ -11,6 +11,12 @@
 // application itself asked for counts as trusted), and a sign-in "callback" is loaded only
 // when it is an http(s) URL of a trusted site. Everything else loads in place.
 //
+// A native screen is pushed only for a person: a gesture in the page (the engine tells), or
+// the application's own load. A trusted page's script, timer or redirect that asks for a URL
+// of the application's scheme is refused (logged once a page), so pages cannot send one
+// another on without end; its sign-in links still open sign-in. A web link that would map to
+// a screen loads in place when no person asked for it.
+//
 // A load that fails (the page, or the item that names it) is shown: the web view is covered by
 // the application's "re_load" button, whose tap (or retryLoad) loads the failed page again;
 // a new load takes it down. A load that was only cancelled or turned away shows nothing.
@@ -62,6 +68,11 @@ public:
     bool showsLoadFailure() const;
     void retryLoad();
 
+    // Whether a person asked for the navigation: a gesture in the page, or the application's
+    // own load. Only such a navigation may open a new screen.
+    static bool isFromPerson(const orv::UIWebViewNavigation& navigation);
+    // Whether the URL is of the application's own scheme (in any case).
+    static bool isAppSchemeURL(const std::string& url);
     static bool isLoginURL(const std::string& url);
     static bool isShareURL(const std::string& url);
     static bool isAppStoreLink(const std::string& url);
@@ -109,6 +120,7 @@ public:
 protected:
     // Whether the navigation may open sign-in, a native screen or a store page.
     static bool mayDriveApplication(const orv::UIWebViewNavigation& navigation);
+
     // Keeps the web view this many points above the screen's bottom (a screen's own bottom bar),
     // at every later layout too; lays it out at once.
     void setWebViewBottomReserve(double points);
@@ -126,6 +138,8 @@ private:
     void loadText(const std::string& text);
     bool openSignIn(const std::string& link);
     bool pushNativeScreen(const std::string& link, const orv::UIWebViewNavigation& navigation);
+    // Logs the first navigation to the application's scheme that no person asked for.
+    void refuseUnaskedNativeScreen(const std::string& link);
     // Whether a native screen pushed from this page now would pile onto the one it pushed,
     // still under way, or, for a script's asks, onto one any page pushed within the window
     // (each held-back ask restarts that window, for every page).
@@ -143,6 +157,7 @@ private:
     bool urlAlreadyLoaded_ = false;
     std::string appStoreURL_;
     std::string failedUrl_;
+    bool refusedUnasked_ = false;
     std::weak_ptr<orv::UIViewController> lastNativePush_;
     std::weak_ptr<orv::UINavigationController> lastNativeStack_;
 };

@@ -56,7 +56,9 @@ void spinRefreshWhileLoading(VXRBaseBrowserController& page) {
 std::optional<bool> openClickedLinkAsScreen(VXRBaseBrowserController& page, std::optional<bool> answer,
                                             const orv::UIWebViewNavigation& navigation,
                                             const std::shared_ptr<app::VXRClickTrigger>& trigger) {
-    if (!answer.value_or(true) || navigation.navigationType != orv::UIWebViewNavigationType::LinkClicked)
+    // A click made by a script stays in the page: only a person opens screens.
+    if (!answer.value_or(true) || navigation.navigationType != orv::UIWebViewNavigationType::LinkClicked ||
+        !VXRBaseBrowserController::isFromPerson(navigation))
         return answer;
     if (auto nav = page.navigationContext()) nav->pushViewControllerWithURL(navigation.url, trigger);
     return false;

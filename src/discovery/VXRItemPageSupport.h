@@ -52,8 +52,9 @@ void spinNavigationBarButton(const orv::UIViewController& page, std::function<bo
 // While the page's web view loads, spins the bar's refresh button until it has stopped.
 void spinRefreshWhileLoading(VXRBaseBrowserController& page);
 
-// A clicked link that the interception let through (answer true) opens as a new screen with
-// the trigger, and the page stays: the answer becomes false. Other loads keep the answer.
+// A link a person clicked that the interception let through (answer true) opens as a new
+// screen with the trigger, and the page stays: the answer becomes false. Other loads (a
+// script's click too) keep the answer.
 std::optional<bool> openClickedLinkAsScreen(VXRBaseBrowserController& page, std::optional<bool> answer,
                                             const orv::UIWebViewNavigation& navigation,
                                             const std::shared_ptr<app::VXRClickTrigger>& trigger);

@@ -14,6 +14,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "sdk/utils/UIApplicationShowNetwork.h"
+#include "support/LoggedLines.h"
 
 namespace browsertest {
 namespace {
@@ -199,34 +200,29 @@ void servePage(orv::test::LocalService& service, const std::string& path, std::s
     });
 }
 
-TEST_F(WebPage, APageThatFloodsTheApplicationSchemePushesOneScreen) {
+TEST_F(WebPage, APageThatFloodsTheApplicationSchemeByScriptPushesNothing) {
     // The page sends its frame to a place screen ten times a millisecond; its title counts.
+    // No person asked: every ask is refused, and the log says so once.
+    const orv::test::LoggedLines refused("without a person's gesture");
     const std::string flood = service.url(orv::test::kWebFloodPage);
     auto page = std::make_shared<VXRBrowserController>();
     page->initWithUrl(flood);
     const size_t depth = stackDepth() + 1;
     nav->pushViewControllerWithTrigger(trigger(), page, false);
     settle();
-    ASSERT_TRUE(waitFor([&] { return stackDepth() == depth + 1; }));
     auto& web = *page->webView();
     const auto asks = [&] { return std::atol(web.title().c_str()); };
-    const auto floodOn = [&](long more) {
-        const long from = asks();
-        return waitFor([&] { return asks() >= from + more; });
-    };
-
-    // Asks while the pushed screen is up, and after a person has gone back from it, are dropped.
-    ASSERT_TRUE(floodOn(500));
-    EXPECT_EQ(stackDepth(), depth + 1);
-    nav->popViewControllerAnimated(false);
-    // Time passes while the page keeps asking: it stays held back.
     for (int step = 0; step < 4; ++step) {
         settle(0.5);
-        ASSERT_TRUE(floodOn(50));
+        const long from = asks();
+        ASSERT_TRUE(waitFor([&] { return asks() >= from + 200; }));
     }
     EXPECT_EQ(stackDepth(), depth);
-    EXPECT_EQ(eventCount("convert2page"), 1u);
+    EXPECT_EQ(eventCount("convert2page"), 0u);
     EXPECT_FALSE(page->showsLoadFailure()) << "the refused frame loads are no failure of the page";
+    const auto lines = refused.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("orvianta://poi?POIID=5024"), std::string::npos) << lines[0];
 }
 
 TEST_F(WebPage, APageOffTheSitesOrAForeignFrameCannotDriveTheApplication) {

@@ -30,6 +30,7 @@
 #include "store/items/TravelNoteItem.h"
 #include "store/models/UserFavoriteModels.h"
 #include "store/models/ModelTestSupport.h"
+#include "support/LoggedLines.h"
 #include "support/service/NotePages.h"
 #include "support/service/WebProcesses.h"
 #include "views/VXRLoadingView.h"
@@ -464,18 +465,18 @@ TEST_F(ItemPages, BuyingTakesTheUrlFirstThenTheScriptOnTheSalesPageElseNothing) 
 }
 
 // Two notes whose pages send the application to each other's note screen by script, five
-// times each, 50 ms apart (the title counts the asks), then say "quiet". A push's transition
-// runs on the virtual clock, so a pushed note's page loads only once the clock moves: the
-// test moves it by less than the hold's window (pages as quick as usual) or by more (pages
-// slower than the window), and the clock stands still while the pages ask.
-TEST_F(ItemPages, TwoNotesWhosePagesOpenEachOtherStopAtOneScreenAndNeverPassTheBound) {
+// times each, 50 ms apart (the title counts the asks), then click a link of their own by script
+// (which a person's click would open as a new screen). No person asked for any of it: the chain
+// ends at the first note, the link loads in its place, and the refusal is logged once.
+TEST_F(ItemPages, TwoNotesWhosePagesOpenEachOtherByScriptStayAtTheFirst) {
     using Note = VXRTravelNoteBrowserController;
     const std::string ids[] = {orv::test::kNoteWithComments, orv::test::kNoteCoverOnly};
     for (int i = 0; i < 2; ++i) {
         const std::string html =
-            "<!DOCTYPE html><html><head><meta charset='utf-8'><title>0</title></head><body><script>"
+            "<!DOCTYPE html><html><head><meta charset='utf-8'><title>0</title></head><body>"
+            "<a id='away' href='" + orv::test::noteCommentPagePath(ids[i]) + "'>评论</a><script>"
             "var asks = 0, timer = setInterval(function () {"
-            " if (asks == 5) { clearInterval(timer); document.title = 'quiet'; return; }"
+            " if (asks == 5) { clearInterval(timer); document.getElementById('away').click(); return; }"
             " document.title = String(++asks); location.href = 'orvianta://travelnote?Id=" + ids[1 - i] + "';"
             "}, 50);</script></body></html>";
         service.on("GET", orv::test::notePagePath(ids[i]),
@@ -484,70 +485,23 @@ TEST_F(ItemPages, TwoNotesWhosePagesOpenEachOtherStopAtOneScreenAndNeverPassTheB
                        reply.body = html;
                    });
     }
-    // Every note screen the stack has held.
-    std::vector<std::weak_ptr<orv::UIViewController>> notes;
-    const auto until = [&](const std::function<bool()>& done) {
-        return waitFor([&] {
-            for (const auto& screen : nav->viewControllers())
-                if (std::dynamic_pointer_cast<Note>(screen) &&
-                    std::none_of(notes.begin(), notes.end(), [&](const auto& n) { return n.lock() == screen; }))
-                    notes.push_back(screen);
-            return done();
-        });
-    };
-    const auto liveNotes = [&] {
-        return size_t(std::count_if(notes.begin(), notes.end(), [](const auto& n) { return !n.expired(); }));
-    };
-    const auto titleOf = [](const std::shared_ptr<orv::UIViewController>& screen) {
-        auto note = std::dynamic_pointer_cast<Note>(screen);
-        return note && note->webView() ? note->webView()->title() : std::string();
-    };
-    const auto titleAt = [&](size_t at) { return at < depth() ? titleOf(nav->viewControllers()[at]) : std::string(); };
+    const orv::test::LoggedLines refused("without a person's gesture");
     const auto pushes = [&] { return frame.events("convert2page").size(); };
-
-    // Pages as quick as usual: the first note pushes the second, whose asks all come within the
-    // window and are held back, as are the first's after its push.
+    const auto shownAt = [&](size_t at) {
+        auto note = at < depth() ? std::dynamic_pointer_cast<Note>(nav->viewControllers()[at]) : nullptr;
+        return note && note->webView() ? note->webView()->request() : std::string();
+    };
     const size_t first = depth();
     ASSERT_TRUE(nav->pushViewControllerWithURL("orvianta://travelnote?Id=31001", topTrigger()));
     const size_t opened = pushes();
     Frame::settle(0.5);
-    ASSERT_TRUE(until([&] { return depth() == first + 2 && titleAt(first) == "quiet"; }));
-    Frame::settle(0.5);
-    ASSERT_TRUE(until([&] { return titleAt(first + 1) == "quiet"; }));
-    ASSERT_EQ(depth(), first + 2) << "the second note pushed nothing";
-    EXPECT_EQ(pushes(), opened + 1);
-    popTo(first);
-    EXPECT_EQ(liveNotes(), 0u) << "the notes left are let go of";
-
-    // Pages slower than the window, near the bound: each next page asks after it has run out
-    // and pushes one more screen; on the full stack the newest takes the top's place.
-    const size_t bound = VXRNavigationController::kMaxStackDepth;
-    while (depth() < bound - 3) nav->pushViewController(std::make_shared<VXRBaseViewController>(), false);
-    const size_t start = depth();
-    ASSERT_TRUE(nav->pushViewControllerWithURL("orvianta://travelnote?Id=31001", topTrigger()));
-    const auto head = nav->topViewController();
-    for (size_t step = 0; step < 5; ++step) {
-        SCOPED_TRACE(step);
-        const size_t before = pushes();
-        std::weak_ptr<orv::UIViewController> pusher = nav->topViewController();
-        Frame::settle(1.5);
-        ASSERT_TRUE(until([&] {
-            auto p = pusher.lock();
-            return pushes() == before + 1 && (!p || titleOf(p) == "quiet");
-        }));
-        EXPECT_EQ(depth(), std::min(start + 2 + step, bound));
-    }
-    // Quick again: the newest page's asks are held back and the chain ends where it is. The
-    // screens replaced are gone, and their pages' processes with them (one process a live page,
-    // and the one the engine keeps for local files).
-    const size_t before = pushes();
-    Frame::settle(0.5);
-    ASSERT_TRUE(until([&] { return titleAt(bound - 1) == "quiet"; }));
-    EXPECT_EQ(pushes(), before);
-    EXPECT_EQ(depth(), bound);
-    EXPECT_EQ(nav->viewControllers()[start], head) << "the chain's first screen keeps its place";
-    EXPECT_EQ(liveNotes(), bound - start) << "the screens replaced are let go of";
-    EXPECT_TRUE(waitFor([&] { return orv::test::webPageProcesses().size() <= liveNotes() + 1; }));
+    const std::string comments = service.url(orv::test::noteCommentPagePath(ids[0]));
+    ASSERT_TRUE(waitFor([&] { return shownAt(first) == comments; })) << shownAt(first);
+    EXPECT_EQ(depth(), first + 1);
+    EXPECT_EQ(pushes(), opened);
+    EXPECT_EQ(refused.lines().size(), 1u);
+    // One page lives, in its own process, beside the one the engine keeps for local files.
+    EXPECT_TRUE(waitFor([&] { return orv::test::webPageProcesses().size() <= 2; }));
 }
 
 }  // namespace
