@@ -17,6 +17,7 @@
 #include "app/VXRTabBarController.h"
 #include "app/VXRUrl.h"
 #include "app/VXRUrlAdapters.h"
+#include "app/VXRUrlRouter.h"
 #include "app/click/VXRClickHelper.h"
 #include "app/click/VXRClickTrigger.h"
 #include "app/neighbours/AppNeighbours.h"
@@ -335,7 +336,11 @@ void AppDelegate::regMessCenterPushController() {
         auto trigger = VXRClickTrigger::triggerWithPage(std::string(kPushPage),
                                                         std::string(kPushPage), nullptr, nullptr);
         auto nav = AppDelegate::sharedInstance()->curNavigationController();
-        return nav ? nav->pushViewControllerWithURL(url, trigger) : false;
+        if (!nav) return false;
+        if (nav->pushViewControllerWithURL(url, trigger)) return true;
+        // A URL that may open no screen was refused (and said so) here: it is dealt with, and
+        // the message center must not hand it to the system instead.
+        return !VXRUrlRouter::route(url).opensScreen();
     });
     center->setBlockCanHandlePushNotificationJumpValues(
         [](const std::string& name, const std::vector<std::string>& values) {
@@ -480,9 +485,14 @@ void AppDelegate::checkNetwordChanged2WWAN(const orv::Notification&) {
 }
 
 bool AppDelegate::openApplicationUrl(const std::string& url, const std::optional<std::string>& source) {
-    // Other applications may write the scheme in any case; the URL center lower-cases it too,
-    // so "ORVIANTA://..." reaches the same screen as "orvianta://...".
-    if (orv::asciiLowercase(VXRUrl::URLWithString(url).scheme()) != kVXRAppUrlScheme) return false;
+    // Other applications may write the scheme in any case, or with spaces around the URL:
+    // "ORVIANTA://..." reaches the same screen as "orvianta://...". Only the application's
+    // own URLs are opened for them.
+    const VXRUrlRouting routing = VXRUrlRouter::route(url);
+    if (routing.route != VXRUrlRoute::Screen) {
+        VXRUrlRouter::logNotOpened(routing, kDelegateTag);
+        return false;
+    }
     auto trigger = VXRClickTrigger::triggerWithPage(std::string(kLaunchSourceOtherApplication),
                                                     source, nullptr, nullptr);
     auto nav = curNavigationController();
@@ -490,7 +500,7 @@ bool AppDelegate::openApplicationUrl(const std::string& url, const std::optional
         orv::logWarning(kDelegateTag, "no navigation controller for " + url);
         return false;
     }
-    return nav->pushViewControllerWithURL(url, trigger);
+    return nav->pushViewControllerWithURL(routing.url, trigger);
 }
 
 bool AppDelegate::applicationOpenURL(orv::UIApplication&, const std::string& url,

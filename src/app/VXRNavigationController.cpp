@@ -6,6 +6,7 @@
 #include "app/VXRControllerManager.h"
 #include "app/VXRUrlAdapters.h"
 #include "app/VXRUrlCenter.h"
+#include "app/VXRUrlRouter.h"
 #include "app/click/VXRClickHelper.h"
 #include "app/click/VXRClickTrigger.h"
 #include "platform/foundation/Log.h"
@@ -20,10 +21,6 @@ namespace orv::app {
 namespace {
 
 const char kNavigationTag[] = "VXRNavigationController";
-
-bool isApplicationScheme(const VXRUrl& url) {
-    return orv::asciiLowercase(url.scheme()) == kVXRAppUrlScheme;
-}
 
 // The in-app browser for a URL, made by name: the browser belongs to a layer above this one.
 std::shared_ptr<orv::UIViewController> browserForUrl(const std::string& url) {
@@ -77,18 +74,23 @@ void VXRNavigationController::pushViewControllerWithTrigger(
 
 bool VXRNavigationController::pushViewControllerWithURL(
     const std::string& urlText, const std::shared_ptr<VXRClickTrigger>& trigger) {
-    const VXRUrl url = VXRUrl::URLWithString(urlText);
+    const VXRUrlRouting routing = VXRUrlRouter::route(urlText);
+    if (!routing.opensScreen()) {
+        VXRUrlRouter::logNotOpened(routing, kNavigationTag);
+        return false;
+    }
+    const VXRUrl url = VXRUrl::URLWithString(routing.url);
     auto center = VXRUrlCenter::defaultCenter();
     std::shared_ptr<orv::UIViewController> screen;
     if (auto item = center->controllerDataForUrl(url))
         screen = std::dynamic_pointer_cast<orv::UIViewController>(center->controllerForDataItem(item));
     if (!screen) {
         // The browser would only show our own URL back to the user.
-        if (isApplicationScheme(url)) {
-            orv::logInfo(kNavigationTag, "no screen for " + urlText);
+        if (routing.route == VXRUrlRoute::Screen) {
+            VXRUrlRouter::logNotOpened(routing, kNavigationTag);
             return false;
         }
-        screen = browserForUrl(url.absoluteString());
+        screen = browserForUrl(routing.url);
         if (!screen) return false;
     }
     auto base = std::dynamic_pointer_cast<VXRBaseViewController>(screen);

@@ -9,6 +9,7 @@
 #include "app/VXRUrl.h"
 #include "app/VXRUrlAdapters.h"
 #include "app/VXRUrlCenter.h"
+#include "app/VXRUrlRouter.h"
 #include "app/click/VXRClickHelper.h"
 #include "discovery/VXRWebTrust.h"
 #include "platform/foundation/Log.h"
@@ -163,10 +164,21 @@ void VXRBaseBrowserController::viewDidAppear(bool animated) {
 }
 
 void VXRBaseBrowserController::loadText(const std::string& text) {
-    if (!text.empty() && webView_) webView_->loadRequest(text);
-    // No address to load (the item that names it could not be had): a failure, not a blank
-    // page that looks as if it were loading.
+    // Whatever named the address (a list's item, a banner, a page), the browser shows web
+    // pages only: never a file, a script or a data: page.
+    std::string address;
+    if (!text.empty()) {
+        app::VXRUrlRouting routing = app::VXRUrlRouter::route(text);
+        if (routing.route == app::VXRUrlRoute::Browser)
+            address = std::move(routing.url);
+        else
+            app::VXRUrlRouter::logNotOpened(routing, kBrowserTag);
+    }
+    if (!address.empty() && webView_) webView_->loadRequest(address);
+    // No address to load (the item that names it could not be had, or it is no web page): a
+    // failure, not a blank page that looks as if it were loading.
     if (text.empty()) showLoadFailure("", noAddressFailureText_);
+    else if (address.empty()) showLoadFailure("");
     url_ = text;
     if (blockEventLoad_) blockEventLoad_(*this, text);
     app::VXRClickHelper::event_default_browser_load_at_trigger(triggerPrevious(), text);

@@ -6,6 +6,7 @@
 #include "app/VXRControllerManager.h"
 #include "app/VXRUrl.h"
 #include "app/VXRUrlCenter.h"
+#include "app/VXRUrlRouter.h"
 #include "app/click/VXRClickHelper.h"
 #include "app/click/VXRClickTrigger.h"
 #include "destinations/search/VXRScreenSupport.h"
@@ -275,9 +276,17 @@ void VXRDiscoveryViewController::recommendBannerViewSelectedBannerData(VXRRecomm
     auto trigger = triggerAtPoint(std::string("banner"), item);
     app::VXRClickHelper::event_global_ad_banner_click_at_trigger(trigger, item, static_cast<int32_t>(index));
     const std::string url = item ? item->url() : std::string();
-    auto screen = url.empty() ? nullptr
-                              : std::dynamic_pointer_cast<orv::UIViewController>(
-                                    app::VXRUrlCenter::defaultCenter()->controllerForUrl(app::VXRUrl::URLWithString(url)));
+    const app::VXRUrlRouting routing = app::VXRUrlRouter::route(url);
+    auto screen = !routing.opensScreen() ? nullptr
+                                         : std::dynamic_pointer_cast<orv::UIViewController>(
+                                               app::VXRUrlCenter::defaultCenter()->controllerForUrl(
+                                                   app::VXRUrl::URLWithString(routing.url)));
+    // A banner without an address still opens its page, which says it cannot load; one whose
+    // address may not open a page opens nothing.
+    if (!screen && !url.empty() && routing.route != app::VXRUrlRoute::Browser) {
+        app::VXRUrlRouter::logNotOpened(routing, "VXRDiscoveryViewController");
+        return;
+    }
     if (screen) {
         auto base = std::dynamic_pointer_cast<app::VXRBaseViewController>(screen);
         app::VXRClickHelper::event_convert2page_at_trigger(trigger, base ? base->pageName() : screen->className());

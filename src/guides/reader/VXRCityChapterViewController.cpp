@@ -8,6 +8,7 @@
 #include "app/VXRControllerManager.h"
 #include "app/VXRNavigationController.h"
 #include "app/VXRUrl.h"
+#include "app/VXRUrlRouter.h"
 #include "app/neighbours/ShareServicesInterface.h"
 #include "app/click/VXRClickHelper.h"
 #include "app/click/VXRClickTrigger.h"
@@ -45,6 +46,7 @@ namespace orv::guides {
 namespace {
 
 constexpr const char* kNetworkKey = "ChapterViewNetworkVisibleKey";
+constexpr const char* kCityChapterTag = "VXRCityChapterViewController";
 constexpr const char* kPageName = "攻略详情";
 constexpr double kBarHeight = 44;
 constexpr double kTurnSeconds = 0.3;
@@ -734,22 +736,31 @@ void VXRCityChapterViewController::askToLeave(const std::string& url) {
 }
 
 void VXRCityChapterViewController::KSVSectionView_willOpenUnkonwUrl(KSVSectionWebView& page, const std::string& url) {
-    std::string scheme = orv::asciiLowercase(VXRUrl::URLWithString(url).scheme());
-    if (scheme == "http" || scheme == "https") {
-        if (auto nav = navigationContext()) nav->pushViewControllerWithURL(url, trigger("章节浏览器"));
-        return;
-    }
-    if (scheme == "file") {
-        // A link to another page of the same guide turns to it; nothing else of the disk opens.
-        auto path = KSVPathOfFileURL(url);
-        if (path && !page.confinedFolder().empty() && orv::isInside(page.confinedFolder(), *path)) turnToFile(*path);
-        return;
-    }
-    for (const auto& allowed : outsideSchemes())
-        if (scheme == allowed) {
-            askToLeave(url);
+    const app::VXRUrlRouting routing = app::VXRUrlRouter::route(url);
+    switch (routing.route) {
+        case app::VXRUrlRoute::Screen:
+        case app::VXRUrlRoute::Browser:
+            if (auto nav = navigationContext()) nav->pushViewControllerWithURL(routing.url, trigger("章节浏览器"));
             return;
+        case app::VXRUrlRoute::GuidePage: {
+            // A link to another page of the same guide turns to it; nothing else of the disk opens.
+            auto path = KSVPathOfFileURL(routing.url);
+            if (path && !page.confinedFolder().empty() && orv::isInside(page.confinedFolder(), *path)) {
+                turnToFile(*path);
+                return;
+            }
+            break;
         }
+        case app::VXRUrlRoute::Refused:
+            // Calls, mail and messages leave the guide for the system once the reader agrees.
+            for (const auto& allowed : outsideSchemes())
+                if (routing.scheme == allowed) {
+                    askToLeave(routing.url);
+                    return;
+                }
+            break;
+    }
+    app::VXRUrlRouter::logNotOpened(routing, kCityChapterTag);
 }
 
 // ---- share and error report ------------------------------------------------------------------

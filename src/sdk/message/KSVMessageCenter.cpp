@@ -14,6 +14,7 @@
 #include "platform/foundation/StoreHealing.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/TextUtils.h"
+#include "platform/foundation/UrlText.h"
 #include "platform/foundation/Value.h"
 #include "sdk/click/KSVClick.h"
 #include "sdk/engine/KSVHttpEngine.h"
@@ -49,19 +50,6 @@ orv::Json withoutNulls(const orv::Json& value) {
         return out;
     }
     return value;
-}
-
-// The URL's scheme as a URL parser reads it: letters, digits, "+", "-", "." before the first ":",
-// starting with a letter; "" when there is none.
-std::string schemeOf(const std::string& url) {
-    size_t colon = url.find(':');
-    if (colon == std::string::npos || colon == 0) return "";
-    if (!std::isalpha(static_cast<unsigned char>(url[0]))) return "";
-    for (size_t i = 0; i < colon; ++i) {
-        unsigned char c = static_cast<unsigned char>(url[i]);
-        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return "";
-    }
-    return orv::asciiLowercase(url.substr(0, colon));
 }
 
 bool isOwnScheme(const std::string& scheme) {
@@ -506,9 +494,12 @@ void KSVMessageCenter::alertView(int64_t buttonIndex, const orv::Json& payload) 
 
 void KSVMessageCenter::openUrl(const orv::Json& url) {
     if (!url.is_string()) return;
-    std::string text = url.get<std::string>();
-    std::string scheme = schemeOf(text);
-    if (scheme.empty()) {
+    // Judged as the system reads it: " FILE:///x" is a file: URL, not a host to put
+    // "http://" before.
+    orv::UrlText read = orv::readUrlText(url.get<std::string>());
+    std::string text = std::move(read.text);
+    std::string scheme = std::move(read.scheme);
+    if (read.relative && !text.empty() && text.front() != '/') {
         text = "http://" + text;
         scheme = "http";
     }

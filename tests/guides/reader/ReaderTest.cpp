@@ -3,6 +3,8 @@
 // refused for leaving their guide.
 #include <signal.h>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include "platform/foundation/JsonValue.h"
@@ -10,6 +12,7 @@
 #include "ReaderFixture.h"
 #include "account/share/KSVShare.h"
 #include "account/share/KSVShareManager.h"
+#include "platform/foundation/Log.h"
 #include "platform/kits/ShareKit.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
@@ -335,6 +338,52 @@ TEST_F(ReaderFixture, ShareSendsTheGuideToTheShareSheet) {
     orv::ShareKit::shared().reset();
     orv::account::KSVShareManager::sharedInstance().resetForTesting();
     orv::app::ShareServicesInterface::setSharedServices(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A guide's links: its own pages turn to, web addresses open the browser, and anything else
+// of the disk, a script or a data: page opens nothing (one log line each).
+TEST_F(ReaderFixture, AGuidesLinksOpenItsOwnPagesAndWebPagesOnly) {
+    installGuide("101");
+    ASSERT_EQ(orv::writeFileAtomically(folder("101") + "/outside.html", "<p>outside</p>"), nullptr);
+    openReader("101");
+    ASSERT_TRUE(pageState(0, 2));
+    std::atomic<int> refusals = 0;
+    orv::setLogSink([&](orv::LogLevel, const std::string& tag, const std::string&) {
+        if (tag == "VXRUrlRouter") ++refusals;
+    });
+    struct SinkReset {
+        ~SinkReset() { orv::setLogSink({}); }
+    } sinkReset;
+    const std::string outside = KSVFileURLForPath(folder("101") + "/outside.html");
+    const std::string refused[] = {
+        "file:///etc/passwd",   outside, "FILE" + outside.substr(4), " " + outside,
+        "data:text/html,<b>x</b>", "javascript:alert(1)", "view-source:" + outside, "about:blank", "foo:bar",
+    };
+    for (const auto& url : refused) {
+        SCOPED_TRACE(url);
+        const int before = refusals;
+        reader->KSVSectionView_willOpenUnkonwUrl(*page(0), url);
+        settle();
+        EXPECT_EQ(nav->topViewController(), reader);
+        EXPECT_EQ(reader->scrollView()->curIndex(), 0);
+        EXPECT_EQ(refusals - before, 1);
+    }
+
+    // The guide's own page, however its link writes the scheme.
+    const auto& food = reader->chapters()->pages()[2]->file;
+    ASSERT_TRUE(food && !food->empty() && food->front() == '/');
+    reader->KSVSectionView_willOpenUnkonwUrl(*page(0), " FILE" + KSVFileURLForPath(*food).substr(4));
+    settle();
+    EXPECT_EQ(reader->scrollView()->curIndex(), 2);
+
+    reader->KSVSectionView_willOpenUnkonwUrl(*page(0), service.url("/elsewhere.html"));
+    settle();
+    EXPECT_EQ(nav->topViewController()->className(), "VXRBrowserController");
+    EXPECT_EQ(refusals, static_cast<int>(std::size(refused)));
 }
 
 }  // namespace

@@ -399,11 +399,15 @@ TEST_F(PushTest, OnlyWebAndOwnSchemesLeaveTheApplication) {
     } cases[] = {
         {"url:www.example.com/a", "http://www.example.com/a"},
         {"url:https://example.com/", "https://example.com/"},
-        {"url:HTTP://example.com/", "HTTP://example.com/"},
+        {"url:HTTP://example.com/", "http://example.com/"},
+        {"url: https://example.com/\n", "https://example.com/"},
         {"url:orvianta://home", "orvianta://home"},
         {"url:tel:10086", std::nullopt},
         {"url:javascript:alert(1)", std::nullopt},
         {"url:file:///etc/passwd", std::nullopt},
+        // Read as the system reads it: a file: URL, not a host to put "http://" before.
+        {"url: file:///etc/passwd", std::nullopt},
+        {"url:/etc/passwd", std::nullopt},
         {"url:", std::nullopt},
         {"jump:http://example.com/", std::nullopt},
     };
