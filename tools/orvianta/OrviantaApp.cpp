@@ -1,7 +1,14 @@
 #include "OrviantaApp.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/JsonValue.h"
@@ -13,6 +20,7 @@
 #include "app/AppFrameRegistration.h"
 #include "app/KSVApplicationPlatformUI.h"
 #include "app/UIApplicationLaunchOptions.h"
+#include "app/VXRUrlAdapters.h"
 #include "destinations/DestinationsRegistration.h"
 #include "discovery/DiscoveryRegistration.h"
 #include "discovery/VXRBaseBrowserController.h"
@@ -28,8 +36,11 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/StoreHealing.h"
 #include "platform/kits/ImageCache.h"
+#include "platform/foundation/UrlText.h"
 #include "platform/kits/ShareKit.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIWindow.h"
 #include "platform/ui/UIRegistration.h"
 #include "sdk/SdkRegistration.h"
 #include "sdk/patch/KSVLuaPatcher.h"
@@ -171,7 +182,90 @@ void removeLeftoverWrites() {
         logInfo(kStoreLogTag, "removed " + std::to_string(removed) + " temporary files of writes cut short");
 }
 
+// Where URLs handed to the system go besides the record: nowhere (a script run), or the
+// desktop's opener (the program's window; an empty launcher when the desktop has none).
+std::optional<DesktopUrlLauncher>& desktopHandOver() {
+    static std::optional<DesktopUrlLauncher> launcher;
+    return launcher;
+}
+
+constexpr double kUnopenedLineSeconds = 4;
+
+// One line over the top of the key window, gone after a few seconds.
+void showUnopenedLine(const std::string& url) {
+    auto window = UIApplication::sharedApplication()->keyWindow();
+    if (!window) return;
+    const Rect bounds = window->bounds();
+    auto line = std::make_shared<UILabel>(makeRect(10, 24, bounds.size.width - 20, 28));
+    line->setText(unopenedUrlLine(url));
+    line->setFont(UIFont::systemFontOfSize(13));
+    line->setTextColor(UIColor::colorWithWhite(1, 1));
+    line->setBackgroundColor(UIColor::colorWithWhite(0, 0.75));
+    line->setTextAlignment(NSTextAlignment::Center);
+    line->setLineBreakMode(NSLineBreakMode::ByTruncatingMiddle);
+    line->setNumberOfLines(1);
+    window->addSubview(line);
+    std::weak_ptr<UILabel> weak = line;
+    RunLoop::main().postDelayed(kUnopenedLineSeconds, [weak] {
+        if (auto shown = weak.lock()) shown->removeFromSuperview();
+    });
+}
+
+void handToDesktop(const std::string& url) {
+    const auto& handOver = desktopHandOver();
+    if (!handOver) return;
+    if (readUrlText(url).scheme == kVXRAppUrlScheme) return;
+    if (*handOver && (*handOver)(url)) return;
+    logWarning("orvianta", "no program of the desktop opened " + url);
+    showUnopenedLine(url);
+}
+
+// The path of an executable file called `name` in a folder of PATH; "" when there is none.
+std::string findOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        if (!folder.empty()) {
+            const std::string candidate = folder + "/" + name;
+            if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        }
+        start = end + 1;
+    }
+    return "";
+}
+
+// Starts `argv` without a shell and reaps it on a thread of its own when it ends.
+bool startDetached(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
 }  // namespace
+
+std::string unopenedUrlLine(const std::string& url) { return "无法打开：" + url; }
+
+DesktopUrlLauncher findDesktopUrlLauncher() {
+    if (std::string opener = findOnPath("xdg-open"); !opener.empty())
+        return [opener](const std::string& url) { return startDetached({opener, url}); };
+    if (std::string gio = findOnPath("gio"); !gio.empty())
+        return [gio](const std::string& url) { return startDetached({gio, "open", url}); };
+    return {};
+}
+
+void handSystemUrlsToDesktop(DesktopUrlLauncher launcher) { desktopHandOver() = std::move(launcher); }
 
 void registerAllLayers() {
     // Lowest layer first: the upper layers' registrations name classes of the lower ones.
@@ -201,7 +295,10 @@ void registerAllLayers() {
         if (shown) shown(presented);
     });
     UIApplication::sharedApplication()->setOpenedURLHandler([](const std::string& url) {
-        if (!orv::discovery::VXRBaseBrowserController::isAppStoreLink(url)) return;
+        if (!orv::discovery::VXRBaseBrowserController::isAppStoreLink(url)) {
+            handToDesktop(url);
+            return;
+        }
         const auto appId = orv::discovery::VXRBaseBrowserController::getAppID(url);
         // The store opens once the call that handed the link over has returned.
         if (appId) dispatchMain([id = *appId] { presentStorePage(id); });

@@ -6,6 +6,7 @@
 // start the application through here, so that they run the same sequence.
 //
 // Thread-safety: main thread only.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,21 @@ void restrictNetworkToLoopback();
 // shows for the layers: the sign-in screens and the store page (for the web pages' store links
 // and the store links handed to the system). Safe to call more than once.
 void registerAllLayers();
+
+// ---- URLs handed to the desktop ----------------------------------------------------------------
+// Starts the desktop's program for a URL; false when none could be started.
+using DesktopUrlLauncher = std::function<bool(const std::string& url)>;
+// The desktop's opener: "xdg-open", else "gio open", found on PATH and started with the URL as
+// its one argument (no shell), reaped when it ends; empty when neither is installed.
+DesktopUrlLauncher findDesktopUrlLauncher();
+// From now on the URLs the application hands to the system (a call, mail, a web page) go to
+// `launcher`, but for those the device shows itself (store links show the store page; the
+// application's own URLs come back to it); without a launcher, or when it fails, the key
+// window shows one line saying the URL could not be opened. For the program's window: a
+// script run leaves this off, and the URLs are only recorded (UIApplication::openedURLs).
+void handSystemUrlsToDesktop(DesktopUrlLauncher launcher);
+// The line the key window shows for a URL that could not be opened.
+std::string unopenedUrlLine(const std::string& url);
 
 // Prepares the home folder, registers the layers, connects the service SDK to the application
 // object, installs the delegate and runs the launch with `launchOptions`, then makes the

@@ -382,6 +382,8 @@ int main(int argc, char** argv) {
         }
         // Closing the window ends the run as `quit` does.
         window->setCloseHandler([&loop] { loop.stop(); });
+        // Calls, mail and web pages the application hands to the system go to the desktop.
+        orv::app::handSystemUrlsToDesktop(orv::app::findDesktopUrlLauncher());
     }
 
     print(versionLine(bundle) + "\n");
