@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "OrviantaSession.h"
+#include "platform/foundation/FileUtils.h"
 #include "platform/ui/DeviceInput.h"
+#include "support/LoopTest.h"
 
 namespace {
 
@@ -49,6 +51,32 @@ TEST_F(SystemUrls, TheWindowHandsThemToTheDesktopOrSaysTheyCouldNotBeOpened) {
     orv::app::handSystemUrlsToDesktop({});
     application.openURL("sms:10000");
     EXPECT_TRUE(lineShown("sms:10000"));
+}
+
+}  // namespace
+
+namespace {
+
+class DesktopOpener : public orv::test::LoopTest {};
+
+// The desktop's opener gets the URL as its one argument, without a shell; a desktop without
+// one has no launcher. A script stands in for the opener.
+TEST_F(DesktopOpener, TheOneFoundOnThePathGetsTheURLAsItsOneArgument) {
+    const std::string bin = std::string(std::getenv("ORVIANTA_HOME")) + "/bin";
+    const std::string said = bin + "/said";
+    ASSERT_EQ(orv::makeDirectories(bin), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(bin + "/xdg-open",
+                                       "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" " +
+                                           said + "\n",
+                                       0755),
+              nullptr);
+    EXPECT_FALSE(orv::app::findDesktopUrlLauncher("/nonexistent:" + std::string(std::getenv("ORVIANTA_HOME"))));
+    auto launcher = orv::app::findDesktopUrlLauncher("/nonexistent:" + bin);
+    ASSERT_TRUE(launcher);
+    const std::string url = "tel:10086;$(touch x) 'a b'";
+    ASSERT_TRUE(launcher(url));
+    ASSERT_TRUE(spin([&] { return orv::fileExists(said); }));
+    EXPECT_EQ(orv::readFile(said).value_or(""), "1|" + url);
 }
 
 }  // namespace

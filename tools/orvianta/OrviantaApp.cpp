@@ -1,5 +1,6 @@
 #include "OrviantaApp.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -220,10 +221,9 @@ void handToDesktop(const std::string& url) {
     showUnopenedLine(url);
 }
 
-// The path of an executable file called `name` in a folder of PATH; "" when there is none.
-std::string findOnPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "";
+// The path of an executable file called `name` in a folder of `folders` (":" between two);
+// "" when there is none.
+std::string findOnPath(const std::string& name, const std::string& folders) {
     size_t start = 0;
     while (start <= folders.size()) {
         size_t end = folders.find(':', start);
@@ -238,13 +238,20 @@ std::string findOnPath(const std::string& name) {
     return "";
 }
 
-// Starts `argv` without a shell and reaps it on a thread of its own when it ends.
+// Starts `argv` without a shell, reading nothing of the terminal and holding none of this
+// process's files, and reaps it on a thread of its own when it ends.
 bool startDetached(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0) return false;
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     pid_t pid = -1;
-    if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+    const int failed = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) return false;
     std::thread([pid] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -257,10 +264,15 @@ bool startDetached(const std::vector<std::string>& argv) {
 
 std::string unopenedUrlLine(const std::string& url) { return "无法打开：" + url; }
 
-DesktopUrlLauncher findDesktopUrlLauncher() {
-    if (std::string opener = findOnPath("xdg-open"); !opener.empty())
+std::string defaultSearchPath() {
+    const char* path = std::getenv("PATH");
+    return path ? path : "";
+}
+
+DesktopUrlLauncher findDesktopUrlLauncher(const std::string& searchPath) {
+    if (std::string opener = findOnPath("xdg-open", searchPath); !opener.empty())
         return [opener](const std::string& url) { return startDetached({opener, url}); };
-    if (std::string gio = findOnPath("gio"); !gio.empty())
+    if (std::string gio = findOnPath("gio", searchPath); !gio.empty())
         return [gio](const std::string& url) { return startDetached({gio, "open", url}); };
     return {};
 }

@@ -46,9 +46,12 @@ void registerAllLayers();
 // ---- URLs handed to the desktop ----------------------------------------------------------------
 // Starts the desktop's program for a URL; false when none could be started.
 using DesktopUrlLauncher = std::function<bool(const std::string& url)>;
-// The desktop's opener: "xdg-open", else "gio open", found on PATH and started with the URL as
-// its one argument (no shell), reaped when it ends; empty when neither is installed.
-DesktopUrlLauncher findDesktopUrlLauncher();
+// PATH, or "" without one.
+std::string defaultSearchPath();
+// The desktop's opener: "xdg-open", else "gio open", found in the folders of `searchPath` (PATH
+// by default) and started with the URL as its one argument (no shell), reaped when it ends;
+// empty when neither is installed.
+DesktopUrlLauncher findDesktopUrlLauncher(const std::string& searchPath = defaultSearchPath());
 // From now on the URLs the application hands to the system (a call, mail, a web page) go to
 // `launcher`, but for those the device shows itself (store links show the store page; the
 // application's own URLs come back to it); without a launcher, or when it fails, the key
