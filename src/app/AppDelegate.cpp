@@ -27,6 +27,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TextUtils.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "platform/kits/AnalyticsKits.h"
@@ -121,16 +122,19 @@ std::string AppDelegate::appstoreId() {
 }
 
 std::optional<orv::Date> AppDelegate::launchDateStamp() const {
+    ORV_DCHECK_MAIN_THREAD();
     return VXRLaunchDateStamp::launchDateStamp();
 }
 
 void AppDelegate::setLaunchDateStamp(orv::Date stamp) {
+    ORV_DCHECK_MAIN_THREAD();
     auto current = VXRLaunchDateStamp::launchDateStamp();
     if (current && stamp < *current) return;
     VXRLaunchDateStamp::setLaunchDateStamp(stamp);
 }
 
 std::shared_ptr<VXRNavigationController> AppDelegate::curNavigationController() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (!tabbarController_) return nullptr;
     const auto& controllers = tabbarController_->viewControllers();
     uint64_t index = tabbarController_->selectedIndex();
@@ -147,6 +151,7 @@ std::shared_ptr<AppDelegate> AppDelegate::self() {
 // ---- launch ---------------------------------------------------------------------------------------
 
 void AppDelegate::runLaunch(const orv::Json& launchOptions) {
+    ORV_DCHECK_MAIN_THREAD();
     const auto& app = orv::UIApplication::sharedApplication();
     app->setDelegate(self());
     // The platform launches inactive and becomes active once the launch has finished.
@@ -157,6 +162,7 @@ void AppDelegate::runLaunch(const orv::Json& launchOptions) {
 
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(orv::UIApplication& app,
                                                            const orv::Json& options) {
+    ORV_DCHECK_MAIN_THREAD();
     // Every class made by name (models, items, screens) must be known before the first step.
     orv_sdk_registerAll();
     orv_store_registerAll();
@@ -259,6 +265,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(orv::UIApplication& a
 }
 
 void AppDelegate::regKSVShare() {
+    ORV_DCHECK_MAIN_THREAD();
     const auto& bundle = orv::Bundle::mainBundle();
     auto setting = [&bundle](const char* key) { return bundle.infoString(key); };
     namespace keys = orv::info_keys;
@@ -326,6 +333,7 @@ std::string AppDelegate::launchSource(const orv::Json& options) {
 }
 
 void AppDelegate::regMessCenterPushController() {
+    ORV_DCHECK_MAIN_THREAD();
     auto center = KSVMessageCenter::sharedInstance();
     center->setBlockCanHandlePushNotificationJump([](const std::string& name, const orv::Json& params) {
         auto manager = VXRControllerManager::shareManager();
@@ -397,6 +405,7 @@ void AppDelegate::styleShareViewController(const std::shared_ptr<orv::UIViewCont
 
 void AppDelegate::navigationControllerWillShowViewController(orv::UINavigationController& nav,
                                                              orv::UIViewController& controller, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     // Exact classes: screens derived from the binding screens keep their own look.
     if (!controller.isMemberOfClass("WZKInitUserInfoViewController") &&
         !controller.isMemberOfClass("WZKValidateAccountPassController"))
@@ -408,6 +417,7 @@ void AppDelegate::navigationControllerWillShowViewController(orv::UINavigationCo
 // ---- life cycle -----------------------------------------------------------------------------------
 
 void AppDelegate::applicationDidBecomeActive(orv::UIApplication& app) {
+    ORV_DCHECK_MAIN_THREAD();
     std::weak_ptr<AppDelegate> weak = self();
     // One check per activation; earlier ones still run, each on the state of its own moment.
     orv::RunLoop::main().postDelayed(
@@ -421,6 +431,7 @@ void AppDelegate::applicationDidBecomeActive(orv::UIApplication& app) {
 }
 
 void AppDelegate::checkAutoResumeDownload() {
+    ORV_DCHECK_MAIN_THREAD();
     auto model = DownloadBookModelInterface::defaultModel();
     bool downloading = false, waiting = false;
     std::vector<std::string> paused;
@@ -455,15 +466,18 @@ void AppDelegate::checkAutoResumeDownload() {
 }
 
 void AppDelegate::resumeDownloadByBookIds(const std::vector<std::string>& bookIds) {
+    ORV_DCHECK_MAIN_THREAD();
     auto model = DownloadBookModelInterface::defaultModel();
     for (const auto& bookId : bookIds) model->bookDownloadStart(bookId);
 }
 
 void AppDelegate::applicationWillEnterForeground(orv::UIApplication&) {
+    ORV_DCHECK_MAIN_THREAD();
     DownloadBookModelInterface::defaultModel()->refreshAllDownloadListItem();
 }
 
 void AppDelegate::checkNetwordChanged2WWAN(const orv::Notification&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (orv::UserDefaults::standardUserDefaults().boolForKey(kUserDefaults_Check_Network_Changed2WWAN))
         return;
     if (!NetStatusManager::networkStatusWWAN()) return;
@@ -506,6 +520,7 @@ bool AppDelegate::openApplicationUrl(const std::string& url, const std::optional
 bool AppDelegate::applicationOpenURL(orv::UIApplication&, const std::string& url,
                                      const std::string& sourceApplication,
                                      const orv::Json& annotation) {
+    ORV_DCHECK_MAIN_THREAD();
     if (ShareServicesInterface::sharedServices()->handleOpenURL(url, sourceApplication, annotation,
                                                                 shared_from_this()))
         return true;
@@ -515,17 +530,25 @@ bool AppDelegate::applicationOpenURL(orv::UIApplication&, const std::string& url
 
 void AppDelegate::applicationDidReceiveRemoteNotification(orv::UIApplication&,
                                                           const orv::Json& userInfo) {
+    ORV_DCHECK_MAIN_THREAD();
     KSVSdk::processRemoteNotificationWithCommand(userInfo, false);
 }
 
 void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(
     orv::UIApplication&, const std::string& token) {
+    ORV_DCHECK_MAIN_THREAD();
     KSVSdk::registerPushDeviceToken(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(token.data()), token.size()));
 }
 
-void AppDelegate::handleUserLogin(const orv::Notification&) { handOnUserId(); }
+void AppDelegate::handleUserLogin(const orv::Notification&) {
+    ORV_DCHECK_MAIN_THREAD();
+    handOnUserId();
+}
 
-void AppDelegate::handleUserLogout(const orv::Notification&) { handOnUserId(); }
+void AppDelegate::handleUserLogout(const orv::Notification&) {
+    ORV_DCHECK_MAIN_THREAD();
+    handOnUserId();
+}
 
 }  // namespace orv::app

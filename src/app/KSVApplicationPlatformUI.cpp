@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
 
@@ -27,6 +28,7 @@ struct AlertDelegate : orv::UIAlertViewDelegate {
 }  // namespace
 
 KSVApplicationPlatform::State KSVApplicationPlatformUI::applicationState() {
+    ORV_DCHECK_MAIN_THREAD();
     switch (orv::UIApplication::sharedApplication()->applicationState()) {
         case orv::UIApplicationState::Active:
             return State::Active;
@@ -38,12 +40,14 @@ KSVApplicationPlatform::State KSVApplicationPlatformUI::applicationState() {
 }
 
 bool KSVApplicationPlatformUI::hasKeyWindow() {
+    ORV_DCHECK_MAIN_THREAD();
     return orv::UIApplication::sharedApplication()->keyWindow() != nullptr;
 }
 
 void KSVApplicationPlatformUI::showAlert(const std::string& title, const std::string& message,
                                          const std::string& cancelButton,
                                          const std::string& otherButton, AlertAnswer answer) {
+    ORV_DCHECK_MAIN_THREAD();
     auto delegate = std::make_shared<AlertDelegate>();
     delegate->answer = std::move(answer);
     // The alert holds its delegate weakly; the delegate keeps itself until the answer.
@@ -52,14 +56,17 @@ void KSVApplicationPlatformUI::showAlert(const std::string& title, const std::st
 }
 
 bool KSVApplicationPlatformUI::openURL(const std::string& url) {
+    ORV_DCHECK_MAIN_THREAD();
     return orv::UIApplication::sharedApplication()->openURL(url);
 }
 
 void KSVApplicationPlatformUI::registerForRemoteNotificationTypes(uint32_t types) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIApplication::sharedApplication()->registerForRemoteNotificationTypes(types);
 }
 
 void KSVApplicationPlatformUI::setApplicationIconBadgeNumber(int64_t number) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIApplication::sharedApplication()->setApplicationIconBadgeNumber(number);
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/ThreadCheck.h"
 
 namespace orv::app {
 
@@ -19,11 +20,13 @@ std::map<std::string, std::shared_ptr<UIApplicationURLSchemeItem>>& schemeTable(
 
 void UIApplicationURLSchemeItem::setClass(const std::string& className,
                                           const std::optional<std::string>& action) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!action) defaultClass_ = className;
     else actionClasses_[*action] = className;
 }
 
 std::string UIApplicationURLSchemeItem::getClassWithAction(const std::string& action) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (!action.empty()) {
         auto it = actionClasses_.find(action);
         if (it != actionClasses_.end() && !it->second.empty()) return it->second;

@@ -5,6 +5,7 @@
 #include "app/VXRNavigationController.h"
 #include "app/VXRPushAnimation.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UITabBar.h"
 #include "platform/ui/UITabBarController.h"
@@ -40,6 +41,7 @@ std::shared_ptr<VXRAnimationNavigationController> VXRAnimationNavigationControll
 }
 
 void VXRAnimationNavigationController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIApplication::sharedApplication()->setStatusBarStyle(orv::UIStatusBarStyle::BlackOpaque);
     const double w = view()->bounds().size.width;
     toolbar_ = std::make_shared<orv::UIView>(orv::makeRect(0, -44, w, 44));
@@ -55,12 +57,14 @@ void VXRAnimationNavigationController::viewDidLoad() {
 
 void VXRAnimationNavigationController::pushViewController(const std::shared_ptr<orv::UIViewController>& controller,
                                                           bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     pushViewController(controller, animated ? "VXRScrollPlusAnimation" : "", {});
 }
 
 void VXRAnimationNavigationController::pushViewController(const std::shared_ptr<orv::UIViewController>& controller,
                                                           const std::string& animation,
                                                           std::vector<std::shared_ptr<orv::UIView>> focus) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!controller) return;
     view();
     auto cur = top_;
@@ -81,6 +85,7 @@ void VXRAnimationNavigationController::pushViewController(const std::shared_ptr<
 
 std::vector<std::shared_ptr<orv::UIViewController>> VXRAnimationNavigationController::popToViewController(
     const std::shared_ptr<orv::UIViewController>& controller, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     auto it = std::find(stack_.begin(), stack_.end(), controller);
     if (!controller || it == stack_.end() || controller == top_) return {};
     transitionViewController(controller, top_, animated, true);
@@ -92,6 +97,7 @@ std::vector<std::shared_ptr<orv::UIViewController>> VXRAnimationNavigationContro
 }
 
 std::shared_ptr<orv::UIViewController> VXRAnimationNavigationController::popViewControllerAnimated(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (stack_.size() < 2) return nullptr;
     auto removed = popToViewController(stack_[stack_.size() - 2], animated);
     return removed.empty() ? nullptr : removed.back();
@@ -99,12 +105,14 @@ std::shared_ptr<orv::UIViewController> VXRAnimationNavigationController::popView
 
 std::vector<std::shared_ptr<orv::UIViewController>> VXRAnimationNavigationController::popToRootViewControllerAnimated(
     bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (stack_.size() < 2) return {};
     return popToViewController(stack_.front(), animated);
 }
 
 void VXRAnimationNavigationController::setViewControllers(
     const std::vector<std::shared_ptr<orv::UIViewController>>& controllers, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (controllers.empty()) return;
     pushViewController(controllers.back(), animated);
     stack_ = controllers;
@@ -112,11 +120,13 @@ void VXRAnimationNavigationController::setViewControllers(
 }
 
 std::shared_ptr<orv::UIViewController> VXRAnimationNavigationController::visibleViewController() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (top_) return top_;
     return presentedViewController();
 }
 
 bool VXRAnimationNavigationController::isTabbarHidden(const orv::UIViewController* controller) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (!tabBarView()) return true;
     auto it = std::find_if(stack_.begin(), stack_.end(), [&](const auto& c) { return c.get() == controller; });
     if (!controller || it == stack_.end()) return tabbarHiddenIndex_ != -1;
@@ -144,6 +154,7 @@ std::shared_ptr<orv::UIView> VXRAnimationNavigationController::tabBarView() cons
 
 std::shared_ptr<orv::UIView> VXRAnimationNavigationController::getViewByShowNavigation(
     bool showNavigation, bool addNavigation, bool showTabbar, bool addTabbar, const std::shared_ptr<orv::UIView>& baseView) {
+    ORV_DCHECK_MAIN_THREAD();
     const double W = view()->bounds().size.width, H = view()->bounds().size.height;
     const double N = navigationBar_ ? navigationBar_->bounds().size.height : kBarHeight;
     auto tabBar = tabBarView();
@@ -169,6 +180,7 @@ std::shared_ptr<orv::UIView> VXRAnimationNavigationController::getViewByShowNavi
 
 void VXRAnimationNavigationController::pushNavigationItem(const std::shared_ptr<orv::UIViewController>& controller,
                                                           bool animated, bool reversed) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!navigationBar_) return;
     auto items = navigationBar_->items();
     if (!reversed) {
@@ -180,16 +192,19 @@ void VXRAnimationNavigationController::pushNavigationItem(const std::shared_ptr<
 }
 
 bool VXRAnimationNavigationController::isNavigationBarHidden() const {
+    ORV_DCHECK_MAIN_THREAD();
     return !navigationBar_ || navigationBar_->alpha() < 0.5;
 }
 
 void VXRAnimationNavigationController::setNavigationBarHidden(bool hidden, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     if (navigationBar_) orv::UIView::performWithoutAnimation([&] { navigationBar_->setAlpha(hidden ? 0.0 : 1.0); });
 }
 
 void VXRAnimationNavigationController::transitionViewController(const std::shared_ptr<orv::UIViewController>& A,
                                                                 const std::shared_ptr<orv::UIViewController>& B,
                                                                 bool animated, bool reversed) {
+    ORV_DCHECK_MAIN_THREAD();
     auto app = orv::UIApplication::sharedApplication();
     app->beginIgnoringInteractionEvents();
     ++transitions_;
@@ -306,11 +321,13 @@ void VXRAnimationNavigationController::transitionViewController(const std::share
 }
 
 void VXRAnimationNavigationController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     viewAppear_ = true;
     if (top_) top_->beginAppearanceTransition(true, animated);
 }
 
 void VXRAnimationNavigationController::viewDidAppear(bool) {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto tabs = tabBarController()) {
         const orv::Rect f = view()->frame();
         const double h = tabs->view()->bounds().size.height;
@@ -322,10 +339,12 @@ void VXRAnimationNavigationController::viewDidAppear(bool) {
 }
 
 void VXRAnimationNavigationController::viewWillDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (top_) top_->beginAppearanceTransition(false, animated);
 }
 
 void VXRAnimationNavigationController::viewDidDisappear(bool) {
+    ORV_DCHECK_MAIN_THREAD();
     viewAppear_ = false;
     if (top_) top_->endAppearanceTransition();
 }

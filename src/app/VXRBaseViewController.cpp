@@ -4,6 +4,7 @@
 #include "app/click/VXRClickHelper.h"
 #include "app/click/VXRClickTrigger.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIImage.h"
@@ -21,6 +22,7 @@ VXRBaseViewController::VXRBaseViewController() {
 VXRBaseViewController::~VXRBaseViewController() = default;
 
 void VXRBaseViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIViewController::viewDidLoad();
     view()->setBackgroundColor(orv::UIColor::whiteColor());
     auto self = std::static_pointer_cast<VXRBaseViewController>(shared_from_this());
@@ -31,9 +33,13 @@ void VXRBaseViewController::viewDidLoad() {
     orv::addGestureRecognizer(*view(), swipeToPopRecognizer_);
 }
 
-bool VXRBaseViewController::gestureRecognizerShouldBegin(orv::UIGestureRecognizer&) { return true; }
+bool VXRBaseViewController::gestureRecognizerShouldBegin(orv::UIGestureRecognizer&) {
+    ORV_DCHECK_MAIN_THREAD();
+    return true;
+}
 
 void VXRBaseViewController::handleSwipeBackGesture(orv::UIGestureRecognizer& recognizer) {
+    ORV_DCHECK_MAIN_THREAD();
     auto nav = navigationController();
     if (!nav || !shouldGestureRecoginzerSwipeToPop(recognizer)) return;
     const auto& stack = nav->viewControllers();
@@ -42,10 +48,12 @@ void VXRBaseViewController::handleSwipeBackGesture(orv::UIGestureRecognizer& rec
 }
 
 bool VXRBaseViewController::shouldGestureRecoginzerSwipeToPop(orv::UIGestureRecognizer&) {
+    ORV_DCHECK_MAIN_THREAD();
     return true;
 }
 
 void VXRBaseViewController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIViewController::viewWillAppear(animated);
     auto nav = navigationController();
     if (!nav) return;
@@ -62,30 +70,36 @@ void VXRBaseViewController::viewWillAppear(bool animated) {
 }
 
 void VXRBaseViewController::viewDidAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIViewController::viewDidAppear(animated);
     KSVClick::beginLogPageView(pageName());
 }
 
 void VXRBaseViewController::viewDidDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIViewController::viewDidDisappear(animated);
     KSVClick::endLogPageView(pageName());
 }
 
 std::shared_ptr<VXRNavigationController> VXRBaseViewController::navigationContext() const {
+    ORV_DCHECK_MAIN_THREAD();
     return std::dynamic_pointer_cast<VXRNavigationController>(navigationController());
 }
 
 void VXRBaseViewController::setTitle(std::string title) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIViewController::setTitle(std::move(title));
     updateTitles();
 }
 
 void VXRBaseViewController::setSubtitle(const std::string& subtitle) {
+    ORV_DCHECK_MAIN_THREAD();
     subtitle_ = subtitle;
     updateTitles();
 }
 
 void VXRBaseViewController::updateTitles() {
+    ORV_DCHECK_MAIN_THREAD();
     const auto& item = navigationItem();
     std::shared_ptr<orv::UIView> old = item->titleView();
     // A screen's own title view stays.
@@ -98,6 +112,7 @@ void VXRBaseViewController::updateTitles() {
 }
 
 std::string VXRBaseViewController::pageName() const {
+    ORV_DCHECK_MAIN_THREAD();
     auto name = VXRClickHelper::pageNameOfViewController(className());
     if (name && !name->empty()) return *name;
     if (className().empty()) orv::logWarning("VXRBaseViewController", "[" + className() + "]page name is nil");
@@ -106,12 +121,14 @@ std::string VXRBaseViewController::pageName() const {
 
 std::shared_ptr<VXRClickTrigger> VXRBaseViewController::triggerAtPoint(
     const std::optional<std::string>& point, std::shared_ptr<orv::Object> object) const {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string page = pageName();
     return VXRClickTrigger::triggerWithPage(page, point && !point->empty() ? *point : page,
                                             std::move(object), triggerPrevious_);
 }
 
 void VXRBaseViewController::testTrigger() {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string page = pageName();
     if (!page.empty() && triggerPrevious_) return;
     std::string title, message;

@@ -7,6 +7,7 @@
 
 #include "app/VXRMethodReplacement.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 
 namespace orv::app {
@@ -62,11 +63,13 @@ VXRControllerRegistItem::VXRControllerRegistItem(std::string controllerClass, st
       controllerDescription_(std::move(controllerDescription)) {}
 
 const orv::Json& VXRControllerRegistItem::paramDict() const {
+    ORV_DCHECK_MAIN_THREAD();
     static const orv::Json none;
     return paramDict_ ? *paramDict_ : none;
 }
 
 std::string VXRControllerRegistItem::description() const {
+    ORV_DCHECK_MAIN_THREAD();
     return joinedForDescription(requestList_) + " " + joinedForDescription(optionList_) + " " +
            paramDict().dump();
 }
@@ -85,15 +88,20 @@ VXRControllerDataItem::VXRControllerDataItem(orv::Json dict, const VXRController
     }
 }
 
-const orv::Json& VXRControllerDataItem::dict() const { return dict_ ? *dict_ : emptyObject(); }
+const orv::Json& VXRControllerDataItem::dict() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return dict_ ? *dict_ : emptyObject();
+}
 
 bool VXRControllerDataItem::isEqual(const orv::Object* other) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (!other || !other->isKindOfClass(className())) return false;
     auto* item = dynamic_cast<const VXRControllerDataItem*>(other);
     return item && item->dataKey_ == dataKey_;
 }
 
 std::string VXRControllerDataItem::description() const {
+    ORV_DCHECK_MAIN_THREAD();
     return "name:" + name_ + " dict:" + dict().dump() + " dataKey:" + dataKey_ + " ";
 }
 
@@ -127,6 +135,7 @@ std::shared_ptr<VXRControllerManager> VXRControllerManager::shareManager() {
 }
 
 void VXRControllerManager::loadAll() {
+    ORV_DCHECK_MAIN_THREAD();
     regShareJump("VXRCityChapterViewController", {"read", "1"}, {"BookID"}, {"title"},
                  {{"id", "BookID"}, {"name", "title"}, {"bookname", "title"}}, "攻略阅读页");
     regShareJump("VXRTopicDetailViewController", {"topic", "2"}, {"TopicId"}, {"title", "topicImg"},
@@ -153,6 +162,7 @@ void VXRControllerManager::regShareJump(const std::string& controllerClass,
                                         const std::vector<std::string>& optionParams,
                                         const Aliases& paramONameDictionary,
                                         const std::string& description) {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string selector = getSELByFunction(requestParams, optionParams);
     if (!orv::ClassRegistry::classExists(controllerClass) ||
         !orv::ClassRegistry::instanceImplementation(controllerClass, selector)) {
@@ -172,6 +182,7 @@ void VXRControllerManager::regShareJump(const std::string& controllerClass,
 
 std::string VXRControllerManager::getSELByFunction(const std::vector<std::string>& requestKeys,
                                                    const std::vector<std::string>& optionKeys) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (requestKeys.empty() && optionKeys.empty()) return "init";
     std::string selector = "initWith";
     for (const std::string& key : requestKeys) selector += key + ":";
@@ -180,6 +191,7 @@ std::string VXRControllerManager::getSELByFunction(const std::vector<std::string
 }
 
 void VXRControllerManager::arr(const std::vector<std::string>& keys, orv::Json& dict) const {
+    ORV_DCHECK_MAIN_THREAD();
     for (const std::string& key : keys) {
         const std::string lower = orv::asciiLowercase(key);
         if (dict.contains(lower)) orv::logWarning(kManagerTag, "key：" + key + " 重复");
@@ -190,6 +202,7 @@ void VXRControllerManager::arr(const std::vector<std::string>& keys, orv::Json& 
 orv::Json VXRControllerManager::dictFromReqArr(const std::vector<std::string>& requestKeys,
                                                const std::vector<std::string>& optionKeys,
                                                const Aliases& transDict) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (requestKeys.empty() && optionKeys.empty()) return orv::Json();
     orv::Json dict = orv::Json::object();
     arr(requestKeys, dict);
@@ -211,6 +224,7 @@ orv::Json VXRControllerManager::dictFromReqArr(const std::vector<std::string>& r
 
 void VXRControllerManager::createFunction(const std::string& selector,
                                           const std::string& controllerClass) {
+    ORV_DCHECK_MAIN_THREAD();
     std::weak_ptr<orv::Object> weakManager = weak_from_this();
     auto previous = std::make_shared<orv::Implementation>();
     auto hook = orv::Implementation::forInstance<VXRInitOperation>(
@@ -249,12 +263,14 @@ void VXRControllerManager::createFunction(const std::string& selector,
 
 std::shared_ptr<VXRControllerRegistItem> VXRControllerManager::registItemForName(
     const std::string& name) const {
+    ORV_DCHECK_MAIN_THREAD();
     auto it = controllerDict_.find(name);
     return it == controllerDict_.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<VXRControllerDataItem> VXRControllerManager::dataItemWithName(
     const std::string& name, const std::vector<orv::Json>& values) const {
+    ORV_DCHECK_MAIN_THREAD();
     auto registration = registItemForName(name);
     const size_t required = registration ? registration->requestList().size() : 0;
     if (values.size() < required) return nullptr;
@@ -269,6 +285,7 @@ std::shared_ptr<VXRControllerDataItem> VXRControllerManager::dataItemWithName(
 
 std::shared_ptr<VXRControllerDataItem> VXRControllerManager::dataItemWithName(
     const std::string& name, const orv::Json& dict) const {
+    ORV_DCHECK_MAIN_THREAD();
     auto registration = registItemForName(name);
     if (!registration) return nullptr;
     orv::Json translated = orv::Json::object();
@@ -289,6 +306,7 @@ std::shared_ptr<VXRControllerDataItem> VXRControllerManager::dataItemWithName(
 
 std::shared_ptr<orv::Object> VXRControllerManager::controllerWithDataItem(
     const std::shared_ptr<VXRControllerDataItem>& item) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item) return nullptr;
     auto registration = registItemForName(item->name());
     if (!registration) return nullptr;

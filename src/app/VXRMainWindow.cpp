@@ -3,6 +3,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "app/Utils_EventBus.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 
 namespace orv::app {
@@ -10,6 +11,7 @@ namespace orv::app {
 VXRMainWindow::~VXRMainWindow() { Utils_EventBus::removeEventListenerWithTarget(this); }
 
 void VXRMainWindow::sendEvent(const orv::UIEvent& event) {
+    ORV_DCHECK_MAIN_THREAD();
     if (event.type() == orv::UIEventType::Touches && !event.allTouches().empty()) {
         // Any one touch speaks for the event.
         const auto& touch = event.allTouches().front();
@@ -25,6 +27,7 @@ void VXRMainWindow::sendEvent(const orv::UIEvent& event) {
 }
 
 void VXRMainWindow::motionEnded(orv::UIEventSubtype motion, const orv::UIEvent& event) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIWindow::motionEnded(motion, event);
     Utils_EventBus::dispatchEvent(kNotify_UserMotioinEnd,
                                   std::make_shared<orv::Json>(static_cast<int32_t>(motion)));

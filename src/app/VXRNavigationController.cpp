@@ -10,6 +10,7 @@
 #include "app/click/VXRClickHelper.h"
 #include "app/click/VXRClickTrigger.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIImageView.h"
@@ -49,6 +50,7 @@ std::shared_ptr<VXRNavigationController> VXRNavigationController::initWithRootVi
 
 void VXRNavigationController::pushViewController(
     const std::shared_ptr<orv::UIViewController>& controller, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (controller && !viewControllers().empty()) controller->setHidesBottomBarWhenPushed(true);
     if (controller && viewControllers().size() >= kMaxStackDepth && !controller->parentViewController() &&
         !std::dynamic_pointer_cast<orv::UINavigationController>(controller)) {
@@ -67,6 +69,7 @@ void VXRNavigationController::pushViewController(
 void VXRNavigationController::pushViewControllerWithTrigger(
     const std::shared_ptr<VXRClickTrigger>& trigger,
     const std::shared_ptr<orv::UIViewController>& controller, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto screen = std::dynamic_pointer_cast<VXRBaseViewController>(controller))
         screen->setTriggerPrevious(trigger);
     pushViewController(controller, animated);
@@ -74,6 +77,7 @@ void VXRNavigationController::pushViewControllerWithTrigger(
 
 bool VXRNavigationController::pushViewControllerWithURL(
     const std::string& urlText, const std::shared_ptr<VXRClickTrigger>& trigger) {
+    ORV_DCHECK_MAIN_THREAD();
     const VXRUrlRouting routing = VXRUrlRouter::route(urlText);
     if (!routing.opensScreen()) {
         VXRUrlRouter::logNotOpened(routing, kNavigationTag);
@@ -101,6 +105,7 @@ bool VXRNavigationController::pushViewControllerWithURL(
 }
 
 void VXRNavigationController::navigationBarPop() {
+    ORV_DCHECK_MAIN_THREAD();
     auto popped = popViewControllerAnimated(true);
     if (auto screen = std::dynamic_pointer_cast<VXRBaseViewController>(popped))
         screen->defaultBackButtonClicked(nullptr);
@@ -108,6 +113,7 @@ void VXRNavigationController::navigationBarPop() {
 
 void VXRNavigationController::navigationControllerWillShowViewController(
     orv::UINavigationController& nav, orv::UIViewController& controller, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     const auto& stack = nav.viewControllers();
     if (stack.empty() || stack.front().get() == &controller) return;
     if (controller.navigationItem()->leftBarButtonItem()) return;
@@ -122,12 +128,14 @@ void VXRNavigationController::navigationControllerWillShowViewController(
 }
 
 void VXRNavigationController::viewDidLayoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UINavigationController::viewDidLayoutSubviews();
     if (auto line = getLineWithBaseView(navigationBar())) line->setHidden(true);
 }
 
 std::shared_ptr<orv::UIView> VXRNavigationController::getLineWithBaseView(
     const std::shared_ptr<orv::UIView>& view) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (!view) return nullptr;
     const double height = view->bounds().size.height;
     for (const auto& subview : view->subviews()) {
@@ -141,6 +149,7 @@ std::shared_ptr<orv::UIView> VXRNavigationController::getLineWithBaseView(
 }
 
 std::shared_ptr<orv::UIViewController> VXRNavigationController::rootViewController() const {
+    ORV_DCHECK_MAIN_THREAD();
     const auto& stack = viewControllers();
     return stack.empty() ? nullptr : stack.front();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/ThreadCheck.h"
 
 namespace orv::app {
 
@@ -51,6 +52,7 @@ std::shared_ptr<orv::CAAnimation> withDuration(const std::shared_ptr<orv::CAAnim
 // ---- VXRPushAnimation -------------------------------------------------------------------------
 
 void VXRPushAnimation::initWithMainRect(const orv::Rect&, const std::vector<orv::Rect>&, double duration) {
+    ORV_DCHECK_MAIN_THREAD();
     duration_ = duration;
 }
 
@@ -66,12 +68,20 @@ std::shared_ptr<VXRPushAnimation> VXRPushAnimation::initWithReversedCurAnimation
 }
 
 std::shared_ptr<VXRPushAnimation> VXRPushAnimation::reversedAnimation() const {
+    ORV_DCHECK_MAIN_THREAD();
     return initWithReversedCurAnimation(curAnimation(), pushAnimation(), focusAnimations(), duration_);
 }
 
-std::shared_ptr<orv::CAAnimation> VXRPushAnimation::curAnimation() const { return withDuration(curAnimation_, duration_); }
-std::shared_ptr<orv::CAAnimation> VXRPushAnimation::pushAnimation() const { return withDuration(pushAnimation_, duration_); }
+std::shared_ptr<orv::CAAnimation> VXRPushAnimation::curAnimation() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return withDuration(curAnimation_, duration_);
+}
+std::shared_ptr<orv::CAAnimation> VXRPushAnimation::pushAnimation() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return withDuration(pushAnimation_, duration_);
+}
 std::vector<std::shared_ptr<orv::CAAnimation>> VXRPushAnimation::focusAnimations() const {
+    ORV_DCHECK_MAIN_THREAD();
     for (const auto& f : focusAnimations_) withDuration(f, duration_);
     return focusAnimations_;
 }
@@ -86,6 +96,7 @@ std::shared_ptr<VXRPushAnimation> VXRPushAnimation::makeNamed(const std::string&
 }
 
 void VXRScrollPlusAnimation::initWithMainRect(const orv::Rect& r, const std::vector<orv::Rect>& f, double d) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRPushAnimation::initWithMainRect(r, f, d);
     const double w = r.size.width, y = r.origin.y + 0.5 * r.size.height;
     auto cur = basic("position", {}, orv::Point{0.2 * w, y});
@@ -97,6 +108,7 @@ void VXRScrollPlusAnimation::initWithMainRect(const orv::Rect& r, const std::vec
 }
 
 void VXRScrollAnimation::initWithMainRect(const orv::Rect& r, const std::vector<orv::Rect>& f, double d) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRPushAnimation::initWithMainRect(r, f, d);
     const double w = r.size.width, y = r.origin.y + 0.5 * r.size.height;
     curAnimation_ = basic("position", {}, orv::Point{-0.5 * w, y});
@@ -104,6 +116,7 @@ void VXRScrollAnimation::initWithMainRect(const orv::Rect& r, const std::vector<
 }
 
 void VXRCardAnimation::initWithMainRect(const orv::Rect& r, const std::vector<orv::Rect>& f, double d) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRPushAnimation::initWithMainRect(r, f, d);
     const double w = r.size.width, y = r.origin.y + 0.5 * r.size.height;
     curAnimation_ = basic("transform", {}, orv::CATransform3DMakeScale(0.9, 0.9, 1));
@@ -111,6 +124,7 @@ void VXRCardAnimation::initWithMainRect(const orv::Rect& r, const std::vector<or
 }
 
 void VXRZoomFocusAnimation::initWithMainRect(const orv::Rect& r, const std::vector<orv::Rect>& f, double d) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRPushAnimation::initWithMainRect(r, f, d);
     const double w = r.size.width, h = r.size.height, y = r.origin.y + 0.5 * h;
     if (f.empty()) {
@@ -145,6 +159,7 @@ void VXRPushAnimationFactory::run(const std::shared_ptr<VXRPushAnimation>& anima
                                   const std::shared_ptr<orv::UIView>& curView,
                                   const std::shared_ptr<orv::UIView>& pushView,
                                   const std::vector<std::shared_ptr<orv::UIView>>& focusViews, Finish finish) {
+    ORV_DCHECK_MAIN_THREAD();
     // Without parts nothing would ever report an end: finish at once (also with no animation).
     if (!animation || !animation->hasParts()) {
         if (finish) finish();
@@ -167,6 +182,7 @@ void VXRPushAnimationFactory::run(const std::shared_ptr<VXRPushAnimation>& anima
 
 void VXRPushAnimationFactory::addPushAnimation(const std::shared_ptr<orv::CAAnimation>& animation,
                                                const std::shared_ptr<orv::UIView>& view) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!animation || !view) return;
     static uint64_t serial = 0;
     animation->setDelegate(std::static_pointer_cast<VXRPushAnimationFactory>(shared_from_this()));
@@ -178,6 +194,7 @@ void VXRPushAnimationFactory::addPushAnimation(const std::shared_ptr<orv::CAAnim
 }
 
 void VXRPushAnimationFactory::animationDidStart(orv::CAAnimation& animation) {
+    ORV_DCHECK_MAIN_THREAD();
     auto it = parts_.find(&animation);
     if (it == parts_.end() || it->second.started) return;
     it->second.started = true;
@@ -185,6 +202,7 @@ void VXRPushAnimationFactory::animationDidStart(orv::CAAnimation& animation) {
 }
 
 void VXRPushAnimationFactory::animationDidStop(orv::CAAnimation& animation, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     auto it = parts_.find(&animation);
     if (it == parts_.end()) return;  // our own removal below reports once more
     auto keep = std::static_pointer_cast<VXRPushAnimationFactory>(shared_from_this());
@@ -197,6 +215,7 @@ void VXRPushAnimationFactory::animationDidStop(orv::CAAnimation& animation, bool
 }
 
 void VXRPushAnimationFactory::complete() {
+    ORV_DCHECK_MAIN_THREAD();
     auto keep = retainSelf_;
     auto block = std::move(finishBlock_);
     finishBlock_ = nullptr;

@@ -7,6 +7,7 @@
 #include "app/click/VXRClickTrigger.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIImage.h"
@@ -68,11 +69,13 @@ std::shared_ptr<VXRTabBarController> VXRTabBarController::initWithNibName() {
 }
 
 std::string VXRTabBarController::btnClassName() const {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string name = std::string("UITabBar") + "Button";
     return orv::ClassRegistry::classExists(name) ? name : std::string();
 }
 
 void VXRTabBarController::updateUI() {
+    ORV_DCHECK_MAIN_THREAD();
     const auto& bar = tabBar();
     const std::string platformButton = btnClassName();
     for (auto subviews = bar->subviews(); const auto& subview : subviews)
@@ -104,6 +107,7 @@ void VXRTabBarController::updateUI() {
 }
 
 void VXRTabBarController::hideSomething() {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string platformButton = btnClassName();
     for (auto subviews = tabBar()->subviews(); const auto& subview : subviews)
         if (subview->isMemberOfClass(platformButton))
@@ -111,6 +115,7 @@ void VXRTabBarController::hideSomething() {
 }
 
 void VXRTabBarController::selectIndex(uint64_t index) {
+    ORV_DCHECK_MAIN_THREAD();
     if (index >= buttons_.size()) return;
     const auto& button = buttons_[index];
     if (button == selectItemView_) return;
@@ -121,10 +126,12 @@ void VXRTabBarController::selectIndex(uint64_t index) {
 
 void VXRTabBarController::tabBarControllerDidSelectViewController(orv::UITabBarController&,
                                                                   orv::UIViewController&) {
+    ORV_DCHECK_MAIN_THREAD();
     selectIndex(selectedIndex());
 }
 
 void VXRTabBarController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UITabBarController::viewWillAppear(animated);
     std::weak_ptr<orv::Object> weakSelf = weak_from_this();
     orv::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this),
@@ -139,12 +146,14 @@ void VXRTabBarController::viewWillAppear(bool animated) {
 }
 
 void VXRTabBarController::viewWillDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UITabBarController::viewWillDisappear(animated);
     orv::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this),
                                                            kVXRUnreadMessageCountDidChangeNotification);
 }
 
 void VXRTabBarController::countDidChange() {
+    ORV_DCHECK_MAIN_THREAD();
     UnreadMessageCount source;
     {
         std::lock_guard lock(gCountMutex);
@@ -158,6 +167,7 @@ void VXRTabBarController::countDidChange() {
 }
 
 void VXRTabBarController::setTriggerPrevious(std::shared_ptr<VXRClickTrigger> trigger) {
+    ORV_DCHECK_MAIN_THREAD();
     triggerPrevious_ = std::move(trigger);
     for (const auto& controller : viewControllers()) {
         auto nav = std::dynamic_pointer_cast<orv::UINavigationController>(controller);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/VXRUrlCenter.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 
 namespace orv::app {
@@ -74,6 +75,7 @@ VXRControllerUrlAdapterItem::VXRControllerUrlAdapterItem(std::string name, orv::
                                                                : orv::Json::object())) {}
 
 const orv::Json& VXRControllerUrlAdapterItem::dict() const {
+    ORV_DCHECK_MAIN_THREAD();
     static const orv::Json empty = orv::Json::object();
     return dict_ ? *dict_ : empty;
 }

@@ -1,6 +1,7 @@
 #include "app/VXRUrlCenter.h"
 
 #include "platform/foundation/JsonValue.h"
+#include "platform/foundation/ThreadCheck.h"
 
 namespace orv::app {
 
@@ -11,6 +12,7 @@ std::shared_ptr<VXRUrlCenter> VXRUrlCenter::defaultCenter() {
 VXRUrlCenter::VXRUrlCenter() : rootItem_(std::make_shared<VXRUrlCenterItem>()) {}
 
 std::vector<std::string> VXRUrlCenter::subUrl(const std::string& text) const {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<std::string> parts;
     const std::string head = text.substr(0, text.find('?'));
     std::string piece;
@@ -29,6 +31,7 @@ std::vector<std::string> VXRUrlCenter::subUrl(const std::string& text) const {
 void VXRUrlCenter::regUrlTemplate(const std::string& urlTemplate,
                                   std::shared_ptr<const VXRUrlAdapterClass> adapterClass,
                                   std::shared_ptr<void> userInfo) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRUrlCenterItem* node = rootItem_.get();
     for (const std::string& part : subUrl(urlTemplate)) {
         auto& children = node->childItem();
@@ -47,6 +50,7 @@ void VXRUrlCenter::regUrlTemplate(const std::string& urlTemplate,
 }
 
 std::shared_ptr<VXRUrlCenterItem> VXRUrlCenter::classForUrl(const VXRUrl& url) const {
+    ORV_DCHECK_MAIN_THREAD();
     std::shared_ptr<VXRUrlCenterItem> node = rootItem_;
     for (const std::string& part : subUrl(url.URLWithLowercaseScheme().absoluteString())) {
         auto& children = node->childItem();
@@ -62,6 +66,7 @@ std::shared_ptr<VXRUrlCenterItem> VXRUrlCenter::classForUrl(const VXRUrl& url) c
 }
 
 std::shared_ptr<VXRControllerDataItem> VXRUrlCenter::controllerDataForUrl(const VXRUrl& url) const {
+    ORV_DCHECK_MAIN_THREAD();
     VXRUrl full = url.scheme().empty() ? VXRUrl::URLWithString("http://" + url.absoluteString())
                                        : url.URLWithLowercaseScheme();
     auto node = classForUrl(full);
@@ -71,14 +76,17 @@ std::shared_ptr<VXRControllerDataItem> VXRUrlCenter::controllerDataForUrl(const 
 
 std::shared_ptr<orv::Object> VXRUrlCenter::controllerForDataItem(
     const std::shared_ptr<VXRControllerDataItem>& item) const {
+    ORV_DCHECK_MAIN_THREAD();
     return VXRControllerManager::shareManager()->controllerWithDataItem(item);
 }
 
 std::shared_ptr<orv::Object> VXRUrlCenter::controllerForUrl(const VXRUrl& url) const {
+    ORV_DCHECK_MAIN_THREAD();
     return controllerForDataItem(controllerDataForUrl(url));
 }
 
 bool VXRUrlCenter::canOpenUrl(const VXRUrl& url) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (controllerDataForUrl(url)) return true;
     auto node = classForUrl(url);
     if (!node || !node->adapterClass()->canOpenUrl) return false;
@@ -86,6 +94,7 @@ bool VXRUrlCenter::canOpenUrl(const VXRUrl& url) const {
 }
 
 void VXRUrlCenter::openUrlWithoutController(const VXRUrl& url) const {
+    ORV_DCHECK_MAIN_THREAD();
     auto node = classForUrl(url);
     if (node && node->adapterClass()->openUrl) node->adapterClass()->openUrl(url, node->userInfo());
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/CATransform3D.h"
 #include "platform/ui/UILabel.h"
 
@@ -39,11 +40,18 @@ WelcomeBaseIcon::WelcomeBaseIcon(std::shared_ptr<orv::UIImage> image, std::share
     }
 }
 
-orv::Size WelcomeBaseIcon::fullSize() const { return contentView_->bounds().size; }
+orv::Size WelcomeBaseIcon::fullSize() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return contentView_->bounds().size;
+}
 
-void WelcomeBaseIcon::setIsThumb(bool thumb) { setIsThumb(thumb, thumb ? 0.2 : 0.4); }
+void WelcomeBaseIcon::setIsThumb(bool thumb) {
+    ORV_DCHECK_MAIN_THREAD();
+    setIsThumb(thumb, thumb ? 0.2 : 0.4);
+}
 
 void WelcomeBaseIcon::setIsThumb(bool thumb, double d) {
+    ORV_DCHECK_MAIN_THREAD();
     if (thumb == isThumb_) return;
     isThumb_ = thumb;
     auto& layer = *contentView_->layer();
@@ -75,6 +83,7 @@ void WelcomeBaseIcon::setIsThumb(bool thumb, double d) {
 }
 
 void WelcomeBaseIcon::animationDidStop(orv::CAAnimation& animation, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     // The animation holds its delegate; let it go now that it has stopped.
     animation.setDelegate(nullptr);
     setIsThumbFinish();
@@ -94,6 +103,7 @@ WelcomeEarthIcon::WelcomeEarthIcon() : WelcomeBaseIcon(named("welcome_earth"), n
 WelcomeEarthIcon::~WelcomeEarthIcon() { stopFlash(); }
 
 void WelcomeEarthIcon::setIsThumbFinish() {
+    ORV_DCHECK_MAIN_THREAD();
     leftImage_->setCenter(orv::Point{-5, -5});
     rightImage_->setCenter(orv::Point{145, 145});
     orv::UIView::animateWithDuration(0.2, [&] {
@@ -111,6 +121,7 @@ void WelcomeEarthIcon::setIsThumbFinish() {
 }
 
 void WelcomeEarthIcon::setIsThumb(bool thumb, double d) {
+    ORV_DCHECK_MAIN_THREAD();
     const bool changed = thumb != isThumb();
     WelcomeBaseIcon::setIsThumb(thumb, d);
     if (changed && thumb) {
@@ -123,6 +134,7 @@ void WelcomeEarthIcon::setIsThumb(bool thumb, double d) {
 }
 
 void WelcomeEarthIcon::startFlash() {
+    ORV_DCHECK_MAIN_THREAD();
     if (flashTimer_) return;
     std::weak_ptr<WelcomeEarthIcon> weak = std::static_pointer_cast<WelcomeEarthIcon>(shared_from_this());
     flashTimer_ = orv::RunLoop::main().scheduleRepeating(0.15, [weak] {
@@ -131,13 +143,18 @@ void WelcomeEarthIcon::startFlash() {
 }
 
 void WelcomeEarthIcon::stopFlash() {
+    ORV_DCHECK_MAIN_THREAD();
     if (flashTimer_) orv::RunLoop::main().cancel(flashTimer_);
     flashTimer_ = 0;
 }
 
-void WelcomeEarthIcon::flash() { flashIndex(static_cast<uint32_t>(std::rand())); }
+void WelcomeEarthIcon::flash() {
+    ORV_DCHECK_MAIN_THREAD();
+    flashIndex(static_cast<uint32_t>(std::rand()));
+}
 
 void WelcomeEarthIcon::flashIndex(uint32_t n) {
+    ORV_DCHECK_MAIN_THREAD();
     const auto points = flashPoints();
     flashAtPoint(points[n % points.size()]);
 }
@@ -147,6 +164,7 @@ std::vector<orv::Point> WelcomeEarthIcon::flashPoints() {
 }
 
 void WelcomeEarthIcon::flashAtPoint(orv::Point p) {
+    ORV_DCHECK_MAIN_THREAD();
     const char* names[] = {"welcome_focus1", "welcome_focus2", "welcome_focus3"};
     const double delays[] = {0, 0.2, 0.4};
     for (int i = 0; i < 3; ++i) flashView(std::make_shared<orv::UIImageView>(named(names[i])), delays[i], contentView_, p);
@@ -180,6 +198,7 @@ WelcomeTextIcon::WelcomeTextIcon(std::shared_ptr<orv::UIImage> image, std::optio
 }
 
 void WelcomeTextIcon::createView() {
+    ORV_DCHECK_MAIN_THREAD();
     textView_ = std::make_shared<orv::UIView>(orv::makeRect(0, 0, 120, 0));
     const orv::NSTextAlignment alignment = point_.x > 0   ? orv::NSTextAlignment::Left
                                            : point_.x < 0 ? orv::NSTextAlignment::Right
@@ -206,11 +225,13 @@ void WelcomeTextIcon::createView() {
 }
 
 void WelcomeTextIcon::setIsThumb(bool thumb, double d) {
+    ORV_DCHECK_MAIN_THREAD();
     WelcomeBaseIcon::setIsThumb(thumb, d);
     if (thumb && textView_) orv::UIView::animateWithDuration(d, [&] { textView_->setAlpha(0); });
 }
 
 void WelcomeTextIcon::setIsThumbFinish() {
+    ORV_DCHECK_MAIN_THREAD();
     const orv::Size c = contentView_->bounds().size, t = textView_->bounds().size;
     const orv::Point middle{c.width / 2, c.height / 2};
     auto target = [](double p, double text, double content, double mid) {
@@ -261,12 +282,14 @@ std::vector<std::shared_ptr<orv::UIImage>> WelcomeUserIcon::imageArr() {
 }
 
 void WelcomeUserIcon::setIsThumbFinish() {
+    ORV_DCHECK_MAIN_THREAD();
     WelcomeTextIcon::setIsThumbFinish();
     imageView_->setAlpha(1);
     imageView_->startAnimating();
 }
 
 void WelcomeUserIcon::setIsThumb(bool thumb, double d) {
+    ORV_DCHECK_MAIN_THREAD();
     WelcomeTextIcon::setIsThumb(thumb, d);
     if (thumb && imageView_) {
         imageView_->stopAnimating();
@@ -290,6 +313,7 @@ WelcomeCoverIcon::WelcomeCoverIcon() {
 }
 
 void WelcomeCoverIcon::setIsThumb(bool thumb) {
+    ORV_DCHECK_MAIN_THREAD();
     if (thumb == isThumb_) return;
     isThumb_ = thumb;
     const orv::Point c{bounds().size.width / 2, bounds().size.height / 2};

@@ -6,6 +6,7 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/RunLoop.h"
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UILabel.h"
@@ -135,6 +136,7 @@ void WelcomeView::createTitleView() {
 }
 
 void WelcomeView::show() {
+    ORV_DCHECK_MAIN_THREAD();
     scrollView_->setContentOffset(orv::Point{0, -160});
     titleView_->setAlpha(0);
     orv::UIView::animateWithDuration(0.5, 0.5, orv::UIViewAnimationOptionCurveEaseOut, [&] { titleView_->setAlpha(1); });
@@ -155,11 +157,13 @@ void WelcomeView::show() {
 }
 
 void WelcomeView::animationDidStop() {
+    ORV_DCHECK_MAIN_THREAD();
     isShow_ = true;
     scrollViewDidScroll(*scrollView_);
 }
 
 void WelcomeView::scrollViewDidScroll(orv::UIScrollView& scrollView) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!isShow_) return;
     const double y = scrollView.contentOffset().y;
     orv::Rect f = titleView_->frame();
@@ -203,12 +207,14 @@ void WelcomeView::hideStepsUnderGrownIcons() {
 }
 
 bool WelcomeView::isIconVisiable(const orv::UIView& icon, const orv::UIScrollView& scrollView) const {
+    ORV_DCHECK_MAIN_THREAD();
     const double y = scrollView.contentOffset().y, H = scrollView.bounds().size.height;
     const orv::Rect f = icon.frame();
     return f.origin.y > y && f.origin.y + f.size.height < y + H;
 }
 
 bool WelcomeView::isIconThumb(const orv::UIView& icon, const orv::UIScrollView& scrollView) const {
+    ORV_DCHECK_MAIN_THREAD();
     const double y = scrollView.contentOffset().y, H = scrollView.bounds().size.height;
     const auto* i = dynamic_cast<const WelComeViewDelegate*>(&icon);
     const double half = i ? i->fullSize().height / 2 : 0;
@@ -216,6 +222,7 @@ bool WelcomeView::isIconThumb(const orv::UIView& icon, const orv::UIScrollView& 
 }
 
 void WelcomeView::btnClick() {
+    ORV_DCHECK_MAIN_THREAD();
     scrollView_->setUserInteractionEnabled(false);
     std::weak_ptr<WelcomeView> weak = std::static_pointer_cast<WelcomeView>(shared_from_this());
     orv::UIView::animateWithDuration(0.3, 0.4, orv::UIViewAnimationOptionCurveEaseOut, [&] {
@@ -227,6 +234,7 @@ void WelcomeView::btnClick() {
 }
 
 void WelcomeView::hideWelcome() {
+    ORV_DCHECK_MAIN_THREAD();
     if (showing().get() == this) dropShowing();
 }
 

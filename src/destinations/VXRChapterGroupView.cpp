@@ -6,6 +6,7 @@
 #include "destinations/DestinationViewSupport.h"
 #include "destinations/VXRCityLeadBtnView.h"
 #include "guides/reader/VXRChapterItem.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "views/UILabelAdditions.h"
 #include "views/UIViewSetFrame.h"
@@ -54,6 +55,7 @@ VXRCityLeadLineBtnView::VXRCityLeadLineBtnView(const orv::Rect& frame,
 }
 
 void VXRCityLeadLineBtnView::updateItem(std::shared_ptr<orv::guides::VXRChapterItem> item, uint64_t indexText) {
+    ORV_DCHECK_MAIN_THREAD();
     item_ = std::move(item);
     const double width = bounds().size.width;
     const double height = bounds().size.height;
@@ -82,6 +84,7 @@ void VXRCityLeadLineBtnView::updateItem(std::shared_ptr<orv::guides::VXRChapterI
 }
 
 void VXRCityLeadLineBtnView::setHighlighted(bool on) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIButton::setHighlighted(on);
     setAlpha(on ? 0.5 : 1.0);
 }
@@ -99,6 +102,7 @@ std::weak_ptr<VXRChapterGroupView> VXRChapterGroupView::weakSelf() {
 }
 
 void VXRChapterGroupView::setLoading() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!itemViews_.empty()) return;
     if (errorBtn_) {
         errorBtn_->removeFromSuperview();
@@ -112,6 +116,7 @@ void VXRChapterGroupView::setLoading() {
 }
 
 void VXRChapterGroupView::setError() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!itemViews_.empty() || errorBtn_) return;
     if (loadingView_) {
         loadingView_->stopAnimating();
@@ -130,6 +135,7 @@ void VXRChapterGroupView::setError() {
 }
 
 void VXRChapterGroupView::refreshClick() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = delegate()) d->VXRChapterGroupViewDidClickRefresh(*this);
 }
 
@@ -147,6 +153,7 @@ void VXRChapterGroupView::removeStateViews() {
 
 void VXRChapterGroupView::setChapter(const std::shared_ptr<orv::guides::VXRChapterItemManager>& manager,
                                      bool iconStyle) {
+    ORV_DCHECK_MAIN_THREAD();
     removeStateViews();
     if (isIconStyle_ && *isIconStyle_ != iconStyle) {
         for (const auto& button : itemViews_) button->removeFromSuperview();
@@ -228,6 +235,7 @@ void VXRChapterGroupView::layoutList(const std::vector<std::shared_ptr<orv::guid
 }
 
 void VXRChapterGroupView::clickItem(const std::shared_ptr<orv::guides::VXRChapterItem>& item) {
+    ORV_DCHECK_MAIN_THREAD();
     auto d = delegate();
     if (!d || !chapterManager_ || !item) return;
     const auto& roots = chapterManager_->rootChapter();
@@ -237,16 +245,19 @@ void VXRChapterGroupView::clickItem(const std::shared_ptr<orv::guides::VXRChapte
 }
 
 void VXRChapterGroupView::setFrame(const orv::Rect& frame) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIView::setFrame(frame);
     setLogo();
 }
 
 void VXRChapterGroupView::setBounds(const orv::Rect& bounds) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIView::setBounds(bounds);
     setLogo();
 }
 
 void VXRChapterGroupView::setLogo() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!logoView_) return;
     logoView_->setHidden(!(boundsHeight(this) - baseHeight_ > frameHeight(logoView_)));
 }

@@ -4,6 +4,7 @@
 
 #include "destinations/DestinationViewSupport.h"
 #include "guides/reader/VXRChapterItem.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "views/UIImageViewURLWithAnimation.h"
 
@@ -30,11 +31,13 @@ std::string VXRCityLeadBtnView::iconNameForTitle(const std::string& title) {
 }
 
 void VXRCityLeadBtnView::setItem(const std::shared_ptr<orv::guides::VXRChapterItem>& item) {
+    ORV_DCHECK_MAIN_THREAD();
     item_ = item;
     setTitle(item ? item->title.value_or("") : std::string(), item ? item->imageUrl : std::string());
 }
 
 void VXRCityLeadBtnView::setTitle(const std::string& title, const std::string& iconUrl) {
+    ORV_DCHECK_MAIN_THREAD();
     const double w = bounds().size.width;
     if (!chapterIcon_) {
         chapterIcon_ = std::make_shared<orv::UIImageView>();
@@ -55,6 +58,7 @@ void VXRCityLeadBtnView::setTitle(const std::string& title, const std::string& i
 }
 
 void VXRCityLeadBtnView::setHighlighted(bool highlighted) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIButton::setHighlighted(highlighted);
     setAlpha(highlighted ? 0.5 : 1.0);
 }

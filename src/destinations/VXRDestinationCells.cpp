@@ -1,6 +1,7 @@
 #include "destinations/VXRDestinationCells.h"
 
 #include "destinations/DestinationViewSupport.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "views/UIViewSetFrame.h"
 
@@ -45,6 +46,7 @@ VXRDestinationTitleViewButtonCell::VXRDestinationTitleViewButtonCell(const orv::
 }
 
 void VXRDestinationTitleViewButtonCell::setHighlighted(bool highlighted) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UICollectionViewCell::setHighlighted(highlighted);
     view_->imageView()->setHighlighted(highlighted);
 }
@@ -76,6 +78,7 @@ VXRDestinationCatalogCell::VXRDestinationCatalogCell(const orv::Rect& frame) : o
 }
 
 void VXRDestinationCatalogCell::setShowSubline(bool on) {
+    ORV_DCHECK_MAIN_THREAD();
     showSubline_ = on;
     if (on && !subLine_) {
         const double w = bounds().size.width, h = bounds().size.height;
@@ -89,6 +92,7 @@ void VXRDestinationCatalogCell::setShowSubline(bool on) {
 }
 
 void VXRDestinationCatalogCell::setShowTopLine(bool on) {
+    ORV_DCHECK_MAIN_THREAD();
     showTopLine_ = on;
     if (on && !topLine_) {
         topLine_ = lineImage(orv::makeRect(0, -1, bounds().size.width, 1), "sep_line_horizontal",
@@ -101,6 +105,7 @@ void VXRDestinationCatalogCell::setShowTopLine(bool on) {
 }
 
 void VXRDestinationCatalogCell::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UICollectionViewCell::layoutSubviews();
     // A reused cell is configured before the grid gives it its new frame; placed here, the
     // lines sit at the edges of the size it ends up with.
@@ -110,6 +115,7 @@ void VXRDestinationCatalogCell::layoutSubviews() {
 }
 
 void VXRDestinationCatalogCell::prepareForReuse() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UICollectionViewCell::prepareForReuse();
     setShowSubline(false);
     setShowTopLine(false);
@@ -123,16 +129,19 @@ VXRDestinationMddCell::VXRDestinationMddCell(const orv::Rect& frame) : orv::UICo
 }
 
 void VXRDestinationMddCell::setHighlighted(bool highlighted) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UICollectionViewCell::setHighlighted(highlighted);
     view_->setAlpha(highlighted ? 0.9 : 1.0);
 }
 
 void VXRDestinationMddCell::setSelected(bool selected) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UICollectionViewCell::setSelected(selected);
     view_->setAlpha(selected ? 0.9 : 1.0);
 }
 
 void VXRDestinationMddCell::prepareForReuse() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UICollectionViewCell::prepareForReuse();
     view_->imageView()->setImage(orv::UIImage::imageNamed("default_image"));
 }

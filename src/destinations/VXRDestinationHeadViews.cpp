@@ -2,6 +2,7 @@
 
 #include "destinations/DestinationViewSupport.h"
 #include "platform/foundation/Geometry.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "store/items/ContentItems.h"
 #include "views/UIViewSetFrame.h"
@@ -43,6 +44,7 @@ VXRDestinationHeadView::VXRDestinationHeadView(const orv::Rect& frame) : orv::UI
 }
 
 void VXRDestinationHeadView::setWeatherItem(const std::shared_ptr<orv::store::WeatherItem>& day) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!day) return;
     weatherView_->setWeatherItem(day);
     setLeftBottom(weatherView_, {10, boundsHeight(this) - 10});
@@ -51,6 +53,7 @@ void VXRDestinationHeadView::setWeatherItem(const std::shared_ptr<orv::store::We
 }
 
 void VXRDestinationHeadView::setTransformWithPointY(double y) {
+    ORV_DCHECK_MAIN_THREAD();
     const double h = bounds().size.height;
     if (h <= 0) return;
     setTransform(orv::AffineTransform::makeScale(1, (h - y) / h));
@@ -78,6 +81,7 @@ VXRDestinationTitleView::VXRDestinationTitleView(const orv::Rect& frame) : orv::
 
 void VXRDestinationTitleView::setTitle(const std::string& title, const std::string& subTitle,
                                        const std::string& number) {
+    ORV_DCHECK_MAIN_THREAD();
     titleLable_->setText(title);
     titleLable_->sizeToFit();
     subTitleLable_->setText(subTitle);
@@ -118,6 +122,7 @@ VXRDestinationTitleViewButton::VXRDestinationTitleViewButton(const orv::Rect& fr
 }
 
 void VXRDestinationTitleViewButton::setStyle(int32_t style) {
+    ORV_DCHECK_MAIN_THREAD();
     if (style == Busy) {
         addSubLoadingViewUseVXRStyle(*this);
         imageView_->setHidden(true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "destinations/DestinationViewSupport.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "views/UIImageViewURLWithAnimation.h"
 #include "views/UIViewSetFrame.h"
@@ -29,6 +30,7 @@ VXRDestinationCatalogView::VXRDestinationCatalogView(const orv::Rect& frame) : o
 
 void VXRDestinationCatalogView::setTitle(const std::string& title, const std::string& number,
                                          const std::string& subTitle, const std::string& iconUrl) {
+    ORV_DCHECK_MAIN_THREAD();
     title_ = title;
     subTitle_ = subTitle;
     subTitleNumber_ = number;
@@ -73,11 +75,13 @@ VXRDestinationHotPoiView::VXRDestinationHotPoiView(const orv::Rect& frame) : orv
 }
 
 void VXRDestinationHotPoiView::setImageUrl(const std::string& url) {
+    ORV_DCHECK_MAIN_THREAD();
     imageUrl_ = url;
     setImageWithURL(*imageView_, url);
 }
 
 void VXRDestinationHotPoiView::setTitle(const std::string& title) {
+    ORV_DCHECK_MAIN_THREAD();
     titleLabel_->setText(title);
     titleLabel_->sizeToFit();
     titleLabel_->setCenter({boundsWidth(this) / 2, 85});
@@ -103,6 +107,7 @@ VXRDestinationMddView::VXRDestinationMddView(const orv::Rect& frame) : orv::UIVi
 }
 
 void VXRDestinationMddView::setImageUrl(const std::string& url) {
+    ORV_DCHECK_MAIN_THREAD();
     imageUrl_ = url;
     shadow_->setHidden(true);
     std::weak_ptr<VXRDestinationMddView> weak = std::static_pointer_cast<VXRDestinationMddView>(shared_from_this());
@@ -115,6 +120,7 @@ void VXRDestinationMddView::setImageUrl(const std::string& url) {
 }
 
 void VXRDestinationMddView::setTitle(const std::string& title) {
+    ORV_DCHECK_MAIN_THREAD();
     title_ = title;
     label_->setText(title);
     label_->sizeToFit();

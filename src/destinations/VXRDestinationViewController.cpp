@@ -1,5 +1,6 @@
 #include "destinations/VXRDestinationViewController.h"
 
+#include "platform/foundation/ThreadCheck.h"
 #include "views/VXRLoadingView.h"
 
 #include <algorithm>
@@ -109,6 +110,7 @@ VXRDestinationViewController::~VXRDestinationViewController() {
 
 std::shared_ptr<VXRDestinationViewController> VXRDestinationViewController::initWithId(const Text& mddId,
                                                                                         const Text& title) {
+    ORV_DCHECK_MAIN_THREAD();
     return app::VXRCallInitialiser(*this, "initWithId:title:", {mddId ? orv::Json(*mddId) : orv::Json(),
                                                                title ? orv::Json(*title) : orv::Json()});
 }
@@ -121,6 +123,7 @@ std::shared_ptr<VXRDestinationViewController> VXRDestinationViewController::keep
 }
 
 std::string VXRDestinationViewController::MddId() const {
+    ORV_DCHECK_MAIN_THREAD();
     return mddId_ && !mddId_->empty() ? *mddId_ : std::string("0");
 }
 
@@ -129,6 +132,7 @@ std::weak_ptr<VXRDestinationViewController> VXRDestinationViewController::weakSe
 }
 
 void VXRDestinationViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     view()->setBackgroundColor(orv::UIColor::whiteColor());
     auto layout = std::make_shared<orv::UICollectionViewFlowLayout>();
@@ -169,6 +173,7 @@ void VXRDestinationViewController::viewDidLoad() {
 }
 
 void VXRDestinationViewController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillAppear(animated);
     // An animated push lays the stack out only once the move has ended; the grid starts under
     // the bar from its first frame on.
@@ -180,10 +185,12 @@ void VXRDestinationViewController::viewWillAppear(bool animated) {
 }
 
 void VXRDestinationViewController::loadCacheData() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto cached = orv::store::CacheCenter::getMddItem(MddId())) setItem(cached);
 }
 
 void VXRDestinationViewController::refreshData() {
+    ORV_DCHECK_MAIN_THREAD();
     // Held weakly: a screen that was closed is not kept alive by its request, and a reply that
     // comes after it has gone fills nothing. (Completions run, and are released, on the main
     // thread only, a cancelled request's too.)
@@ -209,11 +216,13 @@ void VXRDestinationViewController::refreshData() {
 }
 
 bool VXRDestinationViewController::showsLoadFailure() const {
+    ORV_DCHECK_MAIN_THREAD();
     const auto& root = viewIfLoaded();
     return root && views::errReloadButton(*root) != nullptr;
 }
 
 void VXRDestinationViewController::setItem(const std::shared_ptr<MddItem>& item) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item_ && item) app::VXRClickHelper::event_mdd_at_trigger(triggerPrevious(), item);
     const bool changed = item != item_;
     item_ = item;
@@ -238,6 +247,7 @@ void VXRDestinationViewController::setItem(const std::shared_ptr<MddItem>& item)
 }
 
 void VXRDestinationViewController::loadWeather() {
+    ORV_DCHECK_MAIN_THREAD();
     if (weatherItem_) return;
     auto weak = weakSelf();
     orv::store::InstantWeatherModel::requestRecentWeatherByMddId(
@@ -250,6 +260,7 @@ void VXRDestinationViewController::loadWeather() {
 }
 
 void VXRDestinationViewController::setWeatherItem(const std::shared_ptr<orv::store::WeatherItem>& day) {
+    ORV_DCHECK_MAIN_THREAD();
     weatherItem_ = day;
     if (!scrollView_) return;
     if (auto head = std::dynamic_pointer_cast<VXRDestinationHeadViewCell>(
@@ -280,11 +291,13 @@ std::shared_ptr<MddModuleItem> VXRDestinationViewController::moduleAt(int64_t se
 // ---- grid ----------------------------------------------------------------------------------------
 
 int64_t VXRDestinationViewController::collectionViewNumberOfItemsInSection(orv::UICollectionView&, int64_t section) {
+    ORV_DCHECK_MAIN_THREAD();
     return VXRDestinationLayout::numberOfItems(section, counts());
 }
 
 std::shared_ptr<orv::UICollectionViewCell> VXRDestinationViewController::collectionViewCellForItemAtIndexPath(
     orv::UICollectionView& grid, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     switch (path.section) {
         case Head: {
             auto cell = dequeue<VXRDestinationHeadViewCell>(grid, path);
@@ -333,6 +346,7 @@ std::shared_ptr<orv::UICollectionViewCell> VXRDestinationViewController::collect
 
 std::shared_ptr<orv::UICollectionReusableView> VXRDestinationViewController::collectionViewViewForSupplementaryElementOfKind(
     orv::UICollectionView& grid, const std::string& kind, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     if (kind != orv::UICollectionElementKindSectionHeader || path.section != Mdds || counts().mdds == 0) return nullptr;
     auto header = grid.dequeueReusableSupplementaryViewOfKind(kind, VXRDestinationMddHeaderView::staticClassName(), path);
     if (header) header->setBackgroundColor(orv::UIColor::whiteColor());
@@ -341,30 +355,36 @@ std::shared_ptr<orv::UICollectionReusableView> VXRDestinationViewController::col
 
 std::optional<orv::Size> VXRDestinationViewController::collectionViewLayoutSizeForItemAtIndexPath(
     orv::UICollectionView&, orv::UICollectionViewLayout&, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     return VXRDestinationLayout::itemSize(path, view()->bounds().size.width, counts());
 }
 
 std::optional<orv::EdgeInsets> VXRDestinationViewController::collectionViewLayoutInsetForSectionAtIndex(
     orv::UICollectionView&, orv::UICollectionViewLayout&, int64_t section) {
+    ORV_DCHECK_MAIN_THREAD();
     return VXRDestinationLayout::insets(section);
 }
 
 std::optional<double> VXRDestinationViewController::collectionViewLayoutMinimumLineSpacingForSectionAtIndex(
     orv::UICollectionView&, orv::UICollectionViewLayout&, int64_t section) {
+    ORV_DCHECK_MAIN_THREAD();
     return VXRDestinationLayout::spacing(section);
 }
 
 std::optional<double> VXRDestinationViewController::collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(
     orv::UICollectionView&, orv::UICollectionViewLayout&, int64_t section) {
+    ORV_DCHECK_MAIN_THREAD();
     return VXRDestinationLayout::spacing(section);
 }
 
 std::optional<orv::Size> VXRDestinationViewController::collectionViewLayoutReferenceSizeForHeaderInSection(
     orv::UICollectionView&, orv::UICollectionViewLayout&, int64_t section) {
+    ORV_DCHECK_MAIN_THREAD();
     return VXRDestinationLayout::headerSize(section, view()->bounds().size.width, counts());
 }
 
 bool VXRDestinationViewController::canSelectByIndex(const orv::NSIndexPath& path) const {
+    ORV_DCHECK_MAIN_THREAD();
     switch (path.section) {
         case Head:
         case PoiTitle: return false;
@@ -384,6 +404,7 @@ void VXRDestinationViewController::openModule(const std::shared_ptr<MddModuleIte
 
 void VXRDestinationViewController::collectionViewDidSelectItemAtIndexPath(orv::UICollectionView& grid,
                                                                           const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     switch (path.section) {
         case Title:
             if (!favoriteRequest_ && item_) {
@@ -413,6 +434,7 @@ void VXRDestinationViewController::collectionViewDidSelectItemAtIndexPath(orv::U
 // ---- want to go ------------------------------------------------------------------------------------
 
 void VXRDestinationViewController::addFavorite() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!orv::sdk::KSVSdkEnvironment::sharedInstance()->hasLogin()) {
         auto weak = weakSelf();
         account::VXRLoginRegisterViewController::presentWithClickTrigger(triggerAtPoint(std::nullopt, item_),
@@ -445,6 +467,7 @@ void VXRDestinationViewController::requestAdd() {
 }
 
 void VXRDestinationViewController::removeFavorite() {
+    ORV_DCHECK_MAIN_THREAD();
     if (favoriteRequest_ || !item_) return;
     auto weak = weakSelf();
     favoriteRequest_ =
@@ -464,6 +487,7 @@ void VXRDestinationViewController::removeFavorite() {
 }
 
 void VXRDestinationViewController::setNumber(bool added) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!scrollView_ || !item_) return;
     auto cell = std::dynamic_pointer_cast<VXRDestinationTitleCell>(
         scrollView_->cellForItemAtIndexPath(orv::NSIndexPath{Title, 0}));
@@ -473,12 +497,14 @@ void VXRDestinationViewController::setNumber(bool added) {
 }
 
 void VXRDestinationViewController::setFavoriteState() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!scrollView_) return;
     setFavoriteStateForCell(std::dynamic_pointer_cast<VXRDestinationTitleViewButtonCell>(
         scrollView_->cellForItemAtIndexPath(orv::NSIndexPath{Title, 1})));
 }
 
 void VXRDestinationViewController::setFavoriteStateForCell(const std::shared_ptr<VXRDestinationTitleViewButtonCell>& cell) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!cell) return;
     if (favoriteRequest_)
         cell->view()->setStyle(VXRDestinationTitleViewButton::Busy);
@@ -489,6 +515,7 @@ void VXRDestinationViewController::setFavoriteStateForCell(const std::shared_ptr
 }
 
 void VXRDestinationViewController::showTip(const std::string& text) {
+    ORV_DCHECK_MAIN_THREAD();
     const orv::Rect frame = view()->frame();
     orv::views::showTip(*view(), text, {160, 44}, true, 0.5, 12, {frame.size.width / 2, frame.size.height / 2});
 }
@@ -496,6 +523,7 @@ void VXRDestinationViewController::showTip(const std::string& text) {
 // ---- share -----------------------------------------------------------------------------------------
 
 std::string VXRDestinationViewController::shareUrl() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item_) return {};
     std::string host = orv::Bundle::mainBundle().infoString(orv::info_keys::kWebMobileHost);
     while (!host.empty() && host.back() == '/') host.pop_back();
@@ -503,10 +531,12 @@ std::string VXRDestinationViewController::shareUrl() const {
 }
 
 std::string VXRDestinationViewController::shareTitle() const {
+    ORV_DCHECK_MAIN_THREAD();
     return item_ ? "好想去" + item_->name() + "旅行，来看看OrviantaApp～" : std::string();
 }
 
 std::string VXRDestinationViewController::shareText() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item_) return {};
     return "最近好想去" + item_->name() +
            "旅行，刚在Kestrova＃OrviantaApp＃找到了最详尽的吃喝玩乐攻略，自助游出行必备，感兴趣的也来看看呗。 " +
@@ -514,6 +544,7 @@ std::string VXRDestinationViewController::shareText() const {
 }
 
 void VXRDestinationViewController::shareClick() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item_) return;
     auto self = std::static_pointer_cast<VXRDestinationViewController>(shared_from_this());
     app::ShareServicesInterface::sharedServices()->shareText(

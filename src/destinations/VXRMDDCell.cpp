@@ -1,6 +1,7 @@
 #include "destinations/VXRMDDCell.h"
 
 #include "destinations/DestinationViewSupport.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "store/items/MddItem.h"
 #include "views/UIViewAdditions.h"
 #include "views/VXRUIStyleConfig.h"
@@ -14,12 +15,14 @@ std::optional<orv::UIColor> colour(const orv::views::VXRUIStyleConfig::Color& c)
 }  // namespace
 
 void VXRMDDCell::setSelected(bool selected, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UITableViewCell::setSelected(selected, animated);
     auto& style = orv::views::VXRUIStyleConfig::sharedInstance();
     if (auto panel = bgContaintView()) panel->setBackgroundColor(colour(selected ? style.colorHighlighted() : style.colorF3F3F3()));
 }
 
 void VXRMDDCell::setHighlighted(bool highlighted, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UITableViewCell::setHighlighted(highlighted, animated);
     if (auto panel = bgContaintView())
         panel->setBackgroundColor(highlighted ? colour(orv::views::VXRUIStyleConfig::sharedInstance().colorHighlighted())

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "destinations/DestinationViewSupport.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/kits/ImageCache.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/UIApplication.h"
@@ -98,6 +99,7 @@ VXRMDDHomeHeadView::VXRMDDHomeHeadView(const orv::Rect& frame) : orv::UIView(fra
 VXRMDDHomeHeadView::~VXRMDDHomeHeadView() { cancelImageDownload(); }
 
 void VXRMDDHomeHeadView::setStretchTop(double top) {
+    ORV_DCHECK_MAIN_THREAD();
     const double w = bounds().size.width, h = bounds().size.height;
     stretchTop_ = top;
     auto back = backBtn_;
@@ -120,11 +122,13 @@ void VXRMDDHomeHeadView::setStretchTop(double top) {
 }
 
 void VXRMDDHomeHeadView::cancelImageDownload() {
+    ORV_DCHECK_MAIN_THREAD();
     if (webImageOperatioin_) webImageOperatioin_->cancel();
     webImageOperatioin_.reset();
 }
 
 void VXRMDDHomeHeadView::setImageUrl(const std::string& url) {
+    ORV_DCHECK_MAIN_THREAD();
     imageUrl_ = url;
     cancelImageDownload();
     std::weak_ptr<VXRMDDHomeHeadView> weak = std::static_pointer_cast<VXRMDDHomeHeadView>(shared_from_this());
@@ -150,6 +154,7 @@ void VXRMDDHomeHeadView::setImageUrl(const std::string& url) {
 }
 
 void VXRMDDHomeHeadView::setWeatherItem(const std::shared_ptr<orv::store::WeatherItem>& day) {
+    ORV_DCHECK_MAIN_THREAD();
     if (weatherItem_ || !day) return;
     weatherItem_ = day;
     if (!hasBothTemperatures(day.get())) return;
@@ -228,24 +233,28 @@ VXRMDDHomeSwitchView::VXRMDDHomeSwitchView(const orv::Rect& frame, const std::ve
 }
 
 void VXRMDDHomeSwitchView::click(uint64_t index) {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = delegate()) d->VXRMDDHomeSwitchViewWillSelectIndex(*this, index);
     setSelectIndex(index, true);
     if (auto d = delegate()) d->VXRMDDHomeSwitchViewDidSelectIndex(*this, index);
 }
 
 void VXRMDDHomeSwitchView::setSelectIndex(uint64_t index, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (index == selectIndex_) return;
     selectIndex_ = index;
     layout(animated);
 }
 
 void VXRMDDHomeSwitchView::setShowBackAndTop(bool on, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (on == showBackAndTop_) return;
     showBackAndTop_ = on;
     layout(animated);
 }
 
 void VXRMDDHomeSwitchView::setHiddenIndex(const std::set<uint64_t>& indexes) {
+    ORV_DCHECK_MAIN_THREAD();
     hiddenIndex_.clear();
     for (uint64_t index : indexes)
         if (index < titleViews_.size()) hiddenIndex_.insert(index);
@@ -253,6 +262,7 @@ void VXRMDDHomeSwitchView::setHiddenIndex(const std::set<uint64_t>& indexes) {
 }
 
 void VXRMDDHomeSwitchView::setFrame(const orv::Rect& frame) {
+    ORV_DCHECK_MAIN_THREAD();
     const orv::Rect before = this->frame();
     orv::UIView::setFrame(frame);
     if (built_ && !(before == this->frame())) layout(false);
@@ -289,6 +299,7 @@ void VXRMDDHomeSwitchView::layout(bool animated) {
 }
 
 void VXRMDDHomeSwitchView::addView(const std::shared_ptr<orv::UIView>& view, uint64_t titleIndex) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!view || titleIndex >= titleViews_.size()) return;
     const auto& button = titleViews_[titleIndex];
     const double textWidth = button->titleLabel() ? button->titleLabel()->sizeThatFits(orv::Size{0, 0}).width : 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "destinations/DestinationViewSupport.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/UIImage.h"
 #include "store/items/ContentItems.h"
@@ -33,6 +34,7 @@ VXRWeatherView::VXRWeatherView() : orv::UIView(orv::Rect{}) {
 }
 
 void VXRWeatherView::setWeatherItem(const std::shared_ptr<orv::store::WeatherItem>& day) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!day || (day->high().empty() && day->low().empty() && day->desc().empty() && day->img().empty())) return;
     for (const auto& part : std::initializer_list<std::shared_ptr<orv::UIView>>{
              weatherIcon_, temperatureLable_, temperatureLable2_, descriptionLabel_, dateLabel_})

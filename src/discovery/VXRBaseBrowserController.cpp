@@ -14,6 +14,7 @@
 #include "discovery/VXRWebTrust.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIWindow.h"
@@ -81,11 +82,13 @@ VXRBaseBrowserController::~VXRBaseBrowserController() {
 }
 
 std::shared_ptr<VXRBaseBrowserController> VXRBaseBrowserController::initWithUrl(const Text& url) {
+    ORV_DCHECK_MAIN_THREAD();
     url_ = url.value_or("");
     return init();
 }
 
 std::shared_ptr<VXRBaseBrowserController> VXRBaseBrowserController::initWithBlockLoadUrl(BlockLoadUrl block) {
+    ORV_DCHECK_MAIN_THREAD();
     blockLoadUrl_ = std::move(block);
     return init();
 }
@@ -106,15 +109,23 @@ void VXRBaseBrowserController::setStorePagePresenter(StorePagePresenter presente
     storePagePresenter() = std::move(presenter);
 }
 
-std::string VXRBaseBrowserController::getCurrentUrl() const { return webView_ ? webView_->request() : ""; }
+std::string VXRBaseBrowserController::getCurrentUrl() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return webView_ ? webView_->request() : "";
+}
 
 std::string VXRBaseBrowserController::getCurrentTitle() const {
+    ORV_DCHECK_MAIN_THREAD();
     return webView_ ? webView_->stringByEvaluatingJavaScriptFromString("document.title") : "";
 }
 
-std::shared_ptr<app::VXRControllerDataItem> VXRBaseBrowserController::controllerDataItem() const { return nullptr; }
+std::shared_ptr<app::VXRControllerDataItem> VXRBaseBrowserController::controllerDataItem() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return nullptr;
+}
 
 void VXRBaseBrowserController::loadView() {
+    ORV_DCHECK_MAIN_THREAD();
     auto root = std::make_shared<PageScreenView>(orv::UIScreen::mainScreen().bounds());
     root->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
     std::weak_ptr<VXRBaseBrowserController> weak = std::static_pointer_cast<VXRBaseBrowserController>(shared_from_this());
@@ -141,11 +152,13 @@ void VXRBaseBrowserController::setWebViewBottomReserve(double points) {
 }
 
 void VXRBaseBrowserController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillAppear(animated);
     layoutWebView();
 }
 
 void VXRBaseBrowserController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     webView_ = std::make_shared<orv::UIWebView>(view()->bounds());
     webView_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
@@ -156,6 +169,7 @@ void VXRBaseBrowserController::viewDidLoad() {
 }
 
 void VXRBaseBrowserController::viewDidAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidAppear(animated);
     if (!urlAlreadyLoaded_) {
         loadUrl();
@@ -185,6 +199,7 @@ void VXRBaseBrowserController::loadText(const std::string& text) {
 }
 
 void VXRBaseBrowserController::loadUrl() {
+    ORV_DCHECK_MAIN_THREAD();
     if (blockLoadUrl_) {
         // The block may answer after the page was left; the page stays until it has.
         auto self = std::static_pointer_cast<VXRBaseBrowserController>(shared_from_this());
@@ -196,6 +211,7 @@ void VXRBaseBrowserController::loadUrl() {
 }
 
 bool VXRBaseBrowserController::showsLoadFailure() const {
+    ORV_DCHECK_MAIN_THREAD();
     return webView_ && views::errReloadButton(*webView_) != nullptr;
 }
 
@@ -210,6 +226,7 @@ void VXRBaseBrowserController::showLoadFailure(const std::string& failedUrl, con
 }
 
 void VXRBaseBrowserController::retryLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!showsLoadFailure()) return;
     views::removeSubErrorButton(*webView_);
     const std::string failed = failedUrl_;
@@ -262,6 +279,7 @@ std::optional<int64_t> VXRBaseBrowserController::getAppID(const std::string& tex
 }
 
 void VXRBaseBrowserController::openAppStoreLink() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!orv::RunLoop::isMainThread()) {
         auto self = std::static_pointer_cast<VXRBaseBrowserController>(shared_from_this());
         orv::dispatchMain([self] { self->openAppStoreLink(); });
@@ -283,6 +301,7 @@ void VXRBaseBrowserController::openAppStoreLink() {
 }
 
 void VXRBaseBrowserController::productViewControllerDidFinish() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!getCurrentUrl().empty()) return;
     if (auto nav = navigationContext())
         nav->popViewControllerAnimated(true);
@@ -291,6 +310,7 @@ void VXRBaseBrowserController::productViewControllerDidFinish() {
 }
 
 void VXRBaseBrowserController::addCountLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!orv::RunLoop::isMainThread()) {
         auto self = std::static_pointer_cast<VXRBaseBrowserController>(shared_from_this());
         orv::dispatchMain([self] { self->addCountLoad(); });
@@ -301,6 +321,7 @@ void VXRBaseBrowserController::addCountLoad() {
 }
 
 void VXRBaseBrowserController::minusCountLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!orv::RunLoop::isMainThread()) {
         auto self = std::static_pointer_cast<VXRBaseBrowserController>(shared_from_this());
         orv::dispatchMain([self] { self->minusCountLoad(); });
@@ -402,6 +423,7 @@ bool VXRBaseBrowserController::pushNativeScreen(const std::string& link, const o
 
 std::optional<bool> VXRBaseBrowserController::webViewShouldStartLoadWithRequest(
     orv::UIWebView& webView, const orv::UIWebViewNavigation& navigation) {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string& link = navigation.url;
     if (navigation.navigationType == orv::UIWebViewNavigationType::LinkClicked) {
         if (blockEventClick_) blockEventClick_(*this, link);
@@ -433,18 +455,21 @@ std::optional<bool> VXRBaseBrowserController::webViewShouldStartLoadWithRequest(
 }
 
 void VXRBaseBrowserController::webViewDidStartLoad(orv::UIWebView& webView) {
+    ORV_DCHECK_MAIN_THREAD();
     addCountLoad();
     views::removeSubErrorButton(webView);
     if (auto d = webViewDelegate_.lock()) d->webViewDidStartLoad(webView);
 }
 
 void VXRBaseBrowserController::webViewDidFinishLoad(orv::UIWebView& webView) {
+    ORV_DCHECK_MAIN_THREAD();
     webView.evaluateJavaScript("document.body.style.webkitTouchCallout='none'", {});
     minusCountLoad();
     if (auto d = webViewDelegate_.lock()) d->webViewDidFinishLoad(webView);
 }
 
 void VXRBaseBrowserController::webViewDidFailLoadWithError(orv::UIWebView& webView, const orv::ErrorPtr& error) {
+    ORV_DCHECK_MAIN_THREAD();
     minusCountLoad();
     const bool calledOff = error && (error->code == kBrowserLoadCancelled || error->code == kBrowserLoadInterruptedByPolicy);
     if (!calledOff) {

@@ -3,6 +3,7 @@
 #include "app/VXRNavigationController.h"
 #include "app/click/VXRClickHelper.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIFont.h"
@@ -29,6 +30,7 @@ std::string orEmpty(const VXRBrowserController::TextBlock& block) { return block
 void VXRBrowserController::setShareHandler(ShareHandler handler) { shareHandler() = std::move(handler); }
 
 void VXRBrowserController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseBrowserController::viewDidLoad();
     initNavigationBar();
     std::weak_ptr<VXRBrowserController> weak = std::static_pointer_cast<VXRBrowserController>(shared_from_this());
@@ -45,6 +47,7 @@ void VXRBrowserController::viewDidLoad() {
 }
 
 void VXRBrowserController::initNavigationBar() {
+    ORV_DCHECK_MAIN_THREAD();
     if (buttonShare_.lock()) return;
     showButtonClose(false);
     auto back = orv::UIButton::buttonWithType(orv::UIButtonType::Custom);
@@ -59,6 +62,7 @@ void VXRBrowserController::initNavigationBar() {
 }
 
 std::shared_ptr<orv::UIButton> VXRBrowserController::createBtn() {
+    ORV_DCHECK_MAIN_THREAD();
     auto button = orv::UIButton::buttonWithType(orv::UIButtonType::Custom);
     button->setFrame(orv::Rect{orv::Point{0, 0}, orv::Size{44, 24}});
     button->layer()->setCornerRadius(4);
@@ -70,6 +74,7 @@ std::shared_ptr<orv::UIButton> VXRBrowserController::createBtn() {
 }
 
 void VXRBrowserController::showButtonClose(bool show) {
+    ORV_DCHECK_MAIN_THREAD();
     std::weak_ptr<VXRBrowserController> weak = std::static_pointer_cast<VXRBrowserController>(shared_from_this());
     auto share = createBtn();
     share->setTitle(std::string("分享"), orv::UIControlStateNormal);
@@ -91,38 +96,45 @@ void VXRBrowserController::showButtonClose(bool show) {
 }
 
 void VXRBrowserController::viewDidAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseBrowserController::viewDidAppear(animated);
     sdk::KSVClick::beginLogPageView(pageName());
 }
 
 void VXRBrowserController::viewDidDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseBrowserController::viewDidDisappear(animated);
     sdk::KSVClick::endLogPageView(pageName());
 }
 
 std::optional<bool> VXRBrowserController::webViewShouldStartLoadWithRequest(
     orv::UIWebView& webView, const orv::UIWebViewNavigation& navigation) {
+    ORV_DCHECK_MAIN_THREAD();
     if (navigation.navigationType == orv::UIWebViewNavigationType::LinkClicked) showButtonClose(true);
     return VXRBaseBrowserController::webViewShouldStartLoadWithRequest(webView, navigation);
 }
 
 void VXRBrowserController::webViewDidStartLoad(orv::UIWebView& webView) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseBrowserController::webViewDidStartLoad(webView);
     updateButtonStatus();
 }
 
 void VXRBrowserController::webViewDidFinishLoad(orv::UIWebView& webView) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseBrowserController::webViewDidFinishLoad(webView);
     updateButtonStatus();
     setTitle(webView.stringByEvaluatingJavaScriptFromString("document.title"));
 }
 
 void VXRBrowserController::webViewDidFailLoadWithError(orv::UIWebView& webView, const orv::ErrorPtr& error) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseBrowserController::webViewDidFailLoadWithError(webView, error);
     updateButtonStatus();
 }
 
 void VXRBrowserController::updateButtonStatus() {
+    ORV_DCHECK_MAIN_THREAD();
     const auto& web = webView();
     if (!web) return;
     if (auto b = buttonBack_.lock()) b->setEnabled(web->canGoBack());
@@ -130,6 +142,7 @@ void VXRBrowserController::updateButtonStatus() {
 }
 
 void VXRBrowserController::buttonBackClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     if (webView() && webView()->canGoBack())
         webView()->goBack();
     else
@@ -137,14 +150,17 @@ void VXRBrowserController::buttonBackClicked() {
 }
 
 void VXRBrowserController::buttonCloseClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto nav = navigationContext()) nav->popViewControllerAnimated(true);
 }
 
 void VXRBrowserController::buttonForwardClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     if (webView() && webView()->canGoForward()) webView()->goForward();
 }
 
 void VXRBrowserController::buttonRefreshClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!webView()) return;
     if (webView()->isLoading())
         webView()->stopLoading();
@@ -153,28 +169,34 @@ void VXRBrowserController::buttonRefreshClicked() {
 }
 
 std::string VXRBrowserController::getValidShareTitle() const {
+    ORV_DCHECK_MAIN_THREAD();
     return blockShareTitle_ ? orEmpty(blockShareTitle_) : getCurrentTitle();
 }
 
 std::string VXRBrowserController::getValidShareUrl() const {
+    ORV_DCHECK_MAIN_THREAD();
     return blockShareUrl_ ? orEmpty(blockShareUrl_) : getCurrentUrl();
 }
 
 std::string VXRBrowserController::getValidShareText() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (blockShareText_) return orEmpty(blockShareText_);
     return getValidShareTitle() + " " + getValidShareUrl() + " （分享自Kestrova@OrviantaApp家族）";
 }
 
 std::shared_ptr<orv::UIImage> VXRBrowserController::getValidShareImage() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (blockShareImage_) return blockShareImage_();
     return webView() ? views::saveImage(*webView()) : nullptr;
 }
 
 std::optional<std::string> VXRBrowserController::getValidShareImageUrl() const {
+    ORV_DCHECK_MAIN_THREAD();
     return blockShareImageUrl_ ? blockShareImageUrl_() : std::nullopt;
 }
 
 void VXRBrowserController::buttonShareClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     VXRShareContent content;
     content.title = getValidShareTitle();
     content.url = getValidShareUrl();

@@ -1,6 +1,7 @@
 #include "discovery/VXRItemBrowserController.h"
 
 #include "discovery/VXRItemPageSupport.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
@@ -45,6 +46,7 @@ void VXRItemBrowserController::setToolBarParts(const std::shared_ptr<orv::UIView
 }
 
 void VXRItemBrowserController::initRefreshButton() {
+    ORV_DCHECK_MAIN_THREAD();
     if (buttonRefresh_.lock()) return;
     auto self = std::static_pointer_cast<VXRItemBrowserController>(shared_from_this());
     auto button = makeRefreshButton(weakCall(self, &VXRItemBrowserController::buttonRefreshClicked));
@@ -53,6 +55,7 @@ void VXRItemBrowserController::initRefreshButton() {
 }
 
 void VXRItemBrowserController::buttonRefreshClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     // After a failed load (the page's or its item's) there may be nothing to reload yet.
     if (showsLoadFailure())
         retryLoad();
@@ -60,28 +63,36 @@ void VXRItemBrowserController::buttonRefreshClicked() {
         refreshWebView(webView().get());
 }
 
-void VXRItemBrowserController::updateButtonStatus() { spinRefreshWhileLoading(*this); }
+void VXRItemBrowserController::updateButtonStatus() {
+    ORV_DCHECK_MAIN_THREAD();
+    spinRefreshWhileLoading(*this);
+}
 
 void VXRItemBrowserController::startRefreshButtonAnimationWithNeedStopBlock(std::function<bool()> needStop) {
+    ORV_DCHECK_MAIN_THREAD();
     spinNavigationBarButton(*this, std::move(needStop));
 }
 
 void VXRItemBrowserController::updateFavoriteStatus(int32_t state) {
+    ORV_DCHECK_MAIN_THREAD();
     showFavoriteState(buttonFavorite_.lock().get(), activityViewFavorite_.lock().get(), pageItem() != nullptr, state);
 }
 
 void VXRItemBrowserController::update2RecentlyFavoriteStatus() {
+    ORV_DCHECK_MAIN_THREAD();
     auto model = favoriteModel();
     updateFavoriteStatus(model && model->isFavorite(pageItemId()) ? kVXRFavoriteYes : kVXRFavoriteNo);
 }
 
 void VXRItemBrowserController::buttonFavoriteClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!pageItem()) return;
     auto self = std::static_pointer_cast<VXRItemBrowserController>(shared_from_this());
     afterSignIn(favoriteTrigger(), weakCall(self, &VXRItemBrowserController::favoriteItem));
 }
 
 void VXRItemBrowserController::favoriteItem() {
+    ORV_DCHECK_MAIN_THREAD();
     std::weak_ptr<VXRItemBrowserController> weak = std::static_pointer_cast<VXRItemBrowserController>(shared_from_this());
     VXRFavoriteAction action;
     action.model = favoriteModel();
@@ -101,21 +112,25 @@ void VXRItemBrowserController::favoriteItem() {
 
 std::optional<bool> VXRItemBrowserController::webViewShouldStartLoadWithRequest(
     orv::UIWebView& webView, const orv::UIWebViewNavigation& navigation) {
+    ORV_DCHECK_MAIN_THREAD();
     return openClickedLinkAsScreen(*this, VXRBaseBrowserController::webViewShouldStartLoadWithRequest(webView, navigation),
                                    navigation, linkTrigger());
 }
 
 void VXRItemBrowserController::webViewDidStartLoad(orv::UIWebView& webView) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseBrowserController::webViewDidStartLoad(webView);
     updateButtonStatus();
 }
 
 void VXRItemBrowserController::webViewDidFinishLoad(orv::UIWebView& webView) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseBrowserController::webViewDidFinishLoad(webView);
     updateButtonStatus();
 }
 
 void VXRItemBrowserController::webViewDidFailLoadWithError(orv::UIWebView& webView, const orv::ErrorPtr& error) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseBrowserController::webViewDidFailLoadWithError(webView, error);
     updateButtonStatus();
 }

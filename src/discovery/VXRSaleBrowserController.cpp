@@ -12,6 +12,7 @@
 #include "discovery/VXRItemPageSupport.h"
 #include "discovery/VXRWebTrust.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIBarButtonItem.h"
@@ -47,6 +48,7 @@ std::shared_ptr<orv::UIButton> barButton(const orv::Rect& frame, const char* lab
 }  // namespace
 
 std::shared_ptr<VXRSaleBrowserController> VXRSaleBrowserController::initWithId(const Text& saleId) {
+    ORV_DCHECK_MAIN_THREAD();
     initWithUrl(std::nullopt);
     saleId_ = saleId.value_or("");
     auto self = std::static_pointer_cast<VXRSaleBrowserController>(shared_from_this());
@@ -77,11 +79,18 @@ bool VXRSaleBrowserController::canBuy() const {
     return item_ && (!item_->url_buy().empty() || !item_->js_buy().empty());
 }
 
-std::string VXRSaleBrowserController::getBaseUrl() const { return item_ ? item_->url() : ""; }
+std::string VXRSaleBrowserController::getBaseUrl() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return item_ ? item_->url() : "";
+}
 
-std::string VXRSaleBrowserController::saleId() const { return item_ ? item_->id() : saleId_; }
+std::string VXRSaleBrowserController::saleId() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return item_ ? item_->id() : saleId_;
+}
 
 void VXRSaleBrowserController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     VXRItemBrowserController::viewDidLoad();
     initRefreshButton();
     setTitle("特价");
@@ -101,6 +110,7 @@ void VXRSaleBrowserController::viewDidLoad() {
 }
 
 void VXRSaleBrowserController::initToolBar() {
+    ORV_DCHECK_MAIN_THREAD();
     if (toolBarView() || !webView()) return;
     const double w = view()->frame().size.width;
     const double h = view()->frame().size.height;
@@ -158,6 +168,7 @@ bool VXRSaleBrowserController::mayRunBuyScript(const std::string& saleUrl, const
 }
 
 void VXRSaleBrowserController::buttonBuyClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRClickHelper::event_sale_click_buy_at_trigger(triggerAtPoint(std::string("特价预订"), item_), item_);
     if (!item_) return;
     if (!item_->url_buy().empty()) {
@@ -174,6 +185,7 @@ void VXRSaleBrowserController::buttonBuyClicked() {
 }
 
 void VXRSaleBrowserController::buttonShareClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item_) return;
     VXRShareContent content;
     content.text = "我刚在＃OrviantaApp＃发现了超值的旅行特价 #" + item_->title() + "#，全民Kesgrab呢，围观不如进场吧。 " +
@@ -193,6 +205,7 @@ void VXRSaleBrowserController::buttonShareClicked() {
 }
 
 std::shared_ptr<app::VXRControllerDataItem> VXRSaleBrowserController::controllerDataItem() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (saleId_.empty()) return nullptr;
     return app::VXRControllerManager::shareManager()->dataItemWithName(className(),
                                                                       std::vector<orv::Json>{orv::Json(saleId_)});

@@ -6,6 +6,7 @@
 #include "app/click/VXRClickHelper.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "store/items/ContentItems.h"
 #include "store/models/ListModels.h"
@@ -20,6 +21,7 @@ const char kTopicTag[] = "VXRTopicDetailViewController";
 
 std::shared_ptr<VXRTopicDetailViewController> VXRTopicDetailViewController::initWithTopicId(const Text& topicId,
                                                                                             const Text&, const Text&) {
+    ORV_DCHECK_MAIN_THREAD();
     initWithUrl(std::nullopt);
     itemId_ = topicId.value_or("");
     if (!itemId_.empty()) {
@@ -56,6 +58,7 @@ std::shared_ptr<VXRTopicDetailViewController> VXRTopicDetailViewController::init
 
 std::shared_ptr<VXRTopicDetailViewController> VXRTopicDetailViewController::initWithItem(
     std::shared_ptr<store::ThemeItem> item) {
+    ORV_DCHECK_MAIN_THREAD();
     initWithBlockLoadUrl([item](UrlCompletion completion) {
         completion(item ? std::optional<std::string>(item->url()) : std::nullopt);
     });
@@ -64,6 +67,7 @@ std::shared_ptr<VXRTopicDetailViewController> VXRTopicDetailViewController::init
 }
 
 void VXRTopicDetailViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBrowserController::viewDidLoad();
     std::weak_ptr<VXRTopicDetailViewController> weak =
         std::static_pointer_cast<VXRTopicDetailViewController>(shared_from_this());
@@ -103,6 +107,7 @@ void VXRTopicDetailViewController::viewDidLoad() {
 }
 
 std::shared_ptr<app::VXRControllerDataItem> VXRTopicDetailViewController::controllerDataItem() const {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string id = !itemId_.empty() ? itemId_ : (item_ ? item_->id() : std::string());
     if (id.empty()) return nullptr;
     return app::VXRControllerManager::shareManager()->dataItemWithName(className(),

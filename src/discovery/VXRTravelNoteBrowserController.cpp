@@ -7,6 +7,7 @@
 #include "discovery/VXRBrowserController.h"
 #include "discovery/VXRItemPageSupport.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIBarButtonItem.h"
@@ -45,6 +46,7 @@ std::shared_ptr<orv::UIButton> toolButton(double x, const char* image, const cha
 // ---- VXRTravelNoteBrowserController --------------------------------------------------------
 
 std::shared_ptr<VXRTravelNoteBrowserController> VXRTravelNoteBrowserController::initWithId(const Text& noteId) {
+    ORV_DCHECK_MAIN_THREAD();
     initWithUrl(std::nullopt);
     travelNoteId_ = noteId.value_or("");
     auto self = std::static_pointer_cast<VXRTravelNoteBrowserController>(shared_from_this());
@@ -67,6 +69,7 @@ std::shared_ptr<VXRTravelNoteBrowserController> VXRTravelNoteBrowserController::
 
 std::shared_ptr<VXRTravelNoteBrowserController> VXRTravelNoteBrowserController::initWithItem(
     const std::shared_ptr<store::TravelNoteItem>& item) {
+    ORV_DCHECK_MAIN_THREAD();
     item_ = item;
     initWithUrl(item ? std::optional<std::string>(item->contentUrl()) : std::nullopt);
     update2RecentlyFavoriteStatus();
@@ -84,13 +87,18 @@ void VXRTravelNoteBrowserController::takeItem(const std::shared_ptr<store::Trave
     if (auto comment = buttonComment_.lock()) comment->setEnabled(!item->commentUrl().empty());
 }
 
-std::string VXRTravelNoteBrowserController::getBaseUrl() const { return item_ ? item_->contentUrl() : ""; }
+std::string VXRTravelNoteBrowserController::getBaseUrl() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return item_ ? item_->contentUrl() : "";
+}
 
 std::string VXRTravelNoteBrowserController::travelNoteId() const {
+    ORV_DCHECK_MAIN_THREAD();
     return item_ ? item_->id() : travelNoteId_;
 }
 
 void VXRTravelNoteBrowserController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     VXRItemBrowserController::viewDidLoad();
     initRefreshButton();
     setTitle("游记");
@@ -109,6 +117,7 @@ void VXRTravelNoteBrowserController::viewDidLoad() {
 }
 
 void VXRTravelNoteBrowserController::initToolBar() {
+    ORV_DCHECK_MAIN_THREAD();
     if (toolBarView() || !webView()) return;
     const double w = view()->frame().size.width;
     const double h = view()->frame().size.height;
@@ -156,6 +165,7 @@ std::shared_ptr<app::VXRClickTrigger> VXRTravelNoteBrowserController::linkTrigge
 }
 
 void VXRTravelNoteBrowserController::voteTravelNote() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item_) return;
     store::InstantTravelNoteModel::requestTravleNoteVoting(
         item_->id(), [](const std::shared_ptr<sdk::KSVJson>& reply, const orv::ErrorPtr&) {
@@ -176,6 +186,7 @@ void VXRTravelNoteBrowserController::voteTravelNote() {
 }
 
 void VXRTravelNoteBrowserController::buttonCommentClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item_) return;
     auto comments = std::make_shared<VXRTravelNoteCommentController>()->initWithItem(item_);
     if (auto nav = navigationContext())
@@ -189,6 +200,7 @@ std::string VXRTravelNoteBrowserController::shareImageUrl(const store::TravelNot
 }
 
 void VXRTravelNoteBrowserController::buttonShareClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item_) return;
     VXRShareContent content;
     content.text = item_->shareText();
@@ -208,6 +220,7 @@ void VXRTravelNoteBrowserController::buttonShareClicked() {
 }
 
 std::shared_ptr<app::VXRControllerDataItem> VXRTravelNoteBrowserController::controllerDataItem() const {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string id = travelNoteId_.empty() && item_ ? item_->id() : travelNoteId_;
     if (id.empty()) return nullptr;
     return app::VXRControllerManager::shareManager()->dataItemWithName(className(), std::vector<orv::Json>{orv::Json(id)});
@@ -217,6 +230,7 @@ std::shared_ptr<app::VXRControllerDataItem> VXRTravelNoteBrowserController::cont
 
 std::shared_ptr<VXRTravelNoteCommentController> VXRTravelNoteCommentController::initWithItem(
     const std::shared_ptr<store::TravelNoteItem>& item) {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string comments = item ? item->commentUrl() : "";
     initWithUrl(comments);
     item_ = item;
@@ -225,6 +239,7 @@ std::shared_ptr<VXRTravelNoteCommentController> VXRTravelNoteCommentController::
 }
 
 void VXRTravelNoteCommentController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     VXRItemBrowserController::viewDidLoad();
     initRefreshButton();
     if (auto refresh = buttonRefresh()) refresh->titleLabel()->setFont(orv::UIFont::boldSystemFontOfSize(14));
@@ -245,6 +260,7 @@ void VXRTravelNoteCommentController::viewDidLoad() {
 
 std::optional<bool> VXRTravelNoteCommentController::webViewShouldStartLoadWithRequest(
     orv::UIWebView& webView, const orv::UIWebViewNavigation& navigation) {
+    ORV_DCHECK_MAIN_THREAD();
     return VXRBaseBrowserController::webViewShouldStartLoadWithRequest(webView, navigation);
 }
 

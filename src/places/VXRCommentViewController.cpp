@@ -7,6 +7,7 @@
 #include "app/click/VXRClickHelper.h"
 #include "places/PlaceViews.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "store/items/PoiItem.h"
 #include "store/models/ListModels.h"
@@ -36,6 +37,7 @@ VXRCommentViewController::~VXRCommentViewController() {
 }
 
 std::shared_ptr<VXRCommentViewController> VXRCommentViewController::initWithItem(std::shared_ptr<store::PoiItem> item) {
+    ORV_DCHECK_MAIN_THREAD();
     poiItem_ = std::move(item);
     items_.clear();
     return std::static_pointer_cast<VXRCommentViewController>(shared_from_this());
@@ -54,6 +56,7 @@ orv::Json VXRCommentViewController::params() const {
 }
 
 void VXRCommentViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     const auto& root = view();
     tableView_ = std::make_shared<orv::UITableView>(root->bounds(), orv::UITableViewStyle::Plain);
@@ -75,17 +78,20 @@ void VXRCommentViewController::viewDidLoad() {
 }
 
 bool VXRCommentViewController::shouldGestureRecoginzerSwipeToPop(orv::UIGestureRecognizer&) {
+    ORV_DCHECK_MAIN_THREAD();
     // The screen's own right swipe goes back; the base's would pop a second screen with it.
     return false;
 }
 
 bool VXRCommentViewController::gestureRecognizerShouldBegin(orv::UIGestureRecognizer& recognizer) {
+    ORV_DCHECK_MAIN_THREAD();
     // The base's swipe steps aside, so that the screen's own can take the touch.
     if (&recognizer == swipeToPopRecognizer().get()) return false;
     return app::VXRBaseViewController::gestureRecognizerShouldBegin(recognizer);
 }
 
 void VXRCommentViewController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillAppear(animated);
     setTitle(kTitle);
     if (!observing_) {
@@ -98,32 +104,38 @@ void VXRCommentViewController::viewWillAppear(bool animated) {
 }
 
 void VXRCommentViewController::viewWillDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (observing_) store::ListPoiCommentsModel::removeDataObserver(this);
     observing_ = false;
     app::VXRBaseViewController::viewWillDisappear(animated);
 }
 
 void VXRCommentViewController::closeSwipe() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto nav = navigationContext()) nav->popViewControllerAnimated(true);
 }
 
 void VXRCommentViewController::setIsLoading(bool loading) {
+    ORV_DCHECK_MAIN_THREAD();
     isLoading_ = loading;
     if (loadingCell_) loadingCell_->textLabel()->setText(loading ? "加载中..." : "加载更多");
 }
 
 void VXRCommentViewController::loadItems() {
+    ORV_DCHECK_MAIN_THREAD();
     setIsLoading(true);
     model()->requestRefresh(params());
 }
 
 void VXRCommentViewController::loadMore() {
+    ORV_DCHECK_MAIN_THREAD();
     if (isLoading_) return;
     setIsLoading(true);
     model()->requestGetMore(params());
 }
 
 bool VXRCommentViewController::loadFinish() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (!model()->canGetMoreForDataId(dataId())) return true;
     const int32_t total = poiItem_ ? orv::intValue(poiItem_->num_comment()) : 0;
     return total <= static_cast<int64_t>(items_.size());
@@ -134,6 +146,7 @@ void VXRCommentViewController::requestFinishedForTask(const std::shared_ptr<sdk:
                                                       const std::string& dataId, int32_t requestType,
                                                       const sdk::KSVItemArray& itemArray, bool,
                                                       const orv::ErrorPtr& error) {
+    ORV_DCHECK_MAIN_THREAD();
     if (dataId != this->dataId()) return;
     if (requestType != sdk::KSVDataRequestRefresh && requestType != sdk::KSVDataRequestGetMore) return;
     setIsLoading(false);
@@ -154,6 +167,7 @@ void VXRCommentViewController::replaceItems(const Items& items) {
 }
 
 void VXRCommentViewController::appendItems(const Items& items) {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<orv::NSIndexPath> rows;
     for (const auto& item : items) {
         if (!item) continue;
@@ -168,6 +182,7 @@ void VXRCommentViewController::appendItems(const Items& items) {
 }
 
 int64_t VXRCommentViewController::tableViewNumberOfRowsInSection(orv::UITableView&, int64_t section) {
+    ORV_DCHECK_MAIN_THREAD();
     return section == 0 ? static_cast<int64_t>(items_.size()) : 1;
 }
 
@@ -198,6 +213,7 @@ std::shared_ptr<orv::UITableViewCell> VXRCommentViewController::commentCell(cons
 
 std::shared_ptr<orv::UITableViewCell> VXRCommentViewController::tableViewCellForRowAtIndexPath(
     orv::UITableView&, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     if (path.section == 0 && path.row >= 0 && static_cast<size_t>(path.row) < items_.size()) return commentCell(path);
     if (!loadingCell_) {
         loadingCell_ = std::make_shared<orv::UITableViewCell>(orv::UITableViewCellStyle::Default, "loadingCell");
@@ -212,6 +228,7 @@ std::shared_ptr<orv::UITableViewCell> VXRCommentViewController::tableViewCellFor
 }
 
 double VXRCommentViewController::tableViewHeightForRowAtIndexPath(orv::UITableView&, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     if (path.section != 0) return loadFinish() ? 0 : kLoadingRowHeight;
     if (path.row < 0 || static_cast<size_t>(path.row) >= items_.size()) return 0;
     if (!testCommentView_) testCommentView_ = std::make_shared<VXRPOICommentView>(
@@ -221,10 +238,12 @@ double VXRCommentViewController::tableViewHeightForRowAtIndexPath(orv::UITableVi
 }
 
 bool VXRCommentViewController::tableViewShouldHighlightRowAtIndexPath(orv::UITableView&, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     return path.section == 1;
 }
 
 void VXRCommentViewController::scrollViewDidScroll(orv::UIScrollView&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (loadFinish() || !tableView_) return;
     const auto visible = tableView_->indexPathsForVisibleRows();
     if (!visible.empty() && visible.back().section == 1) loadMore();
@@ -241,6 +260,7 @@ void VXRCommentViewController::openNote(const std::string& noteId) {
 void VXRCommentViewController::VXRPOICommentViewDidClickImageView(VXRPOICommentView& view,
                                                                   const std::shared_ptr<orv::UIImageView>&,
                                                                   const std::string& originImage, uint64_t index) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRClickHelper::event_open_poi_comment_image_at_trigger(triggerAtPoint(std::nullopt, poiItem_), poiItem_,
                                                                  view.item(), originImage, static_cast<int32_t>(index));
 }

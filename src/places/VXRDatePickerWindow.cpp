@@ -1,5 +1,6 @@
 #include "places/VXRDatePickerWindow.h"
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIApplication.h"
 #include "views/UIViewSetFrame.h"
 
@@ -11,6 +12,7 @@ VXRDatePickerWindow::VXRDatePickerWindow(const orv::Rect& frame, DSLCalendarCont
     : orv::UIWindow(frame), context_(std::move(context)) {}
 
 void VXRDatePickerWindow::show(Completion completion) {
+    ORV_DCHECK_MAIN_THREAD();
     completion_ = std::move(completion);
     hiding_ = false;
     const double H = bounds().size.height;
@@ -55,6 +57,7 @@ std::optional<DSLCalendarRange> VXRDatePickerWindow::fromToday(const DSLCalendar
 
 std::optional<DSLCalendarRange> VXRDatePickerWindow::calendarViewDidDragToDay(
     DSLCalendarView& calendar, const DSLDay&, const std::optional<DSLCalendarRange>& proposed) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!proposed) return proposed;
     if (auto stay = fromToday(*proposed)) return stay;
     return calendar.selectedRange();
@@ -62,6 +65,7 @@ std::optional<DSLCalendarRange> VXRDatePickerWindow::calendarViewDidDragToDay(
 
 void VXRDatePickerWindow::calendarViewDidSelectRange(DSLCalendarView& calendar,
                                                      const std::optional<DSLCalendarRange>& range) {
+    ORV_DCHECK_MAIN_THREAD();
     // Drags arrive here from today on; a tap selects the tapped day without asking, and a past
     // one is taken back.
     const std::optional<DSLCalendarRange> picked = range;
@@ -74,6 +78,7 @@ void VXRDatePickerWindow::calendarViewDidSelectRange(DSLCalendarView& calendar,
 }
 
 void VXRDatePickerWindow::hide(bool cancelled) {
+    ORV_DCHECK_MAIN_THREAD();
     // A second tap while the calendar slides away must not answer twice.
     if (hiding_) return;
     hiding_ = true;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "places/PlaceViews.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
@@ -63,6 +64,7 @@ VXRMapView::VXRMapView(const orv::Rect& frame) : orv::UIView(frame) {
 VXRMapView::~VXRMapView() { mapView_->setDelegate({}); }
 
 void VXRMapView::click() {
+    ORV_DCHECK_MAIN_THREAD();
     mapView_->setUserTrackingMode(orv::MKUserTrackingMode::Follow, true);
     userPositionKnownOrSaySo(*mapView_);
 }
@@ -82,6 +84,7 @@ int64_t VXRMapView::indexOf(const orv::MKAnnotation* annotation) const {
 }
 
 uint64_t VXRMapView::selectIndex() const {
+    ORV_DCHECK_MAIN_THREAD();
     const auto selected = mapView_->selectedAnnotations();
     if (selected.empty()) return NSNotFound;
     const int64_t index = indexOf(selected.back().get());
@@ -89,6 +92,7 @@ uint64_t VXRMapView::selectIndex() const {
 }
 
 void VXRMapView::setSelectIndex(uint64_t index) {
+    ORV_DCHECK_MAIN_THREAD();
     if (index >= items_.size()) return;
     const auto item = items_[index];
     mapView_->selectAnnotation(item, false);
@@ -98,6 +102,7 @@ void VXRMapView::setSelectIndex(uint64_t index) {
 }
 
 void VXRMapView::setItems(const Items& items, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<std::shared_ptr<orv::MKAnnotation>> old(items_.begin(), items_.end());
     mapView_->removeAnnotations(old);
     items_ = items;
@@ -107,6 +112,7 @@ void VXRMapView::setItems(const Items& items, bool) {
 }
 
 orv::MKCoordinateRegion VXRMapView::regionForAnnotations(const Items& items) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (items.empty()) return mapView_->region();
     if (items.size() == 1) return mapView_->regionThatFits({items.front()->coordinate(), mapView_->region().span});
     Items byLatitude = items, byLongitude = items;
@@ -124,6 +130,7 @@ orv::MKCoordinateRegion VXRMapView::regionForAnnotations(const Items& items) con
 
 std::shared_ptr<orv::MKAnnotationView> VXRMapView::mapViewViewForAnnotation(
     orv::MKMapView&, const std::shared_ptr<orv::MKAnnotation>& annotation) {
+    ORV_DCHECK_MAIN_THREAD();
     auto item = std::dynamic_pointer_cast<VXRMapViewItem>(annotation);
     if (!item) return nullptr;
     auto view = std::make_shared<orv::MKAnnotationView>(annotation, "poi");
@@ -134,6 +141,7 @@ std::shared_ptr<orv::MKAnnotationView> VXRMapView::mapViewViewForAnnotation(
 }
 
 void VXRMapView::mapViewDidSelectAnnotationView(orv::MKMapView&, const std::shared_ptr<orv::MKAnnotationView>& view) {
+    ORV_DCHECK_MAIN_THREAD();
     const int64_t index = indexOf(view->annotation().get());
     if (index < 0) return;
     view->setImage(items_[static_cast<size_t>(index)]->selectedIconImage());
@@ -141,6 +149,7 @@ void VXRMapView::mapViewDidSelectAnnotationView(orv::MKMapView&, const std::shar
 }
 
 void VXRMapView::mapViewDidDeselectAnnotationView(orv::MKMapView&, const std::shared_ptr<orv::MKAnnotationView>& view) {
+    ORV_DCHECK_MAIN_THREAD();
     const int64_t index = indexOf(view->annotation().get());
     if (index < 0) return;
     view->setImage(items_[static_cast<size_t>(index)]->iconImage());
@@ -156,6 +165,7 @@ const std::shared_ptr<VXRMapIconManager>& VXRMapIconManager::shareManager() {
 }
 
 std::shared_ptr<orv::UIImage> VXRMapIconManager::mapIconForType(int32_t type, bool highLight, bool selected) const {
+    ORV_DCHECK_MAIN_THREAD();
     std::string icon = type == 2 ? "map_poi_hotel" : type == 1 ? "map_poi_food" : "map_poi_view";
     std::string background = highLight ? "map_poi_bg_hot" : "map_poi_bg";
     if (selected) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "places/PlaceViews.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "store/items/PoiItem.h"
 #include "views/UILabelAdditions.h"
@@ -47,13 +48,18 @@ double VXRPOICommentGroupView::width() const {
 }
 
 const VXRPOICommentGroupView::Items& VXRPOICommentGroupView::commentItems() const {
+    ORV_DCHECK_MAIN_THREAD();
     static const Items none;
     return none;
 }
 
-void VXRPOICommentGroupView::setCommentItems(const Items& items) { setCommentItems(items, 9999); }
+void VXRPOICommentGroupView::setCommentItems(const Items& items) {
+    ORV_DCHECK_MAIN_THREAD();
+    setCommentItems(items, 9999);
+}
 
 void VXRPOICommentGroupView::setCommentItems(const Items& items, uint64_t count) {
+    ORV_DCHECK_MAIN_THREAD();
     const size_t n = std::min(items.size(), kMaxShown);
     // count - 1 wraps for 0 on purpose: a place that reports no count still offers the row.
     showMore_ = count - 1 >= n;
@@ -144,6 +150,7 @@ std::shared_ptr<orv::UIButton> VXRPOICommentGroupView::makeRefreshRow() {
 }
 
 void VXRPOICommentGroupView::setLoadfail(bool loadfail) {
+    ORV_DCHECK_MAIN_THREAD();
     loadfail_ = loadfail;
     // One refresh row at most: a second failure replaces the row rather than stacking another
     // that a later success would leave behind.
@@ -157,12 +164,14 @@ void VXRPOICommentGroupView::setLoadfail(bool loadfail) {
 }
 
 orv::Size VXRPOICommentGroupView::sizeThatFits(const orv::Size&) const {
+    ORV_DCHECK_MAIN_THREAD();
     const double panel = fr::frameHeight(commentViewPanel_);
     if (panel == 0) return orv::Size{0, 0};
     return orv::Size{width(), kPanelTop + panel + (showMore_ || loadfail_ ? kStripHeight : 0)};
 }
 
 void VXRPOICommentGroupView::sizeToFit() {
+    ORV_DCHECK_MAIN_THREAD();
     const orv::Size size = sizeThatFits(bounds().size);
     fr::setFrameSize(this, size);
     fr::setFrameY(commentViewPanel_, kPanelTop);
@@ -175,16 +184,19 @@ void VXRPOICommentGroupView::sizeToFit() {
 }
 
 void VXRPOICommentGroupView::click() {
+    ORV_DCHECK_MAIN_THREAD();
     if (clickShowMoreBlock_) clickShowMoreBlock_();
 }
 
 void VXRPOICommentGroupView::btnClickRefresh() {
+    ORV_DCHECK_MAIN_THREAD();
     if (clickRefresh_) clickRefresh_();
 }
 
 void VXRPOICommentGroupView::VXRPOICommentViewDidClickImageView(VXRPOICommentView& view,
                                                                 const std::shared_ptr<orv::UIImageView>& imageView,
                                                                 const std::string& originImage, uint64_t index) {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto delegate = delegate_.lock()) delegate->VXRPOICommentViewDidClickImageView(view, imageView, originImage, index);
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/Utils_Time.h"
 #include "places/PlaceViews.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIWindow.h"
@@ -122,6 +123,7 @@ double VXRPOICommentView::textHeight(double width) const {
 }
 
 void VXRPOICommentView::setItem(std::shared_ptr<store::PoiCommentItem> item) {
+    ORV_DCHECK_MAIN_THREAD();
     item_ = std::move(item);
     if (!item_) return;
     const double W = bounds().size.width;
@@ -175,6 +177,7 @@ void VXRPOICommentView::setItem(std::shared_ptr<store::PoiCommentItem> item) {
 }
 
 orv::Size VXRPOICommentView::sizeThatFits(const orv::Size& size) const {
+    ORV_DCHECK_MAIN_THREAD();
     double height = textHeight(size.width) + kTextTop + 10;
     if (item_) {
         if (!thumbnailUrls(*item_).empty()) height += kThumbGap + kThumbSide;
@@ -185,6 +188,7 @@ orv::Size VXRPOICommentView::sizeThatFits(const orv::Size& size) const {
 }
 
 void VXRPOICommentView::imageClick(const orv::UIView& button) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item_ || button.tag() < 0 || button.tag() >= kImageSlots) return;
     const auto index = static_cast<uint64_t>(button.tag());
     const std::string origin = originUrlAt(*item_, index);
@@ -196,6 +200,7 @@ void VXRPOICommentView::imageClick(const orv::UIView& button) {
 void VXRPOICommentView::VXRPOICommentViewDidClickImageView(VXRPOICommentView&,
                                                            const std::shared_ptr<orv::UIImageView>& imageView,
                                                            const std::string& originImage, uint64_t) {
+    ORV_DCHECK_MAIN_THREAD();
     if (imageWindow_) return;  // one photo at a time
     auto window = std::make_shared<orv::UIWindow>(orv::UIScreen::mainScreen().bounds());
     window->setAccessibilityLabel("点评大图");
@@ -244,6 +249,7 @@ void VXRPOICommentView::VXRPOICommentViewDidClickImageView(VXRPOICommentView&,
 }
 
 void VXRPOICommentView::originimageClick() {
+    ORV_DCHECK_MAIN_THREAD();
     auto window = imageWindow_;
     if (!window) return;
     orv::UIApplication::sharedApplication()->beginIgnoringInteractionEvents();
@@ -259,6 +265,7 @@ void VXRPOICommentView::originimageClick() {
 }
 
 void VXRPOICommentView::noteNameClick() {
+    ORV_DCHECK_MAIN_THREAD();
     if (onClickNoteName_) onClickNoteName_();
 }
 

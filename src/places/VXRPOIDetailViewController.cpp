@@ -19,6 +19,7 @@
 #include "places/VXRTel.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIBarButtonItem.h"
@@ -95,6 +96,7 @@ VXRPOIDetailViewController::~VXRPOIDetailViewController() {
 std::shared_ptr<VXRPOIDetailViewController> VXRPOIDetailViewController::initWithPOIID(const Text& poiID,
                                                                                     const Text& bookID,
                                                                                     const Text& fromPage) {
+    ORV_DCHECK_MAIN_THREAD();
     auto json = [](const Text& text) { return text ? orv::Json(*text) : orv::Json(); };
     return app::VXRCallInitialiser(*this, kInitialiser, app::VXRInitArguments{json(poiID), json(bookID), json(fromPage)});
 }
@@ -134,6 +136,7 @@ void VXRPOIDetailViewController::openURL(const std::string& url, const std::shar
 // ---- loading ----------------------------------------------------------------------------------
 
 void VXRPOIDetailViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     const auto& root = view();
     root->setBackgroundColor(orv::UIColor::whiteColor());
@@ -151,6 +154,7 @@ void VXRPOIDetailViewController::viewDidLoad() {
 }
 
 void VXRPOIDetailViewController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillAppear(animated);
     if (!observing_) {
         store::ListPoiCommentsModel::addDataObserver(std::static_pointer_cast<sdk::KSVDataObserver>(self()));
@@ -159,6 +163,7 @@ void VXRPOIDetailViewController::viewWillAppear(bool animated) {
 }
 
 void VXRPOIDetailViewController::viewWillDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillDisappear(animated);
     stopLoading();
     if (observing_) store::ListPoiCommentsModel::removeDataObserver(this);
@@ -168,6 +173,7 @@ void VXRPOIDetailViewController::viewWillDisappear(bool animated) {
 }
 
 void VXRPOIDetailViewController::viewDidAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidAppear(animated);
     if (alreadyShowedLabelVisited_) return;
     auto weak = weakSelf();
@@ -178,6 +184,7 @@ void VXRPOIDetailViewController::viewDidAppear(bool animated) {
 }
 
 void VXRPOIDetailViewController::statrLoading() {
+    ORV_DCHECK_MAIN_THREAD();
     const auto& root = view();
     if (!loadingView_) {
         loadingView_ = views::VXRActivityIndicatorView::defaultActivityIndicatorView();
@@ -188,6 +195,7 @@ void VXRPOIDetailViewController::statrLoading() {
 }
 
 void VXRPOIDetailViewController::stopLoading() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!loadingView_) return;
     if (loadingView_->isAnimating()) loadingView_->stopAnimating();
     loadingView_->removeFromSuperview();
@@ -195,6 +203,7 @@ void VXRPOIDetailViewController::stopLoading() {
 }
 
 void VXRPOIDetailViewController::loadItem() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item_) {
         if (auto cached = store::CacheCenter::getPoiItem(poiID_)) setItem(cached);
     }
@@ -219,6 +228,7 @@ void VXRPOIDetailViewController::loadItem() {
 }
 
 void VXRPOIDetailViewController::showLoadFailure(const orv::ErrorPtr& error) {
+    ORV_DCHECK_MAIN_THREAD();
     stopLoading();
     const auto& root = view();
     if (!root) return;
@@ -241,11 +251,13 @@ void VXRPOIDetailViewController::showLoadFailure(const orv::ErrorPtr& error) {
 }
 
 bool VXRPOIDetailViewController::showsLoadFailure() const {
+    ORV_DCHECK_MAIN_THREAD();
     const auto& root = viewIfLoaded();
     return root && views::errReloadButton(*root) != nullptr;
 }
 
 void VXRPOIDetailViewController::setItem(std::shared_ptr<store::PoiItem> item) {
+    ORV_DCHECK_MAIN_THREAD();
     if (item && (!item_ || item_->id() != item->id()))
         app::VXRClickHelper::event_poi_at_trigger(triggerPrevious(), item);
     item_ = std::move(item);
@@ -343,6 +355,7 @@ void VXRPOIDetailViewController::makeSections(double width) {
 }
 
 void VXRPOIDetailViewController::layoutViews() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item_) {
         if (!showsLoadFailure()) statrLoading();
         return;
@@ -421,12 +434,14 @@ void VXRPOIDetailViewController::layoutViewsAnimated() {
 // ---- comments ---------------------------------------------------------------------------------
 
 void VXRPOIDetailViewController::setCommentItems(Items items) {
+    ORV_DCHECK_MAIN_THREAD();
     commentItems_ = std::move(items);
     hasCommentItems_ = true;
     setComments();
 }
 
 void VXRPOIDetailViewController::setComments() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!hasCommentItems_ || !item_ || !commentView_) return;
     commentView_->setCommentItems(commentItems_, countOf(item_->num_comment()));
     commentView_->lblCount()->setText("共" + item_->num_comment() + "条评价");
@@ -451,6 +466,7 @@ void VXRPOIDetailViewController::setComments() {
 }
 
 void VXRPOIDetailViewController::loadComments() {
+    ORV_DCHECK_MAIN_THREAD();
     auto model = store::ListPoiCommentsModel::managedModelInstance();
     const auto held = model->listModelItemForDataId(model->dataIdOfPoiId(poiID_));
     if (!held.empty()) setCommentItems(store::itemsOfClass<store::PoiCommentItem>(held));
@@ -461,6 +477,7 @@ void VXRPOIDetailViewController::requestFinishedForTask(const std::shared_ptr<sd
                                                         const std::shared_ptr<sdk::KSVDataModel>&, const std::string&,
                                                         int32_t, const sdk::KSVItemArray& itemArray, bool,
                                                         const orv::ErrorPtr& error) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!task || !commentRefreshTask_ || !commentRefreshTask_->isEqual(*task)) return;
     commentRefreshTask_.reset();
     if (error) {
@@ -486,6 +503,7 @@ void VXRPOIDetailViewController::requestFinishedForTask(const std::shared_ptr<sd
 void VXRPOIDetailViewController::VXRPOICommentViewDidClickImageView(VXRPOICommentView& view,
                                                                     const std::shared_ptr<orv::UIImageView>&,
                                                                     const std::string& originImage, uint64_t index) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRClickHelper::event_open_poi_comment_image_at_trigger(trigger(), item_, view.item(), originImage,
                                                                  static_cast<int32_t>(index));
 }
@@ -493,6 +511,7 @@ void VXRPOIDetailViewController::VXRPOICommentViewDidClickImageView(VXRPOICommen
 // ---- visitors ---------------------------------------------------------------------------------
 
 void VXRPOIDetailViewController::loadVisitedNumber() {
+    ORV_DCHECK_MAIN_THREAD();
     alreadyShowedLabelVisited_ = true;
     if (!poiID_) return;
     auto weak = weakSelf();
@@ -540,6 +559,7 @@ void VXRPOIDetailViewController::showVisitedTip(const std::string& count) {
 }
 
 void VXRPOIDetailViewController::removeLabelVisited() {
+    ORV_DCHECK_MAIN_THREAD();
     auto label = labelVisited_;
     if (!label) return;
     auto weak = weakSelf();
@@ -555,10 +575,12 @@ void VXRPOIDetailViewController::removeLabelVisited() {
 // ---- hotel prices and tickets -----------------------------------------------------------------
 
 void VXRPOIDetailViewController::loadHotelPrice() {
+    ORV_DCHECK_MAIN_THREAD();
     if (hotelPriceLoader_) hotelPriceLoader_->loadHotelPrice();
 }
 
 void VXRPOIDetailViewController::loadPoiProduct() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!ticketView_ || !poiID_) return;
     ticketView_->setLoading();
     auto weak = weakSelf();
@@ -580,6 +602,7 @@ void VXRPOIDetailViewController::loadPoiProduct() {
 }
 
 void VXRPOIDetailViewController::VXRTicketViewDidSelectSection(VXRTicketView& view, uint64_t section) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIView::beginAnimations("");
     if (view.expandIndex() != section)
         view.setExpandIndex(section);
@@ -590,6 +613,7 @@ void VXRPOIDetailViewController::VXRTicketViewDidSelectSection(VXRTicketView& vi
 }
 
 void VXRPOIDetailViewController::VXRTicketViewDidSelectIndex(VXRTicketView& view, const orv::NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     // A stale or stray path (the list replaced while a row was tapped) opens nothing.
     const auto& products = view.items();
     if (indexPath.section < 0 || static_cast<size_t>(indexPath.section) >= products.size()) return;
@@ -606,6 +630,7 @@ void VXRPOIDetailViewController::VXRTicketViewDidSelectIndex(VXRTicketView& view
 // ---- favourite --------------------------------------------------------------------------------
 
 void VXRPOIDetailViewController::updateFavoriteStatus(int32_t status) {
+    ORV_DCHECK_MAIN_THREAD();
     const auto& navItem = navigationItem();
     if (!item_) {
         navItem->setRightBarButtonItem(nullptr);
@@ -635,11 +660,13 @@ void VXRPOIDetailViewController::updateFavoriteStatus(int32_t status) {
 }
 
 void VXRPOIDetailViewController::update2RecentlyFavoriteStatus() {
+    ORV_DCHECK_MAIN_THREAD();
     const bool favourite = item_ && store::UserPoiModel::defaultModel()->isFavorite(item_->id());
     updateFavoriteStatus(favourite ? kVXRPoiFavoriteYes : kVXRPoiFavoriteNo);
 }
 
 void VXRPOIDetailViewController::buttonFavoriteClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item_) return;
     if (sdk::KSVSdkEnvironment::sharedInstance()->hasLogin()) {
         favoriteItem();
@@ -657,6 +684,7 @@ void VXRPOIDetailViewController::buttonFavoriteClicked() {
 }
 
 void VXRPOIDetailViewController::favoriteItem() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item_) return;
     auto model = store::UserPoiModel::defaultModel();
     updateFavoriteStatus(kVXRPoiFavoriteRunning);
@@ -681,11 +709,13 @@ void VXRPOIDetailViewController::favoriteItem() {
 // ---- head actions -----------------------------------------------------------------------------
 
 void VXRPOIDetailViewController::openPhotos() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item_ || orv::intValue(item_->num_photo()) < 1 || !poiID_) return;
     push(std::make_shared<VXRPOIImageViewController>()->initWithPOIID(*poiID_), trigger());
 }
 
 void VXRPOIDetailViewController::openMap() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item_) return;
     auto clickTrigger = trigger();
     push(std::make_shared<VXRPoiMapViewController>()->initWithPoiItem(item_), clickTrigger);
@@ -693,6 +723,7 @@ void VXRPOIDetailViewController::openMap() {
 }
 
 void VXRPOIDetailViewController::openPhones() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item_) return;
     std::vector<std::shared_ptr<VXRTel>> tels;
     for (const auto& phone : item_->phones_PhoneItem().value_or(store::PoiItem::List<store::PhoneItem>::value_type{}))
@@ -707,6 +738,7 @@ void VXRPOIDetailViewController::openPhones() {
 }
 
 void VXRPOIDetailViewController::openComments() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item_ || !headImageView_ || headImageView_->commentNumber() == 0) return;
     push(std::make_shared<VXRCommentViewController>()->initWithItem(item_), trigger(std::string("Kesties评价")));
 }

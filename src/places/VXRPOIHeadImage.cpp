@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "places/PlaceViews.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "views/UIImageViewURLWithAnimation.h"
 #include "views/UIViewSetFrame.h"
@@ -139,6 +140,7 @@ VXRPOIHeadImage::VXRPOIHeadImage(const orv::Rect& frame) : orv::UIView(frame) {
 }
 
 void VXRPOIHeadImage::setImageUrl(const std::string& url) {
+    ORV_DCHECK_MAIN_THREAD();
     imageUrl_ = url;
     if (!url.empty()) {
         orv::views::setImageWithURL(*imageView_, url, std::shared_ptr<orv::UIImage>());
@@ -150,16 +152,19 @@ void VXRPOIHeadImage::setImageUrl(const std::string& url) {
 }
 
 void VXRPOIHeadImage::setCommentNumber(uint64_t number) {
+    ORV_DCHECK_MAIN_THREAD();
     commentNumber_ = number;
     lblCommentCount_->setText(countText(number));
 }
 
 void VXRPOIHeadImage::setNoteNumber(uint64_t number) {
+    ORV_DCHECK_MAIN_THREAD();
     noteNumber_ = number;
     lblNotesCount_->setText(countText(number));
 }
 
 void VXRPOIHeadImage::setRate(float rate) {
+    ORV_DCHECK_MAIN_THREAD();
     rate_ = rate;
     rankView_->setRank(wholeStars(rate));
     lblRate_->setText(rateText(rate));
@@ -169,16 +174,19 @@ void VXRPOIHeadImage::setRate(float rate) {
 }
 
 void VXRPOIHeadImage::setAddrStr(const std::string& address) {
+    ORV_DCHECK_MAIN_THREAD();
     addrStr_ = address;
     addrLabel_->setText(address);
 }
 
 void VXRPOIHeadImage::setPhoneClick(Block block) {
+    ORV_DCHECK_MAIN_THREAD();
     phoneClick_ = std::move(block);
     layoutTelAndAddr();
 }
 
 void VXRPOIHeadImage::setAddrClick(Block block) {
+    ORV_DCHECK_MAIN_THREAD();
     addrClick_ = std::move(block);
     layoutTelAndAddr();
 }
@@ -201,15 +209,19 @@ void VXRPOIHeadImage::layoutTelAndAddr() {
 }
 
 void VXRPOIHeadImage::telClick() {
+    ORV_DCHECK_MAIN_THREAD();
     if (phoneClick_) phoneClick_();
 }
 void VXRPOIHeadImage::mapClick() {
+    ORV_DCHECK_MAIN_THREAD();
     if (addrClick_) addrClick_();
 }
 void VXRPOIHeadImage::headbtnClick() {
+    ORV_DCHECK_MAIN_THREAD();
     if (headClick_) headClick_();
 }
 void VXRPOIHeadImage::commentBtnClick() {
+    ORV_DCHECK_MAIN_THREAD();
     if (commentClick_) commentClick_();
 }
 

@@ -2,6 +2,7 @@
 
 #include "places/PlaceViews.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/UIImage.h"
 #include "store/items/PoiItem.h"
@@ -63,6 +64,7 @@ VXRHotelOrderCell::VXRHotelOrderCell(const orv::Rect& frame, const std::string& 
 }
 
 void VXRHotelOrderCell::clickbtn() {
+    ORV_DCHECK_MAIN_THREAD();
     if (click_) click_();
 }
 
@@ -146,6 +148,7 @@ VXRPOIHotelOrder::VXRPOIHotelOrder(const orv::Rect& frame, DSLCalendarContext co
 }
 
 void VXRPOIHotelOrder::setStay(orv::Date checkIn, orv::Date checkOut) {
+    ORV_DCHECK_MAIN_THREAD();
     const DSLStay stay = dslStayFromToday(checkIn, checkOut, context_);
     beginDate_ = stay.checkIn;
     endDate_ = stay.checkOut;
@@ -154,6 +157,7 @@ void VXRPOIHotelOrder::setStay(orv::Date checkIn, orv::Date checkOut) {
 }
 
 std::string VXRPOIHotelOrder::stringfromDate(orv::Date date) const {
+    ORV_DCHECK_MAIN_THREAD();
     const DSLDay today = dslCalendarView_dayWithCalendar(context_.nowDate(), context_.calendar);
     const DSLDay day = dslCalendarView_dayWithCalendar(date, context_.calendar);
     switch (daysBetween(today, day)) {
@@ -165,6 +169,7 @@ std::string VXRPOIHotelOrder::stringfromDate(orv::Date date) const {
 }
 
 void VXRPOIHotelOrder::setHotelOrderItems(std::optional<HotelPriceItems> items) {
+    ORV_DCHECK_MAIN_THREAD();
     hotelOrderItems_ = std::move(items);
     for (const auto& row : views_) row->removeFromSuperview();
     views_.clear();
@@ -182,29 +187,35 @@ void VXRPOIHotelOrder::setHotelOrderItems(std::optional<HotelPriceItems> items) 
 }
 
 void VXRPOIHotelOrder::setStyle(uint32_t style) {
+    ORV_DCHECK_MAIN_THREAD();
     style_ = style;
     setNeedsLayout();
 }
 
 void VXRPOIHotelOrder::selectClick() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = delegate()) d->VXRPOIHotelOrderDidClickSelectDate(*this);
 }
 
 void VXRPOIHotelOrder::searchClick() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = delegate()) d->VXRPOIHotelOrderDidClickSearchDate(*this);
 }
 
 orv::Size VXRPOIHotelOrder::sizeThatFits(const orv::Size& size) const {
+    ORV_DCHECK_MAIN_THREAD();
     const size_t n = hotelOrderItems_ ? hotelOrderItems_->size() : 0;
     return orv::Size{size.width, n >= 1 ? 44 + 44.0 * static_cast<double>(n) : 88};
 }
 
 void VXRPOIHotelOrder::setFrame(const orv::Rect& frame) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIView::setFrame(frame);
     setNeedsLayout();
 }
 
 void VXRPOIHotelOrder::setBounds(const orv::Rect& bounds) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIView::setBounds(bounds);
     setNeedsLayout();
 }
@@ -215,6 +226,7 @@ void VXRPOIHotelOrder::showRow(orv::UIView& row, bool shown) {
 }
 
 void VXRPOIHotelOrder::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     if (hotelOrderItems_) {
         for (size_t i = 0; i < views_.size(); ++i) fr::setFrameY(views_[i], 44 + 44.0 * static_cast<double>(i));
         showRow(*loadingView_, false);

@@ -1,6 +1,7 @@
 #include "places/VXRPOIHotelPriceLoader.h"
 
 #include "app/click/VXRClickHelper.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIWindow.h"
 #include "sdk/engine/KSVHttpRequest.h"
 #include "store/items/PoiItem.h"
@@ -30,6 +31,7 @@ std::shared_ptr<orv::app::VXRClickTrigger> VXRPOIHotelPriceLoader::trigger(const
 }
 
 void VXRPOIHotelPriceLoader::loadHotelPrice() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto running = prictTask_.lock()) running->cancel();
     prictTask_.reset();
     auto hotelView = hotelView_.lock();
@@ -55,6 +57,7 @@ void VXRPOIHotelPriceLoader::loadHotelPrice() {
 }
 
 void VXRPOIHotelPriceLoader::VXRPOIHotelOrderDidClickSelectDate(VXRPOIHotelOrder& order) {
+    ORV_DCHECK_MAIN_THREAD();
     auto window = std::make_shared<VXRDatePickerWindow>(orv::UIScreen::mainScreen().bounds(), context_);
     datePickerWindow_ = window;
     window->setBeginDate(order.beginDate());
@@ -83,6 +86,7 @@ void VXRPOIHotelPriceLoader::VXRPOIHotelOrderDidClickSelectDate(VXRPOIHotelOrder
 }
 
 void VXRPOIHotelPriceLoader::VXRPOIHotelOrderDidClickSearchDate(VXRPOIHotelOrder& order) {
+    ORV_DCHECK_MAIN_THREAD();
     order.setStyle(1);
     loadHotelPrice();
     layout(true);
@@ -90,6 +94,7 @@ void VXRPOIHotelPriceLoader::VXRPOIHotelOrderDidClickSearchDate(VXRPOIHotelOrder
 
 void VXRPOIHotelPriceLoader::VXRPOIHotelOrderDidClickItem(VXRPOIHotelOrder& order,
                                                           const std::shared_ptr<orv::store::HotelPriceItem>& item) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item) return;
     auto clickTrigger = trigger(std::string("酒店预定"), nullptr);
     orv::app::VXRClickHelper::event_poi_hotel_click_channel_at_trigger(clickTrigger, item_, order.beginDate(),

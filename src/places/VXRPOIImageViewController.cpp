@@ -8,6 +8,7 @@
 #include "app/VXRNavigationController.h"
 #include "app/click/VXRClickHelper.h"
 #include "places/PlaceViews.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/kits/ImageCache.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
@@ -59,6 +60,7 @@ ImageDetailViewCell::ImageDetailViewCell(const orv::Rect& frame) : orv::UICollec
 }
 
 void ImageDetailViewCell::loadImage(const std::string& imageUrl, const std::string& thumbUrl) {
+    ORV_DCHECK_MAIN_THREAD();
     auto& cache = orv::ImageCache::sharedImageCache();
     const std::string key = orv::ImageCache::cacheKeyForURL(thumbUrl);
     auto preview = thumbUrl.empty() ? nullptr : cache.imageFromDiskCache(key);
@@ -88,11 +90,13 @@ std::shared_ptr<ImageDetailView> ImageDetailView::create(const orv::Rect& frame)
 }
 
 void ImageDetailView::setImages(std::vector<std::shared_ptr<ImageDetailViewItem>> images) {
+    ORV_DCHECK_MAIN_THREAD();
     images_ = std::move(images);
     reloadData();
 }
 
 void ImageDetailView::setFrame(const orv::Rect& frame) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!(frame == this->frame())) {
         if (auto flow = std::dynamic_pointer_cast<orv::UICollectionViewFlowLayout>(collectionViewLayout())) {
             orv::UIView::performWithoutAnimation([&] { flow->setItemSize(frame.size); });
@@ -102,11 +106,13 @@ void ImageDetailView::setFrame(const orv::Rect& frame) {
 }
 
 int64_t ImageDetailView::collectionViewNumberOfItemsInSection(orv::UICollectionView&, int64_t) {
+    ORV_DCHECK_MAIN_THREAD();
     return static_cast<int64_t>(images_.size());
 }
 
 std::shared_ptr<orv::UICollectionViewCell> ImageDetailView::collectionViewCellForItemAtIndexPath(
     orv::UICollectionView& view, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::static_pointer_cast<ImageDetailViewCell>(view.dequeueReusableCellWithReuseIdentifier(kPageCell, path));
     const auto& item = images_.at(static_cast<size_t>(path.row));
     cell->loadImage(item->imageUrl, item->thumbUrl);
@@ -126,6 +132,7 @@ ImageThumbCell::ImageThumbCell(const orv::Rect& frame) : orv::UICollectionViewCe
 }
 
 void ImageThumbCell::setImageURL(const std::string& url) {
+    ORV_DCHECK_MAIN_THREAD();
     imageURL_ = url;
     imageView_->setImage(nullptr);
     imageView_->setContentMode(orv::UIViewContentMode::ScaleAspectFill);
@@ -133,6 +140,7 @@ void ImageThumbCell::setImageURL(const std::string& url) {
 }
 
 void ImageThumbCell::setSelected(bool selected) {
+    ORV_DCHECK_MAIN_THREAD();
     if (selected) {
         if (selectViews_.empty()) {
             const double w = bounds().size.width, h = bounds().size.height;
@@ -165,16 +173,19 @@ std::shared_ptr<ImageThumbView> ImageThumbView::create(const orv::Rect& frame) {
 }
 
 void ImageThumbView::setImageUrls(std::vector<std::string> urls) {
+    ORV_DCHECK_MAIN_THREAD();
     imageUrls_ = std::move(urls);
     reloadData();
 }
 
 int64_t ImageThumbView::collectionViewNumberOfItemsInSection(orv::UICollectionView&, int64_t) {
+    ORV_DCHECK_MAIN_THREAD();
     return static_cast<int64_t>(imageUrls_.size());
 }
 
 std::shared_ptr<orv::UICollectionViewCell> ImageThumbView::collectionViewCellForItemAtIndexPath(
     orv::UICollectionView& view, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::static_pointer_cast<ImageThumbCell>(view.dequeueReusableCellWithReuseIdentifier(kThumbCell, path));
     cell->setImageURL(imageUrls_.at(static_cast<size_t>(path.row)));
     return cell;
@@ -191,6 +202,7 @@ VXRPOIImageViewController::~VXRPOIImageViewController() {
 }
 
 std::shared_ptr<VXRPOIImageViewController> VXRPOIImageViewController::initWithPOIID(const std::string& poiID) {
+    ORV_DCHECK_MAIN_THREAD();
     poiID_ = poiID;
     app::setHiddenNavigationBar(*this, true);
     return std::static_pointer_cast<VXRPOIImageViewController>(shared_from_this());
@@ -213,6 +225,7 @@ double VXRPOIImageViewController::clampedThumbHeight(double height, double scree
 }
 
 void VXRPOIImageViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     auto self = std::static_pointer_cast<VXRPOIImageViewController>(shared_from_this());
     const auto& root = view();
@@ -293,6 +306,7 @@ void VXRPOIImageViewController::requestPhotos() {
 }
 
 void VXRPOIImageViewController::backClick() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto nav = navigationContext()) nav->popViewControllerAnimated(true);
 }
 
@@ -300,6 +314,7 @@ void VXRPOIImageViewController::requestFinishedForTask(const std::shared_ptr<sdk
                                                        const std::shared_ptr<sdk::KSVDataModel>&, const std::string& dataId,
                                                        int32_t requestType, const sdk::KSVItemArray& itemArray, bool success,
                                                        const orv::ErrorPtr& error) {
+    ORV_DCHECK_MAIN_THREAD();
     // An equal request already on its way takes ours in, and we get no task of our own: its
     // reply is ours then.
     const bool merged = !refreshTask_ && requestType == sdk::KSVDataRequestRefresh &&
@@ -319,6 +334,7 @@ void VXRPOIImageViewController::record(const std::optional<std::string>& point, 
 }
 
 void VXRPOIImageViewController::setItems(const std::optional<Items>& items) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!items) {
         // A failed request: no spinner for ever, but the failure with a retry over the page,
         // the back button still in front.
@@ -341,6 +357,7 @@ void VXRPOIImageViewController::setItems(const std::optional<Items>& items) {
 }
 
 void VXRPOIImageViewController::loadArr(const Items& items) {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<std::shared_ptr<ImageDetailViewItem>> pages;
     std::vector<std::string> thumbs;
     for (const auto& photo : items) {
@@ -355,6 +372,7 @@ void VXRPOIImageViewController::loadArr(const Items& items) {
 }
 
 void VXRPOIImageViewController::setThumbHeight(double height) {
+    ORV_DCHECK_MAIN_THREAD();
     const double W = view()->bounds().size.width, H = screenHeight();
     const double h = clampedThumbHeight(height, H);
     dragPanel_->setFrame(orv::makeRect(0, H - h, W, H));
@@ -363,6 +381,7 @@ void VXRPOIImageViewController::setThumbHeight(double height) {
 }
 
 void VXRPOIImageViewController::setShowThumb(bool show) {
+    ORV_DCHECK_MAIN_THREAD();
     showThumb_ = show;
     if (show) {
         arrowView_->setTransform(orv::AffineTransform::makeRotation(M_PI));
@@ -379,11 +398,13 @@ void VXRPOIImageViewController::setShowThumb(bool show) {
 }
 
 void VXRPOIImageViewController::tap(orv::UIGestureRecognizer& recognizer) {
+    ORV_DCHECK_MAIN_THREAD();
     if (recognizer.state() != orv::UIGestureRecognizerState::Ended) return;
     orv::UIView::animateWithDuration(kPanelSeconds, [this] { setShowThumb(!showThumb_); });
 }
 
 void VXRPOIImageViewController::panGest(orv::UIGestureRecognizer& recognizer) {
+    ORV_DCHECK_MAIN_THREAD();
     const orv::Point location = recognizer.locationInView(view().get());
     switch (recognizer.state()) {
         case orv::UIGestureRecognizerState::Began:
@@ -408,11 +429,13 @@ void VXRPOIImageViewController::panGest(orv::UIGestureRecognizer& recognizer) {
 
 bool VXRPOIImageViewController::collectionViewShouldHighlightItemAtIndexPath(orv::UICollectionView& view,
                                                                              const orv::NSIndexPath&) {
+    ORV_DCHECK_MAIN_THREAD();
     return &view != imagesView_.get();  // a page takes no tap
 }
 
 void VXRPOIImageViewController::collectionViewDidSelectItemAtIndexPath(orv::UICollectionView& view,
                                                                        const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     if (&view != thumbImagesView_.get() || !items_) return;
     const auto index = static_cast<size_t>(path.row);
     imagesView_->setContentOffset(orv::Point{this->view()->bounds().size.width * static_cast<double>(index), 0}, false);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "places/PlaceViews.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIImage.h"
 #include "store/items/PoiItem.h"
@@ -45,12 +46,14 @@ VXRPOIDescriptionView::VXRPOIDescriptionView(const orv::Rect& frame) : orv::UIVi
 }
 
 void VXRPOIDescriptionView::setDesp(const std::string& text) {
+    ORV_DCHECK_MAIN_THREAD();
     desp_ = text;
     lblDesp_->setText(text);
     setNeedsLayout();
 }
 
 void VXRPOIDescriptionView::setShowAll(bool showAll) {
+    ORV_DCHECK_MAIN_THREAD();
     showAll_ = showAll;
     if (showAll) sizeToFit();
 }
@@ -59,9 +62,13 @@ double VXRPOIDescriptionView::textHeight(double width, int32_t lines) const {
     return orv::TextLayout::measure(desp_, lblDesp_->font(), width - 32, lines).size.height;
 }
 
-orv::Size VXRPOIDescriptionView::sizeThatFits(const orv::Size& size) const { return sizeThatFits(size, showAll_); }
+orv::Size VXRPOIDescriptionView::sizeThatFits(const orv::Size& size) const {
+    ORV_DCHECK_MAIN_THREAD();
+    return sizeThatFits(size, showAll_);
+}
 
 orv::Size VXRPOIDescriptionView::sizeThatFits(const orv::Size& size, bool showAll) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (desp_.empty()) return orv::Size{size.width, 0};
     const double width = bounds().size.width;
     const double whole = textHeight(width, 0);
@@ -71,11 +78,13 @@ orv::Size VXRPOIDescriptionView::sizeThatFits(const orv::Size& size, bool showAl
 }
 
 void VXRPOIDescriptionView::setFrame(const orv::Rect& frame) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIView::setFrame(frame);
     setNeedsLayout();
 }
 
 void VXRPOIDescriptionView::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     const double W = bounds().size.width, H = bounds().size.height;
     const double full = sizeThatFits(orv::Size{W, 0}, true).height;
     const bool folded = full > H + 0.1;
@@ -90,6 +99,7 @@ void VXRPOIDescriptionView::layoutSubviews() {
 }
 
 void VXRPOIDescriptionView::showMoreBtnClick() {
+    ORV_DCHECK_MAIN_THREAD();
     if (clickShowAllBlock_) clickShowAllBlock_();
 }
 
@@ -110,28 +120,33 @@ VXRRecommendedView::VXRRecommendedView(const orv::Rect& frame) : orv::UIView(fra
 }
 
 void VXRRecommendedView::setRecommendedString(const std::string& text) {
+    ORV_DCHECK_MAIN_THREAD();
     recommendedString_ = text;
     lbl_->setText(text);
     setNeedsLayout();
 }
 
 orv::Size VXRRecommendedView::sizeThatFits(const orv::Size& size) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (recommendedString_.empty()) return orv::Size{0, 0};
     const double h = orv::TextLayout::measure(recommendedString_, lbl_->font(), size.width - 67).size.height;
     return orv::Size{size.width, h + 33 + 20 + 1};
 }
 
 void VXRRecommendedView::setFrame(const orv::Rect& frame) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIView::setFrame(frame);
     setNeedsLayout();
 }
 
 void VXRRecommendedView::setBounds(const orv::Rect& bounds) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIView::setBounds(bounds);
     setNeedsLayout();
 }
 
 void VXRRecommendedView::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     fr::setFrameOrigin(lbltitle_, orv::makePoint(16, 15));
     const double W = bounds().size.width, H = bounds().size.height;
     lbl_->setFrame(orv::makeRect(35, 33, W - 35 - 32, H - 33 - 20));
@@ -161,6 +176,7 @@ VXRHotelFacilitieView::VXRHotelFacilitieView(const orv::Rect& frame) : orv::UIVi
 }
 
 void VXRHotelFacilitieView::setItems(const std::vector<std::shared_ptr<orv::store::HotelFacilitieItem>>& items) {
+    ORV_DCHECK_MAIN_THREAD();
     items_ = items;
     for (const auto& tile : views_) tile->removeFromSuperview();
     views_.clear();

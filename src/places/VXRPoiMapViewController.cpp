@@ -9,6 +9,7 @@
 #include "places/PlaceViews.h"
 #include "places/VXRMapView.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIAlertView.h"
@@ -38,8 +39,14 @@ orv::CLLocationCoordinate2D coordinateOf(const std::shared_ptr<orv::store::PoiIt
 
 // ---- Annotations and the name label ---------------------------------------------------------------
 
-orv::CLLocationCoordinate2D VXRPoiAnnotationBase::coordinate() const { return coordinateOf(poiItem_); }
-std::string VXRPoiAnnotationBase::title() const { return poiItem_ ? poiItem_->name() : ""; }
+orv::CLLocationCoordinate2D VXRPoiAnnotationBase::coordinate() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return coordinateOf(poiItem_);
+}
+std::string VXRPoiAnnotationBase::title() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return poiItem_ ? poiItem_->name() : "";
+}
 
 VXRPoiCalloutView::VXRPoiCalloutView(std::shared_ptr<orv::MKAnnotation> annotation, std::string reuseIdentifier)
     : orv::MKAnnotationView(std::move(annotation), std::move(reuseIdentifier)) {
@@ -59,6 +66,7 @@ VXRPoiCalloutView::VXRPoiCalloutView(std::shared_ptr<orv::MKAnnotation> annotati
 }
 
 void VXRPoiCalloutView::setPoiItem(std::shared_ptr<orv::store::PoiItem> item) {
+    ORV_DCHECK_MAIN_THREAD();
     poiItem_ = std::move(item);
     auto label = titleLabel();
     const std::string name = title();
@@ -77,8 +85,14 @@ void VXRPoiCalloutView::setPoiItem(std::shared_ptr<orv::store::PoiItem> item) {
     setAccessibilityLabel(name);
 }
 
-std::string VXRPoiCalloutView::title() const { return poiItem_ ? poiItem_->name() : ""; }
-orv::CLLocationCoordinate2D VXRPoiCalloutView::coordinate() const { return coordinateOf(poiItem_); }
+std::string VXRPoiCalloutView::title() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return poiItem_ ? poiItem_->name() : "";
+}
+orv::CLLocationCoordinate2D VXRPoiCalloutView::coordinate() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return coordinateOf(poiItem_);
+}
 
 // ---- The screen -----------------------------------------------------------------------------------------
 
@@ -92,11 +106,13 @@ std::string VXRPoiMapViewController::localizedString(const std::string& key) {
 }
 
 std::shared_ptr<VXRPoiMapViewController> VXRPoiMapViewController::initWithPoiItem(std::shared_ptr<orv::store::PoiItem> item) {
+    ORV_DCHECK_MAIN_THREAD();
     setPoiAnnotation(VXRPoiAnnotation::initWithPoiItem(std::move(item)));
     return std::static_pointer_cast<VXRPoiMapViewController>(shared_from_this());
 }
 
 void VXRPoiMapViewController::setPoiAnnotation(std::shared_ptr<VXRPoiAnnotation> annotation) {
+    ORV_DCHECK_MAIN_THREAD();
     if (poiAnnotation_) removePoiAnnotation(poiAnnotation_);
     poiAnnotation_ = std::move(annotation);
     if (!poiAnnotation_) return;
@@ -105,6 +121,7 @@ void VXRPoiMapViewController::setPoiAnnotation(std::shared_ptr<VXRPoiAnnotation>
 }
 
 void VXRPoiMapViewController::removePoiAnnotation(const std::shared_ptr<VXRPoiAnnotation>& annotation) {
+    ORV_DCHECK_MAIN_THREAD();
     auto map = mapView();
     if (!map || !annotation || !annotation->poiItem()) return;
     const std::string id = annotation->poiItem()->id();
@@ -117,6 +134,7 @@ void VXRPoiMapViewController::removePoiAnnotation(const std::shared_ptr<VXRPoiAn
 }
 
 void VXRPoiMapViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseViewController::viewDidLoad();
     const auto& root = view();
     auto self = std::static_pointer_cast<VXRPoiMapViewController>(shared_from_this());
@@ -150,11 +168,13 @@ void VXRPoiMapViewController::viewDidLoad() {
 }
 
 void VXRPoiMapViewController::viewDidAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseViewController::viewDidAppear(animated);
     resetMapRegion();
 }
 
 void VXRPoiMapViewController::resetMapRegion() {
+    ORV_DCHECK_MAIN_THREAD();
     auto map = mapView();
     if (!map || !poiAnnotation_) return;
     const orv::CLLocationCoordinate2D place = poiAnnotation_->coordinate();
@@ -171,6 +191,7 @@ void VXRPoiMapViewController::resetMapRegion() {
 }
 
 void VXRPoiMapViewController::buttonLocateUserClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     auto map = mapView();
     if (!map) return;
     map->setUserTrackingMode(orv::MKUserTrackingMode::Follow, true);
@@ -179,6 +200,7 @@ void VXRPoiMapViewController::buttonLocateUserClicked() {
 
 std::shared_ptr<orv::MKAnnotationView> VXRPoiMapViewController::mapViewViewForAnnotation(
     orv::MKMapView& map, const std::shared_ptr<orv::MKAnnotation>& annotation) {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto place = std::dynamic_pointer_cast<VXRPoiAnnotation>(annotation)) {
         auto view = map.dequeueReusableAnnotationViewWithIdentifier("poi");
         if (!view) {
@@ -202,6 +224,7 @@ std::shared_ptr<orv::MKAnnotationView> VXRPoiMapViewController::mapViewViewForAn
 
 void VXRPoiMapViewController::mapViewDidSelectAnnotationView(orv::MKMapView& map,
                                                              const std::shared_ptr<orv::MKAnnotationView>& view) {
+    ORV_DCHECK_MAIN_THREAD();
     auto annotation = view->annotation();
     if (std::dynamic_pointer_cast<VXRPoiCalloutAnnotation>(annotation)) return;
     removeAllPoiCallout();
@@ -214,10 +237,12 @@ void VXRPoiMapViewController::mapViewDidSelectAnnotationView(orv::MKMapView& map
 }
 
 void VXRPoiMapViewController::mapViewDidDeselectAnnotationView(orv::MKMapView&, const std::shared_ptr<orv::MKAnnotationView>&) {
+    ORV_DCHECK_MAIN_THREAD();
     removeAllPoiCallout();
 }
 
 void VXRPoiMapViewController::removeAllPoiCallout() {
+    ORV_DCHECK_MAIN_THREAD();
     auto map = mapView();
     if (!map) return;
     std::vector<std::shared_ptr<orv::MKAnnotation>> labels;
@@ -227,6 +252,7 @@ void VXRPoiMapViewController::removeAllPoiCallout() {
 }
 
 void VXRPoiMapViewController::displayRegionCenteredOnMapItem(const std::shared_ptr<orv::MKMapItem>& mapItem) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!mapItem || !mapItem->placemark()) return;
     const auto centre = mapItem->placemark()->coordinate();
     orv::MKLaunchOptions options;
@@ -236,6 +262,7 @@ void VXRPoiMapViewController::displayRegionCenteredOnMapItem(const std::shared_p
 }
 
 void VXRPoiMapViewController::buttonRouteClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!poiAnnotation_) return;
     const auto& poi = poiAnnotation_->poiItem();
     const orv::CLLocationCoordinate2D place = poiAnnotation_->coordinate();

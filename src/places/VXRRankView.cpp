@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 
 namespace orv::places {
@@ -29,6 +30,7 @@ void VXRRankView::createViews() {
 }
 
 void VXRRankView::setRank(uint64_t rank) {
+    ORV_DCHECK_MAIN_THREAD();
     rank_ = std::min<uint64_t>(rank, 5);
     for (size_t i = 0; i < viewes_.size(); ++i) viewes_[i]->setHighlighted(i < rank_);
     setNeedsDisplay();

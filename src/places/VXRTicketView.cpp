@@ -8,6 +8,7 @@
 
 #include "places/PlaceViews.h"
 #include "platform/foundation/TextUtils.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/UIImage.h"
 #include "store/items/PoiItem.h"
@@ -68,6 +69,7 @@ VXRTicketView_::VXRTicketView_(const orv::Rect& frame) : orv::UIButton(frame) {
 }
 
 void VXRTicketView_::setItem(const std::shared_ptr<orv::store::PoiProductItem>& item) {
+    ORV_DCHECK_MAIN_THREAD();
     item_ = item;
     const std::string type = item ? item->product_type() : "";
     lblType_->setText(type.empty() ? "" : "[" + type + "]");
@@ -78,6 +80,7 @@ void VXRTicketView_::setItem(const std::shared_ptr<orv::store::PoiProductItem>& 
 }
 
 void VXRTicketView_::layout() {
+    ORV_DCHECK_MAIN_THREAD();
     const double W = bounds().size.width, H = bounds().size.height;
     fitToText(*lblPrice_);
     fr::setFrameX(lblPrice_, W - 50 - fr::frameWidth(lblPrice_));
@@ -118,6 +121,7 @@ _VXRTicketViewCell::_VXRTicketViewCell(const orv::Rect& frame) : orv::UIButton(f
 }
 
 void _VXRTicketViewCell::setItem(const std::shared_ptr<orv::store::PoiProductSupplierItem>& item) {
+    ORV_DCHECK_MAIN_THREAD();
     item_ = item;
     const std::string name = item ? item->name() : "", icon = item ? item->from_icon() : "";
     const std::string current = item ? item->price_current() : "", origin = item ? item->price_origin() : "";
@@ -163,6 +167,7 @@ void _VXRTicketViewCell::setItem(const std::shared_ptr<orv::store::PoiProductSup
 }
 
 void _VXRTicketViewCell::layout() {
+    ORV_DCHECK_MAIN_THREAD();
     const double W = bounds().size.width, H = bounds().size.height;
     double left = 0;
     if (price_ && oldPrice_) {
@@ -206,16 +211,19 @@ VXRTicketView::VXRTicketView(const orv::Rect& frame) : orv::UIView(frame) {
 }
 
 void VXRTicketView::setLoading() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::views::removeSubErrorButton(*this);
     orv::views::addSubLoadingViewUseVXRStyle(*this);
 }
 
 void VXRTicketView::setError(std::function<void()> retry) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::views::removeSubLoadinView(*this);
     orv::views::addSubErrorButtonWithBlock(*this, std::move(retry));
 }
 
 void VXRTicketView::setItems(const std::vector<std::shared_ptr<orv::store::PoiProductItem>>& items) {
+    ORV_DCHECK_MAIN_THREAD();
     foldChild();
     orv::views::removeSubErrorButton(*this);
     orv::views::removeSubLoadinView(*this);
@@ -241,6 +249,7 @@ void VXRTicketView::setItems(const std::vector<std::shared_ptr<orv::store::PoiPr
 }
 
 void VXRTicketView::setExpandIndex(uint64_t index) {
+    ORV_DCHECK_MAIN_THREAD();
     const uint64_t old = expandIndex_;
     if (index == old) return;
     expandIndex_ = index;
@@ -290,15 +299,18 @@ void VXRTicketView::setExpandIndex(uint64_t index) {
 }
 
 void VXRTicketView::sectionClick(const std::shared_ptr<orv::UIControl>& sender) {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = delegate()) d->VXRTicketViewDidSelectSection(*this, static_cast<uint64_t>(sender->tag()));
 }
 
 void VXRTicketView::cellClick(const std::shared_ptr<orv::UIControl>& sender) {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = delegate())
         d->VXRTicketViewDidSelectIndex(*this, orv::NSIndexPath::indexPathForRow(sender->tag(), static_cast<int64_t>(expandIndex_)));
 }
 
 orv::Size VXRTicketView::sizeThatFits(const orv::Size& size) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (!hasItems_) return bounds().size;
     return orv::Size{size.width, kHeaderHeight * static_cast<double>(views_.size()) +
                                      kSupplierHeight * static_cast<double>(cells_.size())};
@@ -330,6 +342,7 @@ VXRPOITicketButton::VXRPOITicketButton(const orv::Rect& frame) : orv::UIButton(f
 }
 
 void VXRPOITicketButton::setTitle(const std::string& title) {
+    ORV_DCHECK_MAIN_THREAD();
     titleLbl_->setText(title);
     fitToText(*titleLbl_);
     fr::setFrameX(titleLbl_, 16);
@@ -337,6 +350,7 @@ void VXRPOITicketButton::setTitle(const std::string& title) {
 }
 
 void VXRPOITicketButton::setPrice(const std::string& price) {
+    ORV_DCHECK_MAIN_THREAD();
     const bool shown = !price.empty() && price != "0";
     priceLbl_->setText(shown ? price : "预定");
     moneyLbl_->setHidden(!shown);

@@ -1,10 +1,14 @@
+#include "platform/foundation/ThreadCheck.h"
 #include "views/KSVBufferScrollView.h"
 
 namespace orv::views {
 
 KSVBufferScrollView::KSVBufferScrollView(const orv::Rect& frame) : orv::UIView(frame) {}
 
-void KSVBufferScrollView::load() { loadIndex(0); }
+void KSVBufferScrollView::load() {
+    ORV_DCHECK_MAIN_THREAD();
+    loadIndex(0);
+}
 
 void KSVBufferScrollView::drop(std::shared_ptr<orv::UIView>& slot) {
     if (slot) slot->removeFromSuperview();
@@ -20,6 +24,7 @@ void KSVBufferScrollView::refill(std::shared_ptr<orv::UIView>& slot, int32_t ind
 }
 
 void KSVBufferScrollView::loadIndex(int32_t index) {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto source = datasource()) pageCount_ = source->KSVBufferScorllViewNumberOfPage(*this);
     if (index >= 0 && index < pageCount_) curIndex_ = index;
     // The order the owner's pages are asked for and stacked in: current, next, previous.
@@ -30,6 +35,7 @@ void KSVBufferScrollView::loadIndex(int32_t index) {
 }
 
 void KSVBufferScrollView::pageDown(bool forward) {
+    ORV_DCHECK_MAIN_THREAD();
     if (forward) {
         if (!canPageDown()) return;
         ++curIndex_;

@@ -1,3 +1,4 @@
+#include "platform/foundation/ThreadCheck.h"
 #include "views/KSVCyclePagingView.h"
 
 #include <cmath>
@@ -45,6 +46,7 @@ KSVCyclePagingView::~KSVCyclePagingView() {
 }
 
 void KSVCyclePagingView::awakeFromNib() {
+    ORV_DCHECK_MAIN_THREAD();
     if (forwarder_) forwarder_->detach();
     if (scrollView_) scrollView_->removeFromSuperview();
     setUp();
@@ -72,6 +74,7 @@ int32_t KSVCyclePagingView::pageCount() const {
 bool KSVCyclePagingView::hasCopies() const { return cycleEnabled_ && pageCount() >= 2; }
 
 void KSVCyclePagingView::reloadData() {
+    ORV_DCHECK_MAIN_THREAD();
     auto subviews = scrollView_->subviews();
     for (const auto& view : subviews) view->removeFromSuperview();
     auto source = dataSource();
@@ -106,11 +109,13 @@ void KSVCyclePagingView::reloadData() {
 }
 
 void KSVCyclePagingView::scrollPageTo(uint32_t page, bool /*animated*/) {
+    ORV_DCHECK_MAIN_THREAD();
     const uint32_t slot = hasCopies() ? page + 1 : page;
     scrollView_->setContentOffset(orv::Point{slot * frame().size.width, 0}, true);
 }
 
 uint32_t KSVCyclePagingView::currentPage() const {
+    ORV_DCHECK_MAIN_THREAD();
     const int32_t n = pageCount();
     // With no pages there is no page n - 1 to answer (an unsigned -1 would be a huge index).
     if (n <= 0) return 0;

@@ -1,3 +1,4 @@
+#include "platform/foundation/ThreadCheck.h"
 #include "views/KSVImageBrowser.h"
 
 #include <algorithm>
@@ -67,10 +68,12 @@ std::shared_ptr<KSVImageBrowser> KSVImageBrowser::make(const orv::Rect& frame, s
 }
 
 void KSVImageBrowser::setGestEnable(bool on) {
+    ORV_DCHECK_MAIN_THREAD();
     for (const auto& g : orv::gestureRecognizers(*this)) g->setEnabled(on);
 }
 
 void KSVImageBrowser::autoSetScaleWithImageSize(const orv::Size& image, const orv::Size& frame) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!(image.width > 0) || !(image.height > 0) || !(frame.width > 0) || !(frame.height > 0)) {
         // Nothing to fit (a missing or empty image): the natural size, which a tap closes.
         curScale_ = minScale_ = maxScale_ = fullViewScale_ = fullViewScale2_ = 1;
@@ -111,12 +114,14 @@ orv::Point KSVImageBrowser::checkSuperSize(orv::Size superSize, orv::Size imageS
 }
 
 void KSVImageBrowser::removeImageView() {
+    ORV_DCHECK_MAIN_THREAD();
     const orv::Point center = imageView_->convertPointToView(middleOf(imageView_->bounds()), this);
     addSubview(imageView_);
     imageView_->setCenter(center);
 }
 
 void KSVImageBrowser::addImageView() {
+    ORV_DCHECK_MAIN_THREAD();
     const orv::Rect f = imageView_->frame();
     const double ox = f.origin.x < 0 ? -f.origin.x : 0;
     const double oy = f.origin.y < 0 ? -f.origin.y : 0;
@@ -129,6 +134,7 @@ void KSVImageBrowser::addImageView() {
 }
 
 void KSVImageBrowser::showInRect(const orv::Rect& rect, std::function<void()> didHideBlock) {
+    ORV_DCHECK_MAIN_THREAD();
     endBlock_ = std::move(didHideBlock);
     beginRect_ = convertRectFromView(rect, superviewPointer());
     auto temporary = std::make_shared<orv::UIImageView>(imageView_->image());
@@ -149,6 +155,7 @@ void KSVImageBrowser::showInRect(const orv::Rect& rect, std::function<void()> di
 }
 
 void KSVImageBrowser::hide() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::RunLoop::main().cancelTarget(this);
     pendingTap_ = 0;
     setGestEnable(false);
@@ -167,6 +174,7 @@ void KSVImageBrowser::hide() {
 }
 
 void KSVImageBrowser::tapGest() {
+    ORV_DCHECK_MAIN_THREAD();
     // The close waits out the time a second tap would take to make a double tap.
     if (pendingTap_) return;
     std::weak_ptr<KSVImageBrowser> weak = std::static_pointer_cast<KSVImageBrowser>(shared_from_this());
@@ -179,10 +187,12 @@ void KSVImageBrowser::tapGest() {
 }
 
 void KSVImageBrowser::doubleTapGest(orv::UIGestureRecognizer& recognizer) {
+    ORV_DCHECK_MAIN_THREAD();
     doubleTapAtPoint(recognizer.locationInView(imageView_.get()));
 }
 
 void KSVImageBrowser::doubleTapAtPoint(orv::Point inImageView) {
+    ORV_DCHECK_MAIN_THREAD();
     if (pendingTap_) orv::RunLoop::main().cancel(pendingTap_);
     pendingTap_ = 0;
     double target;
@@ -210,12 +220,14 @@ void KSVImageBrowser::pinImage(orv::Point station, orv::Point point, double scal
 }
 
 void KSVImageBrowser::twoFingerGest(orv::UIGestureRecognizer& recognizer) {
+    ORV_DCHECK_MAIN_THREAD();
     twoFingerGestWithState(recognizer.state(), recognizer.locationOfTouch(0, this), recognizer.locationOfTouch(1, this),
                            recognizer.locationInView(this));
 }
 
 void KSVImageBrowser::twoFingerGestWithState(orv::UIGestureRecognizerState state, orv::Point p0, orv::Point p1,
                                              orv::Point location) {
+    ORV_DCHECK_MAIN_THREAD();
     using State = orv::UIGestureRecognizerState;
     if (state == State::Began) {
         removeImageView();

@@ -1,3 +1,4 @@
+#include "platform/foundation/ThreadCheck.h"
 #include "views/KSVInfinitePaginglView.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@ int64_t computePosiztion(int64_t position, int64_t noOfViews) {
 KSVInfinitePaginglView::KSVInfinitePaginglView(const orv::Rect& frame) : orv::UIScrollView(frame) { setUp(); }
 
 void KSVInfinitePaginglView::awakeFromNib() {
+    ORV_DCHECK_MAIN_THREAD();
     if (containerView_) containerView_->removeFromSuperview();
     setUp();
 }
@@ -28,19 +30,23 @@ void KSVInfinitePaginglView::setUp() {
 }
 
 uint32_t KSVInfinitePaginglView::totalPage() const {
+    ORV_DCHECK_MAIN_THREAD();
     auto source = dataSource();
     return source ? source->pageNumberOfpagingScrollView(const_cast<KSVInfinitePaginglView&>(*this)) : 0;
 }
 
 uint32_t KSVInfinitePaginglView::currentPage() const {
+    ORV_DCHECK_MAIN_THREAD();
     return static_cast<uint32_t>(computePosiztion(currentPosition_, totalPage()));
 }
 
 void KSVInfinitePaginglView::scrollNextPage() {
+    ORV_DCHECK_MAIN_THREAD();
     setContentOffset(orv::Point{contentOffset().x + bounds().size.width, contentOffset().y}, true);
 }
 
 void KSVInfinitePaginglView::reloadData() {
+    ORV_DCHECK_MAIN_THREAD();
     auto subviews = containerView_->subviews();
     for (const auto& view : subviews) view->removeFromSuperview();
     visibleViews_.clear();
@@ -66,6 +72,7 @@ void KSVInfinitePaginglView::reloadData() {
 }
 
 void KSVInfinitePaginglView::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIScrollView::layoutSubviews();
     auto source = dataSource();
     if (!source) return;

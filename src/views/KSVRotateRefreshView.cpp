@@ -1,3 +1,4 @@
+#include "platform/foundation/ThreadCheck.h"
 #include "views/KSVRotateRefreshView.h"
 
 namespace orv::views {
@@ -42,6 +43,7 @@ std::shared_ptr<orv::CABasicAnimation> KSVRotateRefreshView::makeTurn() {
 }
 
 void KSVRotateRefreshView::startRotateAnimation() {
+    ORV_DCHECK_MAIN_THREAD();
     if (isAnimating_) return;
     isAnimating_ = true;
     setHidden(false);
@@ -49,14 +51,19 @@ void KSVRotateRefreshView::startRotateAnimation() {
     layer()->addAnimation(makeTurn(), kAnimationKey);
 }
 
-void KSVRotateRefreshView::stopRotateAnimation() { isAnimating_ = false; }
+void KSVRotateRefreshView::stopRotateAnimation() {
+    ORV_DCHECK_MAIN_THREAD();
+    isAnimating_ = false;
+}
 
 void KSVRotateRefreshView::startAnimating() {
+    ORV_DCHECK_MAIN_THREAD();
     stopRotateAnimation();
     startRotateAnimation();
 }
 
 void KSVRotateRefreshView::animationDidStop(orv::CAAnimation&, bool finished) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!isAnimating_ || !finished) return;
     layer()->addAnimation(makeTurn(), kAnimationKey);
 }

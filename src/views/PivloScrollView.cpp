@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/CATransform3D.h"
 #include "platform/ui/UIGraphics.h"
 #include "platform/ui/UIWindow.h"
@@ -40,12 +41,14 @@ PivloSubView::PivloSubView(const orv::Rect& frame) : orv::UIView(frame) {
 }
 
 void PivloSubView::setImage(std::shared_ptr<orv::UIImage> image, uint32_t state) {
+    ORV_DCHECK_MAIN_THREAD();
     if (state == 1) leftImageView_->setImage(std::move(image));
     else if (state == 2) curImageView_->setImage(std::move(image));
     else rightImageView_->setImage(std::move(image));
 }
 
 std::shared_ptr<orv::UIImage> PivloSubView::imageForState(uint32_t state) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (state == 1) return leftImageView_->image();
     if (state == 2) return curImageView_->image();
     return rightImageView_->image();
@@ -65,6 +68,7 @@ void PivloSubView::applyState() {
 }
 
 void PivloSubView::setState(uint32_t state, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (state == state_) return;
     state_ = state;
     if (animated) orv::UIView::animateWithDuration(2.0, [this] { applyState(); });
@@ -93,6 +97,7 @@ std::shared_ptr<PivloScrollView> PivloScrollView::make(const orv::Rect& frame,
 }
 
 void PivloScrollView::createanimationViews() {
+    ORV_DCHECK_MAIN_THREAD();
     const double width = std::trunc(bounds().size.width / subCount_);
     double x = 0;
     for (uint32_t i = 0; i < subCount_; ++i) {
@@ -105,16 +110,19 @@ void PivloScrollView::createanimationViews() {
 }
 
 uint32_t PivloScrollView::nextIndex() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (views_.empty()) return 0;
     return curIndex_ + 1 >= views_.size() ? 0 : curIndex_ + 1;
 }
 
 uint32_t PivloScrollView::prevIndex() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (views_.empty()) return 0;
     return curIndex_ == 0 ? static_cast<uint32_t>(views_.size() - 1) : curIndex_ - 1;
 }
 
 void PivloScrollView::setImagesWithIndex(uint32_t index, uint32_t state) {
+    ORV_DCHECK_MAIN_THREAD();
     if (index >= views_.size() || !views_[index]) return;
     orv::UIView& page = *views_[index];
     page.setFrame(bounds());
@@ -131,6 +139,7 @@ void PivloScrollView::setImagesWithIndex(uint32_t index, uint32_t state) {
 }
 
 void PivloScrollView::setView(const std::shared_ptr<PivloSubView>& strip, double x, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     const double c = strip->center().x;
     uint32_t target;
     if (beginVeloctity_ > 0) target = c <= x ? 1 : 2;
@@ -140,6 +149,7 @@ void PivloScrollView::setView(const std::shared_ptr<PivloSubView>& strip, double
 }
 
 void PivloScrollView::setViewTransformWithPoint(double x, bool animated, double velocity) {
+    ORV_DCHECK_MAIN_THREAD();
     if (velocity > 0) {
         for (const auto& strip : animationViews_) setView(strip, x, animated);
     } else {
@@ -148,6 +158,7 @@ void PivloScrollView::setViewTransformWithPoint(double x, bool animated, double 
 }
 
 void PivloScrollView::addView(const std::shared_ptr<PivloSubView>& strip, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!animated) {
         strip->setState(strip->delayState());
         return;
@@ -163,6 +174,7 @@ void PivloScrollView::addView(const std::shared_ptr<PivloSubView>& strip, bool a
 }
 
 void PivloScrollView::trunView() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!trunList_.empty()) {
         auto strip = trunList_.front();
         trunList_.erase(trunList_.begin());
@@ -178,12 +190,14 @@ void PivloScrollView::stopTimer() {
 }
 
 void PivloScrollView::panGest(orv::UIGestureRecognizer& recognizer) {
+    ORV_DCHECK_MAIN_THREAD();
     auto* pan = dynamic_cast<orv::UIPanGestureRecognizer*>(&recognizer);
     if (!pan) return;
     panGestWithState(pan->state(), pan->locationInView(this).x, pan->velocityInView(this).x);
 }
 
 void PivloScrollView::panGestWithState(orv::UIGestureRecognizerState state, double x, double velocity) {
+    ORV_DCHECK_MAIN_THREAD();
     using State = orv::UIGestureRecognizerState;
     switch (state) {
         case State::Began:

@@ -1,3 +1,4 @@
+#include "platform/foundation/ThreadCheck.h"
 #include "views/VXRActivityIndicatorView.h"
 
 namespace orv::views {
@@ -44,7 +45,10 @@ void VXRActivityIndicatorView::_indicatorInitialize() {
     _restAnimationInitialStatus();
 }
 
-orv::Size VXRActivityIndicatorView::sizeThatFits(const orv::Size&) const { return orv::Size{kSide, kSide}; }
+orv::Size VXRActivityIndicatorView::sizeThatFits(const orv::Size&) const {
+    ORV_DCHECK_MAIN_THREAD();
+    return orv::Size{kSide, kSide};
+}
 
 void VXRActivityIndicatorView::_restAnimationInitialStatus() {
     animatingTickIndex_ = 0;
@@ -53,12 +57,14 @@ void VXRActivityIndicatorView::_restAnimationInitialStatus() {
 }
 
 void VXRActivityIndicatorView::setColor(const orv::UIColor& color) {
+    ORV_DCHECK_MAIN_THREAD();
     if (color == color_) return;
     color_ = color;
     for (const auto& square : indicatorViewsArray_) square->setBackgroundColor(color);
 }
 
 void VXRActivityIndicatorView::willMoveToWindow(orv::UIView* newWindow) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIView::willMoveToWindow(newWindow);
     if (newWindow) {
         if (setAnimating_) _startTimer();
@@ -68,11 +74,13 @@ void VXRActivityIndicatorView::willMoveToWindow(orv::UIView* newWindow) {
 }
 
 void VXRActivityIndicatorView::startAnimating() {
+    ORV_DCHECK_MAIN_THREAD();
     setAnimating_ = true;
     _startTimer();
 }
 
 void VXRActivityIndicatorView::stopAnimating() {
+    ORV_DCHECK_MAIN_THREAD();
     setAnimating_ = false;
     _stopTimer();
 }
@@ -97,6 +105,7 @@ void VXRActivityIndicatorView::_stopTimer() {
 }
 
 void VXRActivityIndicatorView::_animatingTick() {
+    ORV_DCHECK_MAIN_THREAD();
     const auto count = static_cast<uint32_t>(indicatorViewsArray_.size());
     if (count == 0) return;
     animatingTickIndex_ = (animatingTickIndex_ + 1) % count;

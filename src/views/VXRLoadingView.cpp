@@ -1,5 +1,6 @@
 #include "views/VXRLoadingView.h"
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIImage.h"
 #include "views/UILabelAdditions.h"
@@ -56,6 +57,7 @@ VXRLoadingView::VXRLoadingView(const orv::Rect& frame, bool vxrStyle) : orv::UIV
 }
 
 void VXRLoadingView::removeFromSuperview() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto spinner = std::dynamic_pointer_cast<VXRActivityIndicatorView>(loadingView_)) spinner->stopAnimating();
     else if (auto platform = std::dynamic_pointer_cast<orv::UIActivityIndicatorView>(loadingView_))
         platform->stopAnimating();

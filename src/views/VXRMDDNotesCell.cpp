@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIImage.h"
@@ -110,11 +111,13 @@ VXRMDDNotesCell::VXRMDDNotesCell(orv::UITableViewCellStyle style, std::string re
 }
 
 void VXRMDDNotesCell::setItem(const std::shared_ptr<store::TravelNoteItem>& item) {
+    ORV_DCHECK_MAIN_THREAD();
     item_ = item;
     UpdateUI();
 }
 
 void VXRMDDNotesCell::UpdateUI() {
+    ORV_DCHECK_MAIN_THREAD();
     const auto& note = item_;
     coverView_->setImage(nullptr);
     setImageWithURL(*coverView_, note ? std::optional<std::string>(note->cover()) : std::nullopt,
@@ -140,17 +143,20 @@ void VXRMDDNotesCell::UpdateUI() {
 }
 
 void VXRMDDNotesCell::setHighlighted(bool highlighted, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UISwipeTableViewCell::setHighlighted(highlighted, animated);
     highLightView_->setAlpha(highlighted ? 1 : 0);
 }
 
 void VXRMDDNotesCell::prepareForReuse() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UISwipeTableViewCell::prepareForReuse();
     coverView_->setImage(orv::UIImage::imageNamed("notes_cover"));
     userHeadView_->setImage(defaultAvatar(this));
 }
 
 void VXRMDDNotesCell::setLeftMargin(double margin) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::Rect frame = containView_->frame();
     frame.origin.x = margin;
     frame.size.width -= margin;
@@ -158,6 +164,7 @@ void VXRMDDNotesCell::setLeftMargin(double margin) {
 }
 
 void VXRMDDNotesCell::setTopMargin(double margin) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::Rect frame = containView_->frame();
     frame.origin.y = margin;
     frame.size.height -= margin;
@@ -177,6 +184,7 @@ VXRMDDHomeNoteLastCell::~VXRMDDHomeNoteLastCell() {
 }
 
 void VXRMDDHomeNoteLastCell::setState(uint32_t state) {
+    ORV_DCHECK_MAIN_THREAD();
     state_ = state;
     if (!overTextlabel_) {
         overTextlabel_ = std::make_shared<orv::UILabel>(bounds());
@@ -213,6 +221,7 @@ void VXRMDDHomeNoteLastCell::setState(uint32_t state) {
 }
 
 void VXRMDDHomeNoteLastCell::updateOffsetWithTable(orv::UITableView& table) {
+    ORV_DCHECK_MAIN_THREAD();
     bool visible = false;
     for (const auto& cell : table.visibleCells()) visible = visible || cell.get() == this;
     if (!visible) return;

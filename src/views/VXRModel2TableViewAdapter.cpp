@@ -6,6 +6,7 @@
 
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIViewController.h"
 #include "sdk/engine/KSVHttpTask.h"
@@ -63,6 +64,7 @@ std::shared_ptr<VXRModel2TableViewAdapter> VXRModel2TableViewAdapter::self() {
 void VXRModel2TableViewAdapter::bindTableView(const std::shared_ptr<orv::UITableView>& tableView,
                                               const std::shared_ptr<orv::store::VXRBaseModel>& model,
                                               const std::string& dataId, int32_t offsetY) {
+    ORV_DCHECK_MAIN_THREAD();
     hasBinded_ = true;
     tableView_ = tableView;
     model_ = model;
@@ -117,17 +119,20 @@ void VXRModel2TableViewAdapter::afterBind() {
 }
 
 int32_t VXRModel2TableViewAdapter::markedContentOffsetYOfTableView() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (refreshLoading_) return kNoOffset;
     return tableView_ ? static_cast<int32_t>(tableView_->contentOffset().y) : 0;
 }
 
 std::string VXRModel2TableViewAdapter::classOfRefershTableHeaderView() {
+    ORV_DCHECK_MAIN_THREAD();
     return shouldUseFestalRefreshHeader() ? "VXRFestivalRefreshHeaderView" : "ZPRRefreshTableHeaderView";
 }
 
 // ---- Requests -------------------------------------------------------------------------------
 
 void VXRModel2TableViewAdapter::triggerRefresh() {
+    ORV_DCHECK_MAIN_THREAD();
     if (refreshHeaderView_ && tableView_ && supportPullRefreshHeader()) {
         const double top = refreshHeaderView_->scrollViewInset().top;
         tableView_->setContentOffset(orv::Point{0, -kTriggerPull - top}, false);
@@ -138,6 +143,7 @@ void VXRModel2TableViewAdapter::triggerRefresh() {
 }
 
 void VXRModel2TableViewAdapter::requestRefresh() {
+    ORV_DCHECK_MAIN_THREAD();
     if (currentOperationTask_) currentOperationTask_->cancel();
     currentOperationTask_ = startRefreshRequest();
     if (!currentOperationTask_) return;
@@ -149,21 +155,25 @@ void VXRModel2TableViewAdapter::requestRefresh() {
 }
 
 void VXRModel2TableViewAdapter::requestGetMore() {
+    ORV_DCHECK_MAIN_THREAD();
     if (currentOperationTask_) return;
     currentOperationTask_ = startGetMoreRequest();
     if (currentOperationTask_) getMoreCell_->setInfoText(kMoreLoadingText, 0);
 }
 
 orv::Json VXRModel2TableViewAdapter::argParamsForRequestModelData(int32_t) {
+    ORV_DCHECK_MAIN_THREAD();
     throw orv::store::VXRNotImplemented("[" + className() + "]argParamsForRequestModelData:");
 }
 
 std::shared_ptr<orv::sdk::KSVHttpTask> VXRModel2TableViewAdapter::startRefreshRequest() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::Json params = argParamsForRequestModelData(orv::sdk::KSVDataRequestRefresh);
     return model_ ? model_->requestRefresh(params) : nullptr;
 }
 
 std::shared_ptr<orv::sdk::KSVHttpTask> VXRModel2TableViewAdapter::startGetMoreRequest() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::Json params = argParamsForRequestModelData(orv::sdk::KSVDataRequestGetMore);
     return model_ ? model_->requestGetMore(params) : nullptr;
 }
@@ -171,22 +181,31 @@ std::shared_ptr<orv::sdk::KSVHttpTask> VXRModel2TableViewAdapter::startGetMoreRe
 // ---- Hooks ----------------------------------------------------------------------------------
 
 void VXRModel2TableViewAdapter::buildListData() {
+    ORV_DCHECK_MAIN_THREAD();
     listData_.clear();
     if (!model_) return;
     for (const auto& item : model_->listModelItemForDataId(dataId_)) listData_.push_back(item);
 }
 
-bool VXRModel2TableViewAdapter::shouldModelInitRefresh() { return model_ && model_->needRefreshForDataId(dataId_); }
+bool VXRModel2TableViewAdapter::shouldModelInitRefresh() {
+    ORV_DCHECK_MAIN_THREAD();
+    return model_ && model_->needRefreshForDataId(dataId_);
+}
 
-bool VXRModel2TableViewAdapter::hasMoreData() { return model_ && model_->canGetMoreForDataId(dataId_); }
+bool VXRModel2TableViewAdapter::hasMoreData() {
+    ORV_DCHECK_MAIN_THREAD();
+    return model_ && model_->canGetMoreForDataId(dataId_);
+}
 
 bool VXRModel2TableViewAdapter::showsGetMoreRow() { return supportGetMoreFooter() && hasMoreData(); }
 
 void VXRModel2TableViewAdapter::onRequestFinishedReloadModelData() {
+    ORV_DCHECK_MAIN_THREAD();
     if (tableView_) tableView_->reloadData();
 }
 
 void VXRModel2TableViewAdapter::onRefreshFinished(const orv::ErrorPtr& error, const orv::sdk::KSVItemArray&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!error) {
         if (refreshHeaderView_) refreshHeaderView_->setLastRefreshDate(orv::Clock::now());
         buildListData();
@@ -195,6 +214,7 @@ void VXRModel2TableViewAdapter::onRefreshFinished(const orv::ErrorPtr& error, co
 }
 
 void VXRModel2TableViewAdapter::onGetMoreFinished(const orv::ErrorPtr& error, const orv::sdk::KSVItemArray&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!error) {
         buildListData();
         getMoreCell_->setInfoText(kMoreText, 1);
@@ -206,22 +226,26 @@ void VXRModel2TableViewAdapter::onGetMoreFinished(const orv::ErrorPtr& error, co
 
 std::shared_ptr<orv::UITableViewCell> VXRModel2TableViewAdapter::model2UITableViewCellForRowAtIndexPath(
     orv::UITableView&, const orv::NSIndexPath&) {
+    ORV_DCHECK_MAIN_THREAD();
     return nullptr;
 }
 
 double VXRModel2TableViewAdapter::model2UITableViewHeightForRowAtIndexPath(orv::UITableView&,
                                                                            const orv::NSIndexPath&) {
+    ORV_DCHECK_MAIN_THREAD();
     return 0;
 }
 
 bool VXRModel2TableViewAdapter::model2UITableViewDidSelectRowAtIndexPath(orv::UITableView&,
                                                                          const orv::NSIndexPath&) {
+    ORV_DCHECK_MAIN_THREAD();
     return false;
 }
 
 // ---- Table ----------------------------------------------------------------------------------
 
 int64_t VXRModel2TableViewAdapter::tableViewNumberOfRowsInSection(orv::UITableView&, int64_t) {
+    ORV_DCHECK_MAIN_THREAD();
     const auto n = static_cast<int64_t>(listData_.size());
     if (n == 0) return refreshLoading_ && refreshHeaderView_ ? 0 : 1;
     return showsGetMoreRow() ? n + 1 : n;
@@ -229,6 +253,7 @@ int64_t VXRModel2TableViewAdapter::tableViewNumberOfRowsInSection(orv::UITableVi
 
 std::shared_ptr<orv::UITableViewCell> VXRModel2TableViewAdapter::tableViewCellForRowAtIndexPath(
     orv::UITableView& tableView, const orv::NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     const auto n = static_cast<int64_t>(listData_.size());
     if (n == 0) {
         const int32_t state = !refreshLoading_ ? (refreshError_ ? 2 : 1) : 0;
@@ -261,6 +286,7 @@ std::shared_ptr<orv::UITableViewCell> VXRModel2TableViewAdapter::tableViewCellFo
 
 double VXRModel2TableViewAdapter::tableViewHeightForRowAtIndexPath(orv::UITableView& tableView,
                                                                    const orv::NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     const auto n = static_cast<int64_t>(listData_.size());
     if (n == 0) {
         if (refreshLoading_ && refreshHeaderView_) return model2UITableViewHeightForRowAtIndexPath(tableView, indexPath);
@@ -273,6 +299,7 @@ double VXRModel2TableViewAdapter::tableViewHeightForRowAtIndexPath(orv::UITableV
 
 void VXRModel2TableViewAdapter::tableViewDidSelectRowAtIndexPath(orv::UITableView& tableView,
                                                                  const orv::NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     auto keep = self();
     auto cell = tableView.cellForRowAtIndexPath(indexPath);
     if (cell && cell == getMoreCell_) requestGetMore();
@@ -281,14 +308,17 @@ void VXRModel2TableViewAdapter::tableViewDidSelectRowAtIndexPath(orv::UITableVie
 }
 
 void VXRModel2TableViewAdapter::scrollViewDidScroll(orv::UIScrollView& scrollView) {
+    ORV_DCHECK_MAIN_THREAD();
     if (refreshHeaderView_) refreshHeaderView_->zprRefreshScrollViewDidScroll(scrollView);
 }
 
 void VXRModel2TableViewAdapter::scrollViewDidEndDragging(orv::UIScrollView& scrollView, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     if (refreshHeaderView_) refreshHeaderView_->zprRefreshScrollViewDidEndDragging(scrollView);
 }
 
 void VXRModel2TableViewAdapter::scrollViewDidEndDecelerating(orv::UIScrollView& scrollView) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!showsGetMoreRow() || !tableView_) return;
     const auto n = static_cast<int64_t>(listData_.size());
     if (n == 0) return;
@@ -306,14 +336,17 @@ void VXRModel2TableViewAdapter::scrollViewDidEndDecelerating(orv::UIScrollView& 
 // ---- Pull header ----------------------------------------------------------------------------
 
 void VXRModel2TableViewAdapter::zprRefreshTableHeaderDidTriggerRefresh(ZPRRefreshTableHeaderView&) {
+    ORV_DCHECK_MAIN_THREAD();
     requestRefresh();
 }
 
 bool VXRModel2TableViewAdapter::zprRefreshTableHeaderDataSourceIsLoading(ZPRRefreshTableHeaderView&) {
+    ORV_DCHECK_MAIN_THREAD();
     return refreshLoading_;
 }
 
 orv::EdgeInsets VXRModel2TableViewAdapter::zprRefreshTableHeaderContentInset(ZPRRefreshTableHeaderView& header) {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = delegate())
         if (auto inset = d->adapterZprRefreshTableHeaderContentInset(*this, header)) return *inset;
     auto context = contextViewController();
@@ -328,6 +361,7 @@ void VXRModel2TableViewAdapter::requestFinishedForTask(const std::shared_ptr<orv
                                                        const std::string& dataId, int32_t requestType,
                                                        const orv::sdk::KSVItemArray& itemArray, bool,
                                                        const orv::ErrorPtr& error) {
+    ORV_DCHECK_MAIN_THREAD();
     if (dataId != dataId_) return;
     auto keep = self();
     if (auto d = delegate()) d->adapterDidFinishRequest(*this, requestType, error);

@@ -1,5 +1,6 @@
 #include "views/VXRNavigationChrome.h"
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UILabel.h"
 #include "views/UIImageEffects.h"
@@ -68,6 +69,7 @@ VXRNavigationBackButton::VXRNavigationBackButton(const orv::Rect& frame) : orv::
 }
 
 void VXRNavigationBackButton::setTitle(std::optional<std::string> title, orv::UIControlState state) {
+    ORV_DCHECK_MAIN_THREAD();
     title_ = title.value_or("");
     orv::UIButton::setTitle(std::move(title), state);
 }

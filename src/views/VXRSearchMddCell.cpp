@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
@@ -35,6 +36,7 @@ VXRSearchMddCell::VXRSearchMddCell(orv::UITableViewCellStyle style, std::string 
 }
 
 void VXRSearchMddCell::setMddItem(const std::shared_ptr<store::MddItem>& item) {
+    ORV_DCHECK_MAIN_THREAD();
     mddItem_ = item;
     const std::string name = item ? item->stringForKey("name").value_or("") : std::string();
     double nextX = kNameX;

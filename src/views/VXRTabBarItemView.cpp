@@ -1,3 +1,4 @@
+#include "platform/foundation/ThreadCheck.h"
 #include "views/VXRTabBarItemView.h"
 
 namespace orv::views {
@@ -23,19 +24,24 @@ VXRTabBarItemView::VXRTabBarItemView(const orv::Rect& frame) : orv::UIButton(fra
 }
 
 void VXRTabBarItemView::willMoveToWindow(orv::UIView* newWindow) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIButton::willMoveToWindow(newWindow);
     if (newWindow) sendSubviewToBack(backgroundView_.get());
 }
 
-void VXRTabBarItemView::setHighlighted(bool) {}
+void VXRTabBarItemView::setHighlighted(bool) {
+    ORV_DCHECK_MAIN_THREAD();
+}
 
 void VXRTabBarItemView::setSelected(bool on) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIButton::setSelected(on);
     setBadgeString(badgeString_);
     bringSubviewToFront(badgeLabel_.get());
 }
 
 void VXRTabBarItemView::setBadgeString(const std::optional<std::string>& badge) {
+    ORV_DCHECK_MAIN_THREAD();
     badgeString_ = badge;
     badgeLabel_->setText(badge.value_or(""));
     if (!badge || badge->empty()) {
@@ -68,6 +74,7 @@ void VXRTabBarItemView::setBadgeString(const std::optional<std::string>& badge) 
 }
 
 void VXRTabBarItemView::_setBgColorWithAnimation(const UIColor& color) {
+    ORV_DCHECK_MAIN_THREAD();
     auto inner = std::make_shared<orv::UIView>(backgroundView_->bounds());
     inner->setBackgroundColor(backgroundView_->backgroundColor());
     backgroundView_->addSubview(inner);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/TextLayout.h"
 #include "views/UILabelAdditions.h"
 #include "views/UIViewSetFrame.h"
@@ -31,12 +32,14 @@ VXRTableMoreCell::VXRTableMoreCell(orv::UITableViewCellStyle style, std::string 
 }
 
 void VXRTableMoreCell::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UITableViewCell::layoutSubviews();
     setCenterX(infoLabel_, boundsCenterX(this));
     spinner_->setCenter(boundsCenter(this));
 }
 
 void VXRTableMoreCell::setInfoText(const std::string& text, int32_t state) {
+    ORV_DCHECK_MAIN_THREAD();
     state_ = state;
     if (state != 0) {
         spinner_->stopAnimating();
@@ -71,6 +74,7 @@ VXRTableEmptyCell::VXRTableEmptyCell(orv::UITableViewCellStyle style, std::strin
 }
 
 void VXRTableEmptyCell::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UITableViewCell::layoutSubviews();
     if (state_ != 1 && state_ != 2) {
         tipsImageView_->setHidden(true);

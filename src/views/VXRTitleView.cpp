@@ -1,3 +1,4 @@
+#include "platform/foundation/ThreadCheck.h"
 #include "views/VXRTitleView.h"
 
 #include <algorithm>
@@ -23,18 +24,21 @@ VXRTitleView::VXRTitleView(const Rect& frame) : orv::UIView(frame) {
 }
 
 void VXRTitleView::setTitle(const std::string& title) {
+    ORV_DCHECK_MAIN_THREAD();
     if (title == title_) return;
     title_ = title;
     layoutView();
 }
 
 void VXRTitleView::setSubTitle(const std::string& subTitle) {
+    ORV_DCHECK_MAIN_THREAD();
     if (subTitle == subTitle_) return;
     subTitle_ = subTitle;
     layoutView();
 }
 
 void VXRTitleView::setFrame(const Rect& frame) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIView::setFrame(frame);
     layoutView();
 }
@@ -49,6 +53,7 @@ std::shared_ptr<orv::UILabel> VXRTitleView::makeLabel(uint32_t rgb) {
 }
 
 void VXRTitleView::layoutView() {
+    ORV_DCHECK_MAIN_THREAD();
     std::string t = title_, s = subTitle_;
     // A subtitle alone stands in the title's place.
     if (t.empty() && !s.empty()) {

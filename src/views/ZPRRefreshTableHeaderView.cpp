@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIImage.h"
 #include "views/UILabelAdditions.h"
@@ -48,6 +49,7 @@ ScrollScaleView::ScrollScaleView(const orv::Rect& frame)
 }
 
 void ScrollScaleView::reset() {
+    ORV_DCHECK_MAIN_THREAD();
     const orv::Point middle = boundsCenter(this);
     for (const auto& v : {viewLT_, viewRT_, viewLB_, viewRB_}) v->setCenter(middle);
 }
@@ -58,6 +60,7 @@ orv::Point ScrollScaleView::centerOfFactorDistance(double distance, int directio
 }
 
 void ScrollScaleView::scaleRaletaiveDeltaDistance(double distance) {
+    ORV_DCHECK_MAIN_THREAD();
     viewLT_->setCenter(centerOfFactorDistance(distance, -1, -1));
     viewRT_->setCenter(centerOfFactorDistance(distance, 1, -1));
     viewLB_->setCenter(centerOfFactorDistance(distance, -1, 1));
@@ -71,11 +74,13 @@ ZPRRefreshTableHeaderView::~ZPRRefreshTableHeaderView() {
 }
 
 void ZPRRefreshTableHeaderView::initWithFrame(const orv::Rect& frame) {
+    ORV_DCHECK_MAIN_THREAD();
     initializeWithFrame(frame, "blueArrow.png", orv::UIColor::colorWithWhite(120 / 255.0, 1));
 }
 
 void ZPRRefreshTableHeaderView::initializeWithFrame(const orv::Rect& frame, const std::string&,
                                                     const orv::UIColor& textColor) {
+    ORV_DCHECK_MAIN_THREAD();
     setFrame(frame);
     const double h = frame.size.height, w = frame.size.width;
     setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth);
@@ -103,6 +108,7 @@ void ZPRRefreshTableHeaderView::initializeWithFrame(const orv::Rect& frame, cons
 }
 
 orv::EdgeInsets ZPRRefreshTableHeaderView::scrollViewInset() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = delegate()) return d->zprRefreshTableHeaderContentInset(*this);
     return orv::EdgeInsets{};
 }
@@ -113,6 +119,7 @@ bool ZPRRefreshTableHeaderView::delegateIsLoading() {
 }
 
 void ZPRRefreshTableHeaderView::setState(int32_t state) {
+    ORV_DCHECK_MAIN_THREAD();
     switch (state) {
         case Pulling:
             if (statusLabel_) statusLabel_->setText("释放刷新");
@@ -142,6 +149,7 @@ double ZPRRefreshTableHeaderView::scaleViewAlphaOfOffsetY(double y) {
 }
 
 void ZPRRefreshTableHeaderView::zprRefreshScrollViewDidScroll(orv::UIScrollView& scrollView) {
+    ORV_DCHECK_MAIN_THREAD();
     const orv::EdgeInsets idle = scrollViewInset();
     const double offset = pullOffset(scrollView, idle);
     setHidden(static_cast<int64_t>(-offset) < 1);
@@ -158,6 +166,7 @@ void ZPRRefreshTableHeaderView::zprRefreshScrollViewDidScroll(orv::UIScrollView&
 }
 
 void ZPRRefreshTableHeaderView::zprRefreshScrollViewDidEndDragging(orv::UIScrollView& scrollView) {
+    ORV_DCHECK_MAIN_THREAD();
     const orv::EdgeInsets idle = scrollViewInset();
     const bool loading = delegateIsLoading();
     if (pullOffset(scrollView, idle) > kTriggerOffset || loading) return;
@@ -173,6 +182,7 @@ void ZPRRefreshTableHeaderView::zprRefreshScrollViewDidEndDragging(orv::UIScroll
 }
 
 void ZPRRefreshTableHeaderView::zprRefreshScrollViewDataSourceDidFinishedLoading(orv::UIScrollView& scrollView) {
+    ORV_DCHECK_MAIN_THREAD();
     const orv::EdgeInsets idle = scrollViewInset();
     orv::UIView::animateWithDuration(0.3, [&] { scrollView.setContentInset(idle); });
     // The platform's scroll view keeps an offset that the smaller inset leaves above the top;
@@ -194,6 +204,7 @@ void ZPRRefreshTableHeaderView::zprRefreshScrollViewDataSourceDidFinishedLoading
 
 void VXRFestivalRefreshHeaderView::initializeWithFrame(const orv::Rect& frame, const std::string&,
                                                        const orv::UIColor& textColor) {
+    ORV_DCHECK_MAIN_THREAD();
     setFrame(frame);
     const double h = frame.size.height, w = frame.size.width;
     setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth);
@@ -238,6 +249,7 @@ void VXRFestivalRefreshHeaderView::initializeWithFrame(const orv::Rect& frame, c
 }
 
 void VXRFestivalRefreshHeaderView::setState(int32_t state) {
+    ORV_DCHECK_MAIN_THREAD();
     switch (state) {
         case Pulling: statusLabel()->setText("释放刷新"); break;
         case Normal:
@@ -256,6 +268,7 @@ void VXRFestivalRefreshHeaderView::setState(int32_t state) {
 }
 
 void VXRFestivalRefreshHeaderView::setLastRefreshDate(std::optional<orv::Date> date) {
+    ORV_DCHECK_MAIN_THREAD();
     if (date == lastRefreshDate()) return;
     ZPRRefreshTableHeaderView::setLastRefreshDate(date);
     if (!refreshTimeStampLabel_) return;
@@ -268,6 +281,7 @@ void VXRFestivalRefreshHeaderView::setLastRefreshDate(std::optional<orv::Date> d
 }
 
 void VXRFestivalRefreshHeaderView::didMoveToWindow() {
+    ORV_DCHECK_MAIN_THREAD();
     ZPRRefreshTableHeaderView::didMoveToWindow();
     std::weak_ptr<orv::Object> weak = weak_from_this();
     orv::RunLoop::main().post([weak] {
@@ -276,6 +290,7 @@ void VXRFestivalRefreshHeaderView::didMoveToWindow() {
 }
 
 void VXRFestivalRefreshHeaderView::adjustLayout() {
+    ORV_DCHECK_MAIN_THREAD();
     if (hideDogsCatsImageView_) setFrameY(hideDogsCatsImageView_, scrollViewInset().top + topMarginOfDogsCats());
 }
 
@@ -308,6 +323,7 @@ bool LoadMoreTableFooterView::delegateIsLoading() {
 }
 
 void LoadMoreTableFooterView::setState(int32_t state) {
+    ORV_DCHECK_MAIN_THREAD();
     auto spinner = std::static_pointer_cast<orv::UIActivityIndicatorView>(activityView_);
     switch (state) {
         // No string table is bundled: the keys show as they are.
@@ -327,6 +343,7 @@ void LoadMoreTableFooterView::setState(int32_t state) {
 }
 
 void LoadMoreTableFooterView::loadMoreScrollViewDidScroll(orv::UIScrollView& scrollView) {
+    ORV_DCHECK_MAIN_THREAD();
     const double c = scrollView.contentSize().height, y = scrollView.contentOffset().y;
     if (state_ == 2) {
         scrollView.setContentInset(orv::EdgeInsets{0, 0, 60, 0});
@@ -346,6 +363,7 @@ void LoadMoreTableFooterView::loadMoreScrollViewDidScroll(orv::UIScrollView& scr
 }
 
 void LoadMoreTableFooterView::loadMoreScrollViewDidEndDragging(orv::UIScrollView& scrollView) {
+    ORV_DCHECK_MAIN_THREAD();
     const double c = scrollView.contentSize().height, y = scrollView.contentOffset().y;
     if (!(y > c - 260) || delegateIsLoading()) return;
     if (auto d = delegate()) d->loadMoreTableFooterDidTriggerRefresh(*this);
@@ -354,6 +372,7 @@ void LoadMoreTableFooterView::loadMoreScrollViewDidEndDragging(orv::UIScrollView
 }
 
 void LoadMoreTableFooterView::loadMoreScrollViewDataSourceDidFinishedLoading(orv::UIScrollView& scrollView) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIView::animateWithDuration(0.3, [&] { scrollView.setContentInset(orv::EdgeInsets{}); });
     setState(1);
     setHidden(true);

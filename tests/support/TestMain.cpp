@@ -54,6 +54,9 @@ void endChildProcesses(double seconds) {
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
+    // This thread is the main thread, as the application's is: the main-thread checks hold
+    // from the first call of a case on, whichever object it makes first.
+    orv::RunLoop::main();
     // A death test's process (this binary run again by the test, to die) works in the test's
     // home, which the test's own process removes: a home of its own would outlive it.
     for (int i = 1; i < argc; ++i)

@@ -282,6 +282,8 @@ int usageError(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The main thread is the one that makes the main loop: make it here, before any thread.
+    orv::RunLoop::main();
     orv::WebEngine::prepareProcessEnvironment();
     Options options;
     for (int i = 1; i < argc; ++i) {

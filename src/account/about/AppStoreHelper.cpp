@@ -1,6 +1,7 @@
 #include "account/about/AppStoreHelper.h"
 
 #include "app/VXRNavigationController.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
@@ -34,12 +35,14 @@ std::shared_ptr<orv::UILabel> pageLabel(double y, double height, double size) {
 // ---- Page -----------------------------------------------------------------------------------
 
 std::shared_ptr<VXRAppStorePageViewController> VXRAppStorePageViewController::initWithAppId(const std::string& appId) {
+    ORV_DCHECK_MAIN_THREAD();
     productId_ = orv::longLongValue(appId);
     link_ = AppStoreHelper::appInfoUrlOfAppId(appId);
     return std::static_pointer_cast<VXRAppStorePageViewController>(shared_from_this());
 }
 
 void VXRAppStorePageViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     setTitle("App Store");
     const auto& root = view();
@@ -118,6 +121,9 @@ void AppStoreHelper::closeModal() {
     savedStatusBarStyle() = 0;
 }
 
-void AppStoreHelper::productViewControllerDidFinish(VXRAppStorePageViewController&) { closeModal(); }
+void AppStoreHelper::productViewControllerDidFinish(VXRAppStorePageViewController&) {
+    ORV_DCHECK_MAIN_THREAD();
+    closeModal();
+}
 
 }  // namespace orv::account

@@ -8,6 +8,7 @@
 #include "app/WelcomeView.h"
 #include "app/click/VXRClickTrigger.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
@@ -47,6 +48,7 @@ std::shared_ptr<orv::UIButton> VXRAboutViewController::makeButton(const std::str
 }
 
 void VXRAboutViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     auto& style = orv::views::VXRUIStyleConfig::sharedInstance();
     iconButton_ = orv::UIButton::buttonWithType(orv::UIButtonType::Custom);
@@ -84,6 +86,7 @@ void VXRAboutViewController::viewDidLoad() {
 }
 
 void VXRAboutViewController::updateversionName() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!versionLabel_ || !versionNamelabel_) return;
     versionLabel_->setText(Utils_Version::appVersion());
     versionLabel_->sizeToFit();
@@ -97,7 +100,10 @@ void VXRAboutViewController::updateversionName() {
         orv::makeRect(x + name.width + kPairGap, nameCentreY - version.height / 2, version.width, version.height));
 }
 
-void VXRAboutViewController::iconClick() { app::WelcomeView::showWelcome(true); }
+void VXRAboutViewController::iconClick() {
+    ORV_DCHECK_MAIN_THREAD();
+    app::WelcomeView::showWelcome(true);
+}
 
 void VXRAboutViewController::follow(int32_t type, const std::string& account) {
     const std::string typeText = std::to_string(type);
@@ -110,11 +116,17 @@ void VXRAboutViewController::follow(int32_t type, const std::string& account) {
         });
 }
 
-void VXRAboutViewController::sina() { follow(1, kSinaWeiboAccount); }
+void VXRAboutViewController::sina() {
+    ORV_DCHECK_MAIN_THREAD();
+    follow(1, kSinaWeiboAccount);
+}
 
 // The event names the service that is followed (Tencent Weibo, 2), not another one: the
 // counts of follows must add up per service.
-void VXRAboutViewController::weixin() { follow(2, kTencentWeiboAccount); }
+void VXRAboutViewController::weixin() {
+    ORV_DCHECK_MAIN_THREAD();
+    follow(2, kTencentWeiboAccount);
+}
 
 std::string VXRAboutViewController::websiteUrl() {
     std::string host = orv::Bundle::mainBundle().infoString(orv::info_keys::kWebMainHost);
@@ -124,6 +136,7 @@ std::string VXRAboutViewController::websiteUrl() {
 }
 
 void VXRAboutViewController::openWebsite() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto nav = navigationContext()) nav->pushViewControllerWithURL(websiteUrl(), triggerAtPoint(std::string("访问Kestrova"), nullptr));
 }
 

@@ -6,6 +6,7 @@
 #include "app/VXRNavigationController.h"
 #include "app/click/VXRClickHelper.h"
 #include "app/click/VXRClickTrigger.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/kits/AnalyticsKits.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
@@ -52,6 +53,7 @@ VXRAppWallCell::VXRAppWallCell(std::string reuseIdentifier)
 }
 
 void VXRAppWallCell::setItemData(std::shared_ptr<store::AppWallItem> item) {
+    ORV_DCHECK_MAIN_THREAD();
     if (item == item_) return;
     item_ = std::move(item);
     icon_->setImage(nullptr);
@@ -62,10 +64,14 @@ void VXRAppWallCell::setItemData(std::shared_ptr<store::AppWallItem> item) {
 
 // ---- Adapter --------------------------------------------------------------------------------
 
-orv::Json VXRAppWallTableAdapter::argParamsForRequestModelData(int32_t) { return wallModel()->argParams(); }
+orv::Json VXRAppWallTableAdapter::argParamsForRequestModelData(int32_t) {
+    ORV_DCHECK_MAIN_THREAD();
+    return wallModel()->argParams();
+}
 
 std::shared_ptr<orv::UITableViewCell> VXRAppWallTableAdapter::model2UITableViewCellForRowAtIndexPath(
     orv::UITableView& table, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::dynamic_pointer_cast<VXRAppWallCell>(table.dequeueReusableCellWithIdentifier("VXRAppWallCell"));
     if (!cell) cell = std::make_shared<VXRAppWallCell>("VXRAppWallCell");
     const auto row = static_cast<size_t>(path.row);
@@ -76,6 +82,7 @@ std::shared_ptr<orv::UITableViewCell> VXRAppWallTableAdapter::model2UITableViewC
 
 bool VXRAppWallTableAdapter::model2UITableViewDidSelectRowAtIndexPath(orv::UITableView& table,
                                                                     const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::dynamic_pointer_cast<VXRAppWallCell>(table.cellForRowAtIndexPath(path));
     if (!cell) return false;
     auto item = cell->itemData();
@@ -97,6 +104,7 @@ bool VXRAppWallViewController::shouldShowAppwallEntrance() {
 }
 
 void VXRAppWallViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     setTitle("推荐应用");
     const auto& root = view();
@@ -109,6 +117,7 @@ void VXRAppWallViewController::viewDidLoad() {
 }
 
 void VXRAppWallViewController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillAppear(animated);
     tableAdapter_ = std::make_shared<VXRAppWallTableAdapter>();
     auto self = std::static_pointer_cast<VXRAppWallViewController>(shared_from_this());
@@ -118,11 +127,13 @@ void VXRAppWallViewController::viewWillAppear(bool animated) {
 }
 
 void VXRAppWallViewController::viewWillDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillDisappear(animated);
     if (tableAdapter_) offsetY_ = tableAdapter_->markedContentOffsetYOfTableView();
 }
 
 void VXRAppWallViewController::viewDidDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidDisappear(animated);
     tableAdapter_ = nullptr;
 }

@@ -3,6 +3,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "account/share/KSVShare.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/kits/ShareKit.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
@@ -34,6 +35,7 @@ VXRShareCell::VXRShareCell(std::string reuseIdentifier)
 }
 
 void VXRShareCell::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UITableViewCell::layoutSubviews();
     textLabel()->setBackgroundColor(orv::UIColor::clearColor());
     const double m = (contentView()->bounds().size.height - 35) / 2;
@@ -52,6 +54,7 @@ std::shared_ptr<VXRAuthViewController> VXRAuthViewController::self() {
 std::string VXRAuthViewController::shareTypeName(int32_t type) { return orv::ShareKit::displayName(type); }
 
 std::shared_ptr<VXRAuthViewController> VXRAuthViewController::init() {
+    ORV_DCHECK_MAIN_THREAD();
     for (int32_t type : share().getConnectedShareTypeArray())
         if (share().hasAppSecretWithType(type)) rows_.push_back(Row{type, nullptr});
     std::weak_ptr<VXRAuthViewController> weak = self();
@@ -66,6 +69,7 @@ std::shared_ptr<VXRAuthViewController> VXRAuthViewController::init() {
 }
 
 void VXRAuthViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseViewController::viewDidLoad();
     auto me = self();
     tableView_ = std::make_shared<orv::UITableView>(view()->bounds(), orv::UITableViewStyle::Grouped);
@@ -80,16 +84,19 @@ void VXRAuthViewController::viewDidLoad() {
 }
 
 void VXRAuthViewController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseViewController::viewWillAppear(animated);
     sdk::KSVClick::beginLogPageView(kPageName);
 }
 
 void VXRAuthViewController::viewWillDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseViewController::viewWillDisappear(animated);
     sdk::KSVClick::endLogPageView(kPageName);
 }
 
 void VXRAuthViewController::reloadShareType(int32_t type, const UserInfo& userInfo) {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<orv::NSIndexPath> paths;
     for (size_t i = 0; i < rows_.size(); ++i) {
         if (rows_[i].type != type) continue;
@@ -100,6 +107,7 @@ void VXRAuthViewController::reloadShareType(int32_t type, const UserInfo& userIn
 }
 
 void VXRAuthViewController::getUserInfoWithShareDict(const Row& row, ProfileCompletion completion) {
+    ORV_DCHECK_MAIN_THREAD();
     share().getUserInfoWithType(row.type, [completion](int32_t type, const UserInfo& info, int32_t state,
                                                        const std::optional<std::string>& error) {
         if (completion) completion(type, info, state, error);
@@ -118,6 +126,7 @@ void VXRAuthViewController::eventAuthTypeValue(int32_t type, const std::string& 
 }
 
 void VXRAuthViewController::authSwitchChangeHandler(const std::shared_ptr<orv::UIControl>& sender) {
+    ORV_DCHECK_MAIN_THREAD();
     auto authSwitch = std::dynamic_pointer_cast<orv::UISwitch>(sender);
     if (!authSwitch) return;
     const int64_t index = static_cast<int64_t>(authSwitch->tag()) - kSwitchTagBase;
@@ -150,11 +159,13 @@ void VXRAuthViewController::authSwitchChangeHandler(const std::shared_ptr<orv::U
 }
 
 int64_t VXRAuthViewController::tableViewNumberOfRowsInSection(orv::UITableView&, int64_t) {
+    ORV_DCHECK_MAIN_THREAD();
     return static_cast<int64_t>(rows_.size());
 }
 
 std::shared_ptr<orv::UITableViewCell> VXRAuthViewController::tableViewCellForRowAtIndexPath(
     orv::UITableView& table, const orv::NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::dynamic_pointer_cast<VXRShareCell>(table.dequeueReusableCellWithIdentifier("targetCell"));
     if (!cell) {
         cell = std::make_shared<VXRShareCell>("targetCell");

@@ -5,6 +5,7 @@
 #include "app/VXRNavigationController.h"
 #include "app/click/VXRClickTrigger.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITextField.h"
@@ -39,6 +40,7 @@ std::string webMobilePage(const std::string& path) {
 // ---- Menu -----------------------------------------------------------------------------------
 
 void TestViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     setTitle("Test");
     indicator_ = std::make_shared<orv::views::VXRActivityIndicatorView>();
@@ -52,11 +54,20 @@ void TestViewController::pushTest(const std::shared_ptr<orv::UIViewController>& 
     if (auto nav = navigationContext()) nav->pushViewControllerWithTrigger(debugTrigger("test", "test"), screen, true);
 }
 
-void TestViewController::appInfoClicked() { pushTest(std::make_shared<TestAppInfoViewController>()); }
+void TestViewController::appInfoClicked() {
+    ORV_DCHECK_MAIN_THREAD();
+    pushTest(std::make_shared<TestAppInfoViewController>());
+}
 
-void TestViewController::h5Clicked() { pushTest(std::make_shared<TestH5PageViewController>()); }
+void TestViewController::h5Clicked() {
+    ORV_DCHECK_MAIN_THREAD();
+    pushTest(std::make_shared<TestH5PageViewController>());
+}
 
-void TestViewController::schemeClicked() { pushTest(std::make_shared<TestSchemeURLViewController>()); }
+void TestViewController::schemeClicked() {
+    ORV_DCHECK_MAIN_THREAD();
+    pushTest(std::make_shared<TestSchemeURLViewController>());
+}
 
 // ---- Application facts ----------------------------------------------------------------------
 
@@ -81,6 +92,7 @@ std::string TestAppInfoViewController::appInfoText() {
 }
 
 void TestAppInfoViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     setTitle("App Infos");
     textView_ = std::make_shared<orv::UILabel>(orv::rectInset(view()->bounds(), 10, 70));
@@ -96,6 +108,7 @@ void TestAppInfoViewController::viewDidLoad() {
 std::string TestH5PageViewController::pageUrl() { return webMobilePage("/user/msg.php"); }
 
 void TestH5PageViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     auto web = std::make_shared<orv::UIWebView>(view()->bounds());
     web->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
@@ -107,12 +120,14 @@ void TestH5PageViewController::viewDidLoad() {
 
 std::optional<bool> TestH5PageViewController::webViewShouldStartLoadWithRequest(orv::UIWebView&,
                                                                                 const orv::UIWebViewNavigation&) {
+    ORV_DCHECK_MAIN_THREAD();
     return true;
 }
 
 // ---- Link tester ----------------------------------------------------------------------------
 
 void TestSchemeURLViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     setTitle("测试跳转");
     inputView_ = std::make_shared<orv::UITextField>(orv::makeRect(10, 74, 300, 60));
@@ -128,13 +143,18 @@ void TestSchemeURLViewController::viewDidLoad() {
     }
 }
 
-void TestSchemeURLViewController::testClicked() { testSchemeUrl(inputView_ ? inputView_->text() : ""); }
+void TestSchemeURLViewController::testClicked() {
+    ORV_DCHECK_MAIN_THREAD();
+    testSchemeUrl(inputView_ ? inputView_->text() : "");
+}
 
 void TestSchemeURLViewController::targetPageClicked(const std::shared_ptr<orv::UIControl>& sender) {
+    ORV_DCHECK_MAIN_THREAD();
     if (sender) schemeClicked(static_cast<int32_t>(sender->tag()));
 }
 
 void TestSchemeURLViewController::testSchemeUrl(const std::string& text) {
+    ORV_DCHECK_MAIN_THREAD();
     if (text.empty()) return;
     if (auto nav = navigationContext()) nav->pushViewControllerWithURL(text, debugTrigger("测试", "testSchemeUrl"));
 }
@@ -154,22 +174,26 @@ std::string TestSchemeURLViewController::schemeSample(int32_t n) {
 }
 
 void TestSchemeURLViewController::schemeClicked(int32_t n) {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string sample = schemeSample(n);
     if (inputView_) inputView_->setText(sample);
     testSchemeUrl(sample);
 }
 
 void TestSchemeURLViewController::shareJumpClicked(int32_t n) {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string sample = n == 1 ? webMobilePage("/mobile/public/sharejump.php?type=1&id=416") : schemeSample(n);
     if (inputView_) inputView_->setText(sample);
     testShareJumpUrl(sample);
 }
 
 void TestSchemeURLViewController::testH5() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto nav = navigationContext()) nav->pushViewControllerWithURL(webMobilePage("/user/msg.php"), debugTrigger("测试", "testH5"));
 }
 
 void TestSchemeURLViewController::travelNoteRefresh() {
+    ORV_DCHECK_MAIN_THREAD();
     auto self = std::static_pointer_cast<TestSchemeURLViewController>(shared_from_this());
     store::ListTravelNoteModel::addDataObserver(self);
     auto model = store::ListTravelNoteModel::managedModelInstance();
@@ -177,6 +201,7 @@ void TestSchemeURLViewController::travelNoteRefresh() {
 }
 
 void TestSchemeURLViewController::travelNoteGetMore() {
+    ORV_DCHECK_MAIN_THREAD();
     auto model = store::ListTravelNoteModel::managedModelInstance();
     model->requestGetMore(model->argParamsOfMddid(std::string("14458")));
 }
@@ -185,6 +210,7 @@ void TestSchemeURLViewController::requestFinishedForTask(const std::shared_ptr<s
                                                          const std::shared_ptr<sdk::KSVDataModel>&,
                                                          const std::string& dataId, int32_t, const sdk::KSVItemArray&,
                                                          bool, const orv::ErrorPtr&) {
+    ORV_DCHECK_MAIN_THREAD();
     // Read for a developer's debugger; the screen shows nothing of it.
     auto model = store::ListTravelNoteModel::managedModelInstance();
     [[maybe_unused]] const auto count = model->listModelItemForDataId(dataId).size();

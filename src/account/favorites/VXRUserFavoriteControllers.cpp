@@ -9,6 +9,7 @@
 #include "app/VXRNavigationController.h"
 #include "app/click/VXRClickHelper.h"
 #include "app/click/VXRClickTrigger.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UITableView.h"
@@ -35,22 +36,26 @@ std::shared_ptr<app::VXRClickTrigger> contextTrigger(const orv::views::VXRModel2
 // ---- Travel notes ---------------------------------------------------------------------------
 
 void VXRUserTravelNoteTableAdapter::bindTableView(const std::shared_ptr<orv::UITableView>& table, int32_t offsetY) {
+    ORV_DCHECK_MAIN_THREAD();
     auto model = store::ListTravelNoteModel::managedModelInstance();
     VXRModel2TableViewAdapter::bindTableView(table, model, model->dataIdOfUserFavorite(), offsetY);
     emptyCell()->setEmptyImage(orv::UIImage::imageNamed("none_favorite_note"));
 }
 
 orv::Json VXRUserTravelNoteTableAdapter::argParamsForRequestModelData(int32_t) {
+    ORV_DCHECK_MAIN_THREAD();
     return store::ListTravelNoteModel::managedModelInstance()->argParamsOfUserFavorite();
 }
 
 double VXRUserTravelNoteTableAdapter::model2UITableViewHeightForRowAtIndexPath(orv::UITableView&,
                                                                               const orv::NSIndexPath&) {
+    ORV_DCHECK_MAIN_THREAD();
     return orv::views::VXRMDDNotesCell::kHeight;
 }
 
 std::shared_ptr<orv::UITableViewCell> VXRUserTravelNoteTableAdapter::model2UITableViewCellForRowAtIndexPath(
     orv::UITableView& table, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::dynamic_pointer_cast<orv::views::VXRMDDNotesCell>(table.dequeueReusableCellWithIdentifier(kRowId));
     if (!cell) {
         cell = std::make_shared<orv::views::VXRMDDNotesCell>(orv::UITableViewCellStyle::Default, kRowId);
@@ -69,6 +74,7 @@ std::shared_ptr<orv::UITableViewCell> VXRUserTravelNoteTableAdapter::model2UITab
 
 bool VXRUserTravelNoteTableAdapter::model2UITableViewDidSelectRowAtIndexPath(orv::UITableView& table,
                                                                             const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::dynamic_pointer_cast<orv::views::VXRMDDNotesCell>(table.cellForRowAtIndexPath(path));
     if (!cell || !cell->item()) return false;
     auto screen = std::dynamic_pointer_cast<app::VXRBaseViewController>(contextViewController());
@@ -79,11 +85,13 @@ bool VXRUserTravelNoteTableAdapter::model2UITableViewDidSelectRowAtIndexPath(orv
 }
 
 std::vector<std::shared_ptr<orv::UIButton>> VXRUserTravelNoteTableAdapter::rightButtons() const {
+    ORV_DCHECK_MAIN_THREAD();
     return {orv::UISwipeTableViewCell::utilityButton(0xFF3B30, "删除")};
 }
 
 void VXRUserTravelNoteTableAdapter::swipeableTableViewCellDidTriggerRightUtilityButtonWithIndex(
     orv::UISwipeTableViewCell& cell, int64_t) {
+    ORV_DCHECK_MAIN_THREAD();
     auto row = dynamic_cast<orv::views::VXRMDDNotesCell*>(&cell);
     if (!row || !row->item()) return;
     auto item = row->item();
@@ -101,6 +109,7 @@ void VXRUserTravelNoteTableAdapter::swipeableTableViewCellDidTriggerRightUtility
 }
 
 void VXRUserTravelNoteTableAdapter::removeItemFromList(const std::shared_ptr<store::TravelNoteItem>& item) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::views::VXRListData rows = listData();
     auto it = std::find_if(rows.begin(), rows.end(), [&](const std::shared_ptr<orv::Object>& o) {
         auto other = std::dynamic_pointer_cast<store::BaseItemWithId>(o);
@@ -128,6 +137,7 @@ std::shared_ptr<orv::views::VXRModel2TableViewAdapter> VXRUserSaleController::ma
 // ---- Screens --------------------------------------------------------------------------------
 
 void VXRUserFavoriteListController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     setTitle(screenTitle());
     const auto& root = view();
@@ -140,6 +150,7 @@ void VXRUserFavoriteListController::viewDidLoad() {
 }
 
 void VXRUserFavoriteListController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillAppear(animated);
     adapter_ = makeAdapter();
     if (!adapter_) return;
@@ -150,11 +161,13 @@ void VXRUserFavoriteListController::viewWillAppear(bool animated) {
 }
 
 void VXRUserFavoriteListController::viewWillDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillDisappear(animated);
     if (adapter_) offsetY_ = adapter_->markedContentOffsetYOfTableView();
 }
 
 void VXRUserFavoriteListController::viewDidDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidDisappear(animated);
     adapter_ = nullptr;
 }

@@ -10,6 +10,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TextUtils.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIButton.h"
@@ -70,6 +71,7 @@ std::string VXRFeedbackCell::timeText(double timestamp, double now) {
 }
 
 void VXRFeedbackCell::setItemData(std::shared_ptr<sdk::MSMessageFeedback> message) {
+    ORV_DCHECK_MAIN_THREAD();
     if (message == item_) return;
     item_ = std::move(message);
     if (!item_) return;
@@ -109,6 +111,7 @@ VXRFeedbackViewController::~VXRFeedbackViewController() {
 }
 
 void VXRFeedbackViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     setTitle("意见反馈");
     auto self = std::static_pointer_cast<VXRFeedbackViewController>(shared_from_this());
@@ -164,6 +167,7 @@ void VXRFeedbackViewController::viewDidLoad() {
 }
 
 void VXRFeedbackViewController::viewDidLayoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLayoutSubviews();
     updateTopInset();
 }
@@ -184,6 +188,7 @@ void VXRFeedbackViewController::updateTopInset() {
 }
 
 void VXRFeedbackViewController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillAppear(animated);
     requstRefresh();
     auto& center = orv::NotificationCenter::defaultCenter();
@@ -217,6 +222,7 @@ const void* VXRFeedbackViewController::observerKey() const {
 }
 
 void VXRFeedbackViewController::viewWillDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillDisappear(animated);
     auto& center = orv::NotificationCenter::defaultCenter();
     for (const char* name : {orv::UIKeyboardWillShowNotification, orv::UIKeyboardWillHideNotification})
@@ -226,6 +232,7 @@ void VXRFeedbackViewController::viewWillDisappear(bool animated) {
 }
 
 void VXRFeedbackViewController::keyboardTopDidMove(double keyboardTop) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!inputBar_ || !collectionView_) return;
     orv::Rect bar = inputBar_->frame();
     bar.origin.y = keyboardTop - bar.size.height;
@@ -237,6 +244,7 @@ void VXRFeedbackViewController::keyboardTopDidMove(double keyboardTop) {
 }
 
 void VXRFeedbackViewController::viewDidAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidAppear(animated);
     updateTopInset();
     auto center = messageCenter();
@@ -251,11 +259,13 @@ VXRFeedbackViewController::FeedbackList VXRFeedbackViewController::storedFeedbac
 }
 
 const VXRFeedbackViewController::FeedbackList& VXRFeedbackViewController::feedbackArray() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!feedbackArray_) feedbackArray_ = std::make_unique<FeedbackList>(storedFeedback());
     return *feedbackArray_;
 }
 
 void VXRFeedbackViewController::setFeedbackArray(const FeedbackList& list) {
+    ORV_DCHECK_MAIN_THREAD();
     if (feedbackArray_ && *feedbackArray_ == list) return;
     feedbackArray_ = std::make_unique<FeedbackList>(list);
     if (collectionView_) collectionView_->reloadData();
@@ -263,6 +273,7 @@ void VXRFeedbackViewController::setFeedbackArray(const FeedbackList& list) {
 }
 
 void VXRFeedbackViewController::scollChatToBottom() {
+    ORV_DCHECK_MAIN_THREAD();
     const auto& list = feedbackArray();
     if (list.empty() || !collectionView_) return;
     updateTopInset();
@@ -272,6 +283,7 @@ void VXRFeedbackViewController::scollChatToBottom() {
 }
 
 void VXRFeedbackViewController::requstRefresh() {
+    ORV_DCHECK_MAIN_THREAD();
     std::weak_ptr<orv::Object> weak = weak_from_this();
     if (curRequest_) curRequest_->cancel();
     curRequest_ = messageCenter()->requestMessageMoreListByMessageType(
@@ -282,6 +294,7 @@ void VXRFeedbackViewController::requstRefresh() {
 }
 
 void VXRFeedbackViewController::onRequestFinishedSuccess(bool success, const orv::ErrorPtr&) {
+    ORV_DCHECK_MAIN_THREAD();
     curRequest_ = nullptr;
     if (!success) return;
     if (view()) orv::views::removeSubLoadinView(*view());
@@ -289,17 +302,20 @@ void VXRFeedbackViewController::onRequestFinishedSuccess(bool success, const orv
 }
 
 bool VXRFeedbackViewController::textFieldShouldReturn(orv::UITextField&) {
+    ORV_DCHECK_MAIN_THREAD();
     sendClicked();
     return true;
 }
 
 void VXRFeedbackViewController::sendClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string text(orv::trimmed(inputField_ ? inputField_->text() : ""));
     if (text.empty()) return;
     requestSendFeedback(text);
 }
 
 void VXRFeedbackViewController::requestSendFeedback(const std::string& text) {
+    ORV_DCHECK_MAIN_THREAD();
     sendBtn_->setEnabled(false);
     orv::views::addSubLoadingViewUseVXRStyle(*view());
     // The screen stays alive until its send has answered.
@@ -319,6 +335,7 @@ void VXRFeedbackViewController::requestSendFeedback(const std::string& text) {
 }
 
 int32_t VXRFeedbackViewController::cellHeightOf(const sdk::MSMessageFeedback& message) {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string key = message.msgContent();
     auto it = heightCache_.find(key);
     if (it != heightCache_.end()) return it->second;
@@ -328,11 +345,13 @@ int32_t VXRFeedbackViewController::cellHeightOf(const sdk::MSMessageFeedback& me
 }
 
 int64_t VXRFeedbackViewController::collectionViewNumberOfItemsInSection(orv::UICollectionView&, int64_t) {
+    ORV_DCHECK_MAIN_THREAD();
     return static_cast<int64_t>(feedbackArray().size());
 }
 
 std::shared_ptr<orv::UICollectionViewCell> VXRFeedbackViewController::collectionViewCellForItemAtIndexPath(
     orv::UICollectionView& grid, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::static_pointer_cast<VXRFeedbackCell>(grid.dequeueReusableCellWithReuseIdentifier(kCellId, path));
     const auto& list = feedbackArray();
     if (path.row >= 0 && static_cast<size_t>(path.row) < list.size()) cell->setItemData(list[static_cast<size_t>(path.row)]);
@@ -341,6 +360,7 @@ std::shared_ptr<orv::UICollectionViewCell> VXRFeedbackViewController::collection
 
 std::optional<orv::Size> VXRFeedbackViewController::collectionViewLayoutSizeForItemAtIndexPath(
     orv::UICollectionView& grid, orv::UICollectionViewLayout&, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     const auto& list = feedbackArray();
     if (path.row < 0 || static_cast<size_t>(path.row) >= list.size()) return std::nullopt;
     return orv::Size{grid.bounds().size.width, static_cast<double>(cellHeightOf(*list[static_cast<size_t>(path.row)]))};

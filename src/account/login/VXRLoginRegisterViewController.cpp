@@ -9,6 +9,7 @@
 #include "app/click/VXRClickHelper.h"
 #include "app/click/VXRClickTrigger.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "views/ValueAdditions.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
@@ -102,6 +103,7 @@ std::shared_ptr<UIUnderlinedButton> UIUnderlinedButton::underlinedButton() {
 }
 
 void UIUnderlinedButton::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIButton::layoutSubviews();
     if (!underline_ || !titleLabel()) return;
     const orv::Rect title = titleLabel()->frame();
@@ -117,6 +119,7 @@ std::shared_ptr<VXRLoginViewController> VXRLoginViewController::self() {
 }
 
 void VXRLoginViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseViewController::viewDidLoad();
     auto me = self();
     contentView_ = std::make_shared<orv::UIView>(orv::makeRect(0, 0, 320, 400));
@@ -169,22 +172,34 @@ void VXRLoginViewController::setButtonsEnabled(bool on) {
     if (buttonReg_) buttonReg_->setEnabled(on);
 }
 
-void VXRLoginViewController::loginClicked() { startLogin(); }
+void VXRLoginViewController::loginClicked() {
+    ORV_DCHECK_MAIN_THREAD();
+    startLogin();
+}
 
 void VXRLoginViewController::registerClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = delegate_.lock()) d->didClickButtonRegister(*this);
 }
 
-void VXRLoginViewController::accountBgClicked() { accountInpput_->becomeFirstResponder(); }
-void VXRLoginViewController::passwordBgClicked() { passwordInput_->becomeFirstResponder(); }
+void VXRLoginViewController::accountBgClicked() {
+    ORV_DCHECK_MAIN_THREAD();
+    accountInpput_->becomeFirstResponder();
+}
+void VXRLoginViewController::passwordBgClicked() {
+    ORV_DCHECK_MAIN_THREAD();
+    passwordInput_->becomeFirstResponder();
+}
 
 bool VXRLoginViewController::textFieldShouldReturn(orv::UITextField& field) {
+    ORV_DCHECK_MAIN_THREAD();
     if (&field == accountInpput_.get()) passwordInput_->becomeFirstResponder();
     else if (&field == passwordInput_.get()) startLogin();
     return true;
 }
 
 void VXRLoginViewController::startLogin() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!validateLoginingInfo()) return;
     // The password is taken as typed: blanks may belong to it.
     const std::string account = accountInpput_->text();
@@ -212,6 +227,7 @@ void VXRLoginViewController::startLogin() {
 }
 
 void VXRLoginViewController::thirdPartLogin(const std::shared_ptr<orv::UIControl>& sender) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::endEditing(*view(), true);
     thirdPartLogin_ = sender ? sender->tag() : 0;
     setButtonsEnabled(false);
@@ -234,6 +250,7 @@ void VXRLoginViewController::thirdPartLogin(const std::shared_ptr<orv::UIControl
 }
 
 void VXRLoginViewController::onLoginResult(bool success, const orv::Json& userInfo, const orv::ErrorPtr& error) {
+    ORV_DCHECK_MAIN_THREAD();
     setButtonsEnabled(true);
     orv::views::removeSubLoadinView(*view());
     const auto [uid, nick] = signedInUser();
@@ -260,6 +277,7 @@ std::string VXRLoginViewController::findPasswordUrlStr() {
 }
 
 void VXRLoginViewController::forgotBtnClick() {
+    ORV_DCHECK_MAIN_THREAD();
     // The typed account goes into the usage event as it always has: the collector's reports
     // key forgotten passwords by it.
     VXRClickHelper::event_forget_password_at_trigger(triggerAtPoint(std::string("忘记密码"), nullptr),
@@ -275,6 +293,7 @@ std::shared_ptr<VXRRegisterViewController> VXRRegisterViewController::self() {
 }
 
 void VXRRegisterViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseViewController::viewDidLoad();
     auto me = self();
     nickNameInput_ = makeField(*view(), orv::makeRect(20, 20, 280, 40), "昵称", false);
@@ -291,16 +310,19 @@ void VXRRegisterViewController::viewDidLoad() {
 }
 
 void VXRRegisterViewController::viewDidDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseViewController::viewDidDisappear(animated);
     orv::views::removeSubLoadinView(*view());
 }
 
 void VXRRegisterViewController::registerClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     for (const auto& field : {nickNameInput_, accountInput_, passwordInput_}) field->resignFirstResponder();
     if (checkInput()) requestRegister();
 }
 
 bool VXRRegisterViewController::textFieldShouldReturn(orv::UITextField& field) {
+    ORV_DCHECK_MAIN_THREAD();
     if (&field == nickNameInput_.get()) accountInput_->becomeFirstResponder();
     else if (&field == accountInput_.get()) passwordInput_->becomeFirstResponder();
     else if (&field == passwordInput_.get()) requestRegister();
@@ -308,6 +330,7 @@ bool VXRRegisterViewController::textFieldShouldReturn(orv::UITextField& field) {
 }
 
 bool VXRRegisterViewController::checkInput() {
+    ORV_DCHECK_MAIN_THREAD();
     const std::pair<std::shared_ptr<orv::UITextField>, const char*> checks[] = {
         {passwordInput_, "密码不能为空"}, {accountInput_, "邮箱不能为空"}, {nickNameInput_, "昵称不能为空"}};
     std::shared_ptr<orv::UITextField> focus;
@@ -321,6 +344,7 @@ bool VXRRegisterViewController::checkInput() {
 }
 
 void VXRRegisterViewController::requestRegister() {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string nick = orv::views::trimString(nickNameInput_->text());
     const std::string account = orv::views::trimString(accountInput_->text());
     const std::string password = orv::views::trimString(passwordInput_->text());
@@ -346,6 +370,7 @@ void VXRRegisterViewController::requestRegister() {
 
 void VXRRegisterViewController::onRegisterResult(bool success, const orv::Json& userInfo,
                                                  const orv::ErrorPtr& error) {
+    ORV_DCHECK_MAIN_THREAD();
     registerBtn_->setEnabled(true);
     orv::views::removeSubLoadinView(*view());
     const auto [uid, nick] = signedInUser();
@@ -384,12 +409,14 @@ std::shared_ptr<VXRLoginRegisterViewController> VXRLoginRegisterViewController::
 }
 
 void VXRLoginRegisterViewController::setTriggerPrevious(std::shared_ptr<VXRClickTrigger> trigger) {
+    ORV_DCHECK_MAIN_THREAD();
     if (login_) login_->setTriggerPrevious(trigger);
     if (register_) register_->setTriggerPrevious(trigger);
     VXRBaseViewController::setTriggerPrevious(std::move(trigger));
 }
 
 void VXRLoginRegisterViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseViewController::viewDidLoad();
     auto me = self();
     auto bar = std::make_shared<orv::UIView>(orv::makeRect(0, 0, 320, 64));
@@ -432,16 +459,19 @@ void VXRLoginRegisterViewController::setCurrentChildViewController(
 }
 
 void VXRLoginRegisterViewController::actionClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     if (current_.lock() == login_) transitionToViewController(register_);
     else transitionToViewController(login_);
 }
 
 void VXRLoginRegisterViewController::didClickButtonRegister(VXRLoginViewController&) {
+    ORV_DCHECK_MAIN_THREAD();
     transitionToViewController(register_);
 }
 
 void VXRLoginRegisterViewController::transitionToViewController(
     const std::shared_ptr<VXRBaseViewController>& target) {
+    ORV_DCHECK_MAIN_THREAD();
     auto current = current_.lock();
     if (!target || target == current) return;
     auto app = orv::UIApplication::sharedApplication();
@@ -470,6 +500,7 @@ void VXRLoginRegisterViewController::answer(bool signedIn) {
 }
 
 void VXRLoginRegisterViewController::closedClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     if (finished_) return;  // a second tap while the screens go away
     answer(false);
     VXRClickHelper::event_login_at_trigger(triggerPrevious(), std::string("0"), false);
@@ -484,6 +515,7 @@ void VXRLoginRegisterViewController::loginLogicSuccess() {
 
 void VXRLoginRegisterViewController::loginViewControllerLoginResult(VXRLoginViewController&, bool success,
                                                                     const orv::Json&, const std::string&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!success) return;
     VXRClickHelper::event_login_at_trigger(triggerPrevious(), std::string("1"), false);
     loginLogicSuccess();
@@ -491,6 +523,7 @@ void VXRLoginRegisterViewController::loginViewControllerLoginResult(VXRLoginView
 
 void VXRLoginRegisterViewController::registerViewControllerLoginResult(VXRRegisterViewController&, bool success,
                                                                        const orv::Json&, const std::string&) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRClickHelper::event_login_at_trigger(triggerPrevious(), std::string(success ? "1" : "-1"), true);
     if (success) loginLogicSuccess();
 }

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIApplication.h"
@@ -153,6 +154,7 @@ void WZKBindAccountController::installAsBindAccountStarter() {
 }
 
 bool WZKBindAccountController::startBindAccountWithResultHandler(ResultHandler handler, CancelHandler cancelled) {
+    ORV_DCHECK_MAIN_THREAD();
     auto window = orv::UIApplication::sharedApplication()->keyWindow();
     auto root = window ? window->rootViewController() : nullptr;
     if (!root) {
@@ -180,6 +182,7 @@ bool WZKBindAccountController::startBindAccountWithResultHandler(ResultHandler h
 }
 
 void WZKBindAccountController::wzkViewControllerDidCancel(orv::UIViewController&) {
+    ORV_DCHECK_MAIN_THREAD();
     auto keep = currentBinding();
     if (keep.get() == this) currentBinding() = nullptr;
     CancelHandler cancelled = std::move(cancelHandler_);
@@ -191,6 +194,7 @@ void WZKBindAccountController::wzkViewControllerDidCancel(orv::UIViewController&
 void WZKBindAccountController::wzkViewControllerDidRecvBindResData(orv::UIViewController&,
                                                                    const std::optional<std::string>& data,
                                                                    const std::shared_ptr<const orv::Json>& json) {
+    ORV_DCHECK_MAIN_THREAD();
     auto keep = currentBinding();
     if (keep.get() == this) currentBinding() = nullptr;
     ResultHandler handler = std::move(resultHandler_);
@@ -209,6 +213,7 @@ std::shared_ptr<WZKInitUserInfoViewController> WZKInitUserInfoViewController::in
 }
 
 void WZKInitUserInfoViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIViewController::viewDidLoad();
     auto me = std::static_pointer_cast<WZKInitUserInfoViewController>(shared_from_this());
     setTitle("完善个人信息");
@@ -236,6 +241,7 @@ void WZKInitUserInfoViewController::viewDidLoad() {
 }
 
 void WZKInitUserInfoViewController::loadUserLogoImageForUrl(const std::string& url) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::HttpRequest request;
     request.url = url;
     std::weak_ptr<WZKInitUserInfoViewController> weak =
@@ -250,17 +256,20 @@ void WZKInitUserInfoViewController::loadUserLogoImageForUrl(const std::string& u
 }
 
 bool WZKInitUserInfoViewController::textFieldShouldReturn(orv::UITextField& f) {
+    ORV_DCHECK_MAIN_THREAD();
     if (&f == nickNameInput_.get()) emailAccountInput_->becomeFirstResponder();
     else if (&f == emailAccountInput_.get()) confirm();
     return true;
 }
 
 void WZKInitUserInfoViewController::cancel() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = delegate_.lock()) d->wzkViewControllerDidCancel(*this);
     dismissViewControllerAnimated(true);
 }
 
 bool WZKInitUserInfoViewController::validateInputValues() {
+    ORV_DCHECK_MAIN_THREAD();
     if (nickNameInput_->text().empty()) {
         WZKShowTextTips("请输入昵称", view());
         return false;
@@ -273,6 +282,7 @@ bool WZKInitUserInfoViewController::validateInputValues() {
 }
 
 void WZKInitUserInfoViewController::confirm() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::logInfo(kBindTag, "confirm!!!!");
     if (!validateInputValues()) return;
     orv::endEditing(*view(), true);
@@ -321,6 +331,7 @@ void WZKInitUserInfoViewController::onReply(const std::optional<std::string>& da
 }
 
 void WZKInitUserInfoViewController::startValidateEmailPassword() {
+    ORV_DCHECK_MAIN_THREAD();
     auto validate = WZKValidateAccountPassController::initWithThirdPartInfo(thirdPartInfo_, commitedEmail_);
     validate->setDelegate(delegate_);
     if (auto nav = navigationController()) nav->pushViewController(validate, true);
@@ -337,6 +348,7 @@ std::shared_ptr<WZKValidateAccountPassController> WZKValidateAccountPassControll
 }
 
 void WZKValidateAccountPassController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIViewController::viewDidLoad();
     auto me = std::static_pointer_cast<WZKValidateAccountPassController>(shared_from_this());
     setTitle("绑定邮箱");
@@ -401,6 +413,7 @@ void WZKValidateAccountPassController::viewDidLoad() {
 }
 
 void WZKValidateAccountPassController::topSegmentedValueChanged(int32_t segment) {
+    ORV_DCHECK_MAIN_THREAD();
     if (segment == segment_) return;  // a tap on the segment already shown changes nothing
     segment_ = segment;
     passwordSegment_->setSelected(segment == 0);
@@ -413,18 +426,24 @@ void WZKValidateAccountPassController::topSegmentedValueChanged(int32_t segment)
 }
 
 void WZKValidateAccountPassController::captchaValidateWillShow() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!hasSendCaptcha_) doSendCaptchaByMail();
 }
 
-void WZKValidateAccountPassController::resendCaptchaClicked() { doSendCaptchaByMail(); }
+void WZKValidateAccountPassController::resendCaptchaClicked() {
+    ORV_DCHECK_MAIN_THREAD();
+    doSendCaptchaByMail();
+}
 
 void WZKValidateAccountPassController::showResendLoading(bool loading) {
+    ORV_DCHECK_MAIN_THREAD();
     resendCaptcha_->setEnabled(!loading);
     sendingCapActivity_->setHidden(!loading);
     if (loading) sendingCapActivity_->startAnimating();
 }
 
 void WZKValidateAccountPassController::doSendCaptchaByMail() {
+    ORV_DCHECK_MAIN_THREAD();
     hasSendCaptcha_ = true;
     if (sendCaptchaRequest_) sendCaptchaRequest_->cancel();
     orv::Json params = thirdPartInfo_->connectParameters("vCheckMailSend");
@@ -441,17 +460,20 @@ void WZKValidateAccountPassController::doSendCaptchaByMail() {
 }
 
 void WZKValidateAccountPassController::confirm() {
+    ORV_DCHECK_MAIN_THREAD();
     if (segment_ == 0) doCommiteByPassword();
     else doCommiteByEmailCaptcha();
 }
 
 bool WZKValidateAccountPassController::textFieldShouldReturn(orv::UITextField& f) {
+    ORV_DCHECK_MAIN_THREAD();
     if (&f == passwordInput_.get()) doCommiteByPassword();
     else if (&f == captchaInput_.get()) doCommiteByEmailCaptcha();
     return true;
 }
 
 void WZKValidateAccountPassController::doCommiteByPassword() {
+    ORV_DCHECK_MAIN_THREAD();
     if (passwordInput_->text().empty()) {
         WZKShowTextTips("请输入密码", view());
         return;
@@ -460,6 +482,7 @@ void WZKValidateAccountPassController::doCommiteByPassword() {
 }
 
 void WZKValidateAccountPassController::doCommiteByEmailCaptcha() {
+    ORV_DCHECK_MAIN_THREAD();
     if (captchaInput_->text().empty()) {
         WZKShowTextTips("请输入验证码", view());
         return;
@@ -495,6 +518,7 @@ void WZKValidateAccountPassController::commit(const char* key, const std::string
 }
 
 void WZKValidateAccountPassController::cancel() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
 }
 

@@ -11,6 +11,7 @@
 #include "app/VXRNavigationController.h"
 #include "app/click/VXRClickTrigger.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIImage.h"
@@ -88,6 +89,7 @@ int32_t VXRMessageCenterCell::cellHeightOfMessage(const sdk::MSMessage& message)
 }
 
 void VXRMessageCenterCell::setMessageItem(std::shared_ptr<sdk::MSMessage> message) {
+    ORV_DCHECK_MAIN_THREAD();
     messageItem_ = std::move(message);
     if (!messageItem_) return;
     const auto& m = *messageItem_;
@@ -122,17 +124,20 @@ VXRMessageCenterTableAdapter::~VXRMessageCenterTableAdapter() {
 }
 
 void VXRMessageCenterTableAdapter::bindTableView(const std::shared_ptr<orv::UITableView>& table, int32_t offsetY) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRModel2TableViewAdapter::bindTableView(table, nullptr, "", offsetY);
     emptyCell()->setEmptyImage(orv::UIImage::imageNamed("none_message"));
 }
 
 void VXRMessageCenterTableAdapter::buildListData() {
+    ORV_DCHECK_MAIN_THREAD();
     auto messages = sharedMessageCenter()->getMessageListInMessageCenter();
     orv::views::VXRListData rows(messages.rbegin(), messages.rend());
     setListData(std::move(rows));
 }
 
 void VXRMessageCenterTableAdapter::requestRefresh() {
+    ORV_DCHECK_MAIN_THREAD();
     if (currentRequest_) currentRequest_->cancel();
     std::weak_ptr<orv::Object> weak = weak_from_this();
     currentRequest_ = sharedMessageCenter()->requestMessageMoreListCompletion(
@@ -147,6 +152,7 @@ void VXRMessageCenterTableAdapter::requestRefresh() {
 }
 
 void VXRMessageCenterTableAdapter::onMessageCenterRefreshResult(bool success, const orv::ErrorPtr& error) {
+    ORV_DCHECK_MAIN_THREAD();
     setRefreshLoading(false);
     currentRequest_ = nullptr;
     if (refreshHeaderView() && tableView())
@@ -161,6 +167,7 @@ void VXRMessageCenterTableAdapter::onMessageCenterRefreshResult(bool success, co
 
 double VXRMessageCenterTableAdapter::model2UITableViewHeightForRowAtIndexPath(orv::UITableView&,
                                                                             const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     const auto row = static_cast<size_t>(path.row);
     if (path.row < 0 || row >= listData().size()) return 62;
     auto message = std::dynamic_pointer_cast<sdk::MSMessage>(listData()[row]);
@@ -169,6 +176,7 @@ double VXRMessageCenterTableAdapter::model2UITableViewHeightForRowAtIndexPath(or
 
 std::shared_ptr<orv::UITableViewCell> VXRMessageCenterTableAdapter::model2UITableViewCellForRowAtIndexPath(
     orv::UITableView& table, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::dynamic_pointer_cast<VXRMessageCenterCell>(table.dequeueReusableCellWithIdentifier("VXRMessageCenterCell"));
     if (!cell) cell = std::make_shared<VXRMessageCenterCell>("VXRMessageCenterCell");
     const auto row = static_cast<size_t>(path.row);
@@ -179,6 +187,7 @@ std::shared_ptr<orv::UITableViewCell> VXRMessageCenterTableAdapter::model2UITabl
 
 bool VXRMessageCenterTableAdapter::model2UITableViewDidSelectRowAtIndexPath(orv::UITableView& table,
                                                                           const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::dynamic_pointer_cast<VXRMessageCenterCell>(table.cellForRowAtIndexPath(path));
     if (!cell || !cell->messageItem()) return false;
     auto message = cell->messageItem();
@@ -204,10 +213,12 @@ bool VXRMessageCenterTableAdapter::model2UITableViewDidSelectRowAtIndexPath(orv:
 // ---- Screen ---------------------------------------------------------------------------------
 
 std::shared_ptr<VXRMessageCenterViewController> VXRMessageCenterViewController::init() {
+    ORV_DCHECK_MAIN_THREAD();
     return app::VXRCallInitialiser(*this, "init", {});
 }
 
 void VXRMessageCenterViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     setTitle("消息");
     const auto& root = view();
@@ -222,6 +233,7 @@ void VXRMessageCenterViewController::viewDidLoad() {
 }
 
 void VXRMessageCenterViewController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillAppear(animated);
     tableAdapter_ = std::make_shared<VXRMessageCenterTableAdapter>();
     auto self = std::static_pointer_cast<VXRMessageCenterViewController>(shared_from_this());
@@ -231,11 +243,13 @@ void VXRMessageCenterViewController::viewWillAppear(bool animated) {
 }
 
 void VXRMessageCenterViewController::viewWillDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillDisappear(animated);
     if (tableAdapter_) offsetY_ = tableAdapter_->markedContentOffsetYOfTableView();
 }
 
 void VXRMessageCenterViewController::viewDidDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidDisappear(animated);
     tableAdapter_ = nullptr;
 }

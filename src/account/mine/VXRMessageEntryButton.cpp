@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "views/VXRUIStyleConfig.h"
@@ -20,33 +21,42 @@ VXRMessageBadge::VXRMessageBadge() {
 }
 
 void VXRMessageBadge::setBadgeValue(int64_t value) {
+    ORV_DCHECK_MAIN_THREAD();
     value_ = value;
     updateBadge();
 }
 
 void VXRMessageBadge::setBadgeColor(const orv::UIColor& color) {
+    ORV_DCHECK_MAIN_THREAD();
     badgeColor_ = color;
     setBackgroundColor(color);
 }
 
 void VXRMessageBadge::setFixedCenter(orv::Point center) {
+    ORV_DCHECK_MAIN_THREAD();
     fixedCenter_ = center;
     updateBadge();
 }
 
 void VXRMessageBadge::setOutlineWidth(double width) {
+    ORV_DCHECK_MAIN_THREAD();
     outlineWidth_ = width;
     layer()->setBorderWidth(width);
 }
 
-void VXRMessageBadge::setOutlineColor(const orv::UIColor& color) { layer()->setBorderColor(color); }
+void VXRMessageBadge::setOutlineColor(const orv::UIColor& color) {
+    ORV_DCHECK_MAIN_THREAD();
+    layer()->setBorderColor(color);
+}
 
 void VXRMessageBadge::setMinimumDiameter(double diameter) {
+    ORV_DCHECK_MAIN_THREAD();
     minimumDiameter_ = diameter;
     updateBadge();
 }
 
 void VXRMessageBadge::updateBadge() {
+    ORV_DCHECK_MAIN_THREAD();
     setHidden(value_ == 0);
     setText(std::to_string(value_));
     const orv::Size text = sizeThatFits(orv::Size{1000, 1000});
@@ -80,12 +90,14 @@ VXRMessageEntryButton::VXRMessageEntryButton(const orv::Rect& frame) : orv::UIBu
 }
 
 void VXRMessageEntryButton::setMessageNum(uint64_t number) {
+    ORV_DCHECK_MAIN_THREAD();
     messageNum_ = number;
     badge_->setBadgeValue(static_cast<int64_t>(number));
     setTitle(std::string(number != 0 ? "亲，新消息" : "没有新消息"), orv::UIControlStateNormal);
 }
 
 void VXRMessageEntryButton::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIButton::layoutSubviews();
     imageView()->setFrame(orv::makeRect(37, 20, 22, 16));
     titleLabel()->setFrame(orv::makeRect(0, 45, bounds().size.width, 14));

@@ -23,6 +23,7 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIBarButtonItem.h"
@@ -129,6 +130,7 @@ VXRProfileInfoHeaderView::VXRProfileInfoHeaderView(const orv::Rect& frame) : VXR
 }
 
 void VXRProfileInfoHeaderView::updateLoginInfo() {
+    ORV_DCHECK_MAIN_THREAD();
     auto env = sdk::KSVSdkEnvironment::sharedInstance();
     auto user = env->userInfo();
     const bool in = env->hasLogin() && user;
@@ -146,9 +148,13 @@ void VXRProfileInfoHeaderView::updateLoginInfo() {
     }
 }
 
-int64_t VXRProfileInfoHeaderView::badgeValue() const { return messageBoxBtn_->badge()->badgeValue(); }
+int64_t VXRProfileInfoHeaderView::badgeValue() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return messageBoxBtn_->badge()->badgeValue();
+}
 
 void VXRProfileInfoHeaderView::setMessageUnreadCount(int64_t count) {
+    ORV_DCHECK_MAIN_THREAD();
     messageBoxBtn_->setMessageNum(static_cast<uint64_t>(std::max<int64_t>(0, count)));
     messageBoxImage_ = count >= 1 ? "msg_open.png" : "msg_close.png";
     messageBoxBtn_->setImage(orv::UIImage::imageNamed(messageBoxImage_), orv::UIControlStateNormal);
@@ -164,6 +170,7 @@ VXRMyProfileViewController::~VXRMyProfileViewController() {
 }
 
 void VXRMyProfileViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRTabRootViewController::viewDidLoad();
     setSubtitle("我的");
     auto self = std::static_pointer_cast<VXRMyProfileViewController>(shared_from_this());
@@ -199,12 +206,14 @@ void VXRMyProfileViewController::viewDidLoad() {
 }
 
 void VXRMyProfileViewController::viewDidLayoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRTabRootViewController::viewDidLayoutSubviews();
     if (collectionView_)
         collectionView_->setContentInset(orv::EdgeInsets{topLayoutGuide().length, 0, bottomLayoutGuide().length, 0});
 }
 
 void VXRMyProfileViewController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRTabRootViewController::viewWillAppear(animated);
     myDownloadedBookNum_ = store::DownloadBookModelInterface::defaultModel()->getListDownload().size();
     std::weak_ptr<orv::Object> weak = weak_from_this();
@@ -256,11 +265,13 @@ void VXRMyProfileViewController::showHeldFavoriteMdds() {
 }
 
 void VXRMyProfileViewController::viewDidAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRTabRootViewController::viewDidAppear(animated);
     checkTransfer();
 }
 
 void VXRMyProfileViewController::viewDidDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRTabRootViewController::viewDidDisappear(animated);
     orv::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this),
                                                             app::kReachabilityChangedNotification);
@@ -268,18 +279,21 @@ void VXRMyProfileViewController::viewDidDisappear(bool animated) {
 }
 
 void VXRMyProfileViewController::setFavoriteMddArray(const MddList& items) {
+    ORV_DCHECK_MAIN_THREAD();
     myFavoriteMddTotalCount_ = items.size();
     favoriteMddArray_ = items.size() < 3 ? items : MddList(items.begin(), items.begin() + 2);
     if (collectionView_) collectionView_->reloadData();
 }
 
 void VXRMyProfileViewController::updateMessageCount() {
+    ORV_DCHECK_MAIN_THREAD();
     const int32_t unread = sdk::KSVMessageCenter::sharedInstance()->getUnreadMessageCountInMessageCenter();
     myMessageNum_ = static_cast<uint64_t>(std::max(0, unread));
     if (profileHeaderView_) profileHeaderView_->setMessageUnreadCount(static_cast<int64_t>(myMessageNum_));
 }
 
 void VXRMyProfileViewController::requestMessageCount() {
+    ORV_DCHECK_MAIN_THREAD();
     std::weak_ptr<orv::Object> weak = weak_from_this();
     sdk::KSVMessageCenter::sharedInstance()->requestMessageMoreListCompletion(
         [weak](bool success, const auto&, const auto&) {
@@ -289,6 +303,7 @@ void VXRMyProfileViewController::requestMessageCount() {
 }
 
 void VXRMyProfileViewController::fetchFavoriteMddList() {
+    ORV_DCHECK_MAIN_THREAD();
     refreshMddListTask_ = mddModel()->requestRefresh(mddModel()->argParamsOfUserFavorite());
 }
 
@@ -296,6 +311,7 @@ void VXRMyProfileViewController::requestFinishedForTask(const std::shared_ptr<sd
                                                        const std::shared_ptr<sdk::KSVDataModel>&, const std::string&,
                                                        int32_t, const sdk::KSVItemArray& itemArray, bool,
                                                        const orv::ErrorPtr& error) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!task || task != refreshMddListTask_ || error) return;
     MddList items;
     for (const auto& item : itemArray)
@@ -306,6 +322,7 @@ void VXRMyProfileViewController::requestFinishedForTask(const std::shared_ptr<sd
 // ---- Guide migration ------------------------------------------------------------------------
 
 void VXRMyProfileViewController::checkTransfer() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!guides::TransferCenter::defaultCenter()->canTransfer()) return;
     if (!app::NetStatusManager::networkStatusNetwork()) {
         // One observer however often the check runs: each one used to add another, and every
@@ -331,9 +348,13 @@ void VXRMyProfileViewController::checkTransfer() {
     startTransfer();
 }
 
-void VXRMyProfileViewController::networkStateChanged() { checkTransfer(); }
+void VXRMyProfileViewController::networkStateChanged() {
+    ORV_DCHECK_MAIN_THREAD();
+    checkTransfer();
+}
 
 void VXRMyProfileViewController::startTransfer() {
+    ORV_DCHECK_MAIN_THREAD();
     auto window = app::AppDelegate::sharedInstance()->window();
     std::shared_ptr<orv::UIView> host = window ? std::static_pointer_cast<orv::UIView>(window) : view()->window();
     if (host && !transferView_.lock()) {
@@ -409,6 +430,7 @@ void VXRMyProfileViewController::transferFinished(bool success, const orv::Error
 // ---- Grid -----------------------------------------------------------------------------------
 
 int32_t VXRMyProfileViewController::cellIdAt(const orv::NSIndexPath& path) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (path.section == 1) return static_cast<size_t>(path.row) < favoriteMddArray_.size() ? 0 : -1;
     if (path.section < 0 || static_cast<size_t>(path.section) >= listData_->size()) return 0;
     const orv::Json& items = (*listData_)[static_cast<size_t>(path.section)]["items"];
@@ -417,10 +439,12 @@ int32_t VXRMyProfileViewController::cellIdAt(const orv::NSIndexPath& path) const
 }
 
 int64_t VXRMyProfileViewController::numberOfSectionsInCollectionView(orv::UICollectionView&) {
+    ORV_DCHECK_MAIN_THREAD();
     return static_cast<int64_t>(listData_->size());
 }
 
 int64_t VXRMyProfileViewController::collectionViewNumberOfItemsInSection(orv::UICollectionView&, int64_t section) {
+    ORV_DCHECK_MAIN_THREAD();
     if (section == 1) return static_cast<int64_t>(favoriteMddArray_.size()) + 1;
     if (section < 0 || static_cast<size_t>(section) >= listData_->size()) return 0;
     return static_cast<int64_t>((*listData_)[static_cast<size_t>(section)]["items"].size());
@@ -428,6 +452,7 @@ int64_t VXRMyProfileViewController::collectionViewNumberOfItemsInSection(orv::UI
 
 std::shared_ptr<orv::UICollectionViewCell> VXRMyProfileViewController::collectionViewCellForItemAtIndexPath(
     orv::UICollectionView& grid, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::static_pointer_cast<VXRSettingCell>(grid.dequeueReusableCellWithReuseIdentifier(kProfileCellId, path));
     cell->setBackgroundColor(orv::UIColor::whiteColor());
     cell->supplementaryImageView()->setHidden(true);
@@ -454,6 +479,7 @@ std::shared_ptr<orv::UICollectionViewCell> VXRMyProfileViewController::collectio
 
 std::shared_ptr<orv::UICollectionReusableView> VXRMyProfileViewController::collectionViewViewForSupplementaryElementOfKind(
     orv::UICollectionView& grid, const std::string& kind, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     if (kind != orv::UICollectionElementKindSectionHeader) return nullptr;
     if (path.section == 0) {
         auto header = std::static_pointer_cast<VXRProfileInfoHeaderView>(
@@ -479,6 +505,7 @@ std::shared_ptr<orv::UICollectionReusableView> VXRMyProfileViewController::colle
 
 std::optional<orv::Size> VXRMyProfileViewController::collectionViewLayoutReferenceSizeForHeaderInSection(
     orv::UICollectionView&, orv::UICollectionViewLayout&, int64_t section) {
+    ORV_DCHECK_MAIN_THREAD();
     return section == 0 ? orv::Size{320, 115} : orv::Size{320, 20};
 }
 
@@ -493,6 +520,7 @@ void VXRMyProfileViewController::push(const std::shared_ptr<orv::UIViewControlle
 }
 
 void VXRMyProfileViewController::collectionViewDidSelectItemAtIndexPath(orv::UICollectionView&, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     const int32_t id = cellIdAt(path);
     if (path.section == 1) {
         auto trigger = triggerAtPoint(std::string("我的想去"), nullptr);
@@ -521,14 +549,17 @@ void VXRMyProfileViewController::collectionViewDidSelectItemAtIndexPath(orv::UIC
 }
 
 void VXRMyProfileViewController::messageBoxClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     push(std::make_shared<VXRMessageCenterViewController>()->init(), "消息中心");
 }
 
 void VXRMyProfileViewController::loginClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     VXRLoginRegisterViewController::presentWithClickTrigger(triggerAtPoint(std::nullopt, nullptr), nullptr);
 }
 
 void VXRMyProfileViewController::appGiftClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     auto trigger = triggerAtPoint(std::string("应用推荐"), nullptr);
     app::VXRClickHelper::event_click_app_at_trigger(trigger, std::string("应用推荐"));
     auto nav = navigationContext();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
@@ -43,6 +44,7 @@ VXRProfileCell::VXRProfileCell(const orv::Rect& frame) : orv::UICollectionViewCe
 }
 
 void VXRProfileCell::setTipsNumber(uint64_t number, bool shouldLight, bool hiddenWhenZero) {
+    ORV_DCHECK_MAIN_THREAD();
     if (number == 0 && hiddenWhenZero) {
         numberLabel_->setHidden(true);
         return;
@@ -69,11 +71,13 @@ void VXRProfileCell::setTipsNumber(uint64_t number, bool shouldLight, bool hidde
 }
 
 void VXRProfileCell::setSelected(bool selected) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UICollectionViewCell::setSelected(selected);
     updatePressedLook();
 }
 
 void VXRProfileCell::setHighlighted(bool highlighted) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UICollectionViewCell::setHighlighted(highlighted);
     updatePressedLook();
 }

@@ -1,5 +1,6 @@
 #include "account/mine/VXRUserHeadImageView.h"
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/kits/ImageCache.h"
 #include "views/UIImageEffects.h"
 #include "views/UIImageViewURLWithAnimation.h"
@@ -14,6 +15,7 @@ VXRUserHeadImageView::VXRUserHeadImageView(const orv::Rect& frame) : orv::UIImag
 }
 
 void VXRUserHeadImageView::setImage(std::shared_ptr<orv::UIImage> image) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!image) return;
     auto round = orv::views::circleImage(*image);
     if (!round) return;
@@ -26,6 +28,7 @@ VXRUserHeadImageView::~VXRUserHeadImageView() {
 }
 
 void VXRUserHeadImageView::setImageWithURL(const std::string& url, std::shared_ptr<orv::UIImage> placeholder) {
+    ORV_DCHECK_MAIN_THREAD();
     if (load_) load_->cancel();
     load_ = nullptr;
     setImage(std::move(placeholder));

@@ -23,6 +23,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/kits/ImageCache.h"
 #include "platform/ui/TextLayout.h"
@@ -165,6 +166,7 @@ VXRAppRecmdCell::VXRAppRecmdCell(const orv::Rect& frame)
 }
 
 void VXRAppRecmdCell::setAppInfos(const orv::Json& apps) {
+    ORV_DCHECK_MAIN_THREAD();
     if (apps == *appInfos_) return;
     *appInfos_ = apps;
     for (const auto& button : buttons()) button->removeFromSuperview();
@@ -205,6 +207,7 @@ void VXRAppRecmdCell::setAppInfos(const orv::Json& apps) {
 }
 
 std::vector<std::shared_ptr<orv::UILabel>> VXRAppRecmdCell::nameLabels() const {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<std::shared_ptr<orv::UILabel>> out;
     for (const auto& v : holder_->subviews())
         if (auto l = std::dynamic_pointer_cast<orv::UILabel>(v); l && l->tag() == kAppNameTag) out.push_back(l);
@@ -212,6 +215,7 @@ std::vector<std::shared_ptr<orv::UILabel>> VXRAppRecmdCell::nameLabels() const {
 }
 
 std::vector<std::shared_ptr<orv::UIButton>> VXRAppRecmdCell::buttons() const {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<std::shared_ptr<orv::UIButton>> out;
     for (const auto& v : holder_->subviews())
         if (auto b = std::dynamic_pointer_cast<orv::UIButton>(v); b && b->tag() >= kFirstAppTag) out.push_back(b);
@@ -219,6 +223,7 @@ std::vector<std::shared_ptr<orv::UIButton>> VXRAppRecmdCell::buttons() const {
 }
 
 void VXRAppRecmdCell::recommandAppClicked(const std::shared_ptr<orv::UIControl>& sender) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!sender || !appInfos_->is_array()) return;
     const auto index = static_cast<size_t>(sender->tag() - kFirstAppTag);
     if (sender->tag() < kFirstAppTag || index >= appInfos_->size()) return;
@@ -244,6 +249,7 @@ VXRSettingSectionView::VXRSettingSectionView(const orv::Rect& frame) : orv::UICo
 }
 
 void VXRSettingSectionView::setTitleText(const std::string& text) {
+    ORV_DCHECK_MAIN_THREAD();
     titleText_ = text;
     titleLabel_->setText(text);
     const double width = std::min(268.0, orv::TextLayout::measure(text, titleLabel_->font(), 0).size.width);
@@ -254,6 +260,7 @@ void VXRSettingSectionView::setTitleText(const std::string& text) {
 }
 
 void VXRSettingSectionView::setIconImageName(const std::string& name) {
+    ORV_DCHECK_MAIN_THREAD();
     iconImageName_ = name;
     iconView_->setImage(orv::UIImage::imageNamed(name));
 }
@@ -285,9 +292,13 @@ VXRSettingViewController::VXRSettingViewController()
     : listData_(std::make_shared<orv::Json>(
           readSettingConfig(orv::Bundle::mainBundle().pathForResource("SettingConfig", "plist")))) {}
 
-void VXRSettingViewController::setListData(const orv::Json& list) { *listData_ = list; }
+void VXRSettingViewController::setListData(const orv::Json& list) {
+    ORV_DCHECK_MAIN_THREAD();
+    *listData_ = list;
+}
 
 const orv::Json& VXRSettingViewController::rowAt(const orv::NSIndexPath& path) const {
+    ORV_DCHECK_MAIN_THREAD();
     static const orv::Json none;
     if (path.section < 0 || path.row < 0 || static_cast<size_t>(path.section) >= listData_->size()) return none;
     const orv::Json& section = (*listData_)[static_cast<size_t>(path.section)];
@@ -302,6 +313,7 @@ int32_t VXRSettingViewController::typeIdOf(const orv::Json& row) {
 }
 
 void VXRSettingViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRTabRootViewController::viewDidLoad();
     setSubtitle("更多");
     const auto& root = view();
@@ -334,6 +346,7 @@ void VXRSettingViewController::viewDidLoad() {
 }
 
 void VXRSettingViewController::viewDidLayoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRTabRootViewController::viewDidLayoutSubviews();
     const double top = topLayoutGuide().length;
     const double bottom = bottomLayoutGuide().length;
@@ -347,6 +360,7 @@ void VXRSettingViewController::viewDidLayoutSubviews() {
 }
 
 void VXRSettingViewController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRTabRootViewController::viewWillAppear(animated);
     cacheSize_ = kCacheSizePending;
     if (collectionView_) collectionView_->reloadData();
@@ -354,6 +368,7 @@ void VXRSettingViewController::viewWillAppear(bool animated) {
 }
 
 void VXRSettingViewController::loadCacheSize() {
+    ORV_DCHECK_MAIN_THREAD();
     const uint64_t measurement = ++measurement_;
     const std::string folder = cacheFolder();
     std::weak_ptr<orv::Object> weak = weak_from_this();
@@ -368,20 +383,24 @@ void VXRSettingViewController::loadCacheSize() {
 }
 
 void VXRSettingViewController::cacheSizeLoaded(uint64_t bytes) {
+    ORV_DCHECK_MAIN_THREAD();
     // A size of all bits set would read as pending: the disk holds no such amount.
     cacheSize_ = std::min<uint64_t>(bytes, kCacheSizePending - 1);
     reloadCacheCell();
 }
 
 void VXRSettingViewController::reloadCacheCell() {
+    ORV_DCHECK_MAIN_THREAD();
     if (collectionView_) collectionView_->reloadItemsAtIndexPaths({orv::NSIndexPath{0, 2}});
 }
 
 int64_t VXRSettingViewController::numberOfSectionsInCollectionView(orv::UICollectionView&) {
+    ORV_DCHECK_MAIN_THREAD();
     return static_cast<int64_t>(listData_->size());
 }
 
 int64_t VXRSettingViewController::collectionViewNumberOfItemsInSection(orv::UICollectionView&, int64_t section) {
+    ORV_DCHECK_MAIN_THREAD();
     if (section < 0 || static_cast<size_t>(section) >= listData_->size()) return 0;
     const orv::Json& s = (*listData_)[static_cast<size_t>(section)];
     const int64_t rows = s.is_object() && s.contains("group") && s["group"].is_array()
@@ -393,6 +412,7 @@ int64_t VXRSettingViewController::collectionViewNumberOfItemsInSection(orv::UICo
 
 std::shared_ptr<orv::UICollectionViewCell> VXRSettingViewController::collectionViewCellForItemAtIndexPath(
     orv::UICollectionView& grid, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     const orv::Json& row = rowAt(path);
     if (path.section == 2 && path.row == 0) {
         auto cell = std::static_pointer_cast<VXRAppRecmdCell>(grid.dequeueReusableCellWithReuseIdentifier(kAppRecmdCellId, path));
@@ -444,6 +464,7 @@ std::shared_ptr<orv::UICollectionViewCell> VXRSettingViewController::collectionV
 
 std::shared_ptr<orv::UICollectionReusableView> VXRSettingViewController::collectionViewViewForSupplementaryElementOfKind(
     orv::UICollectionView& grid, const std::string& kind, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     if (kind != orv::UICollectionElementKindSectionHeader) return nullptr;
     auto header = std::static_pointer_cast<VXRSettingSectionView>(grid.dequeueReusableSupplementaryViewOfKind(kind, kSectionViewId, path));
     const orv::Json& section = static_cast<size_t>(path.section) < listData_->size() ? (*listData_)[static_cast<size_t>(path.section)]
@@ -458,11 +479,13 @@ std::shared_ptr<orv::UICollectionReusableView> VXRSettingViewController::collect
 
 std::optional<orv::Size> VXRSettingViewController::collectionViewLayoutSizeForItemAtIndexPath(
     orv::UICollectionView&, orv::UICollectionViewLayout&, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     return path.section == 2 && path.row == 0 ? orv::Size{320, 73} : orv::Size{320, 45};
 }
 
 std::optional<orv::Size> VXRSettingViewController::collectionViewLayoutReferenceSizeForHeaderInSection(
     orv::UICollectionView&, orv::UICollectionViewLayout&, int64_t section) {
+    ORV_DCHECK_MAIN_THREAD();
     return section == 0 ? orv::Size{320, 30} : orv::Size{320, 20};
 }
 
@@ -473,6 +496,7 @@ void VXRSettingViewController::push(const std::shared_ptr<orv::UIViewController>
 }
 
 void VXRSettingViewController::collectionViewDidSelectItemAtIndexPath(orv::UICollectionView&, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     const int32_t type = typeIdOf(rowAt(path));
     const auto point = pointOfType(type);
     if (!point) return;
@@ -494,10 +518,12 @@ void VXRSettingViewController::collectionViewDidSelectItemAtIndexPath(orv::UICol
 }
 
 void VXRSettingViewController::requestLogin() {
+    ORV_DCHECK_MAIN_THREAD();
     VXRLoginRegisterViewController::presentWithClickTrigger(triggerAtPoint(std::nullopt, nullptr), nullptr);
 }
 
 void VXRSettingViewController::requestLogout() {
+    ORV_DCHECK_MAIN_THREAD();
     auto alert = orv::UIAlertView::initWithTitle("", "确定要退出登录吗？", {}, std::string("取消"), {"确定"});
     orv::views::setHighLightTitle(*alert, std::string("确定"));
     std::weak_ptr<orv::Object> weak = weak_from_this();
@@ -543,6 +569,7 @@ void VXRSettingViewController::askToClearCache(const std::shared_ptr<app::VXRCli
 }
 
 void VXRSettingViewController::appRecmdCellDidSelectedApp(VXRAppRecmdCell&, const orv::Json& app) {
+    ORV_DCHECK_MAIN_THREAD();
     auto text = [&](const char* key) {
         return app.is_object() ? orv::stringReading(app.value(key, orv::Json())).value_or("") : std::string();
     };

@@ -8,6 +8,7 @@
 #include "account/share/ShareSheetPresenter.h"
 #include "account/share/ZQVShareUserInfo.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/kits/ShareKit.h"
 
@@ -29,6 +30,7 @@ KSVShareManager& KSVShareManager::sharedInstance() {
 }
 
 void KSVShareManager::registerAppWithKeyOfSharingKit(const std::string& appKey) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::ShareKit::shared().registerApp(appKey);
 }
 
@@ -37,6 +39,7 @@ void KSVShareManager::addShareType(int32_t type) {
 }
 
 bool KSVShareManager::hasSet(int32_t type) const {
+    ORV_DCHECK_MAIN_THREAD();
     return std::find(arrayShareType_.begin(), arrayShareType_.end(), type) != arrayShareType_.end();
 }
 
@@ -52,6 +55,7 @@ void KSVShareManager::connect(int32_t type, const orv::Json& credentials,
 }
 
 void KSVShareManager::connectWeChatWithAppId(const std::string& appId) {
+    ORV_DCHECK_MAIN_THREAD();
     // One id serves both targets; it is kept under the timeline's type only.
     connect(kShareTypeWeChatSession, orv::Json{{"appId", appId}}, std::nullopt, std::nullopt, std::nullopt);
     connect(kShareTypeWeChatTimeline, orv::Json{{"appId", appId}}, appId, std::nullopt, std::nullopt);
@@ -60,6 +64,7 @@ void KSVShareManager::connectWeChatWithAppId(const std::string& appId) {
 void KSVShareManager::connectSinaWeiboWithAppKey(const std::string& appKey,
                                                  const std::string& appSecret,
                                                  const std::string& redirectUri) {
+    ORV_DCHECK_MAIN_THREAD();
     connect(kShareTypeSinaWeibo,
             orv::Json{{"appKey", appKey}, {"appSecret", appSecret}, {"redirectUri", redirectUri}},
             std::nullopt, appKey, appSecret);
@@ -67,26 +72,31 @@ void KSVShareManager::connectSinaWeiboWithAppKey(const std::string& appKey,
 }
 
 void KSVShareManager::connectQQWithQZoneAppKey(const std::string& appKey) {
+    ORV_DCHECK_MAIN_THREAD();
     connect(kShareTypeQQ, orv::Json{{"qzoneAppKey", appKey}}, std::nullopt, appKey, std::nullopt);
 }
 
 void KSVShareManager::connectQZoneWithAppKey(const std::string& appKey, const std::string& appSecret) {
+    ORV_DCHECK_MAIN_THREAD();
     connect(kShareTypeQQSpace, orv::Json{{"appKey", appKey}, {"appSecret", appSecret}},
             std::nullopt, appKey, appSecret);
     ssQQSpaceAppKey_ = appKey;
 }
 
 void KSVShareManager::connectMail() {
+    ORV_DCHECK_MAIN_THREAD();
     connect(kShareTypeMail, orv::Json::object(), std::nullopt, std::nullopt, std::nullopt);
 }
 
 void KSVShareManager::connectSMS() {
+    ORV_DCHECK_MAIN_THREAD();
     connect(kShareTypeSMS, orv::Json::object(), std::nullopt, std::nullopt, std::nullopt);
 }
 
 void KSVShareManager::connectTencentWeiboWithAppKey(const std::string& appKey,
                                                     const std::string& appSecret,
                                                     const std::string& redirectUri) {
+    ORV_DCHECK_MAIN_THREAD();
     connect(kShareTypeTencentWeibo,
             orv::Json{{"appKey", appKey}, {"appSecret", appSecret}, {"redirectUri", redirectUri}},
             std::nullopt, appKey, appSecret);
@@ -94,6 +104,7 @@ void KSVShareManager::connectTencentWeiboWithAppKey(const std::string& appKey,
 
 void KSVShareManager::connectRenRenWithAppId(const std::string& appId, const std::string& appKey,
                                              const std::string& appSecret) {
+    ORV_DCHECK_MAIN_THREAD();
     connect(kShareTypeRenren,
             orv::Json{{"appId", appId}, {"appKey", appKey}, {"appSecret", appSecret}}, appId,
             appKey, appSecret);
@@ -102,6 +113,7 @@ void KSVShareManager::connectRenRenWithAppId(const std::string& appId, const std
 
 void KSVShareManager::connectEvernoteCNWithConsumerKey(const std::string& consumerKey,
                                                        const std::string& consumerSecret) {
+    ORV_DCHECK_MAIN_THREAD();
     connect(kShareTypeEvernote,
             orv::Json{{"consumerKey", consumerKey}, {"consumerSecret", consumerSecret}},
             std::nullopt, consumerKey, consumerSecret);
@@ -124,6 +136,7 @@ std::vector<std::string> KSVShareManager::callbackSchemes() const {
 
 bool KSVShareManager::handleOpenURL(const std::string& url, const std::string&, const orv::Json&,
                                     const std::shared_ptr<orv::Object>&) {
+    ORV_DCHECK_MAIN_THREAD();
     const auto colon = url.find(':');
     if (colon == std::string::npos || colon == 0) return false;
     const std::string scheme = orv::asciiLowercase(url.substr(0, colon));
@@ -132,20 +145,30 @@ bool KSVShareManager::handleOpenURL(const std::string& url, const std::string&, 
 }
 
 std::optional<std::string> KSVShareManager::getAppIdWithType(int32_t type) const {
+    ORV_DCHECK_MAIN_THREAD();
     return lookup(dictAppId_, type);
 }
 std::optional<std::string> KSVShareManager::getAppKeyWithType(int32_t type) const {
+    ORV_DCHECK_MAIN_THREAD();
     return lookup(dictAppKey_, type);
 }
-bool KSVShareManager::hasAppSecretWithType(int32_t type) const { return typesWithSecret_.count(type) > 0; }
+bool KSVShareManager::hasAppSecretWithType(int32_t type) const {
+    ORV_DCHECK_MAIN_THREAD();
+    return typesWithSecret_.count(type) > 0;
+}
 
 bool KSVShareManager::hasAuthorizedWithType(int32_t type) const {
+    ORV_DCHECK_MAIN_THREAD();
     return orv::ShareKit::shared().hasAuthorized(type);
 }
 
-void KSVShareManager::cancelAuthWithType(int32_t type) { orv::ShareKit::shared().cancelAuth(type); }
+void KSVShareManager::cancelAuthWithType(int32_t type) {
+    ORV_DCHECK_MAIN_THREAD();
+    orv::ShareKit::shared().cancelAuth(type);
+}
 
 void KSVShareManager::getUserInfoWithType(int32_t type, IKSVShare::UserInfoResult result) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::ShareKit::shared().getUserInfo(
         type, [type, result](orv::ShareKitState state, const std::shared_ptr<const orv::ShareKitUser>& user,
                              const orv::ErrorPtr& error) {
@@ -159,6 +182,7 @@ void KSVShareManager::getUserInfoWithType(int32_t type, IKSVShare::UserInfoResul
 }
 
 std::shared_ptr<IKSVShareCredentialInfo> KSVShareManager::getCredentialInfo(int32_t type) {
+    ORV_DCHECK_MAIN_THREAD();
     return std::make_shared<KSVShareCredentialInfo>(orv::ShareKit::shared().credential(type));
 }
 
@@ -180,6 +204,7 @@ void KSVShareManager::shareText(const std::string& text, const std::shared_ptr<o
                                 const std::optional<std::string>& imageUrl, const std::string& url,
                                 const std::string& title, const std::shared_ptr<orv::UIViewController>& controller,
                                 KSVShareResult result) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::Json picture = nullptr;
     if (imageUrl) picture = orv::Json{{"url", *imageUrl}};
     else if (image) picture = orv::Json{{"png", true}};
@@ -204,6 +229,7 @@ void KSVShareManager::shareText(const std::string& text, const std::shared_ptr<o
 }
 
 void KSVShareManager::authWithType(int32_t type, KSVShareResult result) {
+    ORV_DCHECK_MAIN_THREAD();
     if (result && !hasSet(type)) {
         result(type, kKSVShareStateFail, std::string(kShareNotConfiguredText));
         return;
@@ -218,6 +244,7 @@ void KSVShareManager::authWithType(int32_t type, KSVShareResult result) {
 }
 
 void KSVShareManager::followUserWithType(int32_t type, const std::string& userName, KSVFollowResult result) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::ShareKit::shared().followUser(type, userName,
                                        [type, result](orv::ShareKitState state, const orv::ErrorPtr& error) {
                                            if (!result || !isFinishedState(state)) return;
@@ -226,6 +253,7 @@ void KSVShareManager::followUserWithType(int32_t type, const std::string& userNa
 }
 
 void KSVShareManager::resetForTesting() {
+    ORV_DCHECK_MAIN_THREAD();
     arrayShareType_.clear();
     dictAppId_.clear();
     dictAppKey_.clear();

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/JsonValue.h"
 
+#include "platform/foundation/ThreadCheck.h"
 #include "sdk/click/KSVClick.h"
 #include "sdk/utils/KSVJson.h"
 #include "store/items/BaseItem.h"
@@ -22,12 +23,14 @@ std::shared_ptr<VXRClickTrigger> VXRClickTrigger::triggerWithPage(
 VXRClickTrigger::VXRClickTrigger() : guid_(KSVClick::GetUUID()) {}
 
 int32_t VXRClickTrigger::level() const {
+    ORV_DCHECK_MAIN_THREAD();
     int32_t level = 0;
     for (const VXRClickTrigger* t = preTrigger_.get(); t; t = t->preTrigger_.get()) ++level;
     return level;
 }
 
 orv::Json VXRClickTrigger::dictAll() const {
+    ORV_DCHECK_MAIN_THREAD();
     orv::Json dict = orv::Json::object();
     if (guid_) dict["_tid"] = *guid_;
     if (page_) dict["_tp"] = *page_;
@@ -45,6 +48,7 @@ orv::Json VXRClickTrigger::dictAll() const {
 }
 
 orv::Json VXRClickTrigger::eventDictPublic() const {
+    ORV_DCHECK_MAIN_THREAD();
     const orv::Json all = dictAll();
     orv::Json out = orv::Json::object();
     for (const char* key : {"_tl", "_tp", "_tpt"})
@@ -53,6 +57,7 @@ orv::Json VXRClickTrigger::eventDictPublic() const {
 }
 
 orv::Json VXRClickTrigger::eventDictPrivate() const {
+    ORV_DCHECK_MAIN_THREAD();
     const orv::Json all = dictAll();
     orv::Json out = orv::Json::object();
     for (const char* key : {"_tid", "_toid", "_tot"})
@@ -63,6 +68,7 @@ orv::Json VXRClickTrigger::eventDictPrivate() const {
 }
 
 std::string VXRClickTrigger::jsonStr() const {
+    ORV_DCHECK_MAIN_THREAD();
     return KSVJson::jsonWithObject(dictAll())->stringJson().value_or("");
 }
 

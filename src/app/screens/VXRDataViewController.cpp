@@ -1,8 +1,10 @@
 #include "app/screens/VXRDataViewController.h"
+#include "platform/foundation/ThreadCheck.h"
 
 namespace orv::app {
 
 void VXRDataViewController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseViewController::viewWillAppear(animated);
     if (!isBeingPresented() && !isMovingToParentViewController()) return;
     loadCacheData();
@@ -16,10 +18,12 @@ void VXRDataViewController::viewWillAppear(bool animated) {
 }
 
 void VXRDataViewController::refreshData(DataCompletion completion) {
+    ORV_DCHECK_MAIN_THREAD();
     if (completion) completion(nullptr);
 }
 
 void VXRDataViewController::setDataItem(std::shared_ptr<orv::Object> item) {
+    ORV_DCHECK_MAIN_THREAD();
     dataItem_ = item;
     if (!dataItem_) return;
     if (!isbuildDataUI_) buildDataUI();

@@ -7,6 +7,7 @@
 #include "app/click/VXRClickHelper.h"
 #include "app/click/VXRClickTrigger.h"
 #include "destinations/search/VXRScreenSupport.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/UITableView.h"
 #include "store/items/TravelNoteItem.h"
@@ -31,22 +32,34 @@ std::shared_ptr<VXRNoteListTableAdapter> VXRNoteListTableAdapter::initWithMddID(
     return adapter;
 }
 
-std::string VXRNoteListTableAdapter::dataId() const { return notesModel()->dataIdOfMddid(mddID_); }
+std::string VXRNoteListTableAdapter::dataId() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return notesModel()->dataIdOfMddid(mddID_);
+}
 
-orv::Json VXRNoteListTableAdapter::argParams() const { return notesModel()->argParamsOfMddid(mddID_); }
+orv::Json VXRNoteListTableAdapter::argParams() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return notesModel()->argParamsOfMddid(mddID_);
+}
 
 void VXRNoteListTableAdapter::bindTableView(const std::shared_ptr<orv::UITableView>& table, int32_t offsetY) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRModel2TableViewAdapter::bindTableView(table, notesModel(), dataId(), offsetY);
 }
 
-orv::Json VXRNoteListTableAdapter::argParamsForRequestModelData(int32_t) { return argParams(); }
+orv::Json VXRNoteListTableAdapter::argParamsForRequestModelData(int32_t) {
+    ORV_DCHECK_MAIN_THREAD();
+    return argParams();
+}
 
 double VXRNoteListTableAdapter::model2UITableViewHeightForRowAtIndexPath(orv::UITableView&, const orv::NSIndexPath&) {
+    ORV_DCHECK_MAIN_THREAD();
     return views::VXRMDDNotesCell::kHeight;
 }
 
 std::shared_ptr<orv::UITableViewCell> VXRNoteListTableAdapter::model2UITableViewCellForRowAtIndexPath(
     orv::UITableView& table, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::dynamic_pointer_cast<views::VXRMDDNotesCell>(table.dequeueReusableCellWithIdentifier("VXRMDDNotesCell"));
     if (!cell) {
         cell = std::make_shared<views::VXRMDDNotesCell>(orv::UITableViewCellStyle::Default, "VXRMDDNotesCell");
@@ -59,6 +72,7 @@ std::shared_ptr<orv::UITableViewCell> VXRNoteListTableAdapter::model2UITableView
 }
 
 bool VXRNoteListTableAdapter::model2UITableViewDidSelectRowAtIndexPath(orv::UITableView&, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     const auto row = static_cast<size_t>(path.row);
     if (path.row < 0 || row >= listData().size()) return false;
     auto note = std::dynamic_pointer_cast<store::TravelNoteItem>(listData()[row]);
@@ -79,16 +93,19 @@ void VXRDestinationNotesViewController::keepArguments(const Text& mddID, const T
 
 std::shared_ptr<VXRDestinationNotesViewController> VXRDestinationNotesViewController::initWithMddID(
     const Text& mddID, const Text& mddName) {
+    ORV_DCHECK_MAIN_THREAD();
     auto arg = [](const Text& text) { return text ? orv::Json(*text) : orv::Json(); };
     return app::VXRCallInitialiser(*this, "initWithMddID:MddName:", app::VXRInitArguments{arg(mddID), arg(mddName)});
 }
 
 void VXRDestinationNotesViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     tableView_ = addListTableView(*this, kTableLabel);
 }
 
 void VXRDestinationNotesViewController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillAppear(animated);
     if (!listEventSent_) {
         listEventSent_ = true;
@@ -102,17 +119,20 @@ void VXRDestinationNotesViewController::viewWillAppear(bool animated) {
 }
 
 void VXRDestinationNotesViewController::viewWillDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillDisappear(animated);
     if (adapter_) savedOffsetY_ = adapter_->markedContentOffsetYOfTableView();
 }
 
 void VXRDestinationNotesViewController::viewDidDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidDisappear(animated);
     adapter_ = nullptr;
 }
 
 void VXRDestinationNotesViewController::adapterDidFinishRequest(orv::views::VXRModel2TableViewAdapter&,
                                                                 int32_t requestType, const orv::ErrorPtr&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (requestType != 0) return;
     auto model = notesModel();
     if (model->listModelItemForDataId(model->dataIdOfMddid(mddID_)).empty())

@@ -6,6 +6,7 @@
 
 #include "app/click/VXRClickHelper.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
@@ -89,6 +90,7 @@ VXRSearchTableSectionHeaderView::VXRSearchTableSectionHeaderView(const orv::Rect
 }
 
 void VXRSearchTableSectionHeaderView::setTotalNum(int32_t total) {
+    ORV_DCHECK_MAIN_THREAD();
     totalNum_ = total;
     totalNumLabel_->setText(std::to_string(total));
 }
@@ -159,6 +161,7 @@ void VXRSearchDisplayAdapter::cancelScheduledSteps() { orv::RunLoop::main().canc
 // ---- Steps -------------------------------------------------------------------------------------
 
 void VXRSearchDisplayAdapter::doSuggestForText(const std::string& text) {
+    ORV_DCHECK_MAIN_THREAD();
     cancelScheduledSteps();
     const std::string keyword = views::trimString(text);
     searchStatus_ = kSuggest;
@@ -180,6 +183,7 @@ void VXRSearchDisplayAdapter::doSuggestForText(const std::string& text) {
 
 void VXRSearchDisplayAdapter::searchRequestComplete(const orv::ErrorPtr& error,
                                                     const std::optional<std::vector<std::string>>& resultData) {
+    ORV_DCHECK_MAIN_THREAD();
     curSuggestionRequest_ = nullptr;
     suggestLoading_ = false;
     if (error) {
@@ -196,6 +200,7 @@ bool VXRSearchDisplayAdapter::showsSuggestStateRow() const {
 }
 
 void VXRSearchDisplayAdapter::doSearchForText(const std::string& text) {
+    ORV_DCHECK_MAIN_THREAD();
     cancelScheduledSteps();
     if (text.empty()) return;
     if (auto window = searchBar() ? searchBar()->window() : nullptr) orv::endEditing(*window, true);
@@ -209,19 +214,23 @@ void VXRSearchDisplayAdapter::doSearchForText(const std::string& text) {
 }
 
 void VXRSearchDisplayAdapter::startSearchMdds() {
+    ORV_DCHECK_MAIN_THREAD();
     currentSearchTask_ = searchMddModel_->requestRefresh(searchMddModel_->argParamsOfSearch(searchKey_));
     searchRequestLoading_ = currentSearchTask_ != nullptr;
 }
 
 void VXRSearchDisplayAdapter::startSearchNotes() {
+    ORV_DCHECK_MAIN_THREAD();
     currentSearchTask_ = searchNoteModel_->requestRefresh(searchNoteModel_->argParamsOfSearch(searchKey_));
 }
 
 void VXRSearchDisplayAdapter::startSearchMoreNotes() {
+    ORV_DCHECK_MAIN_THREAD();
     currentSearchTask_ = searchNoteModel_->requestGetMore(searchNoteModel_->argParamsOfSearch(searchKey_));
 }
 
 void VXRSearchDisplayAdapter::cleanSearchState() {
+    ORV_DCHECK_MAIN_THREAD();
     searchFailed_ = false;
     mddArray_.clear();
     noteArray_.clear();
@@ -229,9 +238,13 @@ void VXRSearchDisplayAdapter::cleanSearchState() {
     noteTotalNum_ = 0;
 }
 
-bool VXRSearchDisplayAdapter::hasMoreNote() const { return static_cast<int64_t>(noteArray_.size()) < noteTotalNum_; }
+bool VXRSearchDisplayAdapter::hasMoreNote() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return static_cast<int64_t>(noteArray_.size()) < noteTotalNum_;
+}
 
 void VXRSearchDisplayAdapter::updateTableDataForRefresh(bool scrollToTop) {
+    ORV_DCHECK_MAIN_THREAD();
     tableData_.clear();
     if (!mddArray_.empty()) tableData_.push_back(Section{0, mddArray_});
     if (!noteArray_.empty()) tableData_.push_back(Section{1, noteArray_});
@@ -241,11 +254,13 @@ void VXRSearchDisplayAdapter::updateTableDataForRefresh(bool scrollToTop) {
 }
 
 std::shared_ptr<orv::UIView> VXRSearchDisplayAdapter::findSuperView() const {
+    ORV_DCHECK_MAIN_THREAD();
     auto parent = searchBar() ? searchBar()->superview() : nullptr;
     return parent ? parent->superview() : nullptr;
 }
 
 void VXRSearchDisplayAdapter::showHistory() {
+    ORV_DCHECK_MAIN_THREAD();
     auto container = findSuperView();
     if (!container) return;
     const orv::Rect bar = searchBar()->convertRectToView(searchBar()->bounds(), container.get());
@@ -258,17 +273,20 @@ void VXRSearchDisplayAdapter::showHistory() {
 }
 
 void VXRSearchDisplayAdapter::hideHistory() {
+    ORV_DCHECK_MAIN_THREAD();
     historyTableview_->setHidden(true);
     historyTableview_->removeFromSuperview();
 }
 
 void VXRSearchDisplayAdapter::cancelAllRequest() {
+    ORV_DCHECK_MAIN_THREAD();
     if (curSuggestionRequest_) curSuggestionRequest_->cancel();
     curSuggestionRequest_ = nullptr;
     suggestLoading_ = false;
 }
 
 void VXRSearchDisplayAdapter::clearHistoryClick() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRClickHelper::event_clear_search_history_at_trigger(clickTrigger_,
                                                                static_cast<int32_t>(historyArray_.size()));
     store::VXRUserDefaults::clearHistoryKeyword();
@@ -292,6 +310,7 @@ void VXRSearchDisplayAdapter::requestFinishedForTask(const std::shared_ptr<sdk::
                                                      const std::string& dataId, int32_t,
                                                      const sdk::KSVItemArray& itemArray, bool success,
                                                      const orv::ErrorPtr&) {
+    ORV_DCHECK_MAIN_THREAD();
     auto keep = shared_from_this();
     const auto identifier = task ? task->dataIdentifier() : nullptr;
     const std::string category = identifier ? identifier->dataCategoryName() : std::string();
@@ -332,12 +351,14 @@ void VXRSearchDisplayAdapter::requestFinishedForTask(const std::shared_ptr<sdk::
 // ---- Tables -------------------------------------------------------------------------------------
 
 int64_t VXRSearchDisplayAdapter::numberOfSectionsInTableView(orv::UITableView& tableView) {
+    ORV_DCHECK_MAIN_THREAD();
     (void)tableView;
     if (searchStatus_ == kSearch) return std::max<int64_t>(1, static_cast<int64_t>(tableData_.size()));
     return 1;
 }
 
 int64_t VXRSearchDisplayAdapter::tableViewNumberOfRowsInSection(orv::UITableView& tableView, int64_t section) {
+    ORV_DCHECK_MAIN_THREAD();
     switch (searchStatus_) {
     case kSearch: {
         if (tableData_.empty()) return 1;
@@ -356,6 +377,7 @@ int64_t VXRSearchDisplayAdapter::tableViewNumberOfRowsInSection(orv::UITableView
 
 std::shared_ptr<orv::UITableViewCell> VXRSearchDisplayAdapter::tableViewCellForRowAtIndexPath(
     orv::UITableView& tableView, const orv::NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     switch (searchStatus_) {
     case kSearch: return searchCell(tableView, indexPath);
     case kSuggest: return suggestCell(tableView, indexPath);
@@ -439,6 +461,7 @@ std::shared_ptr<orv::UITableViewCell> VXRSearchDisplayAdapter::historyCell(orv::
 
 double VXRSearchDisplayAdapter::tableViewHeightForRowAtIndexPath(orv::UITableView& tableView,
                                                                  const orv::NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     switch (searchStatus_) {
     case kSearch: {
         if (tableData_.empty()) return tableView.frame().size.height;
@@ -454,6 +477,7 @@ double VXRSearchDisplayAdapter::tableViewHeightForRowAtIndexPath(orv::UITableVie
 }
 
 double VXRSearchDisplayAdapter::tableViewHeightForHeaderInSection(orv::UITableView& tableView, int64_t) {
+    ORV_DCHECK_MAIN_THREAD();
     switch (searchStatus_) {
     case kSearch: return tableData_.empty() ? 0 : kHeaderHeight;
     case kSuggest: return suggestArray_ && !suggestArray_->empty() ? kHeaderHeight : 0;
@@ -463,6 +487,7 @@ double VXRSearchDisplayAdapter::tableViewHeightForHeaderInSection(orv::UITableVi
 
 std::shared_ptr<orv::UIView> VXRSearchDisplayAdapter::tableViewViewForHeaderInSection(orv::UITableView& tableView,
                                                                                     int64_t section) {
+    ORV_DCHECK_MAIN_THREAD();
     switch (searchStatus_) {
     case kSearch:
         if (section < 0 || static_cast<size_t>(section) >= tableData_.size()) return nullptr;
@@ -474,6 +499,7 @@ std::shared_ptr<orv::UIView> VXRSearchDisplayAdapter::tableViewViewForHeaderInSe
 
 void VXRSearchDisplayAdapter::tableViewDidSelectRowAtIndexPath(orv::UITableView& tableView,
                                                                const orv::NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     const size_t row = rowOf(indexPath);
     switch (searchStatus_) {
     case kSearch:
@@ -516,10 +542,12 @@ void VXRSearchDisplayAdapter::selectSearchRow(const orv::NSIndexPath& path) {
 }
 
 void VXRSearchDisplayAdapter::scrollViewDidScroll(orv::UIScrollView& scrollView) {
+    ORV_DCHECK_MAIN_THREAD();
     if (&scrollView == historyTableview_.get() && searchBar()) searchBar()->resignFirstResponder();
 }
 
 void VXRSearchDisplayAdapter::scrollViewDidEndDecelerating(orv::UIScrollView& scrollView) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!getMoreCell_->superview()) return;
     const orv::Rect more = getMoreCell_->frame();
     const double shown = scrollView.contentOffset().y + scrollView.frame().size.height - more.origin.y;
@@ -529,6 +557,7 @@ void VXRSearchDisplayAdapter::scrollViewDidEndDecelerating(orv::UIScrollView& sc
 // ---- The platform controller's hooks -------------------------------------------------------------
 
 void VXRSearchDisplayAdapter::searchDisplayControllerWillBeginSearch(orv::UISearchDisplayController&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = innerDelegate()) d->searchDisplayControllerWillBeginSearch(*this);
     searchStatus_ = kHistory;
     suggestArray_.reset();
@@ -536,17 +565,20 @@ void VXRSearchDisplayAdapter::searchDisplayControllerWillBeginSearch(orv::UISear
 }
 
 void VXRSearchDisplayAdapter::searchDisplayControllerDidBeginSearch(orv::UISearchDisplayController&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = innerDelegate()) d->searchDisplayControllerDidBeginSearch(*this);
     showHistory();
 }
 
 void VXRSearchDisplayAdapter::searchDisplayControllerWillEndSearch(orv::UISearchDisplayController&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = innerDelegate()) d->searchDisplayControllerWillEndSearch(*this);
     hideHistory();
     cancelAllRequest();
 }
 
 void VXRSearchDisplayAdapter::searchDisplayControllerDidEndSearch(orv::UISearchDisplayController&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = innerDelegate()) d->searchDisplayControllerDidEndSearch(*this);
     searchStatus_ = kHistory;
     suggestArray_.reset();
@@ -555,6 +587,7 @@ void VXRSearchDisplayAdapter::searchDisplayControllerDidEndSearch(orv::UISearchD
 
 bool VXRSearchDisplayAdapter::searchDisplayControllerShouldReloadTableForSearchString(
     orv::UISearchDisplayController&, const std::string& searchString) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!views::trimString(searchString).empty()) {
         // Only the latest text's step runs: a step still scheduled for the text before it
         // would ask for a keyword no longer in the bar.
@@ -574,19 +607,23 @@ bool VXRSearchDisplayAdapter::searchDisplayControllerShouldReloadTableForSearchS
 
 void VXRSearchDisplayAdapter::searchDisplayControllerWillShowSearchResultsTableView(orv::UISearchDisplayController&,
                                                                                    orv::UITableView&) {
+    ORV_DCHECK_MAIN_THREAD();
     hideHistory();
 }
 
 void VXRSearchDisplayAdapter::searchDisplayControllerWillHideSearchResultsTableView(orv::UISearchDisplayController&,
                                                                                    orv::UITableView&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (isActive()) showHistory();
 }
 
 void VXRSearchDisplayAdapter::searchBarSearchButtonClicked(orv::UISearchBar& searchBar) {
+    ORV_DCHECK_MAIN_THREAD();
     doSearchForText(views::trimString(searchBar.text()));
 }
 
 void VXRSearchDisplayAdapter::searchBarCancelButtonClicked(orv::UISearchBar&) {
+    ORV_DCHECK_MAIN_THREAD();
     hideHistory();
     bool animated = true;
     if (auto d = innerDelegate())

@@ -10,6 +10,7 @@
 #include "destinations/search/VXRScreenSupport.h"
 #include "destinations/search/VXRSubMddListViewController.h"
 #include "app/VXRNavigationController.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIImage.h"
@@ -88,9 +89,13 @@ VXRAreaView::VXRAreaView(int32_t type) : orv::UIButton(orv::makeRect(0, 0, kWidt
     setAccessibilityLabel(nameLabel_->text());
 }
 
-std::string VXRAreaView::nameStr() const { return nameLabel_->text(); }
+std::string VXRAreaView::nameStr() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return nameLabel_->text();
+}
 
 void VXRAreaView::setMddCount(int32_t count) {
+    ORV_DCHECK_MAIN_THREAD();
     if (count == 0) return;
     const bool wasHidden = numberLabel_->isHidden();
     mddCount_ = count;
@@ -196,6 +201,7 @@ std::vector<orv::Json> VXRSearchViewController::defaultHotMddData() {
 }
 
 void VXRSearchViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRTabRootViewController::viewDidLoad();
     observeModel();
     setSubtitle("查找");
@@ -241,6 +247,7 @@ void VXRSearchViewController::viewDidLoad() {
 }
 
 std::shared_ptr<orv::UIView> VXRSearchViewController::buildAreaMddContentView() {
+    ORV_DCHECK_MAIN_THREAD();
     auto grid = std::make_shared<orv::UIView>(orv::makeRect(0, 0, 320, 240));
     auto self = std::static_pointer_cast<VXRSearchViewController>(shared_from_this());
     double x = 0, y = 0;
@@ -272,6 +279,7 @@ std::shared_ptr<orv::UIView> VXRSearchViewController::buildAreaMddContentView() 
 }
 
 void VXRSearchViewController::fillRecmdHotMddsWithAnimation(bool) {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<std::shared_ptr<store::MddItem>> items;
     for (const auto& item : mddListModel_->listModelItemForDataId(mddListModel_->dataIdOfHot()))
         if (auto mdd = std::dynamic_pointer_cast<store::MddItem>(item)) items.push_back(mdd);
@@ -300,6 +308,7 @@ void VXRSearchViewController::fillRecmdHotMddsWithAnimation(bool) {
 }
 
 void VXRSearchViewController::fillAreaMddInfo(const std::vector<std::shared_ptr<store::MddItem>>& items) {
+    ORV_DCHECK_MAIN_THREAD();
     refreshAreaRequset_ = nullptr;
     if (!areaContentView_) return;
     for (const auto& item : items) {
@@ -312,12 +321,14 @@ void VXRSearchViewController::fillAreaMddInfo(const std::vector<std::shared_ptr<
 }
 
 void VXRSearchViewController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRTabRootViewController::viewWillAppear(animated);
     if (auto nav = navigationController())
         nav->setNavigationBarHidden(searchAdapter_ && searchAdapter_->isActive(), false);
 }
 
 void VXRSearchViewController::viewDidAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRTabRootViewController::viewDidAppear(animated);
     layOutUnderTheHiddenBarWhileSearching(*this, searchAdapter_ && searchAdapter_->isActive());
     fetchHotMdds();
@@ -325,16 +336,19 @@ void VXRSearchViewController::viewDidAppear(bool animated) {
 }
 
 void VXRSearchViewController::viewDidDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRTabRootViewController::viewDidDisappear(animated);
     if (refreshHotMddTask_) refreshHotMddTask_->cancel();
     if (refreshAreaRequset_) refreshAreaRequset_->cancel();
 }
 
 void VXRSearchViewController::fetchHotMdds() {
+    ORV_DCHECK_MAIN_THREAD();
     refreshHotMddTask_ = mddListModel_->requestRefresh(mddListModel_->argParamsOfHot());
 }
 
 void VXRSearchViewController::fetchAreaMdds() {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<std::string> ids;
     for (const auto& a : kAreas) ids.push_back(a.mddId);
     std::weak_ptr<VXRSearchViewController> weak = std::static_pointer_cast<VXRSearchViewController>(shared_from_this());
@@ -352,12 +366,14 @@ void VXRSearchViewController::fetchAreaMdds() {
 
 void VXRSearchViewController::requestFinishedForTask(const std::shared_ptr<sdk::KSVHttpTask>& task, bool success,
                                                      const orv::ErrorPtr&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!success || !task || task != refreshHotMddTask_) return;
     fillRecmdHotMddsWithAnimation(true);
     refreshHotMddTask_ = nullptr;
 }
 
 void VXRSearchViewController::hotBtnClick(const std::shared_ptr<orv::UIControl>& sender) {
+    ORV_DCHECK_MAIN_THREAD();
     auto button = std::dynamic_pointer_cast<VXRHotMddButton>(sender);
     if (!button || !button->mddItem()) return;
     const auto& item = button->mddItem();
@@ -366,6 +382,7 @@ void VXRSearchViewController::hotBtnClick(const std::shared_ptr<orv::UIControl>&
 }
 
 void VXRSearchViewController::areaMddBtnClick(const std::shared_ptr<orv::UIControl>& sender) {
+    ORV_DCHECK_MAIN_THREAD();
     auto areaView = std::dynamic_pointer_cast<VXRAreaView>(sender);
     if (!areaView) return;
     const std::string name = areaView->nameStr();
@@ -383,6 +400,7 @@ void VXRSearchViewController::areaMddBtnClick(const std::shared_ptr<orv::UIContr
 
 void VXRSearchViewController::searchDisplayControllerDidSelectedMddItem(VXRSearchDisplayAdapter&,
                                                                         const std::shared_ptr<store::MddItem>& item) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item) return;
     const auto name = item->stringForKey("name");
     const std::string id = item->id();
@@ -392,6 +410,7 @@ void VXRSearchViewController::searchDisplayControllerDidSelectedMddItem(VXRSearc
 
 void VXRSearchViewController::searchDisplayControllerDidSelectedNoteItem(
     VXRSearchDisplayAdapter&, const std::shared_ptr<store::TravelNoteItem>& item) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item) return;
     pushTravelNoteScreen(*this, triggerAtPoint(std::string("搜索"), nullptr), item->id());
 }

@@ -5,6 +5,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "destinations/search/VXRScreenSupport.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
@@ -40,11 +41,13 @@ VXRSubMddItemView::VXRSubMddItemView(const orv::Rect& frame) : orv::UIButton(fra
 }
 
 void VXRSubMddItemView::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIButton::layoutSubviews();
     imageView()->setFrame(bounds());
 }
 
 void VXRSubMddItemView::setMddItem(const std::shared_ptr<store::MddItem>& item, int64_t) {
+    ORV_DCHECK_MAIN_THREAD();
     mddItem_ = item;
     captionLabel_->setText(item ? item->stringForKey("name").value_or("") : "");
     setAccessibilityLabel(captionLabel_->text());
@@ -70,6 +73,7 @@ VXRSubMddCell::VXRSubMddCell(orv::UITableViewCellStyle style, std::string reuseI
 }
 
 void VXRSubMddCell::setCellItem(const std::vector<std::shared_ptr<store::MddItem>>& items, int64_t rowIndex) {
+    ORV_DCHECK_MAIN_THREAD();
     const size_t count = items.size();
     itemView1_->setHidden(false);
     itemView2_->setHidden(count % 3 == 1);
@@ -92,6 +96,7 @@ std::vector<std::vector<std::shared_ptr<store::MddItem>>> rowsOfThree(const std:
 void VXRSubMddTableAdapter::bindTableView(const std::shared_ptr<orv::UITableView>& table,
                                           const std::optional<std::string>& mddid,
                                           const std::optional<std::string>& mddname, int32_t offsetY) {
+    ORV_DCHECK_MAIN_THREAD();
     mddid_ = mddid;
     mddname_ = mddname;
     auto model = mddModel();
@@ -101,6 +106,7 @@ void VXRSubMddTableAdapter::bindTableView(const std::shared_ptr<orv::UITableView
 void VXRSubMddTableAdapter::bindTableView(const std::shared_ptr<orv::UITableView>& tableView,
                                           const std::shared_ptr<orv::store::VXRBaseModel>& model,
                                           const std::string& dataId, int32_t offsetY) {
+    ORV_DCHECK_MAIN_THREAD();
     views::VXRModel2TableViewAdapter::bindTableView(tableView, model, dataId, offsetY);
     // The wish list shows the user's want-to-go destinations with these rows.
     if (dataId == mddModel()->dataIdOfUserFavorite())
@@ -108,6 +114,7 @@ void VXRSubMddTableAdapter::bindTableView(const std::shared_ptr<orv::UITableView
 }
 
 void VXRSubMddTableAdapter::buildListData() {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<std::shared_ptr<store::MddItem>> items;
     if (model())
         for (const auto& item : model()->listModelItemForDataId(dataId()))
@@ -121,14 +128,19 @@ void VXRSubMddTableAdapter::buildListData() {
     setListData(std::move(rows));
 }
 
-orv::Json VXRSubMddTableAdapter::argParamsForRequestModelData(int32_t) { return mddModel()->argParamsOfSubMdd(mddid_); }
+orv::Json VXRSubMddTableAdapter::argParamsForRequestModelData(int32_t) {
+    ORV_DCHECK_MAIN_THREAD();
+    return mddModel()->argParamsOfSubMdd(mddid_);
+}
 
 double VXRSubMddTableAdapter::model2UITableViewHeightForRowAtIndexPath(orv::UITableView&, const orv::NSIndexPath&) {
+    ORV_DCHECK_MAIN_THREAD();
     return kRowHeight;
 }
 
 std::shared_ptr<orv::UITableViewCell> VXRSubMddTableAdapter::model2UITableViewCellForRowAtIndexPath(
     orv::UITableView& table, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::dynamic_pointer_cast<VXRSubMddCell>(table.dequeueReusableCellWithIdentifier("submddcell"));
     if (!cell) {
         cell = std::make_shared<VXRSubMddCell>(orv::UITableViewCellStyle::Default, "submddcell");
@@ -143,6 +155,7 @@ std::shared_ptr<orv::UITableViewCell> VXRSubMddTableAdapter::model2UITableViewCe
 }
 
 void VXRSubMddTableAdapter::itemClicked(const std::shared_ptr<orv::UIControl>& sender) {
+    ORV_DCHECK_MAIN_THREAD();
     auto tile = std::dynamic_pointer_cast<VXRSubMddItemView>(sender);
     if (!tile || !tile->mddItem()) return;
     auto screen = std::dynamic_pointer_cast<app::VXRBaseViewController>(contextViewController());
@@ -156,6 +169,7 @@ void VXRSubMddTableAdapter::itemClicked(const std::shared_ptr<orv::UIControl>& s
 
 std::shared_ptr<VXRSubMddListViewController> VXRSubMddListViewController::initWithMddId(const Text& mddId,
                                                                                      const Text& mddName) {
+    ORV_DCHECK_MAIN_THREAD();
     mddId_ = mddId;
     mddName_ = mddName;
     savedOffsetY_ = views::VXRModel2TableViewAdapter::kNoOffset;
@@ -163,12 +177,14 @@ std::shared_ptr<VXRSubMddListViewController> VXRSubMddListViewController::initWi
 }
 
 void VXRSubMddListViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     setTitle(mddName_.value_or(""));
     tableview_ = addListTableView(*this, "子目的地列表");
 }
 
 void VXRSubMddListViewController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillAppear(animated);
     if (!adapter_) {
         adapter_ = std::make_shared<VXRSubMddTableAdapter>();
@@ -179,6 +195,7 @@ void VXRSubMddListViewController::viewWillAppear(bool animated) {
 }
 
 void VXRSubMddListViewController::viewWillDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillDisappear(animated);
     if (adapter_) savedOffsetY_ = adapter_->markedContentOffsetYOfTableView();
 }

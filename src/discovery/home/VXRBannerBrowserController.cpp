@@ -3,6 +3,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "app/click/VXRClickHelper.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "store/items/ContentItems.h"
 
 namespace orv::discovery {
@@ -19,6 +20,7 @@ std::string VXRBannerBrowserController::shareTextOf(const std::string& title, co
 
 std::shared_ptr<VXRBannerBrowserController> VXRBannerBrowserController::initWithItem(
     std::shared_ptr<store::AdsItem> item) {
+    ORV_DCHECK_MAIN_THREAD();
     initWithBlockLoadUrl([item](UrlCompletion completion) {
         completion(item ? std::optional<std::string>(item->url()) : std::nullopt);
     });
@@ -27,6 +29,7 @@ std::shared_ptr<VXRBannerBrowserController> VXRBannerBrowserController::initWith
 }
 
 void VXRBannerBrowserController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBrowserController::viewDidLoad();
     std::weak_ptr<VXRBannerBrowserController> weak =
         std::static_pointer_cast<VXRBannerBrowserController>(shared_from_this());

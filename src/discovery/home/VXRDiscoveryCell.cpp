@@ -7,6 +7,7 @@
 #include "app/VXRNavigationController.h"
 #include "app/click/VXRClickHelper.h"
 #include "discovery/home/HomeViewSupport.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
@@ -49,6 +50,7 @@ std::shared_ptr<VXRRecommendCardView> VXRRecommendCardView::recommendCardViewAtP
 }
 
 void VXRRecommendCardView::setRecommendItem(std::shared_ptr<store::RecommendItem> item) {
+    ORV_DCHECK_MAIN_THREAD();
     recommendItem_ = std::move(item);
     title_->setText(recommendItem_ ? recommendItem_->title() : "");
     subtitle_->setText(recommendItem_ ? recommendItem_->subtitle() : "");
@@ -100,6 +102,7 @@ VXRDiscoveryCell::VXRDiscoveryCell(std::string reuseIdentifier)
 }
 
 void VXRDiscoveryCell::setModelItem(std::shared_ptr<store::RecommendGroupItem> item) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!wired_) {
         // The buttons call back through a weak hold of the row (made once it is shared).
         wired_ = true;
@@ -122,10 +125,12 @@ void VXRDiscoveryCell::setModelItem(std::shared_ptr<store::RecommendGroupItem> i
 }
 
 void VXRDiscoveryCell::groupBtnClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = delegate()) d->discoveryCellDidSelectGroupItem(*this, modelItem_);
 }
 
 void VXRDiscoveryCell::remdItemClicked(const std::shared_ptr<orv::UIControl>& sender) {
+    ORV_DCHECK_MAIN_THREAD();
     auto d = delegate();
     if (!d) return;
     for (size_t i = 0; i < cards_.size(); ++i)
@@ -151,6 +156,7 @@ VXRDiscoveryDetailCell::VXRDiscoveryDetailCell(const orv::Rect& frame) : orv::UI
 }
 
 void VXRDiscoveryDetailCell::setModelItem(std::shared_ptr<store::RecommendItem> item) {
+    ORV_DCHECK_MAIN_THREAD();
     modelItem_ = std::move(item);
     const std::string img = modelItem_ ? modelItem_->img() : std::string();
     views::cancelCurrentImageLoad(*imageBtn_);
@@ -163,6 +169,7 @@ void VXRDiscoveryDetailCell::setModelItem(std::shared_ptr<store::RecommendItem> 
 
 std::shared_ptr<VXRDiscoveryDetailController> VXRDiscoveryDetailController::initWithRecommendItem(
     std::shared_ptr<store::RecommendGroupItem> groupItem) {
+    ORV_DCHECK_MAIN_THREAD();
     groupItem_ = std::move(groupItem);
     // The grid sets its own top inset of 64.
     setAutomaticallyAdjustsScrollViewInsets(false);
@@ -175,6 +182,7 @@ std::vector<std::shared_ptr<store::RecommendItem>> VXRDiscoveryDetailController:
 }
 
 void VXRDiscoveryDetailController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseViewController::viewDidLoad();
     setTitle(groupItem_ ? groupItem_->title() : "");
     auto layout = std::make_shared<orv::UICollectionViewFlowLayout>();
@@ -197,11 +205,13 @@ void VXRDiscoveryDetailController::viewDidLoad() {
 }
 
 int64_t VXRDiscoveryDetailController::collectionViewNumberOfItemsInSection(orv::UICollectionView&, int64_t) {
+    ORV_DCHECK_MAIN_THREAD();
     return static_cast<int64_t>(members().size());
 }
 
 std::shared_ptr<orv::UICollectionViewCell> VXRDiscoveryDetailController::collectionViewCellForItemAtIndexPath(
     orv::UICollectionView& grid, const orv::NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = grid.dequeueReusableCellWithReuseIdentifier(kDetailCellId, indexPath);
     const auto all = members();
     if (auto detail = std::dynamic_pointer_cast<VXRDiscoveryDetailCell>(cell))
@@ -213,6 +223,7 @@ std::shared_ptr<orv::UICollectionViewCell> VXRDiscoveryDetailController::collect
 
 void VXRDiscoveryDetailController::collectionViewDidSelectItemAtIndexPath(orv::UICollectionView&,
                                                                           const orv::NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     const auto all = members();
     if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= all.size()) return;
     const auto& member = all[static_cast<size_t>(indexPath.row)];

@@ -12,6 +12,7 @@
 #include "destinations/search/VXRScreenSupport.h"
 #include "discovery/home/HomeViewSupport.h"
 #include "discovery/home/VXRBannerBrowserController.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
@@ -57,6 +58,7 @@ constexpr Entry kEntries[] = {
 
 std::shared_ptr<orv::UITableViewCell> VXRDiscoveryTableAdapter::model2UITableViewCellForRowAtIndexPath(
     orv::UITableView& table, const orv::NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::dynamic_pointer_cast<VXRDiscoveryCell>(table.dequeueReusableCellWithIdentifier("VXRDiscoveryCell"));
     if (!cell) {
         cell = std::make_shared<VXRDiscoveryCell>("VXRDiscoveryCell");
@@ -69,6 +71,7 @@ std::shared_ptr<orv::UITableViewCell> VXRDiscoveryTableAdapter::model2UITableVie
 }
 
 orv::Json VXRDiscoveryTableAdapter::argParamsForRequestModelData(int32_t) {
+    ORV_DCHECK_MAIN_THREAD();
     auto model = groupsModel();
     return model ? model->argParams() : orv::Json();
 }
@@ -80,6 +83,7 @@ std::shared_ptr<VXRDiscoveryViewController> VXRDiscoveryViewController::self() {
 }
 
 void VXRDiscoveryViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRTabRootViewController::viewDidLoad();
     const auto& root = view();
     tableView_ = std::make_shared<orv::UITableView>(root->bounds(), orv::UITableViewStyle::Plain);
@@ -165,6 +169,7 @@ void VXRDiscoveryViewController::makeWordMark() {
 }
 
 void VXRDiscoveryViewController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRTabRootViewController::viewWillAppear(animated);
     if (auto nav = navigationController())
         nav->setNavigationBarHidden(searchDisplayController_ && searchDisplayController_->isActive(), false);
@@ -180,25 +185,30 @@ void VXRDiscoveryViewController::viewWillAppear(bool animated) {
 }
 
 void VXRDiscoveryViewController::viewDidAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRTabRootViewController::viewDidAppear(animated);
     destinations::layOutUnderTheHiddenBarWhileSearching(*this,
                                                         searchDisplayController_ && searchDisplayController_->isActive());
 }
 
 void VXRDiscoveryViewController::viewWillDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRTabRootViewController::viewWillDisappear(animated);
     if (tableAdapter_) offsetY_ = tableAdapter_->markedContentOffsetYOfTableView();
 }
 
 void VXRDiscoveryViewController::adapterDidRefresh(views::VXRModel2TableViewAdapter&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto banner = bannerView()) banner->refresh();
 }
 
 void VXRDiscoveryViewController::searchClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     if (searchDisplayController_) searchDisplayController_->setActive(true, false);
 }
 
 void VXRDiscoveryViewController::searchDisplayControllerWillBeginSearch(destinations::VXRSearchDisplayAdapter&) {
+    ORV_DCHECK_MAIN_THREAD();
     // The table steps aside for as long as the search lasts, so that the bar behind it shows.
     // The bar's scroll view stays the view's first subview: it is the one whose insets follow
     // the navigation bar, which hides now, so the bar moves up under the status bar.
@@ -206,11 +216,13 @@ void VXRDiscoveryViewController::searchDisplayControllerWillBeginSearch(destinat
 }
 
 void VXRDiscoveryViewController::searchDisplayControllerDidEndSearch(destinations::VXRSearchDisplayAdapter&) {
+    ORV_DCHECK_MAIN_THREAD();
     tableView_->setHidden(false);
 }
 
 void VXRDiscoveryViewController::searchDisplayControllerDidSelectedMddItem(
     destinations::VXRSearchDisplayAdapter&, const std::shared_ptr<store::MddItem>& item) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item) return;
     const auto name = item->stringForKey("name");
     const std::string id = item->id();
@@ -220,11 +232,13 @@ void VXRDiscoveryViewController::searchDisplayControllerDidSelectedMddItem(
 
 void VXRDiscoveryViewController::searchDisplayControllerDidSelectedNoteItem(
     destinations::VXRSearchDisplayAdapter&, const std::shared_ptr<store::TravelNoteItem>& item) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item) return;
     destinations::pushTravelNoteScreen(*this, triggerAtPoint(std::string("搜索"), nullptr), item->id());
 }
 
 void VXRDiscoveryViewController::recommendEntryClick(const std::shared_ptr<orv::UIControl>& sender) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!sender) return;
     struct Target {
         const char* point;
@@ -253,6 +267,7 @@ void VXRDiscoveryViewController::recommendEntryClick(const std::shared_ptr<orv::
 
 void VXRDiscoveryViewController::discoveryCellDidSelectGroupItem(
     VXRDiscoveryCell& cell, const std::shared_ptr<store::RecommendGroupItem>& item) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item) return;
     const auto path = tableView_->indexPathForCell(&cell);
     const int32_t row = path ? static_cast<int32_t>(path->row) : 0;
@@ -264,6 +279,7 @@ void VXRDiscoveryViewController::discoveryCellDidSelectGroupItem(
 void VXRDiscoveryViewController::discoveryCellDidSelectTargetItem(VXRDiscoveryCell& cell,
                                                                  const std::shared_ptr<store::RecommendItem>& item,
                                                                  int32_t index) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item || item->url().empty()) return;
     auto trigger = triggerAtPoint(std::string("推荐成员"), nullptr);
     app::VXRClickHelper::event_click_recommend_at_trigger(trigger, cell.modelItem(), item, index);
@@ -273,6 +289,7 @@ void VXRDiscoveryViewController::discoveryCellDidSelectTargetItem(VXRDiscoveryCe
 void VXRDiscoveryViewController::recommendBannerViewSelectedBannerData(VXRRecommendBannerView&,
                                                                       const std::shared_ptr<store::AdsItem>& item,
                                                                       uint32_t index) {
+    ORV_DCHECK_MAIN_THREAD();
     auto trigger = triggerAtPoint(std::string("banner"), item);
     app::VXRClickHelper::event_global_ad_banner_click_at_trigger(trigger, item, static_cast<int32_t>(index));
     const std::string url = item ? item->url() : std::string();

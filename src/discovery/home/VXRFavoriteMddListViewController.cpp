@@ -3,6 +3,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "destinations/search/VXRScreenSupport.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UITableView.h"
 #include "store/models/ListModels.h"
 
@@ -11,6 +12,7 @@ namespace orv::discovery {
 // ---- Adapter ------------------------------------------------------------------------------------
 
 orv::Json VXRFavoriateMddTableAdapter::argParamsForRequestModelData(int32_t) {
+    ORV_DCHECK_MAIN_THREAD();
     auto model = std::dynamic_pointer_cast<store::ListMddModel>(this->model());
     return model ? model->argParamsOfUserFavorite() : orv::Json();
 }
@@ -18,12 +20,14 @@ orv::Json VXRFavoriateMddTableAdapter::argParamsForRequestModelData(int32_t) {
 // ---- Screen -------------------------------------------------------------------------------------
 
 void VXRFavoriteMddListViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     setTitle("我的想去");
     tableview_ = destinations::addListTableView(*this, "我的想去");
 }
 
 void VXRFavoriteMddListViewController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillAppear(animated);
     auto self = std::static_pointer_cast<VXRFavoriteMddListViewController>(shared_from_this());
     if (!tableAdapter_) {
@@ -37,6 +41,7 @@ void VXRFavoriteMddListViewController::viewWillAppear(bool animated) {
 }
 
 void VXRFavoriteMddListViewController::viewWillDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillDisappear(animated);
     if (tableAdapter_) offsetY_ = tableAdapter_->markedContentOffsetYOfTableView();
 }

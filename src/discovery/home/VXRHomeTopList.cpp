@@ -5,6 +5,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "discovery/home/HomeViewSupport.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
@@ -58,6 +59,7 @@ void VXRHomeTopListCell::wire() {
 }
 
 void VXRHomeTopListCell::setItem(std::shared_ptr<store::TopListItem> item) {
+    ORV_DCHECK_MAIN_THREAD();
     wire();
     item_ = std::move(item);
     setData();
@@ -65,6 +67,7 @@ void VXRHomeTopListCell::setItem(std::shared_ptr<store::TopListItem> item) {
 }
 
 void VXRHomeTopListCell::setData() {
+    ORV_DCHECK_MAIN_THREAD();
     title_->setText(item_ ? item_->title() : "");
     subtitle_->setText(item_ ? item_->subtitle() : "");
     const std::string icon = item_ ? item_->icon() : std::string();
@@ -83,6 +86,7 @@ void VXRHomeTopListCell::setData() {
 }
 
 void VXRHomeTopListCell::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     const double w = bounds().size.width;
     const double h = bounds().size.height;
     const std::string icon = item_ ? item_->icon() : std::string();
@@ -105,11 +109,13 @@ void VXRHomeTopListCell::layoutSubviews() {
 }
 
 void VXRHomeTopListCell::setFrame(const orv::Rect& frame) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIView::setFrame(frame);
     setNeedsLayout();
 }
 
 void VXRHomeTopListCell::setBounds(const orv::Rect& bounds) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIView::setBounds(bounds);
     setNeedsLayout();
 }
@@ -136,10 +142,12 @@ void VXRHomeTopListCell::showPosition(int32_t position, orv::UIView& view) {
 }
 
 void VXRHomeTopListCell::titleClick() {
+    ORV_DCHECK_MAIN_THREAD();
     if (delegate_) delegate_->homeTopListCellDidSelectItem(*this, item_);
 }
 
 void VXRHomeTopListCell::imageBtnclick(const std::shared_ptr<orv::UIControl>& sender) {
+    ORV_DCHECK_MAIN_THREAD();
     const auto children = item_ ? item_->nodes_TopListChildItem() : std::nullopt;
     if (!delegate_ || !sender || !children || sender->tag() < 0 ||
         static_cast<size_t>(sender->tag()) >= children->size())
@@ -155,6 +163,7 @@ VXRHomeTopListGroupView::~VXRHomeTopListGroupView() {
 }
 
 void VXRHomeTopListGroupView::setItems(std::vector<std::shared_ptr<store::TopListItem>> items) {
+    ORV_DCHECK_MAIN_THREAD();
     items_ = std::move(items);
     for (const auto& cell : cells_) {
         cell->setDelegate(nullptr);
@@ -176,10 +185,12 @@ void VXRHomeTopListGroupView::setItems(std::vector<std::shared_ptr<store::TopLis
 }
 
 orv::Size VXRHomeTopListGroupView::sizeThatFits(const orv::Size& size) const {
+    ORV_DCHECK_MAIN_THREAD();
     return orv::Size{size.width, VXRHomeTopListCell::kHeight * static_cast<double>(cells_.size())};
 }
 
 void VXRHomeTopListGroupView::startLoading() {
+    ORV_DCHECK_MAIN_THREAD();
     if (loadView_) return;
     loadView_ = views::VXRActivityIndicatorView::defaultActivityIndicatorView();
     if (!loadView_) return;
@@ -189,6 +200,7 @@ void VXRHomeTopListGroupView::startLoading() {
 }
 
 void VXRHomeTopListGroupView::stopLoading() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!loadView_) return;
     loadView_->stopAnimating();
     loadView_->removeFromSuperview();
@@ -197,11 +209,13 @@ void VXRHomeTopListGroupView::stopLoading() {
 
 void VXRHomeTopListGroupView::homeTopListCellDidSelectItem(VXRHomeTopListCell&,
                                                           const std::shared_ptr<store::TopListItem>& item) {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = delegate(); d && d->respondsToDidSelectItem()) d->homeTopListGroupViewDidSelectItem(*this, item);
 }
 
 void VXRHomeTopListGroupView::homeTopListCellDidSelectChildItem(VXRHomeTopListCell&,
                                                                const std::shared_ptr<store::TopListChildItem>& child) {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = delegate(); d && d->respondsToDidSelectChildItem())
         d->homeTopListGroupViewDidSelectChildItem(*this, child);
 }

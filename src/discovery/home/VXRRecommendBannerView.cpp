@@ -2,6 +2,7 @@
 
 #include "platform/foundation/JsonValue.h"
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "sdk/engine/KSVHttpTask.h"
@@ -26,12 +27,14 @@ constexpr const char* kRoundIcon = "vxr_icon_round";
 // ---- AdsCanvasView ----------------------------------------------------------------------------
 
 bool AdsCanvasView::beginTracking(const orv::Point& point) {
+    ORV_DCHECK_MAIN_THREAD();
     const bool tracks = orv::UIButton::beginTracking(point);
     if (auto d = delegate()) d->adsCanvasTouched(*this, true);
     return tracks;
 }
 
 void AdsCanvasView::endTracking(const orv::Point& point) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIButton::endTracking(point);
     if (auto d = delegate()) d->adsCanvasTouched(*this, false);
 }
@@ -48,6 +51,7 @@ BannerPageIndicatorView::BannerPageIndicatorView(const orv::Rect& frame) : orv::
 }
 
 void BannerPageIndicatorView::resetInitialPage(uint32_t page, uint32_t totalPage) {
+    ORV_DCHECK_MAIN_THREAD();
     totalPage_ = totalPage;
     if (totalPage == 0) {
         setHidden(true);
@@ -64,6 +68,7 @@ void BannerPageIndicatorView::resetInitialPage(uint32_t page, uint32_t totalPage
 }
 
 void BannerPageIndicatorView::setCurrentPage(uint32_t page, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (page == currentPage_ || page >= totalPage_) return;
     currentPage_ = page;
     moveCursor(animated);
@@ -102,6 +107,7 @@ std::shared_ptr<VXRRecommendBannerView> VXRRecommendBannerView::initWithFrame(co
 }
 
 void VXRRecommendBannerView::_bannerInit() {
+    ORV_DCHECK_MAIN_THREAD();
     setBackgroundColor(orv::UIColor::colorWithRGB(kBannerRGB, 1));
     placeholder_ = std::make_shared<orv::UIImageView>(orv::makeRect(0, 0, kScreenWidth, kPagerHeight));
     placeholder_->setImage(orv::UIImage::imageNamed(kRoundIcon));
@@ -121,6 +127,7 @@ void VXRRecommendBannerView::_bannerInit() {
 }
 
 void VXRRecommendBannerView::refresh() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!adsModel_) return;
     requestTask_ = adsModel_->requestRefresh(adsModel_->argParams());
 }
@@ -129,6 +136,7 @@ void VXRRecommendBannerView::requestFinishedForTask(const std::shared_ptr<sdk::K
                                                     const std::shared_ptr<sdk::KSVDataModel>&, const std::string&,
                                                     int32_t, const sdk::KSVItemArray& itemArray, bool,
                                                     const orv::ErrorPtr&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!task || !requestTask_ || !task->isEqual(*requestTask_)) return;
     requestTask_ = nullptr;
     if (itemArray.empty()) return;
@@ -139,6 +147,7 @@ void VXRRecommendBannerView::requestFinishedForTask(const std::shared_ptr<sdk::K
 }
 
 void VXRRecommendBannerView::setAdsData(const AdsArray& ads) {
+    ORV_DCHECK_MAIN_THREAD();
     if (ads && ads == source_) return;
     source_ = ads;
     adsData_.clear();
@@ -153,6 +162,7 @@ void VXRRecommendBannerView::setAdsData(const AdsArray& ads) {
 
 std::shared_ptr<orv::UIView> VXRRecommendBannerView::cyclePagingView_pageAtPageIndex(views::KSVCyclePagingView& pager,
                                                                                      uint32_t pageIndex) {
+    ORV_DCHECK_MAIN_THREAD();
     auto page = std::make_shared<AdsCanvasView>(orv::makeRect(0, 0, pager.bounds().size.width,
                                                               pager.bounds().size.height));
     page->setDelegate(self());
@@ -175,10 +185,12 @@ std::shared_ptr<orv::UIView> VXRRecommendBannerView::cyclePagingView_pageAtPageI
 }
 
 int32_t VXRRecommendBannerView::numberOfcyclePagingView(views::KSVCyclePagingView&) {
+    ORV_DCHECK_MAIN_THREAD();
     return static_cast<int32_t>(adsData_.size());
 }
 
 void VXRRecommendBannerView::bannerClicked(const std::shared_ptr<orv::UIControl>& sender) {
+    ORV_DCHECK_MAIN_THREAD();
     auto canvas = std::dynamic_pointer_cast<AdsCanvasView>(sender);
     auto d = delegate();
     if (!canvas || !d) return;
@@ -187,6 +199,7 @@ void VXRRecommendBannerView::bannerClicked(const std::shared_ptr<orv::UIControl>
 }
 
 void VXRRecommendBannerView::startAutoPaging() {
+    ORV_DCHECK_MAIN_THREAD();
     if (timerCounting_ || adsData_.size() < 2) return;
     if (offScreen_) {
         pagingPaused_ = true;
@@ -202,6 +215,7 @@ void VXRRecommendBannerView::startAutoPaging() {
 }
 
 void VXRRecommendBannerView::invalidateTimerPaging() {
+    ORV_DCHECK_MAIN_THREAD();
     pagingPaused_ = false;
     if (!timerCounting_) return;
     timerCounting_ = false;
@@ -210,6 +224,7 @@ void VXRRecommendBannerView::invalidateTimerPaging() {
 }
 
 void VXRRecommendBannerView::willMoveToWindow(orv::UIView* newWindow) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIView::willMoveToWindow(newWindow);
     if (newWindow || !window()) return;
     const bool counting = timerCounting_;
@@ -219,6 +234,7 @@ void VXRRecommendBannerView::willMoveToWindow(orv::UIView* newWindow) {
 }
 
 void VXRRecommendBannerView::didMoveToWindow() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIView::didMoveToWindow();
     if (!window() || !offScreen_) return;
     offScreen_ = false;
@@ -228,6 +244,7 @@ void VXRRecommendBannerView::didMoveToWindow() {
 }
 
 void VXRRecommendBannerView::fireNextPage() {
+    ORV_DCHECK_MAIN_THREAD();
     if (pageScrollView_->scrollView()->isDragging()) return;
     const uint32_t count = static_cast<uint32_t>(adsData_.size());
     if (count == 0) return;
@@ -238,23 +255,28 @@ void VXRRecommendBannerView::fireNextPage() {
 }
 
 void VXRRecommendBannerView::cyclePagingViewDidScroll(views::KSVCyclePagingView& pager) {
+    ORV_DCHECK_MAIN_THREAD();
     if (pager.scrollView()->isDragging()) invalidateTimerPaging();
 }
 
 void VXRRecommendBannerView::cyclePagingViewWillBeginDecelerating(views::KSVCyclePagingView& pager) {
+    ORV_DCHECK_MAIN_THREAD();
     indicatorView_->setCurrentPage(pager.currentPage(), true);
 }
 
 void VXRRecommendBannerView::cyclePagingViewDidEndDecelerating(views::KSVCyclePagingView& pager) {
+    ORV_DCHECK_MAIN_THREAD();
     indicatorView_->setCurrentPage(pager.currentPage(), true);
     startAutoPaging();
 }
 
 void VXRRecommendBannerView::cyclePagingViewDidEndDragging(views::KSVCyclePagingView& pager, bool decelerate) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!decelerate) cyclePagingViewDidEndDecelerating(pager);
 }
 
 void VXRRecommendBannerView::adsCanvasTouched(AdsCanvasView&, bool touched) {
+    ORV_DCHECK_MAIN_THREAD();
     if (touched) invalidateTimerPaging();
     else startAutoPaging();
 }

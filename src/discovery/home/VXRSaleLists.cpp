@@ -7,6 +7,7 @@
 #include "discovery/VXRSaleBrowserController.h"
 #include "discovery/home/HomeViewSupport.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/TextLayout.h"
@@ -95,6 +96,7 @@ std::shared_ptr<orv::UIImage> SaleCell::imagePriceCurrentByType(const std::strin
 }
 
 void SaleCell::setItem(std::shared_ptr<store::SaleItem> item) {
+    ORV_DCHECK_MAIN_THREAD();
     item_ = std::move(item);
     const auto& sale = item_;
     views::setImageWithURL(*imgv_, sale ? std::optional<std::string>(sale->img()) : std::nullopt,
@@ -134,6 +136,7 @@ void SaleCell::setItem(std::shared_ptr<store::SaleItem> item) {
 // ---- Adapters -----------------------------------------------------------------------------------
 
 void VXRSaleTableAdapter::bindTableView(const std::shared_ptr<orv::UITableView>& table, int32_t offsetY) {
+    ORV_DCHECK_MAIN_THREAD();
     auto model = salesModel();
     const std::string dataId =
         !model ? std::string() : (favorites() ? model->dataIdOfUserFavorite() : model->dataIdOfRecommend());
@@ -143,6 +146,7 @@ void VXRSaleTableAdapter::bindTableView(const std::shared_ptr<orv::UITableView>&
 }
 
 orv::Json VXRSaleTableAdapter::argParamsForRequestModelData(int32_t) {
+    ORV_DCHECK_MAIN_THREAD();
     auto model = salesModel();
     if (!model) return orv::Json();
     return favorites() ? model->argParamsOfUserFavorite() : model->argParamsOfRecommend();
@@ -150,6 +154,7 @@ orv::Json VXRSaleTableAdapter::argParamsForRequestModelData(int32_t) {
 
 std::shared_ptr<orv::UITableViewCell> VXRSaleTableAdapter::model2UITableViewCellForRowAtIndexPath(
     orv::UITableView& table, const orv::NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::dynamic_pointer_cast<SaleCell>(table.dequeueReusableCellWithIdentifier("SaleCell"));
     if (!cell) {
         cell = SaleCell::initWithStyle("SaleCell");
@@ -165,6 +170,7 @@ std::shared_ptr<orv::UITableViewCell> VXRSaleTableAdapter::model2UITableViewCell
 
 bool VXRSaleTableAdapter::model2UITableViewDidSelectRowAtIndexPath(orv::UITableView& table,
                                                                   const orv::NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::dynamic_pointer_cast<SaleCell>(table.cellForRowAtIndexPath(indexPath));
     if (!cell) return false;
     auto screen = std::dynamic_pointer_cast<app::VXRBaseViewController>(contextViewController());
@@ -175,6 +181,7 @@ bool VXRSaleTableAdapter::model2UITableViewDidSelectRowAtIndexPath(orv::UITableV
 }
 
 std::vector<std::shared_ptr<orv::UIButton>> VXRUserSaleTableAdapter::rightButtons() const {
+    ORV_DCHECK_MAIN_THREAD();
     return {orv::UISwipeTableViewCell::utilityButton(0xFF3B30, "删除")};
 }
 
@@ -185,6 +192,7 @@ void VXRUserSaleTableAdapter::prepareCell(SaleCell& cell) {
 
 void VXRUserSaleTableAdapter::swipeableTableViewCellDidTriggerRightUtilityButtonWithIndex(
     orv::UISwipeTableViewCell& cell, int64_t) {
+    ORV_DCHECK_MAIN_THREAD();
     auto* row = dynamic_cast<SaleCell*>(&cell);
     auto sale = row ? row->item() : nullptr;
     if (!sale) return;
@@ -207,6 +215,7 @@ void VXRUserSaleTableAdapter::swipeableTableViewCellDidTriggerRightUtilityButton
 }
 
 void VXRUserSaleTableAdapter::removeSaleFromList(const std::shared_ptr<store::SaleItem>& sale) {
+    ORV_DCHECK_MAIN_THREAD();
     views::VXRListData rows;
     std::optional<int64_t> index;
     for (size_t i = 0; i < listData().size(); ++i) {
@@ -230,6 +239,7 @@ void VXRUserSaleTableAdapter::removeSaleFromList(const std::shared_ptr<store::Sa
 // ---- Recommended screen -------------------------------------------------------------------------
 
 void VXRSaleRecommendController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     tableView_ = std::make_shared<orv::UITableView>(view()->bounds(), orv::UITableViewStyle::Plain);
     tableView_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
@@ -240,6 +250,7 @@ void VXRSaleRecommendController::viewDidLoad() {
 }
 
 void VXRSaleRecommendController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillAppear(animated);
     auto self = std::static_pointer_cast<VXRSaleRecommendController>(shared_from_this());
     auto adapter = std::make_shared<VXRSaleRecommendTableAdapter>();
@@ -250,17 +261,20 @@ void VXRSaleRecommendController::viewWillAppear(bool animated) {
 }
 
 void VXRSaleRecommendController::viewWillDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillDisappear(animated);
     if (tableAdapter_) offsetY_ = tableAdapter_->markedContentOffsetYOfTableView();
 }
 
 void VXRSaleRecommendController::viewDidDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidDisappear(animated);
     tableAdapter_ = nullptr;
 }
 
 void VXRSaleRecommendController::adapterDidFinishRequest(views::VXRModel2TableViewAdapter&, int32_t,
                                                          const orv::ErrorPtr&) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::logDebug("VXRSaleRecommendController", "didFinishRequest");
 }
 

@@ -3,6 +3,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "discovery/home/HomeViewSupport.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
@@ -23,6 +24,7 @@ VXRSearchBookCell::VXRSearchBookCell(std::string reuseIdentifier)
 }
 
 void VXRSearchBookCell::setSelected(bool selected, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UITableViewCell::setSelected(selected, animated);
     auto& style = views::VXRUIStyleConfig::sharedInstance();
     contentView()->setBackgroundColor(selected ? std::optional<orv::UIColor>(*style.colorHighlighted())
@@ -30,6 +32,7 @@ void VXRSearchBookCell::setSelected(bool selected, bool animated) {
 }
 
 void VXRSearchBookCell::setBookItem(std::shared_ptr<store::BookItem> item) {
+    ORV_DCHECK_MAIN_THREAD();
     bookItem_ = std::move(item);
     title_->setText(bookItem_ ? bookItem_->title() : "");
 }

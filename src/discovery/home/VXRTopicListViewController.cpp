@@ -6,6 +6,7 @@
 
 #include "discovery/VXRTopicDetailViewController.h"
 #include "discovery/home/HomeViewSupport.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIImage.h"
@@ -68,6 +69,7 @@ VXRTopicCell::VXRTopicCell(std::string reuseIdentifier)
 }
 
 void VXRTopicCell::setThemeItem(std::shared_ptr<store::ThemeItem> item) {
+    ORV_DCHECK_MAIN_THREAD();
     themeItem_ = std::move(item);
     const auto& topic = themeItem_;
     // A reused row shows the placeholder again until its own picture arrives.
@@ -103,11 +105,13 @@ std::shared_ptr<store::ThemeItem> VXRTopicTableAdapter::itemAt(const orv::NSInde
 
 double VXRTopicTableAdapter::model2UITableViewHeightForRowAtIndexPath(orv::UITableView&,
                                                                      const orv::NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     return VXRTopicCell::heightOfThemeItem(itemAt(indexPath));
 }
 
 std::shared_ptr<orv::UITableViewCell> VXRTopicTableAdapter::model2UITableViewCellForRowAtIndexPath(
     orv::UITableView& table, const orv::NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::dynamic_pointer_cast<VXRTopicCell>(table.dequeueReusableCellWithIdentifier("VXRTopicCell"));
     if (!cell) cell = std::make_shared<VXRTopicCell>("VXRTopicCell");
     cell->setThemeItem(itemAt(indexPath));
@@ -116,6 +120,7 @@ std::shared_ptr<orv::UITableViewCell> VXRTopicTableAdapter::model2UITableViewCel
 
 bool VXRTopicTableAdapter::model2UITableViewDidSelectRowAtIndexPath(orv::UITableView&,
                                                                    const orv::NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     auto topic = itemAt(indexPath);
     if (!topic) return false;
     auto screen = std::dynamic_pointer_cast<app::VXRBaseViewController>(contextViewController());
@@ -126,6 +131,7 @@ bool VXRTopicTableAdapter::model2UITableViewDidSelectRowAtIndexPath(orv::UITable
 }
 
 orv::Json VXRTopicTableAdapter::argParamsForRequestModelData(int32_t) {
+    ORV_DCHECK_MAIN_THREAD();
     auto model = std::dynamic_pointer_cast<store::ListThemeModel>(this->model());
     return model ? model->argParams() : orv::Json();
 }
@@ -133,6 +139,7 @@ orv::Json VXRTopicTableAdapter::argParamsForRequestModelData(int32_t) {
 // ---- Screen -------------------------------------------------------------------------------------
 
 void VXRTopicListViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     setTitle("专题");
     tableview_ = std::make_shared<orv::UITableView>(view()->bounds(), orv::UITableViewStyle::Plain);
@@ -143,6 +150,7 @@ void VXRTopicListViewController::viewDidLoad() {
 }
 
 void VXRTopicListViewController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillAppear(animated);
     auto self = std::static_pointer_cast<VXRTopicListViewController>(shared_from_this());
     if (!tableAdapter_) {
@@ -157,6 +165,7 @@ void VXRTopicListViewController::viewWillAppear(bool animated) {
 }
 
 void VXRTopicListViewController::viewWillDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillDisappear(animated);
     if (tableAdapter_) offsetY_ = tableAdapter_->markedContentOffsetYOfTableView();
 }

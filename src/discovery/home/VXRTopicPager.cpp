@@ -6,6 +6,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "discovery/home/HomeViewSupport.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIGraphics.h"
@@ -24,6 +25,7 @@ VXRTopicPagingScrollView::VXRTopicPagingScrollView(const orv::Rect& frame) : orv
 }
 
 void VXRTopicPagingScrollView::awakeFromNib() {
+    ORV_DCHECK_MAIN_THREAD();
     setPagingEnabled(true);
     setClipsToBounds(false);
 }
@@ -43,6 +45,7 @@ VXRTopicCardView::VXRTopicCardView(const orv::Rect& frame) : orv::UIView(frame) 
 }
 
 void VXRTopicCardView::setDelegate(std::weak_ptr<VXRTopicCardViewDelegate> d) {
+    ORV_DCHECK_MAIN_THREAD();
     delegate_ = std::move(d);
     if (wired_) return;
     wired_ = true;
@@ -51,6 +54,7 @@ void VXRTopicCardView::setDelegate(std::weak_ptr<VXRTopicCardViewDelegate> d) {
 }
 
 void VXRTopicCardView::coverClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = delegate()) d->topicCardViewClicked(*this);
 }
 
@@ -67,6 +71,7 @@ std::shared_ptr<CubeIndicator> CubeIndicator::commonIndicatorViewAnchorOrigin(co
 }
 
 void CubeIndicator::setHighlighted(bool on) {
+    ORV_DCHECK_MAIN_THREAD();
     highlighted_ = on;
     imageView_->setImage(orv::UIImage::imageNamed(on ? "dot_hover" : "dot"));
 }
@@ -93,12 +98,14 @@ VXRTopicPageIndicatorView::VXRTopicPageIndicatorView(const orv::Rect& frame) : o
 }
 
 void VXRTopicPageIndicatorView::setDataSource(std::weak_ptr<VXRTopicPageIndicatorDataSource> source) {
+    ORV_DCHECK_MAIN_THREAD();
     if (source.lock() == dataSource_.lock()) return;
     dataSource_ = std::move(source);
     reload();
 }
 
 void VXRTopicPageIndicatorView::reload() {
+    ORV_DCHECK_MAIN_THREAD();
     while (!subviews().empty()) subviews().back()->removeFromSuperview();
     indicators_.clear();
     auto source = dataSource_.lock();
@@ -117,6 +124,7 @@ void VXRTopicPageIndicatorView::reload() {
 }
 
 void VXRTopicPageIndicatorView::adjustHightTitleAnimated(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (indicators_.size() <= hilightIndex_) return;
     auto source = dataSource_.lock();
     const std::string title = source ? source->topicPageIndicatorViewTitleForIndicatorIndex(*this, hilightIndex_) : "";
@@ -142,12 +150,14 @@ void VXRTopicPageIndicatorView::adjustHightTitleAnimated(bool animated) {
 }
 
 void VXRTopicPageIndicatorView::setHilightIndex(uint32_t index) {
+    ORV_DCHECK_MAIN_THREAD();
     hilightIndex_ = std::min(index, indicatorCount_);
     adjustOnLayout_ = true;
     setNeedsLayout();
 }
 
 void VXRTopicPageIndicatorView::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIView::layoutSubviews();
     if (!adjustOnLayout_) return;
     adjustOnLayout_ = false;

@@ -11,6 +11,7 @@
 #include "discovery/VXRTravelNoteBrowserController.h"
 #include "discovery/home/HomeViewSupport.h"
 #include "platform/foundation/Calendar.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/UIButton.h"
@@ -116,6 +117,7 @@ void DateViewSmall::layOut(double width, double yearSize, double daySize) {
 std::shared_ptr<DateViewSmall> DateViewSmall::createNewView() { return std::make_shared<DateViewSmall>(); }
 
 void DateViewSmall::setDate(std::optional<orv::Date> date) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!date) {
         year_->setText("");
         month_->setText("");
@@ -161,6 +163,7 @@ std::shared_ptr<TravelNoteDailyView> TravelNoteDailyView::createNewView() {
 }
 
 void TravelNoteDailyView::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     const double w = bounds().size.width;
     const double h = bounds().size.height;
     big_->setFrame(bounds());
@@ -179,6 +182,7 @@ void TravelNoteDailyView::layoutSubviews() {
 }
 
 void TravelNoteDailyView::setItem(std::shared_ptr<store::TravelNoteItem> item) {
+    ORV_DCHECK_MAIN_THREAD();
     item_ = std::move(item);
     mdd_->setText(item_ ? item_->mddname() : "");
     sizeToFitKeepingOrigin(*mdd_);
@@ -242,6 +246,7 @@ std::shared_ptr<DailyTravelNoteCell> DailyTravelNoteCell::createNewView() {
 }
 
 void DailyTravelNoteCell::setItem(std::shared_ptr<store::TravelNoteItem> item) {
+    ORV_DCHECK_MAIN_THREAD();
     item_ = std::move(item);
     descBg_->setHidden(true);
     banner_->setImage(nullptr);
@@ -273,6 +278,7 @@ void DailyTravelNoteCell::setItem(std::shared_ptr<store::TravelNoteItem> item) {
 // ---- Adapter ------------------------------------------------------------------------------------
 
 void VXRDailyTravelNoteTableAdapter::bindTableView(const std::shared_ptr<orv::UITableView>& table, int32_t offsetY) {
+    ORV_DCHECK_MAIN_THREAD();
     auto model = notesModel();
     VXRModel2TableViewAdapter::bindTableView(table, model, model ? model->dataIdOfRecommend() : std::string(),
                                              offsetY);
@@ -281,12 +287,14 @@ void VXRDailyTravelNoteTableAdapter::bindTableView(const std::shared_ptr<orv::UI
 }
 
 orv::Json VXRDailyTravelNoteTableAdapter::argParamsForRequestModelData(int32_t) {
+    ORV_DCHECK_MAIN_THREAD();
     auto model = notesModel();
     return model ? model->argParamsOfRecommend() : orv::Json();
 }
 
 std::shared_ptr<orv::UITableViewCell> VXRDailyTravelNoteTableAdapter::model2UITableViewCellForRowAtIndexPath(
     orv::UITableView& table, const orv::NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::dynamic_pointer_cast<DailyTravelNoteCell>(table.dequeueReusableCellWithIdentifier("DailyTravelNoteCell"));
     if (!cell) cell = DailyTravelNoteCell::createNewView();
     const auto row = static_cast<size_t>(indexPath.row);
@@ -296,6 +304,7 @@ std::shared_ptr<orv::UITableViewCell> VXRDailyTravelNoteTableAdapter::model2UITa
 
 bool VXRDailyTravelNoteTableAdapter::model2UITableViewDidSelectRowAtIndexPath(orv::UITableView& table,
                                                                              const orv::NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::dynamic_pointer_cast<DailyTravelNoteCell>(table.cellForRowAtIndexPath(indexPath));
     if (!cell) return false;
     auto screen = std::dynamic_pointer_cast<app::VXRBaseViewController>(contextViewController());
@@ -310,6 +319,7 @@ bool VXRDailyTravelNoteTableAdapter::model2UITableViewDidSelectRowAtIndexPath(or
 double VXRTravelNoteDailyController::screenHeight() { return orv::UIScreen::mainScreen().bounds().size.height; }
 
 void VXRTravelNoteDailyController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     const double h = screenHeight();
     auto self = std::static_pointer_cast<VXRTravelNoteDailyController>(shared_from_this());
@@ -373,17 +383,20 @@ void VXRTravelNoteDailyController::createBottomView() {
 }
 
 void VXRTravelNoteDailyController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillAppear(animated);
     expandBottomView(isExpand());
     loadData();
 }
 
 void VXRTravelNoteDailyController::viewWillDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillDisappear(animated);
     if (tableAdapter_) offsetY_ = tableAdapter_->markedContentOffsetYOfTableView();
 }
 
 void VXRTravelNoteDailyController::loadData() {
+    ORV_DCHECK_MAIN_THREAD();
     auto model = notesModel();
     if (auto daily = dailyView(); daily && model) {
         const auto items = model->listModelItemForDataId(model->dataIdOfRecommend());
@@ -398,6 +411,7 @@ void VXRTravelNoteDailyController::loadData() {
 
 void VXRTravelNoteDailyController::adapterDidFinishRequest(views::VXRModel2TableViewAdapter&, int32_t requestType,
                                                            const orv::ErrorPtr& error) {
+    ORV_DCHECK_MAIN_THREAD();
     if (requestType != 0) return;
     auto daily = dailyView();
     if (error) {
@@ -427,11 +441,13 @@ void VXRTravelNoteDailyController::showDailyFailure(const orv::ErrorPtr& error) 
 }
 
 bool VXRTravelNoteDailyController::isExpand() const {
+    ORV_DCHECK_MAIN_THREAD();
     auto panel = bottomView();
     return panel && panel->frame().origin.y != screenHeight() - kBarHeight;
 }
 
 void VXRTravelNoteDailyController::expandBottomView(bool expand) {
+    ORV_DCHECK_MAIN_THREAD();
     auto panel = bottomView();
     if (!panel) return;
     const double h = screenHeight();
@@ -447,9 +463,13 @@ void VXRTravelNoteDailyController::expandBottomView(bool expand) {
     if (auto nav = navigationController()) nav->setNavigationBarHidden(expand, true);
 }
 
-void VXRTravelNoteDailyController::buttonMoreClicked() { expandBottomView(!isExpand()); }
+void VXRTravelNoteDailyController::buttonMoreClicked() {
+    ORV_DCHECK_MAIN_THREAD();
+    expandBottomView(!isExpand());
+}
 
 void VXRTravelNoteDailyController::handleGesture(orv::UIGestureRecognizer& recognizer) {
+    ORV_DCHECK_MAIN_THREAD();
     auto* pan = dynamic_cast<orv::UIPanGestureRecognizer*>(&recognizer);
     auto panel = bottomView();
     if (!pan || !panel) return;
@@ -475,6 +495,7 @@ void VXRTravelNoteDailyController::handleGesture(orv::UIGestureRecognizer& recog
 }
 
 void VXRTravelNoteDailyController::buttonShareClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     auto daily = dailyView();
     auto note = daily ? daily->item() : nullptr;
     if (!note) return;
@@ -492,6 +513,7 @@ void VXRTravelNoteDailyController::buttonShareClicked() {
 }
 
 void VXRTravelNoteDailyController::buttonFirstTravelNoteClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     auto daily = dailyView();
     if (!daily || !daily->item()) return;
     home::pushFrom(*this, triggerAtPoint(std::string("当日游记"), nullptr),

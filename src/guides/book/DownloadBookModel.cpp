@@ -15,6 +15,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Sqlite.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/foundation/Value.h"
@@ -149,6 +150,7 @@ void DownloadBookModel::init() {
 }
 
 void DownloadBookModel::resumeDownloadsFailedForWantOfNetwork() {
+    ORV_DCHECK_MAIN_THREAD();
     if (Reachability::deviceNetworkStatus() != ReachableViaWiFi) return;
     KSVDownloadManager::defaultManager()->resumeFailedForWantOfNetwork();
 }
@@ -213,6 +215,7 @@ bool DownloadBookModel::isValidBookId(const std::string& bookId) { return KSVDow
 // ---- queue operations ------------------------------------------------------------------------
 
 bool DownloadBookModel::bookDownloadAdd(const std::string& bookId) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!isValidBookId(bookId)) return false;
     if (bookFinishStatus(bookId) != 0) return true;
     auto item = CacheCenter::getBookItem(bookId);
@@ -233,6 +236,7 @@ bool DownloadBookModel::bookDownloadAdd(const std::string& bookId) {
 }
 
 bool DownloadBookModel::bookDownloadStart(const std::string& bookId) {
+    ORV_DCHECK_MAIN_THREAD();
     auto folder = bookDownloadPath(bookId);
     if (!folder) return false;
     orv::makeDirectories(*folder);
@@ -256,6 +260,7 @@ bool DownloadBookModel::bookDownloadStart(const std::string& bookId) {
 }
 
 bool DownloadBookModel::bookDownloadPause(const std::string& bookId) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!isValidBookId(bookId)) return false;
     auto manager = KSVDownloadManager::defaultManager();
     manager->stopByIndex(manager->getIndexByUUID(bookId));
@@ -263,6 +268,7 @@ bool DownloadBookModel::bookDownloadPause(const std::string& bookId) {
 }
 
 bool DownloadBookModel::bookDownloadRemove(const std::string& bookId) {
+    ORV_DCHECK_MAIN_THREAD();
     auto folder = bookDownloadPath(bookId);
     if (!folder) return false;
     bool deleted = false;
@@ -277,6 +283,7 @@ bool DownloadBookModel::bookDownloadRemove(const std::string& bookId) {
 }
 
 bool DownloadBookModel::bookDownloadUpdate(const std::string& bookId) {
+    ORV_DCHECK_MAIN_THREAD();
     // Only a guide that can be added again is removed: otherwise the update would leave the
     // user with nothing.
     if (!isValidBookId(bookId) || catalogPackageUrl(bookId).empty()) return false;
@@ -285,6 +292,7 @@ bool DownloadBookModel::bookDownloadUpdate(const std::string& bookId) {
 }
 
 int64_t DownloadBookModel::bookDownloadUpdateAll() {
+    ORV_DCHECK_MAIN_THREAD();
     int64_t updated = 0;
     for (const auto& item : bookDownloadCheckUpdateLocal())
         if (bookDownloadUpdate(item->id())) ++updated;
@@ -313,6 +321,7 @@ int32_t DownloadBookModel::statusOfFinish(const std::string& bookId, int32_t fin
 bool DownloadBookModel::readsFinishOf(const std::string& bookId) { return isValidBookId(bookId); }
 
 int32_t DownloadBookModel::bookDownloadStatus(const std::string& bookId) {
+    ORV_DCHECK_MAIN_THREAD();
     auto manager = KSVDownloadManager::defaultManager();
     uint64_t index = manager->getIndexByUUID(bookId);
     if (index == kKSVDownloadNoIndex) return BookDownloadStatusNoTask;
@@ -326,21 +335,25 @@ int32_t DownloadBookModel::bookDownloadStatus(const std::string& bookId) {
 }
 
 float DownloadBookModel::bookDownloadPercent(const std::string& bookId) {
+    ORV_DCHECK_MAIN_THREAD();
     auto manager = KSVDownloadManager::defaultManager();
     return manager->getProgressByIndex(manager->getIndexByUUID(bookId)).percent;
 }
 
 std::optional<std::string> DownloadBookModel::bookDownloadPath(const std::string& bookId) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!isValidBookId(bookId)) return std::nullopt;
     return orv::joinPath(orv::joinPath(DataCenter::workshopPath(), "down/book_pkg"), bookId);
 }
 
 int64_t DownloadBookModel::bookDownloadCountTotal() {
+    ORV_DCHECK_MAIN_THREAD();
     auto db = openMainDatabase();
     return db ? DBHelper::executeCountTable(kTable, {}, *db) : 0;
 }
 
 std::vector<std::shared_ptr<BookItem>> DownloadBookModel::getListDownloadByKeyword(const std::string& keyword) {
+    ORV_DCHECK_MAIN_THREAD();
     auto all = getListDownload();
     if (keyword.empty()) return all;
     std::vector<std::shared_ptr<BookItem>> out;
@@ -353,6 +366,7 @@ std::vector<std::shared_ptr<BookItem>> DownloadBookModel::getListDownloadByKeywo
 
 void DownloadBookModel::bookDownloadCheckUpdateOnlineCompletion(
     std::function<void(const std::vector<std::shared_ptr<BookItem>>&)> completion) {
+    ORV_DCHECK_MAIN_THREAD();
     auto ids = idsOf(bookDownloadCheckUpdateLocal());
     std::weak_ptr<DownloadBookModel> weak = std::static_pointer_cast<DownloadBookModel>(shared_from_this());
     // Whatever the answer (or none), the caller gets the records as they now stand.
@@ -373,6 +387,7 @@ void DownloadBookModel::bookDownloadCheckUpdateOnlineCompletion(
 // ---- visited list ----------------------------------------------------------------------------
 
 void DownloadBookModel::visitBookId(const std::string& bookId) {
+    ORV_DCHECK_MAIN_THREAD();
     if (bookId.empty()) return;
     orv::Json visited = CacheDB::valueArrayForKey(kListBookIdVisitedKey).value_or(orv::Json::array());
     orv::Json updated = orv::Json::array({bookId});
@@ -383,6 +398,7 @@ void DownloadBookModel::visitBookId(const std::string& bookId) {
 }
 
 std::optional<std::vector<std::shared_ptr<BookItem>>> DownloadBookModel::getListVisited() {
+    ORV_DCHECK_MAIN_THREAD();
     auto visited = CacheDB::valueArrayForKey(kListBookIdVisitedKey);
     if (!visited || visited->empty()) return std::nullopt;
     std::vector<std::shared_ptr<BookItem>> out;
@@ -396,6 +412,7 @@ std::optional<std::vector<std::shared_ptr<BookItem>>> DownloadBookModel::getList
 // ---- daily refresh ---------------------------------------------------------------------------
 
 void DownloadBookModel::refreshAllDownloadListItem() {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string today = orv::DateFormatter("yyyyMMdd").stringFromDate(orv::Clock::now());
     if (orv::UserDefaults::standardUserDefaults().stringForKey(kUserBookModelLastUpdateKey) == today) return;
     if (dailyRefreshAsking_) return;  // the day's ask is under way
@@ -422,6 +439,7 @@ void DownloadBookModel::refreshAllDownloadListItem() {
 // ---- network reaction ------------------------------------------------------------------------
 
 void DownloadBookModel::startListenNetWorkAndAutoRun() {
+    ORV_DCHECK_MAIN_THREAD();
     stopListenNetWorkAndAutoRun();
     std::weak_ptr<DownloadBookModel> weak = std::static_pointer_cast<DownloadBookModel>(shared_from_this());
     orv::NotificationCenter::defaultCenter().addObserver(
@@ -432,10 +450,12 @@ void DownloadBookModel::startListenNetWorkAndAutoRun() {
 }
 
 void DownloadBookModel::stopListenNetWorkAndAutoRun() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::NotificationCenter::defaultCenter().removeObserver(this, kReachabilityChangedNotification);
 }
 
 void DownloadBookModel::networkStateChange(const orv::Notification&) {
+    ORV_DCHECK_MAIN_THREAD();
     auto manager = KSVDownloadManager::defaultManager();
     switch (Reachability::deviceNetworkStatus()) {
         case NotReachable: manager->pause(); break;
@@ -447,12 +467,14 @@ void DownloadBookModel::networkStateChange(const orv::Notification&) {
 // ---- policy ----------------------------------------------------------------------------------
 
 int64_t DownloadBookModel::bookDownloadPolicy() {
+    ORV_DCHECK_MAIN_THREAD();
     auto& defaults = orv::UserDefaults::standardUserDefaults();
     if (defaults.objectForKey(kBookDownloadPolicyKey).is_null()) return 2;
     return defaults.integerForKey(kBookDownloadPolicyKey);
 }
 
 void DownloadBookModel::setBookDownloadPolicy(int64_t policy) {
+    ORV_DCHECK_MAIN_THREAD();
     auto& defaults = orv::UserDefaults::standardUserDefaults();
     defaults.setInteger(policy, kBookDownloadPolicyKey);
     defaults.synchronize();
@@ -461,12 +483,14 @@ void DownloadBookModel::setBookDownloadPolicy(int64_t policy) {
 // ---- install and status plumbing -------------------------------------------------------------
 
 bool DownloadBookModel::updateDBWithBookId(const std::string& bookId, int32_t finishStatus) {
+    ORV_DCHECK_MAIN_THREAD();
     auto db = openMainDatabase();
     if (!db) return false;
     return DBHelper::executeUpdateTable(kTable, bookId, DBColumnValues{{"c_finish", std::to_string(finishStatus)}}, *db);
 }
 
 void DownloadBookModel::updateBook(const std::string& bookId, int32_t finishStatus) {
+    ORV_DCHECK_MAIN_THREAD();
     updateDBWithBookId(bookId, finishStatus);
     postStatusChanged(bookId);
 }
@@ -477,6 +501,7 @@ void DownloadBookModel::postStatusChanged(const std::string& bookId) {
 }
 
 void DownloadBookModel::startInstallBook(const std::string& bookId) {
+    ORV_DCHECK_MAIN_THREAD();
     auto folder = bookDownloadPath(bookId);
     if (!folder) return;
     std::weak_ptr<DownloadBookModel> weak = std::static_pointer_cast<DownloadBookModel>(shared_from_this());
@@ -498,6 +523,7 @@ void DownloadBookModel::startInstallBook(const std::string& bookId) {
 
 void DownloadBookModel::unZipBook(const std::string& bookId,
                                   std::function<void(bool, const orv::ErrorPtr&)> completion) {
+    ORV_DCHECK_MAIN_THREAD();
     auto folder = bookDownloadPath(bookId);
     if (!folder) return;
     uint64_t token = ++installSerial_;
@@ -569,6 +595,7 @@ std::optional<std::string> DownloadBookModel::bookIdOfNotification(const orv::No
 }
 
 void DownloadBookModel::handlerNotificationDownloadChanged(const orv::Notification& notification) {
+    ORV_DCHECK_MAIN_THREAD();
     auto bookId = bookIdOfNotification(notification);
     if (!bookId) return;
     auto manager = KSVDownloadManager::defaultManager();
@@ -583,6 +610,7 @@ void DownloadBookModel::handlerNotificationDownloadChanged(const orv::Notificati
 }
 
 void DownloadBookModel::handlerNotificationPercentChanged(const orv::Notification& notification) {
+    ORV_DCHECK_MAIN_THREAD();
     auto bookId = bookIdOfNotification(notification);
     if (!bookId) return;
     orv::NotificationCenter::defaultCenter().post(kNotificationBookPrecentChanged, self(),

@@ -200,13 +200,23 @@ uint64_t KSVDownloadManager::startDownloadFile(const std::string& url, const std
 }
 
 void KSVDownloadManager::startTask(KSVDownloadTask* task) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!task || task->item()->state == KSVDownloadStateRunning) return;
     setTask(task, isMaxConcurrentDownload() ? KSVDownloadStateRunning : KSVDownloadStateWaiting);
 }
 
-void KSVDownloadManager::stopTask(KSVDownloadTask* task) { setTask(task, KSVDownloadStateStop); }
-void KSVDownloadManager::startByIndex(uint64_t index) { startTask(getTaskByIndex(index)); }
-void KSVDownloadManager::stopByIndex(uint64_t index) { stopTask(getTaskByIndex(index)); }
+void KSVDownloadManager::stopTask(KSVDownloadTask* task) {
+    ORV_DCHECK_MAIN_THREAD();
+    setTask(task, KSVDownloadStateStop);
+}
+void KSVDownloadManager::startByIndex(uint64_t index) {
+    ORV_DCHECK_MAIN_THREAD();
+    startTask(getTaskByIndex(index));
+}
+void KSVDownloadManager::stopByIndex(uint64_t index) {
+    ORV_DCHECK_MAIN_THREAD();
+    stopTask(getTaskByIndex(index));
+}
 
 void KSVDownloadManager::startAll() {
     ORV_DCHECK_MAIN_THREAD();
@@ -334,56 +344,67 @@ uint64_t KSVDownloadManager::indexOf(const KSVDownloadTask* task) const {
 }
 
 KSVDownloadTask* KSVDownloadManager::getTaskByIndex(uint64_t index) const {
+    ORV_DCHECK_MAIN_THREAD();
     return index < itemAll_.size() ? itemAll_[index].get() : nullptr;
 }
 
 std::vector<std::string> KSVDownloadManager::getAllUUID() const {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<std::string> ids;
     for (auto& t : itemAll_) ids.push_back(t->item()->uuid);
     return ids;
 }
 
 int32_t KSVDownloadManager::getStateByIndex(uint64_t index) const {
+    ORV_DCHECK_MAIN_THREAD();
     auto* t = getTaskByIndex(index);
     return t ? t->item()->state : 0;
 }
 
 std::string KSVDownloadManager::getUUIDByIndex(uint64_t index) const {
+    ORV_DCHECK_MAIN_THREAD();
     auto* t = getTaskByIndex(index);
     return t ? t->item()->uuid : std::string();
 }
 
 std::string KSVDownloadManager::getUrlByIndex(uint64_t index) const {
+    ORV_DCHECK_MAIN_THREAD();
     auto* t = getTaskByIndex(index);
     return t ? t->item()->url : std::string();
 }
 
 std::string KSVDownloadManager::getLocalPathByIndex(uint64_t index) const {
+    ORV_DCHECK_MAIN_THREAD();
     auto* t = getTaskByIndex(index);
     return t ? t->item()->localPath : std::string();
 }
 
 std::shared_ptr<orv::Json> KSVDownloadManager::getUserInfoByIndex(uint64_t index) const {
+    ORV_DCHECK_MAIN_THREAD();
     auto* t = getTaskByIndex(index);
     return t ? t->item()->userInfo : nullptr;
 }
 
 uint64_t KSVDownloadManager::getIndexByUUID(const std::string& uuid) const {
+    ORV_DCHECK_MAIN_THREAD();
     auto it = itemDict_.find(uuid);
     return it == itemDict_.end() ? kKSVDownloadNoIndex : indexOf(it->second);
 }
 
 uint64_t KSVDownloadManager::getIndexByUrl(const std::string& url) const {
+    ORV_DCHECK_MAIN_THREAD();
     for (size_t i = 0; i < itemAll_.size(); ++i)
         if (itemAll_[i]->item()->url == url) return i;
     return kKSVDownloadNoIndex;
 }
 
 std::string KSVDownloadManager::getUUIDByUrl(const std::string& url) const {
+    ORV_DCHECK_MAIN_THREAD();
     return getUUIDByIndex(getIndexByUrl(url));
 }
 
 KSVDownloadProgress KSVDownloadManager::getProgressByIndex(uint64_t index) const {
+    ORV_DCHECK_MAIN_THREAD();
     KSVDownloadProgress p;
     auto* t = getTaskByIndex(index);
     if (!t) return p;
@@ -398,14 +419,17 @@ KSVDownloadProgress KSVDownloadManager::getProgressByIndex(uint64_t index) const
 }
 
 void KSVDownloadManager::KSVDownloadTaskFinished(KSVDownloadTask* task) {
+    ORV_DCHECK_MAIN_THREAD();
     setTask(task, KSVDownloadStateFinish);
 }
 
 void KSVDownloadManager::KSVDownloadTaskFailed(KSVDownloadTask* task) {
+    ORV_DCHECK_MAIN_THREAD();
     setTask(task, KSVDownloadStateError);
 }
 
 uint64_t KSVDownloadManager::KSVDownloadTaskMaxInflatedBytes(KSVDownloadTask* task) {
+    ORV_DCHECK_MAIN_THREAD();
     return inflatedSizeLimit_ ? inflatedSizeLimit_(*task->item()) : kKSVDownloadMaxInflatedBytes;
 }
 

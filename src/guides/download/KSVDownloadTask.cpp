@@ -20,6 +20,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/StoreHealing.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpOperation.h"
@@ -363,19 +364,25 @@ KSVDownloadTaskRequest::KSVDownloadTaskRequest(std::string url,
 KSVDownloadTaskRequest::~KSVDownloadTaskRequest() { clear(); }
 
 void KSVDownloadTaskRequest::setValidators(const std::string& eTag, const std::string& lastUpdate) {
+    ORV_DCHECK_MAIN_THREAD();
     std::lock_guard lock(sink_->mutex);
     sink_->eTag = eTag;
     sink_->lastUpdate = lastUpdate;
 }
 
 void KSVDownloadTaskRequest::setSpeedFloor(uint64_t bytesPerSecond, double seconds) {
+    ORV_DCHECK_MAIN_THREAD();
     floorBytesPerSecond_ = bytesPerSecond;
     floorSeconds_ = seconds;
 }
 
-void KSVDownloadTaskRequest::start() { start(url_); }
+void KSVDownloadTaskRequest::start() {
+    ORV_DCHECK_MAIN_THREAD();
+    start(url_);
+}
 
 void KSVDownloadTaskRequest::start(const std::string& url) {
+    ORV_DCHECK_MAIN_THREAD();
     if (request_) request_->cancel(false);
     request_.reset();
     uint64_t generation = ++generation_;
@@ -500,6 +507,7 @@ void KSVDownloadTaskRequest::reportFailure(const std::string& message,
 }
 
 void KSVDownloadTaskRequest::stop() {
+    ORV_DCHECK_MAIN_THREAD();
     if (request_) request_->cancel(false);
     request_.reset();
     ++generation_;
@@ -509,6 +517,7 @@ void KSVDownloadTaskRequest::stop() {
 }
 
 void KSVDownloadTaskRequest::clear() {
+    ORV_DCHECK_MAIN_THREAD();
     if (request_) request_->cancel(false);
     request_.reset();
     ++generation_;
@@ -517,41 +526,54 @@ void KSVDownloadTaskRequest::clear() {
     sink_->data.clear();
 }
 
-bool KSVDownloadTaskRequest::isRunning() const { return request_ != nullptr; }
+bool KSVDownloadTaskRequest::isRunning() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return request_ != nullptr;
+}
 
 uint64_t KSVDownloadTaskRequest::beginOffset() const {
+    ORV_DCHECK_MAIN_THREAD();
     std::lock_guard lock(sink_->mutex);
     return sink_->begin;
 }
 
 uint64_t KSVDownloadTaskRequest::length() const {
+    ORV_DCHECK_MAIN_THREAD();
     std::lock_guard lock(sink_->mutex);
     return sink_->length;
 }
 
 uint64_t KSVDownloadTaskRequest::unDownloadSize() const {
+    ORV_DCHECK_MAIN_THREAD();
     std::lock_guard lock(sink_->mutex);
     return sink_->length >= sink_->data.size() ? sink_->length - sink_->data.size() : 0;
 }
 
 int32_t KSVDownloadTaskRequest::retryCount() const {
+    ORV_DCHECK_MAIN_THREAD();
     std::lock_guard lock(sink_->mutex);
     return sink_->failures;
 }
 
-uint32_t KSVDownloadTaskRequest::bufferSize() const { return sink_->bufferSize; }
+uint32_t KSVDownloadTaskRequest::bufferSize() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return sink_->bufferSize;
+}
 
 KSVDownloadRange KSVDownloadTaskRequest::remaining() const {
+    ORV_DCHECK_MAIN_THREAD();
     std::lock_guard lock(sink_->mutex);
     return {sink_->begin, sink_->length};
 }
 
 void KSVDownloadTaskRequest::shrinkBy(uint64_t bytes) {
+    ORV_DCHECK_MAIN_THREAD();
     std::lock_guard lock(sink_->mutex);
     sink_->length -= std::min(bytes, sink_->length);
 }
 
 std::optional<KSVDownloadRange> KSVDownloadTaskRequest::splitBackHalf(float threshold) {
+    ORV_DCHECK_MAIN_THREAD();
     std::lock_guard lock(sink_->mutex);
     if (sink_->whole || sink_->length <= sink_->data.size()) return std::nullopt;
     float left = static_cast<float>(sink_->length - sink_->data.size());
@@ -584,9 +606,13 @@ KSVDownloadTask::~KSVDownloadTask() {
     closeFile();
 }
 
-void KSVDownloadTask::start() { start(item_->url); }
+void KSVDownloadTask::start() {
+    ORV_DCHECK_MAIN_THREAD();
+    start(item_->url);
+}
 
 void KSVDownloadTask::start(const std::string& url) {
+    ORV_DCHECK_MAIN_THREAD();
     if (headRequest_ || !requests_.empty() || inflation_) return;
     failureReason_.clear();
     failedForNetwork_ = false;
@@ -768,6 +794,7 @@ void KSVDownloadTask::cancelRecordTimer() {
 }
 
 void KSVDownloadTask::taskRequestWrote(KSVDownloadTaskRequest*) {
+    ORV_DCHECK_MAIN_THREAD();
     recordProgress();
     for (auto& r : std::vector(requests_))
         if (!r->isRunning() && (r->wholeBody() || r->unDownloadSize() > 0) && r->retryCount() < 3)
@@ -775,6 +802,7 @@ void KSVDownloadTask::taskRequestWrote(KSVDownloadTaskRequest*) {
 }
 
 void KSVDownloadTask::taskRequestFinished(KSVDownloadTaskRequest* request) {
+    ORV_DCHECK_MAIN_THREAD();
     auto keep = request->shared_from_this();
     std::erase_if(requests_, [request](const auto& r) { return r.get() == request; });
     if (fileLength_ != 0) {
@@ -859,6 +887,7 @@ void KSVDownloadTask::cancelInflation() {
 }
 
 void KSVDownloadTask::taskRequestFailed(KSVDownloadTaskRequest* request, const std::string& message) {
+    ORV_DCHECK_MAIN_THREAD();
     const bool network = request ? request->failedForWantOfNetwork() : probeFailedForNetwork_;
     probeFailedForNetwork_ = false;
     failureReason_ = message;
@@ -882,6 +911,7 @@ void KSVDownloadTask::taskRequestFailed(KSVDownloadTaskRequest* request, const s
 }
 
 void KSVDownloadTask::taskRequestWriteFailed(KSVDownloadTaskRequest*, const std::string& message) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::logWarning(kTaskTag, "cannot write the download, stopping it: " + message + " (" +
                               item_->tempPath + ")");
     // What is on the disk and the record stay: a start once there is room resumes.
@@ -890,6 +920,7 @@ void KSVDownloadTask::taskRequestWriteFailed(KSVDownloadTaskRequest*, const std:
 }
 
 void KSVDownloadTask::taskRequestFileChanged(KSVDownloadTaskRequest*) {
+    ORV_DCHECK_MAIN_THREAD();
     // What was written belongs to the old version: throw it all away and probe again.
     clear();
     if (++changeRestarts_ > kMaxChangeRestarts) {
@@ -927,6 +958,7 @@ std::vector<KSVDownloadRange> KSVDownloadTask::missingRanges() const {
 }
 
 void KSVDownloadTask::stop() {
+    ORV_DCHECK_MAIN_THREAD();
     cancelInflation();
     cancelRecordTimer();
     changeRestarts_ = 0;
@@ -945,6 +977,7 @@ void KSVDownloadTask::stop() {
 }
 
 void KSVDownloadTask::clear() {
+    ORV_DCHECK_MAIN_THREAD();
     cancelInflation();
     cancelRecordTimer();
     for (auto& r : requests_) r->clear();
@@ -963,6 +996,7 @@ void KSVDownloadTask::clear() {
 }
 
 uint64_t KSVDownloadTask::downloadLength() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (fileLength_ == 0) return 0;
     uint64_t missing = 0;
     for (const auto& r : requests_) missing += r->unDownloadSize();
@@ -971,6 +1005,7 @@ uint64_t KSVDownloadTask::downloadLength() const {
 }
 
 void KSVDownloadTask::saveConfigToFile() {
+    ORV_DCHECK_MAIN_THREAD();
     // The snapshot comes first: every byte it counts as written was handed to pwrite() before
     // the sync below began, so the sync makes all of it durable before the record says so.
     auto ranges = missingRanges();
@@ -1060,6 +1095,7 @@ orv::ErrorPtr KSVDownloadTask::overwriteInPlace(const std::string& path, std::st
 }
 
 void KSVDownloadTask::loadConfigFromFile() {
+    ORV_DCHECK_MAIN_THREAD();
     durableMissing_ = UINT64_MAX;
     eTag_.clear();
     lastUpdateString_.clear();
@@ -1092,7 +1128,10 @@ void KSVDownloadTask::loadConfigFromFile() {
         durableMissing_ = bytesInRanges(KSVDownloadMergeRanges(undownloadingRanges_));
 }
 
-void KSVDownloadTask::removeConfig() { orv::removeItem(configFile_); }
+void KSVDownloadTask::removeConfig() {
+    ORV_DCHECK_MAIN_THREAD();
+    orv::removeItem(configFile_);
+}
 
 uint64_t KSVDownloadTask::fileSizeAtPath(const std::string& path) {
     return orv::fileSize(path).value_or(0);

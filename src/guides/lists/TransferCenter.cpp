@@ -144,6 +144,7 @@ TransferCenter::TransferCenter() {
 // ---- preparation ----------------------------------------------------------------------------
 
 void TransferCenter::createResDir() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!orv::fileExists(dataBasePath())) {
         orv::makeDirectories(privateDir());
         addSkipBackupAttributeToItemAtURL(privateDir());
@@ -163,6 +164,7 @@ void TransferCenter::createResDir() {
 }
 
 void TransferCenter::transDataFrom40() {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string old = homeJoin("Library/Caches/Private");
     const bool tablet = orv::Bundle::mainBundle().infoString("CFBundleIdentifier") == kTabletBundleIdentifier;
     if (!orv::isDirectory(old)) return;
@@ -175,6 +177,7 @@ void TransferCenter::transDataFrom40() {
 }
 
 void TransferCenter::transDataFrom41() {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string downloads = taskDir() + "/download";
     if (!orv::isDirectory(downloads)) return;
     for (const auto& name : orv::listDirectory(downloads).value_or(std::vector<std::string>{})) {
@@ -190,6 +193,7 @@ void TransferCenter::transDataFrom41() {
 }
 
 void TransferCenter::changeDataStruct() {
+    ORV_DCHECK_MAIN_THREAD();
     auto db = orv::SqliteDatabase::open(dataBasePath());
     if (!db || !db->tableIsExist("book")) return;
     for (const char* column : kAddedColumns)
@@ -198,6 +202,7 @@ void TransferCenter::changeDataStruct() {
 }
 
 TransferCenter::Ids TransferCenter::listIdsPdf() {
+    ORV_DCHECK_MAIN_THREAD();
     Ids ids;
     for (const auto& name : orv::listDirectory(pdfBookDir()).value_or(std::vector<std::string>{})) {
         if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".pdf") != 0) continue;
@@ -208,6 +213,7 @@ TransferCenter::Ids TransferCenter::listIdsPdf() {
 }
 
 TransferCenter::Ids TransferCenter::listIdsHtml() {
+    ORV_DCHECK_MAIN_THREAD();
     Ids ids;
     for (const auto& name : orv::listDirectory(htmlBookDir()).value_or(std::vector<std::string>{}))
         if (DownloadBookModel::isValidBookId(name) && orv::isDirectory(htmlBookPathById(name))) ids.push_back(name);
@@ -226,6 +232,7 @@ void TransferCenter::fillBooksCenter(orv::SqliteDatabase& db, const std::string&
 }
 
 void TransferCenter::buildDownloadBooks() {
+    ORV_DCHECK_MAIN_THREAD();
     Ids ids = listIdsPdf();
     for (auto& id : listIdsHtml()) ids.push_back(std::move(id));
     auto made = [this](const std::string& id) {
@@ -239,6 +246,7 @@ void TransferCenter::buildDownloadBooks() {
 }
 
 void TransferCenter::cleanUnusedData() {
+    ORV_DCHECK_MAIN_THREAD();
     auto db = orv::SqliteDatabase::open(dataBasePath());
     if (!db) return;
     // The ids are file names: bound, never spliced into the statement.
@@ -263,11 +271,18 @@ std::optional<orv::Json> mapRow(const char* column, const std::string& value) {
 }
 }  // namespace
 
-std::optional<orv::Json> TransferCenter::mapdataDataNew(const std::string& id) { return mapRow("id", id); }
+std::optional<orv::Json> TransferCenter::mapdataDataNew(const std::string& id) {
+    ORV_DCHECK_MAIN_THREAD();
+    return mapRow("id", id);
+}
 
-std::optional<orv::Json> TransferCenter::mapdataData(const std::string& oid) { return mapRow("oid", oid); }
+std::optional<orv::Json> TransferCenter::mapdataData(const std::string& oid) {
+    ORV_DCHECK_MAIN_THREAD();
+    return mapRow("oid", oid);
+}
 
 void TransferCenter::checkOldData() {
+    ORV_DCHECK_MAIN_THREAD();
     for (auto& entry : downloadBooksIds_) {
         const std::string oldId = entry;
         if (booksCenter_.count(oldId)) continue;
@@ -315,6 +330,7 @@ TransferCenter::Ids TransferCenter::finishedIds() {
 }
 
 TransferCenter::Ids TransferCenter::getListIdInDownloadBookModel() {
+    ORV_DCHECK_MAIN_THREAD();
     Ids ids;
     for (const auto& book : DownloadBookModel::defaultModel()->getListDownload())
         if (book) ids.push_back(book->id());
@@ -336,22 +352,27 @@ TransferCenter::Ids TransferCenter::getIdsNotInIds(const Ids& ids, const Ids& ot
 }
 
 TransferCenter::Ids TransferCenter::getListIdFinishedPdf() {
+    ORV_DCHECK_MAIN_THREAD();
     return getIdsNotInIds(getIdsInIds(finishedIds(), listIdsPdf()), getListIdInDownloadBookModel());
 }
 
 TransferCenter::Ids TransferCenter::getListIdFinishedHtml() {
+    ORV_DCHECK_MAIN_THREAD();
     return getIdsNotInIds(getIdsInIds(finishedIds(), listIdsHtml()), getListIdInDownloadBookModel());
 }
 
 TransferCenter::Ids TransferCenter::getListIdUnfinishedPdf() {
+    ORV_DCHECK_MAIN_THREAD();
     return getIdsNotInIds(getIdsNotInIds(listIdsPdf(), getListIdFinishedPdf()), getListIdInDownloadBookModel());
 }
 
 TransferCenter::Ids TransferCenter::getListIdUnfinishedHtml() {
+    ORV_DCHECK_MAIN_THREAD();
     return getIdsNotInIds(getIdsNotInIds(listIdsHtml(), getListIdFinishedHtml()), getListIdInDownloadBookModel());
 }
 
 std::string TransferCenter::getBookTitle(const std::string& id) {
+    ORV_DCHECK_MAIN_THREAD();
     auto db = orv::SqliteDatabase::open(dataBasePath());
     if (db) {
         auto rows = db->prepare("select name from book where id = ?");
@@ -363,6 +384,7 @@ std::string TransferCenter::getBookTitle(const std::string& id) {
 }
 
 bool TransferCenter::canTransfer() {
+    ORV_DCHECK_MAIN_THREAD();
     auto mark = store::CacheDB::valueForKey(kDataTransferredKey);
     if (mark && !mark->empty() && orv::boolValue(*mark)) return false;
     if (isTransferring_) return false;
@@ -379,6 +401,7 @@ orv::Json TransferCenter::getTaskDic(const std::string& path) {
 }
 
 bool TransferCenter::unzipHtmlFile(const std::string& zipPath) {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string folder = orv::parentDirectory(zipPath);
     const std::string staging = folder + ".unzip";
     orv::removeItem(staging);
@@ -395,6 +418,7 @@ bool TransferCenter::unzipHtmlFile(const std::string& zipPath) {
 }
 
 bool TransferCenter::addSkipBackupAttributeToItemAtURL(const std::string& path) {
+    ORV_DCHECK_MAIN_THREAD();
     // There is no backup service here; the mark stays on the folder for tools that read it.
     const char one = 1;
     const bool ok = ::setxattr(path.c_str(), "user.com.apple.MobileBackup", &one, 1, 0) == 0;
@@ -403,6 +427,7 @@ bool TransferCenter::addSkipBackupAttributeToItemAtURL(const std::string& path) 
 }
 
 bool TransferCenter::copyFolderAtPath(const std::string& source, const std::string& destination) {
+    ORV_DCHECK_MAIN_THREAD();
     bool whole = true;
     for (const auto& name : orv::listDirectory(source).value_or(std::vector<std::string>{})) {
         const std::string from = source + "/" + name, to = destination + "/" + name;
@@ -445,6 +470,7 @@ void TransferCenter::transferWithCompletion(Completion completion) {
 }
 
 void TransferCenter::transfer2DataCenterStructureWithCompletion(Completion completion) {
+    ORV_DCHECK_MAIN_THREAD();
     auto self = std::static_pointer_cast<TransferCenter>(shared_from_this());
     store::ListBookModel::managedModelInstance()->requestListByIds(
         downloadBooksIds_, [self, completion](const auto&, const auto& items, const orv::ErrorPtr& error) {

@@ -1,5 +1,6 @@
 #include "guides/lists/VXRBookBtnView.h"
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "store/items/BookItem.h"
@@ -25,25 +26,32 @@ VXRBookBtnView::VXRBookBtnView(const orv::Rect& frame) : orv::UIButton(frame) {
 }
 
 void VXRBookBtnView::setHighlighted(bool highlighted) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIButton::setHighlighted(highlighted);
     if (hightCoverView_) hightCoverView_->setHidden(!highlighted);
 }
 
 void VXRBookBtnView::setBookCoverUrl(const std::string& url, std::shared_ptr<orv::UIImage> placeholder) {
+    ORV_DCHECK_MAIN_THREAD();
     ++loads_;
     views::setImageWithURL(*bookImageView_, url.empty() ? views::WebImageURL() : views::WebImageURL(url),
                            std::move(placeholder));
 }
 
-void VXRBookBtnView::setBookCoverUrl(const std::string& url) { setBookCoverUrl(url, defaultImage_); }
+void VXRBookBtnView::setBookCoverUrl(const std::string& url) {
+    ORV_DCHECK_MAIN_THREAD();
+    setBookCoverUrl(url, defaultImage_);
+}
 
 void VXRBookBtnView::setBookData(const std::shared_ptr<store::BookItem>& book) {
+    ORV_DCHECK_MAIN_THREAD();
     if (book == bookData_) return;
     bookData_ = book;
     setBookCoverUrl(book ? book->cover() : std::string());
 }
 
 void VXRBookBtnView::reloadCoverImage() {
+    ORV_DCHECK_MAIN_THREAD();
     if (bookData_) setBookCoverUrl(bookData_->cover());
 }
 

@@ -8,6 +8,7 @@
 #include "guides/lists/VXRBookListCell.h"
 #include "guides/lists/VXRProgressIndicatorView.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UILabel.h"
@@ -97,6 +98,7 @@ const char* VXRBookInfoCell::statusText(int32_t status) {
 }
 
 void VXRBookInfoCell::setBookData(const std::shared_ptr<store::BookItem>& book) {
+    ORV_DCHECK_MAIN_THREAD();
     if (book == bookData_) return;
     bookData_ = book;
     if (bookCoverView_) bookCoverView_->setBookData(book);
@@ -108,10 +110,12 @@ void VXRBookInfoCell::setBookData(const std::shared_ptr<store::BookItem>& book) 
 }
 
 void VXRBookInfoCell::reloadCoverImage() {
+    ORV_DCHECK_MAIN_THREAD();
     if (bookCoverView_) bookCoverView_->reloadCoverImage();
 }
 
 int32_t VXRBookInfoCell::updateStatus() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!bookData_ || !bookCoverView_) return -1;
     bookCoverView_->setUserInteractionEnabled(false);
     const int32_t status = DownloadBookModel::defaultModel()->bookStatus(bookData_->id());
@@ -139,6 +143,7 @@ int32_t VXRBookInfoCell::updateStatus() {
 }
 
 void VXRBookInfoCell::updateProgress() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!bookData_) return;
     const float f = DownloadBookModel::defaultModel()->bookDownloadPercent(bookData_->id());
     progressView_->setProgress(f);
@@ -154,6 +159,7 @@ void VXRBookInfoCell::updateProgress() {
 }
 
 void VXRBookInfoCell::setIsDeleting(bool deleting) {
+    ORV_DCHECK_MAIN_THREAD();
     if (deleting == isDeleting_) return;
     isDeleting_ = deleting;
     if (deleting) {
@@ -169,18 +175,22 @@ void VXRBookInfoCell::setIsDeleting(bool deleting) {
 }
 
 void VXRBookInfoCell::bookClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = delegate()) d->bookInfoCellClickedBook(*this);
 }
 
 void VXRBookInfoCell::deleteClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = delegate()) d->bookInfoCellDeleteClick(*this);
 }
 
 void VXRBookInfoCell::handleStatusChangedNotification(const orv::Notification& notification) {
+    ORV_DCHECK_MAIN_THREAD();
     if (bookData_ && bookIdOfNotification(notification) == bookData_->id()) updateStatus();
 }
 
 void VXRBookInfoCell::handleDownloadProgressNotification(const orv::Notification& notification) {
+    ORV_DCHECK_MAIN_THREAD();
     if (bookData_ && bookIdOfNotification(notification) == bookData_->id()) updateProgress();
 }
 
@@ -200,6 +210,7 @@ void VXRBookInfoCell::unregisterNotifications() {
 }
 
 void VXRBookInfoCell::didMoveToWindow() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UICollectionViewCell::didMoveToWindow();
     if (window()) {
         if (bookData_) registerNotifications();

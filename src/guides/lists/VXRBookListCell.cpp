@@ -13,6 +13,7 @@
 #include "guides/lists/VXRBookBtnView.h"
 #include "guides/lists/VXRProgressIndicators.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIButton.h"
@@ -165,6 +166,7 @@ void VXRBookListCell::buildActionButton() {
 }
 
 void VXRBookListCell::setBookItemData(const std::shared_ptr<store::BookItem>& book) {
+    ORV_DCHECK_MAIN_THREAD();
     bookItemData_ = book;
     bookView_->setBookData(book);
     bookNameLabel_->setText(book ? book->title() : "");
@@ -186,6 +188,7 @@ int32_t VXRBookListCell::effectiveFlags() {
 }
 
 void VXRBookListCell::updateStatus() {
+    ORV_DCHECK_MAIN_THREAD();
     const int32_t flags = effectiveFlags();
     auto tint = [this](uint32_t rgb) {
         const auto colour = orv::UIColor::colorWithRGB(rgb);
@@ -258,6 +261,7 @@ std::string VXRBookListCell::percentText(double fraction) {
 }
 
 void VXRBookListCell::updatePercentAnimated(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     const double f = bookItemData_ ? DownloadBookModel::defaultModel()->bookDownloadPercent(bookItemData_->id()) : 0;
     progressPercentView_->setText(percentText(f));
     auto ring = progressView_;
@@ -269,6 +273,7 @@ void VXRBookListCell::updatePercentAnimated(bool animated) {
 }
 
 void VXRBookListCell::btnClick() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!bookItemData_) return;
     // The row may be replaced while a delegate runs: keep what this tap is about.
     auto book = bookItemData_;
@@ -287,14 +292,17 @@ void VXRBookListCell::btnClick() {
 }
 
 void VXRBookListCell::handleStatusChangedNotification(const orv::Notification& notification) {
+    ORV_DCHECK_MAIN_THREAD();
     if (bookItemData_ && bookIdOfNotification(notification) == bookItemData_->id()) updateStatus();
 }
 
 void VXRBookListCell::handleDownloadProgressNotification(const orv::Notification& notification) {
+    ORV_DCHECK_MAIN_THREAD();
     if (bookItemData_ && bookIdOfNotification(notification) == bookItemData_->id()) updatePercentAnimated(true);
 }
 
 void VXRBookListCell::registerNotifications() {
+    ORV_DCHECK_MAIN_THREAD();
     auto self = std::static_pointer_cast<VXRBookListCell>(shared_from_this());
     orv::app::Utils_EventBus::addEventListener(kNotificationBookStatusChanged, self,
                                                &VXRBookListCell::handleStatusChangedNotification);
@@ -304,11 +312,13 @@ void VXRBookListCell::registerNotifications() {
 }
 
 void VXRBookListCell::unregisterNotifications() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::app::Utils_EventBus::removeEventListenerWithTarget(this);
     listening_ = false;
 }
 
 void VXRBookListCell::didMoveToWindow() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UISwipeTableViewCell::didMoveToWindow();
     if (window())
         registerNotifications();
@@ -317,16 +327,19 @@ void VXRBookListCell::didMoveToWindow() {
 }
 
 void VXRBookListCell::prepareForReuse() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UISwipeTableViewCell::prepareForReuse();
     progressView_->setProgress(0);
 }
 
 void VXRBookListCell::setSelected(bool selected, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UISwipeTableViewCell::setSelected(selected, animated);
     bgContaintView_->setBackgroundColor(orv::UIColor::clearColor());
 }
 
 void VXRBookListCell::setHighlighted(bool highlighted, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UISwipeTableViewCell::setHighlighted(highlighted, animated);
     bgContaintView_->setBackgroundColor(orv::UIColor::clearColor());
 }

@@ -9,6 +9,7 @@
 #include "guides/book/DownloadBookModel.h"
 #include "guides/reader/VXRCityChapterViewController.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UITableView.h"
@@ -46,13 +47,18 @@ std::shared_ptr<VXRBookListTableAdapter> VXRBookListTableAdapter::initWithBookLi
 }
 
 orv::Json VXRBookListTableAdapter::argParams() {
+    ORV_DCHECK_MAIN_THREAD();
     if (bookListType_ != 0) return nullptr;
     return bookModel()->argParamsOfMddid(serviceId_);
 }
 
-std::string VXRBookListTableAdapter::dataId() { return bookModel()->dataIdOfParams(argParams()); }
+std::string VXRBookListTableAdapter::dataId() {
+    ORV_DCHECK_MAIN_THREAD();
+    return bookModel()->dataIdOfParams(argParams());
+}
 
 void VXRBookListTableAdapter::bindTableView(const std::shared_ptr<orv::UITableView>& table, int32_t offsetY) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRModel2TableViewAdapter::bindTableView(table, bookModel(), dataId(), offsetY);
     if (!table) return;
     table->setSeparatorStyle(orv::UITableViewCellSeparatorStyle::SingleLine);
@@ -60,9 +66,13 @@ void VXRBookListTableAdapter::bindTableView(const std::shared_ptr<orv::UITableVi
     if (!table->tableFooterView()) table->setTableFooterView(std::make_shared<orv::UIView>());
 }
 
-orv::Json VXRBookListTableAdapter::argParamsForRequestModelData(int32_t) { return argParams(); }
+orv::Json VXRBookListTableAdapter::argParamsForRequestModelData(int32_t) {
+    ORV_DCHECK_MAIN_THREAD();
+    return argParams();
+}
 
 double VXRBookListTableAdapter::model2UITableViewHeightForRowAtIndexPath(orv::UITableView&, const orv::NSIndexPath&) {
+    ORV_DCHECK_MAIN_THREAD();
     return VXRBookListCell::kHeight;
 }
 
@@ -72,6 +82,7 @@ std::shared_ptr<app::VXRBaseViewController> VXRBookListTableAdapter::screen() {
 
 std::shared_ptr<orv::UITableViewCell> VXRBookListTableAdapter::model2UITableViewCellForRowAtIndexPath(
     orv::UITableView& table, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::dynamic_pointer_cast<VXRBookListCell>(table.dequeueReusableCellWithIdentifier(kMddBookCellId));
     if (!cell) {
         cell = VXRBookListCell::initWithStyle(orv::UITableViewCellStyle::Default, kMddBookCellId);
@@ -88,6 +99,7 @@ std::shared_ptr<orv::UITableViewCell> VXRBookListTableAdapter::model2UITableView
 
 bool VXRBookListTableAdapter::model2UITableViewDidSelectRowAtIndexPath(orv::UITableView& table,
                                                                        const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = table.cellForRowAtIndexPath(path);
     if (!cell || cell->className() != VXRBookListCell::staticClassName()) return false;
     auto row = std::static_pointer_cast<VXRBookListCell>(cell);
@@ -97,6 +109,7 @@ bool VXRBookListTableAdapter::model2UITableViewDidSelectRowAtIndexPath(orv::UITa
 
 void VXRBookListTableAdapter::bookListCellDidClickUpdateWithData(VXRBookListCell&,
                                                                  const std::shared_ptr<store::BookItem>& book) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!book) return;
     auto s = screen();
     app::VXRClickHelper::event_global_book_download_at_trigger(s ? s->triggerAtPoint(std::nullopt, nullptr) : nullptr,
@@ -106,6 +119,7 @@ void VXRBookListTableAdapter::bookListCellDidClickUpdateWithData(VXRBookListCell
 
 void VXRBookListTableAdapter::bookListCellDidClickOpenWithData(VXRBookListCell&,
                                                                const std::shared_ptr<store::BookItem>& book) {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto s = screen()) VXRPushReader(*s, book);
 }
 
@@ -113,6 +127,7 @@ void VXRBookListTableAdapter::bookListCellDidClickOpenWithData(VXRBookListCell&,
 
 std::shared_ptr<VXRBookListForMDDViewController> VXRBookListForMDDViewController::initWithMddId(const Text& mddId,
                                                                                                 const Text& title) {
+    ORV_DCHECK_MAIN_THREAD();
     mddId_ = mddId;
     mddName_ = title;
     savedOffsetY_ = orv::views::VXRModel2TableViewAdapter::kNoOffset;
@@ -121,6 +136,7 @@ std::shared_ptr<VXRBookListForMDDViewController> VXRBookListForMDDViewController
 }
 
 void VXRBookListForMDDViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     const auto& root = view();
     tableview_ = std::make_shared<orv::UITableView>(root->bounds(), orv::UITableViewStyle::Plain);
@@ -133,6 +149,7 @@ void VXRBookListForMDDViewController::viewDidLoad() {
 }
 
 void VXRBookListForMDDViewController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillAppear(animated);
     if (!listEventSent_) {
         listEventSent_ = true;
@@ -148,17 +165,20 @@ void VXRBookListForMDDViewController::viewWillAppear(bool animated) {
 }
 
 void VXRBookListForMDDViewController::viewWillDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillDisappear(animated);
     if (adapter_) savedOffsetY_ = adapter_->markedContentOffsetYOfTableView();
 }
 
 void VXRBookListForMDDViewController::viewDidDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidDisappear(animated);
     adapter_ = nullptr;
 }
 
 void VXRBookListForMDDViewController::adapterDidFinishRequest(orv::views::VXRModel2TableViewAdapter&,
                                                               int32_t requestType, const orv::ErrorPtr&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (requestType != 0) return;
     auto model = bookModel();
     if (model->listModelItemForDataId(model->dataIdOfMddid(mddId_)).empty())

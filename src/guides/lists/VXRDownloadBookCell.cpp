@@ -9,6 +9,7 @@
 #include "guides/lists/VXRBookListCell.h"
 #include "guides/lists/VXRProgressIndicators.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
@@ -59,6 +60,7 @@ VXRDownloadBookCell::VXRDownloadBookCell(const orv::Rect& frame)
 VXRDownloadBookCell::~VXRDownloadBookCell() { orv::app::Utils_EventBus::removeEventListenerWithTarget(this); }
 
 void VXRDownloadBookCell::setBookItemData(const std::shared_ptr<store::BookItem>& book) {
+    ORV_DCHECK_MAIN_THREAD();
     if (book == bookItemData_) return;
     ++redraws_;
     bookItemData_ = book;
@@ -85,6 +87,7 @@ void VXRDownloadBookCell::setBookItemData(const std::shared_ptr<store::BookItem>
 bool VXRDownloadBookCell::progressShown() const { return progressView_->superview() && !progressView_->isHidden(); }
 
 int32_t VXRDownloadBookCell::updateStatus() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!bookItemData_) return -1;
     const int32_t s = DownloadBookModel::defaultModel()->bookStatus(bookItemData_->id());
     progressView_->setPaused(false);
@@ -107,6 +110,7 @@ int32_t VXRDownloadBookCell::updateStatus() {
 }
 
 void VXRDownloadBookCell::updateProgressWithAnimation(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!bookItemData_) return;
     const double f = DownloadBookModel::defaultModel()->bookDownloadPercent(bookItemData_->id());
     progressView_->setProgressWithAnimation(f, animated);
@@ -119,29 +123,35 @@ void VXRDownloadBookCell::updateProgressWithAnimation(bool animated) {
 }
 
 void VXRDownloadBookCell::updateTagsLabelFrame() {
+    ORV_DCHECK_MAIN_THREAD();
     auto frame = tagsLabel_->frame();
     frame.size.width = bookStatus_ == BookStatusInstalled ? 208 : 144;
     tagsLabel_->setFrame(frame);
 }
 
 void VXRDownloadBookCell::setIsNeedUpdate(bool needUpdate) {
+    ORV_DCHECK_MAIN_THREAD();
     isNeedUpdate_ = needUpdate;
     updateBtn_->setHidden(!(needUpdate && !progressShown()));
 }
 
 void VXRDownloadBookCell::updateClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto delegate = bookDelegate()) delegate->downloadBookCellDidClickUpdate(*this);
 }
 
 void VXRDownloadBookCell::handleStatusChangedNotification(const orv::Notification& notification) {
+    ORV_DCHECK_MAIN_THREAD();
     if (bookItemData_ && bookIdOfNotification(notification) == bookItemData_->id()) updateStatus();
 }
 
 void VXRDownloadBookCell::handleDownloadProgressNotification(const orv::Notification& notification) {
+    ORV_DCHECK_MAIN_THREAD();
     if (bookItemData_ && bookIdOfNotification(notification) == bookItemData_->id()) updateProgressWithAnimation(true);
 }
 
 void VXRDownloadBookCell::registerNotifications() {
+    ORV_DCHECK_MAIN_THREAD();
     auto self = std::static_pointer_cast<VXRDownloadBookCell>(shared_from_this());
     orv::app::Utils_EventBus::addEventListener(kNotificationBookStatusChanged, self,
                                                &VXRDownloadBookCell::handleStatusChangedNotification);
@@ -149,9 +159,13 @@ void VXRDownloadBookCell::registerNotifications() {
                                                &VXRDownloadBookCell::handleDownloadProgressNotification);
 }
 
-void VXRDownloadBookCell::unregisterNotifications() { orv::app::Utils_EventBus::removeEventListenerWithTarget(this); }
+void VXRDownloadBookCell::unregisterNotifications() {
+    ORV_DCHECK_MAIN_THREAD();
+    orv::app::Utils_EventBus::removeEventListenerWithTarget(this);
+}
 
 void VXRDownloadBookCell::didMoveToWindow() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UISwipeTableViewCell::didMoveToWindow();
     if (window())
         registerNotifications();
@@ -160,11 +174,13 @@ void VXRDownloadBookCell::didMoveToWindow() {
 }
 
 void VXRDownloadBookCell::setSelected(bool selected, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UISwipeTableViewCell::setSelected(selected, animated);
     bgContaintView_->setBackgroundColor(orv::UIColor::clearColor());
 }
 
 void VXRDownloadBookCell::setHighlighted(bool highlighted, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UISwipeTableViewCell::setHighlighted(highlighted, animated);
     bgContaintView_->setBackgroundColor(orv::UIColor::clearColor());
 }

@@ -1,5 +1,6 @@
 #include "guides/lists/VXRMDDHomeDownloadButton.h"
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
@@ -60,6 +61,7 @@ VXRMDDHomeDownloadButton::VXRMDDHomeDownloadButton(const orv::Rect& frame) : orv
 
 void VXRMDDHomeDownloadButton::setStateMainString(const std::optional<std::string>& main,
                                                   const std::optional<std::string>& desp, bool finished) {
+    ORV_DCHECK_MAIN_THREAD();
     nameLabel_->setText(main && !main->empty() ? *main : std::string("下载攻略"));
     if (desp && !desp->empty()) stateLabel_->setText("( " + *desp + " )");
     if (finished == isFinished_) return;

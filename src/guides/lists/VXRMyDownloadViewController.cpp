@@ -11,6 +11,7 @@
 #include "guides/search/SearchCoreManager.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
@@ -30,11 +31,13 @@ VXRMyDownloadViewController::VXRMyDownloadViewController() : model_(DownloadBook
 VXRMyDownloadViewController::~VXRMyDownloadViewController() = default;
 
 std::shared_ptr<VXRMyDownloadViewController> VXRMyDownloadViewController::init() {
+    ORV_DCHECK_MAIN_THREAD();
     setTitle("我的攻略");
     return std::static_pointer_cast<VXRMyDownloadViewController>(shared_from_this());
 }
 
 void VXRMyDownloadViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     setTitle("我的攻略");
     const auto& root = view();
@@ -71,10 +74,12 @@ void VXRMyDownloadViewController::viewDidLoad() {
 }
 
 std::shared_ptr<orv::UITableView> VXRMyDownloadViewController::searchResultsTableView() const {
+    ORV_DCHECK_MAIN_THREAD();
     return searchDisplay_ ? searchDisplay_->searchResultsTableView() : nullptr;
 }
 
 void VXRMyDownloadViewController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillAppear(animated);
     // The view reaches under the navigation bar: the search bar sits below it.
     const double top = topLayoutGuide().length;
@@ -88,6 +93,7 @@ void VXRMyDownloadViewController::viewWillAppear(bool animated) {
 }
 
 void VXRMyDownloadViewController::addEmputyTips() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!tableView_) return;
     for (const auto& sub : tableView_->subviews())
         if (sub->tag() == kEmptyTipsTag) sub->removeFromSuperview();
@@ -102,6 +108,7 @@ void VXRMyDownloadViewController::addEmputyTips() {
 }
 
 void VXRMyDownloadViewController::setMyBooksData(const Books& books) {
+    ORV_DCHECK_MAIN_THREAD();
     if (booksSet_ && books == myBooksData_) return;
     booksSet_ = true;
     myBooksData_ = books;
@@ -118,10 +125,12 @@ void VXRMyDownloadViewController::setMyBooksData(const Books& books) {
 }
 
 void VXRMyDownloadViewController::checkNeedUpdateCountOfMyBooksDatas() {
+    ORV_DCHECK_MAIN_THREAD();
     needUpdateBooksData_ = model_->booksNeedingUpdate(myBooksData_);
 }
 
 void VXRMyDownloadViewController::buildSearchIndexs() {
+    ORV_DCHECK_MAIN_THREAD();
     // The new index is made before the old one goes; the readings they share stay loaded.
     auto fresh = std::make_unique<SearchCoreManager>();
     for (size_t i = 0; i < myBooksData_.size(); ++i)
@@ -130,6 +139,7 @@ void VXRMyDownloadViewController::buildSearchIndexs() {
 }
 
 bool VXRMyDownloadViewController::searchBarShouldBeginEditing(orv::UISearchBar&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (myBooksData_.empty()) return false;
     buildSearchIndexs();
     return true;
@@ -137,11 +147,13 @@ bool VXRMyDownloadViewController::searchBarShouldBeginEditing(orv::UISearchBar&)
 
 bool VXRMyDownloadViewController::searchDisplayControllerShouldReloadTableForSearchString(
     orv::UISearchDisplayController&, const std::string& text) {
+    ORV_DCHECK_MAIN_THREAD();
     if (searchCoreManager_) searchCoreManager_->Search(text, nullptr, searchResultData_, nullptr);
     return true;
 }
 
 void VXRMyDownloadViewController::searchDisplayControllerWillBeginSearch(orv::UISearchDisplayController&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!tableView_) return;
     for (const auto& cell : tableView_->visibleCells())
         if (auto swipe = std::dynamic_pointer_cast<orv::UISwipeTableViewCell>(cell)) swipe->hideUtilityButtonsAnimated(true);
@@ -162,6 +174,7 @@ std::shared_ptr<store::BookItem> VXRMyDownloadViewController::bookAt(orv::UITabl
 }
 
 int64_t VXRMyDownloadViewController::tableViewNumberOfRowsInSection(orv::UITableView& table, int64_t) {
+    ORV_DCHECK_MAIN_THREAD();
     if (isResults(table)) return static_cast<int64_t>(searchResultData_.size());
     return static_cast<int64_t>(myBooksData_.size()) + (hasUpdateRow() ? 1 : 0);
 }
@@ -191,6 +204,7 @@ std::shared_ptr<orv::UITableViewCell> VXRMyDownloadViewController::updateAllCell
 
 std::shared_ptr<orv::UITableViewCell> VXRMyDownloadViewController::tableViewCellForRowAtIndexPath(
     orv::UITableView& table, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     const bool results = isResults(table);
     if (!results && hasUpdateRow() && path.row == 0) return updateAllCell(table);
     auto cell = std::dynamic_pointer_cast<VXRBookListCell>(table.dequeueReusableCellWithIdentifier(kBookCellId));
@@ -211,17 +225,20 @@ std::shared_ptr<orv::UITableViewCell> VXRMyDownloadViewController::tableViewCell
 
 double VXRMyDownloadViewController::tableViewHeightForRowAtIndexPath(orv::UITableView& table,
                                                                      const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!isResults(table) && hasUpdateRow() && path.row == 0) return kUpdateAllRowHeight;
     return VXRBookListCell::kHeight;
 }
 
 void VXRMyDownloadViewController::tableViewDidSelectRowAtIndexPath(orv::UITableView& table,
                                                                    const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::dynamic_pointer_cast<VXRBookListCell>(table.cellForRowAtIndexPath(path));
     if (cell) bookInfoCellClickedBook(cell.get());
 }
 
 void VXRMyDownloadViewController::bookInfoCellClickedBook(VXRBookListCell* cell) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!cell) return;
     auto book = cell->bookItemData();
     if (searchDisplay_) searchDisplay_->setActive(false, false);
@@ -232,6 +249,7 @@ void VXRMyDownloadViewController::bookInfoCellClickedBook(VXRBookListCell* cell)
 
 void VXRMyDownloadViewController::swipeableTableViewCellDidTriggerRightUtilityButtonWithIndex(
     orv::UISwipeTableViewCell& swipeCell, int64_t index) {
+    ORV_DCHECK_MAIN_THREAD();
     if (index != 0 || !tableView_) return;
     auto* cell = dynamic_cast<VXRBookListCell*>(&swipeCell);
     if (!cell) return;
@@ -263,6 +281,7 @@ void VXRMyDownloadViewController::swipeableTableViewCellDidTriggerRightUtilityBu
 
 void VXRMyDownloadViewController::bookListCellDidClickUpdateWithData(VXRBookListCell& cell,
                                                                      const std::shared_ptr<store::BookItem>& book) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!book || book->id().empty()) return;
     app::VXRClickHelper::event_global_book_download_at_trigger(cell.clickTrigger(), book, std::string("0"), false);
     model_->bookDownloadUpdate(book->id());
@@ -273,10 +292,12 @@ void VXRMyDownloadViewController::bookListCellDidClickUpdateWithData(VXRBookList
 
 void VXRMyDownloadViewController::bookListCellDidClickOpenWithData(VXRBookListCell&,
                                                                    const std::shared_ptr<store::BookItem>& book) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRPushReader(*this, book);
 }
 
 void VXRMyDownloadViewController::updateAllClick() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRClickHelper::event_book_update_all_batch_at_trigger(triggerAtPoint(std::string("一键更新"), nullptr));
     model_->bookDownloadUpdateAll();
     needUpdateBooksData_.clear();
@@ -284,6 +305,7 @@ void VXRMyDownloadViewController::updateAllClick() {
 }
 
 void VXRMyDownloadViewController::fillUpdatingAllBtnText() {
+    ORV_DCHECK_MAIN_THREAD();
     if (needUpdateBooksData_.empty()) {
         removeUpdateAllCell();
         return;
@@ -293,6 +315,7 @@ void VXRMyDownloadViewController::fillUpdatingAllBtnText() {
 }
 
 void VXRMyDownloadViewController::removeUpdateAllCell() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!tableView_) return;
     const orv::NSIndexPath first{0, 0};
     auto cell = tableView_->cellForRowAtIndexPath(first);

@@ -1,5 +1,6 @@
 #include "guides/lists/VXRProgressIndicatorView.h"
 
+#include "platform/foundation/ThreadCheck.h"
 #include "views/VXRUIStyleConfig.h"
 
 namespace orv::guides {
@@ -14,6 +15,7 @@ VXRProgressIndicatorView::VXRProgressIndicatorView(const orv::Rect& frame) : orv
 }
 
 void VXRProgressIndicatorView::setProgress(float progress) {
+    ORV_DCHECK_MAIN_THREAD();
     if (progress == progress_) return;
     const bool grows = progress > progress_;
     progress_ = progress;
@@ -21,6 +23,7 @@ void VXRProgressIndicatorView::setProgress(float progress) {
 }
 
 void VXRProgressIndicatorView::updateAnimated(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::Rect f = progressView_->frame();
     f.size.width = bounds().size.width * progress_;
     if (!animated) {

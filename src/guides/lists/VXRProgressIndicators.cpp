@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIGraphics.h"
 #include "platform/ui/UIImage.h"
@@ -38,38 +39,47 @@ VXRPercentageLabelView::VXRPercentageLabelView(const orv::Rect& frame) : orv::UI
 }
 
 void VXRPercentageLabelView::setText(const std::optional<std::string>& text) {
+    ORV_DCHECK_MAIN_THREAD();
     if (text == text_) return;
     text_ = text;
     redraw();
 }
 
 void VXRPercentageLabelView::setTextColor(const orv::UIColor& color) {
+    ORV_DCHECK_MAIN_THREAD();
     if (color == textColor_) return;
     textColor_ = color;
     redraw();
 }
 
 void VXRPercentageLabelView::setPercentColor(const std::optional<orv::UIColor>& color) {
+    ORV_DCHECK_MAIN_THREAD();
     if (color == percentColor_) return;
     percentColor_ = color;
     redraw();
 }
 
 void VXRPercentageLabelView::setTextFont(const orv::UIFont& font) {
+    ORV_DCHECK_MAIN_THREAD();
     if (font == textFont_) return;
     textFont_ = font;
     redraw();
 }
 
 void VXRPercentageLabelView::setPercentFont(const std::optional<orv::UIFont>& font) {
+    ORV_DCHECK_MAIN_THREAD();
     if (font == percentFont_) return;
     percentFont_ = font;
     redraw();
 }
 
-std::string VXRPercentageLabelView::textShown() const { return text_.value_or("") + "%"; }
+std::string VXRPercentageLabelView::textShown() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return text_.value_or("") + "%";
+}
 
 orv::Point VXRPercentageLabelView::numberOrigin() const {
+    ORV_DCHECK_MAIN_THREAD();
     const auto number = textSize(text_, textFont_);
     const auto sign = textSize(std::string("%"), signFont());
     const auto& size = bounds().size;
@@ -77,12 +87,14 @@ orv::Point VXRPercentageLabelView::numberOrigin() const {
 }
 
 orv::Point VXRPercentageLabelView::percentOrigin() const {
+    ORV_DCHECK_MAIN_THREAD();
     const auto origin = numberOrigin();
     const auto number = textSize(text_, textFont_);
     return {origin.x + number.width, origin.y + textFont_.ascender() - signFont().ascender()};
 }
 
 void VXRPercentageLabelView::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     const auto number = textSize(text_, textFont_);
     const auto sign = textSize(std::string("%"), signFont());
     numberLabel_->setFrame(orv::Rect{numberOrigin(), number});
@@ -114,6 +126,7 @@ VXRProgressRingView::VXRProgressRingView(const orv::Rect& frame, double radius, 
 }
 
 void VXRProgressRingView::setProgress(double progress) {
+    ORV_DCHECK_MAIN_THREAD();
     progress = std::clamp(std::isfinite(progress) ? progress : 0.0, 0.0, 1.0);
     if (progress == progress_) return;
     progress_ = progress;
@@ -121,12 +134,14 @@ void VXRProgressRingView::setProgress(double progress) {
 }
 
 void VXRProgressRingView::setProgressColor(const orv::UIColor& color) {
+    ORV_DCHECK_MAIN_THREAD();
     if (color == progressColor_) return;
     progressColor_ = color;
     redraw();
 }
 
 void VXRProgressRingView::setTrackColor(const orv::UIColor& color) {
+    ORV_DCHECK_MAIN_THREAD();
     if (color == trackColor_) return;
     trackColor_ = color;
     redraw();
@@ -174,11 +189,13 @@ VXRPauseProgressView::VXRPauseProgressView(const orv::Rect& frame)
 }
 
 void VXRPauseProgressView::setProgress(double progress) {
+    ORV_DCHECK_MAIN_THREAD();
     if (paused_) return;
     setProgressWithAnimation(progress, false);
 }
 
 bool VXRPauseProgressView::setProgressWithAnimation(double progress, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     percent_->setText(std::to_string(static_cast<int>(progress * 100)));
     std::weak_ptr<VXRProgressRingView> ring = ring_;
     orv::dispatchMain([ring, progress] {
@@ -188,11 +205,15 @@ bool VXRPauseProgressView::setProgressWithAnimation(double progress, bool) {
 }
 
 void VXRPauseProgressView::setPaused(bool paused) {
+    ORV_DCHECK_MAIN_THREAD();
     paused_ = paused;
     pauseImage_->setHidden(!paused);
     percent_->setHidden(paused);
 }
 
-double VXRPauseProgressView::progress() const { return ring_->progress(); }
+double VXRPauseProgressView::progress() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return ring_->progress();
+}
 
 }  // namespace orv::guides

@@ -1,6 +1,7 @@
 #include "guides/lists/VXRRecommendCell.h"
 
 #include "guides/lists/VXRBookBtnView.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
@@ -98,6 +99,7 @@ void VXRRecommendCell::buildStrip() {
 }
 
 void VXRRecommendCell::setGroupItemData(const std::shared_ptr<store::BookGroupItem>& group) {
+    ORV_DCHECK_MAIN_THREAD();
     if (group == groupItemData_) return;
     groupItemData_ = group;
     groupNameLabel_->setText(group ? group->name() : "");
@@ -111,21 +113,25 @@ void VXRRecommendCell::setGroupItemData(const std::shared_ptr<store::BookGroupIt
 }
 
 void VXRRecommendCell::groupClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     auto keep = shared_from_this();
     if (auto d = delegate()) d->groupCellClickedOnGroup(*this, groupItemData_);
 }
 
 void VXRRecommendCell::bookClicked(const std::shared_ptr<VXRBookBtnView>& sender) {
+    ORV_DCHECK_MAIN_THREAD();
     auto keep = shared_from_this();
     if (auto d = delegate()) d->groupCellClickedOnBook(*this, sender ? sender->bookData() : nullptr);
 }
 
 int64_t VXRRecommendCell::collectionViewNumberOfItemsInSection(orv::UICollectionView&, int64_t) {
+    ORV_DCHECK_MAIN_THREAD();
     return static_cast<int64_t>(arrayBookItem_.size());
 }
 
 std::shared_ptr<orv::UICollectionViewCell> VXRRecommendCell::collectionViewCellForItemAtIndexPath(
     orv::UICollectionView& collectionView, const orv::NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::dynamic_pointer_cast<_BookCell>(
         collectionView.dequeueReusableCellWithReuseIdentifier(kBookCellIdentifier, indexPath));
     const auto& button = cell->bookView();
@@ -143,6 +149,7 @@ std::shared_ptr<orv::UICollectionViewCell> VXRRecommendCell::collectionViewCellF
 }
 
 void VXRRecommendCell::scrollViewWillBeginDragging(orv::UIScrollView& scrollView) {
+    ORV_DCHECK_MAIN_THREAD();
     if (&scrollView != booksCollectionView_.get()) return;
     if (auto table = parentTableview()) table->scrollRectToVisible(frame(), true);
 }

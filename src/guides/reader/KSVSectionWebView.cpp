@@ -10,6 +10,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TextUtils.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIMenuController.h"
@@ -110,16 +111,19 @@ void KSVSectionWebView::addMenu() {
 }
 
 bool KSVSectionWebView::canPerformAction(const std::string& action, const std::shared_ptr<orv::Object>&) {
+    ORV_DCHECK_MAIN_THREAD();
     return action == kCopyMenuAction || action == kShareMenuAction || action == kReportMenuAction;
 }
 
 void KSVSectionWebView::performAction(const std::string& action, const std::shared_ptr<orv::Object>&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (action == kCopyMenuAction) copyMenuClick();
     else if (action == kShareMenuAction) KSVSectionWebViewShare();
     else if (action == kReportMenuAction) reportErrorClick();
 }
 
 bool KSVSectionWebView::selectAtPoint(const orv::Point& point) {
+    ORV_DCHECK_MAIN_THREAD();
     if (state_ != 2) return false;
     // The text node under the finger (a paragraph, a link's text), else the element there (a
     // picture); the page's own background selects nothing. The view shows the page at one
@@ -183,6 +187,7 @@ void KSVSectionWebView::clearSelectionMarks() {
 }
 
 void KSVSectionWebView::setConfinedFolder(std::string folder) {
+    ORV_DCHECK_MAIN_THREAD();
     confinedFolder_ = std::move(folder);
     if (confinedFolder_.empty()) return;
     std::string prefix = KSVFileURLForPath(confinedFolder_);
@@ -191,6 +196,7 @@ void KSVSectionWebView::setConfinedFolder(std::string folder) {
 }
 
 void KSVSectionWebView::setDelayLoadRequest(const std::string& url) {
+    ORV_DCHECK_MAIN_THREAD();
     delayLoadRequest_ = url;
     firstLoad_ = true;
 }
@@ -205,6 +211,7 @@ bool KSVSectionWebView::mayLoadFirst(const std::string& url) const {
 }
 
 void KSVSectionWebView::loadRequest() {
+    ORV_DCHECK_MAIN_THREAD();
     if (isLoading()) stop();
     state_ = 1;
     firstLoad_ = true;
@@ -226,16 +233,19 @@ void KSVSectionWebView::loadRequest() {
 }
 
 void KSVSectionWebView::stop() {
+    ORV_DCHECK_MAIN_THREAD();
     if (isLoading()) stopLoading();
 }
 
 void KSVSectionWebView::stopAndClear() {
+    ORV_DCHECK_MAIN_THREAD();
     setDelegate({});
     KSVDelegate_.reset();
     stop();
 }
 
 void KSVSectionWebView::deselectString() {
+    ORV_DCHECK_MAIN_THREAD();
     clearSelectionMarks();
     evaluateJavaScript("window.getSelection().removeAllRanges()", {});
     if (auto& scroll = scrollView()) {
@@ -245,21 +255,30 @@ void KSVSectionWebView::deselectString() {
 }
 
 void KSVSectionWebView::setAlpha(double alpha, const std::string& id) {
+    ORV_DCHECK_MAIN_THREAD();
     char number[32];
     std::snprintf(number, sizeof number, "%f", alpha);
     std::string quoted = quotedForScript(id);
     evaluateJavaScript("document.getElementById('" + quoted + "').style.opacity=" + number, {});
 }
 
-void KSVSectionWebView::hideImageByID(const std::string& id) { setAlpha(0, id); }
-void KSVSectionWebView::showImageByID(const std::string& id) { setAlpha(1, id); }
+void KSVSectionWebView::hideImageByID(const std::string& id) {
+    ORV_DCHECK_MAIN_THREAD();
+    setAlpha(0, id);
+}
+void KSVSectionWebView::showImageByID(const std::string& id) {
+    ORV_DCHECK_MAIN_THREAD();
+    setAlpha(1, id);
+}
 
 double KSVSectionWebView::webViewGetScale() {
+    ORV_DCHECK_MAIN_THREAD();
     double width = std::atof(stringByEvaluatingJavaScriptFromString("document.body.clientWidth").c_str());
     return width > 0 ? frame().size.width / width : 1;
 }
 
 orv::Rect KSVSectionWebView::webViewCovertRect(const orv::Rect& rect) {
+    ORV_DCHECK_MAIN_THREAD();
     double s = webViewGetScale();
     return orv::makeRect(rect.origin.x * s, rect.origin.y * s, rect.size.width * s, rect.size.height * s);
 }
@@ -274,6 +293,7 @@ orv::Rect KSVSectionWebView::parseRect(const std::string& text) {
 }
 
 orv::Rect KSVSectionWebView::getElementRectById(const std::string& id) {
+    ORV_DCHECK_MAIN_THREAD();
     std::string quoted = quotedForScript(id);
     std::string result = stringByEvaluatingJavaScriptFromString(
         "var range = document.createRange(); range.selectNode(document.getElementById('" + quoted +
@@ -282,17 +302,20 @@ orv::Rect KSVSectionWebView::getElementRectById(const std::string& id) {
 }
 
 std::shared_ptr<orv::UIImage> KSVSectionWebView::saveImage(const orv::Rect& rect) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::Point offset = scrollView() ? scrollView()->contentOffset() : orv::Point{};
     return orv::views::saveImage(*this, orv::makeRect(rect.origin.x - offset.x, rect.origin.y - offset.y,
                                                       rect.size.width, rect.size.height));
 }
 
 std::shared_ptr<orv::UIImage> KSVSectionWebView::getFullHtmlImage() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::Size size = scrollView() ? scrollView()->contentSize() : bounds().size;
     return saveImage(orv::makeRect(0, 0, size.width, size.height));
 }
 
 std::vector<std::shared_ptr<KSVSectionWebViewTitleItem>> KSVSectionWebView::getVisibleTitle() const {
+    ORV_DCHECK_MAIN_THREAD();
     double top = scrollView() ? scrollView()->contentOffset().y : 0;
     double bottom = top + bounds().size.height;
     std::vector<size_t> indices;
@@ -316,6 +339,7 @@ std::vector<std::shared_ptr<KSVSectionWebViewTitleItem>> KSVSectionWebView::getV
 
 std::optional<std::vector<std::shared_ptr<KSVSectionWebViewTitleItem>>> KSVSectionWebView::getElementListByTagName(
     const std::string& selector) {
+    ORV_DCHECK_MAIN_THREAD();
     std::string quoted = quotedForScript(selector);
     std::string result = stringByEvaluatingJavaScriptFromString(
         "var str = \"\"; $(\"" + quoted +
@@ -360,12 +384,14 @@ std::string KSVSectionWebView::js2() {
 }
 
 void KSVSectionWebView::copyMenuClick() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UIPasteboard::generalPasteboard()->setString(
         stringByEvaluatingJavaScriptFromString("window.getSelection().toString()"));
     if (auto d = KSVDelegate()) d->KSVSectionViewCopyAction(*this);
 }
 
 void KSVSectionWebView::KSVSectionWebViewShare() {
+    ORV_DCHECK_MAIN_THREAD();
     std::string result = stringByEvaluatingJavaScriptFromString("KSVGetSelection()");
     if (result.size() < 5) return;
     std::string kind = result.substr(0, 4);
@@ -381,6 +407,7 @@ void KSVSectionWebView::KSVSectionWebViewShare() {
 }
 
 void KSVSectionWebView::reportErrorClick() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::Rect rect = webViewCovertRect(parseRect(stringByEvaluatingJavaScriptFromString("KSVGetSelectionRange()")));
     orv::Point offset = scrollView() ? scrollView()->contentOffset() : orv::Point{};
     rect.origin.x -= offset.x;
@@ -390,6 +417,7 @@ void KSVSectionWebView::reportErrorClick() {
 
 std::optional<bool> KSVSectionWebView::webViewShouldStartLoadWithRequest(orv::UIWebView&,
                                                                          const orv::UIWebViewNavigation& navigation) {
+    ORV_DCHECK_MAIN_THREAD();
     if (firstLoad_) {
         firstLoad_ = false;
         return true;
@@ -433,6 +461,7 @@ void KSVSectionWebView::routeLink(const std::string& url) {
 }
 
 void KSVSectionWebView::webViewDidFinishLoad(orv::UIWebView&) {
+    ORV_DCHECK_MAIN_THREAD();
     state_ = 2;
     // The selection functions were defined in the document being replaced; the loaded page
     // gets them again.
@@ -442,6 +471,7 @@ void KSVSectionWebView::webViewDidFinishLoad(orv::UIWebView&) {
 }
 
 void KSVSectionWebView::webViewDidFailLoadWithError(orv::UIWebView&, const orv::ErrorPtr&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = KSVDelegate()) d->KSVSectionViewLoadFailed(*this);
 }
 

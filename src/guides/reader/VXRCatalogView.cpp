@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
@@ -63,6 +64,7 @@ VXRCatalogViewCell::VXRCatalogViewCell(const std::string& reuseIdentifier)
 }
 
 void VXRCatalogViewCell::layout() {
+    ORV_DCHECK_MAIN_THREAD();
     numberLbl_->sizeToFit();
     titleLbl_->sizeToFit();
     double h = titlePanel_->bounds().size.height;
@@ -77,21 +79,25 @@ void VXRCatalogViewCell::layout() {
 }
 
 void VXRCatalogViewCell::highlight(bool on) {
+    ORV_DCHECK_MAIN_THREAD();
     titleLbl_->setTextColor(orv::UIColor::colorWithRGB(on ? kAccent : kBodyText));
     numberLbl_->setTextColor(orv::UIColor::colorWithRGB(on ? kAccent : kSecondaryText));
 }
 
 void VXRCatalogViewCell::setSelected(bool selected, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UITableViewCell::setSelected(selected, animated);
     highlight(selected);
 }
 
 void VXRCatalogViewCell::setHighlighted(bool highlighted, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UITableViewCell::setHighlighted(highlighted, animated);
     highlight(highlighted || isSelected());
 }
 
 void VXRCatalogViewCell::setStyle(uint32_t style) {
+    ORV_DCHECK_MAIN_THREAD();
     style_ = style;
     orv::Rect content = contentView()->bounds();
     double x = style == 1 ? -content.size.width / 3 : style == 2 ? content.size.width / 3 : 0;
@@ -99,6 +105,7 @@ void VXRCatalogViewCell::setStyle(uint32_t style) {
 }
 
 void VXRCatalogViewCell::prepareForReuse() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::UITableViewCell::prepareForReuse();
     titlePanel_->setFrame(bounds());
 }
@@ -128,19 +135,27 @@ std::shared_ptr<VXRCatalogView> VXRCatalogView::initWithFrame(const orv::Rect& f
 }
 
 void VXRCatalogView::setTitles(std::vector<std::string> titles) {
+    ORV_DCHECK_MAIN_THREAD();
     titles_ = std::move(titles);
     selectedIndex_ = -1;
     tableView_->reloadData();
 }
 
 void VXRCatalogView::setShowArrow(bool on) {
+    ORV_DCHECK_MAIN_THREAD();
     showArrow_ = on;
     for (const auto& cell : tableView_->visibleCells())
         if (auto row = std::dynamic_pointer_cast<VXRCatalogViewCell>(cell)) row->arrow()->setAlpha(on ? 1 : 0);
 }
 
-orv::EdgeInsets VXRCatalogView::contentInset() const { return tableView_->contentInset(); }
-void VXRCatalogView::setContentInset(const orv::EdgeInsets& insets) { tableView_->setContentInset(insets); }
+orv::EdgeInsets VXRCatalogView::contentInset() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return tableView_->contentInset();
+}
+void VXRCatalogView::setContentInset(const orv::EdgeInsets& insets) {
+    ORV_DCHECK_MAIN_THREAD();
+    tableView_->setContentInset(insets);
+}
 
 void VXRCatalogView::setHide() {
     double w = bounds().size.width, h = bounds().size.height;
@@ -195,6 +210,7 @@ void VXRCatalogView::setPanelHidden(bool hidden) {
 }
 
 void VXRCatalogView::setShow(bool show, int64_t index, double animationTime) {
+    ORV_DCHECK_MAIN_THREAD();
     if (show == show_ && index == selectedIndex_) return;
     show_ = show;
     selectedIndex_ = index;
@@ -227,6 +243,7 @@ void VXRCatalogView::setShow(bool show, int64_t index, double animationTime) {
 }
 
 void VXRCatalogView::setShow2(bool show, int64_t index, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     constexpr double kRowStep = 0.02, kRowSeconds = 0.2;
     show_ = show;
     animating_ = true;
@@ -285,11 +302,13 @@ void VXRCatalogView::showAnimatedEnd() {
 }
 
 int64_t VXRCatalogView::tableViewNumberOfRowsInSection(orv::UITableView&, int64_t) {
+    ORV_DCHECK_MAIN_THREAD();
     return static_cast<int64_t>(titles_.size());
 }
 
 std::shared_ptr<orv::UITableViewCell> VXRCatalogView::tableViewCellForRowAtIndexPath(orv::UITableView& table,
                                                                                      const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     auto row = std::dynamic_pointer_cast<VXRCatalogViewCell>(table.dequeueReusableCellWithIdentifier(kCellId));
     if (!row) row = std::make_shared<VXRCatalogViewCell>(kCellId);
     row->titleLbl()->setText(path.row < static_cast<int64_t>(titles_.size()) ? titles_[path.row] : std::string());
@@ -304,10 +323,12 @@ std::shared_ptr<orv::UITableViewCell> VXRCatalogView::tableViewCellForRowAtIndex
 
 void VXRCatalogView::tableViewWillDisplayCell(orv::UITableView&, orv::UITableViewCell& cell,
                                               const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     cell.setSelected(show_ && path.row == selectedIndex_);
 }
 
 void VXRCatalogView::tableViewDidSelectRowAtIndexPath(orv::UITableView&, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     selectedIndex_ = path.row;
     if (auto d = delegate()) d->VXRCatalogView_didSelectIndex(*this, static_cast<uint32_t>(path.row));
 }

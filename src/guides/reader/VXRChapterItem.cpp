@@ -6,6 +6,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "sdk/utils/KSVJson.h"
 #include "store/db/CatalogDatabase.h"
@@ -91,6 +92,7 @@ bool VXRIsWebPageUrl(const std::string& url) {
 }
 
 std::string VXRChapterItem::description() const {
+    ORV_DCHECK_MAIN_THREAD();
     std::string last;
     if (sections && !sections->empty() && sections->back()) last = sections->back()->description();
     return "title:" + title.value_or("(null)") + ",file:" + file.value_or("(null)") +
@@ -135,6 +137,7 @@ std::optional<orv::Json> VXRChapterItemManager::onlineCatalog(const orv::Json* c
 }
 
 void VXRChapterItemManager::loadBookID(const std::string& bookId) {
+    ORV_DCHECK_MAIN_THREAD();
     int32_t status = DownloadBookModel::defaultModel()->bookStatus(bookId);
     std::string base;
     auto local = LocalJsonArrFromBookID(bookId, &base);
@@ -153,6 +156,7 @@ void VXRChapterItemManager::loadBookID(const std::string& bookId) {
 }
 
 void VXRChapterItemManager::loadJsonArr(const orv::Json* roots, const std::string& pathOrUrl) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!roots || !roots->is_array()) return;
     leftOut_ = 0;
     for (const auto& entry : *roots) {
@@ -192,6 +196,7 @@ std::string VXRChapterItemManager::pageFile(const orv::Json& page, const std::st
 std::shared_ptr<VXRChapterItem> VXRChapterItemManager::addChapter(const orv::Json& node,
                                                                   const std::string& basePath,
                                                                   int32_t deep) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!roomForNode(deep)) return nullptr;
     auto chapter = std::make_shared<VXRChapterItem>();
     pCatalog_.push_back(chapter);

@@ -1,5 +1,6 @@
 #include "guides/reader/VXRCityChapterView.h"
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UILabel.h"
 
 namespace orv::guides {
@@ -12,6 +13,7 @@ VXRCityChapterView::VXRCityChapterView(const orv::Rect& frame) : orv::UIView(fra
 VXRCityChapterView::~VXRCityChapterView() { stop(); }
 
 void VXRCityChapterView::stop() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!webView_) return;
     webView_->removeFromSuperview();
     if (webView_->isLoading()) {
@@ -23,6 +25,7 @@ void VXRCityChapterView::stop() {
 }
 
 void VXRCityChapterView::loadUrl(const std::string& url) {
+    ORV_DCHECK_MAIN_THREAD();
     stop();
     webView_ = std::make_shared<orv::UIWebView>(bounds());
     webView_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
@@ -48,6 +51,7 @@ double VXRCityChapterView::pulledPastBottom(const orv::UIScrollView& scroll) con
 }
 
 void VXRCityChapterView::scrollViewDidScroll(orv::UIScrollView& scroll) {
+    ORV_DCHECK_MAIN_THREAD();
     const double y = scroll.contentOffset().y, w = bounds().size.width, h = bounds().size.height;
     if (y < 0) {
         if (!upLable_) upLable_ = makeLable();
@@ -69,6 +73,7 @@ void VXRCityChapterView::scrollViewDidScroll(orv::UIScrollView& scroll) {
 }
 
 void VXRCityChapterView::scrollViewDidEndDragging(orv::UIScrollView& scroll, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     if (scroll.contentOffset().y < -dragLength_)
         if (auto block = dragUpBlock) block();
     if (pulledPastBottom(scroll) > dragLength_)

@@ -20,6 +20,7 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TextUtils.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
@@ -124,12 +125,14 @@ VXRCityChapterViewController::~VXRCityChapterViewController() {
 
 std::shared_ptr<VXRCityChapterViewController> VXRCityChapterViewController::initWithBookID(const Text& bookID,
                                                                                           const Text& title) {
+    ORV_DCHECK_MAIN_THREAD();
     auto arg = [](const Text& t) { return t ? orv::Json(*t) : orv::Json(); };
     return app::VXRCallInitialiser(*this, "initWithBookID:title:", app::VXRInitArguments{arg(bookID), arg(title)});
 }
 
 std::shared_ptr<VXRCityChapterViewController> VXRCityChapterViewController::setUpWithBookID(const Text& bookID,
                                                                                            const Text& title) {
+    ORV_DCHECK_MAIN_THREAD();
     auto self = std::static_pointer_cast<VXRCityChapterViewController>(shared_from_this());
     bookID_ = bookID.value_or("");
     if (title) setTitle(*title);
@@ -143,6 +146,7 @@ std::shared_ptr<VXRCityChapterViewController> VXRCityChapterViewController::setU
 }
 
 orv::EdgeInsets VXRCityChapterViewController::getInset() const {
+    ORV_DCHECK_MAIN_THREAD();
     double top = 20;
     if (auto nav = navigationController(); nav && nav->navigationBar()) top += nav->navigationBar()->frame().size.height;
     else top += kBarHeight;
@@ -150,6 +154,7 @@ orv::EdgeInsets VXRCityChapterViewController::getInset() const {
 }
 
 orv::Rect VXRCityChapterViewController::pageArea() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::Rect b = view()->bounds();
     // With the bars hidden nothing covers the page: it fills the screen.
     if (!showMenu_) return b;
@@ -159,6 +164,7 @@ orv::Rect VXRCityChapterViewController::pageArea() {
 }
 
 void VXRCityChapterViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     auto self = std::static_pointer_cast<VXRCityChapterViewController>(shared_from_this());
     std::weak_ptr<VXRCityChapterViewController> weak = self;
@@ -203,6 +209,7 @@ void VXRCityChapterViewController::viewDidLoad() {
 }
 
 void VXRCityChapterViewController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillAppear(animated);
     setShowMenu(true);
     viewDidLayoutSubviews();
@@ -222,11 +229,15 @@ void VXRCityChapterViewController::viewWillAppear(bool animated) {
 }
 
 void VXRCityChapterViewController::viewWillDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillDisappear(animated);
     orv::sdk::UIApplicationShowNetwork::setNetworkActivityIndicatorVisible(false, kNetworkKey);
 }
 
-void VXRCityChapterViewController::viewDidLayoutSubviews() { layoutPageArea(); }
+void VXRCityChapterViewController::viewDidLayoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
+    layoutPageArea();
+}
 
 void VXRCityChapterViewController::layoutPageArea() {
     if (!scrollView_) return;
@@ -265,6 +276,7 @@ std::shared_ptr<app::VXRClickTrigger> VXRCityChapterViewController::trigger(cons
 // ---- opening ---------------------------------------------------------------------------------
 
 void VXRCityChapterViewController::loadBook(const std::string& bookID) {
+    ORV_DCHECK_MAIN_THREAD();
     auto list = DownloadBookModel::defaultModel();
     if (list->bookStatus(bookID) == BookStatusInstalled) {
         setBookItem(list->getBookItem(bookID));
@@ -288,6 +300,7 @@ void VXRCityChapterViewController::loadBook(const std::string& bookID) {
 }
 
 void VXRCityChapterViewController::setState(int32_t state) {
+    ORV_DCHECK_MAIN_THREAD();
     state_ = state;
     auto& root = *view();
     std::weak_ptr<VXRCityChapterViewController> weak =
@@ -312,6 +325,7 @@ void VXRCityChapterViewController::setState(int32_t state) {
 }
 
 void VXRCityChapterViewController::setBookItem(const std::shared_ptr<orv::store::BookItem>& item) {
+    ORV_DCHECK_MAIN_THREAD();
     bool first = !bookItem_;
     bookItem_ = item;
     if (item && !item->title().empty()) setTitle(item->title());
@@ -333,6 +347,7 @@ void VXRCityChapterViewController::setBookItem(const std::shared_ptr<orv::store:
 }
 
 void VXRCityChapterViewController::loadIndex(int32_t index) {
+    ORV_DCHECK_MAIN_THREAD();
     scrollView_->loadIndex(index);
     tryLoadWebView();
     curPageDidChange();
@@ -341,11 +356,13 @@ void VXRCityChapterViewController::loadIndex(int32_t index) {
 // ---- pages -----------------------------------------------------------------------------------
 
 int32_t VXRCityChapterViewController::KSVBufferScorllViewNumberOfPage(orv::views::KSVBufferScrollView&) {
+    ORV_DCHECK_MAIN_THREAD();
     return chapters_ ? static_cast<int32_t>(chapters_->pages().size()) : 0;
 }
 
 std::shared_ptr<orv::UIView> VXRCityChapterViewController::KSVBufferScrollView_pageAtIndex(
     orv::views::KSVBufferScrollView& pager, int32_t i) {
+    ORV_DCHECK_MAIN_THREAD();
     double w = pager.bounds().size.width;
     orv::Rect frame = orv::makeRect((i - pager.curIndex()) * w, 0, w, pager.bounds().size.height);
     const std::string& file = chapters_->pages()[static_cast<size_t>(i)]->file.value_or("");
@@ -379,10 +396,12 @@ void VXRCityChapterViewController::setView(orv::UIView& page, double dx) {
 }
 
 std::shared_ptr<KSVSectionWebView> VXRCityChapterViewController::curPage() const {
+    ORV_DCHECK_MAIN_THREAD();
     return scrollView_ ? std::dynamic_pointer_cast<KSVSectionWebView>(scrollView_->curPage()) : nullptr;
 }
 
 void VXRCityChapterViewController::tryLoadWebView() {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<std::shared_ptr<KSVSectionWebView>> window;
     pagesAround([&](const auto& page) { window.push_back(page); });
     for (const auto& page : window)
@@ -395,28 +414,33 @@ void VXRCityChapterViewController::tryLoadWebView() {
 }
 
 void VXRCityChapterViewController::curPageDidChange() {
+    ORV_DCHECK_MAIN_THREAD();
     updateTitle();
     auto page = curPage();
     orv::sdk::UIApplicationShowNetwork::setNetworkActivityIndicatorVisible(page && page->state() != 2, kNetworkKey);
 }
 
 void VXRCityChapterViewController::updateTitle() {
+    ORV_DCHECK_MAIN_THREAD();
     setCatalogShow(false, scrollView_->curIndex(), 0);
 }
 
 std::shared_ptr<VXRChapterItem> VXRCityChapterViewController::curChapterItem() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (!chapters_ || !scrollView_) return nullptr;
     auto i = static_cast<size_t>(scrollView_->curIndex());
     return i < chapters_->pages().size() ? chapters_->pages()[i] : nullptr;
 }
 
 VXRCityChapterViewController::Text VXRCityChapterViewController::getCurTitle() const {
+    ORV_DCHECK_MAIN_THREAD();
     for (auto node = curChapterItem(); node; node = node->parentItem.lock())
         if (node->title) return node->title;
     return std::nullopt;
 }
 
 void VXRCityChapterViewController::KSVSectionViewFinishLoad(KSVSectionWebView& page) {
+    ORV_DCHECK_MAIN_THREAD();
     if (&page == curPage().get()) {
         // The pages around it load once it shows: they share its page process, and would
         // hold its first picture back.
@@ -433,6 +457,7 @@ void VXRCityChapterViewController::KSVSectionViewFinishLoad(KSVSectionWebView& p
 }
 
 void VXRCityChapterViewController::KSVSectionViewLoadFailed(KSVSectionWebView& page) {
+    ORV_DCHECK_MAIN_THREAD();
     auto button = orv::views::VXRRefreshButton::button();
     orv::Rect b = page.bounds();
     button->setCenter(orv::makePoint(b.size.width / 2, b.size.height / 2));
@@ -503,6 +528,7 @@ void VXRCityChapterViewController::panGestAction(orv::UIGestureRecognizer& recog
 
 bool VXRCityChapterViewController::gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
     orv::UIGestureRecognizer& recognizer, orv::UIGestureRecognizer& other) {
+    ORV_DCHECK_MAIN_THREAD();
     if (&recognizer != panGest_.get()) return false;
     // A finger that rests long enough to select and then moves sideways still turns the page.
     bool selects = false;
@@ -524,6 +550,7 @@ void VXRCityChapterViewController::clearOtherPanGest(bool cancel) {
 }
 
 void VXRCityChapterViewController::onPanMoveWithPoint(double dx) {
+    ORV_DCHECK_MAIN_THREAD();
     double w = view()->bounds().size.width;
     if ((dx < 0 && !scrollView_->nextPage()) || (dx > 0 && !scrollView_->prevPage())) dx /= 2;
     if (auto p = scrollView_->curPage()) setView(*p, dx);
@@ -548,8 +575,14 @@ void VXRCityChapterViewController::readEvent(const std::string& switchType, cons
     app::VXRClickHelper::event_book_chapter_read_at_trigger(trigger(point), bookItem_, getCurTitle(), switchType);
 }
 
-void VXRCityChapterViewController::tryPageDown() { turnPage(true); }
-void VXRCityChapterViewController::tryPageUp() { turnPage(false); }
+void VXRCityChapterViewController::tryPageDown() {
+    ORV_DCHECK_MAIN_THREAD();
+    turnPage(true);
+}
+void VXRCityChapterViewController::tryPageUp() {
+    ORV_DCHECK_MAIN_THREAD();
+    turnPage(false);
+}
 
 void VXRCityChapterViewController::turnPage(bool forward) {
     bool can = forward ? scrollView_->canPageDown() : scrollView_->canPageUp();
@@ -573,6 +606,7 @@ void VXRCityChapterViewController::turnPage(bool forward) {
 }
 
 void VXRCityChapterViewController::showTip(const std::string& text) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::Rect b = view()->bounds();
     tip_ = orv::views::showTip(*view(), text, orv::makeSize(8, 8), false, 1.0, 16,
                                orv::makePoint(b.size.width / 2, b.size.height / 2));
@@ -581,6 +615,7 @@ void VXRCityChapterViewController::showTip(const std::string& text) {
 // ---- bars ------------------------------------------------------------------------------------
 
 void VXRCityChapterViewController::setShowMenu(bool show) {
+    ORV_DCHECK_MAIN_THREAD();
     if (show == showMenu_) return;
     showMenu_ = show;
     std::weak_ptr<VXRCityChapterViewController> weak =
@@ -597,14 +632,17 @@ void VXRCityChapterViewController::setShowMenu(bool show) {
 }
 
 void VXRCityChapterViewController::scrollViewWillBeginDragging(orv::UIScrollView&) {
+    ORV_DCHECK_MAIN_THREAD();
     scrollViewMoveOffset_ = std::numeric_limits<double>::max();
 }
 
 void VXRCityChapterViewController::scrollViewWillEndDragging(orv::UIScrollView&, orv::Point, orv::Point*) {
+    ORV_DCHECK_MAIN_THREAD();
     scrollViewMoveOffset_ = std::numeric_limits<double>::max();
 }
 
 void VXRCityChapterViewController::scrollViewDidScroll(orv::UIScrollView& scroll) {
+    ORV_DCHECK_MAIN_THREAD();
     // The page area's own moves of the offset are not the finger's.
     if (!scroll.isTracking() || layingOutPages_) return;
     double y = scroll.contentOffset().y;
@@ -621,6 +659,7 @@ void VXRCityChapterViewController::scrollViewDidScroll(orv::UIScrollView& scroll
 // ---- catalog ---------------------------------------------------------------------------------
 
 void VXRCityChapterViewController::setCatalogShow(bool show, int64_t index, double animationTime) {
+    ORV_DCHECK_MAIN_THREAD();
     catalogView_->setShow(show, index, animationTime);
     double alpha = show ? 0 : 1;
     if (animationTime > 0) {
@@ -634,16 +673,19 @@ void VXRCityChapterViewController::setCatalogShow(bool show, int64_t index, doub
 }
 
 void VXRCityChapterViewController::chapterBtnClick() {
+    ORV_DCHECK_MAIN_THREAD();
     setCatalogShow(!catalogView_->show(), scrollView_->curIndex(), kCatalogSeconds);
 }
 
 void VXRCityChapterViewController::VXRCatalogView_didSelectIndex(VXRCatalogView&, uint32_t index) {
+    ORV_DCHECK_MAIN_THREAD();
     setCatalogShow(false, index, kCatalogSeconds);
     loadIndex(static_cast<int32_t>(index));
     readEvent("目录", std::nullopt);
 }
 
 void VXRCityChapterViewController::popClick() {
+    ORV_DCHECK_MAIN_THREAD();
     if (catalogView_ && catalogView_->show()) {
         setCatalogShow(false, scrollView_->curIndex(), kCatalogSeconds);
         return;
@@ -661,6 +703,7 @@ void VXRCityChapterViewController::pushScreen(const std::shared_ptr<orv::UIViewC
 
 void VXRCityChapterViewController::KSVSectionView_didOpenImage(KSVSectionWebView& page, const std::string& path,
                                                                const std::string& imageID, const orv::Rect& rect) {
+    ORV_DCHECK_MAIN_THREAD();
     auto image = orv::UIImage::imageWithContentsOfFile(path);
     // Made with its gestures: without them no tap could close it.
     auto browser = orv::views::KSVImageBrowser::make(view()->bounds(), image);
@@ -691,6 +734,7 @@ void VXRCityChapterViewController::KSVSectionView_didOpenImage(KSVSectionWebView
 }
 
 void VXRCityChapterViewController::KSVSectionView_didOpenPOI(KSVSectionWebView&, const std::string& poiID) {
+    ORV_DCHECK_MAIN_THREAD();
     auto screen = orv::ClassRegistry::create<app::VXRBaseViewController>("VXRPOIDetailViewController");
     if (!screen) return;
     auto made = app::VXRCallInitialiser(*screen, "initWithPOIID:BookID:FromPage:",
@@ -701,6 +745,7 @@ void VXRCityChapterViewController::KSVSectionView_didOpenPOI(KSVSectionWebView&,
 void VXRCityChapterViewController::KSVSectionView_willOpenTelWithCCode(KSVSectionWebView&, const Text& cCode,
                                                                        const Text& aCode, const Text& number,
                                                                        const Text& ext) {
+    ORV_DCHECK_MAIN_THREAD();
     std::weak_ptr<VXRCityChapterViewController> weak =
         std::static_pointer_cast<VXRCityChapterViewController>(shared_from_this());
     orv::places::VXRTelCenter::openTelWithCCode(
@@ -736,6 +781,7 @@ void VXRCityChapterViewController::askToLeave(const std::string& url) {
 }
 
 void VXRCityChapterViewController::KSVSectionView_willOpenUnkonwUrl(KSVSectionWebView& page, const std::string& url) {
+    ORV_DCHECK_MAIN_THREAD();
     const app::VXRUrlRouting routing = app::VXRUrlRouter::route(url);
     switch (routing.route) {
         case app::VXRUrlRoute::Screen:
@@ -766,12 +812,14 @@ void VXRCityChapterViewController::KSVSectionView_willOpenUnkonwUrl(KSVSectionWe
 // ---- share and error report ------------------------------------------------------------------
 
 std::string VXRCityChapterViewController::shareUrl() const {
+    ORV_DCHECK_MAIN_THREAD();
     std::string host = orv::Bundle::mainBundle().infoString(orv::info_keys::kWebMainHost);
     while (!host.empty() && host.back() == '/') host.pop_back();
     return host + "/mobile/public/sharejump.php?share_type=1&id=" + bookID_;
 }
 
 std::string VXRCityChapterViewController::shareText() const {
+    ORV_DCHECK_MAIN_THREAD();
     return "最近好想去旅游，我刚用#KestrovaOrvianta#客户端下载了#" + bookTitle() +
            "Orvianta# 靠谱又实用，各种推荐~ " + shareUrl() + "（分享自 " + kAccountMention + "）";
 }
@@ -795,21 +843,25 @@ void VXRCityChapterViewController::share(const std::string& text, const std::sha
 }
 
 void VXRCityChapterViewController::shareClick() {
+    ORV_DCHECK_MAIN_THREAD();
     std::optional<std::string> cover;
     if (bookItem_ && !bookItem_->cover().empty()) cover = bookItem_->cover();
     share(shareText(), nullptr, cover, "分享", "工具栏");
 }
 
 void VXRCityChapterViewController::shareText(const std::string& text, const std::shared_ptr<orv::UIImage>& image) {
+    ORV_DCHECK_MAIN_THREAD();
     share(text, image, std::nullopt, "", "长按菜单");
 }
 
 void VXRCityChapterViewController::KSVSectionViewCopyAction(KSVSectionWebView&) {
+    ORV_DCHECK_MAIN_THREAD();
     const auto& copied = orv::UIPasteboard::generalPasteboard()->string();
     if (copied && !orv::trimmed(*copied).empty()) showTip("已复制");
 }
 
 void VXRCityChapterViewController::KSVSectionView_didShareString(KSVSectionWebView&, const std::string& text) {
+    ORV_DCHECK_MAIN_THREAD();
     shareText(text + " -摘选自Kestrova#" + bookTitle() + "#，靠谱又实用，各种推荐！+" + shareUrl() + " （分享自" +
                   kAccountMention + "）",
               nullptr);
@@ -817,16 +869,19 @@ void VXRCityChapterViewController::KSVSectionView_didShareString(KSVSectionWebVi
 
 void VXRCityChapterViewController::KSVSectionView_didShareImage(KSVSectionWebView&,
                                                                 const std::shared_ptr<orv::UIImage>& image) {
+    ORV_DCHECK_MAIN_THREAD();
     shareText("-摘选自Kestrova#" + bookTitle() + "#，靠谱又实用，各种推荐！+" + shareUrl() + " （分享自" + kAccountMention +
                   "）",
               image);
 }
 
 void VXRCityChapterViewController::KSVSectionView_didClickReportErrorRect(KSVSectionWebView&, const orv::Rect&) {
+    ORV_DCHECK_MAIN_THREAD();
     reportErrorWithClickTrigger(trigger("长按菜单"));
 }
 
 void VXRCityChapterViewController::reportErrorWithClickTrigger(const std::shared_ptr<app::VXRClickTrigger>& how) {
+    ORV_DCHECK_MAIN_THREAD();
     auto picture = orv::views::saveImage(*view());
     auto screen = std::make_shared<VXRErrorCorrectViewController>()->initWithBookId(
         bookItem_ ? bookItem_->id() : bookID_, bookItem_ ? bookItem_->ver() : std::string(), getCurTitle(),

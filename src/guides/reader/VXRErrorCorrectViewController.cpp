@@ -8,6 +8,7 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/ui/UIApplication.h"
@@ -59,11 +60,13 @@ BezierHandDrawView::BezierHandDrawView(const orv::Rect& frame) : orv::UIImageVie
 }
 
 void BezierHandDrawView::setBgImage(std::shared_ptr<orv::UIImage> image) {
+    ORV_DCHECK_MAIN_THREAD();
     bgImage_ = std::move(image);
     redraw();
 }
 
 std::shared_ptr<orv::UIImage> BezierHandDrawView::imageOfDrawingResult() const {
+    ORV_DCHECK_MAIN_THREAD();
     orv::Size size = bounds().size;
     orv::UIGraphicsImageContext context(size, true, 0);
     if (!context.isValid()) return nullptr;
@@ -81,11 +84,13 @@ std::shared_ptr<orv::UIImage> BezierHandDrawView::imageOfDrawingResult() const {
 void BezierHandDrawView::redraw() { setImage(imageOfDrawingResult()); }
 
 void BezierHandDrawView::touchesBegan(const orv::UITouchSet& touches, const orv::UIEvent&) {
+    ORV_DCHECK_MAIN_THREAD();
     previousPoint_ = touchPoint(touches, *this);
     path_ = {previousPoint_};
 }
 
 void BezierHandDrawView::touchesMoved(const orv::UITouchSet& touches, const orv::UIEvent&) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::Point p = touchPoint(touches, *this);
     orv::Point mid = orv::makePoint((previousPoint_.x + p.x) / 2, (previousPoint_.y + p.y) / 2);
     addQuadratic(path_, path_.empty() ? previousPoint_ : path_.back(), previousPoint_, mid);
@@ -94,18 +99,21 @@ void BezierHandDrawView::touchesMoved(const orv::UITouchSet& touches, const orv:
 }
 
 void BezierHandDrawView::touchesEnded(const orv::UITouchSet&, const orv::UIEvent&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!path_.empty()) pathHistory_.push_back(path_);
     path_.clear();
     redraw();
 }
 
 void BezierHandDrawView::touchesCancelled(const orv::UITouchSet& touches, const orv::UIEvent& event) {
+    ORV_DCHECK_MAIN_THREAD();
     touchesEnded(touches, event);
 }
 
 // ---- mark screen -----------------------------------------------------------------------------
 
 void VXRErrorMarkViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     setTitle("画圈圈");
     handDrawView_ = std::make_shared<BezierHandDrawView>(view()->bounds());
@@ -125,6 +133,7 @@ void VXRErrorMarkViewController::viewDidLoad() {
 }
 
 void VXRErrorMarkViewController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillAppear(animated);
     auto& defaults = orv::UserDefaults::standardUserDefaults();
     if (defaults.boolForKey(kUserDefaultCheckErrorCorrectGuide)) return;
@@ -145,12 +154,14 @@ void VXRErrorMarkViewController::viewWillAppear(bool animated) {
 }
 
 bool VXRErrorMarkViewController::gestureRecognizerShouldBegin(orv::UIGestureRecognizer& recognizer) {
+    ORV_DCHECK_MAIN_THREAD();
     // Strokes are never taken for a swipe back.
     if (&recognizer == swipeToPopRecognizer().get()) return false;
     return app::VXRBaseViewController::gestureRecognizerShouldBegin(recognizer);
 }
 
 void VXRErrorMarkViewController::completeClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = delegate()) d->errorMarkViewController_didCompleteMarkedImage(*this, handDrawView_->imageOfDrawingResult());
     if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
 }
@@ -160,6 +171,7 @@ void VXRErrorMarkViewController::completeClicked() {
 std::shared_ptr<VXRErrorCorrectViewController> VXRErrorCorrectViewController::initWithBookId(
     const Text& bookId, const Text& bookVersion, const Text& bookChapter, bool bOnlineMode,
     std::shared_ptr<orv::UIImage> screenShotImage) {
+    ORV_DCHECK_MAIN_THREAD();
     bookId_ = bookId;
     bookVersion_ = bookVersion;
     chapterName_ = bookChapter;
@@ -169,6 +181,7 @@ std::shared_ptr<VXRErrorCorrectViewController> VXRErrorCorrectViewController::in
 }
 
 void VXRErrorCorrectViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     setTitle("纠错");
     double w = view()->bounds().size.width;
@@ -203,11 +216,13 @@ void VXRErrorCorrectViewController::viewDidLoad() {
 }
 
 void VXRErrorCorrectViewController::viewWillDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewWillDisappear(animated);
     if (errorFeedbackTextView_) errorFeedbackTextView_->resignFirstResponder();
 }
 
 void VXRErrorCorrectViewController::commitClick() {
+    ORV_DCHECK_MAIN_THREAD();
     if (sending_) return;
     std::string text = errorFeedbackTextView_ ? errorFeedbackTextView_->text() : std::string();
     auto picture = screenShotImageView_ ? screenShotImageView_->image() : nullptr;
@@ -251,6 +266,7 @@ void VXRErrorCorrectViewController::commitClick() {
 }
 
 void VXRErrorCorrectViewController::editScreenShotImage() {
+    ORV_DCHECK_MAIN_THREAD();
     auto mark = std::make_shared<VXRErrorMarkViewController>();
     mark->setDelegate(std::static_pointer_cast<VXRErrorMarkViewControllerDelegate>(
         std::static_pointer_cast<VXRErrorCorrectViewController>(shared_from_this())));
@@ -261,10 +277,12 @@ void VXRErrorCorrectViewController::editScreenShotImage() {
 
 void VXRErrorCorrectViewController::errorMarkViewController_didCompleteMarkedImage(
     VXRErrorMarkViewController&, const std::shared_ptr<orv::UIImage>& image) {
+    ORV_DCHECK_MAIN_THREAD();
     if (image && screenShotImageView_) screenShotImageView_->setImage(image);
 }
 
 void VXRErrorCorrectViewController::defaultBackButtonClicked(const std::shared_ptr<orv::Object>&) {
+    ORV_DCHECK_MAIN_THREAD();
     app::VXRClickHelper::event_book_correct_at_trigger(triggerAtPoint(std::nullopt, nullptr),
                                                       orv::store::CacheCenter::getBookItem(bookId_.value_or("")),
                                                       std::string("0"), std::nullopt, chapterName_);

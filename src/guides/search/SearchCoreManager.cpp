@@ -4,6 +4,7 @@
 
 #include "guides/search/PinyinTables.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 
 namespace orv::guides {
@@ -96,6 +97,7 @@ SearchCoreManager::~SearchCoreManager() {
 }
 
 void SearchCoreManager::SetMatchFunction(const std::string& text) {
+    ORV_DCHECK_MAIN_THREAD();
     if (hasMatchFunction && matchFunction == text) return;
     matchFunction = text;
     hasMatchFunction = true;
@@ -109,10 +111,12 @@ void SearchCoreManager::SetMatchFunction(const std::string& text) {
 }
 
 void SearchCoreManager::string_u2char(const std::string& text, std::u16string& buffer) const {
+    ORV_DCHECK_MAIN_THREAD();
     ToUtf16(text, buffer);
 }
 
 void SearchCoreManager::ArrayToNSArray(Array* array, std::vector<int32_t>& out) const {
+    ORV_DCHECK_MAIN_THREAD();
     out.clear();
     if (!array) return;
     out.reserve(array->size);
@@ -129,6 +133,7 @@ std::u16string SearchCoreManager::joinedPhones(const std::vector<std::string>* p
 
 void SearchCoreManager::AddContact(int32_t contactId, const std::string& name,
                                    const std::vector<std::string>* phones) {
+    ORV_DCHECK_MAIN_THREAD();
     std::u16string units;
     string_u2char(name, units);
     const std::u16string joined = joinedPhones(phones);
@@ -137,14 +142,19 @@ void SearchCoreManager::AddContact(int32_t contactId, const std::string& name,
 
 void SearchCoreManager::ReplaceContact(int32_t contactId, const std::string& name,
                                        const std::vector<std::string>* phones) {
+    ORV_DCHECK_MAIN_THREAD();
     DeleteContact(contactId);
     AddContact(contactId, name, phones);
 }
 
-void SearchCoreManager::DeleteContact(int32_t contactId) { SearchTreeDelete(&iSearchTree, contactId); }
+void SearchCoreManager::DeleteContact(int32_t contactId) {
+    ORV_DCHECK_MAIN_THREAD();
+    SearchTreeDelete(&iSearchTree, contactId);
+}
 
 void SearchCoreManager::SearchDefault(const std::string& searchText, const std::vector<int32_t>* searchArray,
                                       std::vector<int32_t>& nameMatch, std::vector<int32_t>* phoneMatch) {
+    ORV_DCHECK_MAIN_THREAD();
     // The engine arrays and the query buffer live as long as the manager: typing into the
     // search field allocates nothing once they have grown to the results.
     string_u2char(searchText, query_);
@@ -174,6 +184,7 @@ void SearchCoreManager::SearchDefault(const std::string& searchText, const std::
 
 void SearchCoreManager::Search(const std::string& searchText, const std::vector<int32_t>* searchArray,
                                std::vector<int32_t>& nameMatch, std::vector<int32_t>* phoneMatch) {
+    ORV_DCHECK_MAIN_THREAD();
     SetMatchFunction("");
     SearchDefault(searchText, searchArray, nameMatch, phoneMatch);
 }
@@ -181,11 +192,13 @@ void SearchCoreManager::Search(const std::string& searchText, const std::vector<
 void SearchCoreManager::SearchWithFunc(const std::string& matchFunc, const std::string& searchText,
                                        const std::vector<int32_t>* searchArray, std::vector<int32_t>& nameMatch,
                                        std::vector<int32_t>* phoneMatch) {
+    ORV_DCHECK_MAIN_THREAD();
     SetMatchFunction(matchFunc);
     SearchDefault(searchText, searchArray, nameMatch, phoneMatch);
 }
 
 bool SearchCoreManager::GetPinYin(int32_t contactId, std::string& pinYin, std::vector<int32_t>& matchPos) {
+    ORV_DCHECK_MAIN_THREAD();
     pinYin.clear();
     // Sized to the entry: every character spells at most one syllable.
     const SearchData* data = SearchTreeFindData(&iSearchTree, contactId);
@@ -203,6 +216,7 @@ bool SearchCoreManager::GetPinYin(int32_t contactId, std::string& pinYin, std::v
 void SearchCoreManager::ChangeToOranagePhones(const std::string& phones, const std::vector<int32_t>& matchPos,
                                               std::vector<std::string>& phoneArray,
                                               std::vector<std::vector<int32_t>>& matchPosArray) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (matchPos.empty()) return;
     const std::u16string text = ToUtf16(phones);
     const int32_t length = static_cast<int32_t>(text.size());
@@ -223,6 +237,7 @@ void SearchCoreManager::ChangeToOranagePhones(const std::string& phones, const s
 
 bool SearchCoreManager::GetPhoneNum(int32_t contactId, std::vector<std::string>& phone,
                                     std::vector<std::vector<int32_t>>& matchPos) {
+    ORV_DCHECK_MAIN_THREAD();
     phone.clear();
     matchPos.clear();
     const SearchData* data = SearchTreeFindData(&iSearchTree, contactId);
@@ -238,6 +253,7 @@ bool SearchCoreManager::GetPhoneNum(int32_t contactId, std::vector<std::string>&
 }
 
 void SearchCoreManager::Reset() {
+    ORV_DCHECK_MAIN_THREAD();
     matchFunction.clear();
     hasMatchFunction = false;
     SearchTreeFree(&iSearchTree);

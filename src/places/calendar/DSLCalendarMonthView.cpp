@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "places/PlaceViews.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 
 namespace orv::places {
@@ -30,6 +31,7 @@ DSLCalendarDayView::DSLCalendarDayView(const orv::Rect& frame, DSLCalendarContex
 }
 
 void DSLCalendarDayView::setDay(const DSLDay& day) {
+    ORV_DCHECK_MAIN_THREAD();
     day_ = dslCalendarView_dayWithCalendar(dateOfDay(day, context_.calendar) , context_.calendar);
     dayAsDate_ = dateOfDay(day_, context_.calendar);
     labelText_ = std::to_string(day_.day);
@@ -38,23 +40,30 @@ void DSLCalendarDayView::setDay(const DSLDay& day) {
 }
 
 void DSLCalendarDayView::setSelectionState(int32_t state) {
+    ORV_DCHECK_MAIN_THREAD();
     selectionState_ = state;
     redraw();
 }
 
 void DSLCalendarDayView::setInCurrentMonth(bool on) {
+    ORV_DCHECK_MAIN_THREAD();
     inCurrentMonth_ = on;
     redraw();
 }
 
 bool DSLCalendarDayView::isCurrentDay() const {
+    ORV_DCHECK_MAIN_THREAD();
     // Today is the day the clock reads on the calendar (a day of 23 or 25 hours included).
     return isSameDay(dslCalendarView_dayWithCalendar(context_.nowDate(), context_.calendar), day_);
 }
 
-bool DSLCalendarDayView::isBeforeCurrentDay() const { return context_.nowDate() > dayAsDate_ && !isCurrentDay(); }
+bool DSLCalendarDayView::isBeforeCurrentDay() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return context_.nowDate() > dayAsDate_ && !isCurrentDay();
+}
 
 orv::UIColor DSLCalendarDayView::numberColor() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (selectionState_ >= 1 && selectionState_ <= 4) return orv::UIColor::whiteColor();
     if (!inCurrentMonth_) return orv::UIColor::colorWithWhite(227.0 / 255, 1);
     if (isCurrentDay()) return orv::UIColor::colorWithIntRed(251, 160, 37, 1);
@@ -63,6 +72,7 @@ orv::UIColor DSLCalendarDayView::numberColor() const {
 }
 
 std::string DSLCalendarDayView::selectionImageName() const {
+    ORV_DCHECK_MAIN_THREAD();
     switch (selectionState_) {
     case 1: return "DSLCalendarDaySelection";
     case 2: return "DSLCalendarDaySelection-left";
@@ -82,6 +92,7 @@ void DSLCalendarDayView::redraw() {
 }
 
 void DSLCalendarDayView::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     const orv::Rect b = bounds();
     selection_->setFrame(b);
     border_->setFrame(orv::makeRect(0, b.size.height - 1, b.size.width, 1));
@@ -131,6 +142,7 @@ DSLCalendarMonthView::DSLCalendarMonthView(const DSLDay& month, double width, DS
 
 void DSLCalendarMonthView::initWithMonth(const DSLDay& month, double width, DSLDayViewFactory dayViewClass,
                                          double dayViewHeight, DSLCalendarContext context) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!dayViewsDictionary_.empty()) return;
     month_ = month;
     width_ = width;
@@ -168,6 +180,7 @@ void DSLCalendarMonthView::initWithMonth(const DSLDay& month, double width, DSLD
 }
 
 std::vector<double> DSLCalendarMonthView::calculateColumnWidthsForColumnCount(int32_t count) const {
+    ORV_DCHECK_MAIN_THREAD();
     // Kept per width as well as per count: a calendar of another width must not get the
     // columns of the first one made.
     static std::mutex lock;
@@ -185,17 +198,20 @@ std::string DSLCalendarMonthView::dayViewKeyForDay(const DSLDay& day) {
 }
 
 std::vector<std::shared_ptr<DSLCalendarDayView>> DSLCalendarMonthView::dayViews() const {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<std::shared_ptr<DSLCalendarDayView>> views;
     for (const auto& [key, view] : dayViewsDictionary_) views.push_back(view);
     return views;
 }
 
 std::shared_ptr<DSLCalendarDayView> DSLCalendarMonthView::dayViewForDay(const DSLDay& day) const {
+    ORV_DCHECK_MAIN_THREAD();
     auto it = dayViewsDictionary_.find(dayViewKeyForDay(day));
     return it == dayViewsDictionary_.end() ? nullptr : it->second;
 }
 
 void DSLCalendarMonthView::updateDaySelectionStatesForRange(const std::optional<DSLCalendarRange>& range) {
+    ORV_DCHECK_MAIN_THREAD();
     for (const auto& [key, view] : dayViewsDictionary_) {
         const DSLDay& day = view->day();
         int32_t state = 0;

@@ -8,6 +8,7 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "views/UIViewSetFrame.h"
 
@@ -29,6 +30,7 @@ DSLCalendarMonthSelectorView::DSLCalendarMonthSelectorView(const DSLCalendarCont
 }
 
 void DSLCalendarMonthSelectorView::initWithContext(const DSLCalendarContext& context) {
+    ORV_DCHECK_MAIN_THREAD();
     if (backButton_) return;
     setBackgroundColor(orv::UIColor::whiteColor());
     backButton_ = std::make_shared<orv::UIButton>(orv::makeRect(0, 0, 44, 44));
@@ -76,6 +78,7 @@ void DSLCalendarMonthSelectorView::initWithContext(const DSLCalendarContext& con
 }
 
 void DSLCalendarMonthSelectorView::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!backButton_) return;
     const double W = bounds().size.width, H = bounds().size.height;
     fr::setFrameX(forwardButton_, W - 44);
@@ -117,6 +120,7 @@ DSLCalendarDayCalloutView::DSLCalendarDayCalloutView() : orv::UIView(orv::makeRe
 }
 
 void DSLCalendarDayCalloutView::configureForDay(const DSLDay& day) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!imageView_) {
         imageView_ = std::make_shared<orv::UIImageView>(orv::UIImage::imageNamed("DSLCalendarDayCallout"));
         imageView_->setFrame(bounds());
@@ -214,11 +218,13 @@ std::string DSLCalendarView::monthKey(const DSLDay& month) {
 }
 
 std::shared_ptr<DSLCalendarMonthView> DSLCalendarView::monthViewForMonth(const DSLDay& month) const {
+    ORV_DCHECK_MAIN_THREAD();
     auto it = monthViews_.find(monthKey(month));
     return it == monthViews_.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<DSLCalendarDayView> DSLCalendarView::dayViewForDay(const DSLDay& day) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto own = monthViewForMonth(day))
         if (auto view = own->dayViewForDay(day)) return view;
     return nullptr;
@@ -230,6 +236,7 @@ void DSLCalendarView::updateMonthLabelMonth(const DSLDay& month) {
 }
 
 void DSLCalendarView::setSelectedRange(const std::optional<DSLCalendarRange>& range) {
+    ORV_DCHECK_MAIN_THREAD();
     selectedRange_ = range;
     for (const auto& [key, view] : monthViews_) view->updateDaySelectionStatesForRange(range);
     monthSelectorView_->countNightsLabel()->setText(std::to_string(range ? range->days() : 0));
@@ -238,6 +245,7 @@ void DSLCalendarView::setSelectedRange(const std::optional<DSLCalendarRange>& ra
 }
 
 void DSLCalendarView::setVisibleMonth(const DSLDay& month, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     const DSLDay fromMonth = visibleMonth_;
     // Through the month's date, so that month 0 or 13 rolls into the neighbouring year.
     visibleMonth_ = dslCalendarView_monthWithCalendar(dateOfDay(monthByAddingMonths(month, 0, context_.calendar), context_.calendar),
@@ -247,22 +255,26 @@ void DSLCalendarView::setVisibleMonth(const DSLDay& month, bool animated) {
 }
 
 void DSLCalendarView::didTapMonthBack() {
+    ORV_DCHECK_MAIN_THREAD();
     DSLDay month = visibleMonth_;
     month.month -= 1;
     setVisibleMonth(month, true);
 }
 
 void DSLCalendarView::didTapMonthForward() {
+    ORV_DCHECK_MAIN_THREAD();
     DSLDay month = visibleMonth_;
     month.month += 1;
     setVisibleMonth(month, true);
 }
 
 void DSLCalendarView::buttonCancelClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = delegate()) d->didClickButtonCancel(*this);
 }
 
 void DSLCalendarView::buttonConfirmClicked() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = delegate()) d->didClickButtonConfirm(*this);
 }
 
@@ -367,6 +379,7 @@ void DSLCalendarView::endDrag() {
 }
 
 void DSLCalendarView::touchesBegan(const orv::UITouchSet& touches, const orv::UIEvent& event) {
+    ORV_DCHECK_MAIN_THREAD();
     auto dayView = dayViewForTouches(touches, event);
     if (!dayView) {
         endDrag();
@@ -397,6 +410,7 @@ std::shared_ptr<DSLCalendarDayView> DSLCalendarView::dayViewOfDrag(const orv::UI
 }
 
 void DSLCalendarView::touchesMoved(const orv::UITouchSet& touches, const orv::UIEvent& event) {
+    ORV_DCHECK_MAIN_THREAD();
     auto dayView = dayViewOfDrag(touches, event);
     if (!dayView) return;
     const DSLDay day = dayView->day();
@@ -410,6 +424,7 @@ void DSLCalendarView::touchesMoved(const orv::UITouchSet& touches, const orv::UI
 }
 
 void DSLCalendarView::touchesEnded(const orv::UITouchSet& touches, const orv::UIEvent& event) {
+    ORV_DCHECK_MAIN_THREAD();
     auto dayView = dayViewOfDrag(touches, event);
     if (!dayView) return;
     const DSLDay day = dayView->day();
@@ -437,6 +452,7 @@ void DSLCalendarView::touchesEnded(const orv::UITouchSet& touches, const orv::UI
 }
 
 void DSLCalendarView::touchesCancelled(const orv::UITouchSet&, const orv::UIEvent&) {
+    ORV_DCHECK_MAIN_THREAD();
     // A touch the system took away is a finger that left: the range stays as it was.
     if (draggingStartDay_) endDrag();
 }

@@ -6,6 +6,7 @@
 #include "app/click/VXRClickHelper.h"
 #include "places/lists/VXRPoiListTableAdapter.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
@@ -43,6 +44,7 @@ VXRPoiTypeHeaderView::VXRPoiTypeHeaderView(const orv::Rect& frame) : orv::UIView
 
 std::shared_ptr<VXRDestinationHotPoiViewController> VXRDestinationHotPoiViewController::initWithMddID(
     const Text& mddID, const Text& poiType, const Text& mddName) {
+    ORV_DCHECK_MAIN_THREAD();
     return VXRCallInitialiser(*this, "initWithMddID:poiType:MddName:",
                               {mddID ? orv::Json(*mddID) : orv::Json(), poiType ? orv::Json(*poiType) : orv::Json(),
                                mddName ? orv::Json(*mddName) : orv::Json()});
@@ -50,6 +52,7 @@ std::shared_ptr<VXRDestinationHotPoiViewController> VXRDestinationHotPoiViewCont
 
 std::shared_ptr<VXRDestinationHotPoiViewController> VXRDestinationHotPoiViewController::initWithMddID(
     const Text& mddID, int32_t poiType, const Text& mddName) {
+    ORV_DCHECK_MAIN_THREAD();
     return initWithMddID(mddID, Text(std::to_string(poiType)), mddName);
 }
 
@@ -63,6 +66,7 @@ std::shared_ptr<VXRDestinationHotPoiViewController> VXRDestinationHotPoiViewCont
 }
 
 void VXRDestinationHotPoiViewController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseViewController::viewDidLoad();
     const auto& root = view();
     tableView_ = std::make_shared<orv::UITableView>(root->bounds(), orv::UITableViewStyle::Plain);
@@ -74,6 +78,7 @@ void VXRDestinationHotPoiViewController::viewDidLoad() {
 }
 
 void VXRDestinationHotPoiViewController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseViewController::viewWillAppear(animated);
     const std::string type = std::to_string(poiType_);
     if (!hasSentEvent_) {
@@ -90,17 +95,20 @@ void VXRDestinationHotPoiViewController::viewWillAppear(bool animated) {
 }
 
 void VXRDestinationHotPoiViewController::viewWillDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseViewController::viewWillDisappear(animated);
     if (tableAdapter_) offsetY_ = tableAdapter_->markedContentOffsetYOfTableView();
 }
 
 void VXRDestinationHotPoiViewController::viewDidDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseViewController::viewDidDisappear(animated);
     tableAdapter_ = nullptr;
 }
 
 void VXRDestinationHotPoiViewController::adapterDidFinishRequest(orv::views::VXRModel2TableViewAdapter&, int32_t,
                                                                  const orv::ErrorPtr& error) {
+    ORV_DCHECK_MAIN_THREAD();
     if (error) return;
     auto model = orv::store::ListPoiModel::managedModelInstance();
     const std::string type = std::to_string(poiType_);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "places/VXRRankView.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIApplication.h"
@@ -170,37 +171,49 @@ double VXRPOICell::heightOfItem(const std::shared_ptr<orv::store::PoiItem>& item
 // ---- Small state ----------------------------------------------------------------------------
 
 void VXRPOICell::setPosition(int32_t position) {
+    ORV_DCHECK_MAIN_THREAD();
     position_ = position;
     labelPosition_->setText(std::to_string(position));
 }
 
 void VXRPOICell::setShowPosition(bool show) {
+    ORV_DCHECK_MAIN_THREAD();
     showPosition_ = show;
     labelPosition_->setHidden(!show);
     imageViewPosition_->setHidden(!show);
 }
 
 void VXRPOICell::setIsFavorite(bool favorite) {
+    ORV_DCHECK_MAIN_THREAD();
     isFavorite_ = favorite;
     buttonFavorite_->setImage(orv::UIImage::imageNamed(favorite ? "poi_list_favorite_true" : "poi_list_favorite_false"),
                               orv::UIControlStateNormal);
 }
 
-bool VXRPOICell::hideFavorite() const { return buttonFavorite_->isHidden(); }
+bool VXRPOICell::hideFavorite() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return buttonFavorite_->isHidden();
+}
 
-void VXRPOICell::setHideFavorite(bool hide) { buttonFavorite_->setHidden(hide); }
+void VXRPOICell::setHideFavorite(bool hide) {
+    ORV_DCHECK_MAIN_THREAD();
+    buttonFavorite_->setHidden(hide);
+}
 
 void VXRPOICell::buttonFavoriteClick() {
+    ORV_DCHECK_MAIN_THREAD();
     if (didClickButtonFavorite) didClickButtonFavorite(*this);
 }
 
 std::shared_ptr<orv::UILabel> VXRPOICell::currencyLabel() const {
+    ORV_DCHECK_MAIN_THREAD();
     return std::dynamic_pointer_cast<orv::UILabel>(labelPrice_->viewWithTag(kCurrencyTag));
 }
 
 // ---- Filling --------------------------------------------------------------------------------
 
 void VXRPOICell::setItem(const std::shared_ptr<orv::store::PoiItem>& item) {
+    ORV_DCHECK_MAIN_THREAD();
     item_ = item;
     setCellHeight(heightOfItem(item, showComment_));
     const orv::store::PoiItem empty;

@@ -6,6 +6,7 @@
 #include "app/VXRControllerManager.h"
 #include "app/VXRNavigationController.h"
 #include "places/lists/VXRPOICell.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UITableView.h"
 #include "store/items/PoiItem.h"
@@ -35,14 +36,17 @@ std::shared_ptr<VXRPoiListTableAdapter> VXRPoiListTableAdapter::initWithMddID(co
 }
 
 std::string VXRPoiListTableAdapter::dataId() const {
+    ORV_DCHECK_MAIN_THREAD();
     return placesModel()->dataIdOfMddid(mddID_, std::to_string(poiType_));
 }
 
 orv::Json VXRPoiListTableAdapter::argParamsForRequestModelData(int32_t) {
+    ORV_DCHECK_MAIN_THREAD();
     return placesModel()->argParamsOfMddid(mddID_, std::to_string(poiType_));
 }
 
 void VXRPoiListTableAdapter::bindTableView(const std::shared_ptr<orv::UITableView>& table, int32_t offsetY) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRModel2TableViewAdapter::bindTableView(table, placesModel(), dataId(), offsetY);
     emptyCell()->setEmptyImage(orv::UIImage::imageNamed("none_list"));
 }
@@ -54,6 +58,7 @@ std::shared_ptr<orv::store::PoiItem> VXRPoiListTableAdapter::placeAt(int64_t row
 
 std::shared_ptr<orv::UITableViewCell> VXRPoiListTableAdapter::model2UITableViewCellForRowAtIndexPath(
     orv::UITableView& table, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::dynamic_pointer_cast<VXRPOICell>(table.dequeueReusableCellWithIdentifier("VXRPOICell"));
     if (!cell) {
         cell = VXRPOICell::initWithStyle(orv::UITableViewCellStyle::Default, "VXRPOICell");
@@ -70,11 +75,13 @@ std::shared_ptr<orv::UITableViewCell> VXRPoiListTableAdapter::model2UITableViewC
 }
 
 double VXRPoiListTableAdapter::model2UITableViewHeightForRowAtIndexPath(orv::UITableView&, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     return VXRPOICell::heightOfItem(placeAt(path.row), true);
 }
 
 bool VXRPoiListTableAdapter::model2UITableViewDidSelectRowAtIndexPath(orv::UITableView& table,
                                                                      const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::dynamic_pointer_cast<VXRPOICell>(table.cellForRowAtIndexPath(path));
     auto screen = std::dynamic_pointer_cast<VXRBaseViewController>(contextViewController());
     if (cell && screen) VXRPushPOIDetail(*screen, cell->item());

@@ -11,6 +11,7 @@
 #include "places/lists/VXRPOICell.h"
 #include "places/lists/VXRPoiListTableAdapter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIGestureRecognizer.h"
@@ -78,16 +79,19 @@ std::string VXRUserPoiSummary(const std::optional<std::string>& mddid) {
 // ---- Destination list -----------------------------------------------------------------------
 
 void VXRUserPoiGroupTableAdapter::bindTableView(const std::shared_ptr<orv::UITableView>& table, int32_t offsetY) {
+    ORV_DCHECK_MAIN_THREAD();
     auto model = orv::store::ListPoiModel::managedModelInstance();
     VXRModel2TableViewAdapter::bindTableView(table, model, model->dataIdOfUserFavorite(), offsetY);
     emptyCell()->setEmptyImage(orv::UIImage::imageNamed("none_favorite_poi"));
 }
 
 orv::Json VXRUserPoiGroupTableAdapter::argParamsForRequestModelData(int32_t) {
+    ORV_DCHECK_MAIN_THREAD();
     return orv::store::ListPoiModel::managedModelInstance()->argParamsOfUserFavorite();
 }
 
 void VXRUserPoiGroupTableAdapter::buildListData() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::views::VXRListData rows;
     for (const auto& mdd : favorites()->listMddItem()) rows.push_back(mdd);
     setListData(std::move(rows));
@@ -95,6 +99,7 @@ void VXRUserPoiGroupTableAdapter::buildListData() {
 
 std::shared_ptr<orv::UITableViewCell> VXRUserPoiGroupTableAdapter::model2UITableViewCellForRowAtIndexPath(
     orv::UITableView& table, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = table.dequeueReusableCellWithIdentifier("cell");
     if (!cell) {
         cell = std::dynamic_pointer_cast<orv::UITableViewCell>(
@@ -124,6 +129,7 @@ std::shared_ptr<orv::UITableViewCell> VXRUserPoiGroupTableAdapter::model2UITable
 
 bool VXRUserPoiGroupTableAdapter::model2UITableViewDidSelectRowAtIndexPath(orv::UITableView&,
                                                                           const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     const auto row = static_cast<size_t>(path.row);
     auto mdd = path.row >= 0 && row < listData().size() ? std::dynamic_pointer_cast<orv::store::MddItem>(listData()[row])
                                                         : nullptr;
@@ -138,6 +144,7 @@ bool VXRUserPoiGroupTableAdapter::model2UITableViewDidSelectRowAtIndexPath(orv::
 VXRUserPoiGroupController::VXRUserPoiGroupController() { setAutomaticallyAdjustsScrollViewInsets(false); }
 
 void VXRUserPoiGroupController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseViewController::viewDidLoad();
     const auto& root = view();
     tableview_ = std::make_shared<orv::UITableView>(root->frame(), orv::UITableViewStyle::Plain);
@@ -150,6 +157,7 @@ void VXRUserPoiGroupController::viewDidLoad() {
 }
 
 void VXRUserPoiGroupController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseViewController::viewWillAppear(animated);
     tableAdapter_ = std::make_shared<VXRUserPoiGroupTableAdapter>();
     auto self = std::static_pointer_cast<VXRUserPoiGroupController>(shared_from_this());
@@ -159,6 +167,7 @@ void VXRUserPoiGroupController::viewWillAppear(bool animated) {
 }
 
 void VXRUserPoiGroupController::viewWillDisappear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseViewController::viewWillDisappear(animated);
     if (tableAdapter_) offsetY_ = tableAdapter_->markedContentOffsetYOfTableView();
 }
@@ -173,12 +182,14 @@ std::shared_ptr<VXRUserPoiController> VXRUserPoiController::initWithMddid(const 
 }
 
 std::string VXRUserPoiController::getTitleByMddId(const std::string& mddid) const {
+    ORV_DCHECK_MAIN_THREAD();
     for (const auto& mdd : favorites()->listMddItem())
         if (mdd && mdd->id() == mddid) return mdd->name();
     return "收藏";
 }
 
 void VXRUserPoiController::viewDidLoad() {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseViewController::viewDidLoad();
     const auto& root = view();
     auto self = std::static_pointer_cast<VXRUserPoiController>(shared_from_this());
@@ -226,6 +237,7 @@ void VXRUserPoiController::viewDidLoad() {
 }
 
 void VXRUserPoiController::viewWillAppear(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRBaseViewController::viewWillAppear(animated);
     setTitle(getTitleByMddId(mddid_));
     loadData();
@@ -234,6 +246,7 @@ void VXRUserPoiController::viewWillAppear(bool animated) {
 }
 
 void VXRUserPoiController::loadData() {
+    ORV_DCHECK_MAIN_THREAD();
     // Every appearance starts again from the model, so that places removed elsewhere are gone.
     listType_.clear();
     dictListPoiItem_.clear();
@@ -246,6 +259,7 @@ void VXRUserPoiController::loadData() {
 }
 
 void VXRUserPoiController::reloadMapPoint() {
+    ORV_DCHECK_MAIN_THREAD();
     sectionHelp_ = orv::views::VXRSectionHelp();
     places::VXRMapView::Items items;
     for (const auto& type : listType_) {
@@ -257,6 +271,7 @@ void VXRUserPoiController::reloadMapPoint() {
 }
 
 const std::vector<std::shared_ptr<orv::store::PoiItem>>& VXRUserPoiController::placesOfType(const std::string& type) const {
+    ORV_DCHECK_MAIN_THREAD();
     static const std::vector<std::shared_ptr<orv::store::PoiItem>> none;
     auto it = dictListPoiItem_.find(type);
     return it == dictListPoiItem_.end() ? none : it->second;
@@ -271,24 +286,29 @@ std::shared_ptr<orv::store::PoiItem> VXRUserPoiController::placeAt(const orv::NS
 // ---- Table ----------------------------------------------------------------------------------
 
 int64_t VXRUserPoiController::numberOfSectionsInTableView(orv::UITableView&) {
+    ORV_DCHECK_MAIN_THREAD();
     return static_cast<int64_t>(listType_.size());
 }
 
 int64_t VXRUserPoiController::tableViewNumberOfRowsInSection(orv::UITableView&, int64_t section) {
+    ORV_DCHECK_MAIN_THREAD();
     if (section < 0 || static_cast<size_t>(section) >= listType_.size()) return 0;
     return static_cast<int64_t>(placesOfType(listType_[static_cast<size_t>(section)]).size());
 }
 
 double VXRUserPoiController::tableViewHeightForRowAtIndexPath(orv::UITableView&, const orv::NSIndexPath&) {
+    ORV_DCHECK_MAIN_THREAD();
     // In the full map each card takes one page of the turned table.
     return isFullMap_ ? view()->bounds().size.width : VXRPOICell::defaultHeight();
 }
 
 double VXRUserPoiController::tableViewHeightForHeaderInSection(orv::UITableView&, int64_t) {
+    ORV_DCHECK_MAIN_THREAD();
     return isFullMap_ ? 0 : VXRPoiTypeHeaderView::kHeight;
 }
 
 std::shared_ptr<orv::UIView> VXRUserPoiController::tableViewViewForHeaderInSection(orv::UITableView&, int64_t section) {
+    ORV_DCHECK_MAIN_THREAD();
     if (isFullMap_ || section < 0 || static_cast<size_t>(section) >= listType_.size()) return nullptr;
     const std::string& type = listType_[static_cast<size_t>(section)];
     auto header = std::make_shared<VXRPoiTypeHeaderView>();
@@ -300,6 +320,7 @@ std::shared_ptr<orv::UIView> VXRUserPoiController::tableViewViewForHeaderInSecti
 
 std::shared_ptr<orv::UITableViewCell> VXRUserPoiController::tableViewCellForRowAtIndexPath(orv::UITableView& table,
                                                                                           const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     auto cell = std::dynamic_pointer_cast<VXRPOICell>(table.dequeueReusableCellWithIdentifier("VXRPOICell"));
     if (!cell) cell = VXRPOICell::initWithStyle(orv::UITableViewCellStyle::Default, "VXRPOICell");
     if (!cell) return std::make_shared<orv::UITableViewCell>(orv::UITableViewCellStyle::Default, "VXRPOICell");
@@ -326,21 +347,25 @@ std::shared_ptr<orv::UITableViewCell> VXRUserPoiController::tableViewCellForRowA
 }
 
 void VXRUserPoiController::tableViewDidSelectRowAtIndexPath(orv::UITableView&, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
     VXRPushPOIDetail(*this, placeAt(path));
 }
 
 std::vector<std::shared_ptr<orv::UIButton>> VXRUserPoiController::rightButtons() const {
+    ORV_DCHECK_MAIN_THREAD();
     return {orv::UISwipeTableViewCell::utilityButton(0xFF3B30, "删除")};
 }
 
 // ---- Map and list in step -------------------------------------------------------------------
 
 void VXRUserPoiController::VXRMapView(class VXRMapView&, uint64_t index) {
+    ORV_DCHECK_MAIN_THREAD();
     auto path = sectionHelp_.pathForIndex(static_cast<int64_t>(index));
     if (path && tableView_) tableView_->scrollToRowAtIndexPath(*path, orv::UITableViewScrollPosition::Top, true);
 }
 
 void VXRUserPoiController::selectMapIndex() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!isFullMap_ || !tableView_) return;
     const auto rows = tableView_->indexPathsForVisibleRows();
     if (rows.empty()) return;
@@ -348,15 +373,20 @@ void VXRUserPoiController::selectMapIndex() {
     if (index >= 0) mapView_->setSelectIndex(static_cast<uint64_t>(index));
 }
 
-void VXRUserPoiController::scrollViewDidEndDecelerating(orv::UIScrollView&) { selectMapIndex(); }
+void VXRUserPoiController::scrollViewDidEndDecelerating(orv::UIScrollView&) {
+    ORV_DCHECK_MAIN_THREAD();
+    selectMapIndex();
+}
 
 void VXRUserPoiController::scrollViewDidEndDragging(orv::UIScrollView&, bool decelerate) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!decelerate) selectMapIndex();
 }
 
 // ---- Mode switch ----------------------------------------------------------------------------
 
 void VXRUserPoiController::setIsFullMap(bool full) {
+    ORV_DCHECK_MAIN_THREAD();
     isFullMap_ = full;
     const orv::Rect bounds = view()->bounds();
     const double w = bounds.size.width, h = bounds.size.height;
@@ -419,10 +449,12 @@ void VXRUserPoiController::finishModeSwitch(const orv::Rect& mapFrame) {
 }
 
 void VXRUserPoiController::onFullMapClick() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!isFullMap_) setIsFullMap(true);
 }
 
 void VXRUserPoiController::onSmallMapClick() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!isFullMap_) return;
     const auto path = tableView_->indexPathForRowAtPoint(orv::Point{1, tableView_->contentOffset().y + kMapHeight + 1});
     // No card at the point (no places left): nothing to return to.
@@ -435,6 +467,7 @@ void VXRUserPoiController::onSmallMapClick() {
 
 void VXRUserPoiController::swipeableTableViewCellDidTriggerRightUtilityButtonWithIndex(orv::UISwipeTableViewCell& cell,
                                                                                       int64_t) {
+    ORV_DCHECK_MAIN_THREAD();
     auto row = dynamic_cast<VXRPOICell*>(&cell);
     if (!row || !row->item()) return;
     auto place = row->item();
@@ -455,6 +488,7 @@ void VXRUserPoiController::swipeableTableViewCellDidTriggerRightUtilityButtonWit
 }
 
 void VXRUserPoiController::didDeletePoiItem(const std::shared_ptr<orv::store::PoiItem>& item, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!item) return;
     const auto animation = animated ? orv::UITableViewRowAnimation::Left : orv::UITableViewRowAnimation::None;
     const std::string type = item->type_id();

@@ -88,7 +88,10 @@ void CLLocationManager::startUpdatingLocation() {
     started(was);
 }
 
-void CLLocationManager::stopUpdatingLocation() { updating_ = false; }
+void CLLocationManager::stopUpdatingLocation() {
+    ORV_DCHECK_MAIN_THREAD();
+    updating_ = false;
+}
 
 void CLLocationManager::startMonitoringSignificantLocationChanges() {
     ORV_DCHECK_MAIN_THREAD();
@@ -97,9 +100,13 @@ void CLLocationManager::startMonitoringSignificantLocationChanges() {
     started(was);
 }
 
-void CLLocationManager::stopMonitoringSignificantLocationChanges() { monitoring_ = false; }
+void CLLocationManager::stopMonitoringSignificantLocationChanges() {
+    ORV_DCHECK_MAIN_THREAD();
+    monitoring_ = false;
+}
 
 void CLLocationManager::deliverLocation(const CLLocationCoordinate2D& coordinate, double timestamp) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!isRunning()) return;
     auto old = location_;
     location_ = std::make_shared<CLLocation>(coordinate.latitude, coordinate.longitude, timestamp);
@@ -108,6 +115,7 @@ void CLLocationManager::deliverLocation(const CLLocationCoordinate2D& coordinate
 }
 
 void CLLocationManager::deliverFailure() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!isRunning()) return;
     auto keep = self();
     if (auto d = delegate()) d->locationManagerDidFailWithError(*this, makeError(kCLErrorDomain, kCLErrorLocationUnknown));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/ui/UIApplication.h"
 
@@ -61,6 +62,7 @@ bool MKMapItem::openMapsWithItems(const std::vector<std::shared_ptr<MKMapItem>>&
 }
 
 bool MKMapItem::openInMapsWithLaunchOptions(const MKLaunchOptions& options) {
+    ORV_DCHECK_MAIN_THREAD();
     return openMapsWithItems({std::static_pointer_cast<MKMapItem>(shared_from_this())}, options);
 }
 

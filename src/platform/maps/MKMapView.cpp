@@ -73,6 +73,7 @@ MKAnnotationView::MKAnnotationView(std::shared_ptr<MKAnnotation> annotation, std
 }
 
 void MKAnnotationView::setImage(std::shared_ptr<UIImage> image) {
+    ORV_DCHECK_MAIN_THREAD();
     const Point c = center();
     if (image) setBounds(makeRect(0, 0, image->size().width, image->size().height));
     UIImageView::setImage(std::move(image));
@@ -80,6 +81,7 @@ void MKAnnotationView::setImage(std::shared_ptr<UIImage> image) {
 }
 
 void MKAnnotationView::setCenterOffset(const Point& offset) {
+    ORV_DCHECK_MAIN_THREAD();
     const Point c = center();
     setCenter(Point{c.x - centerOffset_.x + offset.x, c.y - centerOffset_.y + offset.y});
     centerOffset_ = offset;
@@ -109,11 +111,13 @@ void MKMapView::build() {
 std::shared_ptr<MKMapView> MKMapView::self() { return std::static_pointer_cast<MKMapView>(shared_from_this()); }
 
 const std::shared_ptr<MapTileLoader>& MKMapView::tileLoader() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (!loader_) loader_ = MapTileLoader::shared();
     return loader_;
 }
 
 void MKMapView::setTileLoader(std::shared_ptr<MapTileLoader> loader) {
+    ORV_DCHECK_MAIN_THREAD();
     loader_ = std::move(loader);
     for (auto& [key, view] : tiles_) view->removeFromSuperview();
     tiles_.clear();
@@ -140,6 +144,7 @@ Point MKMapView::pointForMapPoint(const MKMapPoint& p) const {
 }
 
 MKCoordinateRegion MKMapView::region() const {
+    ORV_DCHECK_MAIN_THREAD();
     const double w = worldSize();
     const double halfW = bounds().size.width / 2 / w;
     const double halfH = bounds().size.height / 2 / w;
@@ -149,6 +154,7 @@ MKCoordinateRegion MKMapView::region() const {
 }
 
 MKCoordinateRegion MKMapView::regionThatFits(const MKCoordinateRegion& asked) const {
+    ORV_DCHECK_MAIN_THREAD();
     const Size size = bounds().size;
     if (size.width <= 0 || size.height <= 0) return asked;
     const CLLocationCoordinate2D c = asked.center;
@@ -170,6 +176,7 @@ MKCoordinateRegion MKMapView::regionThatFits(const MKCoordinateRegion& asked) co
 }
 
 void MKMapView::setRegion(const MKCoordinateRegion& asked, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     const Size size = bounds().size;
     if (size.width <= 0 || size.height <= 0) {
         applyCamera(MKMapPointForCoordinate(asked.center), zoom_, animated);
@@ -180,20 +187,29 @@ void MKMapView::setRegion(const MKCoordinateRegion& asked, bool animated) {
     applyCamera(MKMapPointForCoordinate(asked.center), zoom, animated);
 }
 
-CLLocationCoordinate2D MKMapView::centerCoordinate() const { return MKCoordinateForMapPoint(center_); }
+CLLocationCoordinate2D MKMapView::centerCoordinate() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return MKCoordinateForMapPoint(center_);
+}
 
 void MKMapView::setCenterCoordinate(const CLLocationCoordinate2D& center, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     applyCamera(MKMapPointForCoordinate(center), zoom_, animated);
 }
 
-void MKMapView::setZoomLevel(double zoom, bool animated) { applyCamera(center_, zoom, animated); }
+void MKMapView::setZoomLevel(double zoom, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
+    applyCamera(center_, zoom, animated);
+}
 
 void MKMapView::zoomByScale(double scale, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!(scale > 0) || !std::isfinite(scale)) return;
     applyCamera(center_, zoom_ + std::log2(scale), animated);
 }
 
 bool MKMapView::zoomAboutPoint(double scale, const Point& p) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!(scale > 0) || !std::isfinite(scale)) return false;
     const double zoom = std::clamp(zoom_ + std::log2(scale), minZoom(), kMaxZoom);
     if (std::fabs(zoom - zoom_) < 1e-9) return false;
@@ -218,10 +234,12 @@ void MKMapView::applyCamera(MKMapPoint center, double zoom, bool animated) {
 }
 
 Point MKMapView::convertCoordinateToPointToView(const CLLocationCoordinate2D& coordinate, const UIView* view) const {
+    ORV_DCHECK_MAIN_THREAD();
     return convertPointToView(pointForMapPoint(MKMapPointForCoordinate(coordinate)), view);
 }
 
 CLLocationCoordinate2D MKMapView::convertPointToCoordinateFromView(const Point& point, const UIView* view) const {
+    ORV_DCHECK_MAIN_THREAD();
     const Point p = convertPointFromView(point, view);
     const double w = worldSize();
     const MKMapPoint m{center_.x + (p.x - bounds().origin.x - bounds().size.width / 2) / w,
@@ -232,6 +250,7 @@ CLLocationCoordinate2D MKMapView::convertPointToCoordinateFromView(const Point& 
 // ---- Layout -------------------------------------------------------------------------------------
 
 void MKMapView::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     tileLayer_->setFrame(bounds());
     annotationLayer_->setFrame(bounds());
     zoom_ = std::clamp(zoom_, minZoom(), kMaxZoom);
@@ -329,12 +348,14 @@ void MKMapView::scheduleTileRetry() {
 }
 
 size_t MKMapView::loadedTileViewCount() const {
+    ORV_DCHECK_MAIN_THREAD();
     return static_cast<size_t>(std::count_if(tiles_.begin(), tiles_.end(), [](const auto& t) {
         return t.second->image() && t.second->image() != pendingTileImage();
     }));
 }
 
 std::string MKMapView::textShown() const {
+    ORV_DCHECK_MAIN_THREAD();
     const MKCoordinateRegion r = region();
     char text[160];
     std::snprintf(text, sizeof text, "map centre %.5f,%.5f span %.5f,%.5f, %zu of %zu tiles", r.center.latitude,
@@ -386,11 +407,17 @@ void MKMapView::placeCallout() {
     callout_ = bubble;
 }
 
-std::shared_ptr<UIView> MKMapView::calloutView() const { return callout_; }
+std::shared_ptr<UIView> MKMapView::calloutView() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return callout_;
+}
 
 // ---- Annotations ---------------------------------------------------------------------------------
 
-std::vector<std::shared_ptr<MKAnnotation>> MKMapView::annotations() const { return annotations_; }
+std::vector<std::shared_ptr<MKAnnotation>> MKMapView::annotations() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return annotations_;
+}
 
 std::shared_ptr<MKAnnotationView> MKMapView::makeView(const std::shared_ptr<MKAnnotation>& annotation) {
     std::shared_ptr<MKAnnotationView> view;
@@ -412,22 +439,26 @@ void MKMapView::insertAnnotation(const std::shared_ptr<MKAnnotation>& annotation
 }
 
 void MKMapView::addAnnotation(const std::shared_ptr<MKAnnotation>& annotation) {
+    ORV_DCHECK_MAIN_THREAD();
     auto keep = self();
     insertAnnotation(annotation);
     placeAnnotationViews();
 }
 
 void MKMapView::addAnnotations(const std::vector<std::shared_ptr<MKAnnotation>>& annotations) {
+    ORV_DCHECK_MAIN_THREAD();
     auto keep = self();
     for (const auto& a : annotations) insertAnnotation(a);
     placeAnnotationViews();
 }
 
 void MKMapView::removeAnnotation(const std::shared_ptr<MKAnnotation>& annotation) {
+    ORV_DCHECK_MAIN_THREAD();
     removeAnnotations({annotation});
 }
 
 void MKMapView::removeAnnotations(const std::vector<std::shared_ptr<MKAnnotation>>& annotations) {
+    ORV_DCHECK_MAIN_THREAD();
     auto keep = self();
     for (const auto& annotation : annotations) {
         if (!annotation || annotation == userLocation_) continue;
@@ -450,11 +481,13 @@ void MKMapView::removeAnnotations(const std::vector<std::shared_ptr<MKAnnotation
 }
 
 std::shared_ptr<MKAnnotationView> MKMapView::viewForAnnotation(const MKAnnotation* annotation) const {
+    ORV_DCHECK_MAIN_THREAD();
     auto it = views_.find(annotation);
     return it == views_.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<MKAnnotationView> MKMapView::dequeueReusableAnnotationViewWithIdentifier(const std::string& identifier) {
+    ORV_DCHECK_MAIN_THREAD();
     auto it = reusePool_.find(identifier);
     if (it == reusePool_.end() || it->second.empty()) return nullptr;
     auto view = it->second.back();
@@ -465,11 +498,13 @@ std::shared_ptr<MKAnnotationView> MKMapView::dequeueReusableAnnotationViewWithId
 }
 
 std::vector<std::shared_ptr<MKAnnotation>> MKMapView::selectedAnnotations() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (!selected_) return {};
     return {selected_};
 }
 
 void MKMapView::selectAnnotation(const std::shared_ptr<MKAnnotation>& annotation, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!annotation || annotation == selected_) return;
     auto view = viewForAnnotation(annotation.get());
     if (!view || !view->isEnabled()) return;
@@ -482,6 +517,7 @@ void MKMapView::selectAnnotation(const std::shared_ptr<MKAnnotation>& annotation
 }
 
 void MKMapView::deselectAnnotation(const std::shared_ptr<MKAnnotation>& annotation, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!annotation || annotation != selected_) return;
     auto keep = self();
     auto view = viewForAnnotation(annotation.get());
@@ -496,6 +532,7 @@ void MKMapView::deselectAnnotation(const std::shared_ptr<MKAnnotation>& annotati
 // ---- The user -------------------------------------------------------------------------------------
 
 void MKMapView::setShowsUserLocation(bool on) {
+    ORV_DCHECK_MAIN_THREAD();
     if (on == showsUserLocation_) return;
     showsUserLocation_ = on;
     if (on) {
@@ -523,6 +560,7 @@ void MKMapView::showUserAnnotation() {
 }
 
 bool MKMapView::isUserLocationVisible() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (!showsUserLocation_ || !userLocation_->location()) return false;
     const Point p = pointForMapPoint(MKMapPointForCoordinate(userLocation_->coordinate()));
     const Rect b = bounds();
@@ -530,6 +568,7 @@ bool MKMapView::isUserLocationVisible() const {
 }
 
 void MKMapView::setUserTrackingMode(MKUserTrackingMode mode, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (mode != MKUserTrackingMode::None) setShowsUserLocation(true);
     const bool changed = mode != trackingMode_;
     trackingMode_ = mode;
@@ -541,6 +580,7 @@ void MKMapView::setUserTrackingMode(MKUserTrackingMode mode, bool animated) {
 
 void MKMapView::locationManagerDidUpdateToLocation(CLLocationManager&, const std::shared_ptr<CLLocation>& newLocation,
                                                    const std::shared_ptr<CLLocation>&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!showsUserLocation_ || !newLocation) return;
     auto keep = self();
     userLocation_->setLocation(newLocation);
@@ -561,6 +601,7 @@ std::shared_ptr<MKAnnotationView> MKMapView::annotationViewUnder(const std::shar
 }
 
 void MKMapView::touchesBegan(const UITouchSet& touches, const UIEvent&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (touches.empty() || !touch_.expired()) return;
     touch_ = touches.front();
     touchStart_ = touches.front()->locationInView(this);
@@ -569,6 +610,7 @@ void MKMapView::touchesBegan(const UITouchSet& touches, const UIEvent&) {
 }
 
 void MKMapView::touchesMoved(const UITouchSet& touches, const UIEvent&) {
+    ORV_DCHECK_MAIN_THREAD();
     auto touch = touch_.lock();
     if (!touch || std::find(touches.begin(), touches.end(), touch) == touches.end() || !scrollEnabled_) return;
     const Point p = touch->locationInView(this);
@@ -585,6 +627,7 @@ void MKMapView::touchesMoved(const UITouchSet& touches, const UIEvent&) {
 }
 
 void MKMapView::touchesEnded(const UITouchSet& touches, const UIEvent&) {
+    ORV_DCHECK_MAIN_THREAD();
     auto touch = touch_.lock();
     if (!touch || std::find(touches.begin(), touches.end(), touch) == touches.end()) return;
     touch_.reset();
@@ -608,6 +651,7 @@ void MKMapView::touchesEnded(const UITouchSet& touches, const UIEvent&) {
 }
 
 void MKMapView::touchesCancelled(const UITouchSet& touches, const UIEvent&) {
+    ORV_DCHECK_MAIN_THREAD();
     auto touch = touch_.lock();
     if (!touch || std::find(touches.begin(), touches.end(), touch) == touches.end()) return;
     touch_.reset();

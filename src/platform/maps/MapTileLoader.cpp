@@ -8,6 +8,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UIImage.h"
@@ -70,6 +71,7 @@ std::shared_ptr<UIImage> decodedTile(const MapTileKey& key, std::string bytes, b
 }  // namespace
 
 std::string MapTileKey::text() const {
+    ORV_DCHECK_MAIN_THREAD();
     return std::to_string(z) + "/" + std::to_string(x) + "/" + std::to_string(y);
 }
 
@@ -93,6 +95,7 @@ bool MapTileLoader::isValidKey(const MapTileKey& key) {
 }
 
 std::string MapTileLoader::urlForTile(const MapTileKey& key) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (template_.empty() || !isValidKey(key)) return "";
     std::string url = template_;
     replaceAll(url, "{z}", std::to_string(key.z));
@@ -129,6 +132,7 @@ void MapTileLoader::keptOnDisk(uint64_t bytes) {
 }
 
 std::shared_ptr<UIImage> MapTileLoader::cachedTileImage(const MapTileKey& key) {
+    ORV_DCHECK_MAIN_THREAD();
     auto it = memory_.find(key);
     if (it == memory_.end()) return nullptr;
     order_.splice(order_.begin(), order_, it->second.second);
@@ -136,12 +140,14 @@ std::shared_ptr<UIImage> MapTileLoader::cachedTileImage(const MapTileKey& key) {
 }
 
 void MapTileLoader::clearMemory() {
+    ORV_DCHECK_MAIN_THREAD();
     memory_.clear();
     order_.clear();
     memoryBytes_ = 0;
 }
 
 std::shared_ptr<UIImage> MapTileLoader::tileImage(const MapTileKey& key, Loaded loaded) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!isValidKey(key)) return nullptr;
     if (auto image = cachedTileImage(key)) return image;
     const std::string path = pathForTile(key);

@@ -18,6 +18,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TextUtils.h"
+#include "platform/foundation/ThreadCheck.h"
 
 namespace orv {
 
@@ -645,6 +646,7 @@ void HttpClient::shutdown() {
 
 std::shared_ptr<HttpOperation> HttpClient::send(
     HttpRequest request, std::function<void(const HttpResponse&)> completion) {
+    ORV_DCHECK_MAIN_THREAD();
     if (completion) request.completion = std::move(completion);
     auto op = HttpOperation::create(std::move(request));
     op->start();

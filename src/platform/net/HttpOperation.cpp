@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpOperationQueue.h"
 
@@ -19,31 +20,40 @@ HttpOperation::HttpOperation(HttpRequest request) : request_(std::move(request))
 HttpOperation::~HttpOperation() = default;
 
 bool HttpOperation::isDone() const {
+    ORV_DCHECK_MAIN_THREAD();
     return state_ == State::Finished || state_ == State::Failed || state_ == State::Cancelled;
 }
 
 void HttpOperation::setDownloadProgressDelegate(std::weak_ptr<HttpProgressDelegate> delegate) {
+    ORV_DCHECK_MAIN_THREAD();
     request_.downloadProgress = std::move(delegate);
 }
 
 void HttpOperation::setUploadProgressDelegate(std::weak_ptr<HttpProgressDelegate> delegate) {
+    ORV_DCHECK_MAIN_THREAD();
     request_.uploadProgress = std::move(delegate);
 }
 
 std::shared_ptr<HttpProgressDelegate> HttpOperation::downloadProgressDelegate() const {
+    ORV_DCHECK_MAIN_THREAD();
     return request_.downloadProgress.lock();
 }
 
 std::shared_ptr<HttpProgressDelegate> HttpOperation::uploadProgressDelegate() const {
+    ORV_DCHECK_MAIN_THREAD();
     return request_.uploadProgress.lock();
 }
 
 void HttpOperation::setProgressMode(HttpProgressMode mode) {
+    ORV_DCHECK_MAIN_THREAD();
     request_.progressMode = mode;
     progressMode_ = static_cast<int>(mode);
 }
 
-HttpProgressMode HttpOperation::progressMode() const { return request_.progressMode; }
+HttpProgressMode HttpOperation::progressMode() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return request_.progressMode;
+}
 
 void HttpOperation::start() {
     if (state_ != State::Queued) return;
@@ -53,6 +63,7 @@ void HttpOperation::start() {
 }
 
 void HttpOperation::cancel(bool withCallbacks) {
+    ORV_DCHECK_MAIN_THREAD();
     if (isDone()) return;
     auto self = shared_from_this();
     bool wasRunning = state_ == State::Running;

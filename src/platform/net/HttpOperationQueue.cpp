@@ -1,3 +1,4 @@
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/net/HttpOperationQueue.h"
 
 #include <algorithm>
@@ -12,12 +13,14 @@ HttpOperationQueue::HttpOperationQueue(int maxConcurrent)
     : maxConcurrent_(std::max(1, maxConcurrent)) {}
 
 std::shared_ptr<HttpOperation> HttpOperationQueue::add(HttpRequest request) {
+    ORV_DCHECK_MAIN_THREAD();
     auto operation = HttpOperation::create(std::move(request));
     addOperation(operation);
     return operation;
 }
 
 bool HttpOperationQueue::addOperation(const std::shared_ptr<HttpOperation>& operation) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!operation || operation->state() != HttpOperation::State::Queued ||
         !operation->queue_.expired() ||
         std::find(operations_.begin(), operations_.end(), operation) != operations_.end())
@@ -29,6 +32,7 @@ bool HttpOperationQueue::addOperation(const std::shared_ptr<HttpOperation>& oper
 }
 
 void HttpOperationQueue::cancelAllOperations(bool withCallbacks) {
+    ORV_DCHECK_MAIN_THREAD();
     // Cancelling a running transfer frees a slot; nothing may start in it meanwhile.
     cancellingAll_ = true;
     auto all = operations_;
@@ -38,6 +42,7 @@ void HttpOperationQueue::cancelAllOperations(bool withCallbacks) {
 }
 
 void HttpOperationQueue::setMaxConcurrentOperationCount(int count) {
+    ORV_DCHECK_MAIN_THREAD();
     maxConcurrent_ = std::max(1, count);
     startWaiting();
 }

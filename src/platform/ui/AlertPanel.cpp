@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
@@ -43,6 +44,7 @@ AlertPanelCore::~AlertPanelCore() {
 }
 
 int64_t AlertPanelCore::addButton(UIView& panel, const std::string& title, std::function<void(int64_t)> tapped) {
+    ORV_DCHECK_MAIN_THREAD();
     const auto index = static_cast<int64_t>(titles.size());
     titles.push_back(title);
     auto button = std::make_shared<UIAlertButton>();
@@ -58,6 +60,7 @@ int64_t AlertPanelCore::addButton(UIView& panel, const std::string& title, std::
 }
 
 std::string AlertPanelCore::titleAt(int64_t index) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (index < 0 || index >= static_cast<int64_t>(titles.size())) return "";
     return titles[static_cast<size_t>(index)];
 }
@@ -82,6 +85,7 @@ void AlertPanelCore::hideSeparatorsFrom(size_t n) {
 }
 
 double AlertPanelCore::layout(UIView& panel, double width, bool sideBySide) {
+    ORV_DCHECK_MAIN_THREAD();
     const bool pair = sideBySide && buttons.size() == 2;
     const double buttonsHeight = pair ? kButtonHeight : kButtonHeight * static_cast<double>(buttons.size());
     const double textWidth = width - 2 * kAlertMargin;
@@ -132,6 +136,7 @@ double AlertPanelCore::layout(UIView& panel, double width, bool sideBySide) {
 }
 
 double AlertPanelCore::layoutSheet(UIView& panel, double width, int64_t cancelIndex) {
+    ORV_DCHECK_MAIN_THREAD();
     constexpr double kColumns = 4, kCellHeight = 92, kIconSide = 48, kBand = 6, kRowHeight = 50;
     double y = 0;
     if (titleLabel && !titleLabel->text().empty()) {
@@ -178,6 +183,7 @@ double AlertPanelCore::layoutSheet(UIView& panel, double width, int64_t cancelIn
 }
 
 void AlertPanelCore::setPicture(UIView& panel, int64_t index, std::shared_ptr<UIImage> image) {
+    ORV_DCHECK_MAIN_THREAD();
     if (index < 0 || index >= static_cast<int64_t>(buttons.size())) return;
     auto& picture = pictures[static_cast<size_t>(index)];
     if (!image) {
@@ -222,6 +228,7 @@ std::vector<std::shared_ptr<UIView>> AlertPanelCore::shownPanels() { return regi
 
 void AlertPanelCore::present(const std::shared_ptr<UIView>& panel, bool atBottom, const std::function<void()>& will,
                              const std::function<void()>& did) {
+    ORV_DCHECK_MAIN_THREAD();
     if (visible) return;
     will();
     visible = true;
@@ -231,6 +238,7 @@ void AlertPanelCore::present(const std::shared_ptr<UIView>& panel, bool atBottom
 
 void AlertPanelCore::dismiss(const std::shared_ptr<UIView>& panel, bool animated, const std::function<void()>& will,
                              std::function<void()> did) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!visible) return;
     visible = false;
     will();

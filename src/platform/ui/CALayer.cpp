@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/AnimationTransaction.h"
 #include "platform/ui/UIView.h"
 
@@ -79,12 +80,14 @@ AnimationValue interpolateAnimationValue(const AnimationValue& from, const Anima
 }
 
 double CAAnimation::activeDuration() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (std::isinf(repeatCount_)) return std::numeric_limits<double>::infinity();
     double once = passSpan(duration_, speed_) * (autoreverses_ ? 2 : 1);
     return beginTime_ + once * (repeatCount_ > 0 ? repeatCount_ : 1);
 }
 
 bool CAAnimation::progressAt(double localTime, double* progress) const {
+    ORV_DCHECK_MAIN_THREAD();
     const double span = passSpan(duration_, speed_);
     const double cycle = span * (autoreverses_ ? 2 : 1);
     const double total = activeDuration() - beginTime_;
@@ -111,11 +114,13 @@ bool CAAnimation::progressAt(double localTime, double* progress) const {
 
 std::optional<AnimationValue> CAAnimation::valueForKeyPath(const std::string&, double,
                                                            const AnimationValue&) const {
+    ORV_DCHECK_MAIN_THREAD();
     return std::nullopt;
 }
 
 std::optional<AnimationValue> CABasicAnimation::valueForKeyPath(const std::string& keyPath, double localTime,
                                                                 const AnimationValue& model) const {
+    ORV_DCHECK_MAIN_THREAD();
     double p = 0;
     if (keyPath != keyPath_ || !progressAt(localTime, &p)) return std::nullopt;
     const bool hasFrom = !std::holds_alternative<std::monostate>(from_);
@@ -128,6 +133,7 @@ std::optional<AnimationValue> CABasicAnimation::valueForKeyPath(const std::strin
 
 std::optional<AnimationValue> CAKeyframeAnimation::valueForKeyPath(const std::string& keyPath, double localTime,
                                                                    const AnimationValue&) const {
+    ORV_DCHECK_MAIN_THREAD();
     double p = 0;
     if (keyPath != keyPath_ || values_.empty() || !progressAt(localTime, &p)) return std::nullopt;
     const size_t n = values_.size();
@@ -148,6 +154,7 @@ std::optional<AnimationValue> CAKeyframeAnimation::valueForKeyPath(const std::st
 
 std::optional<AnimationValue> CAAnimationGroup::valueForKeyPath(const std::string& keyPath, double localTime,
                                                                 const AnimationValue& model) const {
+    ORV_DCHECK_MAIN_THREAD();
     double p = 0;
     if (!progressAt(localTime, &p)) return std::nullopt;
     // The children see the group's own time, played at its speed and easing.
@@ -164,18 +171,24 @@ std::optional<AnimationValue> CAAnimationGroup::valueForKeyPath(const std::strin
 // Drops the layer's own timers and pending start reports (all posted for this layer).
 CALayer::~CALayer() { RunLoop::main().cancelTarget(this); }
 
-float CALayer::opacity() const { return view_ ? static_cast<float>(view_->alpha()) : opacity_; }
+float CALayer::opacity() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return view_ ? static_cast<float>(view_->alpha()) : opacity_;
+}
 void CALayer::setOpacity(float o) {
+    ORV_DCHECK_MAIN_THREAD();
     if (view_) view_->setAlpha(o);
     else opacity_ = o;
 }
 
 CATransform3D CALayer::transform() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (transform3D_) return *transform3D_;
     return view_ ? CATransform3DMakeAffineTransform(view_->transform()) : CATransform3D{};
 }
 
 void CALayer::setTransform(const CATransform3D& t) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!view_) {
         transform3D_ = t;
         return;
@@ -202,6 +215,7 @@ AnimationValue CALayer::modelValue(const std::string& key) const {
 }
 
 AnimationValue CALayer::presentationValue(const std::string& key) const {
+    ORV_DCHECK_MAIN_THREAD();
     const AnimationValue model = modelValue(key);
     if (animations_.empty()) return model;
     const double now = RunLoop::main().now();
@@ -214,6 +228,7 @@ AnimationValue CALayer::presentationValue(const std::string& key) const {
 }
 
 CALayerPresentation CALayer::presentation() const {
+    ORV_DCHECK_MAIN_THREAD();
     CALayerPresentation p;
     if (animations_.empty()) {
         p.position = std::get<Point>(modelValue("position"));
@@ -238,17 +253,23 @@ CALayerPresentation CALayer::presentation() const {
     return p;
 }
 
-Rect CALayer::frame() const { return view_ ? view_->frame() : frame_; }
+Rect CALayer::frame() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return view_ ? view_->frame() : frame_;
+}
 void CALayer::setFrame(const Rect& r) {
+    ORV_DCHECK_MAIN_THREAD();
     if (view_) view_->setFrame(r);
     else frame_ = r;
 }
 Rect CALayer::bounds() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (view_) return view_->bounds();
     return makeRect(0, 0, frame_.size.width, frame_.size.height);
 }
 
 void CALayer::addSublayer(const std::shared_ptr<CALayer>& layer) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!layer || layer.get() == this) return;
     auto keep = layer;
     layer->removeFromSuperlayer();
@@ -257,6 +278,7 @@ void CALayer::addSublayer(const std::shared_ptr<CALayer>& layer) {
 }
 
 void CALayer::removeFromSuperlayer() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!superlayer_) return;
     auto& list = superlayer_->sublayers_;
     superlayer_ = nullptr;
@@ -264,6 +286,7 @@ void CALayer::removeFromSuperlayer() {
 }
 
 void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation, const std::string& key) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!animation) return;
     std::string k = key.empty() ? "anonymous-" + std::to_string(++nextAnonymousKey_) : key;
     removeAnimationForKey(k);
@@ -290,12 +313,14 @@ void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation, const 
 }
 
 std::shared_ptr<CAAnimation> CALayer::animationForKey(const std::string& key) const {
+    ORV_DCHECK_MAIN_THREAD();
     for (const auto& [k, e] : animations_)
         if (k == key) return e.animation;
     return nullptr;
 }
 
 void CALayer::removeAnimationForKey(const std::string& key) {
+    ORV_DCHECK_MAIN_THREAD();
     auto it = std::find_if(animations_.begin(), animations_.end(),
                            [&](const auto& p) { return p.first == key; });
     if (it == animations_.end()) return;
@@ -305,12 +330,14 @@ void CALayer::removeAnimationForKey(const std::string& key) {
 }
 
 void CALayer::removeAllAnimations() {
+    ORV_DCHECK_MAIN_THREAD();
     auto all = std::move(animations_);
     animations_.clear();
     for (auto& [k, e] : all) stopEntry(std::move(e), false);
 }
 
 std::vector<std::string> CALayer::animationKeys() const {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<std::string> keys;
     for (const auto& [k, e] : animations_) keys.push_back(k);
     return keys;

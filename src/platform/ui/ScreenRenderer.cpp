@@ -10,6 +10,7 @@
 
 #include <cairo.h>
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/ImageSurfaces.h"
 #include <jpeglib.h>
 #include <jerror.h>
@@ -1366,6 +1367,7 @@ void prepareFramePixelsInBackground(double pointWidth, double pointHeight, doubl
 }
 
 std::optional<std::string> RenderedImage::encodePNG(std::string* error) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (width <= 0 || height <= 0 ||
         pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
         fail(error, "empty image");
@@ -1390,6 +1392,7 @@ std::optional<std::string> RenderedImage::encodePNG(std::string* error) const {
 }
 
 bool RenderedImage::writePNG(const std::string& path, std::string* error) const {
+    ORV_DCHECK_MAIN_THREAD();
     auto bytes = encodePNG(error);
     if (!bytes) return false;
     if (ErrorPtr e = writeFileAtomically(path, *bytes)) return fail(error, "cannot write " + path);
@@ -1534,9 +1537,18 @@ struct ScreenCompositor::State {
 
 ScreenCompositor::ScreenCompositor(double scale) : state_(std::make_unique<State>()) { state_->scale = scale; }
 ScreenCompositor::~ScreenCompositor() = default;
-const RenderedImage* ScreenCompositor::frame() const { return state_->image ? &*state_->image : nullptr; }
-uint64_t ScreenCompositor::framesRendered() const { return state_->rendered; }
-void ScreenCompositor::invalidate() { state_->image.reset(); }
+const RenderedImage* ScreenCompositor::frame() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return state_->image ? &*state_->image : nullptr;
+}
+uint64_t ScreenCompositor::framesRendered() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return state_->rendered;
+}
+void ScreenCompositor::invalidate() {
+    ORV_DCHECK_MAIN_THREAD();
+    state_->image.reset();
+}
 
 namespace {
 
@@ -1570,6 +1582,7 @@ void addChanges(cairo_region_t* region, const DrawnScreen& before, const DrawnSc
 }  // namespace
 
 std::vector<PixelRect> ScreenCompositor::update(std::string* error) {
+    ORV_DCHECK_MAIN_THREAD();
     State& s = *state_;
     const auto& app = UIApplication::sharedApplication();
     if (!app->keyWindow()) {

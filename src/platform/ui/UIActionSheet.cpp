@@ -1,5 +1,6 @@
 #include "platform/ui/UIActionSheet.h"
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITabBar.h"
@@ -34,12 +35,14 @@ std::shared_ptr<UIActionSheet> UIActionSheet::initWithTitle(std::string title,
 }
 
 void UIActionSheet::setTitle(std::string title) {
+    ORV_DCHECK_MAIN_THREAD();
     title_ = std::move(title);
     core_.titleLabel->setText(title_);
     setNeedsLayout();
 }
 
 int64_t UIActionSheet::addButtonWithTitle(const std::string& title) {
+    ORV_DCHECK_MAIN_THREAD();
     UIView* self = this;
     int64_t index = core_.addButton(*this, title, [self](int64_t i) {
         static_cast<UIActionSheet*>(self)->clickButtonAtIndex(i);
@@ -51,23 +54,34 @@ int64_t UIActionSheet::addButtonWithTitle(const std::string& title) {
 }
 
 int64_t UIActionSheet::firstOtherButtonIndex() const {
+    ORV_DCHECK_MAIN_THREAD();
     for (int64_t i = 0; i < numberOfButtons(); ++i)
         if (i != cancelIndex_ && i != destructiveIndex_) return i;
     return -1;
 }
 
-void UIActionSheet::layoutSubviews() { core_.layoutSheet(*this, bounds().size.width, cancelIndex_); }
+void UIActionSheet::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
+    core_.layoutSheet(*this, bounds().size.width, cancelIndex_);
+}
 
 void UIActionSheet::setButtonImage(int64_t index, std::shared_ptr<UIImage> image) {
+    ORV_DCHECK_MAIN_THREAD();
     core_.setPicture(*this, index, std::move(image));
     Rect f = frame();
     f.size.height = core_.layoutSheet(*this, f.size.width, cancelIndex_);
     setFrame(f);
 }
 
-void UIActionSheet::showInView(const std::shared_ptr<UIView>&) { show(); }
+void UIActionSheet::showInView(const std::shared_ptr<UIView>&) {
+    ORV_DCHECK_MAIN_THREAD();
+    show();
+}
 
-void UIActionSheet::showFromTabBar(const std::shared_ptr<UITabBar>&) { show(); }
+void UIActionSheet::showFromTabBar(const std::shared_ptr<UITabBar>&) {
+    ORV_DCHECK_MAIN_THREAD();
+    show();
+}
 
 void UIActionSheet::show() {
     auto self = std::static_pointer_cast<UIActionSheet>(shared_from_this());
@@ -82,6 +96,7 @@ void UIActionSheet::show() {
 }
 
 void UIActionSheet::clickButtonAtIndex(int64_t index) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!core_.visible) return;
     auto self = std::static_pointer_cast<UIActionSheet>(shared_from_this());
     if (auto d = delegate()) d->actionSheetClickedButtonAtIndex(*this, index);
@@ -90,6 +105,7 @@ void UIActionSheet::clickButtonAtIndex(int64_t index) {
 }
 
 void UIActionSheet::dismissWithClickedButtonIndex(int64_t index, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     auto self = std::static_pointer_cast<UIActionSheet>(shared_from_this());
     core_.dismiss(
         self, animated, [self, index] { if (auto d = self->delegate()) d->actionSheetWillDismissWithButtonIndex(*self, index); },

@@ -1,3 +1,4 @@
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 
 #include <cmath>
@@ -30,30 +31,36 @@ UIActivityIndicatorView::UIActivityIndicatorView(UIActivityIndicatorViewStyle st
 }
 
 void UIActivityIndicatorView::startAnimating() {
+    ORV_DCHECK_MAIN_THREAD();
     animating_ = true;
     setHidden(false);
 }
 
 void UIActivityIndicatorView::stopAnimating() {
+    ORV_DCHECK_MAIN_THREAD();
     animating_ = false;
     if (hidesWhenStopped_) setHidden(true);
 }
 
 void UIActivityIndicatorView::setHidesWhenStopped(bool on) {
+    ORV_DCHECK_MAIN_THREAD();
     hidesWhenStopped_ = on;
     if (!animating_) setHidden(on);
 }
 
 void UIActivityIndicatorView::setColor(const UIColor& color) {
+    ORV_DCHECK_MAIN_THREAD();
     color_ = color;
     for (const auto& spoke : spokes_) spoke->setBackgroundColor(color);
 }
 
 Size UIActivityIndicatorView::sizeThatFits(const Size&) const {
+    ORV_DCHECK_MAIN_THREAD();
     return Size{sideOf(style_), sideOf(style_)};
 }
 
 void UIActivityIndicatorView::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     const double side = std::min(bounds().size.width, bounds().size.height);
     const double length = side * 0.28, width = std::max(1.5, side * 0.09);
     const Point c{bounds().size.width / 2, bounds().size.height / 2};

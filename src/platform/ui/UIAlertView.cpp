@@ -43,18 +43,21 @@ std::shared_ptr<UIAlertView> UIAlertView::initWithTitle(std::string title, std::
 }
 
 void UIAlertView::setTitle(std::string title) {
+    ORV_DCHECK_MAIN_THREAD();
     title_ = std::move(title);
     core_.titleLabel->setText(title_);
     relayout();
 }
 
 void UIAlertView::setMessage(std::string message) {
+    ORV_DCHECK_MAIN_THREAD();
     message_ = std::move(message);
     core_.messageLabel->setText(message_);
     relayout();
 }
 
 int64_t UIAlertView::addButtonWithTitle(const std::string& title) {
+    ORV_DCHECK_MAIN_THREAD();
     UIView* self = this;
     int64_t index = core_.addButton(*this, title, [self](int64_t i) {
         static_cast<UIAlertView*>(self)->clickButtonAtIndex(i);
@@ -64,6 +67,7 @@ int64_t UIAlertView::addButtonWithTitle(const std::string& title) {
 }
 
 int64_t UIAlertView::firstOtherButtonIndex() const {
+    ORV_DCHECK_MAIN_THREAD();
     for (int64_t i = 0; i < numberOfButtons(); ++i)
         if (i != cancelIndex_) return i;
     return -1;
@@ -109,6 +113,7 @@ UIAlertView::LayoutPass UIAlertView::replaceLayoutPass(LayoutPass pass) { return
 void UIAlertView::builtInLayoutPass(UIAlertView& alert) { alert.core_.layout(alert, kAlertWidth, true); }
 
 void UIAlertView::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     const LayoutPass pass = layoutPass();
     pass(*this);
 }
@@ -122,6 +127,7 @@ UIAlertButton::StateChange UIAlertButton::replaceSetSelected(StateChange impleme
 }
 
 void UIAlertButton::builtInSetHighlighted(bool on) {
+    ORV_DCHECK_MAIN_THREAD();
     UIButton::setHighlighted(on);
     setBackgroundColor(on ? pressedColor() : UIColor::clearColor());
 }
@@ -129,11 +135,13 @@ void UIAlertButton::builtInSetHighlighted(bool on) {
 UIColor UIAlertButton::pressedColor() { return UIColor::colorWithWhite(0, 0.1); }
 
 void UIAlertButton::setHighlighted(bool on) {
+    ORV_DCHECK_MAIN_THREAD();
     const StateChange change = highlightChange();
     change(*this, on);
 }
 
 void UIAlertButton::setSelected(bool on) {
+    ORV_DCHECK_MAIN_THREAD();
     const StateChange change = selectionChange();
     change(*this, on);
 }
@@ -147,6 +155,7 @@ void UIAlertView::show() {
 }
 
 void UIAlertView::clickButtonAtIndex(int64_t index) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!core_.visible) return;
     auto self = std::static_pointer_cast<UIAlertView>(shared_from_this());
     if (auto d = delegate()) d->alertViewClickedButtonAtIndex(*this, index);

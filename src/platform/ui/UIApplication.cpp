@@ -73,11 +73,13 @@ void UIApplication::setApplicationState(UIApplicationState target) {
 }
 
 void UIApplication::terminate() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = delegate_) d->applicationWillTerminate(*this);
     NotificationCenter::defaultCenter().post(UIApplicationWillTerminateNotification, shared_from_this());
 }
 
 void UIApplication::receiveMemoryWarning() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto d = delegate_) d->applicationDidReceiveMemoryWarning(*this);
     NotificationCenter::defaultCenter().post(UIApplicationDidReceiveMemoryWarningNotification, shared_from_this());
 }
@@ -85,6 +87,7 @@ void UIApplication::receiveMemoryWarning() {
 // ---- Windows -------------------------------------------------------------------------------------
 
 std::vector<std::shared_ptr<UIWindow>> UIApplication::windows() const {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<std::shared_ptr<UIWindow>> out;
     for (const auto& w : windows_)
         if (auto s = w.lock()) out.push_back(s);
@@ -94,11 +97,13 @@ std::vector<std::shared_ptr<UIWindow>> UIApplication::windows() const {
 }
 
 void UIApplication::windowDidShow(const std::shared_ptr<UIWindow>& window) {
+    ORV_DCHECK_MAIN_THREAD();
     windowDidHide(window.get());
     windows_.push_back(window);
 }
 
 void UIApplication::windowDidHide(const UIWindow* window) {
+    ORV_DCHECK_MAIN_THREAD();
     std::erase_if(windows_, [window](const auto& w) {
         auto s = w.lock();
         return !s || s.get() == window;
@@ -130,6 +135,7 @@ void UIApplication::sendEvent(const UIEvent& event, const std::shared_ptr<UIWind
 }
 
 Rect UIApplication::statusBarFrame() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (statusBarHidden_) return Rect{};
     return makeRect(0, 0, UIScreen::mainScreen().bounds().size.width, 20);
 }
@@ -137,6 +143,7 @@ Rect UIApplication::statusBarFrame() const {
 // ---- URLs ----------------------------------------------------------------------------------------
 
 bool UIApplication::canOpenURL(const std::string& url) const {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string scheme = schemeOf(url);
     if (scheme.empty() || blockedSchemes_.count(scheme)) return false;
     if (extraSchemes_.count(scheme)) return true;
@@ -167,6 +174,7 @@ bool UIApplication::openURL(const std::string& url) {
 }
 
 void UIApplication::scheduleLocalNotification(const UILocalNotification& notification) {
+    ORV_DCHECK_MAIN_THREAD();
     const uint64_t serial = ++notificationSerial_;
     scheduled_.push_back(notification);
     const double delay = std::max(0.0, notification.fireDate - Clock::now());
@@ -189,12 +197,14 @@ void UIApplication::scheduleLocalNotification(const UILocalNotification& notific
 }
 
 void UIApplication::cancelAllLocalNotifications() {
+    ORV_DCHECK_MAIN_THREAD();
     for (const auto& [serial, timer] : notificationTimers_) RunLoop::main().cancel(timer);
     notificationTimers_.clear();
     scheduled_.clear();
 }
 
 void UIApplication::setSchemeOpenable(const std::string& scheme, bool openable) {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string s = schemeOf(scheme + ":");
     if (s.empty()) return;
     if (openable) {
@@ -208,9 +218,13 @@ void UIApplication::setSchemeOpenable(const std::string& scheme, bool openable) 
 
 // ---- The interaction lock ------------------------------------------------------------------------
 
-void UIApplication::beginIgnoringInteractionEvents() { ++ignoreCount_; }
+void UIApplication::beginIgnoringInteractionEvents() {
+    ORV_DCHECK_MAIN_THREAD();
+    ++ignoreCount_;
+}
 
 void UIApplication::endIgnoringInteractionEvents() {
+    ORV_DCHECK_MAIN_THREAD();
     if (ignoreCount_ == 0) {
         logWarning("UIKit", "endIgnoringInteractionEvents without a matching beginIgnoringInteractionEvents");
         return;

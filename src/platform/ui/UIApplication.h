@@ -146,6 +146,7 @@ public:
 
     // ---- The device ---------------------------------------------------------------------------
     // "7.0" unless the bundle setting "SystemVersion" or the setter says otherwise.
+    // Any thread (the rating prompt reads it on its queue): the version is set once, before launch.
     std::string systemVersion() const;
     void setSystemVersion(std::string version) { systemVersion_ = std::move(version); }
     // Compares version texts numerically, part by part ("7.0.1" >= "7.0", "10.0" > "9.3").

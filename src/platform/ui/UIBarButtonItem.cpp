@@ -1,5 +1,6 @@
 #include "platform/ui/UIBarButtonItem.h"
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIView.h"
 
 namespace orv {
@@ -30,12 +31,14 @@ std::shared_ptr<UIBarButtonItem> UIBarButtonItem::initWithImage(std::shared_ptr<
 }
 
 void UIBarButtonItem::setTarget(const WeakReference& target, Action action) {
+    ORV_DCHECK_MAIN_THREAD();
     target_ = target;
     hasTarget_ = target.originalObjectValue() != nullptr;
     action_ = std::move(action);
 }
 
 void UIBarButtonItem::performAction() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!action_ || !isEnabled()) return;
     if (hasTarget_ && !target_.isAlive()) return;
     auto self = std::static_pointer_cast<UIBarButtonItem>(shared_from_this());
@@ -44,32 +47,38 @@ void UIBarButtonItem::performAction() {
 }
 
 std::shared_ptr<UIBarButtonItem> UINavigationItem::leftBarButtonItem() const {
+    ORV_DCHECK_MAIN_THREAD();
     return left_.empty() ? nullptr : left_.front();
 }
 
 std::shared_ptr<UIBarButtonItem> UINavigationItem::rightBarButtonItem() const {
+    ORV_DCHECK_MAIN_THREAD();
     return right_.empty() ? nullptr : right_.front();
 }
 
 void UINavigationItem::setLeftBarButtonItem(std::shared_ptr<UIBarButtonItem> item, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     left_.clear();
     if (item) left_.push_back(std::move(item));
     changed();
 }
 
 void UINavigationItem::setRightBarButtonItem(std::shared_ptr<UIBarButtonItem> item, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     right_.clear();
     if (item) right_.push_back(std::move(item));
     changed();
 }
 
 void UINavigationItem::setLeftBarButtonItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     std::erase(items, nullptr);
     left_ = std::move(items);
     changed();
 }
 
 void UINavigationItem::setRightBarButtonItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     std::erase(items, nullptr);
     right_ = std::move(items);
     changed();

@@ -1,3 +1,4 @@
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIButton.h"
 
 #include <algorithm>
@@ -46,44 +47,58 @@ std::optional<V> UIButton::lookup(const std::map<UIControlState, V>& table, UICo
 }
 
 void UIButton::setTitle(std::optional<std::string> title, UIControlState state) {
+    ORV_DCHECK_MAIN_THREAD();
     if (title) titles_[state] = std::move(*title);
     else titles_.erase(state);
     refresh();
 }
-std::optional<std::string> UIButton::titleForState(UIControlState state) const { return lookup(titles_, state); }
+std::optional<std::string> UIButton::titleForState(UIControlState state) const {
+    ORV_DCHECK_MAIN_THREAD();
+    return lookup(titles_, state);
+}
 
 void UIButton::setTitleColor(std::optional<UIColor> color, UIControlState state) {
+    ORV_DCHECK_MAIN_THREAD();
     if (color) titleColors_[state] = *color;
     else titleColors_.erase(state);
     refresh();
 }
 std::optional<UIColor> UIButton::titleColorForState(UIControlState state) const {
+    ORV_DCHECK_MAIN_THREAD();
     return lookup(titleColors_, state);
 }
 
 void UIButton::setImage(std::shared_ptr<UIImage> image, UIControlState state) {
+    ORV_DCHECK_MAIN_THREAD();
     if (image) images_[state] = std::move(image);
     else images_.erase(state);
     refresh();
 }
 std::shared_ptr<UIImage> UIButton::imageForState(UIControlState state) const {
+    ORV_DCHECK_MAIN_THREAD();
     return lookup(images_, state).value_or(nullptr);
 }
 
 void UIButton::setBackgroundImage(std::shared_ptr<UIImage> image, UIControlState state) {
+    ORV_DCHECK_MAIN_THREAD();
     if (image) backgrounds_[state] = std::move(image);
     else backgrounds_.erase(state);
     refresh();
 }
 std::shared_ptr<UIImage> UIButton::backgroundImageForState(UIControlState state) const {
+    ORV_DCHECK_MAIN_THREAD();
     return lookup(backgrounds_, state).value_or(nullptr);
 }
 
 UIColor UIButton::currentTitleColor() const {
+    ORV_DCHECK_MAIN_THREAD();
     return titleColorForState(state()).value_or(UIColor::whiteColor());
 }
 
-void UIButton::stateDidChange() { refresh(); }
+void UIButton::stateDidChange() {
+    ORV_DCHECK_MAIN_THREAD();
+    refresh();
+}
 
 void UIButton::refresh() {
     std::string title = currentTitle();
@@ -106,6 +121,7 @@ Size UIButton::titleSize() const {
 }
 
 Size UIButton::sizeThatFits(const Size&) const {
+    ORV_DCHECK_MAIN_THREAD();
     Size t = titleSize();
     Size i = currentImage() ? currentImage()->size() : Size{};
     Size s{t.width + i.width + contentInsets_.left + contentInsets_.right,
@@ -118,6 +134,7 @@ Size UIButton::sizeThatFits(const Size&) const {
 }
 
 void UIButton::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     const Rect b = bounds();
     backgroundView_->setFrame(b);
     Rect content = edgeInsetsInsetRect(b, contentInsets_);

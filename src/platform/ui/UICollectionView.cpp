@@ -19,6 +19,7 @@ UICollectionViewCell::UICollectionViewCell(const Rect& frame)
 }
 
 void UICollectionViewCell::setBackgroundView(std::shared_ptr<UIView> view) {
+    ORV_DCHECK_MAIN_THREAD();
     if (backgroundView_) backgroundView_->removeFromSuperview();
     backgroundView_ = std::move(view);
     if (backgroundView_) insertSubview(backgroundView_, 0);
@@ -26,6 +27,7 @@ void UICollectionViewCell::setBackgroundView(std::shared_ptr<UIView> view) {
 }
 
 void UICollectionViewCell::setSelectedBackgroundView(std::shared_ptr<UIView> view) {
+    ORV_DCHECK_MAIN_THREAD();
     if (selectedBackgroundView_) selectedBackgroundView_->removeFromSuperview();
     selectedBackgroundView_ = std::move(view);
     if (selectedBackgroundView_) insertSubview(selectedBackgroundView_, backgroundView_ ? 1 : 0);
@@ -38,21 +40,25 @@ void UICollectionViewCell::updateSelectedBackground() {
 }
 
 void UICollectionViewCell::setSelected(bool selected) {
+    ORV_DCHECK_MAIN_THREAD();
     selected_ = selected;
     updateSelectedBackground();
 }
 
 void UICollectionViewCell::setHighlighted(bool highlighted) {
+    ORV_DCHECK_MAIN_THREAD();
     highlighted_ = highlighted;
     updateSelectedBackground();
 }
 
 void UICollectionViewCell::prepareForReuse() {
+    ORV_DCHECK_MAIN_THREAD();
     setHighlighted(false);
     setSelected(false);
 }
 
 void UICollectionViewCell::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     const Rect b = bounds();
     if (backgroundView_) backgroundView_->setFrame(b);
     if (selectedBackgroundView_) selectedBackgroundView_->setFrame(b);
@@ -62,6 +68,7 @@ void UICollectionViewCell::layoutSubviews() {
 // ---- layouts ---------------------------------------------------------------------------------
 
 void UICollectionViewLayout::invalidateLayout() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto grid = collectionView()) {
         grid->needsPrepare_ = true;
         grid->setNeedsLayout();
@@ -90,6 +97,7 @@ bool intersects(const Rect& a, const Rect& b) {
 }  // namespace
 
 void UICollectionViewFlowLayout::prepareLayout() {
+    ORV_DCHECK_MAIN_THREAD();
     sections_.clear();
     contentSize_ = Size{0, 0};
     auto grid = collectionView();
@@ -209,6 +217,7 @@ void UICollectionViewFlowLayout::prepareLayout() {
 
 std::vector<UICollectionViewLayoutAttributes> UICollectionViewFlowLayout::layoutAttributesForElementsInRect(
     const Rect& rect) const {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<UICollectionViewLayoutAttributes> out;
     for (const auto& sec : sections_) {
         if (sec.header && intersects(sec.header->frame, rect)) out.push_back(*sec.header);
@@ -221,6 +230,7 @@ std::vector<UICollectionViewLayoutAttributes> UICollectionViewFlowLayout::layout
 
 std::optional<UICollectionViewLayoutAttributes> UICollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(
     const NSIndexPath& indexPath) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (indexPath.section < 0 || indexPath.section >= static_cast<int64_t>(sections_.size())) return std::nullopt;
     const auto& items = sections_[static_cast<size_t>(indexPath.section)].items;
     if (indexPath.item() < 0 || indexPath.item() >= static_cast<int64_t>(items.size())) return std::nullopt;
@@ -229,6 +239,7 @@ std::optional<UICollectionViewLayoutAttributes> UICollectionViewFlowLayout::layo
 
 std::optional<UICollectionViewLayoutAttributes> UICollectionViewFlowLayout::layoutAttributesForSupplementaryViewOfKind(
     const std::string& kind, const NSIndexPath& indexPath) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (indexPath.section < 0 || indexPath.section >= static_cast<int64_t>(sections_.size())) return std::nullopt;
     const auto& sec = sections_[static_cast<size_t>(indexPath.section)];
     if (kind == UICollectionElementKindSectionHeader) return sec.header;
@@ -237,6 +248,7 @@ std::optional<UICollectionViewLayoutAttributes> UICollectionViewFlowLayout::layo
 }
 
 bool UICollectionViewFlowLayout::shouldInvalidateLayoutForBoundsChange(const Rect& newBounds) const {
+    ORV_DCHECK_MAIN_THREAD();
     const Axes ax{direction_ == UICollectionViewScrollDirection::Vertical};
     return ax.across(newBounds.size) != ax.across(preparedFor_);
 }
@@ -251,6 +263,7 @@ UICollectionView::UICollectionView(const Rect& frame, std::shared_ptr<UICollecti
 UICollectionView::~UICollectionView() = default;
 
 void UICollectionView::setCollectionViewLayout(std::shared_ptr<UICollectionViewLayout> layout) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!layout) throw std::logic_error("UICollectionView needs a layout");
     layout_ = std::move(layout);
     needsPrepare_ = true;
@@ -258,12 +271,14 @@ void UICollectionView::setCollectionViewLayout(std::shared_ptr<UICollectionViewL
 }
 
 void UICollectionView::setDataSource(std::weak_ptr<UICollectionViewDataSource> dataSource) {
+    ORV_DCHECK_MAIN_THREAD();
     dataSource_ = std::move(dataSource);
     needsReload_ = true;
     setNeedsLayout();
 }
 
 void UICollectionView::setDelegate(std::weak_ptr<UICollectionViewDelegate> delegate) {
+    ORV_DCHECK_MAIN_THREAD();
     gridDelegate_ = delegate;
     std::weak_ptr<UIScrollViewDelegate> scroll = delegate.lock();
     UIScrollView::setDelegate(scroll);
@@ -272,6 +287,7 @@ void UICollectionView::setDelegate(std::weak_ptr<UICollectionViewDelegate> deleg
 }
 
 void UICollectionView::setBackgroundView(std::shared_ptr<UIView> view) {
+    ORV_DCHECK_MAIN_THREAD();
     if (backgroundView_) backgroundView_->removeFromSuperview();
     backgroundView_ = std::move(view);
     if (backgroundView_) insertSubview(backgroundView_, 0);
@@ -279,11 +295,13 @@ void UICollectionView::setBackgroundView(std::shared_ptr<UIView> view) {
 }
 
 void UICollectionView::registerCellFactory(const std::string& identifier, CellFactory factory) {
+    ORV_DCHECK_MAIN_THREAD();
     cellFactories_[identifier] = std::move(factory);
 }
 
 void UICollectionView::registerSupplementaryFactory(const std::string& kind, const std::string& identifier,
                                                     CellFactory factory) {
+    ORV_DCHECK_MAIN_THREAD();
     supplementaryFactories_[{kind, identifier}] = std::move(factory);
 }
 
@@ -310,6 +328,7 @@ std::shared_ptr<UICollectionReusableView> UICollectionView::dequeue(const std::s
 
 std::shared_ptr<UICollectionViewCell> UICollectionView::dequeueReusableCellWithReuseIdentifier(
     const std::string& identifier, const NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     auto factory = cellFactories_.find(identifier);
     if (factory == cellFactories_.end())
         throw std::logic_error("could not dequeue a cell with identifier \"" + identifier +
@@ -324,6 +343,7 @@ std::shared_ptr<UICollectionViewCell> UICollectionView::dequeueReusableCellWithR
 
 std::shared_ptr<UICollectionReusableView> UICollectionView::dequeueReusableSupplementaryViewOfKind(
     const std::string& kind, const std::string& identifier, const NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     auto factory = supplementaryFactories_.find({kind, identifier});
     if (factory == supplementaryFactories_.end())
         throw std::logic_error("could not dequeue a view of kind " + kind + " with identifier \"" + identifier +
@@ -334,6 +354,7 @@ std::shared_ptr<UICollectionReusableView> UICollectionView::dequeueReusableSuppl
 }
 
 size_t UICollectionView::reusableViewCount() const {
+    ORV_DCHECK_MAIN_THREAD();
     size_t n = 0;
     for (const auto& [key, views] : pool_) n += views.size();
     return n;
@@ -395,11 +416,13 @@ void UICollectionView::refresh() {
 }
 
 int64_t UICollectionView::numberOfSections() {
+    ORV_DCHECK_MAIN_THREAD();
     ensureCounts();
     return static_cast<int64_t>(counts_.size());
 }
 
 int64_t UICollectionView::numberOfItemsInSection(int64_t section) {
+    ORV_DCHECK_MAIN_THREAD();
     ensureCounts();
     if (section < 0 || section >= static_cast<int64_t>(counts_.size())) return 0;
     return counts_[static_cast<size_t>(section)];
@@ -427,15 +450,34 @@ void UICollectionView::reloadKeepingSelection() {
     setNeedsLayout();
 }
 
-void UICollectionView::reloadSections(const std::vector<int64_t>&) { reloadKeepingSelection(); }
-void UICollectionView::reloadItemsAtIndexPaths(const std::vector<NSIndexPath>&) { reloadKeepingSelection(); }
-void UICollectionView::insertItemsAtIndexPaths(const std::vector<NSIndexPath>&) { reloadKeepingSelection(); }
-void UICollectionView::deleteItemsAtIndexPaths(const std::vector<NSIndexPath>&) { reloadKeepingSelection(); }
-void UICollectionView::insertSections(const std::vector<int64_t>&) { reloadKeepingSelection(); }
-void UICollectionView::deleteSections(const std::vector<int64_t>&) { reloadKeepingSelection(); }
+void UICollectionView::reloadSections(const std::vector<int64_t>&) {
+    ORV_DCHECK_MAIN_THREAD();
+    reloadKeepingSelection();
+}
+void UICollectionView::reloadItemsAtIndexPaths(const std::vector<NSIndexPath>&) {
+    ORV_DCHECK_MAIN_THREAD();
+    reloadKeepingSelection();
+}
+void UICollectionView::insertItemsAtIndexPaths(const std::vector<NSIndexPath>&) {
+    ORV_DCHECK_MAIN_THREAD();
+    reloadKeepingSelection();
+}
+void UICollectionView::deleteItemsAtIndexPaths(const std::vector<NSIndexPath>&) {
+    ORV_DCHECK_MAIN_THREAD();
+    reloadKeepingSelection();
+}
+void UICollectionView::insertSections(const std::vector<int64_t>&) {
+    ORV_DCHECK_MAIN_THREAD();
+    reloadKeepingSelection();
+}
+void UICollectionView::deleteSections(const std::vector<int64_t>&) {
+    ORV_DCHECK_MAIN_THREAD();
+    reloadKeepingSelection();
+}
 
 void UICollectionView::performBatchUpdates(const std::function<void()>& updates,
                                            const std::function<void(bool)>& completion) {
+    ORV_DCHECK_MAIN_THREAD();
     ++batchDepth_;
     try {
         if (updates) updates();
@@ -451,6 +493,7 @@ void UICollectionView::performBatchUpdates(const std::function<void()>& updates,
 // ---- layout ----------------------------------------------------------------------------------
 
 void UICollectionView::setBounds(const Rect& newBounds) {
+    ORV_DCHECK_MAIN_THREAD();
     const Rect before = bounds();
     UIScrollView::setBounds(newBounds);
     const Rect& now = bounds();
@@ -463,6 +506,7 @@ void UICollectionView::setBounds(const Rect& newBounds) {
 }
 
 void UICollectionView::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     auto keep = weak_from_this().lock();
     ensurePrepared();
     if (backgroundView_) backgroundView_->setFrame(bounds());
@@ -550,11 +594,13 @@ void UICollectionView::tile() {
 
 std::optional<UICollectionViewLayoutAttributes> UICollectionView::layoutAttributesForItemAtIndexPath(
     const NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     ensurePrepared();
     return layout_->layoutAttributesForItemAtIndexPath(indexPath);
 }
 
 std::optional<NSIndexPath> UICollectionView::indexPathForItemAtPoint(const Point& point) {
+    ORV_DCHECK_MAIN_THREAD();
     ensurePrepared();
     for (const auto& a : layout_->layoutAttributesForElementsInRect(makeRect(point.x, point.y, 1, 1)))
         if (a.category == UICollectionViewLayoutAttributes::Category::Cell && !a.hidden &&
@@ -564,12 +610,14 @@ std::optional<NSIndexPath> UICollectionView::indexPathForItemAtPoint(const Point
 }
 
 std::shared_ptr<UICollectionViewCell> UICollectionView::cellForItemAtIndexPath(const NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     refresh();
     auto it = visible_.find(indexPath);
     return it == visible_.end() ? nullptr : it->second;
 }
 
 std::optional<NSIndexPath> UICollectionView::indexPathForCell(const UICollectionViewCell* cell) {
+    ORV_DCHECK_MAIN_THREAD();
     refresh();
     for (const auto& [path, shown] : visible_)
         if (shown.get() == cell) return path;
@@ -577,6 +625,7 @@ std::optional<NSIndexPath> UICollectionView::indexPathForCell(const UICollection
 }
 
 std::vector<std::shared_ptr<UICollectionViewCell>> UICollectionView::visibleCells() {
+    ORV_DCHECK_MAIN_THREAD();
     refresh();
     std::vector<std::shared_ptr<UICollectionViewCell>> out;
     for (const auto& [path, cell] : visible_) out.push_back(cell);
@@ -584,6 +633,7 @@ std::vector<std::shared_ptr<UICollectionViewCell>> UICollectionView::visibleCell
 }
 
 std::vector<NSIndexPath> UICollectionView::indexPathsForVisibleItems() {
+    ORV_DCHECK_MAIN_THREAD();
     refresh();
     std::vector<NSIndexPath> out;
     for (const auto& [path, cell] : visible_) out.push_back(path);
@@ -592,6 +642,7 @@ std::vector<NSIndexPath> UICollectionView::indexPathsForVisibleItems() {
 
 std::shared_ptr<UICollectionReusableView> UICollectionView::supplementaryViewForElementKind(
     const std::string& kind, const NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     refresh();
     auto it = shownSupplementary_.find({kind, indexPath});
     return it == shownSupplementary_.end() ? nullptr : it->second;
@@ -606,6 +657,7 @@ void UICollectionView::setItemSelected(const NSIndexPath& path, bool selected) {
 
 void UICollectionView::selectItemAtIndexPath(std::optional<NSIndexPath> indexPath, bool animated,
                                              uint32_t scrollPosition) {
+    ORV_DCHECK_MAIN_THREAD();
     ensurePrepared();
     if (!indexPath) {
         for (const auto& p : selected_) setItemSelected(p, false);
@@ -625,6 +677,7 @@ void UICollectionView::selectItemAtIndexPath(std::optional<NSIndexPath> indexPat
 }
 
 void UICollectionView::deselectItemAtIndexPath(const NSIndexPath& indexPath, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     auto it = std::find(selected_.begin(), selected_.end(), indexPath);
     if (it == selected_.end()) return;
     selected_.erase(it);
@@ -632,6 +685,7 @@ void UICollectionView::deselectItemAtIndexPath(const NSIndexPath& indexPath, boo
 }
 
 void UICollectionView::tapItemAtIndexPath(const NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     ensurePrepared();
     if (!allowsSelection_ || !isValid(indexPath)) return;
     auto keep = weak_from_this().lock();
@@ -667,6 +721,7 @@ void UICollectionView::tapItemAtIndexPath(const NSIndexPath& indexPath) {
 }
 
 void UICollectionView::scrollToItemAtIndexPath(const NSIndexPath& indexPath, uint32_t position, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     ensurePrepared();
     auto a = layout_->layoutAttributesForItemAtIndexPath(indexPath);
     if (!a) return;

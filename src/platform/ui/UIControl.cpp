@@ -1,8 +1,10 @@
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIControl.h"
 
 namespace orv {
 
 void UIControl::setEnabled(bool on) {
+    ORV_DCHECK_MAIN_THREAD();
     if (on == enabled_) return;
     enabled_ = on;
     if (!on) highlighted_ = false;
@@ -10,18 +12,21 @@ void UIControl::setEnabled(bool on) {
 }
 
 void UIControl::setSelected(bool on) {
+    ORV_DCHECK_MAIN_THREAD();
     if (on == selected_) return;
     selected_ = on;
     stateDidChange();
 }
 
 void UIControl::setHighlighted(bool on) {
+    ORV_DCHECK_MAIN_THREAD();
     if (on == highlighted_) return;
     highlighted_ = on;
     stateDidChange();
 }
 
 UIControlState UIControl::state() const {
+    ORV_DCHECK_MAIN_THREAD();
     UIControlState s = UIControlStateNormal;
     if (highlighted_) s |= UIControlStateHighlighted;
     if (!enabled_) s |= UIControlStateDisabled;
@@ -30,11 +35,13 @@ UIControlState UIControl::state() const {
 }
 
 void UIControl::addTarget(const WeakReference& target, Action action, UIControlEvents events) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!action || events == 0) return;
     targets_.push_back(Target{target, target.originalObjectValue() != nullptr, std::move(action), events});
 }
 
 void UIControl::removeTarget(const WeakReference& target, UIControlEvents events) {
+    ORV_DCHECK_MAIN_THREAD();
     const bool all = target.originalObjectValue() == nullptr;
     for (auto& t : targets_)
         if (all || t.target == target) t.events &= ~events;
@@ -42,6 +49,7 @@ void UIControl::removeTarget(const WeakReference& target, UIControlEvents events
 }
 
 UIControlEvents UIControl::allControlEvents() const {
+    ORV_DCHECK_MAIN_THREAD();
     UIControlEvents e = 0;
     for (const auto& t : targets_)
         if (!t.hasTarget || t.target.isAlive()) e |= t.events;
@@ -49,6 +57,7 @@ UIControlEvents UIControl::allControlEvents() const {
 }
 
 size_t UIControl::actionCount(UIControlEvents events) const {
+    ORV_DCHECK_MAIN_THREAD();
     size_t n = 0;
     for (const auto& t : targets_)
         if ((t.events & events) && (!t.hasTarget || t.target.isAlive())) ++n;
@@ -56,6 +65,7 @@ size_t UIControl::actionCount(UIControlEvents events) const {
 }
 
 void UIControl::sendActionsForControlEvents(UIControlEvents events) {
+    ORV_DCHECK_MAIN_THREAD();
     auto self = std::static_pointer_cast<UIControl>(weak_from_this().lock());
     if (!self) return;
     // Actions may add or remove targets while they run: walk a copy.
@@ -73,6 +83,7 @@ bool UIControl::insideForTracking(const Point& point) const {
 }
 
 void UIControl::trackTouchBegan(const Point& point, int32_t tapCount) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!enabled_) return;
     auto keep = weak_from_this().lock();
     tracking_ = true;
@@ -88,6 +99,7 @@ void UIControl::trackTouchBegan(const Point& point, int32_t tapCount) {
 }
 
 void UIControl::trackTouchMoved(const Point& point) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!tracking_) return;
     auto keep = weak_from_this().lock();
     bool inside = insideForTracking(point);
@@ -104,6 +116,7 @@ void UIControl::trackTouchMoved(const Point& point) {
 }
 
 void UIControl::trackTouchEnded(const Point& point) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!tracking_) return;
     auto keep = weak_from_this().lock();
     tracking_ = false;
@@ -115,6 +128,7 @@ void UIControl::trackTouchEnded(const Point& point) {
 }
 
 void UIControl::trackTouchCancelled() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!tracking_) return;
     auto keep = weak_from_this().lock();
     tracking_ = false;
@@ -124,6 +138,7 @@ void UIControl::trackTouchCancelled() {
 }
 
 void UIControl::simulateTap() {
+    ORV_DCHECK_MAIN_THREAD();
     Point c{bounds().origin.x + bounds().size.width / 2, bounds().origin.y + bounds().size.height / 2};
     trackTouchBegan(c);
     trackTouchEnded(c);

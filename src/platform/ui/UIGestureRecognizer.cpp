@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIView.h"
 
 namespace orv {
@@ -49,16 +50,19 @@ const char* toString(UIGestureRecognizerState state) {
 UIGestureRecognizer::~UIGestureRecognizer() = default;
 
 void UIGestureRecognizer::addTarget(const WeakReference& target, Action action) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!action) return;
     targets_.push_back(Target{target, target.originalObjectValue() != nullptr, std::move(action)});
 }
 
 void UIGestureRecognizer::removeTarget(const WeakReference& target) {
+    ORV_DCHECK_MAIN_THREAD();
     const bool all = target.originalObjectValue() == nullptr;
     std::erase_if(targets_, [&](const Target& t) { return all || t.target == target; });
 }
 
 void UIGestureRecognizer::setEnabled(bool on) {
+    ORV_DCHECK_MAIN_THREAD();
     if (on == enabled_) return;
     enabled_ = on;
     if (!on) {
@@ -68,13 +72,18 @@ void UIGestureRecognizer::setEnabled(bool on) {
     }
 }
 
-Point UIGestureRecognizer::locationInView(const UIView* view) const { return centroid(touches_, view); }
+Point UIGestureRecognizer::locationInView(const UIView* view) const {
+    ORV_DCHECK_MAIN_THREAD();
+    return centroid(touches_, view);
+}
 
 Point UIGestureRecognizer::locationOfTouch(size_t index, const UIView* view) const {
+    ORV_DCHECK_MAIN_THREAD();
     return index < touches_.size() ? touches_[index]->locationInView(view) : Point{};
 }
 
 void UIGestureRecognizer::handleTouches(UITouchPhase phase, const UITouchSet& touches, const UIEvent& event) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!enabled_) return;
     auto keep = shared_from_this();
     if (phase == UITouchPhase::Began) {
@@ -101,6 +110,7 @@ void UIGestureRecognizer::handleTouches(UITouchPhase phase, const UITouchSet& to
 }
 
 void UIGestureRecognizer::resetIfTouchesEnded() {
+    ORV_DCHECK_MAIN_THREAD();
     // A gesture that the lifted fingers left undecided cannot happen any more.
     if (touches_.empty() && state_ != UIGestureRecognizerState::Possible) reset();
 }
@@ -113,12 +123,14 @@ void UIGestureRecognizer::touchesCancelled(const UITouchSet&, const UIEvent&) {
 }
 
 void UIGestureRecognizer::reset() {
+    ORV_DCHECK_MAIN_THREAD();
     state_ = UIGestureRecognizerState::Possible;
     touches_.clear();
     didReset();
 }
 
 bool UIGestureRecognizer::canRecognizeTogetherWith(UIGestureRecognizer& other) {
+    ORV_DCHECK_MAIN_THREAD();
     auto d1 = delegate();
     if (d1 && d1->gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(*this, other)) return true;
     auto d2 = other.delegate();
@@ -126,6 +138,7 @@ bool UIGestureRecognizer::canRecognizeTogetherWith(UIGestureRecognizer& other) {
 }
 
 void UIGestureRecognizer::forceFail() {
+    ORV_DCHECK_MAIN_THREAD();
     if (state_ == UIGestureRecognizerState::Possible)
         state_ = UIGestureRecognizerState::Failed;
     else if (state_ == UIGestureRecognizerState::Began || state_ == UIGestureRecognizerState::Changed)
@@ -215,6 +228,7 @@ void UIPanGestureRecognizer::touchesEnded(const UITouchSet& touches, const UIEve
 }
 
 Point UIPanGestureRecognizer::translationInView(const UIView* view) const {
+    ORV_DCHECK_MAIN_THREAD();
     Point t{last_.x - origin_.x, last_.y - origin_.y};
     if (!view) return t;
     // Translations are vectors: convert both ends and take the difference.
@@ -224,6 +238,7 @@ Point UIPanGestureRecognizer::translationInView(const UIView* view) const {
 }
 
 void UIPanGestureRecognizer::setTranslation(const Point& translation, const UIView* view) {
+    ORV_DCHECK_MAIN_THREAD();
     Point t = translation;
     if (view) {
         Point a = view->convertPointToView(Point{0, 0}, nullptr);
@@ -234,6 +249,7 @@ void UIPanGestureRecognizer::setTranslation(const Point& translation, const UIVi
 }
 
 Point UIPanGestureRecognizer::velocityInView(const UIView* view) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (!view) return velocity_;
     Point a = view->convertPointFromView(Point{0, 0}, nullptr);
     Point b = view->convertPointFromView(velocity_, nullptr);

@@ -1,3 +1,4 @@
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImageView.h"
 
 namespace orv {
@@ -16,23 +17,27 @@ UIImageView::~UIImageView() {
 }
 
 void UIImageView::setImage(std::shared_ptr<UIImage> image) {
+    ORV_DCHECK_MAIN_THREAD();
     if (image == image_) return;
     image_ = std::move(image);
     setNeedsDisplay();
 }
 
 std::shared_ptr<UIImage> UIImageView::displayedImage() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (animating_ && !animationImages_.empty()) return animationImages_[frame_ % animationImages_.size()];
     if (highlighted_ && highlightedImage_) return highlightedImage_;
     return image_;
 }
 
 void UIImageView::setAnimationImages(std::vector<std::shared_ptr<UIImage>> images) {
+    ORV_DCHECK_MAIN_THREAD();
     animationImages_ = std::move(images);
     if (animationImages_.empty()) stopAnimating();
 }
 
 void UIImageView::startAnimating() {
+    ORV_DCHECK_MAIN_THREAD();
     if (animating_ || animationImages_.empty()) return;
     animating_ = true;
     frame_ = 0;
@@ -54,6 +59,7 @@ void UIImageView::tick() {
 }
 
 void UIImageView::stopAnimating() {
+    ORV_DCHECK_MAIN_THREAD();
     if (timer_) RunLoop::main().cancel(timer_);
     timer_ = 0;
     animating_ = false;
@@ -61,6 +67,7 @@ void UIImageView::stopAnimating() {
 }
 
 Size UIImageView::sizeThatFits(const Size&) const {
+    ORV_DCHECK_MAIN_THREAD();
     auto img = highlighted_ && highlightedImage_ ? highlightedImage_ : image_;
     return img ? img->size() : Size{};
 }

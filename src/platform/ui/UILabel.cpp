@@ -1,3 +1,4 @@
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UILabel.h"
 
 #include <cmath>
@@ -15,18 +16,21 @@ UILabel::UILabel(const Rect& frame) : UIView(frame) {
 }
 
 void UILabel::setText(std::string text) {
+    ORV_DCHECK_MAIN_THREAD();
     text_ = std::move(text);
     attributed_.reset();
     setNeedsDisplay();
 }
 
 void UILabel::setAttributedText(std::optional<AttributedString> text) {
+    ORV_DCHECK_MAIN_THREAD();
     attributed_ = std::move(text);
     text_ = attributed_ ? attributed_->string() : std::string();
     setNeedsDisplay();
 }
 
 void UILabel::setFont(const UIFont& font) {
+    ORV_DCHECK_MAIN_THREAD();
     font_ = font;
     setNeedsDisplay();
 }
@@ -38,6 +42,7 @@ TextMeasurement UILabel::measureIn(double width, double height, int32_t lines,
 }
 
 UIFont UILabel::displayedFont() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (!adjustsFontSize_ || numberOfLines_ != 1 || text_.empty()) return font_;
     double minimum = minimumScaleFactor_ > 0 ? font_.pointSize * minimumScaleFactor_ : minimumFontSize_;
     if (minimum <= 0 || minimum >= font_.pointSize) return font_;
@@ -55,11 +60,13 @@ UIFont UILabel::displayedFont() const {
 }
 
 Size UILabel::sizeThatFits(const Size& size) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (text_.empty()) return Size{};
     return measureIn(numberOfLines_ == 1 ? 0 : size.width, 0, numberOfLines_, font_).size;
 }
 
 Rect UILabel::textRectForBounds(const Rect& bounds, int32_t numberOfLines) const {
+    ORV_DCHECK_MAIN_THREAD();
     TextMeasurement m = measureIn(bounds.size.width, bounds.size.height, numberOfLines, displayedFont());
     Size s{std::min(m.size.width, bounds.size.width), std::min(m.size.height, bounds.size.height)};
     double x = bounds.origin.x;
@@ -72,6 +79,7 @@ Rect UILabel::textRectForBounds(const Rect& bounds, int32_t numberOfLines) const
 }
 
 TextMeasurement UILabel::measuredText() const {
+    ORV_DCHECK_MAIN_THREAD();
     return measureIn(bounds().size.width, bounds().size.height, numberOfLines_, displayedFont());
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIButton.h"
@@ -59,9 +60,13 @@ const std::shared_ptr<UIMenuController>& UIMenuController::sharedMenuController(
 
 UIMenuController::~UIMenuController() = default;
 
-void UIMenuController::setMenuItems(std::vector<std::shared_ptr<UIMenuItem>> items) { menuItems_ = std::move(items); }
+void UIMenuController::setMenuItems(std::vector<std::shared_ptr<UIMenuItem>> items) {
+    ORV_DCHECK_MAIN_THREAD();
+    menuItems_ = std::move(items);
+}
 
 void UIMenuController::setTargetRect(const Rect& rect, const std::shared_ptr<UIView>& view) {
+    ORV_DCHECK_MAIN_THREAD();
     targetRect_ = rect;
     targetView_ = view;
 }
@@ -84,6 +89,7 @@ void UIMenuController::tellHidden(bool wasVisible) {
 }
 
 void UIMenuController::setMenuVisible(bool visible, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     const bool wasVisible = visible_;
     hide();
     if (!visible) return tellHidden(wasVisible);
@@ -148,14 +154,17 @@ void UIMenuController::setMenuVisible(bool visible, bool) {
 }
 
 Rect UIMenuController::menuFrame() const {
+    ORV_DCHECK_MAIN_THREAD();
     return menuView_ ? menuView_->bubble->frame() : Rect{};
 }
 
 std::vector<std::shared_ptr<UIButton>> UIMenuController::itemButtons() const {
+    ORV_DCHECK_MAIN_THREAD();
     return menuView_ ? menuView_->buttons : std::vector<std::shared_ptr<UIButton>>{};
 }
 
 void UIMenuController::performItem(const std::shared_ptr<UIMenuItem>& item) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!visible_ || !item) return;
     auto responder = responderFor(item->action());
     hide();

@@ -1,5 +1,6 @@
 #include "platform/ui/UINavigationBar.h"
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
@@ -63,14 +64,17 @@ void UINavigationBar::showBackground() {
 }
 
 std::shared_ptr<UINavigationItem> UINavigationBar::topItem() const {
+    ORV_DCHECK_MAIN_THREAD();
     return items_.empty() ? nullptr : items_.back();
 }
 
 std::shared_ptr<UINavigationItem> UINavigationBar::backItem() const {
+    ORV_DCHECK_MAIN_THREAD();
     return items_.size() < 2 ? nullptr : items_[items_.size() - 2];
 }
 
 void UINavigationBar::setItems(std::vector<std::shared_ptr<UINavigationItem>> items, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     for (const auto& i : items_) i->setChangeHandler({});
     std::erase(items, nullptr);
     items_ = std::move(items);
@@ -82,9 +86,15 @@ void UINavigationBar::setItems(std::vector<std::shared_ptr<UINavigationItem>> it
     rebuildItemViews();
 }
 
-std::shared_ptr<UIButton> UINavigationBar::backButton() const { return backButton_; }
+std::shared_ptr<UIButton> UINavigationBar::backButton() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return backButton_;
+}
 
-std::shared_ptr<UILabel> UINavigationBar::titleLabel() const { return titleLabel_; }
+std::shared_ptr<UILabel> UINavigationBar::titleLabel() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return titleLabel_;
+}
 
 std::shared_ptr<UIView> UINavigationBar::viewForItem(const std::shared_ptr<UIBarButtonItem>& item) {
     if (item->customView()) return item->customView();
@@ -165,6 +175,7 @@ void UINavigationBar::rebuildItemViews() {
 }
 
 void UINavigationBar::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     const Rect b = bounds();
     const double midY = b.size.height / 2;
     auto place = [&](const std::shared_ptr<UIView>& v, double x) {
@@ -190,23 +201,30 @@ void UINavigationBar::layoutSubviews() {
     if (titleView_) titleView_->setCenter(Point{b.size.width / 2, midY});
 }
 
-Size UINavigationBar::sizeThatFits(const Size& size) const { return Size{size.width, kBarHeight}; }
+Size UINavigationBar::sizeThatFits(const Size& size) const {
+    ORV_DCHECK_MAIN_THREAD();
+    return Size{size.width, kBarHeight};
+}
 
 std::shared_ptr<UIImage> UINavigationBar::backgroundImageForBarMetrics(UIBarMetrics metrics) const {
+    ORV_DCHECK_MAIN_THREAD();
     return backgroundImageForBarPosition(UIBarPosition::Any, metrics);
 }
 
 void UINavigationBar::setBackgroundImage(std::shared_ptr<UIImage> image, UIBarMetrics metrics) {
+    ORV_DCHECK_MAIN_THREAD();
     setBackgroundImage(std::move(image), UIBarPosition::Any, metrics);
 }
 
 std::shared_ptr<UIImage> UINavigationBar::backgroundImageForBarPosition(UIBarPosition position,
                                                                         UIBarMetrics metrics) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (const auto& hook = look().backgroundImage) return hook(*this, position, metrics);
     return builtInBackgroundImage(position, metrics);
 }
 
 std::shared_ptr<UIImage> UINavigationBar::builtInBackgroundImage(UIBarPosition position, UIBarMetrics metrics) const {
+    ORV_DCHECK_MAIN_THREAD();
     auto it = backgrounds_.find({static_cast<int32_t>(position), static_cast<int32_t>(metrics)});
     if (it == backgrounds_.end() && position != UIBarPosition::Any)
         it = backgrounds_.find({static_cast<int32_t>(UIBarPosition::Any), static_cast<int32_t>(metrics)});
@@ -215,12 +233,14 @@ std::shared_ptr<UIImage> UINavigationBar::builtInBackgroundImage(UIBarPosition p
 
 void UINavigationBar::setBackgroundImage(std::shared_ptr<UIImage> image, UIBarPosition position,
                                          UIBarMetrics metrics) {
+    ORV_DCHECK_MAIN_THREAD();
     if (const auto& hook = look().setBackgroundImage) return hook(*this, std::move(image), position, metrics);
     builtInSetBackgroundImage(std::move(image), position, metrics);
 }
 
 void UINavigationBar::builtInSetBackgroundImage(std::shared_ptr<UIImage> image, UIBarPosition position,
                                                 UIBarMetrics metrics) {
+    ORV_DCHECK_MAIN_THREAD();
     const auto key = std::make_pair(static_cast<int32_t>(position), static_cast<int32_t>(metrics));
     if (image)
         backgrounds_[key] = image;
@@ -230,11 +250,13 @@ void UINavigationBar::builtInSetBackgroundImage(std::shared_ptr<UIImage> image, 
 }
 
 std::shared_ptr<UIImage> UINavigationBar::shadowImage() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (const auto& hook = look().shadowImage) return hook(*this);
     return shadowImage_;
 }
 
 void UINavigationBar::setShadowImage(std::shared_ptr<UIImage> image) {
+    ORV_DCHECK_MAIN_THREAD();
     if (const auto& hook = look().setShadowImage) return hook(*this, std::move(image));
     shadowImage_ = std::move(image);
     hairline_->setImage(shadowImage_);

@@ -17,6 +17,7 @@ UINavigationController::UINavigationController() = default;
 UINavigationController::~UINavigationController() = default;
 
 const std::shared_ptr<UINavigationBar>& UINavigationController::navigationBar() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!bar_) {
         bar_ = std::make_shared<UINavigationBar>(barFrame(false));
         bar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
@@ -37,6 +38,7 @@ Rect UINavigationController::barFrame(bool hidden) const {
 }
 
 void UINavigationController::loadView() {
+    ORV_DCHECK_MAIN_THREAD();
     auto container = std::make_shared<UILayoutContainerView>(UIScreen::mainScreen().bounds());
     container->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     std::weak_ptr<Object> weak = weak_from_this();
@@ -56,6 +58,7 @@ void UINavigationController::loadView() {
 }
 
 void UINavigationController::layoutContainer() {
+    ORV_DCHECK_MAIN_THREAD();
     viewWillLayoutSubviews();
     const auto& container = viewIfLoaded();
     if (container) {
@@ -69,16 +72,19 @@ void UINavigationController::layoutContainer() {
 }
 
 std::shared_ptr<UIViewController> UINavigationController::childViewControllerForStatusBar() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto shown = shown_.lock()) return shown;
     return topViewController();
 }
 
 std::shared_ptr<UIViewController> UINavigationController::topViewController() const {
+    ORV_DCHECK_MAIN_THREAD();
     const auto& stack = childViewControllers();
     return stack.empty() ? nullptr : stack.back();
 }
 
 std::shared_ptr<UIViewController> UINavigationController::visibleViewController() const {
+    ORV_DCHECK_MAIN_THREAD();
     auto top = topViewController();
     if (auto presented = presentedViewController()) return presented;
     return top;
@@ -120,6 +126,7 @@ std::shared_ptr<UIViewController> UINavigationController::popViewControllerAnima
 }
 
 std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToRootViewControllerAnimated(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (childViewControllers().empty()) return {};
     return popToViewController(childViewControllers().front(), animated);
 }

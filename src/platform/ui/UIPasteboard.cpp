@@ -1,3 +1,4 @@
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIPasteboard.h"
 
 
@@ -9,6 +10,7 @@ const std::shared_ptr<UIPasteboard>& UIPasteboard::generalPasteboard() {
 }
 
 void UIPasteboard::setString(std::optional<std::string> text) {
+    ORV_DCHECK_MAIN_THREAD();
     string_ = std::move(text);
     ++changeCount_;
     // A copy of the observer: it may replace itself while it runs.

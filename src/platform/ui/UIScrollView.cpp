@@ -1,3 +1,4 @@
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIScrollView.h"
 
 #include <algorithm>
@@ -15,9 +16,13 @@ UIScrollView::UIScrollView() { setClipsToBounds(true); }
 UIScrollView::UIScrollView(const Rect& frame) : UIView(frame) { setClipsToBounds(true); }
 UIScrollView::~UIScrollView() { RunLoop::main().cancelTarget(this); }
 
-void UIScrollView::setContentSize(const Size& size) { contentSize_ = size; }
+void UIScrollView::setContentSize(const Size& size) {
+    ORV_DCHECK_MAIN_THREAD();
+    contentSize_ = size;
+}
 
 void UIScrollView::setContentOffset(const Point& offset) {
+    ORV_DCHECK_MAIN_THREAD();
     stopMotion();
     Rect b = bounds();
     b.origin = offset;
@@ -33,6 +38,7 @@ void UIScrollView::boundsDidChange(const Rect& oldBounds) {
 }
 
 void UIScrollView::setContentOffset(const Point& offset, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!animated) return setContentOffset(offset);
     stopMotion();
     if (offset == contentOffset()) return;
@@ -41,10 +47,12 @@ void UIScrollView::setContentOffset(const Point& offset, bool animated) {
 }
 
 Point UIScrollView::minimumContentOffset() const {
+    ORV_DCHECK_MAIN_THREAD();
     return Point{-contentInset_.left, -contentInset_.top};
 }
 
 Point UIScrollView::maximumContentOffset() const {
+    ORV_DCHECK_MAIN_THREAD();
     Point min = minimumContentOffset();
     const Size& s = bounds().size;
     return Point{std::max(min.x, contentSize_.width + contentInset_.right - s.width),
@@ -67,6 +75,7 @@ bool UIScrollView::scrollsVertically() const {
 }
 
 void UIScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     Point o = contentOffset();
     const Size& s = bounds().size;
     auto axis = [](double offset, double length, double lo, double size) {
@@ -80,6 +89,7 @@ void UIScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
 }
 
 void UIScrollView::scrollToTop() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!scrollsToTop_) return;
     auto keep = weak_from_this().lock();
     if (auto d = delegate(); d && !d->scrollViewShouldScrollToTop(*this)) return;
@@ -95,6 +105,7 @@ void UIScrollView::scrollToTop() {
 // ---- the drag driver -------------------------------------------------------------------------
 
 void UIScrollView::beginDragging() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!scrollEnabled_ || tracking_) return;
     auto keep = weak_from_this().lock();
     stopMotion();
@@ -106,6 +117,7 @@ void UIScrollView::beginDragging() {
 }
 
 void UIScrollView::dragBy(const Point& delta) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!tracking_) return;
     Point o = contentOffset();
     Point next{scrollsHorizontally() ? o.x - delta.x : o.x, scrollsVertically() ? o.y - delta.y : o.y};
@@ -125,6 +137,7 @@ void UIScrollView::trackVelocity(const Point& from, const Point& to) {
 }
 
 void UIScrollView::endDragging(const Point& velocity) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!tracking_) return;
     auto keep = weak_from_this().lock();
     tracking_ = false;
@@ -171,6 +184,7 @@ void UIScrollView::endDragging(const Point& velocity) {
 }
 
 void UIScrollView::drag(const Point& delta, const Point& velocity, int steps) {
+    ORV_DCHECK_MAIN_THREAD();
     beginDragging();
     steps = std::max(1, steps);
     for (int i = 0; i < steps; ++i) dragBy(Point{delta.x / steps, delta.y / steps});

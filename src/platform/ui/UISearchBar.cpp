@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
@@ -103,11 +104,21 @@ UISearchBar::UISearchBar(const Rect& frame) : UIView(frame) {
 
 UISearchBar::~UISearchBar() = default;
 
-const std::string& UISearchBar::text() const { return field_->text(); }
-void UISearchBar::setText(std::string text) { field_->setText(std::move(text)); }
-const std::string& UISearchBar::placeholder() const { return field_->placeholder(); }
+const std::string& UISearchBar::text() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return field_->text();
+}
+void UISearchBar::setText(std::string text) {
+    ORV_DCHECK_MAIN_THREAD();
+    field_->setText(std::move(text));
+}
+const std::string& UISearchBar::placeholder() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return field_->placeholder();
+}
 
 void UISearchBar::setPlaceholder(std::string placeholder) {
+    ORV_DCHECK_MAIN_THREAD();
     if (field_->accessibilityLabel().empty() || field_->accessibilityLabel() == field_->placeholder())
         field_->setAccessibilityLabel(placeholder);
     field_->setPlaceholder(std::move(placeholder));
@@ -115,23 +126,40 @@ void UISearchBar::setPlaceholder(std::string placeholder) {
 }
 
 void UISearchBar::setShowsCancelButton(bool shows, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     if (shows == showsCancelButton_) return;
     showsCancelButton_ = shows;
     layoutParts();
 }
 
-void UISearchBar::setSearchFieldBackgroundColor(const UIColor& color) { fieldBackground_->setBackgroundColor(color); }
+void UISearchBar::setSearchFieldBackgroundColor(const UIColor& color) {
+    ORV_DCHECK_MAIN_THREAD();
+    fieldBackground_->setBackgroundColor(color);
+}
 
-std::shared_ptr<UIImage> UISearchBar::backgroundImage() const { return backgroundView_->image(); }
+std::shared_ptr<UIImage> UISearchBar::backgroundImage() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return backgroundView_->image();
+}
 
 void UISearchBar::setBackgroundImage(std::shared_ptr<UIImage> image) {
+    ORV_DCHECK_MAIN_THREAD();
     backgroundView_->setHidden(image == nullptr);
     backgroundView_->setImage(std::move(image));
 }
 
-bool UISearchBar::becomeFirstResponder() { return field_->becomeFirstResponder(); }
-bool UISearchBar::resignFirstResponder() { return field_->resignFirstResponder(); }
-bool UISearchBar::isFirstResponder() const { return field_->isFirstResponder(); }
+bool UISearchBar::becomeFirstResponder() {
+    ORV_DCHECK_MAIN_THREAD();
+    return field_->becomeFirstResponder();
+}
+bool UISearchBar::resignFirstResponder() {
+    ORV_DCHECK_MAIN_THREAD();
+    return field_->resignFirstResponder();
+}
+bool UISearchBar::isFirstResponder() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return field_->isFirstResponder();
+}
 
 void UISearchBar::layoutParts() {
     const Size size = bounds().size;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UISearchBar.h"
@@ -40,6 +41,7 @@ std::shared_ptr<UISearchDisplayController> UISearchDisplayController::make(
 
 void UISearchDisplayController::initWithSearchBar(std::shared_ptr<UISearchBar> searchBar,
                                                   const std::shared_ptr<UIViewController>& contentsController) {
+    ORV_DCHECK_MAIN_THREAD();
     searchBar_ = std::move(searchBar);
     contents_ = contentsController;
     auto results = std::make_shared<ResultsTableView>(Rect{}, UITableViewStyle::Plain);
@@ -73,14 +75,17 @@ UISearchDisplayController::~UISearchDisplayController() {
 }
 
 void UISearchDisplayController::setSearchResultsDataSource(std::weak_ptr<UITableViewDataSource> dataSource) {
+    ORV_DCHECK_MAIN_THREAD();
     resultsTable_->setDataSource(std::move(dataSource));
 }
 
 void UISearchDisplayController::setSearchResultsDelegate(std::weak_ptr<UITableViewDelegate> delegate) {
+    ORV_DCHECK_MAIN_THREAD();
     resultsTable_->setDelegate(std::move(delegate));
 }
 
 void UISearchDisplayController::setActive(bool active, bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (active == active_) return;
     auto keep = shared_from_this();
     auto contents = contents_.lock();
@@ -130,12 +135,17 @@ void UISearchDisplayController::moveBarToTopGuide(UIViewController& contents) {
 }
 
 bool UISearchDisplayController::isShowingResults() const {
+    ORV_DCHECK_MAIN_THREAD();
     return resultsTable_ && resultsTable_->superview() != nullptr;
 }
 
-void UISearchDisplayController::searchBarTextDidBeginEditing(UISearchBar&) { setActive(true, true); }
+void UISearchDisplayController::searchBarTextDidBeginEditing(UISearchBar&) {
+    ORV_DCHECK_MAIN_THREAD();
+    setActive(true, true);
+}
 
 void UISearchDisplayController::searchBarTextDidChange(UISearchBar&, const std::string& text) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!active_) return;
     auto keep = shared_from_this();
     auto d = delegate();
@@ -144,10 +154,14 @@ void UISearchDisplayController::searchBarTextDidChange(UISearchBar&, const std::
 }
 
 void UISearchDisplayController::searchBarSearchButtonClicked(UISearchBar&) {
+    ORV_DCHECK_MAIN_THREAD();
     if (searchBar_) searchBar_->resignFirstResponder();
 }
 
-void UISearchDisplayController::searchBarCancelButtonClicked(UISearchBar&) { setActive(false, true); }
+void UISearchDisplayController::searchBarCancelButtonClicked(UISearchBar&) {
+    ORV_DCHECK_MAIN_THREAD();
+    setActive(false, true);
+}
 
 void UISearchDisplayController::updateCover() {
     const bool hasText = searchBar_ && !searchBar_->text().empty();

@@ -1,5 +1,6 @@
 #include "platform/ui/UISwipeTableViewCell.h"
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UITableView.h"
@@ -23,11 +24,13 @@ std::shared_ptr<UIButton> UISwipeTableViewCell::utilityButton(uint32_t rgb, cons
 }
 
 void UISwipeTableViewCell::setCellHeight(double height) {
+    ORV_DCHECK_MAIN_THREAD();
     cellHeight_ = height;
     setNeedsLayout();
 }
 
 void UISwipeTableViewCell::setRightUtilityButtons(std::vector<std::shared_ptr<UIButton>> buttons) {
+    ORV_DCHECK_MAIN_THREAD();
     for (const auto& old : buttons_) old->removeFromSuperview();
     buttons_ = std::move(buttons);
     for (size_t i = 0; i < buttons_.size(); ++i) {
@@ -66,6 +69,7 @@ void UISwipeTableViewCell::placeButtons() {
 }
 
 void UISwipeTableViewCell::showRightUtilityButtonsAnimated(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (buttons_.empty() || shown_) return;
     // One open row at a time, where the rows' delegate asks for it.
     if (auto table = containingTableView()) {
@@ -81,6 +85,7 @@ void UISwipeTableViewCell::showRightUtilityButtonsAnimated(bool animated) {
 }
 
 void UISwipeTableViewCell::hideUtilityButtonsAnimated(bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!shown_) return;
     slide(false, animated);
 }
@@ -107,17 +112,20 @@ void UISwipeTableViewCell::slide(bool open, bool animated) {
 }
 
 void UISwipeTableViewCell::selectCell() {
+    ORV_DCHECK_MAIN_THREAD();
     auto table = containingTableView();
     if (!table) return;
     if (auto path = table->indexPathForCell(this)) table->tapRowAtIndexPath(*path);
 }
 
 void UISwipeTableViewCell::prepareForReuse() {
+    ORV_DCHECK_MAIN_THREAD();
     UITableViewCell::prepareForReuse();
     hideUtilityButtonsAnimated(false);
 }
 
 void UISwipeTableViewCell::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     UITableViewCell::layoutSubviews();
     placeButtons();
     if (shown_) {

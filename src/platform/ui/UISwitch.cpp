@@ -1,5 +1,6 @@
 #include "platform/ui/UISwitch.h"
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/CALayer.h"
 
 namespace orv {
@@ -22,18 +23,24 @@ UISwitch::UISwitch(const Rect& frame) : UIControl(frame) {
 }
 
 void UISwitch::setOn(bool on, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     on_ = on;
     restyle();
 }
 
 void UISwitch::setOnTintColor(const UIColor& color) {
+    ORV_DCHECK_MAIN_THREAD();
     onTint_ = color;
     restyle();
 }
 
-Size UISwitch::sizeThatFits(const Size&) const { return Size{kWidth, kHeight}; }
+Size UISwitch::sizeThatFits(const Size&) const {
+    ORV_DCHECK_MAIN_THREAD();
+    return Size{kWidth, kHeight};
+}
 
 void UISwitch::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     UIControl::layoutSubviews();
     restyle();
 }

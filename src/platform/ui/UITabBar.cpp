@@ -1,5 +1,6 @@
 #include "platform/ui/UITabBar.h"
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
@@ -29,6 +30,7 @@ UITabBarButton::UITabBarButton() {
 }
 
 void UITabBarButton::showItem(const UITabBarItem& item, bool selected) {
+    ORV_DCHECK_MAIN_THREAD();
     setSelected(selected);
     imageView_->setImage(selected && item.selectedImage() ? item.selectedImage() : item.image());
     titleLabel_->setText(item.title());
@@ -41,6 +43,7 @@ void UITabBarButton::showItem(const UITabBarItem& item, bool selected) {
 }
 
 void UITabBarButton::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     const Rect b = bounds();
     Size image = imageView_->sizeThatFits(b.size);
     imageView_->setFrame(makeRect((b.size.width - image.width) / 2, 4, image.width, image.height));
@@ -63,6 +66,7 @@ UITabBar::UITabBar(const Rect& frame) : UIView(frame) {
 }
 
 void UITabBar::setBackgroundImage(std::shared_ptr<UIImage> image) {
+    ORV_DCHECK_MAIN_THREAD();
     backgroundImage_ = std::move(image);
     showBackground();
 }
@@ -91,6 +95,7 @@ void UITabBar::showBackground() {
 }
 
 void UITabBar::setItems(std::vector<std::shared_ptr<UITabBarItem>> items, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     for (const auto& i : items_) i->setChangeHandler({});
     std::erase(items, nullptr);
     items_ = std::move(items);
@@ -117,20 +122,26 @@ void UITabBar::setItems(std::vector<std::shared_ptr<UITabBarItem>> items, bool) 
 }
 
 void UITabBar::setSelectedItem(const std::shared_ptr<UITabBarItem>& item) {
+    ORV_DCHECK_MAIN_THREAD();
     selected_ = item;
     refreshButtons();
 }
 
 void UITabBar::refreshButtons() {
+    ORV_DCHECK_MAIN_THREAD();
     auto selected = selected_.lock();
     for (size_t i = 0; i < buttons_.size() && i < items_.size(); ++i)
         buttons_[i]->showItem(*items_[i], items_[i] == selected);
     setNeedsLayout();
 }
 
-Size UITabBar::sizeThatFits(const Size& size) const { return Size{size.width, kTabBarHeight}; }
+Size UITabBar::sizeThatFits(const Size& size) const {
+    ORV_DCHECK_MAIN_THREAD();
+    return Size{size.width, kTabBarHeight};
+}
 
 void UITabBar::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     const Rect b = bounds();
     defaultBackground_->setFrame(b);
     defaultHairline_->setFrame(makeRect(b.origin.x, b.origin.y, b.size.width, kHairline));

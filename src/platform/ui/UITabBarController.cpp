@@ -20,6 +20,7 @@ Rect UITabBarController::barFrame() const {
 }
 
 const std::shared_ptr<UITabBar>& UITabBarController::tabBar() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!bar_) {
         bar_ = std::make_shared<UITabBar>(barFrame());
         bar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
@@ -32,6 +33,7 @@ const std::shared_ptr<UITabBar>& UITabBarController::tabBar() {
 }
 
 void UITabBarController::loadView() {
+    ORV_DCHECK_MAIN_THREAD();
     auto container = std::make_shared<UILayoutContainerView>(UIScreen::mainScreen().bounds());
     container->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     std::weak_ptr<Object> weak = weak_from_this();
@@ -51,6 +53,7 @@ void UITabBarController::loadView() {
 }
 
 void UITabBarController::layoutContainer() {
+    ORV_DCHECK_MAIN_THREAD();
     viewWillLayoutSubviews();
     if (const auto& container = viewIfLoaded()) {
         tabBar()->setFrame(barFrame());
@@ -63,6 +66,7 @@ void UITabBarController::layoutContainer() {
 }
 
 std::shared_ptr<UIViewController> UITabBarController::childViewControllerForStatusBar() const {
+    ORV_DCHECK_MAIN_THREAD();
     return selectedViewController();
 }
 
@@ -72,6 +76,7 @@ std::vector<std::shared_ptr<UIViewController>> UITabBarController::appearanceChi
 }
 
 std::shared_ptr<UIViewController> UITabBarController::selectedViewController() const {
+    ORV_DCHECK_MAIN_THREAD();
     const auto& list = childViewControllers();
     return selectedIndex_ < list.size() ? list[selectedIndex_] : nullptr;
 }
@@ -125,6 +130,7 @@ void UITabBarController::setSelectedViewController(const std::shared_ptr<UIViewC
 }
 
 void UITabBarController::tapTabAtIndex(uint64_t index) {
+    ORV_DCHECK_MAIN_THREAD();
     if (index >= childViewControllers().size()) return;
     auto keep = shared_from_this();
     auto target = childViewControllers()[index];
@@ -158,6 +164,7 @@ void UITabBarController::show(const std::shared_ptr<UIViewController>& from, con
 }
 
 void UITabBarController::tabBarItemsDidChange() {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<std::shared_ptr<UITabBarItem>> items;
     for (const auto& c : childViewControllers()) items.push_back(c->tabBarItem());
     tabBar()->setItems(std::move(items));
@@ -166,6 +173,7 @@ void UITabBarController::tabBarItemsDidChange() {
 }
 
 void UITabBarController::updateTabBarVisibility() {
+    ORV_DCHECK_MAIN_THREAD();
     bool hide = false;
     if (auto nav = std::dynamic_pointer_cast<UINavigationController>(selectedViewController())) {
         const auto& stack = nav->viewControllers();

@@ -18,12 +18,14 @@ UITableView::UITableView(const Rect& frame, UITableViewStyle style)
 }
 
 void UITableView::setDataSource(std::weak_ptr<UITableViewDataSource> dataSource) {
+    ORV_DCHECK_MAIN_THREAD();
     dataSource_ = std::move(dataSource);
     needsReload_ = true;
     setNeedsLayout();
 }
 
 void UITableView::setDelegate(std::weak_ptr<UITableViewDelegate> delegate) {
+    ORV_DCHECK_MAIN_THREAD();
     tableDelegate_ = delegate;
     std::weak_ptr<UIScrollViewDelegate> scroll = delegate.lock();
     UIScrollView::setDelegate(scroll);
@@ -32,6 +34,7 @@ void UITableView::setDelegate(std::weak_ptr<UITableViewDelegate> delegate) {
 }
 
 void UITableView::setBackgroundView(std::shared_ptr<UIView> view) {
+    ORV_DCHECK_MAIN_THREAD();
     if (backgroundView_) backgroundView_->removeFromSuperview();
     backgroundView_ = std::move(view);
     if (backgroundView_) insertSubview(backgroundView_, 0);
@@ -39,6 +42,7 @@ void UITableView::setBackgroundView(std::shared_ptr<UIView> view) {
 }
 
 void UITableView::setTableHeaderView(std::shared_ptr<UIView> view) {
+    ORV_DCHECK_MAIN_THREAD();
     if (tableHeaderView_) tableHeaderView_->removeFromSuperview();
     tableHeaderView_ = std::move(view);
     if (tableHeaderView_) addSubview(tableHeaderView_);
@@ -47,6 +51,7 @@ void UITableView::setTableHeaderView(std::shared_ptr<UIView> view) {
 }
 
 void UITableView::setTableFooterView(std::shared_ptr<UIView> view) {
+    ORV_DCHECK_MAIN_THREAD();
     if (tableFooterView_) tableFooterView_->removeFromSuperview();
     tableFooterView_ = std::move(view);
     if (tableFooterView_) addSubview(tableFooterView_);
@@ -132,11 +137,13 @@ void UITableView::reloadData() {
 }
 
 int64_t UITableView::numberOfSections() {
+    ORV_DCHECK_MAIN_THREAD();
     ensureLoaded();
     return static_cast<int64_t>(sections_.size());
 }
 
 int64_t UITableView::numberOfRowsInSection(int64_t section) {
+    ORV_DCHECK_MAIN_THREAD();
     ensureLoaded();
     if (section < 0 || section >= static_cast<int64_t>(sections_.size())) return 0;
     return static_cast<int64_t>(sections_[section].rowTops.size()) - 1;
@@ -148,6 +155,7 @@ bool UITableView::isValid(const NSIndexPath& p) const {
 }
 
 std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(const std::string& identifier) {
+    ORV_DCHECK_MAIN_THREAD();
     auto it = pool_.find(identifier);
     if (it == pool_.end() || it->second.empty()) return nullptr;
     auto cell = std::move(it->second.back());
@@ -157,6 +165,7 @@ std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(
 }
 
 size_t UITableView::reusableCellCount() const {
+    ORV_DCHECK_MAIN_THREAD();
     size_t n = 0;
     for (const auto& [id, cells] : pool_) n += cells.size();
     return n;
@@ -184,6 +193,7 @@ void UITableView::recycleAll() {
 // ---- layout ----------------------------------------------------------------------------------
 
 void UITableView::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     auto keep = weak_from_this().lock();
     ensureLoaded();
     const Rect b = bounds();
@@ -309,6 +319,7 @@ void UITableView::placeSupplementaryViews(double top, double bottom) {
 // ---- geometry --------------------------------------------------------------------------------
 
 Rect UITableView::rectForSection(int64_t section) {
+    ORV_DCHECK_MAIN_THREAD();
     ensureLoaded();
     if (section < 0 || section >= static_cast<int64_t>(sections_.size())) return Rect{};
     const Section& s = sections_[section];
@@ -316,6 +327,7 @@ Rect UITableView::rectForSection(int64_t section) {
 }
 
 Rect UITableView::rectForHeaderInSection(int64_t section) {
+    ORV_DCHECK_MAIN_THREAD();
     ensureLoaded();
     if (section < 0 || section >= static_cast<int64_t>(sections_.size())) return Rect{};
     const Section& s = sections_[section];
@@ -323,6 +335,7 @@ Rect UITableView::rectForHeaderInSection(int64_t section) {
 }
 
 Rect UITableView::rectForFooterInSection(int64_t section) {
+    ORV_DCHECK_MAIN_THREAD();
     ensureLoaded();
     if (section < 0 || section >= static_cast<int64_t>(sections_.size())) return Rect{};
     const Section& s = sections_[section];
@@ -330,6 +343,7 @@ Rect UITableView::rectForFooterInSection(int64_t section) {
 }
 
 Rect UITableView::rectForRowAtIndexPath(const NSIndexPath& p) {
+    ORV_DCHECK_MAIN_THREAD();
     ensureLoaded();
     if (!isValid(p)) return Rect{};
     const Section& s = sections_[p.section];
@@ -338,6 +352,7 @@ Rect UITableView::rectForRowAtIndexPath(const NSIndexPath& p) {
 }
 
 std::optional<NSIndexPath> UITableView::indexPathForRowAtPoint(const Point& point) {
+    ORV_DCHECK_MAIN_THREAD();
     ensureLoaded();
     if (point.x < 0 || point.x >= bounds().size.width) return std::nullopt;
     auto it = std::partition_point(sections_.begin(), sections_.end(),
@@ -350,6 +365,7 @@ std::optional<NSIndexPath> UITableView::indexPathForRowAtPoint(const Point& poin
 }
 
 std::vector<NSIndexPath> UITableView::indexPathsForRowsInRect(const Rect& rect) {
+    ORV_DCHECK_MAIN_THREAD();
     ensureLoaded();
     std::vector<NSIndexPath> out;
     const double top = rectGetMinY(rect), bottom = rectGetMaxY(rect);
@@ -366,12 +382,14 @@ std::vector<NSIndexPath> UITableView::indexPathsForRowsInRect(const Rect& rect) 
 // ---- cells in view ---------------------------------------------------------------------------
 
 std::shared_ptr<UITableViewCell> UITableView::cellForRowAtIndexPath(const NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     layoutIfNeeded();
     auto it = visible_.find(indexPath);
     return it == visible_.end() ? nullptr : it->second;
 }
 
 std::optional<NSIndexPath> UITableView::indexPathForCell(const UITableViewCell* cell) {
+    ORV_DCHECK_MAIN_THREAD();
     layoutIfNeeded();
     for (const auto& [path, c] : visible_)
         if (c.get() == cell) return path;
@@ -379,6 +397,7 @@ std::optional<NSIndexPath> UITableView::indexPathForCell(const UITableViewCell* 
 }
 
 std::vector<std::shared_ptr<UITableViewCell>> UITableView::visibleCells() {
+    ORV_DCHECK_MAIN_THREAD();
     layoutIfNeeded();
     std::vector<std::shared_ptr<UITableViewCell>> out;
     out.reserve(visible_.size());
@@ -387,6 +406,7 @@ std::vector<std::shared_ptr<UITableViewCell>> UITableView::visibleCells() {
 }
 
 std::vector<NSIndexPath> UITableView::indexPathsForVisibleRows() {
+    ORV_DCHECK_MAIN_THREAD();
     layoutIfNeeded();
     std::vector<NSIndexPath> out;
     for (const auto& [path, cell] : visible_) out.push_back(path);
@@ -394,12 +414,14 @@ std::vector<NSIndexPath> UITableView::indexPathsForVisibleRows() {
 }
 
 std::shared_ptr<UIView> UITableView::headerViewForSection(int64_t section) {
+    ORV_DCHECK_MAIN_THREAD();
     layoutIfNeeded();
     auto it = shownHeaders_.find(section);
     return it == shownHeaders_.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<UIView> UITableView::footerViewForSection(int64_t section) {
+    ORV_DCHECK_MAIN_THREAD();
     layoutIfNeeded();
     auto it = shownFooters_.find(section);
     return it == shownFooters_.end() ? nullptr : it->second;
@@ -408,6 +430,7 @@ std::shared_ptr<UIView> UITableView::footerViewForSection(int64_t section) {
 // ---- updates ---------------------------------------------------------------------------------
 
 void UITableView::beginUpdates() {
+    ORV_DCHECK_MAIN_THREAD();
     if (updateDepth_++ > 0) return;
     ensureLoaded();
     countsBeforeUpdate_.clear();
@@ -416,6 +439,7 @@ void UITableView::beginUpdates() {
 }
 
 void UITableView::endUpdates() {
+    ORV_DCHECK_MAIN_THREAD();
     if (updateDepth_ == 0) return;
     if (--updateDepth_ == 0) applyUpdates();
 }
@@ -428,21 +452,27 @@ void UITableView::update(F&& record) {
 }
 
 void UITableView::insertRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, UITableViewRowAnimation) {
+    ORV_DCHECK_MAIN_THREAD();
     update([&](Pending& p) { p.insertRows.insert(p.insertRows.end(), paths.begin(), paths.end()); });
 }
 void UITableView::deleteRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, UITableViewRowAnimation) {
+    ORV_DCHECK_MAIN_THREAD();
     update([&](Pending& p) { p.deleteRows.insert(p.deleteRows.end(), paths.begin(), paths.end()); });
 }
 void UITableView::reloadRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, UITableViewRowAnimation) {
+    ORV_DCHECK_MAIN_THREAD();
     update([&](Pending& p) { p.reloadRows.insert(p.reloadRows.end(), paths.begin(), paths.end()); });
 }
 void UITableView::insertSections(const std::vector<int64_t>& sections, UITableViewRowAnimation) {
+    ORV_DCHECK_MAIN_THREAD();
     update([&](Pending& p) { p.insertSections.insert(p.insertSections.end(), sections.begin(), sections.end()); });
 }
 void UITableView::deleteSections(const std::vector<int64_t>& sections, UITableViewRowAnimation) {
+    ORV_DCHECK_MAIN_THREAD();
     update([&](Pending& p) { p.deleteSections.insert(p.deleteSections.end(), sections.begin(), sections.end()); });
 }
 void UITableView::reloadSections(const std::vector<int64_t>& sections, UITableViewRowAnimation) {
+    ORV_DCHECK_MAIN_THREAD();
     update([&](Pending& p) { p.reloadSections.insert(p.reloadSections.end(), sections.begin(), sections.end()); });
 }
 
@@ -565,11 +595,13 @@ void UITableView::applyUpdates() {
 // ---- selection -------------------------------------------------------------------------------
 
 std::optional<NSIndexPath> UITableView::indexPathForSelectedRow() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (selected_.empty()) return std::nullopt;
     return *std::min_element(selected_.begin(), selected_.end());
 }
 
 std::vector<NSIndexPath> UITableView::indexPathsForSelectedRows() const {
+    ORV_DCHECK_MAIN_THREAD();
     auto out = selected_;
     std::sort(out.begin(), out.end());
     return out;
@@ -582,6 +614,7 @@ void UITableView::setCellSelected(const NSIndexPath& path, bool selected) {
 
 void UITableView::selectRowAtIndexPath(std::optional<NSIndexPath> indexPath, bool animated,
                                        UITableViewScrollPosition position) {
+    ORV_DCHECK_MAIN_THREAD();
     ensureLoaded();
     if (!indexPath) {
         for (const auto& p : selected_) setCellSelected(p, false);
@@ -601,6 +634,7 @@ void UITableView::selectRowAtIndexPath(std::optional<NSIndexPath> indexPath, boo
 }
 
 void UITableView::deselectRowAtIndexPath(const NSIndexPath& indexPath, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     auto it = std::find(selected_.begin(), selected_.end(), indexPath);
     if (it == selected_.end()) return;
     selected_.erase(it);
@@ -608,6 +642,7 @@ void UITableView::deselectRowAtIndexPath(const NSIndexPath& indexPath, bool) {
 }
 
 void UITableView::tapRowAtIndexPath(const NSIndexPath& indexPath) {
+    ORV_DCHECK_MAIN_THREAD();
     ensureLoaded();
     if (!allowsSelection_ || !isValid(indexPath)) return;
     auto keep = weak_from_this().lock();
@@ -643,6 +678,7 @@ void UITableView::tapRowAtIndexPath(const NSIndexPath& indexPath) {
 
 void UITableView::scrollToRowAtIndexPath(const NSIndexPath& indexPath, UITableViewScrollPosition position,
                                          bool animated) {
+    ORV_DCHECK_MAIN_THREAD();
     ensureLoaded();
     if (!isValid(indexPath)) return;
     const Rect row = rectForRowAtIndexPath(indexPath);

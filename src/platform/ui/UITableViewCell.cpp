@@ -1,3 +1,4 @@
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UITableViewCell.h"
 
 #include <algorithm>
@@ -30,6 +31,7 @@ UITableViewCell::UITableViewCell(UITableViewCellStyle style, std::string reuseId
 }
 
 const std::shared_ptr<UILabel>& UITableViewCell::textLabel() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!textLabel_) {
         textLabel_ = std::make_shared<UILabel>();
         textLabel_->setFont(style_ == UITableViewCellStyle::Subtitle ? UIFont::boldSystemFontOfSize(18)
@@ -41,6 +43,7 @@ const std::shared_ptr<UILabel>& UITableViewCell::textLabel() {
 }
 
 const std::shared_ptr<UILabel>& UITableViewCell::detailTextLabel() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!detailTextLabel_ && style_ != UITableViewCellStyle::Default) {
         detailTextLabel_ = std::make_shared<UILabel>();
         detailTextLabel_->setFont(UIFont::systemFontOfSize(style_ == UITableViewCellStyle::Subtitle ? 14 : 17));
@@ -52,6 +55,7 @@ const std::shared_ptr<UILabel>& UITableViewCell::detailTextLabel() {
 }
 
 const std::shared_ptr<UIImageView>& UITableViewCell::imageView() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!imageView_) {
         imageView_ = std::make_shared<UIImageView>();
         contentView_->addSubview(imageView_);
@@ -61,6 +65,7 @@ const std::shared_ptr<UIImageView>& UITableViewCell::imageView() {
 }
 
 void UITableViewCell::setAccessoryView(std::shared_ptr<UIView> view) {
+    ORV_DCHECK_MAIN_THREAD();
     if (accessoryView_) accessoryView_->removeFromSuperview();
     accessoryView_ = std::move(view);
     if (accessoryView_) addSubview(accessoryView_);
@@ -68,6 +73,7 @@ void UITableViewCell::setAccessoryView(std::shared_ptr<UIView> view) {
 }
 
 void UITableViewCell::setBackgroundView(std::shared_ptr<UIView> view) {
+    ORV_DCHECK_MAIN_THREAD();
     if (backgroundView_) backgroundView_->removeFromSuperview();
     backgroundView_ = std::move(view);
     if (backgroundView_) insertSubview(backgroundView_, 0);
@@ -75,6 +81,7 @@ void UITableViewCell::setBackgroundView(std::shared_ptr<UIView> view) {
 }
 
 void UITableViewCell::setSelectedBackgroundView(std::shared_ptr<UIView> view) {
+    ORV_DCHECK_MAIN_THREAD();
     if (selectedBackgroundView_) selectedBackgroundView_->removeFromSuperview();
     selectedBackgroundView_ = std::move(view);
     if (selectedBackgroundView_) {
@@ -85,6 +92,7 @@ void UITableViewCell::setSelectedBackgroundView(std::shared_ptr<UIView> view) {
 }
 
 void UITableViewCell::setSelected(bool selected, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     selected_ = selected;
     if (selectedBackgroundView_) selectedBackgroundView_->setHidden(!(selected_ || highlighted_));
     if (textLabel_) textLabel_->setHighlighted(selected_ || highlighted_);
@@ -92,6 +100,7 @@ void UITableViewCell::setSelected(bool selected, bool) {
 }
 
 void UITableViewCell::setHighlighted(bool highlighted, bool) {
+    ORV_DCHECK_MAIN_THREAD();
     highlighted_ = highlighted;
     if (selectedBackgroundView_) selectedBackgroundView_->setHidden(!(selected_ || highlighted_));
     if (textLabel_) textLabel_->setHighlighted(selected_ || highlighted_);
@@ -99,11 +108,13 @@ void UITableViewCell::setHighlighted(bool highlighted, bool) {
 }
 
 void UITableViewCell::prepareForReuse() {
+    ORV_DCHECK_MAIN_THREAD();
     setHighlighted(false);
     setSelected(false);
 }
 
 void UITableViewCell::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     const Rect b = bounds();
     if (backgroundView_) backgroundView_->setFrame(b);
     if (selectedBackgroundView_) selectedBackgroundView_->setFrame(b);
@@ -157,6 +168,7 @@ UITableViewHeaderFooterView::UITableViewHeaderFooterView(std::string reuseIdenti
 }
 
 void UITableViewHeaderFooterView::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     contentView_->setFrame(bounds());
     textLabel_->setFrame(makeRect(kMargin, 0, std::max(0.0, bounds().size.width - 2 * kMargin),
                                   bounds().size.height));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIKeyboard.h"
@@ -23,12 +24,14 @@ UITextField::~UITextField() {
 }
 
 void UITextField::setText(std::string text) {
+    ORV_DCHECK_MAIN_THREAD();
     text_ = std::move(text);
     allSelected_ = false;
     setNeedsDisplay();
 }
 
 void UITextField::setLeftView(std::shared_ptr<UIView> view) {
+    ORV_DCHECK_MAIN_THREAD();
     if (leftView_) leftView_->removeFromSuperview();
     leftView_ = std::move(view);
     if (leftView_) {
@@ -51,6 +54,7 @@ bool UITextField::leftViewShown() const {
 }
 
 void UITextField::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     UIControl::layoutSubviews();
     if (!leftView_) return;
     const Size size = leftView_->frame().size;
@@ -61,6 +65,7 @@ void UITextField::layoutSubviews() {
 std::shared_ptr<UITextField> UITextField::currentEditingField() { return editingField().lock(); }
 
 bool UITextField::becomeFirstResponder() {
+    ORV_DCHECK_MAIN_THREAD();
     if (editing_) return true;
     if (!isEnabled()) return false;
     auto self = std::static_pointer_cast<UITextField>(shared_from_this());
@@ -79,7 +84,10 @@ bool UITextField::becomeFirstResponder() {
     return true;
 }
 
-bool UITextField::resignFirstResponder() { return resign(false); }
+bool UITextField::resignFirstResponder() {
+    ORV_DCHECK_MAIN_THREAD();
+    return resign(false);
+}
 
 bool UITextField::resign(bool force) {
     if (!editing_) return true;
@@ -97,6 +105,7 @@ bool UITextField::resign(bool force) {
 }
 
 void UITextField::didMoveToWindow() {
+    ORV_DCHECK_MAIN_THREAD();
     UIControl::didMoveToWindow();
     if (editing_ && !window()) resign(true);
 }
@@ -114,11 +123,13 @@ bool UITextField::replace(NSRange range, const std::string& replacement, size_t 
 }
 
 bool UITextField::insertText(const std::string& text) {
+    ORV_DCHECK_MAIN_THREAD();
     if (allSelected_) return replace(selectedRange(), text, 0, text_.size());
     return replace(NSRange{utf16Length(text_), 0}, text, text_.size(), 0);
 }
 
 bool UITextField::deleteBackward() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!editing_ || text_.empty()) return false;
     if (allSelected_) return replace(selectedRange(), "", 0, text_.size());
     // The last code point: step back over continuation bytes.
@@ -130,6 +141,7 @@ bool UITextField::deleteBackward() {
 }
 
 bool UITextField::clear() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!editing_) return false;
     if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) return false;
     auto self = std::static_pointer_cast<UITextField>(shared_from_this());
@@ -142,6 +154,7 @@ bool UITextField::clear() {
 }
 
 bool UITextField::returnKey() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!editing_) return false;
     if (multiline_) return insertText("\n");
     auto keep = shared_from_this();
@@ -151,6 +164,7 @@ bool UITextField::returnKey() {
 }
 
 bool UITextField::selectAll() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!editing_ || text_.empty()) return false;
     allSelected_ = true;
     setNeedsDisplay();
@@ -158,11 +172,13 @@ bool UITextField::selectAll() {
 }
 
 NSRange UITextField::selectedRange() const {
+    ORV_DCHECK_MAIN_THREAD();
     const uint64_t length = utf16Length(text_);
     return allSelected_ ? NSRange{0, length} : NSRange{length, 0};
 }
 
 Rect UITextField::textRectForBounds(const Rect& b) const {
+    ORV_DCHECK_MAIN_THREAD();
     // A text view's text keeps off its edges, as the phone's does.
     if (multiline_) return rectInset(b, 5, 8);
     Rect r = b;
@@ -182,6 +198,7 @@ Rect UITextField::textRectForBounds(const Rect& b) const {
 }
 
 std::string UITextField::displayedText() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (!secure_) return text_;
     std::string out;
     for (unsigned char ch : text_)
@@ -198,6 +215,7 @@ double UITextField::riseToShow(const Point& end, const Rect& box) const {
 }
 
 double UITextField::editingTextOffset() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (text_.empty()) return 0;
     if (multiline_) {
         const Rect box = textRectForBounds(bounds());
@@ -209,6 +227,7 @@ double UITextField::editingTextOffset() const {
 }
 
 Rect UITextField::caretRect() const {
+    ORV_DCHECK_MAIN_THREAD();
     const Rect box = textRectForBounds(bounds());
     if (multiline_) {
         // After the last character of the wrapped text, on its line (left aligned).
@@ -230,6 +249,7 @@ Rect UITextField::caretRect() const {
 }
 
 void UITextField::endTracking(const Point& point) {
+    ORV_DCHECK_MAIN_THREAD();
     if (isTouchInside()) becomeFirstResponder();
 }
 

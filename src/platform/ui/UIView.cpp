@@ -63,6 +63,7 @@ UIView::~UIView() {
 // ---- geometry --------------------------------------------------------------------------------
 
 Rect UIView::frame() const {
+    ORV_DCHECK_MAIN_THREAD();
     const double w = bounds_.size.width, h = bounds_.size.height;
     if (transform_.isIdentity()) return makeRect(center_.x - w / 2, center_.y - h / 2, w, h);
     return rectOffset(rectApplyAffineTransform(makeRect(-w / 2, -h / 2, w, h), transform_),
@@ -124,7 +125,10 @@ void UIView::setTransform(const AffineTransform& transform) {
 
 // ---- look ------------------------------------------------------------------------------------
 
-double UIView::alpha() const { return layer_->opacity_; }
+double UIView::alpha() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return layer_->opacity_;
+}
 
 void UIView::setAlpha(double alpha) {
     ORV_DCHECK_MAIN_THREAD();
@@ -140,7 +144,10 @@ void UIView::setHidden(bool hidden) {
     hidden_ = hidden;
 }
 
-const std::optional<UIColor>& UIView::backgroundColor() const { return layer_->backgroundColor_; }
+const std::optional<UIColor>& UIView::backgroundColor() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return layer_->backgroundColor_;
+}
 
 void UIView::setBackgroundColor(std::optional<UIColor> color) {
     ORV_DCHECK_MAIN_THREAD();
@@ -150,8 +157,14 @@ void UIView::setBackgroundColor(std::optional<UIColor> color) {
     animateKey("backgroundColor", from, color.value_or(UIColor::clearColor()));
 }
 
-bool UIView::clipsToBounds() const { return layer_->masksToBounds_; }
-void UIView::setClipsToBounds(bool on) { layer_->masksToBounds_ = on; }
+bool UIView::clipsToBounds() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return layer_->masksToBounds_;
+}
+void UIView::setClipsToBounds(bool on) {
+    ORV_DCHECK_MAIN_THREAD();
+    layer_->masksToBounds_ = on;
+}
 
 // ---- autoresizing ----------------------------------------------------------------------------
 
@@ -197,11 +210,17 @@ void UIView::autoresizeWithOldSuperviewSize(const Size& oldSize, const Size& new
 
 // ---- the tree --------------------------------------------------------------------------------
 
-std::shared_ptr<UIView> UIView::superview() const { return sharedOf(superview_); }
+std::shared_ptr<UIView> UIView::superview() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return sharedOf(superview_);
+}
 
 UIView* UIView::windowPointer() const { return isWindow() ? const_cast<UIView*>(this) : window_; }
 
-std::shared_ptr<UIView> UIView::window() const { return sharedOf(windowPointer()); }
+std::shared_ptr<UIView> UIView::window() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return sharedOf(windowPointer());
+}
 
 UIView* UIView::rootView() const {
     const UIView* v = this;
@@ -221,6 +240,7 @@ void UIView::propagateWindow(UIView* newWindow, bool will) {
 }
 
 void UIView::addSubview(const std::shared_ptr<UIView>& view) {
+    ORV_DCHECK_MAIN_THREAD();
     insertSubview(view, static_cast<int64_t>(subviews_.size()));
 }
 
@@ -262,6 +282,7 @@ void UIView::insertSubview(const std::shared_ptr<UIView>& view, int64_t index) {
 }
 
 void UIView::insertSubviewAboveSubview(const std::shared_ptr<UIView>& view, const UIView* sibling) {
+    ORV_DCHECK_MAIN_THREAD();
     auto it = std::find_if(subviews_.begin(), subviews_.end(),
                            [&](const auto& s) { return s.get() == sibling; });
     if (it == subviews_.end() || !sibling) return addSubview(view);
@@ -270,6 +291,7 @@ void UIView::insertSubviewAboveSubview(const std::shared_ptr<UIView>& view, cons
 }
 
 void UIView::insertSubviewBelowSubview(const std::shared_ptr<UIView>& view, const UIView* sibling) {
+    ORV_DCHECK_MAIN_THREAD();
     auto it = std::find_if(subviews_.begin(), subviews_.end(),
                            [&](const auto& s) { return s.get() == sibling; });
     if (it == subviews_.end() || !sibling) return insertSubview(view, 0);
@@ -316,6 +338,7 @@ void UIView::removeFromSuperview() {
 }
 
 bool UIView::isDescendantOfView(const UIView* view) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (!view) return false;
     for (const UIView* v = this; v; v = v->superview_)
         if (v == view) return true;
@@ -323,6 +346,7 @@ bool UIView::isDescendantOfView(const UIView* view) const {
 }
 
 std::shared_ptr<UIView> UIView::viewWithTag(int32_t tag) {
+    ORV_DCHECK_MAIN_THREAD();
     if (tag_ == tag) return sharedOf(this);
     for (auto& sub : subviews_)
         if (auto found = sub->viewWithTag(tag)) return found;
@@ -372,9 +396,13 @@ void UIView::layoutIfNeeded() {
     for (auto& sub : subs) sub->layoutIfNeeded();
 }
 
-Size UIView::sizeThatFits(const Size&) const { return bounds_.size; }
+Size UIView::sizeThatFits(const Size&) const {
+    ORV_DCHECK_MAIN_THREAD();
+    return bounds_.size;
+}
 
 void UIView::sizeToFit() {
+    ORV_DCHECK_MAIN_THREAD();
     Size s = sizeThatFits(bounds_.size);
     Rect f = frame();
     setFrame(Rect{f.origin, s});
@@ -407,11 +435,13 @@ Point UIView::pointFromRoot(Point p) const {
 }
 
 Point UIView::convertPointToView(const Point& point, const UIView* view) const {
+    ORV_DCHECK_MAIN_THREAD();
     Point r = pointToRoot(point);
     return view ? view->pointFromRoot(r) : r;
 }
 
 Point UIView::convertPointFromView(const Point& point, const UIView* view) const {
+    ORV_DCHECK_MAIN_THREAD();
     Point r = view ? view->pointToRoot(point) : point;
     return pointFromRoot(r);
 }
@@ -433,16 +463,21 @@ Rect convertCorners(const Rect& rect, F convert) {
 }  // namespace
 
 Rect UIView::convertRectToView(const Rect& rect, const UIView* view) const {
+    ORV_DCHECK_MAIN_THREAD();
     return convertCorners(rect, [&](Point p) { return convertPointToView(p, view); });
 }
 
 Rect UIView::convertRectFromView(const Rect& rect, const UIView* view) const {
+    ORV_DCHECK_MAIN_THREAD();
     return convertCorners(rect, [&](Point p) { return convertPointFromView(p, view); });
 }
 
 // ---- hit testing -----------------------------------------------------------------------------
 
-bool UIView::pointInside(const Point& point) const { return rectContainsPoint(bounds_, point); }
+bool UIView::pointInside(const Point& point) const {
+    ORV_DCHECK_MAIN_THREAD();
+    return rectContainsPoint(bounds_, point);
+}
 
 bool UIView::isAnimatingWithoutInteraction() const {
     for (const auto& [key, entry] : layer_->animations_) {
@@ -453,6 +488,7 @@ bool UIView::isAnimatingWithoutInteraction() const {
 }
 
 std::shared_ptr<UIView> UIView::hitTest(const Point& point) {
+    ORV_DCHECK_MAIN_THREAD();
     if (hidden_ || !userInteractionEnabled_ || alpha() < 0.01 || isAnimatingWithoutInteraction())
         return nullptr;
     if (!pointInside(point)) return nullptr;
@@ -471,6 +507,7 @@ std::shared_ptr<UIView> UIView::hitTest(const Point& point) {
 // ---- responder chain -------------------------------------------------------------------------
 
 std::shared_ptr<UIResponder> UIView::nextResponder() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto c = controller_.lock()) return c;
     return superview();
 }

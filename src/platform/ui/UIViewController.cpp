@@ -27,6 +27,7 @@ ControllerTransition::~ControllerTransition() {
 }
 
 void ControllerTransition::run(bool animated, std::function<void()> finish) {
+    ORV_DCHECK_MAIN_THREAD();
     finishNow();
     if (!animated) {
         finish();
@@ -41,6 +42,7 @@ void ControllerTransition::run(bool animated, std::function<void()> finish) {
 }
 
 void ControllerTransition::finishNow() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!finish_) return;
     if (timer_) RunLoop::main().cancel(timer_);
     timer_ = 0;
@@ -59,6 +61,7 @@ UIViewController::~UIViewController() {
 }
 
 const std::shared_ptr<UIView>& UIViewController::view() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!view_ && !loadingView_) {
         auto keep = shared_from_this();
         loadingView_ = true;
@@ -79,6 +82,7 @@ void UIViewController::setView(std::shared_ptr<UIView> view) {
 }
 
 void UIViewController::loadView() {
+    ORV_DCHECK_MAIN_THREAD();
     auto v = std::make_shared<UIView>(UIScreen::mainScreen().bounds());
     v->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     setView(std::move(v));
@@ -129,16 +133,19 @@ std::vector<std::shared_ptr<UIViewController>> UIViewController::appearanceChild
 }
 
 void UIViewController::setTitle(std::string title) {
+    ORV_DCHECK_MAIN_THREAD();
     title_ = std::move(title);
     navigationItem()->setTitle(title_);
 }
 
 const std::shared_ptr<UINavigationItem>& UIViewController::navigationItem() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!navigationItem_) navigationItem_ = std::make_shared<UINavigationItem>(title_);
     return navigationItem_;
 }
 
 const std::shared_ptr<UITabBarItem>& UIViewController::tabBarItem() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!tabBarItem_) {
         tabBarItem_ = std::make_shared<UITabBarItem>();
         tabBarItem_->setTitle(title_);
@@ -147,6 +154,7 @@ const std::shared_ptr<UITabBarItem>& UIViewController::tabBarItem() {
 }
 
 void UIViewController::setTabBarItem(std::shared_ptr<UITabBarItem> item) {
+    ORV_DCHECK_MAIN_THREAD();
     tabBarItem_ = std::move(item);
     if (auto tab = tabBarController()) tab->tabBarItemsDidChange();
 }
@@ -163,16 +171,19 @@ const UIViewControllerBackport& UIViewController::backport() { return backportSl
 void UIViewController::installBackport(UIViewControllerBackport operations) { backportSlot() = std::move(operations); }
 
 UILayoutSupport UIViewController::topLayoutGuide() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (const auto& hook = backport().topLayoutGuide) return hook(*this);
     return builtInTopLayoutGuide();
 }
 
 UILayoutSupport UIViewController::bottomLayoutGuide() const {
+    ORV_DCHECK_MAIN_THREAD();
     if (const auto& hook = backport().bottomLayoutGuide) return hook(*this);
     return builtInBottomLayoutGuide();
 }
 
 UILayoutSupport UIViewController::builtInTopLayoutGuide() const {
+    ORV_DCHECK_MAIN_THREAD();
     double top = UIApplication::sharedApplication()->statusBarFrame().size.height;
     auto nav = navigationController();
     if (nav && nav.get() != this && !nav->isNavigationBarHidden())
@@ -181,6 +192,7 @@ UILayoutSupport UIViewController::builtInTopLayoutGuide() const {
 }
 
 UILayoutSupport UIViewController::builtInBottomLayoutGuide() const {
+    ORV_DCHECK_MAIN_THREAD();
     auto tab = tabBarController();
     if (tab && tab.get() != this && !tab->tabBar()->isHidden())
         return UILayoutSupport{tab->tabBar()->frame().size.height};
@@ -188,6 +200,7 @@ UILayoutSupport UIViewController::builtInBottomLayoutGuide() const {
 }
 
 void UIViewController::adjustScrollViewInsetsIfNeeded() {
+    ORV_DCHECK_MAIN_THREAD();
     if (const auto& hook = backport().viewDidLayoutSubviews) {
         auto keep = shared_from_this();
         hook(*this);
@@ -210,11 +223,13 @@ void UIViewController::adjustScrollViewInsetsIfNeeded() {
 }
 
 void UIViewController::setNeedsStatusBarAppearanceUpdate() {
+    ORV_DCHECK_MAIN_THREAD();
     if (const auto& hook = backport().setNeedsStatusBarAppearanceUpdate) return hook(*this);
     builtInSetNeedsStatusBarAppearanceUpdate();
 }
 
 void UIViewController::builtInSetNeedsStatusBarAppearanceUpdate() {
+    ORV_DCHECK_MAIN_THREAD();
     // As on the phone, the bundle setting can leave the status bar to the application object.
     Json based = Bundle::mainBundle().objectForInfoDictionaryKey("UIViewControllerBasedStatusBarAppearance");
     if (based.is_boolean() && !based.get<bool>()) return;
@@ -267,22 +282,26 @@ std::shared_ptr<UIViewController> UIViewController::rootAncestor() const {
 }
 
 std::shared_ptr<UINavigationController> UIViewController::navigationController() const {
+    ORV_DCHECK_MAIN_THREAD();
     for (auto p = parent_.lock(); p; p = p->parent_.lock())
         if (auto nav = std::dynamic_pointer_cast<UINavigationController>(p)) return nav;
     return nullptr;
 }
 
 std::shared_ptr<UITabBarController> UIViewController::tabBarController() const {
+    ORV_DCHECK_MAIN_THREAD();
     for (auto p = parent_.lock(); p; p = p->parent_.lock())
         if (auto tab = std::dynamic_pointer_cast<UITabBarController>(p)) return tab;
     return nullptr;
 }
 
 std::shared_ptr<UIViewController> UIViewController::presentedViewController() const {
+    ORV_DCHECK_MAIN_THREAD();
     return rootAncestor()->presented_;
 }
 
 std::shared_ptr<UIViewController> UIViewController::presentingViewController() const {
+    ORV_DCHECK_MAIN_THREAD();
     return rootAncestor()->presenting_.lock();
 }
 
@@ -367,6 +386,7 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
 }
 
 std::shared_ptr<UIResponder> UIViewController::nextResponder() const {
+    ORV_DCHECK_MAIN_THREAD();
     return view_ ? view_->superview() : nullptr;
 }
 

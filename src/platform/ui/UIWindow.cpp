@@ -105,11 +105,15 @@ UIWindow::UIWindow(const Rect& frame) : UIView(frame) { UIView::setHidden(true);
 UIWindow::~UIWindow() = default;
 
 void UIWindow::setWindowLevel(UIWindowLevel level) {
+    ORV_DCHECK_MAIN_THREAD();
     level_ = level;
     if (!isHidden()) UIApplication::sharedApplication()->windowDidShow(std::static_pointer_cast<UIWindow>(shared_from_this()));
 }
 
-bool UIWindow::isKeyWindow() const { return UIApplication::sharedApplication()->keyWindow().get() == this; }
+bool UIWindow::isKeyWindow() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return UIApplication::sharedApplication()->keyWindow().get() == this;
+}
 
 void UIWindow::makeKeyWindow() {
     ORV_DCHECK_MAIN_THREAD();
@@ -162,6 +166,7 @@ void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controlle
 }
 
 void UIWindow::layoutSubviews() {
+    ORV_DCHECK_MAIN_THREAD();
     if (root_ && root_->viewIfLoaded() && root_->viewIfLoaded()->superview().get() == this) {
         root_->viewIfLoaded()->setFrame(bounds());
         root_->adjustScrollViewInsetsIfNeeded();
@@ -258,6 +263,7 @@ UIScreen& UIScreen::mainScreen() {
 }
 
 Rect UIScreen::applicationFrame() const {
+    ORV_DCHECK_MAIN_THREAD();
     const double bar = UIApplication::sharedApplication()->isStatusBarHidden() ? 0 : 20;
     return makeRect(0, bar, bounds_.size.width, bounds_.size.height - bar);
 }

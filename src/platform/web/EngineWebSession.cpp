@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/web/UIWebView.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebEngineInternal.h"
@@ -160,6 +161,7 @@ void engineTried() {
 }  // namespace
 
 std::shared_ptr<HiddenWebPage> EngineWebSession::makeHiddenPage(HiddenWebPage::LoadEnded ended) {
+    ORV_DCHECK_MAIN_THREAD();
     // An engine that could not start makes no page, as before the start.
     if (web_internal::startTried() && !WebEngine::isStarted()) return nullptr;
     auto page = std::make_shared<HiddenEnginePage>(std::move(ended));
@@ -168,6 +170,7 @@ std::shared_ptr<HiddenWebPage> EngineWebSession::makeHiddenPage(HiddenWebPage::L
 }
 
 void EngineWebSession::allCookies(std::function<void(std::vector<WebCookie>)> completion) {
+    ORV_DCHECK_MAIN_THREAD();
     runOrKeep([completion = std::move(completion)](std::function<void()> done) {
         WebCookieStore::allCookies([completion, done](std::vector<WebCookie> cookies) {
             if (completion) completion(std::move(cookies));
@@ -178,6 +181,7 @@ void EngineWebSession::allCookies(std::function<void(std::vector<WebCookie>)> co
 
 void EngineWebSession::deleteCookiesOfDomains(const std::vector<std::string>& domains,
                                               std::function<void(size_t deleted)> completion) {
+    ORV_DCHECK_MAIN_THREAD();
     runOrKeep([domains, completion = std::move(completion)](std::function<void()> done) {
         WebCookieStore::deleteCookiesOfDomains(domains, [completion, done](size_t deleted) {
             if (completion) completion(deleted);
@@ -187,6 +191,7 @@ void EngineWebSession::deleteCookiesOfDomains(const std::vector<std::string>& do
 }
 
 void EngineWebSession::deleteAllCookies(std::function<void()> completion) {
+    ORV_DCHECK_MAIN_THREAD();
     runOrKeep([completion = std::move(completion)](std::function<void()> done) {
         WebCookieStore::deleteAllCookies([completion, done] {
             if (completion) completion();

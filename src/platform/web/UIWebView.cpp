@@ -14,6 +14,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/UIGestureRecognizer.h"
@@ -438,11 +439,13 @@ void UIWebView::resizePage() {
 }
 
 void UIWebView::setFrame(const Rect& frame) {
+    ORV_DCHECK_MAIN_THREAD();
     UIView::setFrame(frame);
     resizePage();
 }
 
 void UIWebView::setBounds(const Rect& bounds) {
+    ORV_DCHECK_MAIN_THREAD();
     UIView::setBounds(bounds);
     resizePage();
 }
@@ -461,6 +464,7 @@ void UIWebView::didMoveToWindow() {
 }
 
 void UIWebView::setRequestFilter(const UIWebViewRequestFilter& filter) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!engine_) return;
     // Between two filters nothing loads: the old rules go now, loads wait for the new ones.
     engine_->page->removeContentRules();
@@ -512,6 +516,7 @@ void UIWebView::failLater(const std::string& url, const char* domain) {
 }
 
 void UIWebView::loadRequest(const std::string& url) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!engine_) return failLater(url, "WebEngineUnavailable");
     startLoad([this, url] {
         engine_->applicationLoads.push_back(url);
@@ -521,6 +526,7 @@ void UIWebView::loadRequest(const std::string& url) {
 }
 
 void UIWebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!engine_) return failLater(baseURL.empty() ? "about:blank" : baseURL, "WebEngineUnavailable");
     startLoad([this, html, baseURL] {
         engine_->applicationLoads.push_back(baseURL.empty() ? "about:blank" : baseURL);
@@ -530,35 +536,55 @@ void UIWebView::loadHTMLString(const std::string& html, const std::string& baseU
 }
 
 void UIWebView::stopLoading() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!engine_) return;
     engine_->waitingLoads.clear();
     engine_->page->stopLoading();
 }
 
 void UIWebView::reload() {
+    ORV_DCHECK_MAIN_THREAD();
     if (engine_) engine_->page->reload();
 }
 
 void UIWebView::goBack() {
+    ORV_DCHECK_MAIN_THREAD();
     if (engine_) engine_->page->goBack();
 }
 
 void UIWebView::goForward() {
+    ORV_DCHECK_MAIN_THREAD();
     if (engine_) engine_->page->goForward();
 }
 
-bool UIWebView::canGoBack() const { return engine_ && engine_->page->canGoBack(); }
+bool UIWebView::canGoBack() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return engine_ && engine_->page->canGoBack();
+}
 
-bool UIWebView::canGoForward() const { return engine_ && engine_->page->canGoForward(); }
+bool UIWebView::canGoForward() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return engine_ && engine_->page->canGoForward();
+}
 
-bool UIWebView::isLoading() const { return engine_ && engine_->page->isLoading(); }
+bool UIWebView::isLoading() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return engine_ && engine_->page->isLoading();
+}
 
-std::string UIWebView::request() const { return engine_ ? engine_->page->uri() : ""; }
+std::string UIWebView::request() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return engine_ ? engine_->page->uri() : "";
+}
 
-std::string UIWebView::title() const { return engine_ ? engine_->page->title() : ""; }
+std::string UIWebView::title() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return engine_ ? engine_->page->title() : "";
+}
 
 void UIWebView::evaluateJavaScript(const std::string& script,
                                    std::function<void(std::optional<std::string>)> completion) {
+    ORV_DCHECK_MAIN_THREAD();
     evaluateInWorld(script, nullptr, std::move(completion));
 }
 
@@ -572,6 +598,7 @@ void UIWebView::evaluateInWorld(const std::string& script, const char* world,
 }
 
 std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!engine_) return "";
     auto done = std::make_shared<bool>(false);
     auto out = std::make_shared<std::string>();
@@ -584,17 +611,23 @@ std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string&
 }
 
 void UIWebView::clickAtPoint(const Point& point) {
+    ORV_DCHECK_MAIN_THREAD();
     if (engine_) engine_->page->click(point.x, point.y);
 }
 
 void UIWebView::setScalesPageToFit(bool on) {
+    ORV_DCHECK_MAIN_THREAD();
     scalesPageToFit_ = on;
     // Pages are laid out at the view's width already; fitting needs no zoom beyond that.
 }
 
-std::shared_ptr<UIImage> UIWebView::snapshot() const { return pageImage_->image(); }
+std::shared_ptr<UIImage> UIWebView::snapshot() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return pageImage_->image();
+}
 
 void UIWebView::refreshSnapshot(std::function<void(bool)> completion) {
+    ORV_DCHECK_MAIN_THREAD();
     // A round still reading the page asks for its snapshot after this call: it serves this one
     // too, rather than a second round behind it.
     if (engine_ && engine_->syncing) {
@@ -696,6 +729,7 @@ void UIWebView::takeSnapshotAt(const Point& position, std::function<void(bool)> 
 }
 
 std::string UIWebView::textShown() const {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string url = request();
     const std::string t = title();
     if (url.empty()) return t;

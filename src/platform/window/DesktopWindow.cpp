@@ -8,6 +8,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/ScreenRenderer.h"
@@ -300,15 +301,45 @@ DesktopWindow::~DesktopWindow() {
     impl_->window.reset();
 }
 
-void DesktopWindow::setCloseHandler(std::function<void()> handler) { impl_->closeHandler = std::move(handler); }
-void DesktopWindow::setNeedsFrame() { impl_->scheduleFrame(); }
-unsigned long DesktopWindow::xWindowId() const { return impl_->window->xWindowId(); }
-Size DesktopWindow::screenSize() const { return impl_->screen; }
-uint64_t DesktopWindow::framesShown() const { return impl_->shown; }
-uint64_t DesktopWindow::framesRendered() const { return impl_->rendered; }
-uint64_t DesktopWindow::screenChecks() const { return impl_->checks; }
-double DesktopWindow::lastFrameTime() const { return impl_->lastChangedFrameAt; }
-bool DesktopWindow::isFrameScheduled() const { return impl_->frameScheduled; }
-const RenderedImage* DesktopWindow::lastFrame() const { return impl_->compositor.frame(); }
+void DesktopWindow::setCloseHandler(std::function<void()> handler) {
+    ORV_DCHECK_MAIN_THREAD();
+    impl_->closeHandler = std::move(handler);
+}
+void DesktopWindow::setNeedsFrame() {
+    ORV_DCHECK_MAIN_THREAD();
+    impl_->scheduleFrame();
+}
+unsigned long DesktopWindow::xWindowId() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return impl_->window->xWindowId();
+}
+Size DesktopWindow::screenSize() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return impl_->screen;
+}
+uint64_t DesktopWindow::framesShown() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return impl_->shown;
+}
+uint64_t DesktopWindow::framesRendered() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return impl_->rendered;
+}
+uint64_t DesktopWindow::screenChecks() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return impl_->checks;
+}
+double DesktopWindow::lastFrameTime() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return impl_->lastChangedFrameAt;
+}
+bool DesktopWindow::isFrameScheduled() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return impl_->frameScheduled;
+}
+const RenderedImage* DesktopWindow::lastFrame() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return impl_->compositor.frame();
+}
 
 }  // namespace orv

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIEvent.h"
@@ -35,6 +36,7 @@ std::shared_ptr<UIScrollView> PointerInput::scrollViewFor(const std::shared_ptr<
 }
 
 void PointerInput::press(const Point& p, double time) {
+    ORV_DCHECK_MAIN_THREAD();
     if (pressed_) cancel();
     // A press on the keyboard is a key press, and no finger for the views under it.
     if (UIKeyboard::pressAt(p)) return;
@@ -50,6 +52,7 @@ void PointerInput::press(const Point& p, double time) {
 }
 
 void PointerInput::move(const Point& p, double time) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!pressed_) return;
     const Point from = last_;
     previous_ = last_;
@@ -85,6 +88,7 @@ Point PointerInput::contentVelocity(double time) const {
 }
 
 void PointerInput::release(const Point& p, double time) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!pressed_) return;
     if (p.x != last_.x || p.y != last_.y) move(p, time);
     if (scrolling_) {
@@ -102,6 +106,7 @@ void PointerInput::release(const Point& p, double time) {
 }
 
 void PointerInput::cancel() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!pressed_) return;
     if (scrolling_) scrolling_->endDragging(Point{0, 0});
     if (touch_) DeviceInput::touchCancel(touch_);
@@ -112,6 +117,7 @@ void PointerInput::cancel() {
 }
 
 bool PointerInput::wheel(const Point& p, const Point& steps) {
+    ORV_DCHECK_MAIN_THREAD();
     if (UIKeyboard::covers(p)) return false;
     const bool vertical = std::abs(steps.y) >= std::abs(steps.x);
     const std::shared_ptr<UIView> under = viewAt(p);
@@ -165,6 +171,7 @@ bool PointerInput::zoomKey(double scale) {
 }
 
 void PointerInput::longPress(const Point& p) {
+    ORV_DCHECK_MAIN_THREAD();
     if (pressed_) return;
     auto touch = DeviceInput::touchDownAt(p, 1);
     if (!touch) return;

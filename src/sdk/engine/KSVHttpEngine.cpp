@@ -176,6 +176,7 @@ bool KSVHttpEngine::addTask(const std::shared_ptr<KSVHttpTask>& task) {
 }
 
 bool KSVHttpEngine::addRequest(const std::shared_ptr<KSVHttpRequest>& request) {
+    ORV_DCHECK_MAIN_THREAD();
     return addRequest(request, request ? networkQueueForType(request->queueType()) : nullptr);
 }
 
@@ -427,6 +428,7 @@ std::vector<std::function<void()>> KSVHttpEngine::threadRequestFailed(
 // ---- queues and cancelling -------------------------------------------------------------------
 
 std::shared_ptr<orv::HttpOperationQueue> KSVHttpEngine::networkQueueForType(int32_t type) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (type < 0 || type >= static_cast<int32_t>(networkQueues_.size())) return nullptr;
     return networkQueues_[static_cast<size_t>(type)];
 }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/JsonValue.h"
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/net/HttpRequest.h"
 #include "sdk/engine/KSVHttpEngine.h"
 
@@ -36,24 +37,29 @@ std::shared_ptr<KSVHttpTask> KSVHttpTask::taskWithSender(
 }
 
 void KSVHttpTask::setArgsDic(orv::Json args) {
+    ORV_DCHECK_MAIN_THREAD();
     *argsDic_ = args.is_object() ? std::move(args) : orv::Json::object();
 }
 
 bool KSVHttpTask::addToEngine() {
+    ORV_DCHECK_MAIN_THREAD();
     auto self = std::static_pointer_cast<KSVHttpTask>(shared_from_this());
     return KSVHttpEngine::sharedInstance()->addTask(self);
 }
 
 void KSVHttpTask::cancel() {
+    ORV_DCHECK_MAIN_THREAD();
     KSVHttpEngine::sharedInstance()->cancelTask(this);
 }
 
 std::string KSVHttpTask::description() const {
+    ORV_DCHECK_MAIN_THREAD();
     std::string identifier = dataIdentifier() ? dataIdentifier()->description() : "(null)";
     return className() + " for " + identifier + " \n args:" + argsDic_->dump(4);
 }
 
 bool KSVHttpTask::isEqual(const KSVTask& other) const {
+    ORV_DCHECK_MAIN_THREAD();
     auto* task = dynamic_cast<const KSVHttpTask*>(&other);
     if (!task || !KSVTask::isEqual(other)) return false;
     return sameEntries(*argsDic_, *task->argsDic_);

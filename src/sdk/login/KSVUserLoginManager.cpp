@@ -3,6 +3,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "sdk/engine/KSVError.h"
 #include "sdk/login/KSVUserInfo.h"
 #include "sdk/login/WZKXAuthHttpRequest.h"
@@ -41,6 +42,7 @@ void KSVUserLoginManager::setThirdPartBindingNavigationConfigBlock(
 bool KSVUserLoginManager::loginWithKSVUserName(const std::string& account,
                                                const std::string& password,
                                                ResultBlock finisheHandler) {
+    ORV_DCHECK_MAIN_THREAD();
     if (account.empty() || password.empty()) return false;
     loginCallback_ = std::move(finisheHandler);
     std::weak_ptr<KSVUserLoginManager> weakSelf =
@@ -59,6 +61,7 @@ bool KSVUserLoginManager::registerWithKSVUserName(const std::string& account,
                                                   const std::string& password,
                                                   const std::string& nickName,
                                                   ResultBlock finisheHandler) {
+    ORV_DCHECK_MAIN_THREAD();
     if (account.empty() || password.empty()) return false;
     registerCallback_ = std::move(finisheHandler);
     std::weak_ptr<KSVUserLoginManager> weakSelf =
@@ -76,6 +79,7 @@ bool KSVUserLoginManager::registerWithKSVUserName(const std::string& account,
 
 bool KSVUserLoginManager::loginWithThirdParty(int32_t type, WZKLoginManager::StartBindBlock startBind,
                                               ResultBlock finisheHandler) {
+    ORV_DCHECK_MAIN_THREAD();
     if (kitPlatformOf(type) == 0) return false;
     std::shared_ptr<IKSVShare> share = environment().ksvShare();
     if (!share) return false;
@@ -123,6 +127,7 @@ bool KSVUserLoginManager::loginWithThirdParty(int32_t type, WZKLoginManager::Sta
 }
 
 void KSVUserLoginManager::logout() {
+    ORV_DCHECK_MAIN_THREAD();
     environment();  // the environment is the one that signs out
     orv::NotificationCenter::defaultCenter().post(kSDK_Notify_UserWillLogout);
 }
@@ -137,6 +142,7 @@ void KSVUserLoginManager::finishKitOperation(ResultBlock& callback, const orv::J
 
 std::shared_ptr<KSVUserInfo> KSVUserLoginManager::parseUserInfo(const orv::Json* baseInfo,
                                                                const orv::Json* extraInfo) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!baseInfo && !extraInfo) return nullptr;
     auto& env = environment();
     std::shared_ptr<KSVUserInfo> record = env.userInfo();
@@ -153,6 +159,7 @@ std::shared_ptr<KSVUserInfo> KSVUserLoginManager::parseUserInfo(const orv::Json*
 }
 
 bool KSVUserLoginManager::handleUserTokenSucc(const std::shared_ptr<KSVJson>& reply) {
+    ORV_DCHECK_MAIN_THREAD();
     std::shared_ptr<KSVJson> data = reply ? reply->jsonForKey("data") : nullptr;
     auto& env = environment();
     env.userInfo()->updateInfoFromUserJsonData(data);
@@ -193,18 +200,21 @@ void KSVUserLoginManager::finishTokenReply(ResultBlock& callback,
 
 void KSVUserLoginManager::accessTokenFinised(const std::string&, const std::shared_ptr<KSVJson>& parsedJson,
                                              const orv::ErrorPtr& error) {
+    ORV_DCHECK_MAIN_THREAD();
     finishTokenReply(loginCallback_, parsedJson, error);
 }
 
 void KSVUserLoginManager::accountRegisterFinished(const std::string&,
                                                   const std::shared_ptr<KSVJson>& parsedJson,
                                                   const orv::ErrorPtr& error) {
+    ORV_DCHECK_MAIN_THREAD();
     finishTokenReply(registerCallback_, parsedJson, error);
 }
 
 void KSVUserLoginManager::thirdPartLoginFinished(const std::string&,
                                                  const std::shared_ptr<KSVJson>& parsedJson,
                                                  const orv::ErrorPtr& error) {
+    ORV_DCHECK_MAIN_THREAD();
     finishTokenReply(thirdPartLoginCallback_, parsedJson, error);
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/foundation/WebSession.h"
 #include "sdk/login/WZKLoginManager.h"
@@ -105,6 +106,7 @@ WZKH5UserInfoBridge::WZKH5UserInfoBridge() = default;
 WZKH5UserInfoBridge::~WZKH5UserInfoBridge() = default;
 
 void WZKH5UserInfoBridge::init() {
+    ORV_DCHECK_MAIN_THREAD();
     auto session = orv::WebSession::shared();
     if (!session) return;
     std::weak_ptr<WZKH5UserInfoBridge> weak = std::static_pointer_cast<WZKH5UserInfoBridge>(shared_from_this());
@@ -114,15 +116,18 @@ void WZKH5UserInfoBridge::init() {
 }
 
 void WZKH5UserInfoBridge::setH5UserCookie(CookieCallback callback) {
+    ORV_DCHECK_MAIN_THREAD();
     loginCookieCallback_ = std::move(callback);
     loadSigned(loginURL());
 }
 
 void WZKH5UserInfoBridge::nativeCleanAllCookies() {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto session = orv::WebSession::shared()) session->deleteAllCookies(nullptr);
 }
 
 void WZKH5UserInfoBridge::cleanH5UserCookie(CookieCallback callback) {
+    ORV_DCHECK_MAIN_THREAD();
     logoutCookieCallbak_ = std::move(callback);
     if (!webview_) init();
     auto session = orv::WebSession::shared();
@@ -144,6 +149,7 @@ void WZKH5UserInfoBridge::cleanH5UserCookie(CookieCallback callback) {
 }
 
 std::optional<std::string> WZKH5UserInfoBridge::urlWithRequest(const std::string& url, const orv::Json* params) const {
+    ORV_DCHECK_MAIN_THREAD();
     std::string consumerKey, consumerSecret, token, secret;
     WZKLoginManager::getConsumerKey(consumerKey, consumerSecret);
     if (consumerKey.empty() || consumerSecret.empty() || url.empty()) return std::nullopt;
@@ -178,6 +184,7 @@ void WZKH5UserInfoBridge::loadNow(const std::string& url) {
 }
 
 void WZKH5UserInfoBridge::webViewLoadEnded(bool finished, const std::string& url) {
+    ORV_DCHECK_MAIN_THREAD();
     CookieCallback* waiting = nullptr;
     if (contains(url, loginURL()))
         waiting = &loginCookieCallback_;

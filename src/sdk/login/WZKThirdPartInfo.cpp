@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/foundation/JsonValue.h"
+#include "platform/foundation/ThreadCheck.h"
 
 namespace orv::sdk {
 
@@ -16,11 +17,13 @@ std::optional<std::string> WZKThirdPartInfo::thirdPartStrFromType(int32_t type) 
 }
 
 std::optional<std::string> WZKThirdPartInfo::sourceStr() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!sourceStr_) sourceStr_ = thirdPartStrFromType(sourceType);
     return sourceStr_;
 }
 
 orv::Json WZKThirdPartInfo::connectParameters(const std::string& step) {
+    ORV_DCHECK_MAIN_THREAD();
     char expires[64] = "";
     if (expiredDate) std::snprintf(expires, sizeof expires, "%.0f", *expiredDate);
     return orv::Json{{"t", step},           {"origin", sourceStr().value_or("")},

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
 #include "sdk/login/WZKAdditions.h"
@@ -67,23 +68,27 @@ WZKXAuthHttpRequest::~WZKXAuthHttpRequest() {
 }
 
 void WZKXAuthHttpRequest::setHTTPMethod(const std::string& method) {
+    ORV_DCHECK_MAIN_THREAD();
     if (method != "GET" && method != "POST")
         throw std::logic_error("None validate HTTP method: " + method);
     HTTPMethod_ = method;
 }
 
 void WZKXAuthHttpRequest::setRequestParamerts(orv::Json params) {
+    ORV_DCHECK_MAIN_THREAD();
     *requestParamerts_ = params.is_object() ? std::move(params) : orv::Json::object();
 }
 
 std::shared_ptr<const orv::Json> WZKXAuthHttpRequest::parseJsonData(
     const std::optional<std::string>& data) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (!data) return nullptr;
     return orv::parseJsonContainer(*data);
 }
 
 void WZKXAuthHttpRequest::requestDidFinished(const std::optional<std::string>& data,
                                              const orv::ErrorPtr& error) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!completeBlock_) return;
     std::shared_ptr<const orv::Json> json;
     orv::ErrorPtr failure = error;
@@ -110,6 +115,7 @@ void WZKXAuthHttpRequest::requestDidFinished(const std::optional<std::string>& d
 }
 
 void WZKXAuthHttpRequest::startAsynchronous() {
+    ORV_DCHECK_MAIN_THREAD();
     cancelled_ = false;
     std::string consumerKey, consumerSecret;
     WZKLoginManager::getConsumerKey(consumerKey, consumerSecret);
@@ -175,6 +181,7 @@ void WZKXAuthHttpRequest::startAsynchronous() {
 }
 
 void WZKXAuthHttpRequest::cancel() {
+    ORV_DCHECK_MAIN_THREAD();
     cancelled_ = true;
     if (transfer_) transfer_->cancel(true);
 }

@@ -14,6 +14,7 @@
 #include "platform/foundation/StoreHealing.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/TextUtils.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/UrlText.h"
 #include "platform/foundation/Value.h"
 #include "sdk/click/KSVClick.h"
@@ -125,6 +126,7 @@ const std::shared_ptr<KSVMessageCenter>& KSVMessageCenter::sharedInstance() {
 }
 
 void KSVMessageCenter::clearMessages() {
+    ORV_DCHECK_MAIN_THREAD();
     if (arrayMessage_ && arrayMessage_->empty()) return;
     arrayMessage_ = std::make_unique<MessageList>();
     static_cast<void>(saveArrayMessage());  // a failed write is reported there
@@ -142,11 +144,15 @@ std::string KSVMessageCenter::readFlagsPath() {
     return orv::Sandbox::temporaryDirectory() + "/MSMessageListCache.plist";
 }
 
-void KSVMessageCenter::setRemoteMessage(const orv::Json& payload) { *remoteMessage_ = payload; }
+void KSVMessageCenter::setRemoteMessage(const orv::Json& payload) {
+    ORV_DCHECK_MAIN_THREAD();
+    *remoteMessage_ = payload;
+}
 
 // ---- Stored messages ---------------------------------------------------------------------------
 
 orv::ErrorPtr KSVMessageCenter::saveArrayMessage() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::Json list = orv::Json::array();
     size_t refused = 0;
     for (const auto& message : arrayMessage()) {
@@ -177,11 +183,13 @@ bool KSVMessageCenter::canBeStored(const MSMessage& message) {
 }
 
 KSVMessageCenter::MessageList& KSVMessageCenter::arrayMessage() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!arrayMessage_) arrayMessage_ = std::make_unique<MessageList>(loadArrayMessage());
     return *arrayMessage_;
 }
 
 std::shared_ptr<MSMessage> KSVMessageCenter::messageWithDictionary(const orv::Json& dictionary) {
+    ORV_DCHECK_MAIN_THREAD();
     auto message = MSMessage::messageWithDictionary(dictionary);
     if (!message) return nullptr;
     const std::string type = message->msgType();
@@ -191,6 +199,7 @@ std::shared_ptr<MSMessage> KSVMessageCenter::messageWithDictionary(const orv::Js
 }
 
 KSVMessageCenter::MessageList KSVMessageCenter::loadArrayMessage() {
+    ORV_DCHECK_MAIN_THREAD();
     MessageList messages;
     // A damaged list is set aside (logged) and starts empty; the next save writes a sound one.
     orv::Json list = orv::Json::array();
@@ -201,6 +210,7 @@ KSVMessageCenter::MessageList KSVMessageCenter::loadArrayMessage() {
 }
 
 orv::Json& KSVMessageCenter::isReadMessages() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!isReadMessages_) {
         orv::Json flags = orv::Json::object();
         orv::readPropertyListStore(readFlagsPath(), /*wantArray=*/false, flags);
@@ -224,6 +234,7 @@ void KSVMessageCenter::postUnreadCountChanged() {
 }
 
 void KSVMessageCenter::setMessage(const std::shared_ptr<MSMessage>& message, bool isRead) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!message) return;
     const std::string type = message->msgType();
     const std::string id = message->msgId();
@@ -256,6 +267,7 @@ void KSVMessageCenter::setMessage(const std::shared_ptr<MSMessage>& message, boo
 }
 
 void KSVMessageCenter::updateMessageIsRead(const std::shared_ptr<MSMessage>& message) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!message || message->source()->contains("is_read")) return;
     const orv::Json& ids = isReadMessages().value(message->msgType(), orv::Json::array());
     if (std::find(ids.begin(), ids.end(), orv::Json(message->msgId())) != ids.end())
@@ -263,6 +275,7 @@ void KSVMessageCenter::updateMessageIsRead(const std::shared_ptr<MSMessage>& mes
 }
 
 KSVMessageCenter::MessageList KSVMessageCenter::getMessageListInMessageCenter() {
+    ORV_DCHECK_MAIN_THREAD();
     MessageList out;
     for (const auto& message : arrayMessage()) {
         if (message->msgType() == "feedback" && boolValueForKey(*message->source(), "from_user"))
@@ -273,6 +286,7 @@ KSVMessageCenter::MessageList KSVMessageCenter::getMessageListInMessageCenter() 
 }
 
 int32_t KSVMessageCenter::getUnreadMessageCountInMessageCenter() {
+    ORV_DCHECK_MAIN_THREAD();
     int32_t count = 0;
     for (const auto& message : getMessageListInMessageCenter())
         if (!message->isRead()) ++count;
@@ -280,6 +294,7 @@ int32_t KSVMessageCenter::getUnreadMessageCountInMessageCenter() {
 }
 
 KSVMessageCenter::MessageList KSVMessageCenter::getMessageListByMsgType(const std::string& type) {
+    ORV_DCHECK_MAIN_THREAD();
     MessageList out;
     for (const auto& message : arrayMessage())
         if (message->msgType() == type) out.push_back(message);
@@ -288,6 +303,7 @@ KSVMessageCenter::MessageList KSVMessageCenter::getMessageListByMsgType(const st
 
 KSVMessageCenter::MessageList KSVMessageCenter::getMessageListByMsgType(const std::string& type,
                                                                         bool isRead) {
+    ORV_DCHECK_MAIN_THREAD();
     MessageList out;
     for (const auto& message : getMessageListByMsgType(type))
         if (message->isRead() == isRead) out.push_back(message);
@@ -298,6 +314,7 @@ KSVMessageCenter::MessageList KSVMessageCenter::getMessageListByMsgType(const st
 
 std::shared_ptr<KSVHttpRequest> KSVMessageCenter::requestMessageMoreListCompletion(
     ListCompletion completion) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::Json params = orv::Json::object();
     setURLStringValue(params, orv::Json("all"), "msg_type");
     if (!arrayMessage().empty()) {
@@ -360,6 +377,7 @@ void KSVMessageCenter::handlePulledList(const orv::Json* list, const ListComplet
 
 std::shared_ptr<KSVHttpRequest> KSVMessageCenter::requestMessageMoreListByMessageType(
     const std::string& type, ListCompletion completion) {
+    ORV_DCHECK_MAIN_THREAD();
     return requestMessageMoreListCompletion(
         [type, completion](bool success, const MessageList& messages, const orv::ErrorPtr& error) {
             if (!completion) return;
@@ -371,6 +389,7 @@ std::shared_ptr<KSVHttpRequest> KSVMessageCenter::requestMessageMoreListByMessag
 }
 
 void KSVMessageCenter::sendFeedBackMessage(const std::string& text, FeedbackCompletion completion) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::Json params = orv::Json::object();
     setURLStringValue(params, orv::Json("feedback"), "msg_type");
     setURLStringValue(params, orv::Json(text), "msg_content");
@@ -397,6 +416,7 @@ void KSVMessageCenter::sendFeedBackMessage(const std::string& text, FeedbackComp
 }
 
 void KSVMessageCenter::registerDeviceToken(std::span<const uint8_t> token, const orv::Json&) {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string text = orv::hexText(token.data(), token.size());
     if (text.empty()) return;
     auto& environment = *KSVSdkEnvironment::sharedInstance();
@@ -413,6 +433,7 @@ void KSVMessageCenter::registerDeviceToken(std::span<const uint8_t> token, const
 // ---- Push ---------------------------------------------------------------------------------------
 
 std::string KSVMessageCenter::getAlertFromPushUserInfo(const orv::Json& payload) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!payload.is_object()) return "";
     auto aps = payload.find("aps");
     if (aps == payload.end() || !aps->is_object()) return "";
@@ -424,6 +445,7 @@ std::string KSVMessageCenter::getAlertFromPushUserInfo(const orv::Json& payload)
 }
 
 void KSVMessageCenter::eventPushClick(const std::string& click, const orv::Json& payload) {
+    ORV_DCHECK_MAIN_THREAD();
     const std::string alert = getAlertFromPushUserInfo(payload);
     const std::string command = textOf(payload, "command");
     KSVClick::event(
@@ -438,6 +460,7 @@ void KSVMessageCenter::eventPushClick(const std::string& click, const orv::Json&
 
 void KSVMessageCenter::processRemoteNotificationWithCommand(const orv::Json& payload,
                                                             bool fromLaunch) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!payload.is_object() || payload.empty()) return;
     auto platform = KSVApplicationPlatform::shared();
     switch (platform->applicationState()) {
@@ -479,6 +502,7 @@ void KSVMessageCenter::processRemoteNotificationWithCommand(const orv::Json& pay
 }
 
 void KSVMessageCenter::alertView(int64_t buttonIndex, const orv::Json& payload) {
+    ORV_DCHECK_MAIN_THREAD();
     if (buttonIndex != 1) {
         eventPushClick("cancel", payload);
         return;
@@ -493,6 +517,7 @@ void KSVMessageCenter::alertView(int64_t buttonIndex, const orv::Json& payload) 
 }
 
 void KSVMessageCenter::openUrl(const orv::Json& url) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!url.is_string()) return;
     // Judged as the system reads it: " FILE:///x" is a file: URL, not a host to put
     // "http://" before.
@@ -511,6 +536,7 @@ void KSVMessageCenter::openUrl(const orv::Json& url) {
 }
 
 void KSVMessageCenter::processMessageWithCommandInside(const orv::Json& payload) {
+    ORV_DCHECK_MAIN_THREAD();
     orv::logInfo(kMessageTag, "processMessageWithCommandInside:" + payload.dump());
     if (!payload.is_object()) return;
 

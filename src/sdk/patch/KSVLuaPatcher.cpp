@@ -10,6 +10,7 @@
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "sdk/engine/KSVError.h"
@@ -89,6 +90,7 @@ void KSVLuaPatcher::testReStart() {
 }
 
 bool KSVLuaPatcher::_patchLocalDebugLuas() {
+    ORV_DCHECK_MAIN_THREAD();
     std::string folder = orv::joinPath(orv::Sandbox::documentsDirectory(), "src");
     if (!orv::isDirectory(folder) || !debugScriptsAllowed()) return false;
     return runScriptsIn(folder) == ScriptStart::Running;
@@ -133,6 +135,7 @@ bool KSVLuaPatcher::runArchive(PatchArchive& archive, const std::string& keptPat
 }
 
 void KSVLuaPatcher::startCheck() {
+    ORV_DCHECK_MAIN_THREAD();
     if (isChecking_) return;
     patchLocalZip();
     if (checkApiUrl_.empty()) return;
@@ -161,6 +164,7 @@ void KSVLuaPatcher::startCheck() {
 }
 
 bool KSVLuaPatcher::patchLocalZip() {
+    ORV_DCHECK_MAIN_THREAD();
     auto names = orv::listDirectory(patchCacheDirectory());
     if (!names) return false;
     std::string archive;
@@ -177,12 +181,14 @@ bool KSVLuaPatcher::patchLocalZip() {
 }
 
 void KSVLuaPatcher::onCheckResult(const std::shared_ptr<KSVJson>& data, const orv::ErrorPtr&) {
+    ORV_DCHECK_MAIN_THREAD();
     isChecking_ = false;
     patchInfoJson_ = data;
     downloadAndPatch();
 }
 
 void KSVLuaPatcher::downloadAndPatch() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!patchInfoJson_) return;
     std::string url = patchInfoJson_->stringValueForKey("url");
     if (url.empty()) return;
@@ -223,6 +229,7 @@ bool KSVLuaPatcher::offersSetAsidePatch(const std::string& targetPath) {
 
 bool KSVLuaPatcher::asynchronousDowloadPatch(const std::string& url,
                                              DownloadHandler completionHandler) {
+    ORV_DCHECK_MAIN_THREAD();
     if (url.empty()) return false;
     std::shared_ptr<PatchArchive> archive = PatchArchive::create(archiveLimit());
     if (!archive) return false;
@@ -245,6 +252,7 @@ bool KSVLuaPatcher::asynchronousDowloadPatch(const std::string& url,
 
 bool KSVLuaPatcher::onSuccDownloadPathZip(PatchArchive& archive,
                                           const std::string& targetPath) {
+    ORV_DCHECK_MAIN_THREAD();
     std::string expected = patchInfoJson_ ? patchInfoJson_->stringValueForKey("sign") : "";
     if (!validateZipFile(archive, signingConstant(), expected)) {
         orv::logWarning(kPatcherTag, "patch signature does not match; archive dropped");
@@ -267,6 +275,7 @@ bool KSVLuaPatcher::onSuccDownloadPathZip(PatchArchive& archive,
 }
 
 std::string KSVLuaPatcher::cachePathForUrl(const std::string& url) const {
+    ORV_DCHECK_MAIN_THREAD();
     return orv::joinPath(patchCacheDirectory(), md5Encode(url));
 }
 
@@ -300,12 +309,14 @@ bool KSVLuaPatcher::validateZipFile(PatchArchive& archive, const std::string& se
 }
 
 void KSVLuaPatcher::saveSignatureToKeychain(const std::string& signature) {
+    ORV_DCHECK_MAIN_THREAD();
     if (auto error = orv::Keychain::defaultKeychain().write(
             kKSVLuaPatchKeychainService, kKSVLuaPatchKeychainAccount, signature))
         orv::logWarning(kPatcherTag, "cannot keep the patch signature");
 }
 
 std::string KSVLuaPatcher::signatureInKeychain() const {
+    ORV_DCHECK_MAIN_THREAD();
     auto result = orv::Keychain::defaultKeychain().read(kKSVLuaPatchKeychainService,
                                                         kKSVLuaPatchKeychainAccount);
     return result.value.value_or("");

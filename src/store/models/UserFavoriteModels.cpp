@@ -8,6 +8,7 @@
 
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "sdk/engine/KSVDataObserver.h"
 #include "sdk/engine/KSVHttpEngine.h"
 #include "sdk/engine/KSVHttpRequest.h"
@@ -114,18 +115,23 @@ std::shared_ptr<BaseUserFavoriteModel> BaseUserFavoriteModel::defaultModelOfClas
 }
 
 std::string BaseUserFavoriteModel::requestApi() {
+    ORV_DCHECK_MAIN_THREAD();
     throw VXRNotImplemented("[" + className() + "]requestApi:");
 }
 orv::Json BaseUserFavoriteModel::argParamsOfAddIds(const std::vector<std::string>&) {
+    ORV_DCHECK_MAIN_THREAD();
     throw VXRNotImplemented("[" + className() + "]argParamsOfAddIds:");
 }
 orv::Json BaseUserFavoriteModel::argParamsOfRemoveIds(const std::vector<std::string>&) {
+    ORV_DCHECK_MAIN_THREAD();
     throw VXRNotImplemented("[" + className() + "]argParamsOfRemoveIds:");
 }
 std::shared_ptr<VXRBaseModel> BaseUserFavoriteModel::modelOfUserFavorite() {
+    ORV_DCHECK_MAIN_THREAD();
     throw VXRNotImplemented("[" + className() + "]modelOfUserFavorite:");
 }
 std::string BaseUserFavoriteModel::dataIdOfUserFavorite() {
+    ORV_DCHECK_MAIN_THREAD();
     throw VXRNotImplemented("[" + className() + "]dataIdOfUserFavorite:");
 }
 
@@ -136,11 +142,13 @@ orv::Json BaseUserFavoriteModel::favoriteParams(const char* type, const char* ac
 
 std::shared_ptr<KSVHttpRequest> BaseUserFavoriteModel::requestAdd(
     const std::shared_ptr<BaseItemWithId>& item, Completion completion) {
+    ORV_DCHECK_MAIN_THREAD();
     return sendFavorite(item, true, std::move(completion));
 }
 
 std::shared_ptr<KSVHttpRequest> BaseUserFavoriteModel::requestRemove(
     const std::shared_ptr<BaseItemWithId>& item, Completion completion) {
+    ORV_DCHECK_MAIN_THREAD();
     return sendFavorite(item, false, std::move(completion));
 }
 
@@ -186,12 +194,14 @@ std::shared_ptr<KSVHttpRequest> BaseUserFavoriteModel::sendFavorite(
 }
 
 bool BaseUserFavoriteModel::isFavorite(const std::string& itemId) {
+    ORV_DCHECK_MAIN_THREAD();
     for (const auto& item : listItem())
         if (favoriteIdOf(item) == itemId) return true;
     return false;
 }
 
 ItemArray BaseUserFavoriteModel::listItem() {
+    ORV_DCHECK_MAIN_THREAD();
     auto model = modelOfUserFavorite();
     return model ? model->listModelItemForDataId(dataIdOfUserFavorite()) : ItemArray{};
 }
@@ -209,6 +219,7 @@ void BaseUserFavoriteModel::followSignIn() {
 }
 
 void BaseUserFavoriteModel::clearUserFavorites() {
+    ORV_DCHECK_MAIN_THREAD();
     auto model = modelOfUserFavorite();
     if (!model) return;
     model->deleteItemForDataId(dataIdOfUserFavorite(), [](const std::shared_ptr<BaseItem>&, size_t, bool&) { return true; });
@@ -242,6 +253,7 @@ VXR_FAVORITE_MODEL_NAMES(UserMddModel, "10", ListMddModel)
 
 std::optional<std::vector<std::shared_ptr<PoiItem>>> UserPoiModel::listPoiItemByMddid(
     const std::optional<std::string>& mddid) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!mddid) return std::nullopt;
     std::vector<std::shared_ptr<PoiItem>> out;
     for (const auto& poi : itemsOfClass<PoiItem>(listItem()))
@@ -250,6 +262,7 @@ std::optional<std::vector<std::shared_ptr<PoiItem>>> UserPoiModel::listPoiItemBy
 }
 
 std::vector<std::shared_ptr<MddItem>> UserPoiModel::listMddItem() {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<std::shared_ptr<MddItem>> out;
     std::vector<std::string> seen;
     for (const auto& poi : itemsOfClass<PoiItem>(listItem())) {
@@ -264,6 +277,7 @@ std::vector<std::shared_ptr<MddItem>> UserPoiModel::listMddItem() {
 }
 
 std::vector<std::string> UserPoiModel::listTypeByMddid(const std::optional<std::string>& mddid) {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<std::string> types;
     for (const auto& poi : listPoiItemByMddid(mddid).value_or(std::vector<std::shared_ptr<PoiItem>>{})) {
         const std::string type = poi->type_id();
@@ -274,6 +288,7 @@ std::vector<std::string> UserPoiModel::listTypeByMddid(const std::optional<std::
 
 std::vector<std::shared_ptr<PoiItem>> UserPoiModel::listPoiItemByMddid(
     const std::optional<std::string>& mddid, const std::string& type) {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<std::shared_ptr<PoiItem>> out;
     for (const auto& poi : listPoiItemByMddid(mddid).value_or(std::vector<std::shared_ptr<PoiItem>>{}))
         if (poi->type_id() == type) out.push_back(poi);

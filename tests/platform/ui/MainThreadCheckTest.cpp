@@ -23,7 +23,7 @@ TEST(MainThreadCheckDeathTest, ViewsRefuseWorkerThreads) {
         worker.join();
     };
     EXPECT_DEATH(onWorker([] { std::make_shared<orv::UIView>(); }), "UIView .* must run on the main thread");
-    EXPECT_DEATH(onWorker([&] { parent->addSubview(child); }), "insertSubview .* must run on the main thread");
+    EXPECT_DEATH(onWorker([&] { parent->addSubview(child); }), "addSubview .* must run on the main thread");
     EXPECT_DEATH(onWorker([&] { parent->setFrame(orv::makeRect(0, 0, 10, 10)); }),
                  "setFrame .* must run on the main thread");
     // The same calls on the main thread go through.
