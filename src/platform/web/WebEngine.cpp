@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -28,10 +29,16 @@ namespace {
 
 const char kEngineTag[] = "WebEngine";
 
+// How long a start that failed answers that failure before a call tries again (on the
+// machine's clock: the display comes back in real time, whatever the application's clock).
+constexpr std::chrono::seconds kStartRetryPause{10};
+
 struct EngineState {
     bool tried = false;
     bool started = false;
     std::string error;
+    std::chrono::steady_clock::time_point failedAt;
+    std::chrono::steady_clock::duration retryPause = kStartRetryPause;
     bool loopbackOnly = false;
     std::string refusingProxy = "http://127.0.0.1:9";
     web_module::Engine* engine = nullptr;
@@ -171,10 +178,17 @@ bool WebEngine::start(std::string* error) {
         if (error) *error = "the web engine starts on the main thread only";
         return false;
     }
-    if (!s.tried) {
+    // A start that failed (a display that refused for a moment, or was not there yet) is
+    // tried again by the first call after the pause; calls within it answer the failure.
+    const bool retry = s.tried && !s.started && std::chrono::steady_clock::now() - s.failedAt >= s.retryPause;
+    if (!s.tried || retry) {
         s.tried = true;
+        s.error.clear();
         startEngine(s);
-        if (!s.started) logWarning(kEngineTag, "cannot start: " + s.error);
+        if (!s.started) {
+            s.failedAt = std::chrono::steady_clock::now();
+            logWarning(kEngineTag, std::string(retry ? "still cannot start: " : "cannot start: ") + s.error);
+        }
         // Those waiting for the engine hear either way (they fail what they held).
         auto waiting = std::move(s.whenStarted);
         for (auto& work : waiting) work();
@@ -188,6 +202,11 @@ bool WebEngine::isStarted() { return state().started; }
 bool WebEngine::isLoopbackOnly() { return state().loopbackOnly; }
 
 void WebEngine::setRefusingProxyForTesting(const std::string& proxyUri) { state().refusingProxy = proxyUri; }
+
+void WebEngine::setStartRetryPauseForTesting(double seconds) {
+    state().retryPause = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds));
+}
 
 std::string WebEngine::defaultUserAgent() {
     if (!start()) return "";

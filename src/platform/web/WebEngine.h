@@ -25,7 +25,10 @@ namespace orv {
 class WebEngine {
 public:
     // Starts the engine once. False, with the reason, when there is no display or GTK
-    // cannot start; later calls answer the first call's outcome.
+    // cannot start (the display is tried a few times a moment apart first). Later calls
+    // answer the outcome; after a failure, the first call made once a pause has passed
+    // (ten seconds) tries again, so that a display refused for a moment costs the pages
+    // asked for meanwhile, not every later one.
     static bool start(std::string* error = nullptr);
     static bool isStarted();
     // Settles the process environment the engine reads when it starts (software drawing, the
@@ -40,6 +43,8 @@ public:
     // The proxy that refuses non-loopback requests (tests point it at their own listener
     // before start(); default: a loopback port where nothing listens).
     static void setRefusingProxyForTesting(const std::string& proxyUri);
+    // The pause after a failed start before a call tries again (tests).
+    static void setStartRetryPauseForTesting(double seconds);
     // Whether the loopback-only switch was on when the engine started.
     static bool isLoopbackOnly();
 };

@@ -56,7 +56,8 @@ void* moduleEntry(const std::string& what, const char* fileName, const char* ove
 template <typename Root>
 struct ModuleState {
     bool tried = false;
-    Root* root = nullptr;
+    Root* root = nullptr;  // the module's root, once ready
+    Root* loaded = nullptr;  // the loaded module's root, ready or not
     std::string error;
 
     Root* answer(std::string* error) const {
@@ -71,17 +72,19 @@ Toolkit* startToolkit(std::string* error) {
     ORV_DCHECK_MAIN_THREAD();
     static auto* loaded = new ModuleState<Toolkit>();  // as long as the toolkit: never destroyed
     ModuleState<Toolkit>& m = *loaded;
-    if (m.tried) return m.answer(error);
-    m.tried = true;
-    // Settled already in a process that prepared its environment; these then change nothing.
-    web_internal::applyToolkitEnvironment();
-    void* entry = moduleEntry("toolkit", ORV_TOOLKIT_MODULE_NAME, nullptr, kToolkitEntryName, m.error);
-    Toolkit* toolkit = entry ? reinterpret_cast<ToolkitEntry>(entry)() : nullptr;
-    if (entry && !toolkit) m.error = "the toolkit module has no toolkit";
-    if (!toolkit || !toolkit->start(&m.error)) return m.answer(error);
-    RunLoop::main().setExternalSource(toolkit->mainContextSource());
-    m.root = toolkit;
-    return m.answer(error);
+    if (m.root) return m.root;
+    if (!m.tried) {
+        m.tried = true;
+        // Settled already in a process that prepared its environment; these then change nothing.
+        web_internal::applyToolkitEnvironment();
+        void* entry = moduleEntry("toolkit", ORV_TOOLKIT_MODULE_NAME, nullptr, kToolkitEntryName, m.error);
+        m.loaded = entry ? reinterpret_cast<ToolkitEntry>(entry)() : nullptr;
+        if (entry && !m.loaded) m.error = "the toolkit module has no toolkit";
+    }
+    if (!m.loaded || !m.loaded->start(&m.error)) return m.answer(error);
+    RunLoop::main().setExternalSource(m.loaded->mainContextSource());
+    m.root = m.loaded;
+    return m.root;
 }
 
 Engine* loadEngine(std::string* error) {

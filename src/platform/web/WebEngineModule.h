@@ -205,8 +205,9 @@ public:
 class Toolkit {
 public:
     virtual ~Toolkit() = default;
-    // GTK on the display of DISPLAY; false with the reason (a display that cannot be opened
-    // is found before GTK is asked, in one line).
+    // GTK on the display of DISPLAY, with a few tries a moment apart when the display refuses;
+    // false with the reason (a display that cannot be opened is found before GTK is asked, in
+    // one line). May be called again after it failed.
     virtual bool start(std::string* error) = 0;
     // The GLib main context as a source of the run loop.
     virtual std::shared_ptr<RunLoop::ExternalSource> mainContextSource() = 0;
@@ -248,7 +249,8 @@ inline constexpr const char* kEngineEntryName = "orv_web_engine";
 
 // The toolkit module loaded and started once: GTK up on DISPLAY (the process environment
 // settled for it first) and its main context driven by the main run loop. Null, with the
-// reason, when it cannot be loaded or started; later calls answer the first call's outcome.
+// reason, when it cannot be loaded or started. A module that cannot be loaded stays so; one
+// that loaded but could not start (its display refused) is started again by the next call.
 Toolkit* startToolkit(std::string* error);
 
 // The engine module loaded once (ORVIANTA_WEB_ENGINE_MODULE names another file, for tests,

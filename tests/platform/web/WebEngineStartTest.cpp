@@ -159,6 +159,42 @@ TEST(WebEngineSession, KeepsItsWorkForTheFirstViewAndRunsItBeforeThatViewsPage) 
     EXPECT_EQ(hiddenEnds.back(), "finished " + service.url("/signin"));
 }
 
+// A display that cannot be opened when the first page asks costs the pages asked for within
+// the pause after it; the first page after the pause starts the engine.
+TEST(WebEngineDisplay, AStartThatFoundNoDisplayIsTriedAgainAfterAPause) {
+    std::string why;
+    ASSERT_TRUE(XvfbDisplay::ensure(&why)) << why;
+    const std::string display = std::getenv("DISPLAY");
+    LocalService service;
+    service.setVerifySignatures(false);
+    service.on("GET", "/page.html", [](const ServiceRequest&, ServiceReply& reply) {
+        reply.contentType = "text/html";
+        reply.body = "<html><head><title>shown</title></head></html>";
+    });
+    ASSERT_TRUE(service.start());
+    const auto loadPage = [&] {
+        auto ends = std::make_shared<LoadEnds>();
+        auto view = std::make_shared<UIWebView>(Rect{Point{0, 0}, Size{320, 200}});
+        view->setDelegate(ends);
+        view->loadRequest(service.url("/page.html"));
+        EXPECT_TRUE(waitFor([&] { return !ends->finished.empty() || !ends->failures.empty(); }));
+        return ends->failures.empty() ? std::string("finished")
+                                      : ends->failures[0]->domain;
+    };
+
+    WebEngine::setStartRetryPauseForTesting(3600);
+    setenv("DISPLAY", ":65000", 1);  // no server there
+    EXPECT_FALSE(WebEngine::start(&why));
+    EXPECT_NE(why.find("cannot open the display :65000"), std::string::npos) << why;
+    setenv("DISPLAY", display.c_str(), 1);
+    EXPECT_EQ(loadPage(), "WebEngineUnavailable") << "within the pause the failure stands";
+    EXPECT_FALSE(WebEngine::isStarted());
+
+    WebEngine::setStartRetryPauseForTesting(0);
+    EXPECT_EQ(loadPage(), "finished");
+    EXPECT_TRUE(WebEngine::isStarted());
+}
+
 TEST(WebEngineFilter, LoadsKeptForAFilterThatDoesNotCompileFailAndReachNothing) {
     ASSERT_TRUE(webtest::startEngine());
     LocalService service;

@@ -250,11 +250,10 @@ private:
 
 }  // namespace
 
-bool canOpenXDisplayNamed(const std::string& name) {
-    Display* display = XOpenDisplay(name.c_str());
-    if (!display) return false;
-    XCloseDisplay(display);
-    return true;
+HeldXDisplay::HeldXDisplay(const std::string& name) : display_(XOpenDisplay(name.c_str())) {}
+
+HeldXDisplay::~HeldXDisplay() {
+    if (display_) XCloseDisplay(static_cast<Display*>(display_));
 }
 
 bool displayWorkAreaPixels(int& widthPixels, int& heightPixels) {

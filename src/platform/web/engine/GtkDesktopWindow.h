@@ -7,7 +7,19 @@
 
 namespace orv::web_module {
 
-bool canOpenXDisplayNamed(const std::string& name);
+// A connection to the X display of this name, held until the object goes (none: the display
+// could not be opened).
+class HeldXDisplay {
+public:
+    explicit HeldXDisplay(const std::string& name);
+    ~HeldXDisplay();
+    HeldXDisplay(const HeldXDisplay&) = delete;
+    HeldXDisplay& operator=(const HeldXDisplay&) = delete;
+    explicit operator bool() const { return display_ != nullptr; }
+
+private:
+    void* display_;
+};
 bool displayWorkAreaPixels(int& widthPixels, int& heightPixels);
 std::unique_ptr<Window> makeGtkDesktopWindow(WindowClient& client, const std::string& title, int widthPixels,
                                              int heightPixels);

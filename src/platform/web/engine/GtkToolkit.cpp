@@ -58,19 +58,39 @@ private:
 
 class GtkToolkit final : public Toolkit {
 public:
+    // Tries of a display that refuses, the second 50 ms after the first, each wait twice the
+    // last (0.75 s in all).
+    static constexpr int kDisplayAttempts = 5;
+    static constexpr unsigned kFirstRetryMicroseconds = 50000;
+
     bool start(std::string* error) override {
         const char* display = std::getenv("DISPLAY");
         const std::string name = display ? display : "";
-        // Asked first: GTK would say less, and a display that is not there costs one line.
-        if (!canOpenXDisplayNamed(name)) {
-            if (error) *error = "cannot open the display " + name;
-            return false;
+        // The display is opened first, with a few tries a moment apart: GTK would say less, a
+        // display that is not there costs one line, and a server may refuse a connection for a
+        // moment (one that resets when its last client leaves refuses every connection while
+        // it resets). That first connection is held until GTK has its own: closed before, it
+        // could be the server's last client, and GTK's connection would come in the reset
+        // that its leaving starts.
+        std::unique_ptr<HeldXDisplay> held;
+        for (int attempt = 0;; ++attempt) {
+            held = std::make_unique<HeldXDisplay>(name);
+            if (*held) break;
+            if (attempt + 1 == kDisplayAttempts) {
+                if (error) *error = "cannot open the display " + name;
+                return false;
+            }
+            g_usleep(gulong(kFirstRetryMicroseconds) << attempt);
         }
-        if (!gtk_init_check(nullptr, nullptr)) {
-            if (error) *error = "GTK cannot open the display " + name;
-            return false;
+        for (int attempt = 0;; ++attempt) {
+            // GTK may be asked again after it could not open its display.
+            if (gtk_init_check(nullptr, nullptr)) return true;
+            if (attempt + 1 == kDisplayAttempts) {
+                if (error) *error = "GTK cannot open the display " + name;
+                return false;
+            }
+            g_usleep(gulong(kFirstRetryMicroseconds) << attempt);
         }
-        return true;
     }
 
     std::shared_ptr<RunLoop::ExternalSource> mainContextSource() override {
