@@ -188,7 +188,7 @@ TEST_F(ReaderFixture, AGuideWithoutAPageToShowShowsTheFailureWithItsRetry) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(orv::writeFileAtomically(c.path, c.bytes), nullptr);
         openReader("102");
-        EXPECT_EQ(reader->state(), VXRCityChapterViewController::StateError);
+        EXPECT_EQ(reader->state(), orv::guides::VXRCityChapterViewController::StateError);
         EXPECT_TRUE(reader->chapters()->pages().empty());
         EXPECT_TRUE(reader->bottomView()->isHidden());
         auto retry = orv::views::errReloadButton(*reader->view());
@@ -198,7 +198,7 @@ TEST_F(ReaderFixture, AGuideWithoutAPageToShowShowsTheFailureWithItsRetry) {
         ASSERT_EQ(orv::writeFileAtomically(catalog, catalogBytes), nullptr);
         ASSERT_TRUE(orv::DeviceInput::tapView(retry));
         settle();
-        EXPECT_EQ(reader->state(), VXRCityChapterViewController::StateRead);
+        EXPECT_EQ(reader->state(), orv::guides::VXRCityChapterViewController::StateRead);
         EXPECT_FALSE(reader->chapters()->pages().empty());
         EXPECT_EQ(orv::views::errReloadButton(*reader->view()), nullptr);
         EXPECT_FALSE(reader->bottomView()->isHidden());
@@ -256,10 +256,10 @@ TEST_F(ReaderFixture, OnlineGuideAsksForItsItemRetriesAfterAnErrorAndReadsTheSer
     // Held, so that the screen is seen loading however quickly the failure would come.
     service.hold("/nb/orvianta/book.php");
     openReader(id);
-    EXPECT_EQ(reader->state(), VXRCityChapterViewController::StateLoading);
+    EXPECT_EQ(reader->state(), orv::guides::VXRCityChapterViewController::StateLoading);
     EXPECT_NE(orv::views::loadingView(*reader->view()), nullptr);
     service.release("/nb/orvianta/book.php");
-    ASSERT_TRUE(spin([&] { return reader->state() == VXRCityChapterViewController::StateError; }));
+    ASSERT_TRUE(spin([&] { return reader->state() == orv::guides::VXRCityChapterViewController::StateError; }));
     EXPECT_EQ(service.requestCount("/nb/orvianta/book.php"), 1u);
     EXPECT_TRUE(reader->bottomView()->isHidden());
     auto retry = orv::views::errReloadButton(*reader->view());
@@ -267,7 +267,7 @@ TEST_F(ReaderFixture, OnlineGuideAsksForItsItemRetriesAfterAnErrorAndReadsTheSer
 
     service.clearBehaviours("/nb/orvianta/book.php");
     ASSERT_TRUE(orv::DeviceInput::tapView(retry));
-    ASSERT_TRUE(spin([&] { return reader->state() == VXRCityChapterViewController::StateRead; }));
+    ASSERT_TRUE(spin([&] { return reader->state() == orv::guides::VXRCityChapterViewController::StateRead; }));
     EXPECT_EQ(service.requestCount("/nb/orvianta/book.php"), 2u);
     ASSERT_TRUE(reader->bookItem());
     EXPECT_EQ(reader->bookItem()->id(), id);
