@@ -4,7 +4,9 @@
 // - a script-patch body of about 500 KB on the wire, gzip, that decodes to 512 MiB, through
 //   the patcher's download from the local service (as the check hands it over).
 // Counter "peak_above_start_MB": the process's peak resident memory above what it held before
-// (VmHWM after resetting it through /proc/self/clear_refs). The time is of little interest.
+// (VmHWM after resetting it through /proc/self/clear_refs); for the patch, of a later download
+// in the process, and "first_download_peak_above_start_MB" of its first one. The time is of
+// little interest.
 //
 // Packages and the home folder live under TMPDIR (about 1 GB of free space is needed).
 #include <benchmark/benchmark.h>
@@ -124,8 +126,8 @@ void BM_PatchBodyInflatingTo512MiB(benchmark::State& state) {
             ended = true;
     });
     auto patcher = KSVLuaPatcher::sharedInstance();
-    uint64_t peakKB = 0;
-    for (auto _ : state) {
+    // One download's peak above what the process held before it.
+    auto downloadPeakKB = [&] {
         ended = false;
         patcher->setPatchInfoJson(KSVJson::jsonWithObject(
             orv::Json{{"url", service.url("/patches/inflating.zip")}, {"sign", std::string(32, '0')}}));
@@ -134,11 +136,17 @@ void BM_PatchBodyInflatingTo512MiB(benchmark::State& state) {
         patcher->downloadAndPatch();
         orv::RunLoop::main().runUntil([&] { return ended.load(); }, 300);
         uint64_t peak = bench::statusKB("VmHWM:");
-        peakKB = peak > before ? peak - before : 0;
-    }
+        return peak > before ? peak - before : 0;
+    };
+    // The process's first download also pays for what the process sets up at its first use:
+    // it is reported apart from a later one, which is the timed one.
+    const uint64_t firstKB = downloadPeakKB();
+    uint64_t peakKB = 0;
+    for (auto _ : state) peakKB = downloadPeakKB();
     orv::setLogSink({});
     service.stop();
     state.counters["body_KB_on_the_wire"] = static_cast<double>(gz->size()) / 1024.0;
+    state.counters["first_download_peak_above_start_MB"] = static_cast<double>(firstKB) / 1024.0;
     state.counters["peak_above_start_MB"] = static_cast<double>(peakKB) / 1024.0;
 }
 

@@ -6,7 +6,8 @@
 //   BM_PageDrawnAfterWarmUp        one warm web view loading the next page until it is drawn;
 //                                  in the same run, the reference: plain WebKitGTK (a web view
 //                                  in an offscreen window of the same size and scale, the same
-//                                  pages, its snapshot taken to a cairo surface), and the ratio
+//                                  pages, its snapshot taken to a cairo surface), and the ratio;
+//                                  every load starts after a pause with nothing loading
 //   BM_MemoryOfWebViews            resident memory of a new process and of the engine's helper
 //                                  processes (web and network processes, their sandbox) with
 //                                  one, then two web views showing a page
@@ -191,15 +192,22 @@ void BM_PageDrawnAfterWarmUp(benchmark::State& state) {
     for (int i = 0; i < 4; ++i)
         if (!page.loadAndDraw(pages[i % 2]) || !plain.loadAndDraw(pages[i % 2]))
             return state.SkipWithError("warm-up page not drawn");
+    // Each load, ours or the reference, starts once the loop has run 100 ms with nothing
+    // loading, so that neither is timed while the other's last page is still being finished:
+    // timed back to back, a load straight after the other side's took longer than one after
+    // its own side's, and by a different amount for each side.
+    const auto settle = [] { orv::RunLoop::main().runUntil([] { return false; }, 0.1); };
     size_t next = 0;
     double ours = 0, reference = 0;
     for (auto _ : state) {
         const std::string& url = pages[next++ % 2];
+        settle();
         const auto start = Clock::now();
         if (!page.loadAndDraw(url)) return state.SkipWithError("page not drawn");
         const double taken = since(start);
         state.SetIterationTime(taken);
         ours += taken;
+        settle();
         const auto plainStart = Clock::now();
         if (!plain.loadAndDraw(url)) return state.SkipWithError("plain engine page not drawn");
         reference += since(plainStart);
