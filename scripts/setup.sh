@@ -11,7 +11,7 @@ PACKAGES=(
   libexpat1-dev libpng-dev libjpeg-dev fonts-wqy-microhei
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   curl unicode-data
-  libwebkit2gtk-4.1-dev xvfb xauth xdotool x11-apps python3
+  libwebkit2gtk-4.1-dev xvfb xauth xdotool x11-apps x11-utils python3
 )
 # Further packages a caller needs (the benchmarks: nginx, and Pango for the text benchmark's
 # reference).
