@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -138,13 +139,18 @@ ORV_CHILD_CASE(PushClickOfTheKilledRunIsPending) {
 }
 
 TEST_F(PushAlertTest, APushClickTappedRightBeforeAKillIsKept) {
-    const std::string home = orv::joinPath(orv::Sandbox::temporaryDirectory(), "killed");
-    ASSERT_EQ(orv::makeDirectories(home), nullptr);
-    const std::vector<std::pair<std::string, std::string>> environment = {
-        {"ORV_KILLED_HOME", home}, {"ORV_KILLED_COLLECTOR", service.baseUrl()}};
-    // -1: no exit status, the child ended by its kill.
-    ASSERT_EQ(orv::test::runChildCase("PushAlertTappedThenKilled", environment), -1);
-    EXPECT_EQ(orv::test::runChildCase("PushClickOfTheKilledRunIsPending", environment), 0);
+    // Ten kills, each in a home of its own: every one keeps its click.
+    for (int run = 0; run < 10; ++run) {
+        SCOPED_TRACE(run);
+        const std::string home =
+            orv::joinPath(orv::Sandbox::temporaryDirectory(), "killed-" + std::to_string(run));
+        ASSERT_EQ(orv::makeDirectories(home), nullptr);
+        const std::vector<std::pair<std::string, std::string>> environment = {
+            {"ORV_KILLED_HOME", home}, {"ORV_KILLED_COLLECTOR", service.baseUrl()}};
+        // -1: no exit status, the child ended by its kill.
+        ASSERT_EQ(orv::test::runChildCase("PushAlertTappedThenKilled", environment), -1);
+        EXPECT_EQ(orv::test::runChildCase("PushClickOfTheKilledRunIsPending", environment), 0);
+    }
 }
 
 TEST(PushAlertUITest, TheAlertViewsConfirmingButtonRunsTheCommands) {
