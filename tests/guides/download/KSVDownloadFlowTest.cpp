@@ -473,7 +473,7 @@ TEST_F(DownloadFixture, DamagedPartialFileOrRecordResumesOrStartsOver) {
         auto index = m->getIndexByUUID(id);
         m->startByIndex(index);
         ASSERT_TRUE(waitEnded(m, index));
-        ASSERT_EQ(m->getStateByIndex(index), KSVDownloadStateFinish);
+        ASSERT_EQ(m->getStateByIndex(index), KSVDownloadStateFinish) << orv::test::joinLines(log.lines());
         EXPECT_TRUE(orv::readFile(dest(id)).value_or("") == content) << "the saved file is not the served one";
         auto asked = rangesAsked();
         bool fromZero = std::any_of(asked.begin(), asked.end(), [](const auto& r) { return startsWith(r, "bytes=0-"); });
