@@ -103,19 +103,7 @@ std::string headersJson(const orv::HttpHeaders& headers) {
 
 // Opens a file of the download for writing, made when missing: never through a link, and only
 // a regular file (a FIFO or a device in its place is refused too). -1 with errno otherwise.
-int openPlainFile(const std::string& path, int flags) {
-    int fd = ::open(path.c_str(), flags | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    // Blocking again: a regular file never waits, and writes must not come back short on it.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
+int openPlainFile(const std::string& path, int flags) { return orv::openRegularFileNoFollow(path, flags, 0644); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "platform/foundation/StoreHealing.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,6 +95,20 @@ std::string otherThanARegularFile(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return {};
     return otherThanARegularMode(st.st_mode);
+}
+
+int openRegularFileNoFollow(const std::string& path, int flags, unsigned mode, std::string* what) {
+    int fd = ::open(path.c_str(), flags | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, static_cast<mode_t>(mode));
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (what) *what = otherThanARegularMode(st.st_mode);
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 std::string reasonOf(const ErrorPtr& error) {

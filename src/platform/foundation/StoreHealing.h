@@ -44,6 +44,12 @@ std::string damagedPathFor(const std::string& path);
 std::string otherThanARegularFile(const std::string& path, bool followLinks = true);
 // The same for an open descriptor ("" also when it cannot be looked at).
 std::string otherThanARegularFile(int fd);
+// Opens a store's file with `flags`, made with `mode` when missing: never through a link (one
+// could name a file outside the home) and never waiting (a named pipe in its place would hold
+// the open), and only a regular file, which is then blocking again (writes must not come back
+// short on it). -1 with errno otherwise: ELOOP for a link; EINVAL for anything else opened
+// that is no regular file, whose words (as above) go to `what` when given.
+int openRegularFileNoFollow(const std::string& path, int flags, unsigned mode, std::string* what = nullptr);
 
 // ---- files read whole ----------------------------------------------------------------------
 

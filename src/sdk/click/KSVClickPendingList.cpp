@@ -45,23 +45,15 @@ int openJournal(const std::string& path) {
         int fd = -1;
         if (odd.empty()) {
             orv::makeDirectories(orv::parentDirectory(path), 0700);
-            fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-            if (fd < 0) {
+            fd = orv::openRegularFileNoFollow(path, O_RDWR | O_APPEND, 0600, &odd);
+            if (fd >= 0) return fd;
+            if (odd.empty()) {
                 const int code = errno;
                 if (code != ELOOP) {
                     orv::storeWriteFailed(path, fileError(path, code));
                     return -1;
                 }
                 odd = "a link in its place";  // made between the look and the open
-            } else {
-                odd = orv::otherThanARegularFile(fd);
-                if (odd.empty()) {
-                    // Blocking again: a regular file never waits, and appends must not come
-                    // back short on it.
-                    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-                    return fd;
-                }
-                ::close(fd);
             }
         }
         if (attempt > 0 || !orv::setDamagedStoreAside(path, odd, "a journal is made anew")) return -1;

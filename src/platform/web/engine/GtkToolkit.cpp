@@ -73,23 +73,29 @@ public:
         // could be the server's last client, and GTK's connection would come in the reset
         // that its leaving starts.
         std::unique_ptr<HeldXDisplay> held;
-        for (int attempt = 0;; ++attempt) {
+        const auto openDisplay = [&] {
             held = std::make_unique<HeldXDisplay>(name);
-            if (*held) break;
-            if (attempt + 1 == kDisplayAttempts) {
-                if (error) *error = "cannot open the display " + name;
-                return false;
-            }
-            g_usleep(gulong(kFirstRetryMicroseconds) << attempt);
+            return bool(*held);
+        };
+        if (!tryAFewTimes(openDisplay)) {
+            if (error) *error = "cannot open the display " + name;
+            return false;
         }
-        for (int attempt = 0;; ++attempt) {
-            // GTK may be asked again after it could not open its display.
-            if (gtk_init_check(nullptr, nullptr)) return true;
-            if (attempt + 1 == kDisplayAttempts) {
-                if (error) *error = "GTK cannot open the display " + name;
-                return false;
-            }
-            g_usleep(gulong(kFirstRetryMicroseconds) << attempt);
+        // GTK may be asked again after it could not open its display.
+        if (!tryAFewTimes([] { return bool(gtk_init_check(nullptr, nullptr)); })) {
+            if (error) *error = "GTK cannot open the display " + name;
+            return false;
+        }
+        return true;
+    }
+
+    // `attempt` until it succeeds, at most kDisplayAttempts times, the waits between doubling.
+    template <typename Attempt>
+    static bool tryAFewTimes(Attempt attempt) {
+        for (int tried = 0;; ++tried) {
+            if (attempt()) return true;
+            if (tried + 1 == kDisplayAttempts) return false;
+            g_usleep(gulong(kFirstRetryMicroseconds) << tried);
         }
     }
 
