@@ -26,6 +26,18 @@
 
 namespace {
 
+// The reply to `request`, waited for on the main loop (`what` names it when none comes).
+orv::HttpResponse sampleServiceReply(orv::HttpRequest request, const std::string& what) {
+    orv::HttpResponse answer;
+    bool done = false;
+    orv::HttpClient::shared().send(std::move(request), [&](const orv::HttpResponse& r) {
+        answer = r;
+        done = true;
+    });
+    EXPECT_TRUE(orv::test::LoopTest::spin([&] { return done; })) << what;
+    return answer;
+}
+
 using orv::Json;
 
 // The texts of the content that start with one of the prefixes.
@@ -52,14 +64,7 @@ protected:
         orv::HttpRequest request;
         request.url = url;
         request.parameters = std::move(params);
-        orv::HttpResponse answer;
-        bool done = false;
-        orv::HttpClient::shared().send(std::move(request), [&](const orv::HttpResponse& r) {
-            answer = r;
-            done = true;
-        });
-        EXPECT_TRUE(spin([&] { return done; })) << url;
-        return answer;
+        return sampleServiceReply(std::move(request), url);
     }
 
     // The texts with the prefixes in every page of every reply of the sample content.
@@ -179,14 +184,7 @@ protected:
         request.method = orv::HttpMethod::Post;
         request.url = url;
         request.parameters = std::move(params);
-        orv::HttpResponse answer;
-        bool done = false;
-        orv::HttpClient::shared().send(std::move(request), [&](const orv::HttpResponse& r) {
-            answer = r;
-            done = true;
-        });
-        EXPECT_TRUE(spin([&] { return done; })) << path;
-        return answer;
+        return sampleServiceReply(std::move(request), path);
     }
     static Json baseInfo(const orv::HttpResponse& reply) {
         const Json json = Json::parse(reply.body, nullptr, false);
