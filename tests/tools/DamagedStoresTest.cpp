@@ -32,8 +32,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Sqlite.h"
+#include "platform/foundation/StoreHealing.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/UITabBarController.h"
+#include "sdk/click/KSVClickPendingList.h"
 #include "sdk/login/WZKLoginManager.h"
 #include "sdk/message/KSVMessageCenter.h"
 #include "sdk/message/MSMessage.h"
@@ -422,6 +424,44 @@ INSTANTIATE_TEST_SUITE_P(EveryStoreTimesEveryDamage, DamagedStoreLaunch,
                                     orv::test::damageName(std::get<1>(info.param));
                          });
 
+// Every store read whole at launch, ten times larger than its bound (a sparse file: nothing of
+// it is written, and nothing of it may be read): the launch sets it aside unread in one line,
+// the other stores keep their data, it works again, and the paused guide is installed.
+class OversizedStoreLaunch : public StoreLaunch, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(OversizedStoreLaunch, IsSetAsideUnreadAndTheOthersKeepTheirData) {
+    const auto oversized =
+        std::find_if(stores().begin(), stores().end(), [](const Store& s) { return s.name == GetParam(); });
+    ASSERT_NE(oversized, stores().end());
+    fillEveryStore();
+    if (HasFatalFailure()) return;
+    const std::string path = oversized->path();
+    const uint64_t bound = GetParam() == "Defaults" ? orv::UserDefaults::kMaxFileBytes : orv::kMaxStoreFileBytes;
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(10 * bound)), 0) << std::strerror(errno);
+    pausedGuide().files->clearHits();
+
+    orv::test::LogCapture log;
+    launch();
+    if (HasFatalFailure()) return;
+    for (const Store& store : stores()) {
+        if (&store == &*oversized || !store.keptItsData) continue;
+        EXPECT_TRUE(store.keptItsData()) << store.name << " lost its data";
+    }
+    if (oversized->worksAgain) {
+        EXPECT_TRUE(oversized->worksAgain()) << oversized->name << " does not work again";
+    }
+    installPausedGuide(oversized->name, oversized->guideStartsOver);
+    orv::guides::KSVDownloadDBHelp::waitForWrites();
+    EXPECT_EQ(log.linesWith({path + " is damaged (larger than it may be"}).size(), 1u)
+        << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.linesWith({" is damaged"}).size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_EQ(orv::fileSize(path + ".damaged").value_or(0), 10 * bound);
+}
+
+INSTANTIATE_TEST_SUITE_P(StoresReadWhole, OversizedStoreLaunch,
+                         ::testing::Values("Defaults", "MessageList", "KeptImages", "Keychain", "ResumeRecord"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
 // ---- links and paths out of the home, and stores of another version ----------------------------
 
 // A folder outside the home folder (removed with the test's temporary files).
@@ -494,6 +534,46 @@ TEST_P(LinkedStoreLaunch, IsSetAsideAndANewStoreWorksWhileNothingOutsideIsWritte
 }
 
 INSTANTIATE_TEST_SUITE_P(SqliteStores, LinkedStoreLaunch, ::testing::Values("Catalog", "KeyValueCache", "TaskStore"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// A hard link in place of a store, to a file outside the home folder (a backup snapshot of the
+// user's makes such links): the launch sets the store's name aside (one line), makes a store of
+// its own that works, and leaves the file of the other name as it was. The usage-event journal
+// is taken with them: it is opened at every launch.
+class HardLinkedStoreLaunch : public StoreLaunch, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(HardLinkedStoreLaunch, IsSetAsideAndANewStoreWorksWhileTheOtherNameKeepsItsBytes) {
+    fillEveryStore();
+    if (HasFatalFailure()) return;
+    const Store* store = nullptr;
+    for (const Store& s : stores())
+        if (s.name == GetParam()) store = &s;
+    const std::string path = store ? store->path()
+                                   : orv::sdk::KSVClickPendingList::journalPathFor(orv::UserDefaults::standardPath());
+    const std::string outside = outsideTheHome() + "/snapshot";
+    if (orv::fileExists(path)) ASSERT_EQ(orv::moveItem(path, outside), nullptr);
+    else ASSERT_EQ(orv::writeFileAtomically(outside, "a file of the user's, kept by a backup snapshot\n"), nullptr);
+    ASSERT_EQ(::link(outside.c_str(), path.c_str()), 0) << std::strerror(errno);
+    const auto before = filesBelow(orv::parentDirectory(outside));
+
+    orv::test::LogCapture log;
+    launch();
+    if (HasFatalFailure()) return;
+    if (store && store->worksAgain) {
+        EXPECT_TRUE(store->worksAgain()) << store->name << " does not work again";
+    }
+    orv::guides::KSVDownloadDBHelp::waitForWrites();
+    EXPECT_EQ(log.linesWith({path + " is damaged (a hard link in its place)"}).size(), 1u)
+        << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.linesWith({" is damaged"}).size(), 1u) << orv::test::joinLines(log.lines());
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1) << "links: " << st.st_nlink;
+    EXPECT_TRUE(filesBelow(orv::parentDirectory(outside)) == before) << "written outside the home";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, HardLinkedStoreLaunch,
+                         ::testing::Values("Journal", "Defaults", "Keychain", "Catalog", "KeyValueCache", "TaskStore"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // The paused guide's task row names its partial file and its package outside the home folder,

@@ -60,7 +60,7 @@ std::optional<std::string> readPackageFile(const std::string& path, uint64_t lim
         orv::logWarning(kCatalogTag, path + " is larger than " + std::to_string(limit) + " bytes; not read");
         return std::nullopt;
     }
-    return orv::readFile(path);
+    return orv::readFile(path, nullptr, limit);
 }
 
 bool hasChildren(const orv::Json& node) {

@@ -66,7 +66,7 @@ bool startsWith(const std::vector<std::string>& whole, const std::vector<std::st
 
 }  // namespace
 
-std::optional<std::string> readFile(const std::string& path, ErrorPtr* error) {
+std::optional<std::string> readFile(const std::string& path, ErrorPtr* error, uint64_t maxBytes) {
     // Without waiting: a named pipe in the file's place would hold the open (and the reads)
     // until some other process wrote to it. Only a regular file is read.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -86,6 +86,16 @@ std::optional<std::string> readFile(const std::string& path, ErrorPtr* error) {
         }
         return std::nullopt;
     }
+    auto tooLarge = [&](uint64_t size) {
+        ::close(fd);
+        if (error)
+            *error = makeError(kFileErrorDomain, EFBIG,
+                               Json{{"path", path},
+                                    {"message", "larger than it may be: " + std::to_string(size) + " bytes, at most " +
+                                                    std::to_string(maxBytes)}});
+        return std::nullopt;
+    };
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) return tooLarge(static_cast<uint64_t>(st.st_size));
     if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
     char buffer[64 * 1024];
     for (;;) {
@@ -99,6 +109,7 @@ std::optional<std::string> readFile(const std::string& path, ErrorPtr* error) {
         }
         if (n == 0) break;
         out.append(buffer, static_cast<size_t>(n));
+        if (out.size() > maxBytes) return tooLarge(out.size());  // grew after the look
     }
     ::close(fd);
     return out;

@@ -20,8 +20,10 @@ inline constexpr const char* kFileErrorDomain = "orv.file";
 
 // Reads the whole regular file (links followed). nullopt (and *error when given) when it
 // cannot be read or is no regular file: a folder, a named pipe or a device is refused at once,
-// never waited on.
-std::optional<std::string> readFile(const std::string& path, ErrorPtr* error = nullptr);
+// never waited on. A file of more than `maxBytes` is refused too (EFBIG, "larger than ..."),
+// having read no more than that.
+std::optional<std::string> readFile(const std::string& path, ErrorPtr* error = nullptr,
+                                    uint64_t maxBytes = UINT64_MAX);
 
 // How far writeFileAtomically() waits for the disk. Full: the content and the rename are
 // durable when it returns. Content: the content is on the disk before the rename (a crash

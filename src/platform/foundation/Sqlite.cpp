@@ -241,11 +241,13 @@ sqlite3* openHandle(const std::string& path, int flags, ErrorPtr* error,
                     SqliteThreading threading = SqliteThreading::Serialized) {
     const bool inMemory = path.empty() || path == ":memory:";
     // Only a regular file is a database: SQLite would wait for ever in the open of a named
-    // pipe (read-only) or in its first read. A link is never followed: it could lead the
-    // writes out of the home.
-    if (struct stat st {}; !inMemory && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    // pipe (read-only) or in its first read. A link is never followed, and a file with another
+    // name (a hard link) never written: either could lead the writes out of the home.
+    if (struct stat st {}; !inMemory && ::lstat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink > 1)) {
         if (error)
-            *error = sqliteError(SQLITE_CANTOPEN, S_ISLNK(st.st_mode) ? "a link in its place" : "not a regular file");
+            *error = sqliteError(SQLITE_CANTOPEN, S_ISLNK(st.st_mode)  ? "a link in its place"
+                                                  : S_ISREG(st.st_mode) ? "a hard link in its place"
+                                                                        : "not a regular file");
         return nullptr;
     }
     sqlite3* db = nullptr;

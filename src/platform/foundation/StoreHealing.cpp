@@ -75,12 +75,14 @@ void storeRead(const std::string& path) { quietFailures().clear("read:" + path);
 std::string damagedPathFor(const std::string& path) { return path + ".damaged"; }
 
 namespace {
-std::string otherThanARegularMode(mode_t mode) {
-    if (S_ISREG(mode)) return {};
-    if (S_ISDIR(mode)) return "a folder in its place";
-    if (S_ISLNK(mode)) return "a link in its place";
-    if (S_ISFIFO(mode)) return "a named pipe in its place";
-    if (S_ISSOCK(mode)) return "a socket in its place";
+// A regular file with more than one name is no file of the store's own: a hard link to a file
+// elsewhere (backup snapshots make them) would have the store's writes land in that file.
+std::string otherThanARegularMode(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return st.st_nlink > 1 ? "a hard link in its place" : "";
+    if (S_ISDIR(st.st_mode)) return "a folder in its place";
+    if (S_ISLNK(st.st_mode)) return "a link in its place";
+    if (S_ISFIFO(st.st_mode)) return "a named pipe in its place";
+    if (S_ISSOCK(st.st_mode)) return "a socket in its place";
     return "a device in its place";
 }
 }  // namespace
@@ -88,26 +90,35 @@ std::string otherThanARegularMode(mode_t mode) {
 std::string otherThanARegularFile(const std::string& path, bool followLinks) {
     struct stat st {};
     if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return {};
-    return otherThanARegularMode(st.st_mode);
+    return otherThanARegularMode(st);
 }
 
 std::string otherThanARegularFile(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return {};
-    return otherThanARegularMode(st.st_mode);
+    return otherThanARegularMode(st);
 }
 
 int openRegularFileNoFollow(const std::string& path, int flags, unsigned mode, std::string* what) {
-    int fd = ::open(path.c_str(), flags | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, static_cast<mode_t>(mode));
+    // Truncated only once it is known to be the store's own file.
+    int fd = ::open(path.c_str(), (flags & ~O_TRUNC) | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                    static_cast<mode_t>(mode));
     if (fd < 0) return -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (what) *what = otherThanARegularMode(st.st_mode);
+    const std::string other = ::fstat(fd, &st) != 0 ? "a file that cannot be looked at" : otherThanARegularMode(st);
+    if (!other.empty()) {
+        if (what) *what = other;
         ::close(fd);
         errno = EINVAL;
         return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if ((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) {
+        const int code = errno;
+        ::close(fd);
+        errno = code;
+        return -1;
+    }
     return fd;
 }
 
@@ -121,14 +132,14 @@ std::string reasonOf(const ErrorPtr& error) {
 
 StoreFileState readStoreFile(const std::string& path,
                              const std::function<ErrorPtr(const std::string& bytes)>& accept,
-                             ErrorPtr* error, DeniedStoreFile denied) {
+                             ErrorPtr* error, DeniedStoreFile denied, uint64_t maxBytes) {
     if (!fileExists(path)) return StoreFileState::Missing;
     ErrorPtr why;
     if (const std::string other = otherThanARegularFile(path); !other.empty()) {
         why = makeError(kFileErrorDomain, isDirectory(path) ? EISDIR : EINVAL,
                         Json{{"path", path}, {"message", other}});
     } else {
-        auto bytes = readFile(path, &why);
+        auto bytes = readFile(path, &why, maxBytes);
         if (bytes) {
             why = accept(*bytes);
             if (!why) {
@@ -165,7 +176,8 @@ StoreFileState readStoreFile(const std::string& path,
     return StoreFileState::SetAside;
 }
 
-StoreFileState readPropertyListStore(const std::string& path, bool wantArray, Json& value, ErrorPtr* error) {
+StoreFileState readPropertyListStore(const std::string& path, bool wantArray, Json& value, ErrorPtr* error,
+                                     uint64_t maxBytes) {
     return readStoreFile(
         path,
         [&](const std::string& bytes) -> ErrorPtr {
@@ -178,7 +190,7 @@ StoreFileState readPropertyListStore(const std::string& path, bool wantArray, Js
             value = std::move(parsed);
             return nullptr;
         },
-        error);
+        error, DeniedStoreFile::SetAside, maxBytes);
 }
 
 bool setDamagedStoreAside(const std::string& path, const std::string& why, const std::string& then) {

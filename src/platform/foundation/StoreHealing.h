@@ -20,6 +20,7 @@
 //
 // Thread-safety: any thread. A store is healed by its one owner as it opens it; two openers
 // of the same path at the same moment are the owner's to prevent.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,18 +38,21 @@ inline constexpr const char* kStoreLogTag = "Store";
 // "<path>.damaged".
 std::string damagedPathFor(const std::string& path);
 
-// What stands at a store's `path` when it is no regular file, in the words of the damage
-// lines: "a folder in its place", "a link in its place" (only with `followLinks` false), "a
-// named pipe in its place", "a socket in its place", "a device in its place"; "" for a regular
-// file or nothing at all. Looked at without opening it (a named pipe would hold the open).
+// What stands at a store's `path` when it is no regular file of its own, in the words of the
+// damage lines: "a folder in its place", "a link in its place" (only with `followLinks` false),
+// "a named pipe in its place", "a socket in its place", "a device in its place", "a hard link
+// in its place" (a regular file with more than one name: writes through it would change the
+// file of the other name); "" for a regular file of one name or nothing at all. Looked at
+// without opening it (a named pipe would hold the open).
 std::string otherThanARegularFile(const std::string& path, bool followLinks = true);
 // The same for an open descriptor ("" also when it cannot be looked at).
 std::string otherThanARegularFile(int fd);
 // Opens a store's file with `flags`, made with `mode` when missing: never through a link (one
 // could name a file outside the home) and never waiting (a named pipe in its place would hold
-// the open), and only a regular file, which is then blocking again (writes must not come back
-// short on it). -1 with errno otherwise: ELOOP for a link; EINVAL for anything else opened
-// that is no regular file, whose words (as above) go to `what` when given.
+// the open), and only a regular file of one name, which is then blocking again (writes must
+// not come back short on it); O_TRUNC truncates it only then. -1 with errno otherwise: ELOOP
+// for a link; EINVAL for anything else opened that is no regular file of its own, whose words
+// (as above) go to `what` when given.
 int openRegularFileNoFollow(const std::string& path, int flags, unsigned mode, std::string* what = nullptr);
 
 // ---- files read whole ----------------------------------------------------------------------
@@ -71,19 +75,26 @@ enum class StoreFileState {
 // StoreFileState::OthersFile).
 enum class DeniedStoreFile { SetAside, Keep };
 
+// The largest store file read whole, unless its reader names a bound of its own: far above
+// what any of them keeps (the largest, the defaults with a full list of pending usage events,
+// holds a few megabytes at most).
+inline constexpr uint64_t kMaxStoreFileBytes = 64ull * 1024 * 1024;
+
 // Reads the store file at `path` and hands its bytes to `accept`, which keeps what it parsed
 // and answers nullptr, or answers why the bytes are no sound store (nothing of them is then
 // kept). Anything in the file's place that is no regular file (a folder, a named pipe, found
-// without opening it), a file that cannot be read and bytes that `accept`
-// refuses are damage. `error` gets the reason for SetAside, Unreadable, Denied and OthersFile.
+// without opening it), a file that cannot be read, a file larger than `maxBytes` (no more than
+// that is read) and bytes that `accept` refuses are damage. `error` gets the reason for
+// SetAside, Unreadable, Denied and OthersFile.
 StoreFileState readStoreFile(const std::string& path,
                              const std::function<ErrorPtr(const std::string& bytes)>& accept,
-                             ErrorPtr* error = nullptr, DeniedStoreFile denied = DeniedStoreFile::SetAside);
+                             ErrorPtr* error = nullptr, DeniedStoreFile denied = DeniedStoreFile::SetAside,
+                             uint64_t maxBytes = kMaxStoreFileBytes);
 
 // A property-list store whose root must be an array (`wantArray`) or a dictionary: `value`
 // gets the root when it was Read, and stays as it is otherwise.
 StoreFileState readPropertyListStore(const std::string& path, bool wantArray, Json& value,
-                                     ErrorPtr* error = nullptr);
+                                     ErrorPtr* error = nullptr, uint64_t maxBytes = kMaxStoreFileBytes);
 
 // Moves what is at `path` (a file or a folder, with SQLite's journal files beside it) to
 // "<path>.damaged", replacing an older set-aside copy, unless the damaged file is empty: then

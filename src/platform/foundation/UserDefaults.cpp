@@ -49,7 +49,7 @@ UserDefaults::UserDefaults(std::string path)
       registered_(std::make_unique<Json>(Json::object())) {
     // A damaged file is set aside (and logged) rather than overwritten at the next write.
     Json loaded;
-    if (readPropertyListStore(path_, /*wantArray=*/false, loaded) == StoreFileState::Read)
+    if (readPropertyListStore(path_, /*wantArray=*/false, loaded, nullptr, kMaxFileBytes) == StoreFileState::Read)
         *values_ = std::move(loaded);
 }
 

@@ -27,6 +27,10 @@ public:
     // The application's defaults: <home>/Library/Preferences/orvianta.plist.
     static UserDefaults& standardUserDefaults();
     static std::string standardPath();
+    // The largest defaults file read: its largest value, a full list of pending usage events
+    // (1,000 records of at most 16 KiB), with room for the property list's escapes. A larger
+    // file is set aside unread, as a damaged one is.
+    static constexpr uint64_t kMaxFileBytes = 128ull * 1024 * 1024;
 
     // Reads the file now (a missing file is empty; a damaged one is set aside as
     // "<path>.damaged" and the defaults start empty).

@@ -110,7 +110,7 @@ std::shared_ptr<const Image> Image::imageWithContentsOfFile(const std::string& p
         logRefusedPicture(path + ": " + tooManyBytes(*bytes));
         return nullptr;
     }
-    auto bytes = readFile(path);
+    auto bytes = readFile(path, nullptr, kMaxImageBytes);  // nor past it, should it grow meanwhile
     if (!bytes) return nullptr;
     return imageWithData(std::move(*bytes));
 }

@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/FileUtils.h"
@@ -70,6 +73,9 @@ TEST(StoreHealing, WhatStandsInAStoresPlaceIsNamedWithoutOpeningIt) {
     ASSERT_EQ(::symlink(file.c_str(), (folder + "/link").c_str()), 0);
     ASSERT_EQ(::mkfifo((folder + "/pipe").c_str(), 0600), 0);
     ASSERT_EQ(::symlink((folder + "/pipe").c_str(), (folder + "/link-to-pipe").c_str()), 0);
+    const std::string linked = folder + "/linked";
+    ASSERT_EQ(orv::writeFileAtomically(linked, "bytes"), nullptr);
+    ASSERT_EQ(::link(linked.c_str(), (folder + "/hard-link").c_str()), 0);
     const struct {
         std::string path;
         const char* followed;
@@ -82,19 +88,54 @@ TEST(StoreHealing, WhatStandsInAStoresPlaceIsNamedWithoutOpeningIt) {
         {folder + "/pipe", "a named pipe in its place", "a named pipe in its place"},
         {folder + "/link-to-pipe", "a named pipe in its place", "a link in its place"},
         {"/dev/null", "a device in its place", "a device in its place"},
+        // A file with two names: either of them is a hard link.
+        {linked, "a hard link in its place", "a hard link in its place"},
+        {folder + "/hard-link", "a hard link in its place", "a hard link in its place"},
     };
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.path);
         EXPECT_EQ(orv::otherThanARegularFile(kind.path), kind.followed);
         EXPECT_EQ(orv::otherThanARegularFile(kind.path, false), kind.itself);
     }
-    for (const std::string& path : {file, folder, std::string("/dev/null")}) {
+    for (const std::string& path : {file, folder, std::string("/dev/null"), linked}) {
         SCOPED_TRACE(path);
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         EXPECT_EQ(orv::otherThanARegularFile(fd), orv::otherThanARegularFile(path));
         ::close(fd);
     }
+}
+
+// A store read whole is read up to its bound and no further: one larger is damage, set aside
+// unread in one line (a sparse file of ten times the bound costs nothing to make or to refuse).
+TEST(StoreHealing, AStoreLargerThanItsBoundIsSetAsideUnread) {
+    const std::string path = homePath("bounded.plist");
+    ASSERT_EQ(orv::PropertyList::writeJsonFile(path, orv::Json::array({"a"})), nullptr);
+    const uint64_t size = orv::fileSize(path).value_or(0);
+    orv::Json value;
+    EXPECT_EQ(orv::readPropertyListStore(path, true, value, nullptr, size), StoreFileState::Read);
+    EXPECT_EQ(value, orv::Json::array({"a"}));
+
+    for (uint64_t bytes : {size + 1, 10 * orv::kMaxStoreFileBytes}) {
+        SCOPED_TRACE(bytes);
+        ASSERT_EQ(orv::PropertyList::writeJsonFile(path, orv::Json::array({"a"})), nullptr);
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(bytes)), 0);
+        orv::test::LogCapture log;
+        bool accepted = false;
+        EXPECT_EQ(orv::readStoreFile(path,
+                                     [&](const std::string&) -> orv::ErrorPtr {
+                                         accepted = true;
+                                         return nullptr;
+                                     },
+                                     nullptr, orv::DeniedStoreFile::SetAside,
+                                     bytes == size + 1 ? size : orv::kMaxStoreFileBytes),
+                  StoreFileState::SetAside);
+        EXPECT_FALSE(accepted);
+        EXPECT_EQ(log.linesWith({path, "is damaged (larger than it may be", "set aside"}).size(), 1u)
+            << orv::test::joinLines(log.lines());
+        EXPECT_EQ(orv::fileSize(path + ".damaged").value_or(0), bytes);
+    }
+    ASSERT_EQ(orv::removeItem(path + ".damaged"), nullptr);
 }
 
 TEST(StoreHealing, AStoreOfTheWrongShapeIsDamageAndAMissingOneIsNew) {
@@ -372,6 +413,75 @@ TEST(StoreHealing, AStoreThatCannotBeMadeIsLoggedAndAnsweredAsNothing) {
     EXPECT_EQ(orv::openSqliteStore(file + "/notes.sqlite", notesLayout(), &error), nullptr);
     EXPECT_NE(error, nullptr);
     EXPECT_EQ(log.linesWith({"cannot write " + file + "/notes.sqlite"}).size(), 1u) << orv::test::joinLines(log.lines());
+}
+
+// A store's file with a second name (a hard link to a file elsewhere) is never opened to be
+// written, truncated or read as the store: each opener refuses it, and the healing opens set it
+// aside in one line and make the store anew, leaving the file of the other name as it was.
+TEST(StoreHealing, AHardLinkInAStoresPlaceIsRefusedBySetAsideAndTheOtherNameKeepsItsBytes) {
+    const std::string folder = homePath("hard-links");
+    ASSERT_EQ(orv::removeItem(folder), nullptr);
+    ASSERT_EQ(orv::makeDirectories(folder), nullptr);
+    const std::string outside = folder + "/outside";
+    auto linkTo = [&](const std::string& path, const std::string& bytes) {
+        ASSERT_EQ(orv::removeItem(path), nullptr);
+        ASSERT_EQ(orv::writeFileAtomically(outside, bytes), nullptr);
+        ASSERT_EQ(::link(outside.c_str(), path.c_str()), 0) << std::strerror(errno);
+    };
+
+    // The plain opener, with and without truncation.
+    const std::string plain = folder + "/plain";
+    for (int flags : {O_RDWR | O_APPEND, O_WRONLY | O_TRUNC}) {
+        linkTo(plain, "the user's bytes");
+        std::string what;
+        errno = 0;
+        EXPECT_EQ(orv::openRegularFileNoFollow(plain, flags, 0600, &what), -1);
+        EXPECT_EQ(errno, EINVAL);
+        EXPECT_EQ(what, "a hard link in its place");
+        EXPECT_EQ(orv::readFile(outside), "the user's bytes");
+    }
+
+    // A store read whole.
+    const std::string list = folder + "/list.plist";
+    {
+        const std::string outsideList = folder + "/outside.plist";
+        ASSERT_EQ(orv::PropertyList::writeJsonFile(outsideList, orv::Json::array({"theirs"})), nullptr);
+        const std::string bytes = orv::readFile(outsideList).value_or("");
+        ASSERT_EQ(::link(outsideList.c_str(), list.c_str()), 0);
+        orv::test::LogCapture log;
+        orv::Json value = orv::Json::array();
+        EXPECT_EQ(orv::readPropertyListStore(list, true, value), StoreFileState::SetAside);
+        EXPECT_EQ(value, orv::Json::array());
+        EXPECT_EQ(log.linesWith({list, "is damaged (a hard link in its place)", "set aside"}).size(), 1u)
+            << orv::test::joinLines(log.lines());
+        EXPECT_FALSE(orv::fileExists(list));
+        EXPECT_EQ(orv::readFile(outsideList), bytes);
+    }
+
+    // SQLite: the plain opens refuse it, the store's open sets it aside and makes the store anew.
+    const std::string store = folder + "/notes.sqlite";
+    const std::string outsideStore = folder + "/outside.sqlite";
+    fillNotes(outsideStore, 3);
+    const auto outsideBytes = orv::readFile(outsideStore);
+    ASSERT_EQ(::link(outsideStore.c_str(), store.c_str()), 0);
+    orv::ErrorPtr error;
+    EXPECT_FALSE(orv::SqliteDatabase::open(store, &error));
+    EXPECT_EQ(error ? error->infoString("message") : "", "a hard link in its place");
+    EXPECT_FALSE(orv::SqliteDatabase::openReadOnly(store));
+    {
+        orv::test::LogCapture log;
+        auto db = orv::openSqliteStore(store, notesLayout());
+        ASSERT_TRUE(db);
+        EXPECT_EQ(countRows(*db, "notes"), 0) << "nothing of the other file is taken";
+        EXPECT_TRUE(db->prepare("insert into notes values('after', 'b', 1)").execute());
+        EXPECT_EQ(log.linesWith({store, "is damaged (a hard link in its place)", "made anew"}).size(), 1u)
+            << orv::test::joinLines(log.lines());
+        EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
+    }
+    EXPECT_EQ(orv::readFile(outsideStore), outsideBytes);
+    struct stat st {};
+    ASSERT_EQ(::stat(store.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
 }
 
 }  // namespace
