@@ -7,7 +7,8 @@
 // frame that shows the groups (the driver's `frame VXRDiscoveryCell`, its first command): the
 // time from the start of the process,
 // the peak resident memory of the process and everything below it at that frame, and how
-// many processes it had started by then. BM_ProgramVersionOnly is the reference of the same
+// many processes it had started by then; with no usage-event journal and with one of 1,000,000
+// lines (200 MB) left in the home. BM_ProgramVersionOnly is the reference of the same
 // run: the same binary started with `--version`, which loads it and exits.
 //
 // "Cold" means a new process and an empty home folder for every iteration: each iteration
@@ -226,6 +227,21 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
+// A usage-event journal of `lines` lines as a run that never reached the collector leaves it,
+// about 200 bytes a line.
+bool writeUsageJournal(const std::string& path, int64_t lines) {
+    std::FILE* file = std::fopen(path.c_str(), "we");
+    if (!file) return false;
+    for (int64_t i = 1; i <= lines; ++i)
+        std::fprintf(file,
+                     "{\"seq\":%lld,\"add\":[{\"attr\":{\"default\":\"default\"},\"basic\":{\"event_code\":\"page\","
+                     "\"event_guid\":\"%032lld\",\"event_time\":\"1418000000.123456\",\"launch_guid\":"
+                     "\"5A0B3C1D2E3F40516273849506A7B8C9\"}}]}\n",
+                     static_cast<long long>(i), static_cast<long long>(i));
+    return std::fclose(file) == 0;
+}
+
+// range(0): the lines of the usage-event journal the home holds at the start.
 void BM_ProgramStartToDiscoveryHomeFrame(benchmark::State& state) {
     orv::Bundle settings(orv::Bundle::defaultResourcePath(),
                          std::getenv("ORVIANTA_SETTINGS") ? std::getenv("ORVIANTA_SETTINGS") : "");
@@ -265,12 +281,22 @@ void BM_ProgramStartToDiscoveryHomeFrame(benchmark::State& state) {
         return state.SkipWithError(started ? "the first launch did not cache the content"
                                            : "the local service did not start");
     }
+    const std::string journal = prepared + ".journal";
+    if (state.range(0) > 0 && !writeUsageJournal(journal, state.range(0))) {
+        std::error_code ec;
+        fs::remove_all(prepared, ec);
+        return state.SkipWithError("the journal could not be written");
+    }
     std::vector<double> times, peaks;
     double children = 0;
     for (auto _ : state) {
         const std::string home = orvbench::copyOfHome(prepared);
         if (home.empty()) return state.SkipWithError("the prepared home could not be copied");
         std::error_code ec;
+        if (state.range(0) > 0 &&
+            !fs::copy_file(journal, home + "/Library/Preferences/.KSVClick.journal",
+                           fs::copy_options::overwrite_existing, ec))
+            return state.SkipWithError("the journal could not be copied");
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return state.SkipWithError("no pipe");
         // The first command is waiting before the program starts: it runs at its first turn.
@@ -313,11 +339,17 @@ void BM_ProgramStartToDiscoveryHomeFrame(benchmark::State& state) {
     }
     std::error_code ec;
     fs::remove_all(prepared, ec);
+    fs::remove(journal, ec);
     state.counters["median_ms"] = 1000.0 * median(times);
     state.counters["peak_rss_MB"] = median(peaks);
     state.counters["child_processes"] = children / double(std::max<int64_t>(1, state.iterations()));
 }
-BENCHMARK(BM_ProgramStartToDiscoveryHomeFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ProgramStartToDiscoveryHomeFrame)
+    ->Arg(0)
+    ->Arg(1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 void BM_ProgramVersionOnly(benchmark::State& state) {
     std::vector<double> times;

@@ -425,6 +425,13 @@ Json KSVClick::packEventDictWithEventCode(const std::string& eventCode, const Js
 
 void KSVClick::ready2SendEventDict(const Json& eventDict) {
     const size_t length = compactJson(eventDict).size();
+    // No event the application makes comes near this; one that does would cost every later
+    // launch its replay and the collector its upload.
+    if (length > KSVClickPendingList::kMaxRecordBytes) {
+        orv::logWarning("KSVClick", "a usage event of " + std::to_string(length) +
+                                        " bytes is more than an event may be: not recorded");
+        return;
+    }
     if (reportPolicy_ == 0) {
         clickLog("根据发送策略，立即发送[" + std::to_string(length) + "][4]");
         sendEventDictArrayInBackground(Json::array({eventDict}), nullptr);

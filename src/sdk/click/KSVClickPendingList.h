@@ -4,19 +4,28 @@
 //
 // A change must outlive a kill of the process the moment its call returns, without the caller
 // waiting for the disk: each change is appended to a journal beside the defaults file
-// (".KSVClick.journal", one JSON line {"seq": n, "add" | "remove" | "clear": ...} written with
-// one write(2), so it is in the kernel before the call returns) and set in the defaults in
-// memory at once. Off the caller's thread, on a queue of its own, the defaults file is then
+// (".KSVClick.journal", JSON lines {"seq": n, "add" | "remove" | "clear": ...}, one line for each
+// record added, written together with one write(2), so they are in the kernel before the call
+// returns). The caller's thread pays for the journal's line and nothing that grows with the list:
+// off its thread, on a queue of its own, the list is then copied into the defaults together with
+// the sequence number of the last change it holds ("<key>_journal_seq"), the defaults file is
 // written and synced (one write for every change made while it waited), and the journal is
-// emptied once that file holds everything it says. The defaults also keep the sequence number
-// of the last change they hold ("<key>_journal_seq"), set together with the list, so that the
-// replay at the first use of the list applies each journalled change exactly once, however
-// the process ended: a kill between the write of the defaults and the emptying of the journal
-// replays nothing twice. A torn last line (a write cut short) is dropped at the replay.
+// emptied once that file holds everything it says (or, when changes came while it was written,
+// replaced by their lines alone, through ".KSVClick.journal.next", which takes the journal's
+// name). The replay at the first use of the list
+// applies each journalled change exactly once, however the process ended: a kill between the
+// write of the defaults and the emptying of the journal replays nothing twice. A torn last line
+// (a write cut short) is dropped at the replay.
 //
-// When the journal cannot be written (a full disk, a read-only home), the change is written
-// through to the defaults file on the caller's thread instead. Anything in the journal's place
-// that is no regular file (a link, a named pipe) is set aside as a damaged store is.
+// Bounds: a record whose text is larger than kMaxRecordBytes is refused (logged); the journal
+// never grows past kMaxJournalBytes: a change that would take it past (or that cannot be
+// journalled at all: a full disk, a read-only home) is written through to the defaults file on
+// the caller's thread instead, and the next fold empties the journal. So a journal larger than
+// that bound is none this list wrote: it is set aside unread, as a damaged store is, and so is a
+// line longer than a record may be (skipped, counted in one line). The journal is read in pieces
+// of bounded size, and its replay takes time linear in its lines. Anything in the journal's place
+// that is no regular file of its own (a link, a named pipe, a file with other names) is set aside
+// as a damaged store is.
 //
 // Records are told apart by "basic"."event_guid": adding a record already held does nothing.
 // At most `limit` records are kept (the oldest go first), so that records that never reach the
@@ -24,6 +33,7 @@
 //
 // Thread-safety: any thread (one lock).
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +58,12 @@ public:
     KSVClickPendingList(std::string defaultsKey, size_t limit, std::shared_ptr<orv::UserDefaults> defaults,
                         FoldScheduler scheduleFold);
     ~KSVClickPendingList();
+
+    // The largest record kept, as compact JSON text: far above any event the application makes
+    // (a few hundred bytes; attributes are short texts).
+    static constexpr size_t kMaxRecordBytes = 16 * 1024;
+    // The largest journal: what the list's changes between two folds write, with room to spare.
+    static constexpr uint64_t kMaxJournalBytes = 1024 * 1024;
 
     // The journal kept beside the defaults file at `defaultsPath`.
     static std::string journalPathFor(const std::string& defaultsPath);

@@ -93,17 +93,21 @@ TEST_F(KSVClickPendingListTest, ChangesAreJournalledAtOnceAndReplayedExactlyOnce
     ASSERT_TRUE(list->add(records({"b", "c"})));
     EXPECT_FALSE(list->add(records({"a"})));  // held already
     list->remove(records({"b"}));
-    // Nothing was written to the defaults file on the caller's thread: the journal has it all.
+    // Nothing was written to the defaults file on the caller's thread, nor the list copied into
+    // the defaults: the journal has it all, and the fold copies it.
     EXPECT_FALSE(orv::fileExists(defaultsPath));
-    EXPECT_EQ(defaults->arrayForKey(kKey).value_or(Json()).size(), 2u);  // in memory at once
+    EXPECT_FALSE(defaults->arrayForKey(kKey));
     crash();
 
     launch();
     EXPECT_EQ(guids(), (Guids{"a", "c"}));
     // Killed after the defaults file took the replayed list, before the journal was emptied:
     // the next replay must not apply the changes a second time.
-    ASSERT_TRUE(defaults->synchronize());
+    const std::string journal = orv::readFile(journalPath).value_or("");
+    runFolds();
+    EXPECT_EQ(guidsInFile(), (Guids{"a", "c"}));
     crash();
+    ASSERT_EQ(orv::writeFileAtomically(journalPath, journal), nullptr);
     launch();
     EXPECT_EQ(guids(), (Guids{"a", "c"}));
     list->add(records({"d"}));
@@ -157,6 +161,7 @@ TEST_F(KSVClickPendingListTest, NoRegularFileInTheJournalsPlaceIsSetAside) {
     const std::vector<Case> cases = {
         {"link", [&] { return ::symlink(outside.c_str(), journalPath.c_str()); }, "a link in its place"},
         {"pipe", [&] { return ::mkfifo(journalPath.c_str(), 0600); }, "a named pipe in its place"},
+        {"hard link", [&] { return ::link(outside.c_str(), journalPath.c_str()); }, "a hard link in its place"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,6 +182,131 @@ TEST_F(KSVClickPendingListTest, NoRegularFileInTheJournalsPlaceIsSetAside) {
         EXPECT_EQ(guids(), (Guids{"a"}));
         crash();
     }
+}
+
+// Journals no list writes: larger than the bound (many lines, bytes without a newline, one
+// record of megabytes), each set aside unread in one line while the defaults' records stay and
+// new changes are journalled anew. Sparse files stand in for the large ones: none of their
+// bytes is read.
+TEST_F(KSVClickPendingListTest, AJournalLargerThanItsBoundIsSetAsideUnread) {
+    auto addLines = [](size_t count) {  // about 200 bytes a line
+        std::string bytes;
+        const std::string name(120, 'x');
+        for (size_t i = 0; i < count; ++i)
+            bytes += "{\"seq\":" + std::to_string(i + 1) + R"(,"add":[{"attr":{"name":")" + name +
+                     R"("},"basic":{"event_code":"tap","event_guid":"r)" + std::to_string(i) + "\"}}]}\n";
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+    };
+    const std::vector<Case> cases = {
+        {"10,000 lines", [&](const std::string& path) { ASSERT_EQ(orv::writeFileAtomically(path, addLines(10'000)), nullptr); }},
+        {"50,000 lines", [&](const std::string& path) { ASSERT_EQ(orv::writeFileAtomically(path, addLines(50'000)), nullptr); }},
+        {"1,000,000 lines (200 MB)",
+         [&](const std::string& path) {
+             ASSERT_EQ(orv::writeFileAtomically(path, addLines(1000)), nullptr);
+             ASSERT_EQ(::truncate(path.c_str(), 200'000'000), 0);
+         }},
+        {"500 MB without a newline", [&](const std::string& path) {
+             ASSERT_EQ(orv::writeFileAtomically(path, "x"), nullptr);
+             ASSERT_EQ(::truncate(path.c_str(), 500'000'000), 0);
+         }},
+        {"one record of 50 MB", [&](const std::string& path) {
+             std::string line = R"({"seq":1,"add":[{"basic":{"event_guid":"big"},"attr":{"name":")";
+             line.append(50'000'000, 'y');
+             line += "\"}}]}\n";
+             ASSERT_EQ(orv::writeFileAtomically(path, line), nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(orv::removeItem(folder), nullptr);
+        launch();
+        ASSERT_TRUE(list->add(records({"kept"})));
+        runFolds();  // the defaults file holds "kept", the journal is empty
+        crash();
+        c.make(journalPath);
+        const uint64_t size = orv::fileSize(journalPath).value_or(0);
+        ASSERT_GT(size, KSVClickPendingList::kMaxJournalBytes);
+
+        orv::test::LogCapture log;
+        launch();
+        EXPECT_EQ(guids(), (Guids{"kept"}));
+        EXPECT_EQ(log.linesWith({journalPath, "larger than a journal may be", "set aside"}).size(), 1u)
+            << orv::test::joinLines(log.lines());
+        EXPECT_EQ(orv::fileSize(orv::damagedPathFor(journalPath)).value_or(0), size);
+        ASSERT_TRUE(list->add(records({"new"})));
+        crash();
+        launch();
+        EXPECT_EQ(guids(), (Guids{"kept", "new"}));
+        crash();
+    }
+    ASSERT_EQ(orv::removeItem(folder), nullptr);
+}
+
+// Within its bound, the journal is replayed line by line: a line longer than a change may be is
+// skipped (counted), and a journal at its bound of small changes is replayed whole, each once.
+TEST_F(KSVClickPendingListTest, AJournalWithinItsBoundIsReplayedLineByLine) {
+    Json big = record("big");
+    big["attr"] = {{"name", std::string(KSVClickPendingList::kMaxRecordBytes + 100, 'z')}};
+    std::string bytes = "{\"seq\":1,\"add\":[" + record("a").dump() + "]}\n";
+    bytes += "{\"seq\":2,\"add\":[" + big.dump() + "]}\n";
+    bytes += "{\"seq\":3,\"add\":[" + record("b").dump() + "]}\n";
+    // Then adds and removes up to the bound: each added record goes again two lines later.
+    int64_t seq = 3;
+    size_t added = 0;
+    for (;;) {
+        const std::string guid = "n" + std::to_string(added);
+        std::string lines = "{\"seq\":" + std::to_string(seq + 1) + ",\"add\":[" + record(guid).dump() + "]}\n";
+        if (added > 0)
+            lines += "{\"seq\":" + std::to_string(seq + 2) + ",\"remove\":[\"n" + std::to_string(added - 1) + "\"]}\n";
+        if (bytes.size() + lines.size() > KSVClickPendingList::kMaxJournalBytes) break;
+        bytes += lines;
+        seq += added > 0 ? 2 : 1;
+        ++added;
+    }
+    ASSERT_GT(added, 3000u);
+    ASSERT_EQ(orv::removeItem(folder), nullptr);
+    ASSERT_EQ(orv::makeDirectories(folder), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(journalPath, bytes), nullptr);
+
+    orv::test::LogCapture log;
+    launch(/*limit=*/1000);
+    EXPECT_EQ(guids(), (Guids{"a", "b", "n" + std::to_string(added - 1)}));
+    EXPECT_EQ(log.linesWith({journalPath, "1 unreadable lines"}).size(), 1u) << orv::test::joinLines(log.lines());
+    runFolds();
+    EXPECT_EQ(guidsInFile(), (Guids{"a", "b", "n" + std::to_string(added - 1)}));
+    EXPECT_EQ(orv::fileSize(journalPath).value_or(99), 0u);
+    ASSERT_EQ(orv::removeItem(folder), nullptr);
+}
+
+// A record larger than an event may be is refused, and a list whose changes come faster than
+// the folds empty the journal writes them through to the defaults file at the journal's bound,
+// so that the journal never passes it and nothing is lost.
+TEST_F(KSVClickPendingListTest, RecordsAndTheJournalStayWithinTheirBounds) {
+    ASSERT_EQ(orv::removeItem(folder), nullptr);
+    launch(/*limit=*/50);
+    Json big = record("big");
+    big["attr"] = {{"name", std::string(KSVClickPendingList::kMaxRecordBytes, 'z')}};
+    orv::test::LogCapture log;
+    EXPECT_FALSE(list->add(Json::array({big})));
+    EXPECT_EQ(log.linesWith({"more than an event may be"}).size(), 1u) << orv::test::joinLines(log.lines());
+
+    std::vector<std::string> all;
+    for (int i = 0; i < 300; ++i) {
+        Json r = record("e" + std::to_string(i));
+        r["attr"] = {{"name", std::string(4000, 'w')}};
+        all.push_back("e" + std::to_string(i));
+        ASSERT_TRUE(list->add(Json::array({r})));
+        ASSERT_LE(orv::fileSize(journalPath).value_or(0), KSVClickPendingList::kMaxJournalBytes);
+    }
+    EXPECT_TRUE(orv::fileExists(defaultsPath));  // written through at the bound
+    crash();
+    launch(/*limit=*/50);
+    EXPECT_EQ(guids(), Guids(all.end() - 50, all.end()));
+    ASSERT_EQ(orv::removeItem(folder), nullptr);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "sdk/utils/EnDeCoding.h"
 #include "support/ChildCase.h"
 #include "support/DeepJson.h"
+#include "support/StoreDamage.h"
 #include "support/WaitBound.h"
 #include "support/service/ClickCollector.h"
 #include "support/service/LocalService.h"
@@ -218,7 +219,8 @@ TEST_F(KSVClickTest, TheReplyDecidesWhetherTheBatchLeavesThePendingList) {
         for (const Json& p : click->localEventDictArray())
             stillPending |= p["basic"]["event_guid"] == record["basic"]["event_guid"];
         EXPECT_EQ(stillPending, !c.success);
-        // The user defaults file holds what memory holds.
+        // The user defaults hold what memory holds, once the list's fold has run.
+        EXPECT_TRUE(orv::waitForBackgroundWork(orv::test::kWaitBound));
         EXPECT_EQ(*orv::UserDefaults::standardUserDefaults().arrayForKey(kKSVClickPendingListKey),
                   click->localEventDictArray());
         if (!c.success) {
@@ -317,6 +319,23 @@ TEST_F(KSVClickTest, ABatchIsUnderWayUntilItsOutcomeOnlyWhenItArrived) {
         ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return queuedWhenTold.load() >= 0; }, orv::test::kWaitBound));
         EXPECT_EQ(queuedWhenTold.load(), ret == 1 ? 1 : 0);
     }
+}
+
+// An event larger than any the application makes (an attribute of megabytes) is neither kept
+// nor sent: it would cost every later launch its replay and the collector its upload. The
+// events around it go as ever.
+TEST_F(KSVClickTest, AnEventLargerThanAnEventMayBeIsNeitherKeptNorSent) {
+    start(0);
+    ASSERT_TRUE(waitDelivered("device", 1));
+    orv::test::LogCapture log;
+    KSVClick::event("huge", [] { return Json{{"text", std::string(KSVClickPendingList::kMaxRecordBytes, 'x')}}; },
+                    nullptr);
+    KSVClick::event("after", nullptr, nullptr);
+    ASSERT_TRUE(waitDelivered("after", 1));
+    EXPECT_TRUE(collector->deliveredRecords("huge").empty());
+    for (const Json& record : KSVClick::sharedInstance()->localEventDictArray())
+        EXPECT_NE(record["basic"]["event_code"], "huge");
+    EXPECT_EQ(log.linesWith({"more than an event may be"}).size(), 1u) << orv::test::joinLines(log.lines());
 }
 
 // An upload that takes long (here held by the collector) blocks no thread: the process could
