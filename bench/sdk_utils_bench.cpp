@@ -163,8 +163,7 @@ void BM_RecordUsageEvent(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordUsageEvent)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// The replay of a usage-event journal at its bound (1 MiB of recorded events, the most a list
-// writes between two folds) at the list's first use, as the collector's start does it before
+// The replay of a usage-event journal at its bound (the most a list writes between two folds) at the list's first use, as the collector's start does it before
 // the first frame.
 void BM_ReplayJournalAtItsBound(benchmark::State& state) {
     const std::string folder = benchFolder(state);

@@ -62,8 +62,10 @@ public:
     // The largest record kept, as compact JSON text: far above any event the application makes
     // (a few hundred bytes; attributes are short texts).
     static constexpr size_t kMaxRecordBytes = 16 * 1024;
-    // The largest journal: what the list's changes between two folds write, with room to spare.
-    static constexpr uint64_t kMaxJournalBytes = 1024 * 1024;
+    // The largest journal: what the list's changes between two folds write (a fold keeps only
+    // the lines that came while it wrote), with room to spare; its replay at the launch stays
+    // within a few milliseconds.
+    static constexpr uint64_t kMaxJournalBytes = 256 * 1024;
 
     // The journal kept beside the defaults file at `defaultsPath`.
     static std::string journalPathFor(const std::string& defaultsPath);

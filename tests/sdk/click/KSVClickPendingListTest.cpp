@@ -267,7 +267,7 @@ TEST_F(KSVClickPendingListTest, AJournalWithinItsBoundIsReplayedLineByLine) {
         seq += added > 0 ? 2 : 1;
         ++added;
     }
-    ASSERT_GT(added, 3000u);
+    ASSERT_GT(added, 1000u);
     ASSERT_EQ(orv::removeItem(folder), nullptr);
     ASSERT_EQ(orv::makeDirectories(folder), nullptr);
     ASSERT_EQ(orv::writeFileAtomically(journalPath, bytes), nullptr);
@@ -295,7 +295,7 @@ TEST_F(KSVClickPendingListTest, RecordsAndTheJournalStayWithinTheirBounds) {
     EXPECT_EQ(log.linesWith({"more than an event may be"}).size(), 1u) << orv::test::joinLines(log.lines());
 
     std::vector<std::string> all;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 100; ++i) {
         Json r = record("e" + std::to_string(i));
         r["attr"] = {{"name", std::string(4000, 'w')}};
         all.push_back("e" + std::to_string(i));
