@@ -57,10 +57,21 @@ int main(int argc, char** argv) {
     // This thread is the main thread, as the application's is: the main-thread checks hold
     // from the first call of a case on, whichever object it makes first.
     orv::RunLoop::main();
-    // A death test's process (this binary run again by the test, to die) works in the test's
-    // home, which the test's own process removes: a home of its own would outlive it.
+    // A death test's process (this binary run again by the test, to die) runs the test from its
+    // start, stores and all, while the test's own process may still have writes queued on them,
+    // and dies wherever its death comes: in the test's home it would open, heal and write the
+    // test's stores beside it, and could leave one half made. It works in a home of its own
+    // beside the test's temporary files, which the test's own process removes (the dying
+    // process cleans up nothing).
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]).rfind("--gtest_internal_run_death_test", 0) == 0 && getenv("ORVIANTA_HOME")) {
+            std::string own = std::string(getenv("ORVIANTA_HOME")) + ".tmp/death-test-XXXXXX";
+            if (!mkdtemp(own.data())) {
+                std::fprintf(stderr, "FAILED: no home for the death test's process: %s\n", own.c_str());
+                return 2;
+            }
+            setenv("ORVIANTA_HOME", own.c_str(), 1);
+            setenv("ORVIANTA_KEYCHAIN", (own + "/keychain").c_str(), 1);
             testing::InitGoogleTest(&argc, argv);
             return RUN_ALL_TESTS();
         }
