@@ -4,8 +4,13 @@
 
 #include "platform/foundation/JsonValue.h"
 
+#include <cstdlib>
+#include <string>
+
 #include "ServiceFixture.h"
+#include "support/ChildCase.h"
 #include "support/service/OAuthCheck.h"
+#include "support/service/RangeFiles.h"
 
 namespace orv::test {
 namespace {
@@ -195,6 +200,32 @@ TEST_F(LocalServiceTest, MisbehavesPerPathWhenTold) {
 
     EXPECT_EQ(send(get("/no/such/path")).status, 404);
     EXPECT_EQ(service.requestCount(p), 6u);
+}
+
+// Another test's process, started on the port of the parent's service.
+ORV_CHILD_CASE(ServersOnTheParentsPortDoNotStart) {
+    const int port = std::atoi(std::getenv("ORV_PARENTS_PORT"));
+    LocalService other;
+    EXPECT_FALSE(other.start(port));
+    RangeFiles files;
+    EXPECT_FALSE(files.start(port));
+}
+
+// A service's port is its own: no server of another process listens there too (the two would
+// share its connections, and a test hear another's service). Stopped, the port refuses
+// connections, and the service starts on it again.
+TEST_F(LocalServiceTest, ItsPortIsItsOwnAndStaysSoWhenStopped) {
+    service.setVerifySignatures(false);
+    const std::string p = "/nb/orvianta/mdd.php";
+    const int port = service.port();
+    EXPECT_EQ(runChildCase("ServersOnTheParentsPortDoNotStart", {{"ORV_PARENTS_PORT", std::to_string(port)}}), 0);
+
+    service.stop();
+    EXPECT_EQ(errorCode(send(get(p))), code(HttpErrorCode::ConnectionFailure));
+    ASSERT_TRUE(service.start(port));
+    EXPECT_EQ(send(get(p)).status, 200);
+    LocalService second;
+    EXPECT_FALSE(second.start(port)) << "two services of one process on one port";
 }
 
 }  // namespace

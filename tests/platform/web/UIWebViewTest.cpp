@@ -22,6 +22,7 @@
 #include "platform/web/WebUserAgent.h"
 #include "platform/web/WebTestSupport.h"
 #include "support/service/LocalService.h"
+#include "support/service/ServerListening.h"
 
 // Last: the engine's own headers, to ask it which agents it takes.
 #include <webkit2/webkit2.h>
@@ -64,18 +65,9 @@ void page(LocalService& service, const std::string& path, std::string html) {
     });
 }
 
-// A loopback port where nothing listens.
-int closedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
+// A loopback port where nothing listens, held for the test: no other process's server is
+// given it meanwhile.
+int closedPort() { return orv::test::holdLoopbackPort(); }
 
 // Whether a space-separated list of words holds this one.
 bool said(const std::string& words, const std::string& word) {

@@ -285,8 +285,7 @@ bool LocalService::start(int port) {
     };
     server->Get(".*", handler);
     server->Post(".*", handler);
-    int bound = port == 0 ? server->bind_to_any_port("127.0.0.1")
-                          : (server->bind_to_port("127.0.0.1", port) ? port : -1);
+    const int bound = bindLoopbackPort(*server, port);
     if (bound <= 0) return false;
     raiseListenBacklog(bound);
     impl_->port = bound;

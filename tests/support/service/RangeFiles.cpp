@@ -307,10 +307,7 @@ RangeFiles::RangeFiles() : impl_(std::make_unique<Impl>()) {
 RangeFiles::~RangeFiles() { stop(); }
 
 bool RangeFiles::start(int port) {
-    if (port > 0)
-        impl_->port = impl_->server.bind_to_port("127.0.0.1", port) ? port : -1;
-    else
-        impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+    impl_->port = bindLoopbackPort(impl_->server, port);
     if (impl_->port <= 0) return false;
     raiseListenBacklog(impl_->port);
     return startListening(impl_->server, impl_->thread);
