@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -320,8 +321,8 @@ std::string WriteReadings(const char* which) {
     std::string text = std::strcmp(which, "du") == 0 ? "90FD" : "90A3";
     for (const char* s : syllables) text.append(" ").append(std::to_string(SyllableIndex(s)));
     text += '\n';
-    char folder[] = "/tmp/pinyin_bench_XXXXXX";
-    if (!mkdtemp(folder)) return {};
+    std::string folder = (std::filesystem::temp_directory_path() / "pinyin_bench_XXXXXX").string();
+    if (!mkdtemp(folder.data())) return {};
     const std::string path = std::string(folder) + "/multipy_unicode.dat";
     std::ofstream(path, std::ios::binary) << text;
     return path;

@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,8 +57,8 @@ struct Package {
     std::string root;
     std::string catalogPath;
     Package() {
-        char templ[] = "/tmp/orvianta-reader-bench-XXXXXX";
-        root = mkdtemp(templ) ? templ : "/tmp";
+        std::string templ = (std::filesystem::temp_directory_path() / "orvianta-reader-bench-XXXXXX").string();
+        root = mkdtemp(templ.data()) ? templ : std::filesystem::temp_directory_path().string();
         orv::Json catalog = orv::Json::array();
         for (int c = 0; c < 500; ++c) {
             orv::Json pages = orv::Json::array();
@@ -99,12 +100,12 @@ struct Shelf {
     const std::string id = "101";
 
     Shelf() {
-        char templ[] = "/tmp/orvianta-reader-home-XXXXXX";
-        if (!mkdtemp(templ)) {
+        std::string templ = (std::filesystem::temp_directory_path() / "orvianta-reader-home-XXXXXX").string();
+        if (!mkdtemp(templ.data())) {
             error = "no home folder";
             return;
         }
-        setenv("ORVIANTA_HOME", templ, 1);
+        setenv("ORVIANTA_HOME", templ.c_str(), 1);
         setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
         if (!orv::XvfbDisplay::ensure(&error) || !orv::WebEngine::start()) {
             error = "no web engine: " + error;
