@@ -262,8 +262,10 @@ void VXRLoginViewController::onLoginResult(bool success, const orv::Json& userIn
         message = errorMessageOf(error);
         VXRClickHelper::eventLoginTypeValue(thirdPartLogin_, std::string("0"), textOrNone(uid),
                                             textOrNone(nick), textOrNone(message));
-        // A failure without the service's text (the service could not be reached) is said too.
-        alertMessage(message.empty() ? sdk::kWZKLoginRequestFailedText : message);
+        // A failure without the service's text (the service could not be reached) is said too;
+        // a binding the user left is no failure, and says nothing.
+        if (!sdk::WZKIsBindCancelledError(error))
+            alertMessage(message.empty() ? sdk::kWZKLoginRequestFailedText : message);
     }
     orv::Json info = userInfo.is_object() ? userInfo : orv::Json::object();
     if (success) info.update(orv::Json{{"uid", uid}, {"uname", nick}});

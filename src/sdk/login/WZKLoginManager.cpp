@@ -78,6 +78,11 @@ std::string errorText(const orv::ErrorPtr& error) {
 
 }  // namespace
 
+bool WZKIsBindCancelledError(const orv::ErrorPtr& error) {
+    return error && error->domain == kWZKLoginErrorDomain && error->code == kWZKBindCancelledCode &&
+           error->infoString(kWZKErrorMsgKey).empty();
+}
+
 // ---- class operations ----------------------------------------------------------------------
 
 const std::shared_ptr<WZKLoginManager>& WZKLoginManager::sharedInstance() {

@@ -44,6 +44,9 @@ inline constexpr const char* kWZKKeychainRealUser = "realUser";
 inline constexpr const char* kWZKKeychainDefaultUser = "defaultUser";
 inline constexpr const char* kWZKFirstInstallMarker = "app_has_installed";
 inline constexpr int64_t kWZKBindCancelledCode = -2;
+// Whether the error ends a binding the user left (kWZKBindCancelledCode without a message of
+// its own): nothing failed, and the screens say nothing of it.
+bool WZKIsBindCancelledError(const orv::ErrorPtr& error);
 // What a sign-in, registration or binding step says when it could not reach the service (its
 // failure then carries no "errorMsg" of the service).
 inline constexpr const char* kWZKLoginRequestFailedText = "登录请求失败，请稍后尝试";

@@ -4,11 +4,13 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "account/login/VXRLoginRegisterViewController.h"
+#include "account/login/WZKBindAccountController.h"
 #include "app/click/VXRClickTrigger.h"
 #include "account/login/AccountScreensFixture.h"
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITextField.h"
 #include "support/service/LoginFixtures.h"
 #include "views/VXRLoadingView.h"
@@ -127,6 +129,44 @@ TEST_F(LoginRegisterTest, ASignInAnswersYesOnceAndAFailureStays) {
     ASSERT_EQ(events("login").size(), 1u);
     EXPECT_EQ(events("login")[0].at("status"), "1");
     EXPECT_EQ(events("login")[0].at("reg"), "0");
+}
+
+// A social account not yet tied to one of ours opens the profile screen over the sign-in
+// screen; leaving it is no failure: no alert, the sign-in screen usable again, nothing answered.
+// A refused authorisation that carries no text is still said.
+TEST_F(LoginRegisterTest, LeavingTheSocialProfileScreenSaysNoFailure) {
+    WZKBindAccountController::installAsBindAccountStarter();
+    auto share = std::make_shared<logintest::ScriptedShare>();
+    share->credential->uidText = fx::kFixtureSocialNewUid;
+    share->credential->tokenText = "sina-access";
+    share->credential->expiry = 1765000000.0;
+    share->profile->name = "微博用户";
+    orv::sdk::KSVSdkEnvironment::sharedInstance()->setKsvShare(share);
+    present();
+    ASSERT_TRUE(spin([&] { return !screen->isBeingPresented(); }));
+    auto login = screen->loginViewController();
+    auto social = orv::UIButton::buttonWithType(orv::UIButtonType::Custom);
+    social->setTag(1);
+    login->thirdPartLogin(social);
+    ASSERT_TRUE(spin([&] { return WZKBindAccountController::current() != nullptr; }));
+    auto binding = WZKBindAccountController::current();
+    auto profile = std::dynamic_pointer_cast<WZKInitUserInfoViewController>(
+        binding->navigationController()->viewControllers().front());
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->title(), "完善个人信息");
+    profile->cancel();
+    ASSERT_TRUE(spin([&] { return screen->presentedViewController() == nullptr && login->loginBtn()->isEnabled(); }));
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(alertMessages().empty());
+    EXPECT_FALSE(hasOverlay(*login->view()));
+    EXPECT_TRUE(answers.empty());
+    EXPECT_TRUE(stillPresented());
+
+    share->state = orv::sdk::kKSVShareStateFail;
+    login->thirdPartLogin(social);
+    ASSERT_TRUE(spin([&] { return !alertMessages().empty(); }));
+    EXPECT_EQ(alertMessages(), (std::vector<std::string>{"登录请求失败，请稍后尝试"}));
+    EXPECT_TRUE(login->loginBtn()->isEnabled());
 }
 
 TEST_F(LoginRegisterTest, EmptyFieldsAlertOrTipAndLeaveTheButtonsUsable) {
