@@ -77,11 +77,12 @@ void runFavoriteAction(const VXRFavoriteAction& action) {
     action.showState(kVXRFavoriteRunning);
     const bool removing = action.model->isFavorite(action.itemId);
     action.sendEvent(removing ? "0" : "1");
-    auto done = [action, removing](bool success, const orv::ErrorPtr&) {
-        if (removing)
-            action.showTip(success ? "已取消收藏" : orv::views::kRemoveFavoriteFailedTip);
+    auto done = [action, removing](bool success, const orv::ErrorPtr& error) {
+        if (success)
+            action.showTip(removing ? "已取消收藏" : "收藏成功");
         else
-            action.showTip(success ? "收藏成功" : "收藏失败");
+            action.showTip(views::failureTipOf(error, removing ? views::kRemoveFavoriteFailedTip
+                                                               : views::kAddFavoriteFailedTip));
         action.showState(action.model->isFavorite(action.itemId) ? kVXRFavoriteYes : kVXRFavoriteNo);
     };
     if (removing)

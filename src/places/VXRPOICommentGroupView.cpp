@@ -137,10 +137,10 @@ std::shared_ptr<orv::UIButton> VXRPOICommentGroupView::makeShowMoreRow() {
     return row;
 }
 
-std::shared_ptr<orv::UIButton> VXRPOICommentGroupView::makeRefreshRow() {
+std::shared_ptr<orv::UIButton> VXRPOICommentGroupView::makeRefreshRow(const std::string& text) {
     auto row = std::make_shared<orv::UIButton>(controlView_->bounds());
     row->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth);
-    row->setTitle("点击刷新", orv::UIControlStateNormal);
+    row->setTitle(text, orv::UIControlStateNormal);
     row->setTitleColor(orv::UIColor::blackColor(), orv::UIControlStateNormal);
     fr::setFontSize(*row->titleLabel(), 13);
     row->setBackgroundColor(orv::UIColor::whiteColor());
@@ -149,7 +149,7 @@ std::shared_ptr<orv::UIButton> VXRPOICommentGroupView::makeRefreshRow() {
     return row;
 }
 
-void VXRPOICommentGroupView::setLoadfail(bool loadfail) {
+void VXRPOICommentGroupView::setLoadfail(bool loadfail, const std::string& text) {
     ORV_DCHECK_MAIN_THREAD();
     loadfail_ = loadfail;
     // One refresh row at most: a second failure replaces the row rather than stacking another
@@ -157,7 +157,7 @@ void VXRPOICommentGroupView::setLoadfail(bool loadfail) {
     if (refreshView_) refreshView_->removeFromSuperview();
     refreshView_ = nullptr;
     if (loadfail) {
-        refreshView_ = makeRefreshRow();
+        refreshView_ = makeRefreshRow(text);
         controlView_->addSubview(refreshView_);
     }
     if (loadingView_) loadingView_->setHidden(loadfail);

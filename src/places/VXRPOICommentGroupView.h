@@ -50,8 +50,11 @@ public:
     // Nothing is kept.
     const Items& commentItems() const;
 
-    // Shows (YES) or takes away (NO) the refresh row; the spinner hides while it shows.
-    void setLoadfail(bool loadfail);
+    // What the refresh row says unless the owner gives the failure's own words.
+    static constexpr const char* kRefreshText = "点击刷新";
+    // Shows (YES) or takes away (NO) the refresh row, titled `text`; the spinner hides while it
+    // shows.
+    void setLoadfail(bool loadfail, const std::string& text = kRefreshText);
     bool loadfail() const { return loadfail_; }
     bool showMore() const { return showMore_; }
 
@@ -87,7 +90,7 @@ public:
 
 private:
     std::shared_ptr<orv::UIButton> makeShowMoreRow();
-    std::shared_ptr<orv::UIButton> makeRefreshRow();
+    std::shared_ptr<orv::UIButton> makeRefreshRow(const std::string& text);
     double width() const;
 
     Block clickShowMoreBlock_, clickRefresh_;

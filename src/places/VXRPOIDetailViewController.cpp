@@ -483,7 +483,7 @@ void VXRPOIDetailViewController::requestFinishedForTask(const std::shared_ptr<sd
     if (error) {
         if (!commentView_) return;
         auto weak = weakSelf();
-        commentView_->setLoadfail(true);
+        commentView_->setLoadfail(true, views::failureTipOf(error, VXRPOICommentGroupView::kRefreshText));
         commentView_->setClickRefresh([weak] {
             auto screen = weak.lock();
             if (!screen) return;
@@ -591,7 +591,7 @@ void VXRPOIDetailViewController::loadPoiProduct() {
             if (error) {
                 screen->ticketView_->setError([weak] {
                     if (auto again = weak.lock()) again->loadPoiProduct();
-                });
+                }, views::failureTipOf(error));
             } else {
                 screen->ticketView_->setItems(
                     store::itemsOfClass<store::PoiProductItem>(items.value_or(store::ItemArray{})));
@@ -691,10 +691,12 @@ void VXRPOIDetailViewController::favoriteItem() {
     const bool removing = model->isFavorite(item_->id());
     app::VXRClickHelper::event_favorite_poi_at_trigger(trigger(), item_, removing ? "0" : "1");
     auto weak = weakSelf();
-    auto done = [weak, removing](bool success, const orv::ErrorPtr&) {
+    auto done = [weak, removing](bool success, const orv::ErrorPtr& error) {
         auto screen = weak.lock();
         if (!screen) return;
-        const char* tip = removing ? (success ? "已取消收藏" : orv::views::kRemoveFavoriteFailedTip) : (success ? "收藏成功" : "收藏失败");
+        const std::string tip =
+            success ? (removing ? "已取消收藏" : "收藏成功")
+                    : views::failureTipOf(error, removing ? views::kRemoveFavoriteFailedTip : views::kAddFavoriteFailedTip);
         const orv::Rect frame = screen->view()->frame();
         views::showTip(*screen->view(), tip, orv::makeSize(160, 44), true, 0.5, 12,
                        orv::makePoint(frame.size.width / 2, frame.size.height / 2));

@@ -238,8 +238,7 @@ void VXRPOIHotelOrder::layoutSubviews() {
         showRow(*loadingView_, false);
         showRow(*errorBtn_, true);
     }
-    errorBtn_->setTitle(std::string(!hotelOrderItems_ && style_ == kStyleFailed ? orv::views::kNetworkFailedTip
-                                                                                : kNoRoomText),
+    errorBtn_->setTitle(!hotelOrderItems_ && style_ == kStyleFailed ? failureText_ : std::string(kNoRoomText),
                         orv::UIControlStateNormal);
 }
 

@@ -23,6 +23,7 @@
 #include "places/calendar/DSLCalendarRange.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
+#include "views/UIViewAdditions.h"
 
 namespace orv::store {
 class HotelPriceItem;
@@ -79,6 +80,8 @@ public:
     static constexpr const char* kNoRoomText = "暂时无法预订该时段";
     uint32_t style() const { return style_; }
     void setStyle(uint32_t style);
+    // What the failure's row says (the network's failure unless the owner names another).
+    void setFailureText(std::string text) { failureText_ = std::move(text); }
     std::shared_ptr<VXRPOIHotelOrderDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<VXRPOIHotelOrderDelegate> delegate) { delegate_ = std::move(delegate); }
 
@@ -113,6 +116,7 @@ private:
     std::shared_ptr<orv::UILabel> labelBeginDate_, labelEndDate_;
     std::vector<std::shared_ptr<VXRHotelOrderCell>> views_;
     std::shared_ptr<orv::UIButton> errorBtn_;
+    std::string failureText_ = orv::views::kNetworkFailedTip;
     std::shared_ptr<orv::UIView> loadingView_;
 };
 

@@ -7,6 +7,7 @@
 #include "store/items/PoiItem.h"
 #include "store/models/InstantModels.h"
 #include "store/models/VXRBaseModel.h"
+#include "views/UIViewAdditions.h"
 
 namespace orv::places {
 
@@ -41,7 +42,7 @@ void VXRPOIHotelPriceLoader::loadHotelPrice() {
     std::weak_ptr<VXRPOIHotelPriceLoader> weak = weak_from_this();
     prictTask_ = orv::store::InstantPoiModel::requestHotelPriceItemsByMddId(
         item_ ? item_->mddid() : "", item_ ? item_->id() : "", hotelView->beginDate(), hotelView->endDate(),
-        [weak](const auto&, const std::optional<orv::store::ItemArray>& items, const orv::ErrorPtr&) {
+        [weak](const auto&, const std::optional<orv::store::ItemArray>& items, const orv::ErrorPtr& error) {
             auto self = weak.lock();
             if (!self) return;
             auto section = self->hotelView_.lock();
@@ -50,7 +51,10 @@ void VXRPOIHotelPriceLoader::loadHotelPrice() {
             if (items) prices = orv::store::itemsOfClass<orv::store::HotelPriceItem>(*items);
             // No list: the request failed. The loading row gives way to one that says so and
             // asks again when tapped, rather than turning for ever.
-            else section->setStyle(VXRPOIHotelOrder::kStyleFailed);
+            else {
+                section->setFailureText(orv::views::failureTipOf(error));
+                section->setStyle(VXRPOIHotelOrder::kStyleFailed);
+            }
             section->setHotelOrderItems(std::move(prices));
             self->layout(true);
         });

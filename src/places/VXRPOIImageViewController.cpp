@@ -17,6 +17,7 @@
 #include "store/items/PoiItem.h"
 #include "store/models/ListModels.h"
 #include "views/UIImageViewURLWithAnimation.h"
+#include "views/UIViewAdditions.h"
 #include "views/UIViewSetFrame.h"
 #include "views/VXRLoadingView.h"
 
@@ -320,7 +321,7 @@ void VXRPOIImageViewController::requestFinishedForTask(const std::shared_ptr<sdk
     const bool merged = !refreshTask_ && requestType == sdk::KSVDataRequestRefresh &&
                         dataId == store::ListPoiImagesModel::managedModelInstance()->dataIdOfPoiId(poiID_);
     if (!merged && (!task || task != refreshTask_)) return;
-    if (!success || error) return setItems(std::nullopt);
+    if (!success || error) return setItems(std::nullopt, error);
     Items photos;
     for (const auto& object : itemArray)
         if (auto photo = std::dynamic_pointer_cast<store::PoiImageItem>(object)) photos.push_back(photo);
@@ -333,7 +334,7 @@ void VXRPOIImageViewController::record(const std::optional<std::string>& point, 
                                                          url.empty() ? std::nullopt : std::optional<std::string>(url), index);
 }
 
-void VXRPOIImageViewController::setItems(const std::optional<Items>& items) {
+void VXRPOIImageViewController::setItems(const std::optional<Items>& items, const orv::ErrorPtr& error) {
     ORV_DCHECK_MAIN_THREAD();
     if (!items) {
         // A failed request: no spinner for ever, but the failure with a retry over the page,
@@ -344,7 +345,7 @@ void VXRPOIImageViewController::setItems(const std::optional<Items>& items) {
             std::static_pointer_cast<VXRPOIImageViewController>(shared_from_this());
         fr::addSubErrorButtonWithBlock(*root, [weak] {
             if (auto self = weak.lock()) self->requestPhotos();
-        });
+        }, fr::failureTipOf(error));
         root->bringSubviewToFront(backButton_.get());
         return;
     }

@@ -124,9 +124,9 @@ public:
     void viewDidLoad() override;
     void backClick();
 
-    // A new photo list (nothing: the request failed; the spinner gives way to a retry that
-    // says so, and the photos shown before, if any, stay).
-    void setItems(const std::optional<Items>& items);
+    // A new photo list (nothing: the request failed, for `error`; the spinner gives way to a
+    // retry that says so in the failure's words, and the photos shown before, if any, stay).
+    void setItems(const std::optional<Items>& items, const orv::ErrorPtr& error = nullptr);
     const std::optional<Items>& items() const { return items_; }
     void loadArr(const Items& items);
 

@@ -216,10 +216,10 @@ void VXRTicketView::setLoading() {
     orv::views::addSubLoadingViewUseVXRStyle(*this);
 }
 
-void VXRTicketView::setError(std::function<void()> retry) {
+void VXRTicketView::setError(std::function<void()> retry, const std::string& failureText) {
     ORV_DCHECK_MAIN_THREAD();
     orv::views::removeSubLoadinView(*this);
-    orv::views::addSubErrorButtonWithBlock(*this, std::move(retry));
+    orv::views::addSubErrorButtonWithBlock(*this, std::move(retry), failureText);
 }
 
 void VXRTicketView::setItems(const std::vector<std::shared_ptr<orv::store::PoiProductItem>>& items) {

@@ -21,6 +21,7 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
+#include "views/UIViewAdditions.h"
 
 namespace orv::store {
 class PoiProductItem;
@@ -86,7 +87,8 @@ public:
     void setDelegate(std::weak_ptr<VXRTicketViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
     void setLoading();
-    void setError(std::function<void()> retry);
+    // The failure's words (the network's unless given) over the section, with a retry.
+    void setError(std::function<void()> retry, const std::string& failureText = orv::views::kNetworkFailedTip);
     void setItems(const std::vector<std::shared_ptr<orv::store::PoiProductItem>>& items);
     const std::vector<std::shared_ptr<orv::store::PoiProductItem>>& items() const { return items_; }
     uint64_t expandIndex() const { return expandIndex_; }

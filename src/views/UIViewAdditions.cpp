@@ -60,9 +60,9 @@ std::shared_ptr<orv::UILabel> showTip(orv::UIView& view, const std::string& text
     return label;
 }
 
-std::string failureTipOf(const orv::ErrorPtr& error) {
+std::string failureTipOf(const orv::ErrorPtr& error, std::string_view words) {
     return orv::sdk::KSVIsSessionRefusedError(error) ? std::string(orv::sdk::kKSVSessionRefusedMessage)
-                                                    : std::string(kNetworkFailedTip);
+                                                    : std::string(words);
 }
 
 std::shared_ptr<orv::UILabel> showTip(orv::UIView& view, const std::string& text) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "views/Namespace.h"
@@ -27,13 +28,16 @@ std::shared_ptr<orv::UILabel> showTip(orv::UIView& view, const std::string& text
                                       bool trueSize, double seconds, double fontSize, const orv::Point& center);
 // 8 points round the text, 1.5 s, font 16, in the middle of the view.
 std::shared_ptr<orv::UILabel> showTip(orv::UIView& view, const std::string& text);
-// The tip of a favourite the service would not remove (item pages and favourite lists).
+// The tips of a favourite the service would not remove (item pages and favourite lists) or
+// would not add (item pages).
 inline constexpr const char* kRemoveFavoriteFailedTip = "取消收藏失败";
+inline constexpr const char* kAddFavoriteFailedTip = "收藏失败";
 // The tip of a request that failed for the network (lists, searches, a destination's pages).
 inline constexpr const char* kNetworkFailedTip = "失败了,网络不给力啊!";
-// What a page says of a failed request: the words of a refused session (sign in again), else
-// kNetworkFailedTip.
-std::string failureTipOf(const orv::ErrorPtr& error);
+// What a screen says of a failed request, the one place that turns an error into words: the
+// words of a refused session (sign in again) for a session the service refused, else the
+// screen's own words for the failure (`words`; kNetworkFailedTip unless the screen names other).
+std::string failureTipOf(const orv::ErrorPtr& error, std::string_view words = kNetworkFailedTip);
 
 // ---- UIView(InitWithMargin) -----------------------------------------------------------------
 // The autoresizing mask of the six flags: flexible left, top, right and bottom margin, width

@@ -220,7 +220,7 @@ void VXRModel2TableViewAdapter::onGetMoreFinished(const orv::ErrorPtr& error, co
         getMoreCell_->setInfoText(kMoreText, 1);
         onRequestFinishedReloadModelData();
     } else {
-        getMoreCell_->setInfoText(kMoreFailedText, 1);
+        getMoreCell_->setInfoText(failureTipOf(error, kMoreFailedText), 1);
     }
 }
 

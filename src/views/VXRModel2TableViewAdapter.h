@@ -42,7 +42,8 @@
 //   - results for other data identifiers are ignored; every adapter bound to the same model
 //     and identifier applies a result, whichever started it; a failed refresh keeps the
 //     rows and, on screen, says "失败了,网络不给力啊!" in a tip over them; a failed "more"
-//     shows "加载更多失败，点击查看更多" until the row shows again;
+//     shows "加载更多失败，点击查看更多" until the row shows again (each of them the refused
+//     session's words instead when the service refused the user's token);
 //   - markedContentOffsetYOfTableView() answers kNoOffset while a refresh loads, so that the
 //     next bind refreshes instead of restoring a half-pulled offset.
 //

@@ -25,8 +25,10 @@
 #include "platform/ui/UIScrollView.h"
 #include "sdk/engine/KSVHttpEngine.h"
 #include "sdk/engine/KSVHttpRequest.h"
+#include "sdk/login/WZKLoginManager.h"
 #include "store/db/CatalogDatabase.h"
 #include "store/items/PoiItem.h"
+#include "store/models/UserFavoriteModels.h"
 #include "views/VXRLoadingView.h"
 
 using namespace orv::places;
@@ -507,6 +509,75 @@ TEST_F(PlaceScreen, OfflineASeenPlaceShowsItsCopyAndAnotherAFailureWithARetry) {
     ASSERT_TRUE(until([&] { return replies.count(kViewedPath) == 1; }));
     Frame::settle();
     EXPECT_FALSE(unseen->labelVisited()) << "the service counts visitors, but there is no place to speak of";
+}
+
+// A session the service refused is named by every section of the page and by its retry, and
+// by the favourite's tips; a network failure keeps each one's own words.
+TEST_F(PlaceScreen, ARefusedSessionIsNamedByEverySectionAndTheNetworkInEachOnesOwnWords) {
+    constexpr const char* kRefused = "登录已失效，请重新登录";
+    ASSERT_TRUE(seeOnline("5024", [](auto& online) {
+        return online.ticketView() && online.ticketView()->items().size() == 2 &&
+               online.commentView()->cells().size() == 5;
+    }));
+    EXPECT_TRUE(orv::test::untilNetworkQuiet());
+    auto favourites = orv::store::UserPoiModel::defaultModel();
+    auto place = orv::store::CacheCenter::getPoiItem(std::string("5024"));
+    ASSERT_TRUE(place);
+    signInUser();
+    ASSERT_TRUE(favourites->modelOfUserFavorite()->insertAheadModelItem(place, favourites->dataIdOfUserFavorite()));
+
+    struct Case {
+        const char* what;
+        bool refused;  // else the network fails
+        const char* tickets;
+        const char* comments;
+        const char* removal;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"refused session", true, kRefused, kRefused, kRefused, kRefused},
+        {"network", false, "失败了,网络不给力啊!", "点击刷新", "取消收藏失败", "失败了,网络不给力啊!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.refused)
+            ASSERT_TRUE(orv::sdk::WZKLoginManager::sharedInstance()->setAccessToken("1234_forgotten", "s", "1234"));
+        else
+            stopService();
+        auto copy = openByLink("5024");
+        ASSERT_TRUE(copy && copy->ticketView());
+        ASSERT_TRUE(until([&] {
+            return orv::views::errReloadButton(*copy->ticketView()) && copy->commentView()->loadfail();
+        }));
+        EXPECT_EQ(orv::views::errReloadButton(*copy->ticketView())->currentTitle(), c.tickets);
+        EXPECT_EQ(copy->commentView()->refreshView()->currentTitle(), c.comments);
+        // The favourite stays, and the tip says why.
+        EXPECT_EQ(favouriteImage(*copy), "travelnote_favorite_true");
+        favouriteButton(*copy)->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+        ASSERT_TRUE(until([&] { return favouriteButton(*copy) != nullptr; }));
+        EXPECT_EQ(favouriteImage(*copy), "travelnote_favorite_true");
+        const auto tips = labelsIn(*copy->view());
+        EXPECT_NE(std::find(tips.begin(), tips.end(), c.removal), tips.end());
+        // The retry of a ticket section fails in the same words.
+        orv::views::errReloadButton(*copy->ticketView())->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+        ASSERT_TRUE(until([&] { return orv::views::errReloadButton(*copy->ticketView()) != nullptr; }));
+        EXPECT_EQ(orv::views::errReloadButton(*copy->ticketView())->currentTitle(), c.tickets);
+        orv::RunLoop::main().advance(1);
+        pop();
+
+        // A place without a copy: the page's failure and its retry.
+        auto unseen = openByLink(kUnknownPlace);
+        ASSERT_TRUE(unseen);
+        ASSERT_TRUE(until([&] { return unseen->showsLoadFailure(); }));
+        EXPECT_EQ(orv::views::errReloadButton(*unseen->view())->currentTitle(), c.page);
+        orv::views::errReloadButton(*unseen->view())->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+        ASSERT_TRUE(until([&] { return unseen->showsLoadFailure(); }));
+        EXPECT_EQ(orv::views::errReloadButton(*unseen->view())->currentTitle(), c.page);
+        EXPECT_TRUE(orv::test::untilNetworkQuiet());
+        pop();
+        if (c.refused) signInUser();
+    }
+    ASSERT_TRUE(restartService());
 }
 
 // A place first opened offline and asked for again once the service is back shows the place

@@ -97,14 +97,14 @@ void VXRUserTravelNoteTableAdapter::swipeableTableViewCellDidTriggerRightUtility
     auto item = row->item();
     app::VXRClickHelper::event_favorite_travelnote_at_trigger(contextTrigger(*this), item, std::string("0"));
     std::weak_ptr<orv::Object> weak = weak_from_this();
-    store::UserTravelNoteModel::defaultModel()->requestRemove(item, [weak, item](bool success, const orv::ErrorPtr&) {
+    store::UserTravelNoteModel::defaultModel()->requestRemove(item, [weak, item](bool success, const orv::ErrorPtr& error) {
         auto self = std::static_pointer_cast<VXRUserTravelNoteTableAdapter>(weak.lock());
         if (!self) return;
         // A removal the service refused leaves the row as it was, and says so.
         if (success)
             self->removeItemFromList(item);
         else
-            self->showTipOverList(orv::views::kRemoveFavoriteFailedTip);
+            self->showTipOverList(orv::views::failureTipOf(error, orv::views::kRemoveFavoriteFailedTip));
     });
 }
 

@@ -33,6 +33,8 @@ namespace {
 
 constexpr const char* kCellId = "VXRFeedbackCell";
 constexpr const char* kFeedbackType = "feedback";
+// What a feedback the service did not take says (its text stays for another try).
+constexpr const char* kSendFailedTip = "发送失败，请稍后再试";
 
 std::shared_ptr<sdk::KSVMessageCenter> messageCenter() { return sdk::KSVMessageCenter::sharedInstance(); }
 
@@ -320,12 +322,12 @@ void VXRFeedbackViewController::requestSendFeedback(const std::string& text) {
     orv::views::addSubLoadingViewUseVXRStyle(*view());
     // The screen stays alive until its send has answered.
     auto self = std::static_pointer_cast<VXRFeedbackViewController>(shared_from_this());
-    messageCenter()->sendFeedBackMessage(text, [self](bool success, const orv::ErrorPtr&) {
+    messageCenter()->sendFeedBackMessage(text, [self](bool success, const orv::ErrorPtr& error) {
         orv::views::removeSubLoadinView(*self->view());
         self->sendBtn_->setEnabled(true);
         if (!success) {
             // The text stays in the field for another try.
-            orv::views::showTip(*self->view(), "发送失败，请稍后再试");
+            orv::views::showTip(*self->view(), orv::views::failureTipOf(error, kSendFailedTip));
             return;
         }
         self->inputField_->resignFirstResponder();

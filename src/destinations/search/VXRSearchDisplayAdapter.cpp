@@ -189,6 +189,7 @@ void VXRSearchDisplayAdapter::searchRequestComplete(const orv::ErrorPtr& error,
     if (error) {
         // The suggestions of an earlier answer stay; without any the failure says so.
         suggestFailed_ = true;
+        suggestFailureTip_ = orv::views::failureTipOf(error);
     } else {
         suggestArray_ = resultData.value_or(std::vector<std::string>{});
     }
@@ -309,7 +310,7 @@ void VXRSearchDisplayAdapter::requestFinishedForTask(const std::shared_ptr<sdk::
                                                      const std::shared_ptr<sdk::KSVDataModel>&,
                                                      const std::string& dataId, int32_t,
                                                      const sdk::KSVItemArray& itemArray, bool success,
-                                                     const orv::ErrorPtr&) {
+                                                     const orv::ErrorPtr& error) {
     ORV_DCHECK_MAIN_THREAD();
     auto keep = shared_from_this();
     const auto identifier = task ? task->dataIdentifier() : nullptr;
@@ -318,7 +319,10 @@ void VXRSearchDisplayAdapter::requestFinishedForTask(const std::shared_ptr<sdk::
     if (category == store::ListTravelNoteModel::categoryName()) {
         // Only the current keyword's notes: an older search answering late is dropped here.
         if (dataId == searchNoteModel_->dataIdOfSearch(searchKey_)) {
-            if (!success && refresh) searchFailed_ = true;
+            if (!success && refresh) {
+                searchFailed_ = true;
+                searchFailureTip_ = orv::views::failureTipOf(error);
+            }
             if (success) {
                 if (refresh) {
                     auto json = searchNoteModel_->jsonDataForDataId(dataId);
@@ -341,6 +345,7 @@ void VXRSearchDisplayAdapter::requestFinishedForTask(const std::shared_ptr<sdk::
                 mddArray_.insert(mddArray_.end(), itemArray.begin(), itemArray.end());
             } else if (refresh) {
                 searchFailed_ = true;
+                searchFailureTip_ = orv::views::failureTipOf(error);
             }
             startSearchNotes();
         }
@@ -393,7 +398,7 @@ std::shared_ptr<orv::UITableViewCell> VXRSearchDisplayAdapter::searchCell(orv::U
     if (tableData_.empty()) {
         const bool failed = !searchRequestLoading_ && searchFailed_;
         emptyCell_->setState(searchRequestLoading_ ? 0 : (failed ? 2 : 1));
-        emptyCell_->setEmptyText(failed ? std::optional<std::string>(orv::views::kNetworkFailedTip) : std::nullopt);
+        emptyCell_->setEmptyText(failed ? std::optional<std::string>(searchFailureTip_) : std::nullopt);
         emptyCell_->setNeedsLayout();
         return emptyCell_;
     }
@@ -423,7 +428,7 @@ std::shared_ptr<orv::UITableViewCell> VXRSearchDisplayAdapter::suggestCell(orv::
                                                                            const orv::NSIndexPath& path) {
     if (showsSuggestStateRow()) {
         emptyCell_->setState(suggestLoading_ ? 0 : 2);
-        emptyCell_->setEmptyText(suggestLoading_ ? std::nullopt : std::optional<std::string>(orv::views::kNetworkFailedTip));
+        emptyCell_->setEmptyText(suggestLoading_ ? std::nullopt : std::optional<std::string>(suggestFailureTip_));
         emptyCell_->setNeedsLayout();
         return emptyCell_;
     }

@@ -248,6 +248,8 @@ private:
     bool searchFailed_ = false;
     bool suggestLoading_ = false;
     bool suggestFailed_ = false;
+    // What the last failed search and suggestion say (failureTipOf their errors).
+    std::string searchFailureTip_, suggestFailureTip_;
     // The keyword of the last suggestion request (trimmed).
     std::string suggestKey_;
     std::shared_ptr<store::ListMddModel> searchMddModel_;

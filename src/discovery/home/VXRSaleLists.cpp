@@ -203,14 +203,14 @@ void VXRUserSaleTableAdapter::swipeableTableViewCellDidTriggerRightUtilityButton
     auto model = store::UserSaleModel::defaultModel();
     if (!model) return;
     std::weak_ptr<VXRUserSaleTableAdapter> weak = std::static_pointer_cast<VXRUserSaleTableAdapter>(shared_from_this());
-    model->requestRemove(sale, [weak, sale](bool success, const orv::ErrorPtr&) {
+    model->requestRemove(sale, [weak, sale](bool success, const orv::ErrorPtr& error) {
         auto self = weak.lock();
         if (!self) return;
         // A removal the service refused leaves the row as it was, and says so.
         if (success)
             self->removeSaleFromList(sale);
         else
-            self->showTipOverList(orv::views::kRemoveFavoriteFailedTip);
+            self->showTipOverList(orv::views::failureTipOf(error, orv::views::kRemoveFavoriteFailedTip));
     });
 }
 

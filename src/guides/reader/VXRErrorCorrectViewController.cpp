@@ -246,7 +246,7 @@ void VXRErrorCorrectViewController::commitClick() {
             self->sending_ = false;
             if (self->rightBarButton_) self->rightBarButton_->setEnabled(true);
             auto window = orv::UIApplication::sharedApplication()->keyWindow();
-            if (window) orv::views::showTip(*window, error ? kFailed : kThanks);
+            if (window) orv::views::showTip(*window, error ? orv::views::failureTipOf(error, kFailed) : std::string(kThanks));
             std::string description = error ? error->description() : std::string();
             app::VXRClickHelper::event_book_correct_at_trigger(
                 self->triggerAtPoint(std::nullopt, nullptr), orv::store::CacheCenter::getBookItem(bookId.value_or("")),

@@ -476,11 +476,11 @@ void VXRUserPoiController::swipeableTableViewCellDidTriggerRightUtilityButtonWit
     std::weak_ptr<VXRUserPoiController> weak = std::static_pointer_cast<VXRUserPoiController>(shared_from_this());
     std::weak_ptr<orv::UISwipeTableViewCell> weakCell =
         std::static_pointer_cast<orv::UISwipeTableViewCell>(cell.shared_from_this());
-    favorites()->requestRemove(place, [weak, weakCell, place](bool success, const orv::ErrorPtr&) {
+    favorites()->requestRemove(place, [weak, weakCell, place](bool success, const orv::ErrorPtr& error) {
         if (!success) {
             // The place stays, and the screen says that it could not be removed.
             if (auto open = weakCell.lock()) open->hideUtilityButtonsAnimated(true);
-            if (auto me = weak.lock(); me && me->viewIfLoaded()) orv::views::showTip(*me->viewIfLoaded(), orv::views::kRemoveFavoriteFailedTip);
+            if (auto me = weak.lock(); me && me->viewIfLoaded()) orv::views::showTip(*me->viewIfLoaded(), orv::views::failureTipOf(error, orv::views::kRemoveFavoriteFailedTip));
             return;
         }
         if (auto me = weak.lock()) me->didDeletePoiItem(place, true);

@@ -14,6 +14,7 @@
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UILabel.h"
+#include "sdk/login/WZKLoginManager.h"
 #include "sdk/message/MSMessage.h"
 #include "app/Utils_Time.h"
 
@@ -161,17 +162,37 @@ TEST_F(FeedbackScreen, ABlankTextIsNotSentAndASentOneEmptiesTheField) {
     EXPECT_TRUE(screen->feedbackArray()[0]->fromUser());
 }
 
+// The tip says the chat's own words, or, when the service refused the user's token, that the
+// session has ended.
 TEST_F(FeedbackScreen, AFailedSendKeepsTheTextAndEnablesTheButtonAgain) {
     messages->setMessages(Json::array());
     open();
-    service.setStatus(orv::test::MessageFixtures::kPostPath, 500);
-    send("再试一次");
-    ASSERT_TRUE(spin([&] { return screen->sendBtn()->isEnabled(); }));
-    EXPECT_EQ(screen->inputField()->text(), "再试一次");
-    bool tip = false;
-    for (const auto& v : screen->view()->subviews())
-        if (auto label = std::dynamic_pointer_cast<orv::UILabel>(v); label && label->text() == "发送失败，请稍后再试") tip = true;
-    EXPECT_TRUE(tip);
+    struct Case {
+        const char* what;
+        bool refused;  // else the service answers 500
+        const char* tip;
+    };
+    const Case cases[] = {
+        {"service failure", false, "发送失败，请稍后再试"},
+        {"refused session", true, "登录已失效，请重新登录"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.refused) {
+            service.clearBehaviours(orv::test::MessageFixtures::kPostPath);
+            ASSERT_TRUE(orv::sdk::WZKLoginManager::sharedInstance()->setAccessToken("9001_forgotten", "s", "9001"));
+        } else {
+            service.setStatus(orv::test::MessageFixtures::kPostPath, 500);
+        }
+        send("再试一次");
+        ASSERT_TRUE(spin([&] { return screen->sendBtn()->isEnabled(); }));
+        EXPECT_EQ(screen->inputField()->text(), "再试一次");
+        bool tip = false;
+        for (const auto& v : screen->view()->subviews())
+            if (auto label = std::dynamic_pointer_cast<orv::UILabel>(v); label && label->text() == c.tip) tip = true;
+        EXPECT_TRUE(tip);
+    }
+    ASSERT_TRUE(orv::sdk::WZKLoginManager::sharedInstance()->setAccessToken("", "", "9001"));
 }
 
 }  // namespace
