@@ -9,10 +9,14 @@
 #include "OrviantaApp.h"
 #include "app/AppDelegate.h"
 #include "app/VXRNavigationController.h"
+#include "app/WelcomeView.h"
 #include "platform/foundation/JsonValue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/UIApplication.h"
 #include "support/LoopTest.h"
+#include "sdk/KSVSdk.h"
+#include "support/service/LoginFixtures.h"
 #include "support/service/SampleService.h"
 
 namespace orviantatest {
@@ -32,6 +36,23 @@ protected:
         std::string why;
         ASSERT_TRUE(orv::app::launchApplication(orv::app::launchOptionsFor(request), &why)) << why;
         orv::RunLoop::main().runUntilIdle();
+    }
+
+    // Launches past the tour of a first launch (it would cover the tabs) and signs the sample
+    // account in through the SDK, as the sign-in screen does.
+    void launchSignedIn() {
+        auto& defaults = orv::UserDefaults::standardUserDefaults();
+        defaults.setString(orv::app::kWelcomeVersion, orv::app::kWelcomeFirstRunKey);
+        defaults.synchronize();
+        launch();
+        bool done = false, signedIn = false;
+        orv::sdk::KSVSdk::accountLoginWithAccount(orv::test::kFixtureAccount, orv::test::kFixturePassword,
+                                                  [&](bool success, const auto&, const auto&) {
+                                                      signedIn = success;
+                                                      done = true;
+                                                  });
+        ASSERT_TRUE(spin([&] { return done; }));
+        ASSERT_TRUE(signedIn);
     }
 
     DeviceDriver::Result run(const std::string& line) {

@@ -60,19 +60,8 @@ protected:
 };
 
 TEST_F(WishListWalk, AHeartAndSignOutReachMineAtOnce) {
-    // The tour of a first launch would cover the tabs.
-    auto& defaults = orv::UserDefaults::standardUserDefaults();
-    defaults.setString(orv::app::kWelcomeVersion, orv::app::kWelcomeFirstRunKey);
-    defaults.synchronize();
-    launch();
-    bool done = false, signedIn = false;
-    orv::sdk::KSVSdk::accountLoginWithAccount(orv::test::kFixtureAccount, orv::test::kFixturePassword,
-                                              [&](bool success, const auto&, const auto&) {
-                                                  signedIn = success;
-                                                  done = true;
-                                              });
-    ASSERT_TRUE(spin([&] { return done; }));
-    ASSERT_TRUE(signedIn);
+    launchSignedIn();
+    if (HasFatalFailure()) return;
     // The sign-in fetches the wish list before any screen asks for it.
     ASSERT_TRUE(spin([&] { return heldWishIds() == std::vector<std::string>{"10065", "10083"}; }));
 
