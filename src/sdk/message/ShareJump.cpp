@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sdk/utils/EnDeCoding.h"
+#include "sdk/utils/QueryAdditions.h"
 
 namespace orv::sdk {
 
@@ -42,12 +43,13 @@ std::string shareJumpQueryType(std::string_view text) {
 orv::Json shareJumpQueryParams(std::string_view text) {
     orv::Json params = orv::Json::object();
     if (text.empty()) return params;
+    QueryParameterSetter setter(params);
     for (auto piece : split(text, '&')) {
         auto pair = split(piece, '=');
         if (pair.size() != 2) continue;
-        std::string key = isTypeKey(pair[0]) ? "type" : std::string(pair[0]);
         // A value that does not unescape to valid text is kept as it came.
-        params[key] = urlDecode(pair[1]).value_or(std::string(pair[1]));
+        setter.set(isTypeKey(pair[0]) ? std::string_view("type") : pair[0],
+                   urlDecode(pair[1]).value_or(std::string(pair[1])));
     }
     return params;
 }

@@ -7,9 +7,23 @@
 
 namespace orv::sdk {
 
+QueryParameterSetter::QueryParameterSetter(orv::Json& object) : object_(object) {}
+
+void QueryParameterSetter::set(std::string_view key, std::string value) {
+    // The object's pairs in their order, appended to without the object's search for the key.
+    auto& pairs = static_cast<orv::Json::object_t::Container&>(object_.get_ref<orv::Json::object_t&>());
+    if (auto at = positions_.find(std::string(key)); at != positions_.end()) {
+        pairs[at->second].second = std::move(value);
+        return;
+    }
+    positions_.emplace(std::string(key), pairs.size());
+    pairs.emplace_back(std::string(key), std::move(value));
+}
+
 orv::Json parseDicFromUrlQueryStr(std::string_view query, bool withDecoding) {
     if (query.empty()) return nullptr;
     orv::Json parameters = orv::Json::object();
+    QueryParameterSetter setter(parameters);
     for (;;) {
         std::size_t amp = query.find('&');
         std::string_view piece = query.substr(0, amp);
@@ -19,7 +33,7 @@ orv::Json parseDicFromUrlQueryStr(std::string_view query, bool withDecoding) {
         if (eq != std::string_view::npos) {
             std::string_view value = piece.substr(eq + 1);
             std::optional<std::string> text = withDecoding ? urlDecode(value) : std::string(value);
-            if (text) parameters[std::string(piece.substr(0, eq))] = std::move(*text);
+            if (text) setter.set(piece.substr(0, eq), std::move(*text));
         }
         if (amp == std::string_view::npos) break;
         query.remove_prefix(amp + 1);

@@ -5,7 +5,9 @@
 // Thread-safety: any thread.
 #include <optional>
 #include <string>
+#include <cstddef>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/foundation/Json.h"
 
@@ -19,6 +21,20 @@ namespace orv::sdk {
 orv::Json parseDicFromUrlQueryStr(std::string_view query, bool withDecoding);
 orv::Json decodedParametersForQuery(std::string_view query);          // with decoding
 orv::Json rawDicParametersForQueryParameters(std::string_view query);  // without decoding
+
+// Sets the pairs of an object read from a query at a constant cost a pair: a new key is
+// appended, a repeated key's value replaced in its first place, as the object's own setting
+// does by walking its pairs (which would make a long query cost its square).
+class QueryParameterSetter {
+public:
+    // `object` must be a JSON object and outlive the setter.
+    explicit QueryParameterSetter(orv::Json& object);
+    void set(std::string_view key, std::string value);
+
+private:
+    orv::Json& object_;
+    std::unordered_map<std::string, std::size_t> positions_;
+};
 
 // "k1=v1&k2=v2" (no leading "?") from the dictionary's pairs in order; "" when the value is not
 // an object. Keys and values are taken as texts (stringValueOfObj); a pair whose key or value

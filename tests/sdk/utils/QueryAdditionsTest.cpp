@@ -68,3 +68,24 @@ TEST(QueryAdditionsTest, StringValueOfObj) {
 }
 
 }  // namespace
+
+namespace {
+
+// Eighty thousand parameters read in one pass: every pair in its order, a repeated key's last
+// value in its first place.
+TEST(QueryAdditionsTest, AQueryOfEightyThousandParametersIsReadWhole) {
+    constexpr size_t kCount = 80000;
+    std::string query;
+    for (size_t i = 0; i < kCount; ++i) query += "k" + std::to_string(i) + "=v" + std::to_string(i) + "&";
+    query += "k0=again&k79999=last";
+    const Json parsed = decodedParametersForQuery(query);
+    ASSERT_TRUE(parsed.is_object());
+    ASSERT_EQ(parsed.size(), kCount);
+    EXPECT_EQ(parsed.begin().key(), "k0");
+    EXPECT_EQ(parsed["k0"], "again");
+    EXPECT_EQ(parsed["k40000"], "v40000");
+    EXPECT_EQ((--parsed.end()).key(), "k79999");
+    EXPECT_EQ(parsed["k79999"], "last");
+}
+
+}  // namespace
