@@ -3,10 +3,14 @@
 // screen when there is none. The opener is a stand-in here: no desktop program starts.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "OrviantaSession.h"
+#include "account/share/KSVShare.h"
+#include "platform/ui/UIActionSheet.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/ui/DeviceInput.h"
 #include "support/LoopTest.h"
@@ -32,9 +36,9 @@ TEST_F(SystemUrls, TheWindowHandsThemToTheDesktopOrSaysTheyCouldNotBeOpened) {
     EXPECT_FALSE(lineShown("tel:10086"));
 
     std::vector<std::string> launched;
-    orv::app::handSystemUrlsToDesktop([&](const std::string& url) {
+    orv::app::handSystemUrlsToDesktop([&](const std::string& url, std::function<void(bool)> done) {
         launched.push_back(url);
-        return true;
+        done(true);
     });
     application.openURL("mailto:a@example.com");
     application.openURL("tel:10086");
@@ -45,7 +49,7 @@ TEST_F(SystemUrls, TheWindowHandsThemToTheDesktopOrSaysTheyCouldNotBeOpened) {
     EXPECT_EQ(application.openedURLs().back(), "orvianta://msgcenter") << "every one is still recorded";
 
     // An opener that fails, and a desktop without one: one line on the screen says so.
-    orv::app::handSystemUrlsToDesktop([](const std::string&) { return false; });
+    orv::app::handSystemUrlsToDesktop([](const std::string&, std::function<void(bool)> done) { done(false); });
     application.openURL("tel:10010");
     EXPECT_TRUE(lineShown("tel:10010"));
     orv::app::handSystemUrlsToDesktop({});
@@ -74,9 +78,82 @@ TEST_F(DesktopOpener, TheOneFoundOnThePathGetsTheURLAsItsOneArgument) {
     auto launcher = orv::app::findDesktopUrlLauncher("/nonexistent:" + bin);
     ASSERT_TRUE(launcher);
     const std::string url = "tel:10086;$(touch x) 'a b'";
-    ASSERT_TRUE(launcher(url));
-    ASSERT_TRUE(spin([&] { return orv::fileExists(said); }));
+    std::optional<bool> opened;
+    launcher(url, [&](bool done) { opened = done; });
+    ASSERT_TRUE(spin([&] { return opened.has_value(); }));
+    EXPECT_TRUE(*opened);
+    ASSERT_TRUE(orv::fileExists(said));
     EXPECT_EQ(orv::readFile(said).value_or(""), "1|" + url);
+}
+
+}  // namespace
+
+namespace {
+
+// An opener that starts but ends with a failure (the desktop has no program for the scheme)
+// opened nothing: the window says so as when no opener could be started. A script stands in for
+// the opener.
+TEST_F(SystemUrls, AnOpenerThatEndsWithAFailureIsSaidToHaveOpenedNothing) {
+    launch();
+    const std::string bin = std::string(std::getenv("ORVIANTA_HOME")) + "/bin";
+    ASSERT_EQ(orv::makeDirectories(bin), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(bin + "/xdg-open", "#!/bin/sh\ncase \"$1\" in tel:*) exit 4;; esac\nexit 0\n", 0755),
+              nullptr);
+    auto launcher = orv::app::findDesktopUrlLauncher(bin);
+    ASSERT_TRUE(launcher);
+    size_t ended = 0;
+    orv::app::handSystemUrlsToDesktop([&](const std::string& url, std::function<void(bool)> done) {
+        launcher(url, [&ended, done](bool opened) {
+            ++ended;
+            done(opened);
+        });
+    });
+    auto& application = *orv::UIApplication::sharedApplication();
+    application.openURL("mailto:a@example.com");
+    ASSERT_TRUE(spin([&] { return ended == 1; }));
+    EXPECT_FALSE(lineShown("mailto:a@example.com"));
+    application.openURL("tel:10086");
+    ASSERT_TRUE(spin([&] { return lineShown("tel:10086"); }));
+    EXPECT_EQ(ended, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// Share → 邮件 in the window: the share's mail goes to the desktop's opener, and the share is
+// said to have succeeded only when the opener opened it; otherwise the window says it could not
+// be opened and the share failed.
+TEST_F(SystemUrls, AMailShareGoesToTheDesktopAndSucceedsOnlyWhenItOpened) {
+    launch();
+    settle();
+    std::vector<std::string> launched;
+    bool opens = false;
+    orv::app::handSystemUrlsToDesktop([&](const std::string& url, std::function<void(bool)> done) {
+        launched.push_back(url);
+        done(opens);
+    });
+    std::vector<int32_t> states;
+    for (bool opening : {false, true}) {
+        SCOPED_TRACE(opening ? "opened" : "not opened");
+        opens = opening;
+        launched.clear();
+        auto top = AppDelegate::sharedInstance()->curNavigationController()->topViewController();
+        orv::account::KSVShare::sharedInstance()->shareText(
+            "北京", nullptr, std::nullopt, sample_.baseUrl() + "/mdd/10065", opening ? "北京攻略" : "上海攻略", top,
+            [&](int32_t type, int32_t state, const std::optional<std::string>&) {
+                if (type == 18) states.push_back(state);
+            });
+        ASSERT_FALSE(orv::UIActionSheet::visibleActionSheets().empty());
+        EXPECT_TRUE(run("tap 邮件").ok);
+        ASSERT_TRUE(spin([&] { return states.size() == (opening ? 2u : 1u); }));
+        EXPECT_EQ(states.back(), opening ? 1 : 2);
+        ASSERT_EQ(launched.size(), 1u);
+        EXPECT_EQ(launched[0].rfind("mailto:?subject=", 0), 0u) << launched[0];
+        EXPECT_EQ(lineShown(launched[0]), !opening);
+        EXPECT_TRUE(orv::DeviceInput::viewWithText(opening ? "分享成功" : "分享失败"));
+        settle();
+    }
 }
 
 }  // namespace

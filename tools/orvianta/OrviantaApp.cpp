@@ -212,13 +212,24 @@ void showUnopenedLine(const std::string& url) {
     });
 }
 
-void handToDesktop(const std::string& url) {
+void handToDesktop(const std::string& url, const std::function<void(bool opened)>& done) {
     const auto& handOver = desktopHandOver();
-    if (!handOver) return;
-    if (readUrlText(url).scheme == kVXRAppUrlScheme) return;
-    if (*handOver && (*handOver)(url)) return;
-    logWarning("orvianta", "no program of the desktop opened " + url);
-    showUnopenedLine(url);
+    // A script run: the record is all the device does, and the URL counts as opened.
+    if (!handOver || readUrlText(url).scheme == kVXRAppUrlScheme) {
+        done(true);
+        return;
+    }
+    auto finished = [url, done](bool opened) {
+        if (!opened) {
+            logWarning("orvianta", "no program of the desktop opened " + url);
+            showUnopenedLine(url);
+        }
+        done(opened);
+    };
+    if (*handOver)
+        (*handOver)(url, finished);
+    else
+        finished(false);
 }
 
 // The path of an executable file called `name` in a folder of `folders` (":" between two);
@@ -239,25 +250,36 @@ std::string findOnPath(const std::string& name, const std::string& folders) {
 }
 
 // Starts `argv` without a shell, reading nothing of the terminal and holding none of this
-// process's files, and reaps it on a thread of its own when it ends.
-bool startDetached(const std::vector<std::string>& argv) {
+// process's files, and reaps it on a thread of its own when it ends; `ended` learns, on the
+// main run loop, whether it started and ended with success.
+void startDetached(const std::vector<std::string>& argv, std::function<void(bool succeeded)> ended) {
+    auto tell = [ended = std::move(ended)](bool succeeded) {
+        if (ended) dispatchMain([ended, succeeded] { ended(succeeded); });
+    };
     std::vector<char*> args;
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
-    if (::posix_spawn_file_actions_init(&actions) != 0) return false;
+    if (::posix_spawn_file_actions_init(&actions) != 0) {
+        tell(false);
+        return;
+    }
     ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     pid_t pid = -1;
     const int failed = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return false;
-    std::thread([pid] {
+    if (failed != 0) {
+        tell(false);
+        return;
+    }
+    std::thread([pid, tell] {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        pid_t reaped;
+        while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        tell(reaped == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }).detach();
-    return true;
 }
 
 }  // namespace
@@ -271,9 +293,13 @@ std::string defaultSearchPath() {
 
 DesktopUrlLauncher findDesktopUrlLauncher(const std::string& searchPath) {
     if (std::string opener = findOnPath("xdg-open", searchPath); !opener.empty())
-        return [opener](const std::string& url) { return startDetached({opener, url}); };
+        return [opener](const std::string& url, std::function<void(bool)> done) {
+            startDetached({opener, url}, std::move(done));
+        };
     if (std::string gio = findOnPath("gio", searchPath); !gio.empty())
-        return [gio](const std::string& url) { return startDetached({gio, "open", url}); };
+        return [gio](const std::string& url, std::function<void(bool)> done) {
+            startDetached({gio, "open", url}, std::move(done));
+        };
     return {};
 }
 
@@ -306,14 +332,16 @@ void registerAllLayers() {
         const bool presented = presentStorePage(appId);
         if (shown) shown(presented);
     });
-    UIApplication::sharedApplication()->setOpenedURLHandler([](const std::string& url) {
+    UIApplication::sharedApplication()->setOpenedURLHandler([](const std::string& url,
+                                                               std::function<void(bool)> done) {
         if (!orv::discovery::VXRBaseBrowserController::isAppStoreLink(url)) {
-            handToDesktop(url);
+            handToDesktop(url, done);
             return;
         }
         const auto appId = orv::discovery::VXRBaseBrowserController::getAppID(url);
         // The store opens once the call that handed the link over has returned.
         if (appId) dispatchMain([id = *appId] { presentStorePage(id); });
+        done(appId.has_value());
     });
 }
 

@@ -44,8 +44,9 @@ void restrictNetworkToLoopback();
 void registerAllLayers();
 
 // ---- URLs handed to the desktop ----------------------------------------------------------------
-// Starts the desktop's program for a URL; false when none could be started.
-using DesktopUrlLauncher = std::function<bool(const std::string& url)>;
+// Starts the desktop's program for a URL and calls `done` once, on the main run loop, with
+// whether it opened the URL: false when none could be started or it ended with a failure.
+using DesktopUrlLauncher = std::function<void(const std::string& url, std::function<void(bool opened)> done)>;
 // PATH, or "" without one.
 std::string defaultSearchPath();
 // The desktop's opener: "xdg-open", else "gio open", found in the folders of `searchPath` (PATH
@@ -54,8 +55,9 @@ std::string defaultSearchPath();
 DesktopUrlLauncher findDesktopUrlLauncher(const std::string& searchPath = defaultSearchPath());
 // From now on the URLs the application hands to the system (a call, mail, a web page) go to
 // `launcher`, but for those the device shows itself (store links show the store page; the
-// application's own URLs come back to it); without a launcher, or when it fails, the key
-// window shows one line saying the URL could not be opened. For the program's window: a
+// application's own URLs come back to it); without a launcher, or when the opener cannot be
+// started or ends with a failure, the key window shows one line saying the URL could not be
+// opened. For the program's window: a
 // script run leaves this off, and the URLs are only recorded (UIApplication::openedURLs).
 void handSystemUrlsToDesktop(DesktopUrlLauncher launcher);
 // The line the key window shows for a URL that could not be opened.

@@ -68,7 +68,11 @@ void installShareSheetPresenter() {
     ORV_DCHECK_MAIN_THREAD();
     auto& kit = ShareKit::shared();
     if (kit.hasSheetPresenter()) return;
-    kit.setSheetPresenter(ShareKit::SheetPresenter{presentShareSheet, showShareStatusMessage});
+    // A mail share is the system's mail program's (the desktop's opener in the window).
+    auto openUrl = [](const std::string& url, std::function<void(bool)> done) {
+        UIApplication::sharedApplication()->openURL(url, std::move(done));
+    };
+    kit.setSheetPresenter(ShareKit::SheetPresenter{presentShareSheet, showShareStatusMessage, openUrl});
 }
 
 }  // namespace orv::account

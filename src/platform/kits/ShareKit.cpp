@@ -21,6 +21,10 @@ std::string shareKitRandomHex(size_t bytes) {
 // The kit's texts are the user's language, as a service's own would be: an alert shows them.
 constexpr const char* kNoAnswer = "平台没有响应";
 
+// The e-mail service's type, and what its share says when no mail program opened.
+constexpr int32_t kShareKitMailType = 18;
+constexpr const char* kMailNotOpened = "无法打开邮件";
+
 ErrorPtr shareKitFailure(ShareKitState state, const std::string& why) {
     return makeError(kShareKitErrorDomain, static_cast<int64_t>(state), Json{{"description", why}});
 }
@@ -165,6 +169,7 @@ void ShareKit::showShareActionSheet(std::vector<int32_t> types, Json content, bo
     std::string title = "分享";
     if (content.contains("shareOptions") && content["shareOptions"].is_object())
         title = content["shareOptions"].value("title", title);
+    const std::string mail = mailUrl(content);
     {
         std::lock_guard lock(mutex_);
         sheet_ = std::make_shared<const ShareSheet>(
@@ -178,7 +183,8 @@ void ShareKit::showShareActionSheet(std::vector<int32_t> types, Json content, bo
     }
     if (!inContainer || !presenter.present) return;
     auto message = presenter.message;
-    presenter.present(title, types, [this, message](std::optional<int32_t> chosen) {
+    auto openUrl = presenter.openUrl;
+    presenter.present(title, types, [this, message, openUrl, mail](std::optional<int32_t> chosen) {
         if (!chosen) {
             reportShare(0, ShareKitState::Cancel, "", true);
             return;
@@ -187,17 +193,42 @@ void ShareKit::showShareActionSheet(std::vector<int32_t> types, Json content, bo
         reportShare(type, ShareKitState::Begin, "", false);
         // The outcome is the service's to tell, later: a failure scripted for the platform.
         std::string failure;
+        bool scripted = false;
         {
             std::lock_guard lock(mutex_);
             auto script = scripts_.find(type);
-            if (script != scripts_.end() && !script->second.user)
+            scripted = script != scripts_.end();
+            if (scripted && !script->second.user)
                 failure = script->second.failure.empty() ? kNoAnswer : script->second.failure;
         }
-        answer([this, type, failure, message] {
-            reportShare(type, failure.empty() ? ShareKitState::Success : ShareKitState::Fail, failure, true);
-            if (message) message(failure.empty() ? "分享成功" : "分享失败");
-        });
+        auto tell = [this, type, message](const std::string& failed) {
+            answer([this, type, failed, message] {
+                reportShare(type, failed.empty() ? ShareKitState::Success : ShareKitState::Fail, failed, true);
+                if (message) message(failed.empty() ? "分享成功" : "分享失败");
+            });
+        };
+        // A mail is the system's mail program's: shared only once it opened.
+        if (type == kShareKitMailType && !scripted && openUrl) {
+            openUrl(mail, [tell](bool opened) { tell(opened ? "" : kMailNotOpened); });
+            return;
+        }
+        tell(failure);
     });
+}
+
+std::string ShareKit::mailUrl(const Json& content) {
+    auto text = [&content](const char* key) {
+        return content.is_object() && content.contains(key) && content[key].is_string() ? content[key].get<std::string>()
+                                                                                      : std::string();
+    };
+    std::string body = text("content");
+    const std::string link = text("url");
+    if (!link.empty() && body.find(link) == std::string::npos) body += (body.empty() ? "" : "\n") + link;
+    std::string url = "mailto:?subject=";
+    appendPercentEncoded(url, text("title"), isUrlUnreserved);
+    url += "&body=";
+    appendPercentEncoded(url, body, isUrlUnreserved);
+    return url;
 }
 
 void ShareKit::setSheetPresenter(SheetPresenter presenter) {

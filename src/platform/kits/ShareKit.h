@@ -119,12 +119,19 @@ public:
     // service SDK among them, link no UI): the layer that owns the screens installs a presenter
     // before it shares. `present` shows the sheet and calls `choose` once with the chosen
     // platform type, or with nothing for "取消"; `message` shows a share's outcome for a moment.
+    // `openUrl` hands a URL to the system and tells, later, whether it was opened: with it, an
+    // e-mail share (type 18) without a scripted failure is a mailto: URL (mailUrl) handed over,
+    // a success only when it was opened, else a failure ("无法打开邮件").
     // Without a presenter a sheet in a container is only recorded.
     struct SheetPresenter {
         std::function<void(const std::string& title, const std::vector<int32_t>& types,
                            std::function<void(std::optional<int32_t> type)> choose)> present;
         std::function<void(const std::string& text)> message;
+        std::function<void(const std::string& url, std::function<void(bool opened)> done)> openUrl;
     };
+    // The mail of a share's content: "mailto:?subject=<title>&body=<text>" (the link after the
+    // text when the text lacks it), both percent-encoded.
+    static std::string mailUrl(const Json& content);
     void setSheetPresenter(SheetPresenter presenter);
     bool hasSheetPresenter() const;
     struct ShareSheet {

@@ -164,13 +164,27 @@ bool UIApplication::canOpenURL(const std::string& url) const {
 
 bool UIApplication::openURL(const std::string& url) {
     ORV_DCHECK_MAIN_THREAD();
+    const bool openable = canOpenURL(url);
+    openURL(url, nullptr);
+    return openable;
+}
+
+void UIApplication::openURL(const std::string& url, std::function<void(bool opened)> completion) {
+    ORV_DCHECK_MAIN_THREAD();
+    auto later = [completion = std::move(completion)](bool opened) {
+        if (completion) dispatchMain([completion, opened] { completion(opened); });
+    };
     openedURLs_.push_back(url);
-    if (!canOpenURL(url)) return false;
-    if (openedURLHandler_) {
-        OpenedURLHandler handler = openedURLHandler_;  // it may replace itself
-        handler(url);
+    if (!canOpenURL(url)) {
+        later(false);
+        return;
     }
-    return true;
+    if (!openedURLHandler_) {
+        later(true);
+        return;
+    }
+    OpenedURLHandler handler = openedURLHandler_;  // it may replace itself
+    handler(url, later);
 }
 
 void UIApplication::scheduleLocalNotification(const UILocalNotification& notification) {

@@ -123,11 +123,17 @@ public:
     // URL (also when nothing can open it) and answers whether it could be opened.
     bool canOpenURL(const std::string& url) const;
     bool openURL(const std::string& url);
+    // The same, and `completion` learns later, on the main run loop, whether the URL was opened:
+    // false when the system cannot open it or the device's handler could not hand it over.
+    void openURL(const std::string& url, std::function<void(bool opened)> completion);
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
     void setSchemeOpenable(const std::string& scheme, bool openable);
     // What the device does with a URL it can open, once recorded (the program shows store
-    // links as the store page); nothing without one. Called within openURL, main thread.
-    using OpenedURLHandler = std::function<void(const std::string& url)>;
+    // links as the store page, hands others to the desktop); nothing without one. Called
+    // within openURL, main thread. The handler calls `done` once, now or later on the main
+    // thread, with whether the URL was opened; without a handler an openable URL counts as
+    // opened.
+    using OpenedURLHandler = std::function<void(const std::string& url, std::function<void(bool opened)> done)>;
     void setOpenedURLHandler(OpenedURLHandler handler) { openedURLHandler_ = std::move(handler); }
 
     // ---- Local notifications ----------------------------------------------------------------

@@ -13,6 +13,8 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/UIImage.h"
+#include "platform/foundation/TextUtils.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIViewController.h"
 #include "support/WaitBound.h"
 
@@ -37,6 +39,18 @@ protected:
         return [this](int32_t type, int32_t state, const std::optional<std::string>& error) {
             reports.push_back(Report{type, state, error});
         };
+    }
+    static std::shared_ptr<orv::UIWindow> keyWindow() {
+        auto window = std::make_shared<orv::UIWindow>();
+        window->makeKeyAndVisible();
+        return window;
+    }
+    // The status messages shown over the window.
+    static std::vector<std::string> messagesOver(const orv::UIWindow& window) {
+        std::vector<std::string> out;
+        for (const auto& sub : window.subviews())
+            if (auto label = std::dynamic_pointer_cast<orv::UILabel>(sub)) out.push_back(label->text());
+        return out;
     }
     std::vector<Report> reports;
 };
@@ -109,14 +123,8 @@ TEST_F(KSVShareSheetTest, AServiceTappedOnTheSheetTellsItsOutcomeOverTheStatusBa
     share.connectSinaWeiboWithAppKey("sina", "secret", "https://r.test");
     share.connectMail();
     orv::ShareKit::shared().scriptFailure(18, "没有邮件账户");
-    auto window = std::make_shared<orv::UIWindow>();
-    window->makeKeyAndVisible();
-    auto messages = [&] {
-        std::vector<std::string> out;
-        for (const auto& sub : window->subviews())
-            if (auto label = std::dynamic_pointer_cast<orv::UILabel>(sub)) out.push_back(label->text());
-        return out;
-    };
+    auto window = keyWindow();
+    auto messages = [&] { return messagesOver(*window); };
     const struct Row {
         int64_t button;
         Report outcome;
@@ -192,6 +200,54 @@ TEST_F(KSVShareSheetTest, AuthorisingAServiceNotConnectedAsksNoKit) {
     ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return reports.size() == 3; }, orv::test::kWaitBound));
     EXPECT_EQ(reports.back(), (Report{7, 1, std::nullopt}));
     EXPECT_TRUE(share.hasAuthorizedWithType(7));
+}
+
+// A mail is the system's mail program's: the share's title and text leave as a mailto: URL,
+// and the share is a success only once the system opened it, else a failure that says so.
+TEST_F(KSVShareSheetTest, AMailShareHandsAMailToTheSystemAndSucceedsOnlyWhenItOpened) {
+    auto& share = *KSVShare::sharedInstance();
+    share.connectMail();
+    auto window = keyWindow();
+    auto messages = [&] { return messagesOver(*window); };
+    auto& application = *orv::UIApplication::sharedApplication();
+    std::vector<std::string> handed;
+    bool opens = true;
+    application.setOpenedURLHandler([&](const std::string& url, std::function<void(bool)> done) {
+        handed.push_back(url);
+        done(opens);
+    });
+    struct HandlerReset {
+        ~HandlerReset() { orv::UIApplication::sharedApplication()->setOpenedURLHandler(nullptr); }
+    } handlerReset;
+
+    const struct Row {
+        bool opens;
+        Report outcome;
+        const char* message;
+    } rows[] = {{true, {18, 1, std::nullopt}, "分享成功"}, {false, {18, 2, std::string("无法打开邮件")}, "分享失败"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        opens = row.opens;
+        handed.clear();
+        share.shareText("北京 & 上海", nullptr, std::nullopt, "http://www.orvianta.test/mdd/10065", "北京攻略?",
+                        std::make_shared<orv::UIViewController>(), recorder());
+        auto sheets = orv::UIActionSheet::visibleActionSheets();
+        ASSERT_FALSE(sheets.empty());
+        sheets.back()->clickButtonAtIndex(sheets.back()->firstOtherButtonIndex());
+        ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return !messages().empty(); }, orv::test::kWaitBound));
+        EXPECT_EQ(messages(), std::vector<std::string>{row.message});
+        EXPECT_EQ(reports.back(), row.outcome);
+        ASSERT_EQ(handed.size(), 1u);
+        const std::string& mail = handed[0];
+        const std::string subjectAt = "mailto:?subject=";
+        ASSERT_EQ(mail.rfind(subjectAt, 0), 0u) << mail;
+        const size_t body = mail.find("&body=");
+        ASSERT_NE(body, std::string::npos) << mail;
+        EXPECT_EQ(orv::percentDecoded(mail.substr(subjectAt.size(), body - subjectAt.size())), "北京攻略?");
+        EXPECT_EQ(orv::percentDecoded(mail.substr(body + 6)), "北京 & 上海\nhttp://www.orvianta.test/mdd/10065");
+        EXPECT_EQ(mail.find_first_of(" \n"), std::string::npos) << "every text is escaped";
+        for (const auto& sub : window->subviews()) sub->removeFromSuperview();
+    }
 }
 
 }  // namespace

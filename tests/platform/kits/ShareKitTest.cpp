@@ -147,7 +147,7 @@ TEST_F(ShareKitStandIn, AServiceChosenOnTheSheetReportsItsOutcomeOnlyWhenTheServ
             shownTypes = types;
             choose = std::move(chooser);
         },
-        [&](const std::string& text) { messages.push_back(text); }});
+        [&](const std::string& text) { messages.push_back(text); }, nullptr});
     const struct Row {
         std::optional<int32_t> chosen;
         std::vector<Step> outcome;  // after the start (none for a cancel)
