@@ -345,9 +345,12 @@ void AppDelegate::regMessCenterPushController() {
                                                         std::string(kPushPage), nullptr, nullptr);
         auto nav = AppDelegate::sharedInstance()->curNavigationController();
         if (!nav) return false;
+        // Screens, web pages and store links open here, and calls, mail and messages are
+        // handed to the system here: YES. A URL refused here (a file, a script, a data: page,
+        // an unknown scheme, one over the bounds) was said so and is dealt with: YES, so that
+        // the message center does not hand it to the system instead. Only an application URL
+        // that names no screen is left to the message center (NO), as any URL it cannot open.
         if (nav->pushViewControllerWithURL(url, trigger)) return true;
-        // A URL that may open no screen was refused (and said so) here: it is dealt with, and
-        // the message center must not hand it to the system instead.
         return !VXRUrlRouter::route(url).opensScreen();
     });
     center->setBlockCanHandlePushNotificationJumpValues(

@@ -12,6 +12,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UINavigationBar.h"
@@ -79,7 +80,12 @@ bool VXRNavigationController::pushViewControllerWithURL(
     const std::string& urlText, const std::shared_ptr<VXRClickTrigger>& trigger) {
     ORV_DCHECK_MAIN_THREAD();
     const VXRUrlRouting routing = VXRUrlRouter::route(urlText);
-    if (!routing.opensScreen()) {
+    if (routing.route == VXRUrlRoute::System) {
+        // A call, a mail or a message: the system's, whoever asked (a push, a list, a page).
+        orv::UIApplication::sharedApplication()->openURL(routing.url);
+        return true;
+    }
+    if (!routing.opensScreen() && routing.route != VXRUrlRoute::AppStore) {
         VXRUrlRouter::logNotOpened(routing, kNavigationTag);
         return false;
     }
@@ -89,7 +95,8 @@ bool VXRNavigationController::pushViewControllerWithURL(
     if (auto item = center->controllerDataForUrl(url))
         screen = std::dynamic_pointer_cast<orv::UIViewController>(center->controllerForDataItem(item));
     if (!screen) {
-        // The browser would only show our own URL back to the user.
+        // The browser would only show our own URL back to the user. A store link opens the
+        // browser, which shows the store page for it.
         if (routing.route == VXRUrlRoute::Screen) {
             VXRUrlRouter::logNotOpened(routing, kNavigationTag);
             return false;

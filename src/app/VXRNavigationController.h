@@ -45,10 +45,11 @@ public:
                                        const std::shared_ptr<orv::UIViewController>& controller,
                                        bool animated);
     // The registered screen for the URL, else the in-app browser with the URL, pushed with
-    // the trigger, then the "convert2page" usage event. Only what VXRUrlRouter lets open a
-    // screen opens one: any other URL opens nothing and is logged, NO. An application-scheme
-    // URL that names no screen opens nothing either (the browser cannot show the
-    // application's own URLs): NO.
+    // the trigger, then the "convert2page" usage event; a store link opens the browser, which
+    // shows its store page. A call, mail or message link is handed to the system
+    // (UIApplication::openURL), YES. Any other URL that VXRUrlRouter refuses opens nothing and
+    // is logged, NO. An application-scheme URL that names no screen opens nothing either (the
+    // browser cannot show the application's own URLs): NO.
     bool pushViewControllerWithURL(const std::string& url,
                                    const std::shared_ptr<VXRClickTrigger>& trigger);
     // Pops the top screen animated, then tells it (defaultBackButtonClicked).

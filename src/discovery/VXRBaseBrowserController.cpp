@@ -181,18 +181,24 @@ void VXRBaseBrowserController::loadText(const std::string& text) {
     // Whatever named the address (a list's item, a banner, a page), the browser shows web
     // pages only: never a file, a script or a data: page.
     std::string address;
+    bool storeLink = false;
     if (!text.empty()) {
         app::VXRUrlRouting routing = app::VXRUrlRouter::route(text);
-        if (routing.route == app::VXRUrlRoute::Browser)
+        if (routing.route == app::VXRUrlRoute::Browser) {
             address = std::move(routing.url);
-        else
+        } else if (routing.route == app::VXRUrlRoute::AppStore) {
+            // A page opened on a store link shows the store page.
+            storeLink = true;
+            showStorePage(routing.url);
+        } else {
             app::VXRUrlRouter::logNotOpened(routing, kBrowserTag);
+        }
     }
     if (!address.empty() && webView_) webView_->loadRequest(address);
     // No address to load (the item that names it could not be had, or it is no web page): a
     // failure, not a blank page that looks as if it were loading.
     if (text.empty()) showLoadFailure("", noAddressFailureText_);
-    else if (address.empty()) showLoadFailure("");
+    else if (address.empty() && !storeLink) showLoadFailure("");
     url_ = text;
     if (blockEventLoad_) blockEventLoad_(*this, text);
     app::VXRClickHelper::event_default_browser_load_at_trigger(triggerPrevious(), text);
@@ -351,6 +357,27 @@ void VXRBaseBrowserController::refuseUnaskedNativeScreen(const std::string& link
                                  "gesture (further such asks of this page are refused silently): " + link);
 }
 
+void VXRBaseBrowserController::showStorePage(const std::string& link) {
+    if (webView_) webView_->stopLoading();
+    appStoreURL_ = link;
+    openAppStoreLink();
+    if (title().empty()) setTitle("跳转到AppStore");
+}
+
+void VXRBaseBrowserController::handSystemLink(const std::string& link, const orv::UIWebViewNavigation& navigation) {
+    // The engine cannot load a call, a mail or a message: the system takes it, and the page
+    // stays as it was. A page's script, timer or redirect does not send the person out of the
+    // application (logged once a page: a page that keeps asking would fill the log).
+    if (isFromPerson(navigation)) {
+        orv::UIApplication::sharedApplication()->openURL(link);
+        return;
+    }
+    if (refusedUnaskedSystemLink_) return;
+    refusedUnaskedSystemLink_ = true;
+    orv::logWarning(kBrowserTag, "refused: the page asked to hand a link to the system without a person's gesture "
+                                 "(further such asks of this page are refused silently): " + link.substr(0, 160));
+}
+
 bool VXRBaseBrowserController::openSignIn(const std::string& link) {
     const app::VXRUrl url = app::VXRUrl::URLWithString(link);
     const Json params = sdk::decodedParametersForQuery(url.query().value_or(""));
@@ -440,14 +467,15 @@ std::optional<bool> VXRBaseBrowserController::webViewShouldStartLoadWithRequest(
             return false;
         }
         if (isAppStoreLink(link)) {
-            webView.stopLoading();
-            appStoreURL_ = link;
-            openAppStoreLink();
-            if (title().empty()) setTitle("跳转到AppStore");
+            showStorePage(link);
             return false;
         }
     } else if (isLoginURL(link) || isAppStoreLink(link)) {
         orv::logWarning(kBrowserTag, "a page outside the site cannot open sign-in or store pages");
+    }
+    if (const app::VXRUrlRouting routing = app::VXRUrlRouter::route(link); routing.route == app::VXRUrlRoute::System) {
+        handSystemLink(routing.url, navigation);
+        return false;
     }
     if (auto d = webViewDelegate_.lock())
         if (auto answer = d->webViewShouldStartLoadWithRequest(webView, navigation)) return answer;

@@ -140,6 +140,12 @@ private:
     bool pushNativeScreen(const std::string& link, const orv::UIWebViewNavigation& navigation);
     // Logs the first navigation to the application's scheme that no person asked for.
     void refuseUnaskedNativeScreen(const std::string& link);
+    // Shows the store page for a store link (the page itself loads nothing for it).
+    void showStorePage(const std::string& link);
+    // A call, mail or message link (as the URL rule reads it): handed to the system when a
+    // person asked for it, the first one no person asked for logged; the page stays as it was
+    // either way.
+    void handSystemLink(const std::string& link, const orv::UIWebViewNavigation& navigation);
     // Whether a native screen pushed from this page now would pile onto the one it pushed,
     // still under way, or, for a script's asks, onto one any page pushed within the window
     // (each held-back ask restarts that window, for every page).
@@ -158,6 +164,7 @@ private:
     std::string appStoreURL_;
     std::string failedUrl_;
     bool refusedUnasked_ = false;
+    bool refusedUnaskedSystemLink_ = false;
     std::weak_ptr<orv::UIViewController> lastNativePush_;
     std::weak_ptr<orv::UINavigationController> lastNativeStack_;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "OrviantaSession.h"
+#include "account/about/AppStoreHelper.h"
 #include "app/WelcomeView.h"
 #include "discovery/VXRBrowserController.h"
 #include "discovery/VXRTravelNoteBrowserController.h"
@@ -196,6 +197,106 @@ TEST_F(UrlRoutes, AURLAnotherApplicationLaunchesWithOpensNothingUnlessItIsTheApp
     launchToTabs({" FILE:///etc/passwd", "com.other.app", nullptr});
     EXPECT_EQ(stack().size(), 1u) << "top: " << topScreen();
     EXPECT_EQ(routerLines(), 1);
+}
+
+// One row a kind of URL, through every entry that takes URLs from outside or from a person:
+// a push's URL command, a URL another application hands over, a banner, a recommendation card
+// and a link a person taps in a travel note. The expected column says where each entry leads.
+TEST_F(UrlRoutes, EachKindOfURLLeadsWhereItsEntryTakesIt) {
+    launchToTabs();
+    ASSERT_TRUE(home());
+    auto& application = *orv::UIApplication::sharedApplication();
+    auto note = std::make_shared<orv::discovery::VXRTravelNoteBrowserController>()->initWithId(std::string("1"));
+    auto tapInNote = [&](const std::string& url) {
+        ASSERT_TRUE(note->webView());
+        orv::UIWebViewNavigation link;
+        link.url = url;
+        link.navigationType = orv::UIWebViewNavigationType::LinkClicked;
+        link.userGesture = true;
+        // The note's own page never follows a link in place.
+        EXPECT_EQ(note->webViewShouldStartLoadWithRequest(*note->webView(), link), false);
+    };
+    auto all = entries();
+    std::vector<Entry> table = {all[0], all[2], all[3], all[4], {"a person's tap in a note", tapInNote, 1}};
+
+    enum class Leads { Screen, Browser, StorePage, System, Nothing };
+    struct Kind {
+        std::string url;
+        Leads leads[5];  // push url:, another application, banner, recommendation, tap in a note
+        const char* screen;   // for Screen: the screen shown
+    };
+    const std::string page = sample_.baseUrl() + "/no-such-page.html";
+    constexpr Leads S = Leads::Screen, B = Leads::Browser, A = Leads::StorePage, Y = Leads::System,
+                    N = Leads::Nothing;
+    const Kind kinds[] = {
+        // The application's own links open its screens, from anywhere.
+        {"orvianta://msgcenter", {S, S, S, S, S}, "VXRMessageCenterViewController"},
+        // Web pages open the browser (a banner's own page); another application opens only the
+        // application's own links.
+        {page, {B, N, B, B, B}, nullptr},
+        // Store links show the store page.
+        {"itms-apps://itunes.apple.com/cn/app/id414478124", {A, N, A, A, A}, nullptr},
+        {"ITMS-APPSS://itunes.apple.com/app/id414478124", {A, N, A, A, A}, nullptr},
+        // Calls, mail and messages are the system's.
+        {"tel:10086", {Y, N, Y, Y, Y}, nullptr},
+        {"mailto:a@b.c", {Y, N, Y, Y, Y}, nullptr},
+        {"sms:10000", {Y, N, Y, Y, Y}, nullptr},
+        // Files, scripts, data, the engine's own pages and unknown schemes open nothing.
+        {"file:///etc/passwd", {N, N, N, N, N}, nullptr},
+        {"data:text/html,<b>x</b>", {N, N, N, N, N}, nullptr},
+        {"javascript:alert(1)", {N, N, N, N, N}, nullptr},
+        {"about:blank", {N, N, N, N, N}, nullptr},
+        {"view-source:http://127.0.0.1/", {N, N, N, N, N}, nullptr},
+        {"blob:http://127.0.0.1/1", {N, N, N, N, N}, nullptr},
+        {"foo:bar", {N, N, N, N, N}, nullptr},
+    };
+    auto storePage = [] {
+        auto shown = std::dynamic_pointer_cast<orv::UINavigationController>(
+            orv::account::AppStoreHelper::topMostViewController());
+        return shown && shown->rootViewController() &&
+               shown->rootViewController()->className() == "VXRAppStorePageViewController";
+    };
+    for (const Kind& kind : kinds) {
+        for (size_t e = 0; e < table.size(); ++e) {
+            SCOPED_TRACE(std::string(table[e].name) + ": " + kind.url);
+            if (storePage()) orv::account::AppStoreHelper::closeModal();
+            nav()->popToRootViewControllerAnimated(false);
+            settle();
+            const bool inNote = e == 4;
+            if (inNote) {
+                nav()->pushViewControllerWithTrigger(nullptr, note, false);
+                settle();
+            }
+            const auto before = stack();
+            const size_t system = application.openedURLs().size();
+            const int lines = routerLines();
+            table[e].open(kind.url);
+            settle();
+            switch (kind.leads[e]) {
+                case Leads::Screen:
+                    EXPECT_EQ(topScreen(), kind.screen);
+                    break;
+                case Leads::Browser:
+                    EXPECT_EQ(topScreen(), e == 2 ? "VXRBannerBrowserController" : "VXRBrowserController");
+                    break;
+                case Leads::StorePage:
+                    EXPECT_TRUE(spin([&] { return storePage(); }));
+                    break;
+                case Leads::System:
+                    EXPECT_EQ(stack(), before) << "top: " << topScreen();
+                    ASSERT_EQ(application.openedURLs().size(), system + 1);
+                    EXPECT_EQ(application.openedURLs().back(), kind.url);
+                    break;
+                case Leads::Nothing:
+                    EXPECT_EQ(stack(), before) << "top: " << topScreen();
+                    EXPECT_FALSE(storePage());
+                    EXPECT_EQ(routerLines() - lines, table[e].lines);
+                    break;
+            }
+            if (kind.leads[e] != Leads::System)
+                EXPECT_EQ(application.openedURLs().size(), system) << "nothing else reaches the system";
+        }
+    }
 }
 
 }  // namespace

@@ -443,13 +443,14 @@ bool DeviceDriver::isSilent(const std::string& line) {
 
 DeviceDriver::Result DeviceDriver::execute(const std::string& line) {
     Result result = run(line);
-    // Calls and routes leave the application through the system's open-URL, for the phone and
-    // the maps application: say what was handed over.
+    // Calls, mail, messages and routes leave the application through the system's open-URL,
+    // for the phone, the mail and messages applications and the maps: say what was handed over.
     const auto& opened = UIApplication::sharedApplication()->openedURLs();
     std::string handedOff;
     for (; urlsSeen_ < opened.size(); ++urlsSeen_) {
         const std::string& url = opened[urlsSeen_];
-        if (url.rfind("tel:", 0) == 0 || url.rfind("maps:", 0) == 0) handedOff += "opened " + url + "\n";
+        for (const char* scheme : {"tel:", "mailto:", "sms:", "maps:"})
+            if (url.rfind(scheme, 0) == 0) handedOff += "opened " + url + "\n";
     }
     result.output = handedOff + result.output;
     return result;

@@ -3,8 +3,9 @@
 // the lines to print. Every command ends with one result line, "ok" or "error: <why>", so that
 // scripts and tests can follow a session; `dump` and `help` print their text before it.
 // An unknown or malformed command is an error line like any other and changes nothing.
-// Telephone calls and routes that the application handed to the system while a command ran
-// ("tel:" and "maps:" URLs) are printed first, one "opened <URL>" line each.
+// Calls, mail, messages and routes that the application handed to the system while a command
+// ran ("tel:", "mailto:", "sms:" and "maps:" URLs) are printed first, one "opened <URL>" line
+// each.
 //
 //     tap <label|text|path>      a finger tap on the view found (DeviceInput::findView)
 //     tapat X Y                  a tap at a point of the frontmost window

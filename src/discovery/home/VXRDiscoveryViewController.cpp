@@ -294,13 +294,19 @@ void VXRDiscoveryViewController::recommendBannerViewSelectedBannerData(VXRRecomm
     app::VXRClickHelper::event_global_ad_banner_click_at_trigger(trigger, item, static_cast<int32_t>(index));
     const std::string url = item ? item->url() : std::string();
     const app::VXRUrlRouting routing = app::VXRUrlRouter::route(url);
+    if (routing.route == app::VXRUrlRoute::System) {
+        // A call, a mail or a message: the system's.
+        orv::UIApplication::sharedApplication()->openURL(routing.url);
+        return;
+    }
     auto screen = !routing.opensScreen() ? nullptr
                                          : std::dynamic_pointer_cast<orv::UIViewController>(
                                                app::VXRUrlCenter::defaultCenter()->controllerForUrl(
                                                    app::VXRUrl::URLWithString(routing.url)));
-    // A banner without an address still opens its page, which says it cannot load; one whose
-    // address may not open a page opens nothing.
-    if (!screen && !url.empty() && routing.route != app::VXRUrlRoute::Browser) {
+    // A banner without an address still opens its page, which says it cannot load (a store
+    // link's page shows the store page); one whose address may not open a page opens nothing.
+    if (!screen && !url.empty() && routing.route != app::VXRUrlRoute::Browser &&
+        routing.route != app::VXRUrlRoute::AppStore) {
         app::VXRUrlRouter::logNotOpened(routing, "VXRDiscoveryViewController");
         return;
     }

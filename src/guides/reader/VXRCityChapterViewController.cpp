@@ -105,11 +105,6 @@ std::shared_ptr<VXRCityChapterBottomView> VXRCityChapterBottomView::initWithFram
 
 // ---- screen ----------------------------------------------------------------------------------
 
-const std::vector<std::string>& VXRCityChapterViewController::outsideSchemes() {
-    static const std::vector<std::string> schemes = {"tel", "mailto", "sms"};
-    return schemes;
-}
-
 int32_t VXRCityChapterViewController::panMode() { return gPanMode; }
 
 VXRCityChapterViewController::VXRCityChapterViewController() = default;
@@ -797,14 +792,13 @@ void VXRCityChapterViewController::KSVSectionView_willOpenUnkonwUrl(KSVSectionWe
             }
             break;
         }
-        case app::VXRUrlRoute::Refused:
-            // Calls, mail and messages leave the guide for the system once the reader agrees.
-            for (const auto& allowed : outsideSchemes())
-                if (routing.scheme == allowed) {
-                    askToLeave(routing.url);
-                    return;
-                }
-            break;
+        case app::VXRUrlRoute::System:
+        case app::VXRUrlRoute::AppStore:
+            // Calls, mail, messages and store links leave the guide for the system once the
+            // reader agrees.
+            askToLeave(routing.url);
+            return;
+        case app::VXRUrlRoute::Refused: break;
     }
     app::VXRUrlRouter::logNotOpened(routing, kCityChapterTag);
 }

@@ -65,9 +65,6 @@ public:
     using Text = std::optional<std::string>;
     enum State : int32_t { StateError = 0, StateRead = 1, StateLoading = 2 };
     enum PanMode : int32_t { PanUndecided = 0, PanPaging = 1, PanScrolling = 2 };
-    // The schemes a page link may leave the application for (after asking).
-    static const std::vector<std::string>& outsideSchemes();
-
     VXRCityChapterViewController();
     ~VXRCityChapterViewController() override;
     // Through the registered initialiser (so the screen registry sees the call).
