@@ -138,14 +138,16 @@ TEST_F(SystemUrls, AMailShareGoesToTheDesktopAndSucceedsOnlyWhenItOpened) {
         SCOPED_TRACE(opening ? "opened" : "not opened");
         opens = opening;
         launched.clear();
-        auto top = AppDelegate::sharedInstance()->curNavigationController()->topViewController();
+        auto top = orv::app::AppDelegate::sharedInstance()->curNavigationController()->topViewController();
         orv::account::KSVShare::sharedInstance()->shareText(
             "北京", nullptr, std::nullopt, sample_.baseUrl() + "/mdd/10065", opening ? "北京攻略" : "上海攻略", top,
             [&](int32_t type, int32_t state, const std::optional<std::string>&) {
                 if (type == 18) states.push_back(state);
             });
-        ASSERT_FALSE(orv::UIActionSheet::visibleActionSheets().empty());
-        EXPECT_TRUE(run("tap 邮件").ok);
+        const auto sheets = orv::UIActionSheet::visibleActionSheets();
+        ASSERT_FALSE(sheets.empty());
+        for (int64_t i = 0; i < sheets.back()->numberOfButtons(); ++i)
+            if (sheets.back()->buttonTitleAtIndex(i) == "邮件") sheets.back()->clickButtonAtIndex(i);
         ASSERT_TRUE(spin([&] { return states.size() == (opening ? 2u : 1u); }));
         EXPECT_EQ(states.back(), opening ? 1 : 2);
         ASSERT_EQ(launched.size(), 1u);

@@ -250,11 +250,11 @@ TEST_F(UrlRoutes, EachKindOfURLLeadsWhereItsEntryTakesIt) {
         {"blob:http://127.0.0.1/1", {N, N, N, N, N}, nullptr},
         {"foo:bar", {N, N, N, N, N}, nullptr},
     };
-    auto storePage = [] {
+    auto storePage = []() -> bool {
         auto shown = std::dynamic_pointer_cast<orv::UINavigationController>(
             orv::account::AppStoreHelper::topMostViewController());
-        return shown && shown->rootViewController() &&
-               shown->rootViewController()->className() == "VXRAppStorePageViewController";
+        return shown && !shown->viewControllers().empty() &&
+               shown->viewControllers().front()->className() == "VXRAppStorePageViewController";
     };
     for (const Kind& kind : kinds) {
         for (size_t e = 0; e < table.size(); ++e) {
@@ -293,8 +293,9 @@ TEST_F(UrlRoutes, EachKindOfURLLeadsWhereItsEntryTakesIt) {
                     EXPECT_EQ(routerLines() - lines, table[e].lines);
                     break;
             }
-            if (kind.leads[e] != Leads::System)
+            if (kind.leads[e] != Leads::System) {
                 EXPECT_EQ(application.openedURLs().size(), system) << "nothing else reaches the system";
+            }
         }
     }
 }
