@@ -11,6 +11,8 @@
 # test's helper header may serve other tests too; its own includes answer to its folder's test.
 # Includes that name no file of this tree (system and package headers) are not checked.
 #
+# - A library under src/ links only libraries under src/ added before it and third-party
+#   libraries, never test support or tools of this tree.
 # A target may also carry a layer rule (ORV_LAYER_<target>_NEVER, from the target property
 # ORV_LAYER_NEVER): layers it must never reach. Its files may include none of their headers,
 # and its links may not reach them (directly, through what they pass on, or through a private
@@ -164,8 +166,12 @@ endforeach()
 
 # The layer order: the libraries under src/ in the order they were added (ORV_LAYER_TARGETS
 # lists targets in the order the build added them), lowest first. A library links only
-# libraries added before it, so two layers can never reach each other.
+# libraries added before it, so two layers can never reach each other. Nor does it link a
+# target of this tree outside src/ (test support, tools): what that links would reach the
+# library's files unchecked, a higher layer among it. Third-party libraries are not targets
+# of this tree and stay free.
 set(order_breaks 0)
+set(outside_links 0)
 set(earlier "")
 foreach(t ${ORV_LAYER_TARGETS})
   if(NOT ORV_LAYER_${t}_STRICT)
@@ -174,7 +180,11 @@ foreach(t ${ORV_LAYER_TARGETS})
   set(linked ${ORV_LAYER_${t}_LINKS} ${ORV_LAYER_${t}_PUBLIC} ${ORV_LAYER_${t}_LINK_ONLY})
   list(REMOVE_DUPLICATES linked)
   foreach(d ${linked})
-    if(ORV_LAYER_${d}_STRICT AND NOT d IN_LIST earlier AND NOT d STREQUAL t)
+    if(NOT ORV_LAYER_${d}_STRICT)
+      math(EXPR outside_links "${outside_links} + 1")
+      message("${t} links ${d}, a target outside src/: a layer links only layers added before it "
+              "and third-party libraries")
+    elseif(NOT d IN_LIST earlier AND NOT d STREQUAL t)
       math(EXPR order_breaks "${order_breaks} + 1")
       message("${t} links ${d}, a layer added after it: a layer links only layers added before it")
     endif()
@@ -197,9 +207,10 @@ endforeach()
 if(checked EQUAL 0)
   message(FATAL_ERROR "layer check: no file was checked (a stale or empty layer map?)")
 endif()
-if(violations GREATER 0 OR rule_breaks GREATER 0 OR order_breaks GREATER 0)
+if(violations GREATER 0 OR rule_breaks GREATER 0 OR order_breaks GREATER 0 OR outside_links GREATER 0)
   message(FATAL_ERROR "layer check: ${violations} include(s) reach outside the linked layers, "
                       "${rule_breaks} target(s) link a layer their rule forbids, "
-                      "${order_breaks} link(s) reach a layer added later")
+                      "${order_breaks} link(s) reach a layer added later, "
+                      "${outside_links} link(s) leave src/")
 endif()
 message(STATUS "layer check: ${checked} files keep to their layers")

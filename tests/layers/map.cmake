@@ -2,11 +2,12 @@
 # program over `mid`, and `edge`, which links `low` though its layer rule forbids it. Two files
 # reach where their targets do not link, one into a layer its target's rule forbids; `side`
 # links `mid`, a layer added after it, and includes its header (a cycle that every include
-# rule alone lets through).
+# rule alone lets through); `base` links `helper`, a test-support library outside src/ that
+# links `mid`, and includes `mid`'s header through it.
 set(ORV_LAYER_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}")
-set(ORV_LAYER_TARGETS "low;side;mid;top_tests;edge")
+set(ORV_LAYER_TARGETS "low;side;mid;base;top_tests;edge;helper")
 set(ORV_LAYER_ROOTS "src;tests")
-foreach(t low side mid edge)
+foreach(t low side mid base edge)
   set(ORV_LAYER_${t}_TYPE STATIC_LIBRARY)
   set(ORV_LAYER_${t}_FOLDER "src/${t}")
   set(ORV_LAYER_${t}_STRICT ON)
@@ -19,6 +20,13 @@ set(ORV_LAYER_mid_SOURCES "src/mid/Mid.cpp")
 set(ORV_LAYER_mid_LINKS "low;side")
 set(ORV_LAYER_mid_PUBLIC "low")
 set(ORV_LAYER_mid_LINK_ONLY "side")
+set(ORV_LAYER_base_SOURCES "src/base/Base.cpp")
+set(ORV_LAYER_base_LINKS "helper")
+set(ORV_LAYER_helper_TYPE STATIC_LIBRARY)
+set(ORV_LAYER_helper_FOLDER "tests/helper")
+set(ORV_LAYER_helper_STRICT OFF)
+set(ORV_LAYER_helper_SOURCES "")
+set(ORV_LAYER_helper_PUBLIC "mid")
 set(ORV_LAYER_top_tests_TYPE EXECUTABLE)
 set(ORV_LAYER_top_tests_FOLDER "tests/top")
 set(ORV_LAYER_top_tests_STRICT OFF)
