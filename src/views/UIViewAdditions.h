@@ -1,5 +1,5 @@
 #pragma once
-// Small additions to views that screens of every subsystem use: the transient tip
+// Small additions to views that the screens of every layer use: the transient tip
 // (UIView(ShowTip)), autoresizing from flags (UIView(InitWithMargin)), a printed view tree
 // (UIView(DebugSubViews)), crisp rounded corners (UIView(cornerRadius)), views from layout
 // files (UIView(XIB)) and a scroll view's velocity (UIScrollView(velocity)).

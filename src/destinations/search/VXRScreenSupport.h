@@ -1,7 +1,7 @@
 #pragma once
 // What the list screens of this layer share.
 //
-// The screens these lists open that live in other subsystems (the destination screen, a
+// The screens these lists open that live in other layers (the destination screen, a
 // travel note's page) are made through the class registry by name with their registered
 // initialisers, so that this layer needs none of their headers; each opener pushes the screen
 // on the given screen's navigation context with the trigger.
