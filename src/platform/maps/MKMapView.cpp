@@ -22,6 +22,8 @@ const UIColor kPendingGridLine = UIColor::colorWithRGB(0xDAD5CB);
 constexpr int kPendingGridCells = 8;  // lines across a tile
 constexpr double kPanSlop = 6;  // points a finger moves before the map pans
 constexpr double kCalloutHeight = 44;
+constexpr double kNoteHeight = 28;
+constexpr double kNoteMargin = 10;
 constexpr double kCalloutPadding = 12;
 
 double wrap01(double x) { return x - std::floor(x); }
@@ -311,17 +313,60 @@ void MKMapView::placeTiles() {
     }
     for (auto& [key, view] : tiles_) view->removeFromSuperview();
     tiles_ = std::move(kept);
+    updateNeedsNetworkNote();
 }
 
 void MKMapView::tileLoaded(const MapTileKey& key, const std::shared_ptr<UIImage>& image) {
     if (!image) {
+        updateNeedsNetworkNote();
         scheduleTileRetry();
         return;
     }
     const int64_t n = int64_t{1} << key.z;
     for (auto& [slot, view] : tiles_)
         if (slot.z == key.z && slot.y == key.y && ((slot.x % n) + n) % n == key.x) view->setImage(image);
+    updateNeedsNetworkNote();
     setNeedsDisplay();
+}
+
+void MKMapView::updateNeedsNetworkNote() {
+    const auto& loader = tileLoader();
+    bool failed = false;
+    for (const auto& [slot, view] : tiles_) {
+        if (view->image() && view->image() != pendingTileImage()) continue;
+        const int64_t n = int64_t{1} << slot.z;
+        if (loader && loader->lastFetchFailed(MapTileKey{slot.z, ((slot.x % n) + n) % n, slot.y})) {
+            failed = true;
+            break;
+        }
+    }
+    if (!failed) {
+        if (needsNetworkNote_) needsNetworkNote_->setHidden(true);
+        return;
+    }
+    if (!needsNetworkNote_) {
+        needsNetworkNote_ = std::make_shared<UILabel>();
+        needsNetworkNote_->setText(kNeedsNetworkNote);
+        needsNetworkNote_->setFont(UIFont::systemFontOfSize(13));
+        needsNetworkNote_->setTextColor(UIColor::whiteColor());
+        needsNetworkNote_->setBackgroundColor(UIColor::colorWithWhite(0, 0.6));
+        needsNetworkNote_->setTextAlignment(NSTextAlignment::Center);
+        needsNetworkNote_->setNumberOfLines(1);
+        needsNetworkNote_->layer()->setCornerRadius(4);
+        needsNetworkNote_->setClipsToBounds(true);
+        needsNetworkNote_->setUserInteractionEnabled(false);
+        addSubview(needsNetworkNote_);
+    }
+    const Rect b = bounds();
+    needsNetworkNote_->setFrame(makeRect(b.origin.x + kNoteMargin, b.origin.y + kNoteMargin,
+                                         std::max(0.0, b.size.width - 2 * kNoteMargin), kNoteHeight));
+    bringSubviewToFront(needsNetworkNote_.get());
+    needsNetworkNote_->setHidden(false);
+}
+
+std::shared_ptr<UILabel> MKMapView::needsNetworkNote() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return needsNetworkNote_ && !needsNetworkNote_->isHidden() ? needsNetworkNote_ : nullptr;
 }
 
 void MKMapView::scheduleTileRetry() {

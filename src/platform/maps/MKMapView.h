@@ -25,6 +25,11 @@
 // the user pans. Region changes asked for with animation take effect at once (the delegate
 // hears them as animated).
 //
+// A tile shows the map's colour with a grid until its picture comes. While a tile on screen
+// has no picture because its fetch failed (no network, and no copy kept from an earlier
+// visit), a line over the top of the map says that the map needs the network there
+// (kNeedsNetworkNote); it goes once every tile on screen has its picture.
+//
 // Thread-safety: main thread only.
 #include <cstdint>
 #include <map>
@@ -129,6 +134,7 @@ class MKMapView : public UIView, public UITouchHandler, public UIZoomHandler, pu
 public:
     static constexpr double kTileSize = 256;  // points of one tile at its own zoom
     static constexpr double kMaxZoom = 19;
+    static constexpr const char* kNeedsNetworkNote = "这里的地图需要联网才能显示";
 
     MKMapView();
     explicit MKMapView(const Rect& frame);
@@ -195,6 +201,8 @@ public:
     // The tiles laid out now, and how many of them have their image.
     size_t tileViewCount() const { return tiles_.size(); }
     size_t loadedTileViewCount() const;
+    // The line saying that the map needs the network here; null while it is not shown.
+    std::shared_ptr<UILabel> needsNetworkNote() const;
     std::string textShown() const override;
 
     void layoutSubviews() override;
@@ -217,6 +225,9 @@ private:
     void placeAnnotationViews();
     void placeCallout();
     void tileLoaded(const MapTileKey& key, const std::shared_ptr<UIImage>& image);
+    // Shows the needs-network line while a tile on screen lacks its picture after a failed
+    // fetch, and hides it otherwise.
+    void updateNeedsNetworkNote();
     // After a tile failed: places the tiles again once the loader asks for failed ones again,
     // so that a map left still fills in when its tiles can come.
     void scheduleTileRetry();
@@ -238,6 +249,7 @@ private:
     std::shared_ptr<UIView> annotationLayer_;
     std::map<MapTileKey, std::shared_ptr<UIImageView>> tiles_;
     bool tileRetryScheduled_ = false;
+    std::shared_ptr<UILabel> needsNetworkNote_;
 
     std::vector<std::shared_ptr<MKAnnotation>> annotations_;
     std::map<const MKAnnotation*, std::shared_ptr<MKAnnotationView>> views_;

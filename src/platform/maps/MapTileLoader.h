@@ -72,6 +72,9 @@ public:
     // Memory only: never reads the disk or fetches (drawing loops that must not block).
     std::shared_ptr<UIImage> cachedTileImage(const MapTileKey& key);
 
+    // Whether the tile's last fetch failed (and none has brought it since).
+    bool lastFetchFailed(const MapTileKey& key) const { return failedAt_.count(key) > 0; }
+
     size_t fetchesStarted() const { return fetchesStarted_; }
     size_t inFlight() const { return waiting_.size(); }
     // Forgets the tiles held in memory (the disk keeps them).

@@ -214,6 +214,42 @@ TEST_F(MapTilesTest, AStillMapAsksForItsFailedTilesAgainAfterThePause) {
     EXPECT_FALSE(showsGrid(*map));
 }
 
+// Offline, a zoom not seen before has no picture to show: a line says that the map needs the
+// network there, and goes where the tiles are kept from an earlier visit, and once the network
+// brings the tiles.
+TEST_F(MapTilesTest, OfflineAZoomNotSeenBeforeSaysThatTheMapNeedsTheNetwork) {
+    auto loader = std::make_shared<MapTileLoader>(tileTemplate(), joinPath(Sandbox::cachesDirectory(), "offline"));
+    auto map = landMap(loader);
+    EXPECT_EQ(map->needsNetworkNote(), nullptr) << "nothing failed while the tiles come";
+    ASSERT_TRUE(spin([&] { return map->loadedTileViewCount() == map->tileViewCount(); }));
+    EXPECT_EQ(map->needsNetworkNote(), nullptr);
+
+    // The network goes: every transfer is cut off.
+    service_.setCloseConnection(test::kMapTilePath);
+    map->setZoomLevel(7);
+    ASSERT_TRUE(spin([&] { return map->needsNetworkNote() != nullptr; }));
+    EXPECT_EQ(map->needsNetworkNote()->text(), MKMapView::kNeedsNetworkNote);
+    EXPECT_EQ(map->needsNetworkNote()->superview().get(), map.get());
+    EXPECT_EQ(map->loadedTileViewCount(), 0u);
+    EXPECT_TRUE(showsGrid(*map));
+
+    // Back at the zoom seen before, its tiles are kept: nothing to say. At the new zoom again,
+    // its tiles are still in their pause and the line is there at once.
+    map->setZoomLevel(5);
+    EXPECT_EQ(map->loadedTileViewCount(), map->tileViewCount());
+    EXPECT_EQ(map->needsNetworkNote(), nullptr);
+    map->setZoomLevel(7);
+    EXPECT_NE(map->needsNetworkNote(), nullptr);
+
+    // The network back: the map asks again after the pause, the tiles come and the line goes.
+    service_.clearBehaviours(test::kMapTilePath);
+    service_.setVerifySignature(test::kMapTilePath, false);
+    RunLoop::main().advance(MapTileLoader::kRetryAfterSeconds + 1);
+    ASSERT_TRUE(spin([&] { return map->loadedTileViewCount() == map->tileViewCount(); }));
+    EXPECT_EQ(map->needsNetworkNote(), nullptr);
+    EXPECT_FALSE(showsGrid(*map));
+}
+
 // The tile folder stays within its bytes (the oldest tiles go), and a file on the disk past a
 // tile's bytes is not read: it is removed and the tile fetched again.
 TEST_F(MapTilesTest, TheDiskKeepsTilesWithinItsBoundsAndDropsOversizedFiles) {
