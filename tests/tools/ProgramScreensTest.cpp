@@ -12,7 +12,6 @@
 #include "account/login/WZKBindAccountController.h"
 #include "app/WelcomeView.h"
 #include "discovery/VXRSaleBrowserController.h"
-#include "discovery/VXRWebTrust.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/ShareKit.h"
@@ -154,8 +153,8 @@ TEST_F(ProgramScreens, RatingAndARecommendedApplicationOpenTheStorePage) {
 
 TEST_F(ProgramScreens, BookingASaleShowsTheBookingInItsPage) {
     ASSERT_TRUE(orv::webtest::startEngine());
-    // As `orvianta --service` does: the service stands in for the sites whose pages may book.
-    orv::discovery::VXRWebTrust::addTrustedOrigin(sample_.baseUrl());
+    // The service stands in for the sites whose pages may book: pointing the application at
+    // it trusts its pages, as `orvianta --service` does.
     launchToTabs();
     ASSERT_TRUE(run(std::string("url orvianta://sale?Id=") + orv::test::kSaleByScript).ok);
     auto page = std::dynamic_pointer_cast<orv::discovery::VXRSaleBrowserController>(

@@ -4,7 +4,10 @@
 // scheme it gives opens one of the application's screens: no tile of the demo is dead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,8 @@
 #include "sdk/service/KSVXAuthUtils.h"
 #include "support/LoopTest.h"
 #include "support/service/ContentFixtures.h"
+#include "support/service/DestinationFixtures.h"
+#include "support/service/LoginFixtures.h"
 #include "support/service/SamplePages.h"
 #include "support/service/SampleService.h"
 #include "support/service/WebPages.h"
@@ -127,6 +132,46 @@ TEST_F(SampleContent, EveryLinkOfTheApplicationInTheContentOpensAScreen) {
         EXPECT_NE(center->controllerDataForUrl(orv::app::VXRUrl::URLWithString(link)), nullptr) << link;
 }
 
+// A destination has one id wherever the content names it, and no two share one: a want-to-go
+// mark, a favourite or a page opened by id is the destination that was shown.
+TEST_F(SampleContent, EveryDestinationIdNamesOneDestination) {
+    std::map<std::string, std::set<std::string>> names;  // id -> the names given to it
+    // The links that name a destination with its name (the destination, its places, guides
+    // and notes).
+    for (const std::string& link : contentAddresses({"orvianta://"})) {
+        const Json query = orv::app::VXRUrl::URLWithString(link).queryDict();
+        if (!query.is_object()) continue;
+        for (const auto& [idKey, nameKey] : {std::pair{"Id", "title"}, std::pair{"MddId", "title"},
+                                              std::pair{"MddID", "MddName"}}) {
+            const std::string host = orv::app::VXRUrl::URLWithString(link).host();
+            if (idKey == std::string("Id") && host != "mdd") continue;
+            if (query.contains(idKey) && query.contains(nameKey))
+                names[query[idKey].get<std::string>()].insert(query[nameKey].get<std::string>());
+        }
+    }
+    // The destinations of the lists, and the sample destinations asked for by id.
+    std::vector<std::vector<std::pair<std::string, std::string>>> asked = {{{"type", "3"}}, {{"type", "5"}},
+                                                                           {{"type", "8"}}};
+    asked.push_back({{"type", "7"}, {"ids", std::string(orv::test::kSampleCityId) + "," + orv::test::kSampleCountryId}});
+    for (auto params : asked) {
+        for (int start = 0;; start += orv::test::kContentMddPageSize) {
+            params.push_back({"start", std::to_string(start)});
+            const Json json = Json::parse(get(sample.service.url("/nb/orvianta/mdd.php"), params).body, nullptr, false);
+            params.pop_back();
+            ASSERT_TRUE(json.is_object() && json["data"].contains("list"));
+            for (const Json& item : json["data"]["list"]) names[item.value("id", "")].insert(item.value("name", ""));
+            if (json["data"].value("has_more", 0) != 1) break;
+        }
+    }
+    ASSERT_GT(names.size(), 30u);
+    EXPECT_EQ(names[orv::test::kSampleCountryId], (std::set<std::string>{"日本"}));
+    for (const auto& [id, given] : names) {
+        std::string all;
+        for (const std::string& name : given) all += " " + name;
+        EXPECT_EQ(given.size(), 1u) << id << ":" << all;
+    }
+}
+
 // A note's comment button opens a page of its comments, never a copy of the note: every
 // comment page of the content is one, and a note without comments shows the empty state.
 TEST_F(SampleContent, ANotesCommentPageShowsItsCommentsOrThatItHasNone) {
@@ -191,6 +236,33 @@ protected:
         if (!json.is_object() || json.value("status", 0) != 1) return nullptr;
         return json["data"]["baseinfo"];
     }
+    // The login kit's reply: its "info" on a failure, else "bang <n>" from its "extinfo"
+    // ("bang -" without one).
+    static std::string kitAnswer(const orv::HttpResponse& reply) {
+        const Json json = Json::parse(reply.body, nullptr, false);
+        if (!json.is_object()) return "no reply: " + reply.body;
+        if (json.value("status", 0) != 1) return json.value("info", "");
+        const Json* data = json.contains("data") && json["data"].is_object() ? &json["data"] : nullptr;
+        if (!data || !data->contains("extinfo") || !(*data)["extinfo"].contains("bang")) return "bang -";
+        return "bang " + (*data)["extinfo"]["bang"].dump();
+    }
+    // A social account's step at the connect path ("t"), with its fields and more.
+    orv::HttpResponse connect(const orv::test::SampleService& at, const std::string& step, const std::string& appuid,
+                              orv::sdk::KSVXAuthUtils::ParameterPairs more = {}) {
+        orv::sdk::KSVXAuthUtils::ParameterPairs params = {{"t", step},           {"origin", "wb"},
+                                                          {"appkey", "2047"},    {"appuid", appuid},
+                                                          {"token", "wb-token"}, {"expires_in", "1900000000"}};
+        params.insert(params.end(), more.begin(), more.end());
+        return post(at, "/login/connect.php", std::move(params));
+    }
+    // The "list" of a content reply, as "id name" lines.
+    static std::vector<std::string> listed(const orv::HttpResponse& reply) {
+        std::vector<std::string> out;
+        const Json json = Json::parse(reply.body, nullptr, false);
+        if (!json.is_object() || !json.contains("data") || !json["data"].contains("list")) return {"no list: " + reply.body};
+        for (const Json& item : json["data"]["list"]) out.push_back(item.value("id", "") + " " + item.value("name", ""));
+        return out;
+    }
     const std::string folder = orv::Sandbox::homeDirectory() + "/service-data";
 };
 
@@ -224,9 +296,127 @@ TEST_F(ServiceAccounts, RegisteredAccountsAndTheirSessionsOutliveARestart) {
                                {{"x_auth_username", "new@orvianta.test"}, {"x_auth_password", "other"}}))
                      .is_object());
     const Json second = baseInfo(post(again, "/login/regist.php",
-                                      {{"x_auth_username", "next@orvianta.test"}, {"x_auth_password", "pw2"}}));
+                                      {{"x_auth_username", "next@orvianta.test"}, {"x_auth_password", "pw2"},
+                                       {"name", "又一个"}}));
     ASSERT_TRUE(second.is_object());
     EXPECT_NE(second["uid"], first["uid"]);
+    again.service.stop();
+}
+
+// Registration checks what a service checks, and says why in the words the screens show.
+TEST_F(ServiceAccounts, RegistrationTakesANewMailAddressWithAPasswordAndANickName) {
+    orv::test::SampleService sample;
+    ASSERT_TRUE(sample.start(orv::Bundle::mainBundle()));
+    struct Row {
+        const char* account;
+        const char* password;
+        const char* name;
+        std::string answer;  // the kit's "info", or "ok"
+    };
+    const Row rows[] = {
+        {"notanemail", "pw", "新人", orv::test::kFixtureNotAMailAddress},
+        {"two@at@orvianta.test", "pw", "新人", orv::test::kFixtureNotAMailAddress},
+        {"blank space@orvianta.test", "pw", "新人", orv::test::kFixtureNotAMailAddress},
+        {"nodomain@orvianta", "pw", "新人", orv::test::kFixtureNotAMailAddress},
+        {"@orvianta.test", "pw", "新人", orv::test::kFixtureNotAMailAddress},
+        {"nobody@orvianta.test", "", "新人", orv::test::kFixtureRegistrationIncomplete},
+        {"nobody@orvianta.test", "pw", "", orv::test::kFixtureRegistrationIncomplete},
+        {orv::test::kFixtureAccount, "pw", "新人", orv::test::kFixtureAddressTaken},
+        {"newcomer@orvianta.test", "pw", "新人", "ok"},
+        {"newcomer@orvianta.test", "other", "又一个", orv::test::kFixtureAddressTaken},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.account);
+        const orv::HttpResponse reply = post(
+            sample, "/login/regist.php",
+            {{"x_auth_username", row.account}, {"x_auth_password", row.password}, {"name", row.name}});
+        EXPECT_EQ(baseInfo(reply).is_object() ? "ok" : kitAnswer(reply), row.answer);
+    }
+    sample.service.stop();
+}
+
+// A social account not bound yet and a new address: the service makes the account, binds the
+// social account to it and signs it in; after a restart the social account signs in to it at
+// once. An address already known must be proved; one that is no address is refused.
+TEST_F(ServiceAccounts, ASocialSignInWithANewAddressMakesAnAccountThatOutlivesARestart) {
+    const std::string appuid = orv::test::kFixtureSocialNewUid;
+    Json made;
+    {
+        orv::test::SampleService sample;
+        sample.dataFolder = folder;
+        ASSERT_TRUE(sample.start(orv::Bundle::mainBundle()));
+        EXPECT_EQ(kitAnswer(connect(sample, "vCheck", appuid)), "bang 0");
+        EXPECT_EQ(kitAnswer(connect(sample, "vBangCheckMail", appuid, {{"email", "notanemail"}, {"name", "微博用户"}})),
+                  orv::test::kFixtureNotAMailAddress);
+        EXPECT_EQ(kitAnswer(connect(sample, "vBangCheckMail", appuid,
+                                    {{"email", orv::test::kFixtureAccount}, {"name", "微博用户"}})),
+                  "bang 0");
+        const orv::HttpResponse reply = connect(sample, "vBangCheckMail", appuid,
+                                                {{"email", "weibo@orvianta.test"}, {"name", "微博用户"}, {"logo", ""}});
+        EXPECT_EQ(kitAnswer(reply), "bang 1");
+        made = baseInfo(reply);
+        ASSERT_TRUE(made.is_object()) << reply.body;
+        EXPECT_EQ(made["uname"], "微博用户");
+        // The session is the service's: a request signed with its token is accepted.
+        const orv::HttpResponse signedIn = post(sample, "/nb/notify/get.php", {{"msg_type", "all"}},
+                                                made["oauth_token"].get<std::string>(),
+                                                made["oauth_token_secret"].get<std::string>());
+        EXPECT_EQ(signedIn.status, 200) << signedIn.body;
+        sample.service.stop();
+    }
+    orv::test::SampleService again;
+    again.dataFolder = folder;
+    ASSERT_TRUE(again.start(orv::Bundle::mainBundle()));
+    const orv::HttpResponse check = connect(again, "vCheck", appuid);
+    EXPECT_EQ(kitAnswer(check), "bang 1");
+    EXPECT_EQ(baseInfo(check)["uid"], made["uid"]);
+    // The address is taken now, and the account has no password to sign in with.
+    EXPECT_EQ(kitAnswer(post(again, "/login/regist.php",
+                             {{"x_auth_username", "weibo@orvianta.test"}, {"x_auth_password", "pw"}, {"name", "冒名"}})),
+              orv::test::kFixtureAddressTaken);
+    for (const char* password : {"", "pw"})
+        EXPECT_EQ(kitAnswer(post(again, "/login/login.php",
+                                 {{"x_auth_username", "weibo@orvianta.test"}, {"x_auth_password", password}})),
+                  orv::test::kFixtureWrongPasswordInfo)
+            << password;
+    again.service.stop();
+}
+
+// The favourite places and the wish lists of the service as a program are kept in its data
+// folder, and every destination has an id of its own: the wish for 日本 is 日本.
+TEST_F(ServiceAccounts, FavouritesAndWishListsOutliveARestart) {
+    const std::string token = orv::test::kFixtureToken, secret = orv::test::kFixtureTokenSecret;
+    std::vector<std::string> places, wishes;
+    {
+        orv::test::SampleService sample;
+        sample.dataFolder = folder;
+        ASSERT_TRUE(sample.start(orv::Bundle::mainBundle()));
+        for (const auto& [type, id] : {std::pair{"3", "5040"}, std::pair{"10", orv::test::kSampleCountryId}})
+            ASSERT_EQ(post(sample, "/nb/orvianta/favorite.php", {{"type", type}, {"act", "1"}, {"ids", id}}, token, secret)
+                          .status,
+                      200);
+        ASSERT_EQ(post(sample, "/nb/orvianta/favorite.php", {{"type", "3"}, {"act", "0"}, {"ids", "5024"}}, token, secret)
+                      .status,
+                  200);
+        places = listed(post(sample, "/nb/orvianta/poi.php", {{"type", "0"}}, token, secret));
+        wishes = listed(post(sample, "/nb/orvianta/mdd.php", {{"type", "0"}}, token, secret));
+        ASSERT_FALSE(places.empty());
+        EXPECT_EQ(places.front(), "5040 慕田峪长城");
+        EXPECT_EQ(std::count(places.begin(), places.end(), "5024 故宫博物院"), 0);
+        ASSERT_FALSE(wishes.empty());
+        EXPECT_EQ(wishes.front(), std::string(orv::test::kSampleCountryId) + " 日本");
+        sample.service.stop();
+    }
+    orv::test::SampleService again;
+    again.dataFolder = folder;
+    ASSERT_TRUE(again.start(orv::Bundle::mainBundle()));
+    EXPECT_EQ(listed(post(again, "/nb/orvianta/poi.php", {{"type", "0"}}, token, secret)), places);
+    EXPECT_EQ(listed(post(again, "/nb/orvianta/mdd.php", {{"type", "0"}}, token, secret)), wishes);
+    // Without the data folder nothing is kept from one service to the next.
+    orv::test::SampleService fresh;
+    ASSERT_TRUE(fresh.start(orv::Bundle::mainBundle()));
+    EXPECT_NE(listed(post(fresh, "/nb/orvianta/mdd.php", {{"type", "0"}}, token, secret)), wishes);
+    fresh.service.stop();
     again.service.stop();
 }
 

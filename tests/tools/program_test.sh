@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The orvianta program end to end: orvianta-service with its sample content on a free port,
 # orvianta driven by a script against it (standard input not a terminal, so the run ends with
-# the script), then commands from a pipe. Usage: program_test.sh <orvianta> <orvianta-service>
+# the script), then commands from a pipe; then orvianta-service started again with the port
+# given, as a person restarts it. A guide downloaded from each names that service's address in
+# its "官方网站" link. Usage: program_test.sh <orvianta> <orvianta-service>
 set -euo pipefail
 app=$(realpath "$1")
 service=$(realpath "$2")
@@ -18,12 +20,33 @@ unset ORVIANTA_LOOPBACK_ONLY
 
 fail() { echo "FAIL: $*"; echo "---- output"; cat "$work/out" 2>/dev/null || true; exit 1; }
 
-mkfifo "$work/url"
-"$service" >"$work/url" 2>"$work/service.log" &
-service_pid=$!
-exec 3<"$work/url"  # held open while the service runs
-read -r -t 240 base <&3 || fail "orvianta-service printed no URL"  # a bound for a hang only
-[[ $base == http://127.0.0.1:* ]] || fail "unexpected service URL: $base"
+# Starts orvianta-service with these arguments, as scripts/run.sh does: its first line is its
+# URL, printed once it serves. Sets base; false when it ends without one.
+start_service() {
+  rm -f "$work/url"
+  mkfifo "$work/url"
+  "$service" "$@" >"$work/url" 2>"$work/service.log" &
+  service_pid=$!
+  exec 3<"$work/url"  # held open while the service runs
+  read -r -t 240 base <&3 || return 1  # a bound for a hang only
+  [[ $base == http://127.0.0.1:* ]] || fail "unexpected service URL: $base"
+}
+stop_service() {
+  exec 3<&-
+  kill "$service_pid" 2>/dev/null || true
+  wait "$service_pid" 2>/dev/null || true
+  service_pid=
+}
+# The "官方网站" link of the guide of 北京 installed in the home folder $1 names the service
+# at $2.
+check_website_link() {
+  page=$(find "$1" -name '交通?问答.html' -print -quit)
+  [ -n "$page" ] || fail "no installed page of the guide of 北京 in $1"
+  grep -q "id=\"web\" href=\"$2/\">官方网站<" "$page" \
+    || fail "the guide's 官方网站 link does not name $2/: $(grep -o 'id="web" href="[^"]*"' "$page")"
+}
+
+start_service || fail "orvianta-service printed no URL"
 
 cat >"$work/session.orv" <<'SCRIPT'
 # a session
@@ -32,6 +55,7 @@ fly away
 url orvianta://mdd?Id=10065&title=北京
 dump
 screenshot shots/mdd.png
+guide 101
 quit
 dump
 SCRIPT
@@ -48,6 +72,8 @@ grep -q '^screen VXRDestinationViewController, tab [0-9] of 4, 2 deep$' "$work/o
 if grep -A1 '^> screenshot' "$work/out" | grep -q '^ok$'; then
   head -c 8 "$work/shots/mdd.png" | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a' || fail "the screenshot is not a PNG"
 fi
+grep -A1 '^> guide 101$' "$work/out" | grep -q '^guide 101 installed$' || fail "the guide of 北京 was not installed"
+check_website_link "$ORVIANTA_HOME" "$base"
 
 # A launch push nested far deeper than any reader accepts is refused, not a crash. (One
 # argument holds at most 128 KiB.)
@@ -62,4 +88,20 @@ set -e
 printf 'help\nidle\n' | "$app" --service "$base" >"$work/out" 2>"$work/err" || fail "piped run exited with $?"
 grep -q '^> help$' "$work/out" && grep -q 'screenshot FILE.png' "$work/out" || fail "help was not printed"
 [ "$(grep -c '^ok$' "$work/out")" = 2 ] || fail "not one result line per command"
+# The service as the README starts it, with its port: the one the first service had (another
+# program may take it once it is free; then one more service on a free port lends its own).
+port=${base##*:}
+stop_service
+for _ in 1 2 3 4 5; do
+  if start_service --port "$port"; then break; fi
+  stop_service
+  start_service || fail "orvianta-service printed no URL"
+  port=${base##*:}
+  stop_service
+done
+[ -n "$service_pid" ] && [ "$base" = "http://127.0.0.1:$port" ] || fail "orvianta-service --port $port: $(cat "$work/service.log")"
+printf 'guide 101\n' | ORVIANTA_HOME=$work/home-port ORVIANTA_KEYCHAIN=$work/keychain-port \
+  "$app" --service "$base" >"$work/out" 2>"$work/err" || fail "the run against --port exited with $?"
+grep -q '^guide 101 installed$' "$work/out" || fail "the guide of 北京 was not installed from --port $port"
+check_website_link "$work/home-port" "$base"
 echo "orvianta program: ok"

@@ -2,7 +2,8 @@
 // Listens on 127.0.0.1, prints its URL, and serves the sample content until it is stopped
 // (SIGINT or SIGTERM). Requests are checked against the client credentials and the default
 // token of the bundle settings, so the application as configured is accepted. Accounts
-// registered with it are kept in its data folder and known again after a restart.
+// registered with it, and the users' favourite places and wish lists, are kept in its data
+// folder and known again after a restart.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -25,7 +26,8 @@ void usage(FILE* out) {
                  "                packages on N+1, so that they keep their addresses when\n"
                  "                the service is started again\n"
                  "  --no-verify   accept requests without checking their signature\n"
-                 "  --data DIR    keep registered accounts in DIR (default:\n"
+                 "  --data DIR    keep registered accounts, favourites and wish lists in DIR\n"
+                 "                (default:\n"
                  "                $XDG_DATA_HOME/orvianta-service, else\n"
                  "                ~/.local/share/orvianta-service)\n");
 }
@@ -79,6 +81,13 @@ int main(int argc, char** argv) {
     sample.service.setVerifySignatures(verify);
     sample.dataFolder = dataFolder;
     const orv::Bundle& bundle = orv::Bundle::mainBundle();
+    orv::test::LocalService& service = sample.service;
+    // Listening comes first, as in the tests: the guide packages are built once, and their
+    // pages name the service's address.
+    if (!service.start(port)) {
+        std::fprintf(stderr, "orvianta-service: cannot listen on 127.0.0.1:%d\n", port);
+        return 1;
+    }
     // With a port given, the packages keep theirs across restarts too: a download that a
     // stopped service broke off resumes from the address its guide list gave it.
     if (!sample.install(bundle, port > 0 && port < 65535 ? port + 1 : 0))
@@ -92,11 +101,7 @@ int main(int argc, char** argv) {
         for (const auto& package : sample.guidePackages->packages())
             if (package.bookId == "107" || package.bookId == "108")
                 sample.guidePackages->files().setPace(package.fileName, std::max<size_t>(package.bytes.size() / 40, 1));
-    orv::test::LocalService& service = sample.service;
-    if (!service.start(port)) {
-        std::fprintf(stderr, "orvianta-service: cannot listen on 127.0.0.1:%d\n", port);
-        return 1;
-    }
+    // The URL once everything is served: whoever reads it may start at once.
     std::printf("%s\n", service.baseUrl().c_str());
     std::fflush(stdout);
 

@@ -25,6 +25,7 @@
 #include "destinations/DestinationsRegistration.h"
 #include "discovery/DiscoveryRegistration.h"
 #include "discovery/VXRBaseBrowserController.h"
+#include "discovery/VXRWebTrust.h"
 #include "guides/GuidesRegistration.h"
 #include "guides/download/KSVDownloadManager.h"
 #include "places/PlacesRegistration.h"
@@ -116,6 +117,8 @@ bool pointBundleAtService(const std::string& baseUrl, std::string* error) {
     }
     // The sharing kit's sample account shows its picture only from a service on this machine.
     ShareKit::shared().setSampleAvatarUrl(isLoopbackBaseUrl(url) ? url + kShareKitSampleAvatarPath : "");
+    // The service stands in for the maker's sites: its pages may drive the application.
+    discovery::VXRWebTrust::addTrustedOrigin(url);
     return true;
 }
 

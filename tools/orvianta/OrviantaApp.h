@@ -27,8 +27,9 @@ Json launchOptionsFor(const LaunchRequest& request);
 
 // Points every service host of the bundle (info_keys::kServiceHostKeys: API, login kit,
 // usage-event collector, web sites, hotel prices; the patch check lives on the API host) at
-// `baseUrl`. False, with the reason, when the text is not an http(s) base URL
-// ("scheme://host[:port]", a trailing "/" is dropped).
+// `baseUrl`, and trusts its pages as the maker's sites (VXRWebTrust). False, with the reason,
+// when the text is not an http(s) base URL ("scheme://host[:port]", a trailing "/" is
+// dropped).
 bool pointBundleAtService(const std::string& baseUrl, std::string* error = nullptr);
 // Whether a base URL accepted by pointBundleAtService names this machine (localhost, 127.x.x.x,
 // [::1]).

@@ -26,7 +26,6 @@
 
 #include "DeviceDriver.h"
 #include "OrviantaApp.h"
-#include "discovery/VXRWebTrust.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/HeapPreparation.h"
 #include "platform/foundation/RunLoop.h"
@@ -369,8 +368,6 @@ int main(int argc, char** argv) {
     if (!options.service.empty()) {
         std::string why;
         if (!orv::app::pointBundleAtService(options.service, &why)) return usageError(why);
-        // The service stands in for the maker's sites: its pages may drive the application.
-        orv::discovery::VXRWebTrust::addTrustedOrigin(options.service);
     }
 
     // Before anything starts: without a display the run ends here, with nothing to undo.

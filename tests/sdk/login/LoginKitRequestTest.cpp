@@ -147,7 +147,7 @@ TEST_F(LoginTest, AKitRequestIsAcceptedByTheServiceAndAnHttpFailurePassesThrough
     // A registration carries the default token (nobody is signed in) and odd characters.
     auto request = WZKXAuthHttpRequest::requestWithURLString(WZKLoginManager::registURL());
     request->setHTTPMethod("POST");
-    request->setRequestParamerts(orv::Json{{"x_auth_username", "new user+1@orvianta.test"},
+    request->setRequestParamerts(orv::Json{{"x_auth_username", "new.user+1&co@orvianta.test"},
                                            {"x_auth_password", "a&b=c~ 旅"},
                                            {"name", "新人"}});
     std::shared_ptr<const orv::Json> reply;

@@ -67,8 +67,8 @@ Json japan() {
     };
 }
 
-// The destinations that only a tile names (a sample destination's places nearby, a
-// recommendation), as plain destinations of their own, so that every tile opens.
+// The destinations that only a tile names (a sample destination's places nearby), as plain
+// destinations of their own, so that every tile opens.
 Json tileDestinations() {
     Json out = Json::array();
     auto add = [&out](const std::string& id, const std::string& name, const std::string& parentId,
@@ -91,7 +91,6 @@ Json tileDestinations() {
             add(url.substr(at + 3, url.find('&', at) - at - 3), tile.value("title", ""), parent.value("id", ""),
                 parent.value("name", ""));
         }
-    add("10195", "三亚", "10001", "中国");
     return out;
 }
 

@@ -4,9 +4,9 @@
 // country 日本 (10183), each with its picture, hot places, other modules and hot
 // sub-destinations, whose tiles link to screens of the application and to pages. Other
 // requests of the path get the sample content's answer; asked for by id, a destination that
-// only a tile names (a sub-destination, a recommendation's 三亚) is a plain destination of its
-// own. The weather of the next days comes
-// from the content's weather reply.
+// only a tile names (a sub-destination) is a plain destination of its own. Every destination
+// has one id wherever the content names it, and no two share one. The weather of the next
+// days comes from the content's weather reply.
 //
 // Thread-safety: install on any thread; the handler runs on the service's threads.
 #include "platform/foundation/Json.h"

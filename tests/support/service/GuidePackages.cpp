@@ -206,6 +206,8 @@ GuidePackages::~GuidePackages() {
 }
 
 std::shared_ptr<GuidePackages> GuidePackages::install(LocalService& service, int filesPort) {
+    // The pages name the service's home page: before it listens it has no address to name.
+    if (service.port() == 0) return nullptr;
     auto packages = std::make_shared<GuidePackages>();
     if (!packages->files_.start(filesPort) && (filesPort == 0 || !packages->files_.start())) return nullptr;
     const char* tmp = std::getenv("TMPDIR");

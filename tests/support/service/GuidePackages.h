@@ -1,10 +1,10 @@
 #pragma once
 // Real guide packages for the local service: one zip per sample guide book (HTML pages with
 // Chinese text, a PNG and a JPEG picture, the catalog, and "info.json" naming it), with entry
-// names holding blanks, "#" and "?"; and the pages of the sample guide read online. They are built when the service starts, written into a
-// temporary folder and served by a ranged file server (byte ranges, "ETag",
-// "Last-Modified"); the sample content's book items then carry their package URL under
-// "file" and its byte count under "size".
+// names holding blanks, "#" and "?"; and the pages of the sample guide read online. They are
+// built once the service listens, written into a temporary folder and served by a ranged file
+// server (byte ranges, "ETag", "Last-Modified"); the sample content's book items then carry
+// their package URL under "file" and its byte count under "size".
 //
 // Thread-safety: install() and the destructor any thread; applyFileUrls() runs on the
 // service's threads; the rest is read-only after install().
@@ -43,8 +43,10 @@ struct GuidePackage {
 class GuidePackages {
 public:
     // Builds and serves the packages of the sample guides and ties them to `service`, and
-    // serves the online guide's pages on `service`. The packages are served on 127.0.0.1:
-    // filesPort, or a free port when that is 0 or taken. Null when the file server cannot start.
+    // serves the online guide's pages on `service`, which must already listen (the packages'
+    // pages name its home page). The packages are served on 127.0.0.1:filesPort, or a free
+    // port when that is 0 or taken. Null when the service does not listen yet or the file
+    // server cannot start.
     static std::shared_ptr<GuidePackages> install(LocalService& service, int filesPort = 0);
     // The package of one guide (its pages name the guide and its version). The "官方网站" link
     // of its transport page leads to `website` (install() gives the service's home page). A

@@ -1,9 +1,9 @@
 #include "support/service/LoginFixtures.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/FileUtils.h"
 #include "platform/foundation/JsonValue.h"
 
 #include "support/service/ImageFixtures.h"
+#include "support/service/KeptFiles.h"
 #include "support/service/LocalService.h"
 #include "support/service/OAuthCheck.h"
 
@@ -22,7 +22,7 @@ namespace orv::test {
 namespace {
 
 struct FixtureUser {
-    std::string account, password;
+    std::string account, password;  // no password: made by a social sign-in, which alone signs it in
     Json uid;  // a number or a text, as the service sends it
     std::string nickName, logo;
     int level = 0, gender = 0;
@@ -35,39 +35,50 @@ struct LoginState {
     std::map<std::string, std::string> socialBindings;  // appuid -> account
     int nextUid = 9000;
     std::string accountsFile;                 // "": registered accounts are not kept
-    std::vector<std::string> registered;      // accounts made by "/login/regist.php", in order
+    // Accounts made by "/login/regist.php" or by a social sign-in with a new address, in order.
+    std::vector<std::string> registered;
 };
 
-// The registered accounts as the file keeps them.
+std::string hex32(int seed) {
+    static const char* digits = "0123456789abcdef";
+    std::string text;
+    unsigned value = static_cast<unsigned>(seed) * 2654435761u;
+    for (int i = 0; i < 32; ++i) {
+        value = value * 1103515245u + 12345u;
+        text.push_back(digits[(value >> 16) & 0xF]);
+    }
+    return text;
+}
+
+constexpr const char* kAccountsWhat = "registered accounts";
+
+// The registered accounts and the social accounts' bindings as the file keeps them.
 Json registeredAccounts(const LoginState& state) {
     Json accounts = Json::array();
     for (const std::string& account : state.registered) {
         const FixtureUser& u = state.users.at(account);
         accounts.push_back(Json{{"account", u.account}, {"password", u.password}, {"uid", u.uid},
-                                {"name", u.nickName}, {"token", u.token}, {"token_secret", u.tokenSecret}});
+                                {"name", u.nickName}, {"logo", u.logo}, {"token", u.token},
+                                {"token_secret", u.tokenSecret}});
     }
-    return Json{{"next_uid", state.nextUid}, {"accounts", accounts}};
+    Json bindings = Json::object();
+    for (const auto& [appuid, account] : state.socialBindings) bindings[appuid] = account;
+    return Json{{"next_uid", state.nextUid}, {"accounts", accounts}, {"bindings", bindings}};
 }
 
 // Caller holds the state's mutex.
 void keepRegisteredAccounts(const LoginState& state) {
-    if (state.accountsFile.empty()) return;
-    const std::string folder = std::filesystem::path(state.accountsFile).parent_path().string();
-    ErrorPtr error = folder.empty() ? nullptr : makeDirectories(folder, 0700);
-    if (!error) error = writeFileAtomically(state.accountsFile, registeredAccounts(state).dump(1), 0600);
-    if (error) std::fprintf(stderr, "local service: registered accounts not kept: %s\n", error->description().c_str());
+    keepJson(state.accountsFile, registeredAccounts(state), kAccountsWhat);
 }
 
 // Reads back what keepRegisteredAccounts wrote; a missing file is a service without accounts
 // yet, a damaged one is said and left for a person to look at (the next registration replaces
 // it).
 void readRegisteredAccounts(LoginState& state, LocalService& service) {
-    if (state.accountsFile.empty()) return;
-    const std::optional<std::string> stored = readFile(state.accountsFile);
-    if (!stored) return;
-    const Json kept = Json::parse(*stored, nullptr, false);
+    const Json kept = readKeptJson(state.accountsFile, kAccountsWhat);
     if (!kept.is_object() || !kept.contains("accounts") || !kept["accounts"].is_array()) {
-        std::fprintf(stderr, "local service: %s is no list of accounts; none read\n", state.accountsFile.c_str());
+        if (!kept.is_null())
+            std::fprintf(stderr, "local service: %s is no list of accounts; none read\n", state.accountsFile.c_str());
         return;
     }
     for (const Json& a : kept["accounts"]) {
@@ -76,7 +87,7 @@ void readRegisteredAccounts(LoginState& state, LocalService& service) {
             return a.contains(key) && a[key].is_string() ? a[key].get<std::string>() : std::string();
         };
         FixtureUser user{text("account"), text("password"), a.contains("uid") ? a["uid"] : Json(),
-                         text("name"),    "",               0,
+                         text("name"),    text("logo"),     0,
                          0,               text("token"),    text("token_secret")};
         if (user.account.empty() || user.token.empty() || state.users.count(user.account)) continue;
         state.users[user.account] = user;
@@ -86,6 +97,52 @@ void readRegisteredAccounts(LoginState& state, LocalService& service) {
     }
     if (kept.contains("next_uid") && kept["next_uid"].is_number_integer())
         state.nextUid = std::max(state.nextUid, kept["next_uid"].get<int>());
+    if (kept.contains("bindings") && kept["bindings"].is_object())
+        for (const auto& [appuid, account] : kept["bindings"].items())
+            if (account.is_string() && state.users.count(account.get<std::string>()))
+                state.socialBindings.emplace(appuid, account.get<std::string>());
+}
+
+// An e-mail address as a service takes one: one "@" with text before it, a domain of labels
+// (letters, digits, "-") with at least one dot after it, no blanks, 254 bytes at most.
+bool isMailAddress(const std::string& text) {
+    const size_t at = text.find('@');
+    if (text.size() > 254 || at == 0 || at == std::string::npos || text.find('@', at + 1) != std::string::npos)
+        return false;
+    for (unsigned char c : text.substr(0, at))
+        if (c <= ' ' || c >= 0x7f || std::strchr("()<>,;:\\\"[]", c)) return false;
+    const std::string domain = text.substr(at + 1);
+    if (domain.find('.') == std::string::npos) return false;
+    size_t label = 0;
+    for (size_t i = 0; i <= domain.size(); ++i) {
+        if (i == domain.size() || domain[i] == '.') {
+            if (label == 0 || domain[i - 1] == '-' || domain[i - label] == '-') return false;
+            label = 0;
+            continue;
+        }
+        const unsigned char c = static_cast<unsigned char>(domain[i]);
+        if (!std::isalnum(c) && c != '-') return false;
+        ++label;
+    }
+    return true;
+}
+
+// The account's password matches; an account without one (made by a social sign-in) has none
+// to match.
+bool passwordMatches(const FixtureUser& user, const std::string& password) {
+    return !user.password.empty() && user.password == password;
+}
+
+// A new account for `account` (caller holds the state's mutex; the account is new): its uid and
+// token are the next ones, and it is kept.
+FixtureUser makeAccount(LoginState& state, const std::string& account, const std::string& password,
+                        const std::string& name, const std::string& logo) {
+    const int uid = state.nextUid++;
+    FixtureUser user{account, password, Json(uid), name, logo, 0, 0, std::to_string(uid) + "_" + hex32(uid),
+                     hex32(uid + 7)};
+    state.users[account] = user;
+    state.registered.push_back(account);
+    return user;
 }
 
 Json kitFailure(const std::string& info) { return Json{{"status", 0}, {"info", info}}; }
@@ -109,16 +166,6 @@ void answer(const LocalService& service, ServiceReply& out, Json body) {
     out.body = body.dump();
 }
 
-std::string hex32(int seed) {
-    static const char* digits = "0123456789abcdef";
-    std::string text;
-    unsigned value = static_cast<unsigned>(seed) * 2654435761u;
-    for (int i = 0; i < 32; ++i) {
-        value = value * 1103515245u + 12345u;
-        text.push_back(digits[(value >> 16) & 0xF]);
-    }
-    return text;
-}
 
 }  // namespace
 
@@ -155,7 +202,7 @@ void installLoginFixtures(LocalService& service, const std::string& accountsFile
         }
         std::lock_guard lock(state->mutex);
         auto user = state->users.find(account);
-        if (user == state->users.end() || user->second.password != password)
+        if (user == state->users.end() || !passwordMatches(user->second, password))
             return answer(service, out, kitFailure(kFixtureWrongPasswordInfo));
         answer(service, out, kitLogin(user->second));
     });
@@ -168,15 +215,13 @@ void installLoginFixtures(LocalService& service, const std::string& accountsFile
                    FixtureUser user;
                    {
                        std::lock_guard lock(state->mutex);
-                       if (account.empty() || password.empty())
-                           return answer(service, out, kitFailure("account and password are required"));
+                       if (account.empty() || password.empty() || name.empty())
+                           return answer(service, out, kitFailure(kFixtureRegistrationIncomplete));
+                       if (!isMailAddress(account))
+                           return answer(service, out, kitFailure(kFixtureNotAMailAddress));
                        if (state->users.count(account))
-                           return answer(service, out, kitFailure("account already registered"));
-                       int uid = state->nextUid++;
-                       user = {account, password, Json(uid), name, "", 0, 0,
-                               std::to_string(uid) + "_" + hex32(uid), hex32(uid + 7)};
-                       state->users[account] = user;
-                       state->registered.push_back(account);
+                           return answer(service, out, kitFailure(kFixtureAddressTaken));
+                       user = makeAccount(*state, account, password, name, "");
                        keepRegisteredAccounts(*state);
                    }
                    service.addToken(user.token, user.tokenSecret);
@@ -188,9 +233,9 @@ void installLoginFixtures(LocalService& service, const std::string& accountsFile
         const std::string origin = r.param("origin");
         const std::string appuid = r.param("appuid");
         if (origin != "wb" && origin != "qz" && origin != "Rren")
-            return answer(service, out, kitFailure("unsupported origin"));
-        if (r.param("appkey").empty() || r.param("token").empty() || r.param("expires_in").empty())
-            return answer(service, out, kitFailure("social credential missing"));
+            return answer(service, out, kitFailure("不支持此账号登录"));
+        if (appuid.empty() || r.param("appkey").empty() || r.param("token").empty() || r.param("expires_in").empty())
+            return answer(service, out, kitFailure("授权信息不完整，请重新授权"));
         std::lock_guard lock(state->mutex);
         if (step == "vCheck") {
             if (appuid == kFixtureSocialOddUid)
@@ -201,21 +246,32 @@ void installLoginFixtures(LocalService& service, const std::string& accountsFile
             return answer(service, out, kitLogin(state->users.at(bound->second), 1));
         }
         if (step == "vBangCheckMail") {
-            // A known address must prove it is the user's (bang 0); a new one is bound at once.
-            std::string email = r.param("email");
+            // A known address must prove it is the user's (bang 0); a new one becomes a new
+            // account bound to the social account at once (bang 1, a login).
+            const std::string email = r.param("email");
+            const std::string name = r.param("name");
+            if (email.empty() || name.empty()) return answer(service, out, kitFailure(kFixtureProfileIncomplete));
+            if (!isMailAddress(email)) return answer(service, out, kitFailure(kFixtureNotAMailAddress));
             if (state->users.count(email))
                 return answer(service, out, Json{{"status", 1}, {"data", {{"extinfo", {{"bang", 0}}}}}});
-            return answer(service, out, kitFailure("new accounts are not made by the fixtures"));
+            const FixtureUser user = makeAccount(*state, email, "", name, r.param("logo"));
+            state->socialBindings[appuid] = email;
+            keepRegisteredAccounts(*state);
+            service.addToken(user.token, user.tokenSecret);
+            return answer(service, out, kitLogin(user, 1));
         }
         if (step == "vCheckMailSend") return answer(service, out, Json{{"status", 1}});
         if (step == "vBang") {
+            // The service sends no code mail, so no code is right.
+            if (!r.hasParam("pass")) return answer(service, out, kitFailure(kFixtureWrongCodeInfo));
             auto user = state->users.find(r.param("email"));
-            if (user == state->users.end() || user->second.password != r.param("pass"))
+            if (user == state->users.end() || !passwordMatches(user->second, r.param("pass")))
                 return answer(service, out, kitFailure(kFixtureWrongPasswordInfo));
             state->socialBindings[appuid] = user->first;
+            keepRegisteredAccounts(*state);
             return answer(service, out, kitLogin(user->second, 1));
         }
-        answer(service, out, kitFailure("unknown step"));
+        answer(service, out, kitFailure("请求无效，请稍后再试"));
     });
 
     service.on("POST", "/nb/public/xauth_login.php",
@@ -225,9 +281,9 @@ void installLoginFixtures(LocalService& service, const std::string& accountsFile
                    std::string password = formDecode(r.param("x_auth_password"));
                    std::lock_guard lock(state->mutex);
                    auto user = state->users.find(account);
-                   if (user == state->users.end() || user->second.password != password) {
+                   if (user == state->users.end() || !passwordMatches(user->second, password)) {
                        out.status = 401;
-                       out.body = Json{{"rc", 401}, {"rm", "unauthorized"}, {"data", nullptr}}.dump();
+                       out.body = Json{{"rc", 401}, {"rm", kFixtureWrongPasswordInfo}, {"data", nullptr}}.dump();
                        return;
                    }
                    const FixtureUser& u = user->second;

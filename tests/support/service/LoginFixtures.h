@@ -40,20 +40,31 @@ inline constexpr const char* kFixtureDefaultToken = "0_a81f3c6e9d2b4705e1c8f3a6d
 inline constexpr const char* kFixtureDefaultTokenSecret = "3e7b1d9c0a5f2846e1b7c3d9a0f56e28";
 // The address the service at BASE_URL ("http://127.0.0.1:<port>") sends for kFixtureLogo.
 std::string fixtureLogoUrl(const std::string& baseUrl);
-// The message of a wrong password.
+// The messages of the service's refusals, in the words the screens show: a wrong password
+// (or an account made by a social sign-in, which has none), a wrong mailed code, a
+// registration missing a field, an address that is not one, an address already registered,
+// and a social profile missing its nick name or address.
 inline constexpr const char* kFixtureWrongPasswordInfo = "用户名或密码错误";
+inline constexpr const char* kFixtureWrongCodeInfo = "验证码错误";
+inline constexpr const char* kFixtureRegistrationIncomplete = "请填写邮箱、密码和昵称";
+inline constexpr const char* kFixtureNotAMailAddress = "邮箱格式不正确";
+inline constexpr const char* kFixtureAddressTaken = "该邮箱已被注册";
+inline constexpr const char* kFixtureProfileIncomplete = "请填写昵称和邮箱";
 
 // Social accounts ("origin" and "appuid" of the connect steps): bound to kFixtureAccount, not
-// bound yet, and one whose check reply carries a "bang" of 2.
+// bound yet, and one whose check reply carries a "bang" of 2. A social account not bound yet
+// is bound by "vBangCheckMail" to a new address at once (a new account without a password,
+// with the nick name and picture sent), or by "vBang" to a known address and its password.
 inline constexpr const char* kFixtureSocialBoundUid = "wb-1001";
 inline constexpr const char* kFixtureSocialNewUid = "wb-2002";
 inline constexpr const char* kFixtureSocialOddUid = "wb-3003";
 
-// Adds the handlers, the fixture users and their tokens to the service. With `accountsFile`,
-// the accounts registered through "/login/regist.php" are kept in that file (written whole at
-// each registration, its folder made when missing) and read back here, tokens included, so
-// that they and their sessions outlive a restart of the service; without it they live in
-// memory only.
+// Adds the handlers, the fixture users and their tokens to the service. Registration takes
+// an e-mail address that no account has yet, a password and a nick name. With `accountsFile`,
+// the accounts registered through "/login/regist.php" or a social sign-in, and the social
+// accounts' bindings, are kept in that file (written whole at each change, its folder made
+// when missing) and read back here, tokens included, so that they and their sessions outlive
+// a restart of the service; without it they live in memory only.
 void installLoginFixtures(LocalService& service, const std::string& accountsFile = "");
 
 }  // namespace orv::test

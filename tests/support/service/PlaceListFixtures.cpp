@@ -12,6 +12,7 @@
 
 #include "support/service/ContentFixtures.h"
 #include "support/service/ImageFixtures.h"
+#include "support/service/KeptFiles.h"
 #include "support/service/LocalService.h"
 
 namespace orv::test {
@@ -149,11 +150,14 @@ std::string uidOf(const ServiceRequest& request) {
     return uid == "0" ? std::string() : uid;
 }
 
+constexpr const char* kFavoritesWhat = "favourite places";
+
 struct State {
     std::mutex lock;
     Json places = Json::array();
     // uid -> favourite ids, latest first.
-    std::map<std::string, std::vector<std::string>> favorites;
+    KeptLists favorites;
+    std::string favoritesFile;  // "": the favourites are not kept
 
     const Json* place(const std::string& id) const {
         for (const auto& p : places)
@@ -238,13 +242,16 @@ void answerFavoriteChange(State& state, const ServiceRequest& request, ServiceRe
         kept.erase(std::remove(kept.begin(), kept.end(), id), kept.end());
         if (add && state.place(id)) kept.insert(kept.begin(), id);
     }
+    keepLists(state.favoritesFile, state.favorites, kFavoritesWhat);
     reply.body = contentEnvelope(Json::object()).dump();
 }
 
 }  // namespace
 
-void installPlaceListFixtures(LocalService& service) {
+void installPlaceListFixtures(LocalService& service, const std::string& favoritesFile) {
     auto state = std::make_shared<State>();
+    state->favoritesFile = favoritesFile;
+    state->favorites = readKeptLists(favoritesFile, kFavoritesWhat);
     for (size_t i = 0; i < std::size(kPlaces); ++i) state->places.push_back(placeJson(kPlaces[i], i));
     std::vector<std::string> pictures;
     collectImageUrls(state->places, pictures);

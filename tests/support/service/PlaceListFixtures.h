@@ -15,10 +15,15 @@
 //     a list names opens.
 // Other favourite types keep the sample content's answers.
 //
+// With `favoritesFile`, the users' favourite places are kept in that file (written whole at
+// each change) and read back here, so that they outlive a restart of the service.
+//
 // Install after installContentFixtures: it takes both paths over.
 //
 // Thread-safety: install on any thread; the handlers run on the service's threads and share
 // the favourites under a lock.
+#include <string>
+
 namespace orv::test {
 
 class LocalService;
@@ -28,6 +33,6 @@ inline constexpr int kPlaceListSights = 13;
 inline constexpr int kPlaceListPageSize = 10;
 inline constexpr const char* kPlaceListUser = "1234";
 
-void installPlaceListFixtures(LocalService& service);
+void installPlaceListFixtures(LocalService& service, const std::string& favoritesFile = "");
 
 }  // namespace orv::test

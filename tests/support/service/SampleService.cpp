@@ -19,12 +19,14 @@
 namespace orv::test {
 
 bool SampleService::install(const Bundle& bundle, int filesPort) {
+    if (service.port() == 0) return false;
     namespace keys = info_keys;
     const std::string consumerKey = bundle.infoString(keys::kConsumerKey);
     const std::string defaultToken = bundle.infoString(keys::kDefaultToken);
     if (!consumerKey.empty()) service.addConsumer(consumerKey, bundle.infoString(keys::kConsumerSecret));
     if (!defaultToken.empty()) service.addToken(defaultToken, bundle.infoString(keys::kDefaultTokenSecret));
-    installLoginFixtures(service, dataFolder.empty() ? std::string() : dataFolder + "/accounts.json");
+    auto kept = [this](const char* file) { return dataFolder.empty() ? std::string() : dataFolder + "/" + file; };
+    installLoginFixtures(service, kept("accounts.json"));
     installWebPages(service);
     if (!installContentFixtures(service)) return false;
     installCommentFixtures(service);
@@ -32,9 +34,10 @@ bool SampleService::install(const Bundle& bundle, int filesPort) {
     installDiscoveryFixtures(service);
     installDestinationFixtures(service);
     installMapFixtures(service);
-    installPlaceListFixtures(service);
-    installWishListFixtures(service);
+    installPlaceListFixtures(service, kept("favorites.json"));
+    installWishListFixtures(service, kept("wish_lists.json"));
     guidePackages = GuidePackages::install(service, filesPort);
+    if (!guidePackages) return false;
     messages = MessageFixtures::install(service);
     installAccountFixtures(service, messages);
     // The patch check answers "no patch" until someone offers an archive.
@@ -44,8 +47,8 @@ bool SampleService::install(const Bundle& bundle, int filesPort) {
     return true;
 }
 
-bool SampleService::start(const Bundle& bundle, int port) {
-    return install(bundle) && service.start(port);
+bool SampleService::start(const Bundle& bundle, int port, int filesPort) {
+    return service.start(port) && install(bundle, filesPort);
 }
 
 }  // namespace orv::test

@@ -22,20 +22,24 @@ struct SampleService {
     std::shared_ptr<MessageFixtures> messages;
     std::shared_ptr<PatchFixtures> patches;
     std::shared_ptr<ClickCollector> clicks;
-    // Where the service keeps what must outlive a restart (the registered accounts, in
-    // "accounts.json"); empty: nothing is kept. Set before install().
+    // Where the service keeps what must outlive a restart: the registered accounts and the
+    // social accounts' bindings ("accounts.json"), the favourite places ("favorites.json") and
+    // the wish lists ("wish_lists.json"); empty: nothing is kept. Set before start().
     std::string dataFolder;
     // Last, so that it stops (and its handlers end) before the fixtures go.
     LocalService service;
 
-    // Installs the sample content with the credentials of `bundle` (another one than the
-    // application's lets a benchmark keep the application's untouched). False when the
-    // content cannot be read. Missing credentials are installed as none: every signed request
-    // is then refused. The guide packages are served on 127.0.0.1:filesPort (0, or that port
-    // taken: a free one).
+    // Listens on 127.0.0.1:port (0: a free port), then installs the sample content with the
+    // credentials of `bundle` (another one than the application's lets a benchmark keep the
+    // application's untouched): in this order, because the guide packages are built once and
+    // their pages name the service's address, which is only known once it listens. Missing
+    // credentials are installed as none: every signed request is then refused. The guide
+    // packages are served on 127.0.0.1:filesPort (0, or that port taken: a free one).
+    // False when the service cannot listen or the content cannot be read.
+    bool start(const Bundle& bundle = Bundle::mainBundle(), int port = 0, int filesPort = 0);
+    // The content part of start(), for a caller that tells its two failures apart: false
+    // when the service does not listen yet or the content cannot be read.
     bool install(const Bundle& bundle = Bundle::mainBundle(), int filesPort = 0);
-    // install(), then listen on 127.0.0.1:port (0: a free port); false when either fails.
-    bool start(const Bundle& bundle = Bundle::mainBundle(), int port = 0);
     std::string baseUrl() const { return service.baseUrl(); }
 };
 

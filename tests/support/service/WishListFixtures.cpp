@@ -13,6 +13,7 @@
 #include "support/service/ContentFixtures.h"
 #include "support/service/DestinationFixtures.h"
 #include "support/service/ImageFixtures.h"
+#include "support/service/KeptFiles.h"
 #include "support/service/LocalService.h"
 
 namespace orv::test {
@@ -30,11 +31,14 @@ std::string wishListUserOf(const ServiceRequest& request) {
     return uid == "0" ? std::string() : uid;
 }
 
+constexpr const char* kWishListsWhat = "wish lists";
+
 struct WishLists {
     std::mutex lock;
     Json known = Json::array();            // every destination the content names, first entry wins
     std::vector<std::string> startIds;     // a user's list before any change
-    std::map<std::string, std::vector<std::string>> ids;  // uid -> wish list, latest first
+    KeptLists ids;                         // uid -> wish list, latest first
+    std::string file;                      // "": the wish lists are not kept
 
     std::vector<std::string>& of(const std::string& uid) {
         auto it = ids.find(uid);
@@ -73,8 +77,10 @@ std::shared_ptr<WishLists> loadWishLists() {
 
 }  // namespace
 
-void installWishListFixtures(LocalService& service) {
+void installWishListFixtures(LocalService& service, const std::string& wishListsFile) {
     auto state = loadWishLists();
+    state->file = wishListsFile;
+    state->ids = readKeptLists(wishListsFile, kWishListsWhat);
     ServiceHandler lists = service.handlerFor("", kWishListPath);
     service.on("", kWishListPath, [state, lists, &service](const ServiceRequest& request, ServiceReply& reply) {
         if (contentParam(request, "type") != "0") {
@@ -120,6 +126,7 @@ void installWishListFixtures(LocalService& service) {
             kept.erase(std::remove(kept.begin(), kept.end(), id), kept.end());
             if (add && state->destination(id)) kept.insert(kept.begin(), id);
         }
+        keepLists(state->file, state->ids, kWishListsWhat);
         reply.body = contentEnvelope(Json::object()).dump();
     });
 }

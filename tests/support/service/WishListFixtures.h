@@ -8,15 +8,20 @@
 //     of "ids" for the token's user (anonymous requests are refused with rc 1).
 // Other requests of both paths go to the handlers installed before.
 //
+// With `wishListsFile`, the users' wish lists are kept in that file (written whole at each
+// change) and read back here, so that they outlive a restart of the service.
+//
 // Install after installContentFixtures, installDestinationFixtures and
 // installPlaceListFixtures: it takes both paths over.
 //
 // Thread-safety: install on any thread; the handlers run on the service's threads and share
 // the wish lists under a lock.
+#include <string>
+
 namespace orv::test {
 
 class LocalService;
 
-void installWishListFixtures(LocalService& service);
+void installWishListFixtures(LocalService& service, const std::string& wishListsFile = "");
 
 }  // namespace orv::test
