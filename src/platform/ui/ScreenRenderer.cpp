@@ -1058,6 +1058,7 @@ private:
         // The picture is drawn clipped to where it is placed: wholly outside what shows (a
         // banner's other pages, cells below the screen), it costs no decoding.
         if (outsideClip(at)) return;
+        if (image->hasCapInsets() && mode == UIViewContentMode::ScaleToFill) return drawStretched(image, at);
         cairo_surface_t* surface = surfaceOf(image, reductionAt(*image, at));
         if (!surface) return;
         cairo_save(cr_);
@@ -1072,6 +1073,56 @@ private:
         cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
         cairo_paint(cr_);
         cairo_restore(cr_);
+    }
+
+    // A picture with caps filling `at`: nine parts, each drawn from a copy of its own rectangle
+    // of the pixels (so that no neighbour's pixels bleed in where it is scaled), the corners at
+    // their size in points.
+    void drawStretched(const std::shared_ptr<UIImage>& image, const Rect& at) {
+        cairo_surface_t* surface = surfaceOf(image, 1);
+        if (!surface) return;
+        const double pw = cairo_image_surface_get_width(surface), ph = cairo_image_surface_get_height(surface);
+        const Size points = image->size();
+        const EdgeInsets& caps = image->capInsets();
+        // Caps in points, no wider than the picture, then no wider than the box.
+        auto fit = [](double a, double b, double limit) {
+            const double scale = a + b > limit && a + b > 0 ? limit / (a + b) : 1;
+            return std::pair{a * scale, b * scale};
+        };
+        auto [left, right] = fit(caps.left, caps.right, points.width);
+        auto [top, bottom] = fit(caps.top, caps.bottom, points.height);
+        auto [dLeft, dRight] = fit(left, right, at.size.width);
+        auto [dTop, dBottom] = fit(top, bottom, at.size.height);
+        const double sx = pw / points.width, sy = ph / points.height;
+        const double srcX[] = {0, std::round(left * sx), pw - std::round(right * sx), pw};
+        const double srcY[] = {0, std::round(top * sy), ph - std::round(bottom * sy), ph};
+        const double dstX[] = {at.origin.x, at.origin.x + dLeft, at.origin.x + at.size.width - dRight,
+                               at.origin.x + at.size.width};
+        const double dstY[] = {at.origin.y, at.origin.y + dTop, at.origin.y + at.size.height - dBottom,
+                               at.origin.y + at.size.height};
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                const double sw = srcX[column + 1] - srcX[column], sh = srcY[row + 1] - srcY[row];
+                const double dw = dstX[column + 1] - dstX[column], dh = dstY[row + 1] - dstY[row];
+                if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) continue;
+                SurfacePtr part(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(sw), int(sh)));
+                cairo_t* copy = cairo_create(part.get());
+                cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
+                cairo_set_source_surface(copy, surface, -srcX[column], -srcY[row]);
+                cairo_paint(copy);
+                cairo_destroy(copy);
+                cairo_save(cr_);
+                cairo_rectangle(cr_, dstX[column], dstY[row], dw, dh);
+                cairo_clip(cr_);
+                cairo_translate(cr_, dstX[column], dstY[row]);
+                cairo_scale(cr_, dw / sw, dh / sh);
+                cairo_set_source_surface(cr_, part.get(), 0, 0);
+                cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+                cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+                cairo_paint(cr_);
+                cairo_restore(cr_);
+            }
+        }
     }
 
     void drawLabel(const UILabel& label) {

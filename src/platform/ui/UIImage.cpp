@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
@@ -137,5 +138,19 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
 }
 
 void UIImage::clearNamedImageCache() { namedImages().clear(); }
+
+std::shared_ptr<UIImage> UIImage::resizableImageWithCapInsets(const EdgeInsets& caps) const {
+    auto copy = std::make_shared<UIImage>(*this);
+    copy->capInsets_ = EdgeInsets{std::max(0.0, caps.top), std::max(0.0, caps.left), std::max(0.0, caps.bottom),
+                                  std::max(0.0, caps.right)};
+    return copy;
+}
+
+std::shared_ptr<UIImage> UIImage::stretchableImageWithLeftCapWidth(double left, double top) const {
+    const Size points = size();
+    const double right = left > 0 ? std::max(0.0, points.width - left - 1) : 0;
+    const double bottom = top > 0 ? std::max(0.0, points.height - top - 1) : 0;
+    return resizableImageWithCapInsets(EdgeInsets{top, left, bottom, right});
+}
 
 }  // namespace orv

@@ -52,12 +52,24 @@ public:
     // The name it was loaded by ("" for images from bytes or files).
     const std::string& name() const { return name_; }
 
+    // A copy of this picture (same pixels and name) that stretches only between its caps, in
+    // points: drawn filling a box, the corners keep their size, the edge bands stretch along
+    // their edge and the middle both ways. Negative caps count as 0; caps that meet or cross
+    // leave no middle, and a box smaller than the caps shrinks them in proportion.
+    std::shared_ptr<UIImage> resizableImageWithCapInsets(const EdgeInsets& caps) const;
+    // The older form: the left and top caps; the right and bottom ones are what is left of the
+    // picture but one point, the band that stretches. A cap of 0 stretches that way whole.
+    std::shared_ptr<UIImage> stretchableImageWithLeftCapWidth(double left, double top) const;
+    const EdgeInsets& capInsets() const { return capInsets_; }
+    bool hasCapInsets() const { return capInsets_ != EdgeInsets{}; }
+
 private:
     std::string bytes_;
     std::shared_ptr<_cairo_surface> surface_;
     Size pixelSize_;
     double scale_ = 1;
     std::string name_;
+    EdgeInsets capInsets_;
 };
 
 }  // namespace orv

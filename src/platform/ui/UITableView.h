@@ -115,6 +115,10 @@ public:
     void setSeparatorStyle(UITableViewCellSeparatorStyle s) { separatorStyle_ = s; }
     const std::optional<UIColor>& separatorColor() const { return separatorColor_; }
     void setSeparatorColor(std::optional<UIColor> c) { separatorColor_ = c; }
+    // How far the separators keep from the row's edges (the phone's 15 points on the left
+    // unless set).
+    const EdgeInsets& separatorInset() const { return separatorInset_; }
+    void setSeparatorInset(const EdgeInsets& insets) { separatorInset_ = insets; }
     const std::shared_ptr<UIView>& backgroundView() const { return backgroundView_; }
     void setBackgroundView(std::shared_ptr<UIView> view);
     bool allowsSelection() const { return allowsSelection_; }
@@ -224,6 +228,7 @@ private:
     double sectionFooterHeight_;
     UITableViewCellSeparatorStyle separatorStyle_ = UITableViewCellSeparatorStyle::SingleLine;
     std::optional<UIColor> separatorColor_;
+    EdgeInsets separatorInset_{0, 15, 0, 0};
     std::shared_ptr<UIView> backgroundView_;
     bool allowsSelection_ = true;
     bool allowsMultipleSelection_ = false;

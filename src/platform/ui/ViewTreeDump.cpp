@@ -6,6 +6,8 @@
 
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIImageView.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
 
@@ -42,6 +44,10 @@ void dump(const UIView& view, int depth, std::ostringstream& out) {
         << ", " << number(f.origin.y) << ", " << number(f.size.width) << ", " << number(f.size.height) << ")";
     const std::string text = DeviceInput::textOfView(view);
     if (!text.empty()) out << " " << quoted(text);
+    if (const auto* imageView = dynamic_cast<const UIImageView*>(&view)) {
+        if (imageView->image() && !imageView->image()->name().empty())
+            out << " image " << quoted(imageView->image()->name());
+    }
     if (view.isHidden()) out << " hidden";
     out << "\n";
     for (const auto& sub : view.subviews()) dump(*sub, depth + 1, out);

@@ -9,6 +9,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITableView.h"
@@ -97,7 +99,7 @@ TEST_F(DeviceInputTest, TapFindsViewsByLabelTextOrPath) {
     EXPECT_FALSE(DeviceInput::tapView(hiddenLabel));
 }
 
-TEST_F(DeviceInputTest, TreeDumpShowsClassFrameTextAndHidden) {
+TEST_F(DeviceInputTest, TreeDumpShowsClassFrameTextPictureNameAndHidden) {
     auto screenWindow = std::make_shared<UIWindow>(makeRect(0, 0, 320, 480));
     auto heading = std::make_shared<UILabel>(makeRect(10, 30, 300, 21));
     heading->setText("攻略 \"guide\"\n2");
@@ -106,8 +108,15 @@ TEST_F(DeviceInputTest, TreeDumpShowsClassFrameTextAndHidden) {
     field->setText("北京");
     auto note = std::make_shared<UILabel>(makeRect(0, 0, 10, 10.5));
     note->setHidden(true);
+    // A named picture is named; an empty image view is not.
+    auto named = std::make_shared<UIImageView>(makeRect(4, 4, 16, 16));
+    named->setImage(UIImage::imageNamed("icon_hot"));
+    ASSERT_TRUE(named->image());
+    auto empty = std::make_shared<UIImageView>(makeRect(24, 4, 16, 16));
     screenWindow->addSubview(heading);
     screenWindow->addSubview(box);
+    screenWindow->addSubview(named);
+    screenWindow->addSubview(empty);
     box->addSubview(field);
     box->addSubview(note);
     screenWindow->makeKeyAndVisible();
@@ -116,7 +125,9 @@ TEST_F(DeviceInputTest, TreeDumpShowsClassFrameTextAndHidden) {
               "  UILabel (10, 30, 300, 21) \"攻略 \\\"guide\\\"\\n2\"\n"
               "  UIView (0, 60.33, 320, 100)\n"
               "    UITextField (20, 10, 120, 44) \"北京\"\n"
-              "    UILabel (0, 0, 10, 10.5) hidden\n");
+              "    UILabel (0, 0, 10, 10.5) hidden\n"
+              "  UIImageView (4, 4, 16, 16) image \"icon_hot\"\n"
+              "  UIImageView (24, 4, 16, 16)\n");
 }
 
 TEST_F(DeviceInputTest, TypingAsksTheDelegatePerCharacter) {

@@ -258,6 +258,40 @@ TEST_F(ScreenRendererTest, PngImagesFollowTheContentMode) {
     }
 }
 
+// A picture with caps keeps its corners and edge bands at their size and stretches between
+// them; without caps the frame would grow with the box.
+TEST_F(ScreenRendererTest, APictureWithCapsStretchesOnlyBetweenThem) {
+    // 6 x 6 points: a red frame 2 points wide round a blue middle.
+    auto framed = std::make_shared<UIView>(makeRect(0, 0, 6, 6));
+    framed->setBackgroundColor(UIColor::redColor());
+    framed->addSubview(coloured(makeRect(2, 2, 2, 2), UIColor::blueColor()));
+    const std::string path = tempPath("framed.png");
+    std::string error;
+    ASSERT_TRUE(renderViewToPNG(*framed, path, 1, &error)) << error;
+    auto picture = UIImage::imageWithContentsOfFile(path);
+    ASSERT_TRUE(picture);
+    EXPECT_FALSE(picture->hasCapInsets());
+    auto capped = picture->resizableImageWithCapInsets(edgeInsetsMake(2, 2, 2, 2));
+    EXPECT_EQ(capped->size(), picture->size());
+    EXPECT_FALSE(picture->hasCapInsets()) << "the copy has the caps, not the picture";
+    // The older form: the right and bottom caps are what is left but one point.
+    EXPECT_EQ(picture->stretchableImageWithLeftCapWidth(2, 2)->capInsets(), edgeInsetsMake(2, 2, 3, 3));
+    EXPECT_EQ(picture->stretchableImageWithLeftCapWidth(0, 2)->capInsets(), edgeInsetsMake(2, 0, 3, 0));
+
+    auto view = std::make_shared<UIImageView>(makeRect(0, 0, 40, 20));
+    view->setImage(capped);
+    const RenderedImage image = draw(*view);
+    const std::pair<int, int> frameProbes[] = {{1, 10}, {38, 10}, {20, 1}, {20, 18}, {0, 0}, {39, 19}};
+    for (auto [x, y] : frameProbes) EXPECT_PIXEL(image, x, y, kRedRGB, 0);
+    const std::pair<int, int> middleProbes[] = {{3, 10}, {36, 10}, {20, 3}, {20, 16}, {3, 3}};
+    for (auto [x, y] : middleProbes) EXPECT_PIXEL(image, x, y, kBlue, 0);
+    // A box smaller than the caps shrinks them: only the frame shows, no middle.
+    view->setFrame(makeRect(0, 0, 2, 2));
+    const RenderedImage small = draw(*view);
+    EXPECT_PIXEL(small, 0, 0, kRedRGB, 0);
+    EXPECT_PIXEL(small, 1, 1, kRedRGB, 0);
+}
+
 TEST_F(ScreenRendererTest, JpegImagesDecodeAndBrokenOnesDrawNothing) {
     auto jpeg = UIImage::imageWithContentsOfFile(kDataDir + "/red left, blue right.jpg");
     ASSERT_TRUE(jpeg);
