@@ -30,6 +30,7 @@ void orv_destinations_registerAll() {
         orv::registerClass<VXRDestinationTitleViewButton>();
         orv::registerClass<VXRDestinationCatalogView>();
         orv::registerClass<VXRDestinationHotPoiView>();
+        orv::registerClass<VXRDestinationHotPoiTitleView>();
         orv::registerClass<VXRDestinationMddView>();
         orv::registerClass<VXRCityLeadBtnView>();
         orv::registerClass<VXRCityLeadLineBtnView>();

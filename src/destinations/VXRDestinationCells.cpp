@@ -53,13 +53,7 @@ void VXRDestinationTitleViewButtonCell::setHighlighted(bool highlighted) {
 
 VXRDestinationHotPoiTitleCell::VXRDestinationHotPoiTitleCell(const orv::Rect& frame)
     : orv::UICollectionViewCell(frame) {
-    auto label = clearLabel(10, 0xA4A4A4);
-    label->setText("热门地点");
-    label->sizeToFit();
-    setFrameX(label, 12);
-    label->setAutoresizingMask(orv::UIViewAutoresizingFlexibleTopMargin | orv::UIViewAutoresizingFlexibleBottomMargin);
-    contentView()->addSubview(label);
-    setCenterY(label, boundsCenterY(contentView()));
+    view_ = fillContent<VXRDestinationHotPoiTitleView>(*this);
 }
 
 VXRDestinationHotPoiCell::VXRDestinationHotPoiCell(const orv::Rect& frame) : orv::UICollectionViewCell(frame) {

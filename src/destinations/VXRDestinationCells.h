@@ -48,13 +48,17 @@ private:
     std::shared_ptr<VXRDestinationTitleViewButton> view_;
 };
 
-// The title row over the hot places. The places subsystem owns this cell; until it builds
-// it, this one stands in: a small grey caption, shown without configuration.
+// The title row over the hot places: one title view filling the cell, shown without
+// configuration.
 class VXRDestinationHotPoiTitleCell : public orv::UICollectionViewCell {
     ORV_CLASS(VXRDestinationHotPoiTitleCell, orv::UICollectionViewCell)
 public:
     VXRDestinationHotPoiTitleCell() : VXRDestinationHotPoiTitleCell(orv::Rect{}) {}
     explicit VXRDestinationHotPoiTitleCell(const orv::Rect& frame);
+    const std::shared_ptr<VXRDestinationHotPoiTitleView>& view() const { return view_; }
+
+private:
+    std::shared_ptr<VXRDestinationHotPoiTitleView> view_;
 };
 
 class VXRDestinationHotPoiCell : public orv::UICollectionViewCell {

@@ -87,6 +87,32 @@ void VXRDestinationHotPoiView::setTitle(const std::string& title) {
     titleLabel_->setCenter({boundsWidth(this) / 2, 85});
 }
 
+// ---- title of the hot places ----------------------------------------------------------------------
+
+VXRDestinationHotPoiTitleView::VXRDestinationHotPoiTitleView(const orv::Rect& frame) : orv::UIView(frame) {
+    constexpr uint32_t kKeepCentreY =
+        orv::UIViewAutoresizingFlexibleTopMargin | orv::UIViewAutoresizingFlexibleBottomMargin;
+    const double midY = boundsCenterY(this);
+    star_ = resourceImageView("destination_star");
+    star_->setCenter({25, midY});
+    star_->setAutoresizingMask(kKeepCentreY);
+    addSubview(star_);
+    label_ = clearLabel(12, 0xA4A4A4);
+    label_->setText("分类指南");
+    label_->setTextAlignment(orv::NSTextAlignment::Left);
+    label_->sizeToFit();
+    setFrameX(label_, 40);
+    setCenterY(label_, midY);
+    label_->setAutoresizingMask(kKeepCentreY);
+    addSubview(label_);
+    const double lineX = frameXAndWidth(label_) + 6;
+    line_ = std::make_shared<orv::UIImageView>(orv::makeRect(lineX, midY, std::max(0.0, boundsWidth(this) - lineX), 1));
+    line_->setImage(orv::UIImage::imageNamed("line_bg"));
+    line_->setContentMode(orv::UIViewContentMode::ScaleToFill);
+    line_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | kKeepCentreY);
+    addSubview(line_);
+}
+
 // ---- sub-destination tile -------------------------------------------------------------------------
 
 VXRDestinationMddView::VXRDestinationMddView(const orv::Rect& frame) : orv::UIView(frame) {

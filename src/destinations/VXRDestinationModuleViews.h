@@ -2,7 +2,8 @@
 // The plain views of the module tiles of the destination screen: the module tile of the
 // two-column grid (title with an optional icon, an orange prefix and a grey subtitle on one
 // line), the hot-place tile (picture over a caption) and the sub-destination tile (picture with
-// a caption over a shadow). Their cells are in VXRDestinationCells.h.
+// a caption over a shadow), and the title line over the hot places. Their cells are in
+// VXRDestinationCells.h.
 //
 // Thread-safety: main thread only.
 #include <memory>
@@ -58,6 +59,25 @@ private:
     std::string imageUrl_;
     std::shared_ptr<orv::UIImageView> imageView_;
     std::shared_ptr<orv::UILabel> titleLabel_;
+};
+
+// The title line over the hot places: a star centred at x 25, "分类指南" in 12 pt grey from
+// x 40, and a line from 6 points after the text to the right edge; all three on the vertical
+// centre, which they keep when the view changes size.
+class VXRDestinationHotPoiTitleView : public orv::UIView {
+    ORV_CLASS(VXRDestinationHotPoiTitleView, orv::UIView)
+public:
+    VXRDestinationHotPoiTitleView() : VXRDestinationHotPoiTitleView(orv::Rect{}) {}
+    explicit VXRDestinationHotPoiTitleView(const orv::Rect& frame);
+
+    const std::shared_ptr<orv::UIImageView>& star() const { return star_; }
+    const std::shared_ptr<orv::UILabel>& label() const { return label_; }
+    const std::shared_ptr<orv::UIImageView>& line() const { return line_; }
+
+private:
+    std::shared_ptr<orv::UIImageView> star_;
+    std::shared_ptr<orv::UILabel> label_;
+    std::shared_ptr<orv::UIImageView> line_;
 };
 
 class VXRDestinationMddView : public orv::UIView {

@@ -7,7 +7,8 @@
 //   for the whole process at start; on 7.0 and later it changes nothing.
 // - VXRNavigationBackButton: a titled back button.
 // - UIView(statussssbarrrrr) and UIApplication(statussssbarrrrr): values kept with a view and
-//   with the application, nothing more.
+//   with the application, nothing more; VXRStatuesssbar, the class beside them, only has a name
+//   in the class registry and a `load` that does nothing.
 //
 // (UIViewController(BarButtonItem), the image buttons of a navigation item, is in
 // UIViewControllerBarButtonItem.h.)
@@ -41,6 +42,12 @@ public:
 
 private:
     std::string title_;
+};
+
+class VXRStatuesssbar : public orv::Object {
+    ORV_CLASS(VXRStatuesssbar, orv::Object)
+public:
+    static void load() {}
 };
 
 // UIView(statussssbarrrrr).

@@ -50,6 +50,7 @@ void orv_views_registerAll() {
         orv::registerClass<PivloScrollView>();
         orv::registerClass<PivloSubView>();
         orv::registerClass<VXRNavigationBackButton>();
+        orv::registerClass<VXRStatuesssbar>();
         // Navigation bars of systems before 7.0 get their 64-point background.
         loadNavigationBarIOS5();
         // Web images are stored only once they decode as the renderer will draw them.

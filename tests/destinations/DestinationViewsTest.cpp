@@ -201,6 +201,30 @@ TEST_F(DestinationViews, TheSubDestinationTileCutsItsCaptionAndKeepsItsPlacehold
     EXPECT_EQ(poi->titleLabel()->center(), (orv::Point{150, 85}));
 }
 
+TEST_F(DestinationViews, TheHotPlacesTitleLineHasItsStarTextAndLineOnItsMiddle) {
+    auto title = std::make_shared<VXRDestinationHotPoiTitleView>(orv::makeRect(0, 0, 320, 13));
+    EXPECT_EQ(imageName(title->star()), "destination_star");
+    EXPECT_EQ(title->star()->center(), (orv::Point{25, 6.5}));
+    EXPECT_GT(title->star()->frame().size.width, 0);
+    const auto& label = title->label();
+    EXPECT_EQ(label->text(), "分类指南");
+    EXPECT_EQ(label->font().pointSize, 12);
+    EXPECT_EQ(label->textColor(), orv::UIColor::colorWithRGB(0xA4A4A4));
+    EXPECT_EQ(label->frame().origin.x, 40);
+    EXPECT_EQ(orv::views::centerY(label), 6.5);
+    EXPECT_GT(label->frame().size.width, 0);
+    EXPECT_EQ(imageName(title->line()), "line_bg");
+    const double lineX = frameXAndWidth(label) + 6;
+    EXPECT_EQ(title->line()->frame(), orv::makeRect(lineX, 6.5, 320 - lineX, 1));
+    // A wider and taller view keeps the star and the text on its middle and the line to its
+    // right edge.
+    title->setFrame(orv::makeRect(0, 0, 375, 33));
+    EXPECT_EQ(title->star()->center(), (orv::Point{25, 16.5}));
+    EXPECT_EQ(orv::views::centerY(label), 16.5);
+    EXPECT_EQ(title->line()->frame().origin.x, lineX);
+    EXPECT_EQ(title->line()->frame().size.width, 375 - lineX);
+}
+
 TEST_F(DestinationViews, AGuideEntryPicksItsIconByItsExactTitleUnlessItHasAURL) {
     auto button = std::make_shared<VXRCityLeadBtnView>(orv::makeRect(0, 0, 70, 70));
     for (auto [title, icon] : std::initializer_list<std::pair<const char*, const char*>>{

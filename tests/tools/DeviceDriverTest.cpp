@@ -279,7 +279,17 @@ TEST_F(OrviantaSession, ServiceRequestsCarryTwoSlashesAfterTheHostAndAreServed) 
     EXPECT_EQ(sent.path, "//nb/orvianta/mdd.php");
     EXPECT_TRUE(sent.signatureValid) << sent.signatureProblem;
     ASSERT_TRUE(run("idle").ok);
-    EXPECT_NE(run("dump").output.find("北京"), std::string::npos);
+    const std::string shown = run("dump").output;
+    EXPECT_NE(shown.find("北京"), std::string::npos);
+    // The hot places' title line: its star, "分类指南" and the line, in that order.
+    const size_t title = shown.find("VXRDestinationHotPoiTitleView (");
+    ASSERT_NE(title, std::string::npos) << shown;
+    const size_t star = shown.find("image \"destination_star\"", title);
+    const size_t text = shown.find("\"分类指南\"", title);
+    const size_t line = shown.find("image \"line_bg\"", title);
+    EXPECT_TRUE(star != std::string::npos && text != std::string::npos && line != std::string::npos &&
+                star < text && text < line)
+        << shown.substr(title, 400);
     for (const orv::test::ServiceRequest& request : sample_.service.requests())
         EXPECT_NE(request.path.rfind("///", 0), 0u) << request.target;
 }

@@ -8,6 +8,7 @@
     icon_hot            the mark of the hot sub-destinations' header (a flame), 16 points square
     line_bg2            the line under a module tile, 2 x 1 points
     sep_line_vertical   the line between two module tiles, 1 x 2 points
+    destination_star    the mark of the hot places' title line (a star), 11 points square
 
 The placeholder picture "default_image" comes from make_gallery_images.py.
 
@@ -19,7 +20,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_icons import circle, ellipse, polygon, segment, union  # noqa: E402
+from make_icons import circle, ellipse, polygon, segment, star, union  # noqa: E402
 from make_list_images import glyph_on_clear, write_images  # noqa: E402
 
 WISHED = (238, 104, 99)
@@ -74,6 +75,8 @@ def main():
         "icon_hot": (16 * s, 16 * s, glyph_on_clear(flame(s), 16 * s, 16 * s, ORANGE)),
         "line_bg2": (2 * s, 1 * s, solid(2 * s, 1 * s, LINE)),
         "sep_line_vertical": (1 * s, 2 * s, solid(1 * s, 2 * s, LINE)),
+        "destination_star": (11 * s, 11 * s, glyph_on_clear(star(5.5 * s, 5.9 * s, 5.4 * s, 2.3 * s),
+                                                             11 * s, 11 * s, ORANGE)),
     }
     write_images(out, images)
 
