@@ -32,6 +32,9 @@ namespace {
 const char kSaleTag[] = "VXRSaleBrowserController";
 constexpr uint32_t kSaleAccentRGB = 0xF39C11;
 constexpr double kSaleToolBarHeight = 50;
+// The web view gives up only this much of its height: the bar covers the page's last 6 points
+// (the sale pages are laid out for that).
+constexpr double kSaleWebViewReserve = 44;
 
 std::string lowerHost(const std::string& url) {
     return orv::asciiLowercase(app::VXRUrl::URLWithString(url).host());
@@ -115,7 +118,7 @@ void VXRSaleBrowserController::initToolBar() {
     const double w = view()->frame().size.width;
     const double h = view()->frame().size.height;
     // Kept at every later layout of the page too, so that the page's end scrolls into view.
-    setWebViewBottomReserve(kSaleToolBarHeight);
+    setWebViewBottomReserve(kSaleWebViewReserve);
     webView()->scrollView()->setDecelerationRate(orv::UIScrollViewDecelerationRateNormal);
 
     auto bar = std::make_shared<orv::UIView>(orv::Rect{orv::Point{0, h - kSaleToolBarHeight}, orv::Size{w, kSaleToolBarHeight}});
