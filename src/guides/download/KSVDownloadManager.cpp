@@ -238,11 +238,12 @@ void KSVDownloadManager::pause() {
     for (auto* t : running) setTask(t, KSVDownloadStatePause);
 }
 
-// Resumed tasks queue behind the running limit like any start.
+// Every paused task runs again at once, beside those already running: a pause of the whole
+// list undone, not a new start, so the running limit is not asked.
 void KSVDownloadManager::resume() {
     ORV_DCHECK_MAIN_THREAD();
     auto paused = group(KSVDownloadStatePause);
-    for (auto* t : paused) startTask(t);
+    for (auto* t : paused) setTask(t, KSVDownloadStateRunning);
 }
 
 void KSVDownloadManager::resumeFailedForWantOfNetwork() {

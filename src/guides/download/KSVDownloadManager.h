@@ -92,10 +92,12 @@ public:
     void stopByIndex(uint64_t index);
     void startAll();
     void stopAll();
+    // Every running task pauses; resume() sends every paused one straight back to running,
+    // without the running limit (five paused tasks all run again).
     void pause();
     void resume();
-    // Starts again, like resume() and behind the running limit, every failed task whose
-    // failure was for want of a network: for when the network has come back.
+    // Starts again, behind the running limit as any start, every failed task whose failure
+    // was for want of a network: for when the network has come back.
     void resumeFailedForWantOfNetwork();
     void deleteByIndex(uint64_t index, bool ifFinishedDeleteFile);
     void setMaxConcurrentDownloadCount(uint32_t count);

@@ -139,9 +139,6 @@ TEST_F(DownloadManagerTest, FiveStartsThreeRunTwoWaitAndFinishStartsFirstWaiting
     EXPECT_TRUE(m->hasPercentTimer());
     m->KSVDownloadTaskFinished(m->getTaskByIndex(1));
     EXPECT_EQ(states(m), (std::vector<int32_t>{2, 6, 2, 2, 5}));
-    m->pause();
-    m->resume();  // never more than the limit
-    EXPECT_EQ(m->curConcurrentDownloadCount(), 3u);
     // Deleting a running task hands its slot on.
     m->deleteByIndex(m->getIndexByUUID(m->group(KSVDownloadStateRunning).front()->item()->uuid), true);
     EXPECT_EQ(m->curConcurrentDownloadCount(), 3u);
@@ -151,6 +148,31 @@ TEST_F(DownloadManagerTest, FiveStartsThreeRunTwoWaitAndFinishStartsFirstWaiting
     EXPECT_EQ(m->getStateByIndex(m->getIndexByUUID("id_1")), KSVDownloadStateFinish);
     m->stopAll();
     EXPECT_FALSE(m->hasPercentTimer());
+}
+
+TEST_F(DownloadManagerTest, ResumeRunsEveryPausedTaskPastTheLimitAndStartsStayBehindIt) {
+    auto m = KSVDownloadManager::initWithCatalogName("resume");
+    startFive(m);
+    // Pausing the three running starts the two waiting in their place; a second pause takes them.
+    m->pause();
+    EXPECT_EQ(states(m), (std::vector<int32_t>{4, 4, 4, 2, 2}));
+    m->pause();
+    EXPECT_EQ(states(m), (std::vector<int32_t>{4, 4, 4, 4, 4}));
+    EXPECT_FALSE(m->hasPercentTimer());
+    // Resume sends all five straight back to running.
+    m->resume();
+    EXPECT_EQ(states(m), (std::vector<int32_t>{2, 2, 2, 2, 2}));
+    EXPECT_EQ(m->curConcurrentDownloadCount(), 5u);
+    EXPECT_TRUE(m->hasPercentTimer());
+    // Above the limit they run on until they end; a start meanwhile waits for a slot below it.
+    m->KSVDownloadTaskFinished(m->getTaskByIndex(0));
+    m->stopByIndex(1);
+    EXPECT_EQ(m->curConcurrentDownloadCount(), 3u);
+    m->startByIndex(1);
+    EXPECT_EQ(m->getStateByIndex(1), KSVDownloadStateWaiting);
+    m->KSVDownloadTaskFinished(m->getTaskByIndex(2));
+    EXPECT_EQ(states(m), (std::vector<int32_t>{6, 2, 6, 2, 2}));
+    m->stopAll();
 }
 
 TEST_F(DownloadManagerTest, NewManagerBringsUnfinishedTasksBackStopped) {
