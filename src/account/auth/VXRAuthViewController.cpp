@@ -5,12 +5,14 @@
 #include "account/share/KSVShare.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/kits/ShareKit.h"
+#include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UISwitch.h"
 #include "sdk/click/KSVClick.h"
 #include "sdk/service/IKSVShare.h"
+#include "views/VXRTitleView.h"
 
 namespace orv::account {
 
@@ -75,12 +77,28 @@ void VXRAuthViewController::viewDidLoad() {
     tableView_ = std::make_shared<orv::UITableView>(view()->bounds(), orv::UITableViewStyle::Grouped);
     tableView_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
     tableView_->setRowHeight(50);
+    tableView_->setSeparatorStyle(orv::UITableViewCellSeparatorStyle::SingleLine);
+    tableView_->setSeparatorColor(orv::UIColor::colorWithIntRed(230, 230, 230, 1));
+    tableView_->setSeparatorInset(orv::EdgeInsets{});
     tableView_->setBackgroundColor(orv::UIColor::colorWithIntRed(239, 239, 244, 1));
     tableView_->setTableFooterView(std::make_shared<orv::UIView>());
     tableView_->setDataSource(me);
     tableView_->setDelegate(me);
     view()->addSubview(tableView_);
     setTitle(kPageName);
+    // The title shows in a plain label of 16 points in #606060, in place of the base screen's
+    // title view; a title view of another kind that a screen put there stays.
+    const auto& item = navigationItem();
+    std::shared_ptr<orv::UIView> existing = item->titleView();
+    auto label = std::dynamic_pointer_cast<orv::UILabel>(existing);
+    if (!label && existing && !existing->isKindOfClass(orv::views::VXRTitleView::staticClassName())) return;
+    if (!label) label = std::make_shared<orv::UILabel>();
+    label->setFont(orv::UIFont::systemFontOfSize(16));
+    label->setTextColor(orv::UIColor::colorWithRGB(0x606060));
+    label->setBackgroundColor(orv::UIColor::clearColor());
+    label->setText(title());
+    label->sizeToFit();
+    item->setTitleView(label);
 }
 
 void VXRAuthViewController::viewWillAppear(bool animated) {

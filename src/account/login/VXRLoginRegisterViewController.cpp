@@ -135,8 +135,17 @@ void VXRLoginViewController::viewDidLoad() {
     // The return key moves on to the password, whose return key signs in.
     accountInpput_->setReturnKeyType(orv::UIReturnKeyType::Next);
     passwordInput_->setReturnKeyType(orv::UIReturnKeyType::Go);
-    buttonReg_ = makeButton(orv::makeRect(20, 125, 135, 40), "注册", orv::UIColor::colorWithRGB(0xB4B4B4));
-    loginBtn_ = makeButton(orv::makeRect(165, 125, 135, 40), "登录", kAccent);
+    buttonReg_ = makeButton(orv::makeRect(20, 125, 135, 40), "注册", orv::UIColor::clearColor());
+    loginBtn_ = makeButton(orv::makeRect(165, 125, 135, 40), "登录", orv::UIColor::clearColor());
+    // Register in orange on the white picture with the orange border, sign in in white on the
+    // orange one; both pictures stretch between caps of 4 points.
+    buttonReg_->setTitleColor(kAccent, orv::UIControlStateNormal);
+    for (const auto& [button, picture] : {std::pair{buttonReg_, "DSLCalendarButtonCancelBackground"},
+                                          std::pair{loginBtn_, "DSLCalendarButtonConfirmBackground"}}) {
+        if (auto image = orv::UIImage::imageNamed(picture))
+            button->setBackgroundImage(image->resizableImageWithCapInsets(orv::edgeInsetsMake(4, 4, 4, 4)),
+                                       orv::UIControlStateNormal);
+    }
     loginBtn_->setAccessibilityLabel("确认登录");  // the switch at the top says "登录" too
     buttonReg_->addTarget(me, &VXRLoginViewController::registerClicked, orv::UIControlEventTouchUpInside);
     loginBtn_->addTarget(me, &VXRLoginViewController::loginClicked, orv::UIControlEventTouchUpInside);

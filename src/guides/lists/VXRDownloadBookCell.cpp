@@ -12,6 +12,7 @@
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableView.h"
 #include "sdk/utils/KSVJson.h"
@@ -38,6 +39,8 @@ VXRDownloadBookCell::VXRDownloadBookCell(const orv::Rect& frame)
     timeLabel_ = label(orv::makeRect(84, 42, 140, 14), 11, 0xA4A4A4);
     tagsLabel_ = label(orv::makeRect(84, 62, 144, 30), 11, 0x6D6D6D);
     tagsLabel_->setNumberOfLines(2);
+    // One line of tags sits at the top of the two-line box, under the date.
+    orv::views::setVerticalAlignment(*tagsLabel_, 1);
     for (const std::shared_ptr<orv::UIView>& v : {std::shared_ptr<orv::UIView>(bookView_),
                                                   std::shared_ptr<orv::UIView>(bookNameLabel_),
                                                   std::shared_ptr<orv::UIView>(mddNameLabel_),
@@ -48,6 +51,8 @@ VXRDownloadBookCell::VXRDownloadBookCell(const orv::Rect& frame)
     updateBtn_ = orv::UIButton::buttonWithType(orv::UIButtonType::Custom);
     updateBtn_->setFrame(orv::makeRect(209, 38, 54, 26));
     updateBtn_->setHidden(true);
+    if (auto border = orv::UIImage::imageNamed("btn_border"))
+        updateBtn_->setBackgroundImage(border->stretchableImageWithLeftCapWidth(5, 5), orv::UIControlStateNormal);
     updateBtn_->setTitle(std::string("更新"), orv::UIControlStateNormal);
     updateBtn_->titleLabel()->setFont(orv::UIFont::systemFontOfSize(15));
     updateBtn_->setTitleColor(orv::UIColor::colorWithRGB(0xF99F00), orv::UIControlStateNormal);

@@ -1,7 +1,8 @@
 #include "guides/lists/VXRMDDHomeDownloadButton.h"
 
+#include <cmath>
+
 #include "platform/foundation/ThreadCheck.h"
-#include "platform/ui/CALayer.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
@@ -13,10 +14,10 @@ VXRMDDHomeDownloadButton::VXRMDDHomeDownloadButton(const orv::Rect& frame) : orv
     const double w = frame.size.width, h = frame.size.height;
     const orv::Rect panel = orv::makeRect(8, 8, w - 16, h - 8);
     auto background = std::make_shared<orv::UIImageView>(panel);
-    // The platform's images scale whole; the panel's orange stands in for the stretched picture.
-    background->setImage(orv::UIImage::imageNamed("home_btn_bg"));
-    background->setBackgroundColor(orv::UIColor::colorWithRGB(0xF39C11));
-    background->layer()->setCornerRadius(4);
+    // The round picture stretched around its centre: a bar with round ends.
+    if (auto round = orv::UIImage::imageNamed("home_btn_bg"))
+        background->setImage(round->stretchableImageWithLeftCapWidth(std::floor(round->size().width / 2),
+                                                                     std::floor(round->size().height / 2)));
     background->setUserInteractionEnabled(false);
     addSubview(background);
     auto content = std::make_shared<orv::UIView>(panel);

@@ -9,7 +9,10 @@
 #include "account/share/KSVShareManager.h"
 #include "app/AppDelegate.h"
 #include "platform/kits/ShareKit.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UISwitch.h"
+#include "platform/ui/UITableView.h"
 
 using namespace orv::account;
 
@@ -96,6 +99,19 @@ TEST_F(AuthScreenTest, ListsTheServicesWithASecretAndNamesTheBoundAccounts) {
         EXPECT_EQ(authSwitch(row)->isOn(), row == 1 || row == 3);
     }
     EXPECT_TRUE(authEvents().empty()) << "opening records nothing";
+
+    // Light grey separators from edge to edge, and the title in a 16-point grey label.
+    const auto& table = *screen->tableView();
+    EXPECT_EQ(table.separatorStyle(), orv::UITableViewCellSeparatorStyle::SingleLine);
+    EXPECT_EQ(table.separatorColor(), orv::UIColor::colorWithIntRed(230, 230, 230, 1));
+    EXPECT_EQ(table.separatorInset(), orv::EdgeInsets{});
+    auto title = std::dynamic_pointer_cast<orv::UILabel>(screen->navigationItem()->titleView());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "分享管理");
+    EXPECT_EQ(title->font().pointSize, 16);
+    EXPECT_EQ(title->textColor(), orv::UIColor::colorWithRGB(0x606060));
+    EXPECT_TRUE(title->backgroundColor()->isClear());
+    EXPECT_GT(title->frame().size.width, 0);
 }
 
 TEST_F(AuthScreenTest, TheSwitchBindsRecordsAndUnbinds) {

@@ -10,6 +10,7 @@
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITextField.h"
 #include "support/service/LoginFixtures.h"
@@ -71,6 +72,15 @@ TEST_F(LoginRegisterTest, ATapBesideAFieldsTextFocusesTheFieldAndItsReturnKeyMov
         return orv::DeviceInput::tapAt(orv::Point{box.origin.x - 5, box.origin.y + box.size.height / 2});
     };
     auto login = screen->loginViewController();
+    // The register and sign-in buttons carry their pictures, stretched between caps of 4 points.
+    for (const auto& [button, picture] :
+         {std::pair{login->buttonReg(), "DSLCalendarButtonCancelBackground"},
+          std::pair{login->buttonLogin(), "DSLCalendarButtonConfirmBackground"}}) {
+        auto background = button->backgroundImageForState(orv::UIControlStateNormal);
+        ASSERT_TRUE(background) << picture;
+        EXPECT_EQ(background->name(), picture);
+        EXPECT_EQ(background->capInsets(), orv::edgeInsetsMake(4, 4, 4, 4)) << picture;
+    }
     for (const auto& field : {login->accountInpput(), login->passwordInput()}) {
         SCOPED_TRACE(field->placeholder());
         EXPECT_GT(field->frame().origin.x, 20) << "the text keeps off the background's edge";

@@ -10,6 +10,7 @@
 #include "guides/lists/VXRMDDHomeDownloadButton.h"
 #include "guides/lists/VXRProgressIndicators.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
@@ -255,6 +256,14 @@ TEST_F(GuideRowTest, DownloadedGuideRowShowsItsControlOrItsUpdateButtonNeverBoth
     EXPECT_EQ(installed->progressView()->superview(), nullptr);
     installed->setIsNeedUpdate(true);
     EXPECT_FALSE(installed->updateBtn()->isHidden());
+    // The update button's bordered background stretches between caps of 5 points; the tags
+    // start at the top of their box.
+    auto border = installed->updateBtn()->backgroundImageForState(orv::UIControlStateNormal);
+    ASSERT_TRUE(border);
+    EXPECT_EQ(border->name(), "btn_border");
+    EXPECT_EQ(border->capInsets().left, 5);
+    EXPECT_EQ(border->capInsets().top, 5);
+    EXPECT_EQ(installed->tagsLabel()->verticalAlignment(), 1);
 
     auto waiting = std::make_shared<VXRDownloadBookCell>();
     waiting->setBookItemData(BaseItem::withDictionary<BookItem>(book("82")));
