@@ -13,6 +13,7 @@
 #include "platform/ui/UIActionSheet.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/ui/DeviceInput.h"
+#include "platform/ui/UIWindow.h"
 #include "support/LoopTest.h"
 
 namespace {
@@ -52,6 +53,12 @@ TEST_F(SystemUrls, TheWindowHandsThemToTheDesktopOrSaysTheyCouldNotBeOpened) {
     orv::app::handSystemUrlsToDesktop([](const std::string&, std::function<void(bool)> done) { done(false); });
     application.openURL("tel:10010");
     EXPECT_TRUE(lineShown("tel:10010"));
+    // The line leaves the navigation bar (its back button) and the tab bar uncovered.
+    auto line = orv::DeviceInput::viewWithText(orv::app::unopenedUrlLine("tel:10010"));
+    ASSERT_TRUE(line);
+    const orv::Rect shown = line->convertRectToView(line->bounds(), nullptr);
+    EXPECT_GE(shown.origin.y, 64);
+    EXPECT_LE(shown.origin.y + shown.size.height, application.keyWindow()->bounds().size.height - 49);
     orv::app::handSystemUrlsToDesktop({});
     application.openURL("sms:10000");
     EXPECT_TRUE(lineShown("sms:10000"));

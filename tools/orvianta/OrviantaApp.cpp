@@ -195,12 +195,15 @@ std::optional<DesktopUrlLauncher>& desktopHandOver() {
 
 constexpr double kUnopenedLineSeconds = 4;
 
-// One line over the top of the key window, gone after a few seconds.
+// One line near the bottom of the key window, above where a tab bar would be (clear of the
+// navigation bar's buttons and the tab bar's), gone after a few seconds.
 void showUnopenedLine(const std::string& url) {
     auto window = UIApplication::sharedApplication()->keyWindow();
     if (!window) return;
     const Rect bounds = window->bounds();
-    auto line = std::make_shared<UILabel>(makeRect(10, 24, bounds.size.width - 20, 28));
+    constexpr double kTabBarHeight = 49, kLineHeight = 28, kGap = 10;
+    auto line = std::make_shared<UILabel>(makeRect(10, bounds.size.height - kTabBarHeight - kGap - kLineHeight,
+                                                   bounds.size.width - 20, kLineHeight));
     line->setText(unopenedUrlLine(url));
     line->setFont(UIFont::systemFontOfSize(13));
     line->setTextColor(UIColor::colorWithWhite(1, 1));

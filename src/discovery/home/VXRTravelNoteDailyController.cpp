@@ -249,13 +249,17 @@ void DailyTravelNoteCell::setItem(std::shared_ptr<store::TravelNoteItem> item) {
     ORV_DCHECK_MAIN_THREAD();
     item_ = std::move(item);
     descBg_->setHidden(true);
+    setTextsOverBanner(false);
     banner_->setImage(nullptr);
-    std::weak_ptr<orv::UIImageView> backdrop = descBg_;
+    std::weak_ptr<DailyTravelNoteCell> weak = std::static_pointer_cast<DailyTravelNoteCell>(shared_from_this());
     views::setImageWithURL(*banner_, item_ ? std::optional<std::string>(item_->img_banner()) : std::nullopt,
                            orv::UIImage::imageNamed("default_image"),
-                           [backdrop](const std::shared_ptr<orv::UIImage>& image, const orv::ErrorPtr&,
-                                      orv::ImageCacheType) {
-                               if (auto bg = backdrop.lock(); bg && image) bg->setHidden(false);
+                           [weak](const std::shared_ptr<orv::UIImage>& image, const orv::ErrorPtr&,
+                                  orv::ImageCacheType) {
+                               auto cell = weak.lock();
+                               if (!cell || !image) return;
+                               cell->descBg_->setHidden(false);
+                               cell->setTextsOverBanner(true);
                            });
     usingDate_->setDate(item_ ? dateOfSeconds(item_->using_date()) : std::nullopt);
     auto author = item_ ? item_->author() : nullptr;
@@ -273,6 +277,11 @@ void DailyTravelNoteCell::setItem(std::shared_ptr<store::TravelNoteItem> item) {
     date_->setText(created ? home::dottedDate(static_cast<int64_t>(*created)) : "某一天");
     layOutByline(*author_, *clock_, *date_);
     setAccessibilityLabel(item_ ? item_->title() : "");
+}
+
+void DailyTravelNoteCell::setTextsOverBanner(bool overBanner) {
+    const orv::UIColor colour = orv::UIColor::colorWithRGB(overBanner ? 0xFFFFFF : 0x606060);
+    for (const auto& label : {title_, by_, author_, date_}) label->setTextColor(colour);
 }
 
 // ---- Adapter ------------------------------------------------------------------------------------

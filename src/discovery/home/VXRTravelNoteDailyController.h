@@ -98,6 +98,10 @@ public:
     const std::shared_ptr<DateViewSmall>& usingDateView() const { return usingDate_; }
 
 private:
+    // The texts are white over a loaded banner (on its dark backdrop) and dark grey over the
+    // pale placeholder, which has no backdrop.
+    void setTextsOverBanner(bool overBanner);
+
     std::shared_ptr<orv::UIImageView> banner_, authorIcon_, descBg_, clock_;
     std::shared_ptr<orv::UILabel> title_, by_, author_, date_;
     std::shared_ptr<DateViewSmall> usingDate_;

@@ -79,6 +79,11 @@ TEST_F(DailyNotes, TheNoteOfTheDayIsTheFirstRecommendedNote) {
     auto row = std::dynamic_pointer_cast<DailyTravelNoteCell>(table->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->item()->id(), screen->dailyView()->item()->id()) << "the first row is the note of the day";
+    // White texts on the backdrop over a loaded banner.
+    ASSERT_FALSE(row->item()->img_banner().empty());
+    ASSERT_TRUE(until([&] { return !row->imgvDescBg()->isHidden(); }));
+    for (const auto& label : {row->labelTitle(), row->labelBy(), row->labelAuthor(), row->labelDate()})
+        EXPECT_EQ(label->textColor(), orv::UIColor::colorWithRGB(0xFFFFFF)) << label->text();
 }
 
 // Without a note of the day a failed refresh says so on the card, and a tap there asks again.
@@ -148,6 +153,10 @@ TEST_F(Views, DateTilesAndDailyNoteTexts) {
     auto row = DailyTravelNoteCell::createNewView();
     row->setItem(note("短标题", "0", "0"));
     EXPECT_EQ(row->labelDate()->text(), "某一天");
+    // Without a banner the pale placeholder shows, without a backdrop: the texts are dark.
+    EXPECT_TRUE(row->imgvDescBg()->isHidden());
+    for (const auto& label : {row->labelTitle(), row->labelBy(), row->labelAuthor(), row->labelDate()})
+        EXPECT_EQ(label->textColor(), orv::UIColor::colorWithRGB(0x606060)) << label->text();
     EXPECT_EQ(row->usingDateView()->labelYear()->text(), "");
     EXPECT_EQ(row->labelTitle()->frame().origin.y, 14);
     EXPECT_EQ(row->labelBy()->frame().origin.y, row->labelTitle()->frame().origin.y +

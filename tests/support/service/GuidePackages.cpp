@@ -130,7 +130,7 @@ void installOnlinePages(LocalService& service) {
         {"overview.html", page(title, "概览", "成都在线攻略：天府之国的慢生活，茶馆、熊猫与川剧。", "",
                                link("to-food", "food.html", "去看：美食"))},
         {"food.html", page(title, "美食", "火锅、串串与担担面：老字号和夜宵一条街。", "",
-                           link("tel", "ksvsrb://tel?c_code=86&a_code=28&num=86612345&ext=", "订座电话 028-86612345"))},
+                           link("tel", "ksvsrb://tel?c_code=86&a_code=028&num=86612345&ext=", "订座电话 028-86612345"))},
         {"transport.html", page(title, "交通", "双流机场到市区：地铁10号线、机场大巴与出租车。", "", "")},
     };
     for (const auto& [file, html] : pages) {
@@ -175,7 +175,7 @@ GuidePackage GuidePackages::buildPackage(const std::string& bookId, const std::s
               link("poi", "ksvsrb://poi?poiid=5024", "景点：故宫") +
                   link("back", "../%E6%A6%82%E8%A7%88%20overview.html", "回到概览"))},
         {"data/" + food, page(title, "美食 #小吃", "街头小吃、老字号餐馆和夜市推荐。", "images/map%232.jpg",
-                              link("tel", "ksvsrb://tel?c_code=86&a_code=10&num=65131892&ext=", "订座电话 010-65131892"))},
+                              link("tel", "ksvsrb://tel?c_code=86&a_code=010&num=65131892&ext=", "订座电话 010-65131892"))},
         {"data/" + transport,
          page(title, "交通？常见问题", "机场到市区怎么走？地铁、公交和出租车的票价与线路。", "",
               link("call", "tel:12306", "铁路客服 12306") + link("web", website, "官方网站"))},
