@@ -1,6 +1,8 @@
 // Guide lists at size. Goals: "我的攻略" shows 200 listed guides in under 100 ms (made, its
 // list read, its rows laid out in a window); 200 guides of an older version (finished HTML
-// guides with their folders) migrate in under 2 s, against an in-process local service.
+// guides with their folders) migrate in under 2 s, against an in-process local service. Both
+// run at the guide catalog's scale too, 10,000 guides (its list and its migration, whose
+// catalog reply lists them all), for figures without a goal.
 #include <benchmark/benchmark.h>
 
 #include "BenchHome.h"
@@ -33,7 +35,9 @@
 
 namespace {
 
+// The guides of a run: 200 (the goals'), 10,000 (the catalog's scale).
 constexpr int kGuides = 200;
+constexpr int kCatalogScale = 10000;
 
 std::string guideId(int i) { return std::to_string(20000 + i); }
 
@@ -44,10 +48,11 @@ int64_t installedGuides() {
     return count.step() ? count.integer(0) : -1;
 }
 
-void listGuides() {
+void listGuides(int guides) {
     auto db = orv::SqliteDatabase::open(orv::store::DataCenter::mainDatabasePath());
     db->exec("delete from t_book_down");
-    for (int i = 0; i < kGuides; ++i) {
+    orv::SqliteTransaction transaction(*db);
+    for (int i = 0; i < guides; ++i) {
         const std::string id = guideId(i);
         const std::string title = "攻略" + std::to_string(i);
         orv::Json book = {{"id", id}, {"title", title}, {"ver", "1"}, {"size", "1048576"}, {"utime", "1417363200"},
@@ -55,10 +60,12 @@ void listGuides() {
         orv::store::DBHelper::executeInsertOrUpdateTable("t_book_down", id, book.dump(2),
                                                          {{"title", title}, {"ver", "1"}, {"c_finish", "1"}}, *db);
     }
+    transaction.commit();
 }
 
-void BM_MyGuidesAppears200(benchmark::State& state) {
-    listGuides();
+void BM_MyGuidesAppears(benchmark::State& state) {
+    const int guides = static_cast<int>(state.range(0));
+    listGuides(guides);
     auto window = std::make_shared<orv::UIWindow>();
     window->makeKeyAndVisible();
     for (auto _ : state) {
@@ -70,21 +77,21 @@ void BM_MyGuidesAppears200(benchmark::State& state) {
         benchmark::DoNotOptimize(screen->tableView()->visibleCells().size());
         state.PauseTiming();
         // A screen that read no guides would be timed empty.
-        const bool listed = screen->tableView()->numberOfRowsInSection(0) >= kGuides &&
+        const bool listed = screen->tableView()->numberOfRowsInSection(0) >= guides &&
                             !screen->tableView()->visibleCells().empty();
         window->setRootViewController(nullptr);
         orv::RunLoop::main().runUntilIdle();
         state.ResumeTiming();
         if (!listed) {
-            state.SkipWithError("the screen does not list the 200 guides");
+            state.SkipWithError(("the screen does not list the " + std::to_string(guides) + " guides").c_str());
             break;
         }
     }
 }
-BENCHMARK(BM_MyGuidesAppears200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MyGuidesAppears)->Arg(kGuides)->Arg(kCatalogScale)->Unit(benchmark::kMillisecond);
 
-// An old tree of 200 finished HTML guides (three pages each) whose ids the service knows.
-void oldTree(orv::test::LocalService& service) {
+// An old tree of finished HTML guides (three pages each) whose ids the service knows.
+void oldTree(orv::test::LocalService& service, int guides) {
     using orv::guides::TransferCenter;
     orv::removeItem(TransferCenter::privateDir());
     orv::makeDirectories(orv::parentDirectory(TransferCenter::dataBasePath()));
@@ -93,7 +100,8 @@ void oldTree(orv::test::LocalService& service) {
              "srb_pkg_size TEXT, srb_pkg_ver TEXT, srb_pkg_file TEXT, avail TEXT, image_name TEXT, image_url TEXT, "
              "ctime TEXT, local_time TEXT, p_mdd_name TEXT, p_mdd_id TEXT, filesize TEXT, is_temp TEXT)");
     orv::Json list = orv::Json::array();
-    for (int i = 0; i < kGuides; ++i) {
+    orv::SqliteTransaction transaction(*db);
+    for (int i = 0; i < guides; ++i) {
         const std::string id = guideId(i);
         auto insert = db->prepare("insert into book (id, name, avail, srb_pkg_ver) values (?, ?, '1', '2')");
         insert.bindText(1, id).bindText(2, "旧攻略" + id);
@@ -106,6 +114,7 @@ void oldTree(orv::test::LocalService& service) {
         list.push_back({{"id", id}, {"data_type", "0"}, {"title", "攻略" + id}, {"ver", "2"},
                         {"file", "http://x/" + id + ".zip"}});
     }
+    transaction.commit();
     // In place of the sample content's handler of the path, which knows only its own guides.
     auto reply = std::make_shared<const std::string>(
         orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", list}}}}.dump());
@@ -113,7 +122,8 @@ void oldTree(orv::test::LocalService& service) {
                [reply](const orv::test::ServiceRequest&, orv::test::ServiceReply& out) { out.body = *reply; });
 }
 
-void BM_Migrate200(benchmark::State& state) {
+void BM_Migrate(benchmark::State& state) {
+    const int guides = static_cast<int>(state.range(0));
     static orv::test::SampleService sample;
     static bool started = [] {
         sample.service.setVerifySignatures(false);
@@ -136,7 +146,7 @@ void BM_Migrate200(benchmark::State& state) {
         db->exec("delete from t_book_down");
         orv::store::CacheDB::setValue(std::nullopt, orv::guides::kDataTransferredKey);
         orv::removeItem(orv::Sandbox::workshopDirectory() + "/down");
-        oldTree(sample.service);
+        oldTree(sample.service, guides);
         state.ResumeTiming();
         auto center = std::make_shared<orv::guides::TransferCenter>();
         bool done = false, ok = false;
@@ -152,13 +162,16 @@ void BM_Migrate200(benchmark::State& state) {
         state.PauseTiming();
         const int64_t migrated = installedGuides();
         state.ResumeTiming();
-        if (migrated != kGuides) {
-            state.SkipWithError(("the migration installed " + std::to_string(migrated) + " of the 200 guides").c_str());
+        if (migrated != guides) {
+            state.SkipWithError(("the migration installed " + std::to_string(migrated) + " of the " +
+                                 std::to_string(guides) + " guides")
+                                    .c_str());
             break;
         }
     }
 }
-BENCHMARK(BM_Migrate200)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Migrate)->Arg(kGuides)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Migrate)->Arg(kCatalogScale)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

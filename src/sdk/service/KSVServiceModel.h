@@ -21,9 +21,12 @@ namespace orv::sdk { class KSVDataStatus; }
 
 namespace orv::sdk {
 
-// The most entries of a list the service sends that are read: a list page shows a few hundred
-// rows, and every entry read costs its item, its copy in the cache and its row.
-inline constexpr size_t kMaxListDataCount = 500;
+// The most entries of one list the service sends that are read, for a list whose model gives no
+// scale of its own. What a reply costs is bounded by its bytes first (the HTTP client keeps no
+// more than its body limit); this bounds what a reply of countless tiny entries would cost
+// (each entry read costs its item, its copy in the cache and its row), far above every list a
+// screen shows or a store keeps. A model whose lists are larger (the guide catalog) says so.
+inline constexpr size_t kMaxListDataCount = 10000;
 
 // The list when it is no array or holds at most `bound` entries; else a new array of its first
 // `bound`, said in one line of the log that names `what` (the entries past it are dropped).
@@ -59,8 +62,9 @@ public:
     std::shared_ptr<KSVJson> jsonDataForDataId(const std::string& dataId) override;
     // Hook: the key of the list inside the data ("list").
     virtual std::string keyOfListData() { return "list"; }
-    // Hook: the most entries of a list read from a reply or a persistent copy
-    // (kMaxListDataCount); the first ones are kept, the rest dropped with one line in the log.
+    // Hook: the most entries of a list read from a reply or a persistent copy, the scale of the
+    // model's lists (kMaxListDataCount unless the model says more); the first ones are kept,
+    // the rest dropped with one line in the log.
     virtual size_t maxCountOfListData() { return kMaxListDataCount; }
     // The list inside the data, made a mutable array when missing. A value that is not an
     // array is logged ("listJson NOT JSON ARRAY ->...") and handed out as it is.

@@ -125,10 +125,16 @@ public:
     VXR_FAVORITE_KEEPING_OPERATIONS
 };
 
+// The guide catalog's scale: the guides a reply may list and the catalog keeps, twice what the
+// search of the downloaded guides is built for (10,000 titles).
+inline constexpr size_t kMaxGuideCount = 20000;
+
 class ListBookGroupModel : public VXRListModel {
     KSV_DATA_MODEL_CLASS(ListBookGroupModel, VXRListModel)
 
 public:
+    // Each group holds at least one guide of the catalog.
+    size_t maxCountOfListData() override { return kMaxGuideCount; }
     std::string requestApi() override;  // "/nb/orvianta/book_group.php"
     std::string classOfItem() override;  // BookGroupItem
     // The books of every group of every page go into the catalog.
@@ -157,6 +163,7 @@ class ListBookModel : public VXRListModel {
     KSV_DATA_MODEL_CLASS(ListBookModel, VXRListModel)
 
 public:
+    size_t maxCountOfListData() override { return kMaxGuideCount; }
     std::string requestApi() override;  // "/nb/orvianta/book.php"
     std::string classOfItem() override;  // BookItem
     // Every page also goes into the catalog (books).
@@ -204,9 +211,6 @@ class ListAdvertiseModel : public VXRListModel {
 public:
     std::string requestApi() override;  // "/nb/public/ads.php"
     std::string classOfItem() override;  // AdsItem
-    // The banner shows a handful of pages.
-    size_t maxCountOfListData() override { return kMaxAdsCount; }
-    static constexpr size_t kMaxAdsCount = 10;
     std::string dataId();
     orv::Json argParams();  // {size_type: "1", width: "608", height: "242"}
 };

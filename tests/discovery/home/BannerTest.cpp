@@ -77,29 +77,29 @@ TEST_F(Banner, ShowsTheCacheFirstAndAdoptsOnlyItsOwnNonEmptyRefresh) {
     EXPECT_EQ(second->adsData().size(), 3u);
 }
 
-// A reply of 5,000 advertisements shows a handful of pages, now and from the copy at the
-// next start.
-TEST_F(Banner, AReplyOfManyAdvertisementsShowsAHandful) {
+// A reply of many advertisements shows every one of them, now and from the copy at the next
+// start: the banner makes a page only as it is shown.
+TEST_F(Banner, AReplyOfManyAdvertisementsShowsThemAll) {
+    constexpr size_t kMany = 600;  // past the bounds lists once had (10 advertisements, 500 entries)
     orv::Json list = orv::Json::array();
-    for (int i = 0; i < 5000; ++i)
+    for (size_t i = 0; i < kMany; ++i)
         list.push_back({{"id", std::to_string(100000 + i)}, {"title", "广告"}, {"url", ""}, {"img", ""}});
     const std::string body = orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"has_more", 0}, {"list", list}}}}.dump();
     service.on("", kAdsPath, [body](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
         reply.body = body;
     });
-    const size_t handful = orv::store::ListAdvertiseModel::kMaxAdsCount;
     auto banner = make();
     banner->refresh();
     ASSERT_TRUE(until([&] { return !banner->adsData().empty(); }));
-    EXPECT_EQ(banner->adsData().size(), handful);
+    EXPECT_EQ(banner->adsData().size(), kMany);
     EXPECT_EQ(banner->adsData().front()->stringForKey("id"), "100000");
-    EXPECT_EQ(banner->indicatorView()->totalPage(), handful);
+    EXPECT_EQ(banner->indicatorView()->totalPage(), kMany);
 
     // The next start reads the kept copy.
     orv::RunLoop::main().runUntilIdle();
     orv::sdk::KSVDataCenter::sharedInstance()->removeDataModelForCategory("ListAdvertiseModel");
     auto next = make();
-    EXPECT_EQ(next->adsData().size(), handful);
+    EXPECT_EQ(next->adsData().size(), kMany);
 }
 
 TEST_F(Banner, TurnsEveryFourSecondsToTheFirstAfterTheLastButNotWhileDragged) {

@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "ModelTestSupport.h"
+#include "platform/foundation/Sqlite.h"
+#include "support/StoreDamage.h"
 #include "sdk/engine/KSVDataStatus.h"
 #include "sdk/engine/KSVHttpTask.h"
 #include "sdk/utils/KSVJson.h"
@@ -245,6 +247,14 @@ orv::Json manyEntries(size_t count, const std::string& prefix) {
     return list;
 }
 
+// The rows of a table of the catalog database.
+int64_t catalogCount(const std::string& table) {
+    auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+    if (!db) return -1;
+    auto count = db->prepare("select count(*) from " + table);
+    return count.step() ? count.integer(0) : -1;
+}
+
 std::vector<std::string> firstIds(size_t count, const std::string& prefix) {
     std::vector<std::string> ids;
     for (size_t i = 0; i < count; ++i) ids.push_back(prefix + std::to_string(i));
@@ -253,63 +263,129 @@ std::vector<std::string> firstIds(size_t count, const std::string& prefix) {
 
 }  // namespace
 
+// Every kind of list the service sends, at the scale its screen and store keep, is read
+// whole: a page of 600 entries (past the 500 lists were once cut to), the guide catalog at
+// 10,000 guides, every one of which the catalog database keeps.
+TEST_F(ModelFixture, EveryKindOfListIsKeptWholeAtItsScale) {
+    struct Kind {
+        std::shared_ptr<VXRListModel> model;
+        orv::Json params;
+        size_t sent;       // what the reply lists, and all of which is kept
+        const char* table;  // the catalog table that keeps the list too
+    };
+    auto sales = ListSaleModel::managedModelInstance();
+    auto notes = ListTravelNoteModel::managedModelInstance();
+    auto mdds = ListMddModel::managedModelInstance();
+    auto groups = ListBookGroupModel::managedModelInstance();
+    auto themes = ListThemeModel::managedModelInstance();
+    auto books = ListBookModel::managedModelInstance();
+    auto images = ListPoiImagesModel::managedModelInstance();
+    auto comments = ListPoiCommentsModel::managedModelInstance();
+    auto ads = ListAdvertiseModel::managedModelInstance();
+    auto apps = ListAppWallModel::managedModelInstance();
+    auto recommend = ListRecommendGroupModel::managedModelInstance();
+    auto places = ListPoiModel::managedModelInstance();
+    const Kind kinds[] = {
+        {sales, sales->argParamsOfRecommend(), 600, nullptr},
+        {sales, sales->argParamsOfUserFavorite(), 600, nullptr},
+        {notes, notes->argParamsOfMddid("10065"), 600, nullptr},
+        {mdds, mdds->argParamsOfInland(), 600, "t_mdd"},
+        {themes, themes->argParams(), 600, nullptr},
+        {images, images->argParamsOfPoiId("1"), 600, nullptr},
+        {comments, comments->argParamsOfPoiId("1"), 600, nullptr},
+        {ads, ads->argParams(), 600, nullptr},
+        {apps, apps->argParams(), 600, nullptr},
+        {recommend, recommend->argParams(), 600, nullptr},
+        {places, places->argParamsOfMddid("10065", std::nullopt), 600, nullptr},
+        {groups, groups->argParamsOfAll(), 600, nullptr},
+        {books, books->argParamsOfMddid("10065"), 10000, "t_book"},
+    };
+    for (const Kind& kind : kinds) {
+        const std::string path = kind.model->requestApi();
+        const std::string dataId = VXRListModel::dataIdOfParams(kind.params);
+        SCOPED_TRACE(path + " " + dataId);
+        const std::string prefix = std::to_string(&kind - kinds) + "-";
+        orv::Json list = manyEntries(kind.sent, prefix);
+        for (auto& entry : list) {
+            entry["ver"] = "1";
+            entry["data_type"] = "0";  // a full record of a guide, which the catalog keeps
+        }
+        const std::string body = orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", list}, {"has_more", 0}}}}.dump();
+        service.on("", path, [body](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) { reply.body = body; });
+        const int64_t before = kind.table ? catalogCount(kind.table) : 0;
+
+        orv::test::LogCapture log;
+        ASSERT_TRUE(kind.model->requestRefresh(kind.params));
+        ASSERT_TRUE(spin([&] { return kind.model->countOfReceivedListDataForDataId(dataId) > 0; }));
+        const ItemArray items = kind.model->listModelItemForDataId(dataId);
+        EXPECT_EQ(items.size(), kind.sent);
+        if (!items.empty()) {
+            EXPECT_EQ(items.back()->stringForKey("id"), prefix + std::to_string(kind.sent - 1));
+        }
+        EXPECT_EQ(kind.model->listJsonForDataId(dataId)->count(), kind.sent);
+        if (kind.table) {
+            EXPECT_EQ(catalogCount(kind.table) - before, static_cast<int64_t>(kind.sent));
+        }
+        const std::string key = *kind.model->keyOfPersistentCacheForDataId(dataId);
+        ASSERT_TRUE(spin([&] { return !cachedJson(key).is_null(); }));
+        EXPECT_EQ(cachedJson(key)["list"].size(), kind.sent);
+        EXPECT_TRUE(log.linesWith({"entries; the first"}).empty()) << orv::test::joinLines(log.lines());
+    }
+}
+
 // Lists past their bound, from a reply or from a kept copy: the first entries are read (items,
-// kept data, the copy, the task's items) and the rest dropped; the fields beside stay.
-TEST_F(ModelFixture, ListsPastTheirBoundKeepTheirFirstEntries) {
-    constexpr size_t kSent = 5000;  // ten times a list's bound
-    const orv::Json ads = manyEntries(kSent, "ad");
-    const orv::Json rows = manyEntries(kSent, "s");
-    service.on("", "/nb/public/ads.php", [&ads](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
-        reply.body = orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", ads}, {"has_more", 1}}}}.dump();
-    });
-    service.on("", "/nb/orvianta/sale.php", [&rows](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
-        reply.body = orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", rows}, {"has_more", 1}}}}.dump();
-    });
-    auto observer = std::make_shared<enginetest::RecordingObserver>();
-    ListAdvertiseModel::addDataObserver(observer);
-    ListSaleModel::addDataObserver(observer);
-    auto adsModel = ListAdvertiseModel::managedModelInstance();
+// kept data, the copy, the task's items), the rest dropped, said in one line; the fields
+// beside stay. (The guide catalog's bound is its own, kMaxGuideCount.)
+TEST_F(ModelFixture, ListsPastTheirBoundKeepTheirFirstEntriesAndSaySo) {
     auto saleModel = ListSaleModel::managedModelInstance();
     struct Case {
         std::shared_ptr<VXRListModel> model;
         std::function<std::shared_ptr<VXRListModel>()> made;  // the model made again
         orv::Json params;
-        std::string dataId, prefix;
+        std::string prefix;
         size_t bound;
     };
     const Case cases[] = {
-        {adsModel, [] { return ListAdvertiseModel::managedModelInstance(); }, adsModel->argParams(),
-         adsModel->dataId(), "ad", ListAdvertiseModel::kMaxAdsCount},
-        {saleModel, [] { return ListSaleModel::managedModelInstance(); }, saleModel->argParamsOfRecommend(),
-         saleModel->dataIdOfRecommend(), "s", kMaxListDataCount},
+        {saleModel, [] { return ListSaleModel::managedModelInstance(); }, saleModel->argParamsOfRecommend(), "s",
+         kMaxListDataCount},
     };
+    static_assert(kMaxGuideCount >= 2 * 10000, "the guide catalog keeps twice the guides its search is built for");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prefix);
-        const size_t heard = observer->outcomes.size();
+        const orv::Json rows = manyEntries(c.bound + 3, c.prefix);
+        const std::string path = c.model->requestApi();
+        const std::string dataId = VXRListModel::dataIdOfParams(c.params);
+        const std::string body = orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", rows}, {"has_more", 1}}}}.dump();
+        service.on("", path, [body](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) { reply.body = body; });
+        orv::test::LogCapture log;
         ASSERT_TRUE(c.model->requestRefresh(c.params));
-        ASSERT_TRUE(spin([&] { return observer->outcomes.size() == heard + 1; }));
-        EXPECT_EQ(observer->outcomes.back().modelItems, c.bound);
-        EXPECT_EQ(idsOf(c.model->listModelItemForDataId(c.dataId)), firstIds(c.bound, c.prefix));
-        EXPECT_EQ(c.model->listJsonForDataId(c.dataId)->count(), c.bound);
-        EXPECT_EQ(c.model->jsonDataForDataId(c.dataId)->intValueForKey("has_more"), 1);
-        const std::string key = *c.model->keyOfPersistentCacheForDataId(c.dataId);
+        ASSERT_TRUE(spin([&] { return c.model->countOfReceivedListDataForDataId(dataId) > 0; }));
+        EXPECT_EQ(idsOf(c.model->listModelItemForDataId(dataId)), firstIds(c.bound, c.prefix));
+        EXPECT_EQ(c.model->listJsonForDataId(dataId)->count(), c.bound);
+        EXPECT_EQ(c.model->jsonDataForDataId(dataId)->intValueForKey("has_more"), 1);
+        EXPECT_EQ(log.linesWith({c.model->className(), std::to_string(c.bound + 3) + " entries", "the first " +
+                                                                                                   std::to_string(c.bound)})
+                      .size(),
+                  1u)
+            << orv::test::joinLines(log.lines());
+        const std::string key = *c.model->keyOfPersistentCacheForDataId(dataId);
         ASSERT_TRUE(spin([&] { return !cachedJson(key).is_null(); }));
         EXPECT_EQ(cachedJson(key)["list"].size(), c.bound);
 
         // A copy past the bound (written by an older run) reads as its first entries too.
-        CacheDB::setValue(orv::Json{{"list", c.prefix == "ad" ? ads : rows}, {"has_more", 0}}.dump(), key);
+        CacheDB::setValue(orv::Json{{"list", rows}, {"has_more", 0}}.dump(), key);
         KSVDataCenter::sharedInstance()->removeDataModelForCategory(c.model->className());
         auto fresh = c.made();
         ASSERT_TRUE(fresh);
         ASSERT_NE(fresh, c.model);
-        EXPECT_EQ(idsOf(fresh->listModelItemForDataId(c.dataId)), firstIds(c.bound, c.prefix));
-        EXPECT_EQ(fresh->jsonDataForDataId(c.dataId)->intValueForKey("has_more"), 0);
+        EXPECT_EQ(idsOf(fresh->listModelItemForDataId(dataId)), firstIds(c.bound, c.prefix));
+        EXPECT_EQ(fresh->jsonDataForDataId(dataId)->intValueForKey("has_more"), 0);
     }
 }
 
 // Items asked for by their ids: a reply naming more than were asked keeps a list's worth.
 TEST_F(ModelFixture, ItemsByIdsPastTheBoundKeepTheirFirstEntries) {
-    const orv::Json notes = manyEntries(5000, "n");
+    const orv::Json notes = manyEntries(kMaxListDataCount + 3, "n");
     service.on("", "/nb/orvianta/travelnote.php", [&notes](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
         reply.body = orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", notes}}}}.dump();
     });
