@@ -392,6 +392,8 @@ bool VXRBaseBrowserController::openSignIn(const std::string& link) {
     }
     auto self = std::static_pointer_cast<VXRBaseBrowserController>(shared_from_this());
     auto result = [self, callback](bool signedIn) {
+        // Closed by the person: the page's scripts do not bring it back.
+        if (!signedIn) self->signInClosed_ = true;
         app::VXRClickHelper::event_h5_login_at_trigger(self->triggerAtPoint(std::nullopt, nullptr),
                                                        std::string(signedIn ? "1" : "0"), self->getCurrentUrl(),
                                                        self->getCurrentTitle(), self->url_);
@@ -399,6 +401,20 @@ bool VXRBaseBrowserController::openSignIn(const std::string& link) {
     };
     presentSignIn(triggerAtPoint(std::string("H5登录"), nullptr), result);
     return true;
+}
+
+bool VXRBaseBrowserController::scriptMayOpenSignIn(const std::string& link) {
+    if (!signInClosed_ && !scriptSignInThisLoad_) {
+        scriptSignInThisLoad_ = true;
+        return true;
+    }
+    // Once a page: a page that keeps asking would fill the log.
+    if (!refusedScriptSignIn_) {
+        refusedScriptSignIn_ = true;
+        orv::logWarning(kBrowserTag, "refused: the page's script asked for sign-in again without a person's gesture "
+                                     "(further such asks of this page are refused silently): " + link);
+    }
+    return false;
 }
 
 bool VXRBaseBrowserController::nativePushHeldBack(const orv::UIWebViewNavigation& navigation) {
@@ -410,7 +426,10 @@ bool VXRBaseBrowserController::nativePushHeldBack(const orv::UIWebViewNavigation
         const auto& stack = nav->viewControllers();
         held = std::find(stack.begin(), stack.end(), last) != stack.end();
     }
-    if (navigation.navigationType == orv::UIWebViewNavigationType::LinkClicked) return held;
+    // A person's click, or the server's redirect of one: only the screen under way holds it.
+    if (navigation.navigationType == orv::UIWebViewNavigationType::LinkClicked ||
+        (navigation.redirect && navigation.userGesture))
+        return held;
     auto& lastAt = lastNativePushAt();
     held = held || (lastAt && now - *lastAt < kBrowserNativePushWindow && now >= *lastAt);
     // A script that keeps asking holds every page's scripts back until all have been quiet for
@@ -458,8 +477,12 @@ std::optional<bool> VXRBaseBrowserController::webViewShouldStartLoadWithRequest(
                                                                    getCurrentUrl(), getCurrentTitle(), link);
     }
     if (mayDriveApplication(navigation)) {
-        // Sign-in links keep working from a page's script too: the site's pages send them so.
-        if (isLoginURL(link)) return !openSignIn(link);
+        // Sign-in links keep working from a page's script too (the site's pages send them so),
+        // once a page load, and never again once the person closed sign-in.
+        if (isLoginURL(link)) {
+            if (isFromPerson(navigation) || scriptMayOpenSignIn(link)) openSignIn(link);
+            return false;
+        }
         if (isFromPerson(navigation)) {
             if (pushNativeScreen(link, navigation)) return false;
         } else if (isAppSchemeURL(link)) {
@@ -484,6 +507,7 @@ std::optional<bool> VXRBaseBrowserController::webViewShouldStartLoadWithRequest(
 
 void VXRBaseBrowserController::webViewDidStartLoad(orv::UIWebView& webView) {
     ORV_DCHECK_MAIN_THREAD();
+    scriptSignInThisLoad_ = false;
     addCountLoad();
     views::removeSubErrorButton(webView);
     if (auto d = webViewDelegate_.lock()) d->webViewDidStartLoad(webView);

@@ -14,8 +14,11 @@
 // A native screen is pushed only for a person: a gesture in the page (the engine tells), or
 // the application's own load. A trusted page's script, timer or redirect that asks for a URL
 // of the application's scheme is refused (logged once a page), so pages cannot send one
-// another on without end; its sign-in links still open sign-in. A web link that would map to
-// a screen loads in place when no person asked for it.
+// another on without end. Its sign-in links still open sign-in, once a page load; after the
+// person closed sign-in, only a person's gesture opens it again from this screen (the script's
+// further asks are refused, logged once a page). A web link that would map to a screen loads
+// in place when no person asked for it; a server's redirect carries the gesture of the
+// navigation it redirects (UIWebView), so a person's click redirected to a screen opens it.
 //
 // A load that fails (the page, or the item that names it) is shown: the web view is covered by
 // the application's "re_load" button, whose tap (or retryLoad) loads the failed page again;
@@ -146,6 +149,9 @@ private:
     // person asked for it, the first one no person asked for logged; the page stays as it was
     // either way.
     void handSystemLink(const std::string& link, const orv::UIWebViewNavigation& navigation);
+    // Whether a sign-in link that no person asked for opens sign-in (the page load's first,
+    // before the person closed sign-in), logging the first refusal.
+    bool scriptMayOpenSignIn(const std::string& link);
     // Whether a native screen pushed from this page now would pile onto the one it pushed,
     // still under way, or, for a script's asks, onto one any page pushed within the window
     // (each held-back ask restarts that window, for every page).
@@ -165,6 +171,9 @@ private:
     std::string failedUrl_;
     bool refusedUnasked_ = false;
     bool refusedUnaskedSystemLink_ = false;
+    bool scriptSignInThisLoad_ = false;  // a script of the page load shown opened sign-in
+    bool signInClosed_ = false;          // the person closed sign-in opened from this screen
+    bool refusedScriptSignIn_ = false;
     std::weak_ptr<orv::UIViewController> lastNativePush_;
     std::weak_ptr<orv::UINavigationController> lastNativeStack_;
 };

@@ -10,6 +10,7 @@
 #include "BrowserFixture.h"
 #include "app/VXRControllerManager.h"
 #include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
@@ -33,7 +34,17 @@ std::string hrefOf(orv::UIWebView& web, const std::string& id) {
     return web.stringByEvaluatingJavaScriptFromString("document.getElementById('" + id + "').href");
 }
 
-class WebPage : public BrowserFixture {};
+class WebPage : public BrowserFixture {
+protected:
+    // A browser on the URL, pushed as a person's tap would; its load is not waited for.
+    std::shared_ptr<VXRBrowserController> pushBrowser(const std::string& url) {
+        auto page = std::make_shared<VXRBrowserController>();
+        page->initWithUrl(url);
+        nav->pushViewControllerWithTrigger(trigger(), page, false);
+        settle();
+        return page;
+    }
+};
 
 TEST_F(WebPage, TheSitesLinksDriveTheApplicationAndThePageLoadsOnce) {
     const std::string site = service.url(orv::test::kWebSitePage);
@@ -296,6 +307,160 @@ TEST_F(WebPage, APageOffTheSitesOrAForeignFrameCannotDriveTheApplication) {
     web.loadRequest(marker);
     ASSERT_TRUE(loaded(*page, marker));
     EXPECT_EQ(std::count(inPlace->urls.begin(), inPlace->urls.end(), offSite), 1) << "only the first load";
+}
+
+// The alert of a script dialog, once it shows with this message.
+std::shared_ptr<orv::UIAlertView> scriptAlert(const std::string& message) {
+    std::shared_ptr<orv::UIAlertView> found;
+    waitFor([&] {
+        for (const auto& alert : orv::UIAlertView::visibleAlertViews())
+            if (alert->message() == message) found = alert;
+        return found != nullptr;
+    });
+    return found;
+}
+
+TEST_F(WebPage, ScriptDialogsShowAsTheApplicationsAlertAndThePageKeepsTakingTaps) {
+    servePage(service, "/h5/dialogs.html",
+              "<html><head><title>-</title></head><body style='margin:0'>"
+              "<a id='js' href='javascript:alert(1)' style='display:block;height:60px'>alert</a>"
+              "<a id='topic' href='/h5/topic.html' style='display:block;height:60px'>专题</a><script>"
+              "var said = [];"
+              "function say(what) { said.push(what); document.title = said.join(' '); }"
+              "window.addEventListener('load', function () { setTimeout(function () {"
+              "  alert('你好'); say('alerted');"
+              "  say('confirm-' + confirm('确定吗？')); say('confirm-' + confirm('再确定一次？'));"
+              "  say('prompt-' + prompt('名字', '小明'));"
+              "}, 0); });"
+              "</script></body></html>");
+    const std::string url = service.url("/h5/dialogs.html");
+    auto page = pushBrowser(url);
+    auto& web = *page->webView();
+    const std::string host = "127.0.0.1:" + std::to_string(service.port());
+
+    // alert: the message under the page's host, one button; the script waits for it.
+    auto alert = scriptAlert("你好");
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), host);
+    ASSERT_EQ(alert->numberOfButtons(), 1);
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), "确定");
+    EXPECT_EQ(web.title(), "-");
+    alert->clickButtonAtIndex(0);
+
+    // confirm: 取消 and 确定, answering the page; prompt: cancelled at once.
+    auto confirm = scriptAlert("确定吗？");
+    ASSERT_TRUE(confirm);
+    ASSERT_EQ(confirm->numberOfButtons(), 2);
+    EXPECT_EQ(confirm->buttonTitleAtIndex(confirm->cancelButtonIndex()), "取消");
+    EXPECT_EQ(confirm->buttonTitleAtIndex(confirm->firstOtherButtonIndex()), "确定");
+    confirm->clickButtonAtIndex(confirm->firstOtherButtonIndex());
+    confirm = scriptAlert("再确定一次？");
+    ASSERT_TRUE(confirm);
+    confirm->clickButtonAtIndex(confirm->cancelButtonIndex());
+    ASSERT_TRUE(waitFor([&] { return web.title() == "alerted confirm-true confirm-false prompt-null"; })) << web.title();
+    ASSERT_TRUE(loaded(*page, url));
+    EXPECT_TRUE(orv::UIAlertView::visibleAlertViews().empty());
+
+    // A tapped javascript: link's alert shows too; then a person's tap on a link follows it.
+    ASSERT_TRUE(tap(web, "js"));
+    alert = scriptAlert("1");
+    ASSERT_TRUE(alert);
+    alert->clickButtonAtIndex(0);
+    ASSERT_TRUE(tap(web, "topic"));
+    ASSERT_TRUE(loaded(*page, service.url(orv::test::kWebTopicPage)));
+
+    // A page that goes while its dialog shows takes the alert with it.
+    web.evaluateJavaScript("setTimeout(function () { alert('留下'); }, 0)", {});
+    ASSERT_TRUE(scriptAlert("留下"));
+    popTo(stackDepth() - 1);
+    page.reset();
+    ASSERT_TRUE(waitFor([&] { return orv::UIAlertView::visibleAlertViews().empty(); }));
+}
+
+TEST_F(WebPage, APageScriptOpensSignInOnceAndAfterItWasClosedOnlyAPersonOpensItAgain) {
+    // The page asks for sign-in every 20 ms until a person taps its sign-in link; its title
+    // counts the asks.
+    const orv::test::LoggedLines refused("asked for sign-in again");
+    servePage(service, "/h5/signin-flood.html",
+              "<html><head><title>0</title></head><body style='margin:0'>"
+              "<a id='login' href='orvianta://page/login?type=h5' style='display:block;height:60px'"
+              " onclick='clearInterval(flood)'>登录</a><script>"
+              "var asks = 0;"
+              "var flood = setInterval(function () {"
+              "  location.href = 'orvianta://page/login?type=h5&n=' + (++asks); document.title = String(asks);"
+              "}, 20);"
+              "</script></body></html>");
+    auto page = pushBrowser(service.url("/h5/signin-flood.html"));
+    auto& web = *page->webView();
+    const auto asks = [&] { return std::atol(web.title().c_str()); };
+    const auto moreAsks = [&](long count) {
+        const long from = asks();
+        return waitFor([&] { return asks() >= from + count; });
+    };
+
+    // The script's first ask opens sign-in; its asks while sign-in shows open nothing more.
+    ASSERT_TRUE(waitFor([&] { return signIns.size() == 1; }));
+    ASSERT_TRUE(moreAsks(20));
+    EXPECT_EQ(signIns.size(), 1u);
+    // Closed, sign-in does not come back: not for the page's asks, nor after the page's
+    // script loads it again.
+    signIns[0].result(false);
+    ASSERT_TRUE(moreAsks(20));
+    web.evaluateJavaScript("clearInterval(flood); location.reload()", {});
+    ASSERT_TRUE(waitFor([&] { return asks() < 5; }));
+    ASSERT_TRUE(moreAsks(20));
+    EXPECT_EQ(signIns.size(), 1u);
+    EXPECT_EQ(refused.lines().size(), 1u) << "refused asks are told once";
+
+    // A person's tap on its sign-in link opens it.
+    ASSERT_TRUE(tap(web, "login"));
+    ASSERT_TRUE(waitFor([&] { return signIns.size() == 2; }));
+    EXPECT_EQ(signIns[1].trigger->point(), std::optional<std::string>("H5登录"));
+    EXPECT_EQ(refused.lines().size(), 1u);
+}
+
+TEST_F(WebPage, AServerRedirectToAScreenOpensItForAPersonsClickOnly) {
+    const orv::test::LoggedLines refused("without a person's gesture");
+    service.setVerifySignature("/h5/to-place", false);
+    service.on("GET", "/h5/to-place", [](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
+        reply.status = 302;
+        reply.headers.push_back({"Location", "orvianta://poi?POIID=5024"});
+        reply.body.clear();
+    });
+    // Loaded with "?script", the page's own timer goes there once it has loaded.
+    servePage(service, "/h5/redirecting.html",
+              "<html><head><title>redirecting</title></head><body style='margin:0'>"
+              "<a id='place' href='/h5/to-place' style='display:block;height:60px'>故宫</a><script>"
+              "if (location.search == '?script') window.addEventListener('load', function () {"
+              "  setTimeout(function () { location.href = '/h5/to-place?by=script'; }, 0); });"
+              "</script></body></html>");
+    const std::string url = service.url("/h5/redirecting.html");
+    auto page = std::make_shared<VXRBrowserController>();
+    page->initWithUrl(url);
+    ASSERT_TRUE(open(page, url));
+    auto& web = *page->webView();
+    const size_t depth = stackDepth();
+
+    // The page's script going there opens nothing and says so once.
+    web.loadRequest(url + "?script");
+    ASSERT_TRUE(waitFor([&] { return refused.lines().size() == 1; }));
+    ASSERT_TRUE(loaded(*page, url + "?script"));
+    EXPECT_EQ(stackDepth(), depth);
+    web.loadRequest(url);
+    ASSERT_TRUE(loaded(*page, url));
+
+    // A person's click goes on through the redirect to the place screen; the page stays.
+    ASSERT_TRUE(tap(web, "place"));
+    ASSERT_TRUE(waitFor([&] { return stackDepth() == depth + 1; }));
+    settle();
+    auto shown = std::dynamic_pointer_cast<VXRBaseViewController>(nav->topViewController());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->className(), "VXRPOIDetailViewController");
+    EXPECT_EQ(eventCount("convert2page"), 1u);
+    EXPECT_EQ(eventCount("general_browser_click"), 1u) << "the redirect is no second click";
+    popTo(depth);
+    ASSERT_TRUE(loaded(*page, url));
+    EXPECT_FALSE(page->showsLoadFailure());
 }
 
 TEST(WebPageLinks, SignInAndStoreLinksAreKnownByTheirExactForm) {

@@ -17,6 +17,7 @@
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
@@ -162,6 +163,17 @@ void screenMayHaveChanged(std::shared_ptr<UIWebView> keep = nullptr) {
     RunLoop::main().post([keep = std::move(keep)] {});
 }
 
+// The host of the page's document, naming who asks in its script dialogs ("" for a file).
+std::string dialogTitleFor(const std::string& url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return "";
+    const size_t start = scheme + 3;
+    const size_t end = url.find_first_of("/?#", start);
+    std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+    return authority;
+}
+
 // The registered agent as the engine takes it (an agent it refuses would leave the engine's
 // own in place); "" keeps the engine's own.
 std::string userAgentSetting(web_module::Engine& engine) {
@@ -186,6 +198,9 @@ struct UIWebView::Engine final : web_module::PageClient {
     std::vector<std::string> frames;          // documents of the committed page, main first
     std::deque<std::string> applicationLoads;  // URLs this view was asked to load
     std::string provisional;                   // the URL the main document is loading
+    std::string committedUrl;                  // the URL of the document shown ("" before the first)
+    // The navigation under way was started by a person's gesture: its server redirects carry it.
+    bool startedByPerson = false;
     // Loads asked for while the request filter's rules compile or the session holds page
     // loads, with their URLs; they start once both are done.
     std::deque<std::pair<std::function<void()>, std::string>> waitingLoads;
@@ -209,6 +224,16 @@ struct UIWebView::Engine final : web_module::PageClient {
     // Snapshots finish in any order; an older one never replaces a newer one.
     uint64_t snapshotsAsked = 0;
     uint64_t snapshotShown = 0;
+    // The alert of the script dialog the page waits on, while it shows.
+    std::shared_ptr<UIAlertView> dialogAlert;
+
+    ~Engine() override {
+        // The page goes with its dialog: the alert goes too (the page answers the script).
+        if (auto alert = std::move(dialogAlert)) {
+            alert->setClickedHandler({});
+            alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+        }
+    }
 
     std::shared_ptr<UIWebView> keepOwner() const {
         return std::static_pointer_cast<UIWebView>(owner->shared_from_this());
@@ -226,7 +251,8 @@ struct UIWebView::Engine final : web_module::PageClient {
         }
         std::vector<std::string> all;
         if (redirect && !provisional.empty()) all.push_back(provisional);
-        if (std::string committed = page->uri(); !committed.empty()) all.push_back(committed);
+        // The document shown, not the one the engine is loading (a redirect's target already).
+        if (!committedUrl.empty()) all.push_back(committedUrl);
         for (const auto& f : frames) all.push_back(f);
         if (all.empty()) all.push_back("about:blank");
         return all;
@@ -248,6 +274,12 @@ struct UIWebView::Engine final : web_module::PageClient {
         nav.navigationType = static_cast<UIWebViewNavigationType>(asked.type);
         nav.userGesture = asked.userGesture;
         nav.redirect = asked.redirect;
+        if (nav.redirect) {
+            // A server's redirect is no click of its own; it carries the gesture of the
+            // navigation it redirects, and no script's navigation has one.
+            nav.navigationType = UIWebViewNavigationType::Other;
+            nav.userGesture = asked.userGesture || startedByPerson;
+        }
         if (!nav.redirect && nav.navigationType == UIWebViewNavigationType::Other && takeApplicationLoad(nav.url))
             nav.fromApplication = true;
         else
@@ -263,6 +295,11 @@ struct UIWebView::Engine final : web_module::PageClient {
             applicationLoads.push_back(nav.url);
             page->loadUri(nav.url);
             return false;
+        }
+        if (!nav.redirect) {
+            // What a redirect of it is asked with (a frame's navigation may come between).
+            startedByPerson = nav.userGesture;
+            provisional = nav.url;
         }
         return true;
     }
@@ -281,6 +318,8 @@ struct UIWebView::Engine final : web_module::PageClient {
         committedOnce = true;
         frames.clear();
         provisional.clear();
+        startedByPerson = false;
+        committedUrl = page->uri();
         // A new document starts at its top; one the engine puts back elsewhere says so.
         pagePosition = Point{0, 0};
         wantedOffset.reset();
@@ -307,6 +346,7 @@ struct UIWebView::Engine final : web_module::PageClient {
         UIWebViewNavigation nav;
         nav.url = url;
         nav.redirect = true;
+        nav.userGesture = startedByPerson;
         nav.initiators = initiatorsFor(nav.url, true);
         provisional = nav.url;
         if (auto d = keep->delegate())
@@ -322,6 +362,7 @@ struct UIWebView::Engine final : web_module::PageClient {
     void loadFailed(const std::string& url, int32_t code, const std::string& message) override {
         failed = true;
         loading = false;
+        startedByPerson = false;
         auto keep = keepOwner();
         Json info = Json::object();
         info[kUIWebViewErrorFailingURLKey] = url;
@@ -356,6 +397,30 @@ struct UIWebView::Engine final : web_module::PageClient {
                 followPage();
             }
         });
+    }
+
+    // A script's alert or confirm shows as the application's alert, above everything, and its
+    // script waits for the person's answer; the page takes taps again once it is answered.
+    // What nobody could answer is answered at once: a prompt (an alert has no field to type
+    // in), the confirmation asked before a page is left (it is left), and any dialog of a view
+    // that is on no screen.
+    void scriptDialog(const web_module::ScriptDialog& dialog, web_module::ScriptDialogAnswer answer) override {
+        using Kind = web_module::ScriptDialog::Kind;
+        auto keep = keepOwner();
+        screenMayHaveChanged(keep);
+        if (dialog.kind == Kind::LeaveConfirm) return answer(true, "");
+        if (dialog.kind == Kind::Prompt || !keep->window() || dialogAlert) return answer(false, "");
+        const bool confirm = dialog.kind == Kind::Confirm;
+        auto alert = UIAlertView::initWithTitle(dialogTitleFor(page->uri()), dialog.message, {},
+                                                std::string(confirm ? "取消" : "确定"),
+                                                confirm ? std::vector<std::string>{"确定"} : std::vector<std::string>{});
+        alert->setClickedHandler([this, alive = std::weak_ptr<bool>(this->alive), answer = std::move(answer)](
+                                     UIAlertView& shown, int64_t index) {
+            if (!alive.expired()) dialogAlert.reset();
+            answer(index != shown.cancelButtonIndex(), "");
+        });
+        dialogAlert = alert;
+        alert->show();
     }
 
     void messageReceived(const std::string& text) override {

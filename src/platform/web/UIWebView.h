@@ -11,11 +11,21 @@
 // order: did-start, then did-finish or did-fail. The request is the committed document's
 // until a new one commits, as on the phone.
 //
+// A server's redirect is asked again with its new URL, as navigation type Other (it is no
+// click of its own) and `redirect` set; it carries the gesture of the navigation it redirects
+// (a person's click), never one of a script's navigation.
+//
 // Who started a navigation: for each one the view names the documents that may have started
 // it (`initiators`): the frame of a person's click on a link; for a navigation without such a
-// click (a script, a redirect, a form), the main document and every frame it holds, since
-// the engine does not say which of them it was; none for a load the application itself asked
-// for (`fromApplication`). A caller that gives rights by origin checks all of them.
+// click (a script, a redirect, a form), the document shown and every frame it holds (and, for
+// a redirect, the URL it redirects), since the engine does not say which of them it was; none
+// for a load the application itself asked for (`fromApplication`). A caller that gives rights
+// by origin checks all of them.
+//
+// A script's alert() and confirm() show as the application's alert, titled with the page's
+// host (alert: "确定"; confirm: "取消" and "确定", answering the script), while the script waits;
+// a prompt() is answered as cancelled at once, and so is every dialog of a view on no screen.
+// A view that goes while its dialog shows takes the alert away and cancels the dialog.
 //
 // Thread-safety: main thread only. The first view made starts the engine (WebEngine::start());
 // without an engine the view stays blank and fails every load with "WebEngineUnavailable".

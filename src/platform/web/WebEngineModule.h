@@ -68,6 +68,19 @@ struct Navigation {
     bool newWindow = false;
 };
 
+// A dialog a script of the page opened (alert, confirm, prompt, or the confirmation a page may
+// ask for before it is left); the script waits for its answer.
+struct ScriptDialog {
+    enum class Kind : int32_t { Alert = 0, Confirm = 1, Prompt = 2, LeaveConfirm = 3 };
+    Kind kind = Kind::Alert;
+    std::string message;
+    std::string defaultText;  // a prompt's
+};
+
+// The answer to a script dialog: `confirmed` is a confirm's OK (and leaving, for LeaveConfirm);
+// a prompt answers `text` when confirmed, else nothing (the script reads null).
+using ScriptDialogAnswer = std::function<void(bool confirmed, const std::string& text)>;
+
 // The page's events, told to its owner.
 class PageClient {
 public:
@@ -85,6 +98,9 @@ public:
     virtual void drew() = 0;
     // A message of the page's reporter script (see PageSetup).
     virtual void messageReceived(const std::string& text) = 0;
+    // A script opened a dialog: the owner answers it once, at once or later. A dialog still
+    // waiting when the page goes is answered as cancelled, and a later answer is ignored.
+    virtual void scriptDialog(const ScriptDialog& dialog, ScriptDialogAnswer answer) = 0;
 };
 
 struct PageSetup {

@@ -8,6 +8,7 @@
 #include "account/share/KSVShareManager.h"
 #include "guides/reader/VXRErrorCorrectViewController.h"
 #include "platform/kits/ShareKit.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIMenuController.h"
 #include "platform/ui/UINavigationBar.h"
@@ -112,6 +113,43 @@ TEST_F(ReaderInputTest, SidewaysDragsTurnPagesWhereverTheyStartAndATapOnALinkFol
     }
     // A tap on the link to the food page follows it.
     ASSERT_TRUE(pageState(0, 2));
+    pointerTap(elementCentre("to-food"));
+    EXPECT_TRUE(spin([&] { return reader->scrollView()->curIndex() == 2; }, 20)) << reader->scrollView()->curIndex();
+}
+
+// The alert of a guide page's script dialog, once it shows with this message.
+std::shared_ptr<orv::UIAlertView> guideDialog(const std::string& message) {
+    std::shared_ptr<orv::UIAlertView> found;
+    orv::webtest::waitFor([&] {
+        orv::RunLoop::main().runUntilIdle();
+        for (const auto& alert : orv::UIAlertView::visibleAlertViews())
+            if (alert->message() == message) found = alert;
+        return found != nullptr;
+    });
+    return found;
+}
+
+TEST_F(ReaderInputTest, AGuidePagesScriptDialogsAreAnsweredAndTheLinksStillFollowATap) {
+    ASSERT_TRUE(openInstalled("101"));
+    auto shown = page(0);
+    shown->evaluateJavaScript("setTimeout(function () { alert('注意'); "
+                              "document.title = 'c-' + confirm('继续？') + ' p-' + prompt('名字', 'x'); }, 0)",
+                              {});
+    auto alert = guideDialog("注意");
+    ASSERT_TRUE(alert);
+    ASSERT_EQ(alert->numberOfButtons(), 1);
+    ASSERT_TRUE(orv::DeviceInput::tapView(alert->buttons()[0]));
+    auto confirm = guideDialog("继续？");
+    ASSERT_TRUE(confirm);
+    ASSERT_TRUE(orv::DeviceInput::tapView(confirm->buttons()[size_t(confirm->firstOtherButtonIndex())]));
+    ASSERT_TRUE(orv::webtest::waitFor([&] {
+        orv::RunLoop::main().runUntilIdle();
+        return shown->title() == "c-true p-null";
+    })) << shown->title();
+    settle();
+    EXPECT_TRUE(orv::UIAlertView::visibleAlertViews().empty());
+
+    // A tap on the link to the food page follows it.
     pointerTap(elementCentre("to-food"));
     EXPECT_TRUE(spin([&] { return reader->scrollView()->curIndex() == 2; }, 20)) << reader->scrollView()->curIndex();
 }

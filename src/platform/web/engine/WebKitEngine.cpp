@@ -89,8 +89,9 @@ std::unique_ptr<HeldPixels> heldPixelsOf(cairo_surface_t* surface) {
 // the screen. The engine's own answers would show the dialogs, the print dialog in a nested
 // main loop that holds the whole application until someone closes it, and there is nobody to
 // close it. Connected to every view the engine makes, for its whole life: a view kept for a
-// later page still runs its document's scripts. Script dialogs (alert, confirm, prompt) keep
-// the engine's own handling, which does not block.
+// later page still runs its document's scripts. Script dialogs (alert, confirm, prompt) go to
+// the page's owner (WebKitPage); the engine's own would be drawn over the offscreen page, where
+// nobody sees it, and take every click meant for the page.
 gboolean refusePrint(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
 
 gboolean refuseFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
@@ -109,6 +110,24 @@ gboolean refusePermission(WebKitWebView*, WebKitPermissionRequest* request, gpoi
 }
 
 gboolean refuseFullscreen(WebKitWebView*, gpointer) { return TRUE; }
+
+// For a view no page owns (the local files' holder, a kept view): its scripts' dialogs are
+// answered as cancelled at once.
+gboolean cancelScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer) { return TRUE; }
+
+// Sets the owner's answer on a dialog of the engine.
+void setScriptDialogAnswer(WebKitScriptDialog* dialog, bool confirmed, const std::string& text) {
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+            webkit_script_dialog_confirm_set_confirmed(dialog, confirmed);
+            break;
+        case WEBKIT_SCRIPT_DIALOG_PROMPT:
+            if (confirmed) webkit_script_dialog_prompt_set_text(dialog, text.c_str());
+            break;
+        default: break;
+    }
+}
 
 void refuseDialogsAndPermissions(WebKitWebView* view) {
     g_signal_connect(view, "print", G_CALLBACK(refusePrint), nullptr);
@@ -200,6 +219,7 @@ public:
     void make() {
         view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr)));
         refuseDialogsAndPermissions(view_);
+        g_signal_connect(view_, "script-dialog", G_CALLBACK(cancelScriptDialog), this);
         ++generation_;
         served_ = false;
         g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
@@ -227,6 +247,7 @@ public:
             return;
         }
         g_signal_connect(page.view, "decide-policy", G_CALLBACK(refuseNavigation), this);
+        g_signal_connect(page.view, "script-dialog", G_CALLBACK(cancelScriptDialog), this);
         kept_.push_back(page);
     }
 
@@ -325,6 +346,13 @@ public:
     ~WebKitPage() override {
         g_cancellable_cancel(cancellable_);
         g_object_unref(cancellable_);
+        // Dialogs still waiting are answered as cancelled: their scripts run on.
+        for (const auto& waiting : dialogs_) {
+            if (waiting->answered) continue;
+            waiting->answered = true;
+            webkit_script_dialog_close(waiting->dialog);
+            webkit_script_dialog_unref(waiting->dialog);
+        }
         WebKitUserContentManager* content = content_;
         if (!view_) {
             g_signal_handlers_disconnect_by_data(content, this);
@@ -561,6 +589,7 @@ private:
         g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
         g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
         g_signal_connect(view_, "notify::title", G_CALLBACK(onTitle), this);
+        g_signal_connect(view_, "script-dialog", G_CALLBACK(onScriptDialog), this);
         g_signal_connect(window_, "damage-event", G_CALLBACK(onDamage), this);
     }
 
@@ -703,6 +732,48 @@ private:
         return FALSE;
     }
 
+    // A script's dialog goes to the client, which answers at once (while the engine still asks)
+    // or later (the dialog is held until then).
+    static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+        auto* self = static_cast<WebKitPage*>(data);
+        if (self->showsEarlierPage()) return TRUE;  // not this page's: cancelled
+        ScriptDialog asked;
+        switch (webkit_script_dialog_get_dialog_type(dialog)) {
+            case WEBKIT_SCRIPT_DIALOG_ALERT: asked.kind = ScriptDialog::Kind::Alert; break;
+            case WEBKIT_SCRIPT_DIALOG_CONFIRM: asked.kind = ScriptDialog::Kind::Confirm; break;
+            case WEBKIT_SCRIPT_DIALOG_PROMPT: asked.kind = ScriptDialog::Kind::Prompt; break;
+            default: asked.kind = ScriptDialog::Kind::LeaveConfirm; break;
+        }
+        const char* message = webkit_script_dialog_get_message(dialog);
+        asked.message = message ? message : "";
+        if (asked.kind == ScriptDialog::Kind::Prompt) {
+            const char* text = webkit_script_dialog_prompt_get_default_text(dialog);
+            asked.defaultText = text ? text : "";
+        }
+        // Answered ones go; at most the one waiting now stays.
+        self->dialogs_.erase(std::remove_if(self->dialogs_.begin(), self->dialogs_.end(),
+                                            [](const auto& d) { return d->answered; }),
+                             self->dialogs_.end());
+        auto waiting = std::make_shared<WaitingDialog>();
+        waiting->dialog = dialog;
+        waiting->asking = true;
+        self->dialogs_.push_back(waiting);
+        self->client_.scriptDialog(asked, [held = std::weak_ptr<WaitingDialog>(waiting)](bool confirmed,
+                                                                                        const std::string& text) {
+            auto w = held.lock();
+            if (!w || w->answered) return;
+            w->answered = true;
+            setScriptDialogAnswer(w->dialog, confirmed, text);
+            // While the engine still asks, it takes the answer as the signal returns.
+            if (w->asking) return;
+            webkit_script_dialog_close(w->dialog);
+            webkit_script_dialog_unref(w->dialog);
+        });
+        waiting->asking = false;
+        if (!waiting->answered) webkit_script_dialog_ref(dialog);
+        return TRUE;
+    }
+
     static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
         JSCValue* value = webkit_javascript_result_get_js_value(result);
         if (!jsc_value_is_string(value)) return;
@@ -713,7 +784,15 @@ private:
         if (!self->showsEarlierPage()) self->client_.messageReceived(message);
     }
 
+    // A script dialog the client has not answered yet (held while it waits).
+    struct WaitingDialog {
+        WebKitScriptDialog* dialog = nullptr;
+        bool asking = false;  // the engine's signal has not returned yet
+        bool answered = false;
+    };
+
     PageClient& client_;
+    std::vector<std::shared_ptr<WaitingDialog>> dialogs_;
     WebKitUserContentManager* content_ = nullptr;  // the view's, or the one it will be made with
     WebKitSettings* settings_ = nullptr;           // until the view is made
     WebKitWebView* view_ = nullptr;
