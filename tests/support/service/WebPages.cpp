@@ -71,7 +71,7 @@ setInterval(function () {
 </script></body></html>
 )HTML";
 
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+std::string replaceAllInWebPage(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
@@ -81,7 +81,7 @@ void htmlPage(LocalService& service, const std::string& path, const char* html) 
     service.setVerifySignature(path, false);
     service.on("GET", path, [html, &service](const ServiceRequest&, ServiceReply& reply) {
         reply.contentType = "text/html; charset=utf-8";
-        reply.body = replaceAll(html, "__BASE__", service.baseUrl());
+        reply.body = replaceAllInWebPage(html, "__BASE__", service.baseUrl());
     });
 }
 
