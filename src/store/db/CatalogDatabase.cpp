@@ -91,12 +91,9 @@ bool DataCenter::createDatabase() {
     return opened;
 }
 
-std::string DataCenter::cacheResourceFolder() {
-    return orv::Bundle::mainBundle().resourcePath() + "/ImageCacheSeed";
-}
-
 void DataCenter::initCacheResource() {
-    initCacheResourceFrom(cacheResourceFolder(), orv::ImageCache::defaultDiskCachePath());
+    initCacheResourceFrom(orv::Bundle::mainBundle().resourcePath() + "/ImageCacheSeed",
+                          orv::ImageCache::defaultDiskCachePath());
 }
 
 void DataCenter::initCacheResourceFrom(const std::string& seedFolder,
