@@ -228,6 +228,9 @@ TEST_F(MapTilesTest, OfflineAZoomNotSeenBeforeSaysThatTheMapNeedsTheNetwork) {
     service_.setCloseConnection(test::kMapTilePath);
     map->setZoomLevel(7);
     ASSERT_TRUE(spin([&] { return map->needsNetworkNote() != nullptr; }));
+    // The line shows at the first failure; the pauses below count from the last one.
+    ASSERT_TRUE(spin([&] { return loader->inFlight() == 0; }));
+    RunLoop::main().runUntilIdle();
     EXPECT_EQ(map->needsNetworkNote()->text(), MKMapView::kNeedsNetworkNote);
     EXPECT_EQ(map->needsNetworkNote()->superview().get(), map.get());
     EXPECT_EQ(map->loadedTileViewCount(), 0u);
