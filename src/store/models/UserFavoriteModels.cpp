@@ -55,9 +55,15 @@ public:
         center.addObserver(orv::WeakReference(self), sdk::kSDK_Notify_UserDidLogout, [weak](const orv::Notification&) {
             if (auto me = weak.lock()) me->signedOut();
         });
+        // A sign-in fetches the user's favourites of every kind: each page's star shows what
+        // the service holds from then on, and offline what was last known (the lists keep
+        // their persistent copies), so that a tap on a favourite never tries to add it again.
         center.addObserver(orv::WeakReference(self), sdk::kSDK_Notify_UserDidLogin, [](const orv::Notification&) {
-            auto model = ListMddModel::managedModelInstance();
-            if (model) model->requestRefresh(model->argParamsOfUserFavorite());
+            if (auto model = ListMddModel::managedModelInstance()) model->requestRefresh(model->argParamsOfUserFavorite());
+            if (auto model = ListPoiModel::managedModelInstance()) model->requestRefresh(model->argParamsOfUserFavorite());
+            if (auto model = ListTravelNoteModel::managedModelInstance())
+                model->requestRefresh(model->argParamsOfUserFavorite());
+            if (auto model = ListSaleModel::managedModelInstance()) model->requestRefresh(model->argParamsOfUserFavorite());
         });
     }
 
