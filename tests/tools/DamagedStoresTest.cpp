@@ -672,6 +672,9 @@ TEST_F(StoreLaunch, TemporariesOfWritesCutShortAreRemovedAtLaunch) {
     if (HasFatalFailure()) return;
     std::vector<std::string> leftovers;
     for (const Store& store : stores()) {
+        // SQLite and the partial file of a download write in place, through no temporary.
+        const std::string name0 = store.name;
+        if (name0 == "Catalog" || name0 == "KeyValueCache" || name0 == "TaskStore" || name0 == "PartialFile") continue;
         std::string name = orv::writeTemporaryPatternFor(store.path());
         const int fd = ::mkstemp(name.data());
         ASSERT_GE(fd, 0) << name;
@@ -688,6 +691,62 @@ TEST_F(StoreLaunch, TemporariesOfWritesCutShortAreRemovedAtLaunch) {
             EXPECT_TRUE(store.keptItsData()) << store.name;
         }
     }
+}
+
+// Only the temporaries of the files this program writes go at launch, each said in one line;
+// a file of another program that merely looks like a temporary stays, wherever it lies.
+TEST_F(StoreLaunch, OnlyTheTemporariesOfOurOwnFilesAreRemovedAtLaunch) {
+    const std::string digest(32, 'a');
+    const std::string keychainFolder = orv::parentDirectory(orv::Keychain::defaultPath());
+    struct Leftover {
+        std::string folder, name;  // the name of a temporary: "." + the file's name + ".tmp-" + 6
+        bool ours;
+    };
+    const std::vector<Leftover> leftovers = {
+        {orv::Sandbox::preferencesDirectory(), ".orvianta.plist.tmp-Ab12Cd", true},
+        {orv::Sandbox::preferencesDirectory(), ".com.other.app.plist.tmp-xYz789", false},
+        {keychainFolder, "." + orv::Keychain::defaultPath().substr(keychainFolder.size() + 1) + ".tmp-Ab12Cd", true},
+        {keychainFolder, ".settings.ini.tmp-Ab12Cd", false},
+        {orv::Sandbox::libraryDirectory(), ".managed_image_ulrs.plist.tmp-Ab12Cd", true},
+        {orv::Sandbox::libraryDirectory(), ".app_has_installed.tmp-Ab12Cd", true},
+        {orv::Sandbox::libraryDirectory(), ".bookmarks.html.tmp-Ab12Cd", false},
+        {orv::Sandbox::documentsDirectory(), ".user.data.tmp-Ab12Cd", true},
+        {orv::Sandbox::documentsDirectory(), ".my-thesis.docx.tmp-abc123", false},
+        {orv::Sandbox::temporaryDirectory(), ".MSAllMessageList.plist.tmp-Ab12Cd", true},
+        {orv::Sandbox::temporaryDirectory(), ".MSMessageListCache.plist.tmp-Ab12Cd", true},
+        {orv::Sandbox::temporaryDirectory(), ".book_correct_0F4E.png.tmp-Ab12Cd", true},
+        {orv::Sandbox::temporaryDirectory(), ".draft.txt.tmp-Ab12Cd", false},
+        {orv::Sandbox::managedImageCacheDirectory(), "." + digest + ".tmp-Ab12Cd", true},
+        {orv::Sandbox::managedImageCacheDirectory(), ".photo.jpg.tmp-Ab12Cd", false},
+        {orv::Sandbox::cachesDirectory() + "/ImageCache", "." + digest + ".tmp-Ab12Cd", true},
+        {orv::Sandbox::cachesDirectory() + "/ImageCache", ".AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA.tmp-Ab12Cd", false},
+        {orv::Sandbox::cachesDirectory(), ".photo.jpg.tmp-000000", false},
+        {orv::guides::KSVDownloadManager::cachePath(), ".pkg.zip-1.download.plist.tmp-Ab12Cd", true},
+        {orv::guides::KSVDownloadManager::cachePath(), ".movie.mkv.tmp-Ab12Cd", false},
+        {orv::Sandbox::luaDirectory() + "/patch_cache", "." + digest + ".tmp-Ab12Cd", true},
+        {orv::Sandbox::luaDirectory() + "/patch_cache", ".notes.lua.tmp-Ab12Cd", false},
+        {orv::Sandbox::homeDirectory(), ".travel-notes.txt.tmp-Q1w2E3", false},
+        {orv::Sandbox::workshopDirectory(), ".maindb.sqlite.tmp-Ab12Cd", false},  // SQLite writes none
+    };
+    for (const Leftover& leftover : leftovers) {
+        ASSERT_EQ(orv::makeDirectories(leftover.folder), nullptr);
+        ASSERT_EQ(orv::writeFileAtomically(orv::joinPath(leftover.folder, leftover.name), "kept"), nullptr);
+    }
+
+    orv::test::LogCapture log;
+    launch();
+    if (HasFatalFailure()) return;
+    for (const Leftover& leftover : leftovers) {
+        const std::string path = orv::joinPath(leftover.folder, leftover.name);
+        EXPECT_EQ(orv::fileExists(path), !leftover.ours) << path;
+        if (!leftover.ours) {
+            EXPECT_EQ(orv::readFile(path), "kept") << path;
+        }
+        EXPECT_EQ(log.linesWith({"removed " + path}).size(), leftover.ours ? 1u : 0u)
+            << path << "\n" << orv::test::joinLines(log.lines());
+    }
+    for (const Leftover& leftover : leftovers)
+        if (!leftover.ours) orv::removeItem(orv::joinPath(leftover.folder, leftover.name));  // the keychain's folder
 }
 
 // ---- a read-only home ------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "discovery/VXRWebTrust.h"
 #include "guides/GuidesRegistration.h"
 #include "guides/download/KSVDownloadManager.h"
+#include "guides/reader/VXRErrorCorrectViewController.h"
 #include "places/PlacesRegistration.h"
 #include "places/VXRPOIDetailViewController.h"
 #include "platform/foundation/Bundle.h"
@@ -37,6 +39,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/StoreHealing.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/kits/ImageCache.h"
 #include "platform/foundation/UrlText.h"
 #include "platform/kits/ShareKit.h"
@@ -45,10 +48,14 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/UIRegistration.h"
 #include "sdk/SdkRegistration.h"
+#include "sdk/login/KSVUserInfo.h"
+#include "sdk/login/WZKLoginManager.h"
+#include "sdk/message/KSVMessageCenter.h"
 #include "sdk/patch/KSVLuaPatcher.h"
 #include "store/StoreRegistration.h"
 #include "store/db/CacheDB.h"
 #include "store/db/CatalogDatabase.h"
+#include "store/images/ImagePersistence.h"
 #include "views/ViewsRegistration.h"
 
 using namespace orv::sdk;
@@ -168,22 +175,53 @@ bool presentStorePage(int64_t appId) {
     return AppStoreHelper::openAppInfoPage(std::to_string(appId));
 }
 
-// Removes the temporaries that writes of the stores cut short by a kill left beside them (the
-// process ended between a temporary's making and its rename); nothing else ever would. Before
-// any store is written: the home is this process's alone (Sandbox::lockHome).
+// The files this program writes through a temporary beside them, folder by folder: by name,
+// or by the shape of the names it gives (a cache names its entries by their key's MD5). A
+// temporary of any other file is someone else's, however it is named.
+struct WrittenFiles {
+    std::string folder;
+    std::function<bool(std::string_view name)> ours;
+};
+
+std::vector<WrittenFiles> filesWrittenThroughTemporaries() {
+    auto named = [](std::vector<std::string> paths) {
+        std::vector<std::string> names;
+        for (const std::string& path : paths) names.push_back(path.substr(path.find_last_of('/') + 1));
+        return [names](std::string_view name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+    };
+    const std::string seeds = DataCenter::cacheResourceFolder();
+    return {
+        {Sandbox::preferencesDirectory(), named({UserDefaults::standardPath()})},
+        // The keychain may live outside the home, beside other files.
+        {parentDirectory(Keychain::defaultPath()), named({Keychain::defaultPath()})},
+        {Sandbox::libraryDirectory(), named({CachedImagePersistenceManager::kUrlListFileName, kWZKFirstInstallMarker})},
+        {Sandbox::documentsDirectory(), named({KSVUserInfo::cachePathOfMyUserInfo()})},
+        {Sandbox::temporaryDirectory(),
+         [messages = named({KSVMessageCenter::messageListPath(), KSVMessageCenter::readFlagsPath()})](std::string_view name) {
+             return messages(name) || guides::VXRErrorCorrectViewController::isScreenPictureName(name);
+         }},
+        {Sandbox::managedImageCacheDirectory(), ImageCache::isCachedFileName},
+        {ImageCache::defaultDiskCachePath(),
+         [seeds](std::string_view name) {
+             const auto seed = safeJoin(seeds, name);
+             return ImageCache::isCachedFileName(name) || (seed && fileExists(*seed) && !isDirectory(*seed));
+         }},
+        // A download's resume record lies beside its partial file ("<name>.download.plist").
+        {guides::KSVDownloadManager::cachePath(),
+         [](std::string_view name) { return name.ends_with(".download.plist"); }},
+        {KSVLuaPatcher::patchCacheDirectory(),
+         [](std::string_view name) { return KSVLuaPatcher::isPatchArchiveName(std::string(name)); }},
+    };
+}
+
+// Removes the temporaries that writes of our files cut short by a kill left beside them (the
+// process ended between a temporary's making and its rename); nothing else ever would. Each
+// one removed is said. Before any store is written: the home is this process's alone
+// (Sandbox::lockHome).
 void removeLeftoverWrites() {
-    std::vector<std::string> folders = Sandbox::allDirectories();
-    folders.push_back(ImageCache::defaultDiskCachePath());
-    folders.push_back(KSVLuaPatcher::patchCacheDirectory());
-    size_t removed = 0;
-    for (const std::string& folder : folders) removed += removeWriteTemporaries(folder).size();
-    // The keychain may live outside the home, beside other files: its own temporaries only.
-    const std::string keychain = Keychain::defaultPath();
-    const std::string keychainFolder = parentDirectory(keychain);
-    if (std::find(folders.begin(), folders.end(), keychainFolder) == folders.end())
-        removed += removeWriteTemporaries(keychainFolder, keychain.substr(keychain.find_last_of('/') + 1)).size();
-    if (removed > 0)
-        logInfo(kStoreLogTag, "removed " + std::to_string(removed) + " temporary files of writes cut short");
+    for (const WrittenFiles& files : filesWrittenThroughTemporaries())
+        for (const std::string& name : removeWriteTemporaries(files.folder, files.ours))
+            logWarning(kStoreLogTag, "removed " + joinPath(files.folder, name) + ", the temporary of a write cut short");
 }
 
 // Where URLs handed to the system go besides the record: nowhere (a script run), or the

@@ -230,7 +230,7 @@ void VXRErrorCorrectViewController::commitClick() {
     std::optional<std::string> picturePath;
     if (picture && !picture->data().empty()) {
         std::string folder = orv::Sandbox::temporaryDirectory();
-        std::string path = orv::joinPath(folder, "book_correct_" + orv::uuidString() + ".png");
+        std::string path = orv::joinPath(folder, std::string(kScreenPicturePrefix) + orv::uuidString() + ".png");
         orv::ErrorPtr error = orv::makeDirectories(folder);
         if (!error) error = orv::writeFileAtomically(path, picture->data());
         if (error) orv::logWarning(kErrorCorrectTag, "screen picture not written: " + error->description());

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/VXRBaseViewController.h"
@@ -97,6 +98,12 @@ class VXRErrorCorrectViewController : public app::VXRBaseViewController,
     ORV_CLASS(VXRErrorCorrectViewController, app::VXRBaseViewController)
 public:
     using Text = std::optional<std::string>;
+    // The picture a report sends is written to the temporary folder as
+    // kScreenPicturePrefix + a UUID + ".png".
+    static constexpr std::string_view kScreenPicturePrefix = "book_correct_";
+    static bool isScreenPictureName(std::string_view name) {
+        return name.starts_with(kScreenPicturePrefix) && name.ends_with(".png");
+    }
     static constexpr const char* kPlaceholder =
         "发现攻略有误或有更好的推荐？赶快告诉我们吧，核实后尽快更新～ 感谢你的分享，么么哒";
     static constexpr const char* kThanks = "感谢你的分享噢~";

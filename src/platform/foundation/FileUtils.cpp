@@ -155,21 +155,21 @@ std::string writeTemporaryPatternFor(const std::string& path) {
                     "." + base + std::string(kTemporaryInfix) + std::string(kTemporaryUniqueLength, 'X'));
 }
 
-bool isWriteTemporaryName(std::string_view name, std::string_view target) {
+std::optional<std::string_view> writeTemporaryTarget(std::string_view name) {
     const size_t fixed = 1 + kTemporaryInfix.size() + kTemporaryUniqueLength;
-    if (name.size() <= fixed || name.front() != '.') return false;
+    if (name.size() <= fixed || name.front() != '.') return std::nullopt;
     const std::string_view unique = name.substr(name.size() - kTemporaryUniqueLength);
     if (!std::all_of(unique.begin(), unique.end(), [](char c) {
             return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         }))
-        return false;
+        return std::nullopt;
     const std::string_view rest = name.substr(0, name.size() - kTemporaryUniqueLength);
-    if (rest.substr(rest.size() - kTemporaryInfix.size()) != kTemporaryInfix) return false;
-    const std::string_view base = rest.substr(1, rest.size() - 1 - kTemporaryInfix.size());
-    return target.empty() || base == target;
+    if (rest.substr(rest.size() - kTemporaryInfix.size()) != kTemporaryInfix) return std::nullopt;
+    return rest.substr(1, rest.size() - 1 - kTemporaryInfix.size());
 }
 
-std::vector<std::string> removeWriteTemporaries(const std::string& folder, std::string_view target) {
+std::vector<std::string> removeWriteTemporaries(const std::string& folder,
+                                                const std::function<bool(std::string_view target)>& isOurs) {
     std::vector<std::string> removed;
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return removed;
@@ -179,8 +179,10 @@ std::vector<std::string> removeWriteTemporaries(const std::string& folder, std::
         return removed;
     }
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir))
-        if (isWriteTemporaryName(entry->d_name, target)) names.emplace_back(entry->d_name);
+    while (const dirent* entry = ::readdir(dir)) {
+        const auto target = writeTemporaryTarget(entry->d_name);
+        if (target && isOurs && isOurs(*target)) names.emplace_back(entry->d_name);
+    }
     for (const std::string& name : names) {
         struct stat st {};
         if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;

@@ -5,6 +5,7 @@
 // Thread-safety: any thread (the functions share no state; two writers of the same path
 // still race, the last rename wins whole).
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,14 +42,17 @@ ErrorPtr writeFileAtomically(const std::string& path, std::string_view bytes, un
 // The temporary that a write of `path` makes beside it, as a mkstemp() pattern: the folder of
 // `path`, then "." + its name + ".tmp-XXXXXX". Every write of a store goes through one.
 std::string writeTemporaryPatternFor(const std::string& path);
-// Whether a file name (no folder) is that of such a temporary: of any file or, with `target`,
-// of a file of that name only.
-bool isWriteTemporaryName(std::string_view name, std::string_view target = {});
+// The name of the file (no folder) whose write a temporary of this name belongs to
+// ("orvianta.plist" for ".orvianta.plist.tmp-AbC123"); nothing when the name has not the shape
+// of such a temporary. A name of that shape may still be another program's file.
+std::optional<std::string_view> writeTemporaryTarget(std::string_view name);
 // Removes from `folder` (not below it) the temporaries that writes cut short left there (the
 // process ended between a temporary's making and its rename): the regular files whose names
-// isWriteTemporaryName() takes (for `target` only, when given). Links, folders and anything
-// else are left alone, never followed. The names removed.
-std::vector<std::string> removeWriteTemporaries(const std::string& folder, std::string_view target = {});
+// are temporaries of a file that `isOurs` takes for one this program writes there. Other
+// files of that shape are not ours and stay; links, folders and anything else are left
+// alone, never followed. The names removed.
+std::vector<std::string> removeWriteTemporaries(const std::string& folder,
+                                                const std::function<bool(std::string_view target)>& isOurs);
 
 // mkdir -p. New folders get `mode`; existing ones are left as they are. nullptr on success
 // (also when the folder already exists); an error when a part of the path is a file.

@@ -1,5 +1,6 @@
 #include "platform/kits/ImageCache.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/foundation/JsonValue.h"
@@ -142,6 +143,12 @@ std::string ImageCache::cacheKeyForURL(std::string_view url) { return std::strin
 
 std::string ImageCache::cachedFileNameForKey(std::string_view key) {
     return md5Hex(key);
+}
+
+bool ImageCache::isCachedFileName(std::string_view name) {
+    return name.size() == 32 && std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
 }
 
 std::string ImageCache::defaultCachePathForKey(std::string_view key) const {

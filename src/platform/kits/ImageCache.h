@@ -84,6 +84,8 @@ public:
     static std::string cacheKeyForURL(std::string_view url);
     // The file name of a key: the lower-case MD5 hex of the key's bytes.
     static std::string cachedFileNameForKey(std::string_view key);
+    // Whether a file name has that shape (32 lower-case hexadecimal digits).
+    static bool isCachedFileName(std::string_view name);
     // The cache's own file for a key.
     std::string defaultCachePathForKey(std::string_view key) const;
 

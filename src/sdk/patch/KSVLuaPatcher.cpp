@@ -100,6 +100,8 @@ std::string KSVLuaPatcher::patchCacheDirectory() {
     return orv::joinPath(orv::Sandbox::luaDirectory(), "patch_cache");
 }
 
+bool KSVLuaPatcher::isPatchArchiveName(const std::string& name) { return isArchiveName(name); }
+
 std::string KSVLuaPatcher::scriptsDirectory() {
     return orv::joinPath(orv::Sandbox::luaDirectory(), ".tmp");
 }

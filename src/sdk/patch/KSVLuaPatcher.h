@@ -104,6 +104,8 @@ public:
 
     // Folders of the patches (Library/.lua/patch_cache, Library/.lua/.tmp).
     static std::string patchCacheDirectory();
+    // Whether a file name there is that of a kept archive (the lower-case MD5 of its URL).
+    static bool isPatchArchiveName(const std::string& name);
     static std::string scriptsDirectory();
     // The signing constant from the settings; "" when missing or not 32 hexadecimal digits.
     static std::string signingConstant();

@@ -91,9 +91,12 @@ bool DataCenter::createDatabase() {
     return opened;
 }
 
+std::string DataCenter::cacheResourceFolder() {
+    return orv::Bundle::mainBundle().resourcePath() + "/ImageCacheSeed";
+}
+
 void DataCenter::initCacheResource() {
-    initCacheResourceFrom(orv::Bundle::mainBundle().resourcePath() + "/ImageCacheSeed",
-                          orv::ImageCache::defaultDiskCachePath());
+    initCacheResourceFrom(cacheResourceFolder(), orv::ImageCache::defaultDiskCachePath());
 }
 
 void DataCenter::initCacheResourceFrom(const std::string& seedFolder,

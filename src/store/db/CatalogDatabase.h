@@ -52,6 +52,7 @@ public:
     // doing nothing while that folder is missing.
     void initCacheResource();
     void initCacheResourceFrom(const std::string& seedFolder, const std::string& cacheFolder);
+    static std::string cacheResourceFolder();  // <resources>/ImageCacheSeed
 
     static std::string workshopPath();    // <home>/Library/workshop
     static std::string mainDatabasePath();  // <workshop>/maindb.sqlite

@@ -34,7 +34,7 @@ CachedImagePersistenceManager::CachedImagePersistenceManager()
     const std::string library = orv::Sandbox::libraryDirectory();
     diskCachePath_ = library + "/managed_image_cache";
     orv::makeDirectories(diskCachePath_);
-    urlArrayFilePath_ = library + "/managed_image_ulrs.plist";
+    urlArrayFilePath_ = orv::joinPath(library, kUrlListFileName);
     if (!loadUrlSetFromDisk()) persistencedImageUrls_.clear();
     orv::ImageCache::sharedImageCache().addReadOnlyCachePath(diskCachePath_);
 }

@@ -30,6 +30,8 @@ public:
     static CachedImagePersistenceManager& sharedInstance();
     static void start();
     CachedImagePersistenceManager();
+    // The list of kept pictures' URLs, in the library folder.
+    static constexpr const char* kUrlListFileName = "managed_image_ulrs.plist";
 
     const std::string& persistencImgDir() const { return diskCachePath_; }
     const std::string& imgUrlSetFilePath() const { return urlArrayFilePath_; }

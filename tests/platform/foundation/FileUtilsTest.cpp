@@ -79,9 +79,13 @@ TEST(FileUtils, TemporariesOfWritesCutShortAreRemovedAndNothingElse) {
     ASSERT_EQ(::symlink(outside.c_str(), orv::joinPath(folder, ".link.tmp-AbC123").c_str()), 0);
     ASSERT_EQ(orv::makeDirectories(orv::joinPath(folder, ".folder.tmp-AbC123")), nullptr);
 
-    EXPECT_EQ(orv::removeWriteTemporaries(folder, "other"), std::vector<std::string>{});
-    EXPECT_EQ(orv::removeWriteTemporaries(folder, "keychain"), std::vector<std::string>{cutShort[1]});
-    EXPECT_EQ(orv::removeWriteTemporaries(folder), std::vector<std::string>{cutShort[0]});
+    auto only = [](std::string_view target) { return [target](std::string_view name) { return name == target; }; };
+    EXPECT_EQ(orv::removeWriteTemporaries(folder, only("other")), std::vector<std::string>{});
+    EXPECT_EQ(orv::removeWriteTemporaries(folder, only("keychain")), std::vector<std::string>{cutShort[1]});
+    // The shape alone is never enough: a temporary of a file nobody named stays.
+    EXPECT_EQ(orv::removeWriteTemporaries(folder, nullptr), std::vector<std::string>{});
+    EXPECT_EQ(orv::removeWriteTemporaries(folder, [](std::string_view) { return true; }),
+              std::vector<std::string>{cutShort[0]});
     std::vector<std::string> left = others;
     left.insert(left.end(), {".link.tmp-AbC123", ".folder.tmp-AbC123"});
     std::sort(left.begin(), left.end());
