@@ -184,20 +184,20 @@ struct WrittenFiles {
 };
 
 std::vector<WrittenFiles> filesWrittenThroughTemporaries() {
-    auto named = [](std::vector<std::string> paths) {
+    auto byName = [](std::vector<std::string> paths) {
         std::vector<std::string> names;
         for (const std::string& path : paths) names.push_back(path.substr(path.find_last_of('/') + 1));
         return [names](std::string_view name) { return std::find(names.begin(), names.end(), name) != names.end(); };
     };
     const std::string seeds = DataCenter::cacheResourceFolder();
     return {
-        {Sandbox::preferencesDirectory(), named({UserDefaults::standardPath()})},
+        {Sandbox::preferencesDirectory(), byName({UserDefaults::standardPath()})},
         // The keychain may live outside the home, beside other files.
-        {parentDirectory(Keychain::defaultPath()), named({Keychain::defaultPath()})},
-        {Sandbox::libraryDirectory(), named({CachedImagePersistenceManager::kUrlListFileName, kWZKFirstInstallMarker})},
-        {Sandbox::documentsDirectory(), named({KSVUserInfo::cachePathOfMyUserInfo()})},
+        {parentDirectory(Keychain::defaultPath()), byName({Keychain::defaultPath()})},
+        {Sandbox::libraryDirectory(), byName({CachedImagePersistenceManager::kUrlListFileName, kWZKFirstInstallMarker})},
+        {Sandbox::documentsDirectory(), byName({KSVUserInfo::cachePathOfMyUserInfo()})},
         {Sandbox::temporaryDirectory(),
-         [messages = named({KSVMessageCenter::messageListPath(), KSVMessageCenter::readFlagsPath()})](std::string_view name) {
+         [messages = byName({KSVMessageCenter::messageListPath(), KSVMessageCenter::readFlagsPath()})](std::string_view name) {
              return messages(name) || guides::VXRErrorCorrectViewController::isScreenPictureName(name);
          }},
         {Sandbox::managedImageCacheDirectory(), ImageCache::isCachedFileName},
