@@ -108,6 +108,16 @@ std::string sampleCommentPageHtml(const SamplePage& page) {
            "</body></html>";
 }
 
+// The mobile site's pages end as a writer's pages do: a telephone to call, an address to write
+// to, and a like that the page thanks for in an alert.
+const char kSampleMobileFooter[] =
+    "<div style=\"font-size:15px;padding:12px;line-height:40px\">"
+    "<a id=\"call\" href=\"tel:01065132255\" style=\"display:block;color:#F39C11\">客栈电话：010-6513 2255</a>"
+    "<a id=\"mail\" href=\"mailto:anan@example.com?subject=%E6%B8%B8%E8%AE%B0\" "
+    "style=\"display:block;color:#F39C11\">写信给作者</a>"
+    "<a id=\"like\" href=\"#\" onclick=\"alert('谢谢你的赞！'); return false;\" "
+    "style=\"display:block;color:#F39C11\">赞一下</a></div>";
+
 std::string samplePageHtml(const SamplePageHost& host, const std::string& title) {
     // The sample content's titles are plain text of ours: nothing in them needs escaping.
     const std::string shown = title.empty() ? host.heading : title;
@@ -115,7 +125,8 @@ std::string samplePageHtml(const SamplePageHost& host, const std::string& title)
            "<meta name=\"viewport\" content=\"width=device-width\"><title>" + shown + "</title></head>"
            "<body style=\"margin:0;font-family:sans-serif;color:#333\">"
            "<h1 style=\"font-size:20px;padding:12px;margin:0\">" + shown + "</h1>"
-           "<p style=\"font-size:14px;color:#F39C11;padding:0 12px\">" + host.heading + "</p>"
+           "<p style=\"font-size:14px;color:#F39C11;padding:0 12px\">" + host.heading + "</p>" +
+           (std::string(host.served) == "/m/" ? std::string(kSampleMobileFooter) : std::string()) +
            "</body></html>";
 }
 
