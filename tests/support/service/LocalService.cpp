@@ -490,4 +490,10 @@ std::string LocalService::routeOf(const std::string& path) {
     return out;
 }
 
+std::string replacedEverywhere(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 }  // namespace orv::test

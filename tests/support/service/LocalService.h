@@ -27,6 +27,9 @@ namespace orv::test {
 // tree's.
 const std::string& serviceDataDirectory();
 
+// `text` with every `from` in it replaced by `to` (a page template's placeholders).
+std::string replacedEverywhere(std::string text, const std::string& from, const std::string& to);
+
 struct ServiceRequest {
     struct File {
         std::string name, fileName, contentType, content;

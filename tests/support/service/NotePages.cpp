@@ -75,12 +75,6 @@ const char kBuyPage[] = R"HTML(<!DOCTYPE html>
 <body style="margin:0;font-family:sans-serif"><h1 style="font-size:18px;padding:12px">填写订单</h1></body></html>
 )HTML";
 
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 Json notes(const LocalService& service) {
     const std::string img = service.url("/img/note/");
     return Json::array({
@@ -166,12 +160,12 @@ void installNotePages(LocalService& service) {
     takeOver(service, "/nb/orvianta/sale.php", sales);
     for (const Json& note : notes(service)) {
         const std::string id = note["id"];
-        page(service, notePagePath(id), replaceAll(kNotePage, "__TITLE__", note["title"].get<std::string>()));
+        page(service, notePagePath(id), replacedEverywhere(kNotePage, "__TITLE__", note["title"].get<std::string>()));
         page(service, noteCommentPagePath(id), kCommentPage);
     }
     for (const Json& sale : sales(service)) {
         const std::string id = sale["id"];
-        page(service, salePagePath(id), replaceAll(kSalePage, "__TITLE__", sale["title"].get<std::string>()));
+        page(service, salePagePath(id), replacedEverywhere(kSalePage, "__TITLE__", sale["title"].get<std::string>()));
         page(service, saleBuyPagePath(id), kBuyPage);
     }
 }

@@ -71,17 +71,11 @@ setInterval(function () {
 </script></body></html>
 )HTML";
 
-std::string replaceAllInWebPage(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 void htmlPage(LocalService& service, const std::string& path, const char* html) {
     service.setVerifySignature(path, false);
     service.on("GET", path, [html, &service](const ServiceRequest&, ServiceReply& reply) {
         reply.contentType = "text/html; charset=utf-8";
-        reply.body = replaceAllInWebPage(html, "__BASE__", service.baseUrl());
+        reply.body = replacedEverywhere(html, "__BASE__", service.baseUrl());
     });
 }
 
