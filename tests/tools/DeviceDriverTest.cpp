@@ -278,12 +278,15 @@ TEST_F(OrviantaSession, ServiceRequestsCarryTwoSlashesAfterTheHostAndAreServed) 
     const orv::test::ServiceRequest sent = sample_.service.lastRequest("/nb/orvianta/mdd.php");
     EXPECT_EQ(sent.path, "//nb/orvianta/mdd.php");
     EXPECT_TRUE(sent.signatureValid) << sent.signatureProblem;
-    ASSERT_TRUE(run("idle").ok);
-    const std::string shown = run("dump").output;
+    // The hot places' title line comes with the service's item, which may still be on its way.
+    std::string shown;
+    ASSERT_TRUE(spin([&] {
+        shown = run("dump").output;
+        return shown.find("VXRDestinationHotPoiTitleView (") != std::string::npos;
+    })) << shown;
     EXPECT_NE(shown.find("北京"), std::string::npos);
-    // The hot places' title line: its star, "分类指南" and the line, in that order.
+    // Its star, "分类指南" and the line, in that order.
     const size_t title = shown.find("VXRDestinationHotPoiTitleView (");
-    ASSERT_NE(title, std::string::npos) << shown;
     const size_t star = shown.find("image \"destination_star\"", title);
     const size_t text = shown.find("\"分类指南\"", title);
     const size_t line = shown.find("image \"line_bg\"", title);
