@@ -7,7 +7,14 @@
 //                                  the frame cannot have waited for any request. Counters
 //                                  split the time: the opening call, the wait for the laid-out
 //                                  grid, the drawing of the frame (milliseconds, means), in time
-//                                  and in the main thread's CPU time.
+//                                  and in the main thread's CPU time. Its argument is the
+//                                  number of usage events waiting for the collector when the
+//                                  openings start: none (the collector takes each event as
+//                                  it comes, and each opening waits, outside the timing,
+//                                  until the last one's events have reached it), or 1,000,
+//                                  the pending list's limit, with the collector refusing
+//                                  every upload meanwhile, as a person who has not reached
+//                                  the service for a long while has them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,8 +34,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UIApplication.h"
+#include "sdk/click/KSVClick.h"
 #include "sdk/utils/KSVJson.h"
 #include "store/db/CatalogDatabase.h"
+#include "support/service/ClickCollector.h"
 #include "support/service/DestinationFixtures.h"
 #include "support/service/SampleService.h"
 
@@ -72,9 +81,28 @@ std::shared_ptr<orv::destinations::VXRDestinationViewController> shownDestinatio
                : nullptr;
 }
 
+// Leaves `count` usage events waiting for the collector, real records of the collector's own
+// making, and the collector answering every upload with `ret` (1 takes the batch, 0 refuses
+// it, so that the events the openings record stay waiting too). The pending list's copy into
+// the defaults, if any, has ended when it returns. False when the list does not hold them.
+bool leaveEventsPending(Launched& app, size_t count) {
+    auto click = orv::sdk::KSVClick::sharedInstance();
+    if (!click) return false;
+    app.sample.clicks->setRet(count > 0 ? 0 : 1);
+    click->clearLocalEventDictArray();
+    orv::Json batch = orv::Json::array();
+    for (size_t i = 0; i < count; ++i)
+        batch.push_back(click->packEventDictWithEventCode("bench_pending", orv::Json{{"index", std::to_string(i)}}));
+    if (count > 0) click->addEventDictArray2Local(batch);
+    orv::RunLoop::main().runUntil([] { return false; }, 1.0);
+    return click->localEventDictArray().size() == count;
+}
+
 void BM_DestinationUrlToFirstFrame(benchmark::State& state) {
     static Launched* app = new Launched();
     if (!app->error.empty()) return state.SkipWithError(app->error.c_str());
+    if (!leaveEventsPending(*app, static_cast<size_t>(state.range(0))))
+        return state.SkipWithError("the usage events were not left pending");
     auto& application = *orv::UIApplication::sharedApplication();
     // Where the time goes: the opening itself (the push, its usage events), the wait until the
     // grid is laid out, and drawing the frame.
@@ -121,6 +149,11 @@ void BM_DestinationUrlToFirstFrame(benchmark::State& state) {
         if (auto nav = orv::app::AppDelegate::sharedInstance()->curNavigationController())
             nav->popToRootViewControllerAnimated(false);
         orv::RunLoop::main().runUntilIdle();
+        // Without events pending, each opening starts as the last one's have reached the
+        // collector.
+        if (state.range(0) == 0 &&
+            !orv::RunLoop::main().runUntil([] { return orv::sdk::KSVClick::sharedInstance()->localEventDictArray().empty(); }, 10))
+            return state.SkipWithError("the usage events did not reach the collector");
         state.ResumeTiming();
     }
     const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
@@ -130,8 +163,16 @@ void BM_DestinationUrlToFirstFrame(benchmark::State& state) {
     state.counters["open_cpu_ms"] = openCpuMs / n;
     state.counters["layout_cpu_ms"] = layoutCpuMs / n;
     state.counters["draw_cpu_ms"] = drawCpuMs / n;
+    if (auto click = orv::sdk::KSVClick::sharedInstance())
+        state.counters["pending_after"] = double(click->localEventDictArray().size());
 }
-BENCHMARK(BM_DestinationUrlToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DestinationUrlToFirstFrame)
+    ->ArgName("pending")
+    ->Arg(0)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace
 

@@ -8,8 +8,10 @@
 // time from the start of the process,
 // the peak resident memory of the process and everything below it at that frame, and how
 // many processes it had started by then; with no usage-event journal and with one of 1,000,000
-// lines (200 MB) left in the home. BM_ProgramVersionOnly is the reference of the same
-// run: the same binary started with `--version`, which loads it and exits.
+// lines (500 MB) left in the home, the latter alternating with launches of the same home
+// without it, whose figures it reports beside its own and subtracts from them.
+// BM_ProgramVersionOnly is the reference of the same run: the same binary started with
+// `--version`, which loads it and exits.
 //
 // "Cold" means a new process and an empty home folder for every iteration: each iteration
 // forks a child that has touched no singleton of the application (the parent only runs the
@@ -227,21 +229,91 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// A usage-event journal of `lines` lines as a run that never reached the collector leaves it,
-// about 200 bytes a line.
+// A usage-event journal of `lines` lines as a run that never reached the collector leaves it:
+// each line one recorded event, as the pending list writes it ({"seq":n,"add":[record]}, the
+// record as the collector packs a page view), about 500 bytes a line.
 bool writeUsageJournal(const std::string& path, int64_t lines) {
     std::FILE* file = std::fopen(path.c_str(), "we");
     if (!file) return false;
     for (int64_t i = 1; i <= lines; ++i)
         std::fprintf(file,
-                     "{\"seq\":%lld,\"add\":[{\"attr\":{\"default\":\"default\"},\"basic\":{\"event_code\":\"page\","
-                     "\"event_guid\":\"%032lld\",\"event_time\":\"1418000000.123456\",\"launch_guid\":"
-                     "\"5A0B3C1D2E3F40516273849506A7B8C9\"}}]}\n",
-                     static_cast<long long>(i), static_cast<long long>(i));
+                     "{\"seq\":%lld,\"add\":[{\"basic\":{\"device_type\":\"ios\",\"app_code\":\"com.kestrova.orvianta\","
+                     "\"channel_code\":\"AppStore\",\"app_ver\":\"0.1.0\",\"sdk_ver\":\"20131209\",\"launch_guid\":"
+                     "\"12CA9796ED37482AA3DD899A810FA76E\",\"open_udid\":\"91f19f3404c0d730c243c9abd3f2d94f7aa158a2\","
+                     "\"idfa\":\"\",\"idfv\":\"\",\"event_code\":\"page\",\"event_guid\":\"%032llX\",\"event_time\":"
+                     "\"%lld.762752\",\"device_token\":\"\"},\"attr\":{\"start\":\"%lld.762752\",\"name\":"
+                     "\"VXRDestinationViewController\",\"duration\":\"12.345678\"}}]}\n",
+                     static_cast<long long>(i), static_cast<long long>(i), 1797397499LL + static_cast<long long>(i),
+                     1797397499LL + static_cast<long long>(i));
     return std::fclose(file) == 0;
 }
 
-// range(0): the lines of the usage-event journal the home holds at the start.
+struct ProgramLaunch {
+    std::string error;      // empty when the program drew the discovery home
+    double seconds = 0;     // from the start of the process to its first frame with the groups
+    double peakMB = 0;      // peak resident memory of the process and those below it by then
+    size_t children = 0;    // processes below it by then
+};
+
+// Starts the program on a copy of the prepared home, with `journal` (a file, or "" for none)
+// as its usage-event journal, up to its first frame of the discovery home; then checks the
+// screen and quits it.
+ProgramLaunch launchProgramOnce(const std::string& prepared, const std::string& journal, const std::string& url) {
+    namespace fs = std::filesystem;
+    ProgramLaunch result;
+    const std::string home = orvbench::copyOfHome(prepared);
+    if (home.empty()) return {"the prepared home could not be copied"};
+    std::error_code ec;
+    if (!journal.empty() && !fs::copy_file(journal, home + "/Library/Preferences/.KSVClick.journal",
+                                           fs::copy_options::overwrite_existing, ec)) {
+        fs::remove_all(home, ec);
+        return {"the journal could not be copied"};
+    }
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return {"no pipe"};
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return {"no pipe"};
+    }
+    // The first command is waiting before the program starts: it runs at its first turn.
+    // The first frame with the cached groups: they come from the catalog after the first turn.
+    const std::string commands = "frame VXRDiscoveryCell\n";
+    const bool queued = write(in[1], commands.data(), commands.size()) == ssize_t(commands.size());
+    const auto start = ProgramClock::now();
+    const pid_t pid = queued ? spawnProgram({"--service", url}, programEnvironment(home), in[0], out[1]) : -1;
+    close(in[0]);
+    close(out[1]);
+    std::string pending, answer;
+    const bool drawn = pid > 0 && readUntilLine(out[0], "ok", pending, answer) &&
+                       answer.find("frame ") != std::string::npos;
+    result.seconds = std::chrono::duration<double>(ProgramClock::now() - start).count();
+    uint64_t peakKB = 0;
+    const std::vector<pid_t> below = pid > 0 ? descendants(pid) : std::vector<pid_t>{};
+    if (pid > 0) peakKB = statusOf(pid, "VmHWM:");
+    for (pid_t child : below) peakKB += statusOf(child, "VmHWM:");
+    result.peakMB = double(peakKB) / 1024.0;
+    result.children = below.size();
+    // The screen was the discovery home with its content.
+    const std::string check = "dump\nquit\n";
+    const bool asked = write(in[1], check.data(), check.size()) == ssize_t(check.size());
+    close(in[1]);
+    // The discovery home under its banner (the frame waited for a group's cell; the groups
+    // may be reloading from the service's reply by now).
+    const bool homeShown = asked && readUntilLine(out[0], "ok", pending, answer) &&
+                           answer.find("VXRDiscoveryViewController") != std::string::npos &&
+                           answer.find("VXRRecommendBannerView") != std::string::npos;
+    close(out[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    fs::remove_all(home, ec);
+    if (!drawn || !homeShown) result.error = "the program did not draw the discovery home";
+    return result;
+}
+
+// range(0): the lines of the usage-event journal the home holds at the start. With a journal,
+// each iteration first starts the program on the same home without one, the reference of the
+// same run, so that both see the same machine: `extra_ms` is the median of the differences of
+// the pairs, `reference_*` the figures of the home without a journal.
 void BM_ProgramStartToDiscoveryHomeFrame(benchmark::State& state) {
     orv::Bundle settings(orv::Bundle::defaultResourcePath(),
                          std::getenv("ORVIANTA_SETTINGS") ? std::getenv("ORVIANTA_SETTINGS") : "");
@@ -287,64 +359,40 @@ void BM_ProgramStartToDiscoveryHomeFrame(benchmark::State& state) {
         fs::remove_all(prepared, ec);
         return state.SkipWithError("the journal could not be written");
     }
-    std::vector<double> times, peaks;
+    const bool withJournal = state.range(0) > 0;
+    std::vector<double> times, peaks, referenceTimes, referencePeaks, extra;
     double children = 0;
+    std::string error;
     for (auto _ : state) {
-        const std::string home = orvbench::copyOfHome(prepared);
-        if (home.empty()) return state.SkipWithError("the prepared home could not be copied");
-        std::error_code ec;
-        if (state.range(0) > 0 &&
-            !fs::copy_file(journal, home + "/Library/Preferences/.KSVClick.journal",
-                           fs::copy_options::overwrite_existing, ec))
-            return state.SkipWithError("the journal could not be copied");
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return state.SkipWithError("no pipe");
-        // The first command is waiting before the program starts: it runs at its first turn.
-        // The first frame with the cached groups: they come from the catalog after the first turn.
-        const std::string commands = "frame VXRDiscoveryCell\n";
-        if (write(in[1], commands.data(), commands.size()) != ssize_t(commands.size()))
-            return state.SkipWithError("no pipe");
-        const auto start = ProgramClock::now();
-        const pid_t pid = spawnProgram({"--service", url}, programEnvironment(home), in[0], out[1]);
-        close(in[0]);
-        close(out[1]);
-        std::string pending, answer;
-        const bool drawn = pid > 0 && readUntilLine(out[0], "ok", pending, answer) &&
-                           answer.find("frame ") != std::string::npos;
-        const double elapsed = std::chrono::duration<double>(ProgramClock::now() - start).count();
-        uint64_t peakKB = 0;
-        const std::vector<pid_t> below = pid > 0 ? descendants(pid) : std::vector<pid_t>{};
-        if (pid > 0) peakKB = statusOf(pid, "VmHWM:");
-        for (pid_t child : below) peakKB += statusOf(child, "VmHWM:");
-        // The screen was the discovery home with its content.
-        const std::string check = "dump\nquit\n";
-        const bool asked = write(in[1], check.data(), check.size()) == ssize_t(check.size());
-        close(in[1]);
-        // The discovery home under its banner (the frame waited for a group's cell; the groups
-        // may be reloading from the service's reply by now).
-        const bool home_shown = asked && readUntilLine(out[0], "ok", pending, answer) &&
-                                answer.find("VXRDiscoveryViewController") != std::string::npos &&
-                                answer.find("VXRRecommendBannerView") != std::string::npos;
-        close(out[0]);
-        if (pid > 0) waitpid(pid, nullptr, 0);
-        fs::remove_all(home, ec);
-        if (!drawn || !home_shown) {
-            fs::remove_all(prepared, ec);
-            return state.SkipWithError("the program did not draw the discovery home");
+        ProgramLaunch reference;
+        if (withJournal && (reference = launchProgramOnce(prepared, "", url)).error.empty()) {
+            referenceTimes.push_back(reference.seconds);
+            referencePeaks.push_back(reference.peakMB);
         }
-        times.push_back(elapsed);
-        peaks.push_back(double(peakKB) / 1024.0);
-        children += double(below.size());
-        state.SetIterationTime(elapsed);
+        const ProgramLaunch launch = launchProgramOnce(prepared, withJournal ? journal : "", url);
+        if (!(error = reference.error.empty() ? launch.error : reference.error).empty()) break;
+        times.push_back(launch.seconds);
+        peaks.push_back(launch.peakMB);
+        if (withJournal) extra.push_back(launch.seconds - reference.seconds);
+        children += double(launch.children);
+        state.SetIterationTime(launch.seconds);
     }
     std::error_code ec;
     fs::remove_all(prepared, ec);
     fs::remove(journal, ec);
+    if (!error.empty()) return state.SkipWithError(error.c_str());
     state.counters["median_ms"] = 1000.0 * median(times);
     state.counters["peak_rss_MB"] = median(peaks);
     state.counters["child_processes"] = children / double(std::max<int64_t>(1, state.iterations()));
+    if (withJournal) {
+        state.counters["reference_median_ms"] = 1000.0 * median(referenceTimes);
+        state.counters["reference_peak_rss_MB"] = median(referencePeaks);
+        state.counters["extra_ms"] = 1000.0 * median(extra);
+        state.counters["max_peak_rss_MB"] = *std::max_element(peaks.begin(), peaks.end());
+    }
 }
 BENCHMARK(BM_ProgramStartToDiscoveryHomeFrame)
+    ->ArgName("journal_lines")
     ->Arg(0)
     ->Arg(1'000'000)
     ->UseManualTime()
