@@ -7,14 +7,14 @@
 //                                  the frame cannot have waited for any request. Counters
 //                                  split the time: the opening call, the wait for the laid-out
 //                                  grid, the drawing of the frame (milliseconds, means), in time
-//                                  and in the main thread's CPU time. Its argument is the
-//                                  number of usage events waiting for the collector when the
-//                                  openings start: none (the collector takes each event as
-//                                  it comes, and each opening waits, outside the timing,
-//                                  until the last one's events have reached it), or 1,000,
-//                                  the pending list's limit, with the collector refusing
-//                                  every upload meanwhile, as a person who has not reached
-//                                  the service for a long while has them.
+//                                  and in the main thread's CPU time, and give the opening
+//                                  call's medians. The argument is the number of usage events
+//                                  waiting for the collector when the openings start: none (the
+//                                  collector takes each event as it comes, and each opening
+//                                  waits, outside the timing, until the last one's events have
+//                                  reached it), or 1,000, the pending list's limit, with the
+//                                  collector refusing every upload meanwhile, as a person who
+//                                  has not reached the service for a long while has them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -75,6 +76,13 @@ struct Launched {
     }
 };
 
+double medianOf(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
 std::shared_ptr<orv::destinations::VXRDestinationViewController> shownDestination() {
     auto nav = orv::app::AppDelegate::sharedInstance()->curNavigationController();
     return nav ? std::dynamic_pointer_cast<orv::destinations::VXRDestinationViewController>(nav->topViewController())
@@ -108,6 +116,9 @@ void BM_DestinationUrlToFirstFrame(benchmark::State& state) {
     // grid is laid out, and drawing the frame.
     // Each both in time and in the main thread's CPU time, which a busy machine leaves alone.
     double openMs = 0, layoutMs = 0, drawMs = 0, openCpuMs = 0, layoutCpuMs = 0, drawCpuMs = 0;
+    // The opening call of each iteration too: its median is not moved by the few that another
+    // process's work on a busy machine lengthens.
+    std::vector<double> openEach, openCpuEach;
     auto msSince = [](std::chrono::steady_clock::time_point from) {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
     };
@@ -122,10 +133,12 @@ void BM_DestinationUrlToFirstFrame(benchmark::State& state) {
         if (!orv::app::AppDelegate::sharedInstance()->applicationOpenURL(application, kUrl, "com.example.notes",
                                                                           orv::Json()))
             return state.SkipWithError("the link was not opened");
-        openMs += msSince(start);
+        openEach.push_back(msSince(start));
+        openMs += openEach.back();
         const auto opened = std::chrono::steady_clock::now();
         const double cpuOpened = threadCpuMs();
-        openCpuMs += cpuOpened - cpuStart;
+        openCpuEach.push_back(cpuOpened - cpuStart);
+        openCpuMs += openCpuEach.back();
         auto laidOut = [] {
             auto screen = shownDestination();
             return screen && screen->item() && screen->scrollView() &&
@@ -161,6 +174,8 @@ void BM_DestinationUrlToFirstFrame(benchmark::State& state) {
     state.counters["layout_ms"] = layoutMs / n;
     state.counters["draw_ms"] = drawMs / n;
     state.counters["open_cpu_ms"] = openCpuMs / n;
+    state.counters["open_median_ms"] = medianOf(openEach);
+    state.counters["open_cpu_median_ms"] = medianOf(openCpuEach);
     state.counters["layout_cpu_ms"] = layoutCpuMs / n;
     state.counters["draw_cpu_ms"] = drawCpuMs / n;
     if (auto click = orv::sdk::KSVClick::sharedInstance())

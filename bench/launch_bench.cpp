@@ -7,9 +7,10 @@
 // frame that shows the groups (the driver's `frame VXRDiscoveryCell`, its first command): the
 // time from the start of the process,
 // the peak resident memory of the process and everything below it at that frame, and how
-// many processes it had started by then; with no usage-event journal and with one of 1,000,000
-// lines (500 MB) left in the home, the latter alternating with launches of the same home
-// without it, whose figures it reports beside its own and subtracts from them.
+// many processes it had started by then; with no usage-event journal, with one at its bound
+// (528 lines, replayed) and with one of 1,000,000 lines (500 MB, set aside unread) left in the
+// home, the latter two alternating with launches of the same home without one, whose figures
+// they report beside their own and subtract from them.
 // BM_ProgramVersionOnly is the reference of the same run: the same binary started with
 // `--version`, which loads it and exits.
 //
@@ -269,6 +270,9 @@ ProgramLaunch launchProgramOnce(const std::string& prepared, const std::string& 
         fs::remove_all(home, ec);
         return {"the journal could not be copied"};
     }
+    // The copies on the disk before the start, as a journal left by an earlier run is: their
+    // write-back must not fall in the launch's own syncs.
+    ::sync();
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return {"no pipe"};
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -394,6 +398,7 @@ void BM_ProgramStartToDiscoveryHomeFrame(benchmark::State& state) {
 BENCHMARK(BM_ProgramStartToDiscoveryHomeFrame)
     ->ArgName("journal_lines")
     ->Arg(0)
+    ->Arg(528)  // the most lines of this size the journal's bound (256 KiB) holds: all replayed
     ->Arg(1'000'000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
