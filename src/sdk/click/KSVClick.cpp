@@ -70,6 +70,31 @@ std::string eventCodeOf(const Json& record) {
                : std::string();
 }
 
+// Queues the upload of a batch the pending list keeps already; on success its records leave
+// the list.
+void uploadKept(KSVClickUploader& uploader, std::shared_ptr<KSVClick> self, Json batch,
+                KSVClick::SendCompletion completion) {
+    Json sent = batch;
+    uploader.upload(std::move(batch), [self = std::move(self), batch = std::move(sent),
+                                       completion = std::move(completion)](const KSVClickUploader::Outcome& outcome) {
+        if (outcome.success) {
+            self->removeEventDictArrayFromLocal(batch);
+            for (const Json& record : batch) {
+                const std::string code = eventCodeOf(record);
+                if (code == "device" && record["attr"].is_object())
+                    self->saveSentDeviceInfoAttrDict(record["attr"]);
+                else if (code == "device_token" && record["attr"].is_object() &&
+                         record["attr"].contains("device_token") && record["attr"]["device_token"].is_string())
+                    self->saveSentDeviceToken(record["attr"]["device_token"].get<std::string>());
+            }
+            clickLog("[success]发送到服务端:" + compactJson(batch));
+        } else {
+            clickLog("[failed]发送到服务端[" + outcome.error->description() + "]:" + compactJson(batch));
+        }
+        if (completion) completion(outcome.success, outcome.error);
+    });
+}
+
 // The attributes for the outside kits: texts as they are, other values as their JSON text.
 orv::AnalyticsAttributes kitAttributes(const Json& attributes) {
     orv::AnalyticsAttributes out;
@@ -322,18 +347,21 @@ void KSVClick::sendLeftovers() {
     std::set<std::string> underWay;
     for (const Json& record : queued) underWay.insert(KSVClickPendingList::guidOf(record));
     Json snapshot = Json::array();
-    for (const Json& record : pending_->records())
-        if (!underWay.count(KSVClickPendingList::guidOf(record))) snapshot.push_back(record);
+    for (Json& record : pending_->records())
+        if (!underWay.count(KSVClickPendingList::guidOf(record))) snapshot.push_back(std::move(record));
     if (snapshot.empty()) {
         clickLog("无上次启动遗留事件，无需发送");
         return;
     }
     clickLog("发送上次启动遗留的事件");
     // A failed batch stays pending for the next start: dropping it would lose every event
-    // recorded while the collector was out of reach.
-    sendEventDictArrayInBackground(snapshot, [](bool success, const orv::ErrorPtr&) {
-        clickLog(success ? "上次启动遗留的事件发送成功" : "上次启动遗留的事件发送失败");
-    });
+    // recorded while the collector was out of reach. The batch is the pending list's own
+    // records: queued as they are, without adding them to the list again (a text of each
+    // record, on the launch's path, for nothing).
+    uploadKept(*uploader_, std::static_pointer_cast<KSVClick>(shared_from_this()), std::move(snapshot),
+               [](bool success, const orv::ErrorPtr&) {
+                   clickLog(success ? "上次启动遗留的事件发送成功" : "上次启动遗留的事件发送失败");
+               });
 }
 
 void KSVClick::startNewVisit() {
@@ -450,25 +478,8 @@ void KSVClick::sendEventDictArrayInBackground(const Json& eventDictArray, SendCo
     // Kept before the upload is even queued: behind a slow upload a record may wait long, and
     // a quit or a kill meanwhile must not lose it.
     addEventDictArray2Local(eventDictArray);
-    auto self = std::static_pointer_cast<KSVClick>(shared_from_this());
-    uploader_->upload(eventDictArray, [self, batch = eventDictArray, completion = std::move(completion)](
-                                          const KSVClickUploader::Outcome& outcome) {
-        if (outcome.success) {
-            self->removeEventDictArrayFromLocal(batch);
-            for (const Json& record : batch) {
-                const std::string code = eventCodeOf(record);
-                if (code == "device" && record["attr"].is_object())
-                    self->saveSentDeviceInfoAttrDict(record["attr"]);
-                else if (code == "device_token" && record["attr"].is_object() &&
-                         record["attr"].contains("device_token") && record["attr"]["device_token"].is_string())
-                    self->saveSentDeviceToken(record["attr"]["device_token"].get<std::string>());
-            }
-            clickLog("[success]发送到服务端:" + compactJson(batch));
-        } else {
-            clickLog("[failed]发送到服务端[" + outcome.error->description() + "]:" + compactJson(batch));
-        }
-        if (completion) completion(outcome.success, outcome.error);
-    });
+    uploadKept(*uploader_, std::static_pointer_cast<KSVClick>(shared_from_this()), eventDictArray,
+               std::move(completion));
 }
 
 // ---- pending list -----------------------------------------------------------------------------
