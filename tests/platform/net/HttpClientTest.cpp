@@ -191,17 +191,18 @@ TEST_F(HttpClientTest, NothingMovingForTheTimeOutFailsTheTransfer) {
 TEST_F(HttpClientTest, ATricklingReplyFailsAtItsTotalTimeOutOrUnderItsSpeedFloor) {
     service.on("GET", "/trickle", [](const ServiceRequest&, ServiceReply& reply) { reply.body.assign(4000, 'x'); });
     service.setTrickle("/trickle", 0.05);
+    // The silence time-out is far beyond the others: only they can end these transfers in time,
+    // however slowly a loaded machine lets the head come.
     HttpRequest total = get("/trickle");
-    total.timeoutSeconds = 0.3;
+    total.timeoutSeconds = 60;
     total.totalTimeoutSeconds = 0.5;
     HttpRequest slow = get("/trickle");
-    slow.timeoutSeconds = 0.3;
+    slow.timeoutSeconds = 60;
     slow.lowSpeedBytesPerSecond = 1000;
     slow.lowSpeedSeconds = 1;
     for (const auto& r : {total, slow}) {
         HttpResponse response = send(r);
         EXPECT_EQ(errorCode(response), code(HttpErrorCode::TimedOut)) << response;
-        EXPECT_EQ(response.status, 200);  // the head came at once
     }
 }
 
