@@ -11,6 +11,9 @@
 # in build/release/demo/, so screenshots (the demo's and any you take) land there, under
 # screenshots/. Extra arguments go to orvianta (see: build/release/bin/orvianta --help).
 #
+# ORV_APP_BUILD names another build folder; ORV_APP_NO_BUILD=1 runs the programs already built
+# there as they are.
+#
 # --window: no demo script; the application shows in a window on the desktop (DISPLAY) and the
 # service keeps running until the window closes (or `quit` at the prompt).
 case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
@@ -19,8 +22,10 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 BUILD=${ORV_APP_BUILD:-build/release}
 case $BUILD in /*) ;; *) BUILD=$PWD/$BUILD ;; esac
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j "$(nproc)" --target orvianta orvianta-service
+if [ "${ORV_APP_NO_BUILD:-0}" != 1 ]; then
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_TESTS=OFF >/dev/null
+  cmake --build "$BUILD" -j "$(nproc)" --target orvianta orvianta-service
+fi
 export ORVIANTA_RESOURCES=${ORVIANTA_RESOURCES:-$PWD/resources}
 # The demo talks to the local service only (the sample content names no reachable host).
 export ORVIANTA_LOOPBACK_ONLY=${ORVIANTA_LOOPBACK_ONLY:-1}

@@ -43,8 +43,18 @@ inline const char* damageName(StoreDamage damage) {
 
 inline void PrintTo(StoreDamage damage, std::ostream* os) { *os << damageName(damage); }
 
+// Copies what an SQLite store's write-ahead log holds into the file and empties the log, so
+// that a damage of the file is a damage of all the store holds (as a checkpoint leaves it).
+inline void foldStoreLog(const std::string& path) {
+    if (!orv::fileExists(path + "-wal")) return;
+    auto db = orv::SqliteDatabase::open(path);
+    ASSERT_TRUE(db) << path;
+    ASSERT_TRUE(db->exec("PRAGMA wal_checkpoint(TRUNCATE)")) << path;
+}
+
 // Damages the store file at `path`, which must exist.
 inline void damageStoreFile(const std::string& path, StoreDamage damage) {
+    foldStoreLog(path);
     auto size = orv::fileSize(path);
     ASSERT_TRUE(size) << path;
     switch (damage) {
@@ -72,6 +82,7 @@ inline void damageStoreFile(const std::string& path, StoreDamage damage) {
 // Overwrites the page that holds the root of the table or index `name` of an SQLite file with
 // garbage: SQLite's quick check then fails while the other tables still read.
 inline void corruptSqlitePage(const std::string& path, const std::string& name) {
+    foldStoreLog(path);
     int64_t page = 0;
     int64_t pageSize = 0;
     {

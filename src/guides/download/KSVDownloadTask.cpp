@@ -994,6 +994,8 @@ uint64_t KSVDownloadTask::downloadLength() const {
 
 void KSVDownloadTask::saveConfigToFile() {
     ORV_DCHECK_MAIN_THREAD();
+    // A sync that failed on the queue left its bytes unclaimed: the next record syncs again.
+    if (recordSyncFailed_->exchange(false)) durableMissing_ = UINT64_MAX;
     // The snapshot comes first: every byte it counts as written was handed to pwrite() before
     // the sync below began, so the sync makes all of it durable before the record says so.
     auto ranges = missingRanges();
@@ -1002,8 +1004,16 @@ void KSVDownloadTask::saveConfigToFile() {
     // Claims that an earlier sync already covers need no new one (a run's first record, a stop
     // with no block since the last record).
     bool claimsMore = missing < durableMissing_;
+    // The main thread never waits for the disk: the sync and the record's write go to the
+    // queue of syncs, in the order of the records, with a descriptor of the partial file as it
+    // is now (a later removal or move of it changes nothing of what this record claims).
+    int partial = -1;
     if (claimsMore) {
-        if (!syncTemporaryFile()) {
+        partial = fd_ >= 0 ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0)
+                           // Closed since its last bytes were written: those may still wait in
+                           // the page cache.
+                           : ::open(item_->tempPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (partial < 0) {
             orv::logWarning(kTaskTag, std::string("cannot sync the temporary file; the record stays as it was: ") +
                                       std::strerror(errno));
             return;
@@ -1023,27 +1033,33 @@ void KSVDownloadTask::saveConfigToFile() {
     // Written with room to spare: an atomic write needs room for a second copy, so on a full
     // disk the next record replaces this one in place, within the blocks it already has.
     std::string text = paddedRecord(orv::PropertyList::serialize(dict), kRecordReserve);
-    auto error = orv::writeFileAtomically(configFile_, text, 0644,
-                                          claimsMore ? orv::FileSync::Content : orv::FileSync::None);
-    if (error && (error->code == ENOSPC || error->code == EDQUOT)) error = overwriteInPlace(configFile_, text);
-    if (error) {
-        // The earlier record stays: it trails the file, which costs bytes fetched again.
-        orv::logWarning(kTaskTag, "cannot write the resume record: " + error->description());
-        return;
-    }
     missingAtRecord_ = missing;
     recordedAt_ = orv::RunLoop::main().now();
+    orv::afterFileSyncs([partial, failed = recordSyncFailed_, path = configFile_, text = std::move(text)] {
+        writeRecord(partial, *failed, path, text);
+    });
 }
 
-bool KSVDownloadTask::syncTemporaryFile() {
-    if (fd_ >= 0) return ::fdatasync(fd_) == 0;
-    // Closed since its last bytes were written: those may still wait in the page cache.
-    int fd = ::open(item_->tempPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return false;
-    bool synced = ::fdatasync(fd) == 0;
-    ::close(fd);
-    return synced;
+void KSVDownloadTask::writeRecord(int partial, std::atomic<bool>& syncFailed, const std::string& path,
+                                  const std::string& text) {
+    if (partial >= 0) {
+        const bool synced = orv::syncFile(partial, orv::FileSyncKind::Data);
+        const int code = errno;
+        ::close(partial);
+        if (!synced) {
+            syncFailed = true;
+            orv::logWarning(kTaskTag, std::string("cannot sync the temporary file; the record stays as it was: ") +
+                                      std::strerror(code));
+            return;
+        }
+    }
+    auto error = orv::writeFileAtomically(path, text, 0644, partial >= 0 ? orv::FileSync::Content : orv::FileSync::None);
+    if (error && (error->code == ENOSPC || error->code == EDQUOT)) error = overwriteInPlace(path, text);
+    // The earlier record stays: it trails the file, which costs bytes fetched again.
+    if (error) orv::logWarning(kTaskTag, "cannot write the resume record: " + error->description());
 }
+
+void KSVDownloadTask::waitForRecords() { orv::waitForFileSyncs(); }
 
 std::string KSVDownloadTask::paddedRecord(std::string text, size_t size) {
     // Blank lines before the root element: a record cut short still reads as damaged.
@@ -1077,7 +1093,7 @@ orv::ErrorPtr KSVDownloadTask::overwriteInPlace(const std::string& path, std::st
         }
         done += static_cast<size_t>(n);
     }
-    int code = ::fdatasync(fd) == 0 ? 0 : errno;
+    int code = orv::syncFile(fd, orv::FileSyncKind::Data) ? 0 : errno;
     ::close(fd);
     return code ? failed(code) : nullptr;
 }
@@ -1118,7 +1134,9 @@ void KSVDownloadTask::loadConfigFromFile() {
 
 void KSVDownloadTask::removeConfig() {
     ORV_DCHECK_MAIN_THREAD();
+    // Now, and again after the records queued before, which would bring it back.
     orv::removeItem(configFile_);
+    orv::afterFileSyncs([path = configFile_] { orv::removeItem(path); });
 }
 
 uint64_t KSVDownloadTask::fileSizeAtPath(const std::string& path) {

@@ -258,8 +258,11 @@ public:
     bool failedForWantOfNetwork() const { return failedForNetwork_; }
 
     // Syncs the temporary file (when the record claims bytes no sync covered yet) and writes
-    // the record of what it durably holds.
+    // the record of what it durably holds: both on the queue of syncs (orv::afterFileSyncs),
+    // in the order of the records, never on the main thread.
     void saveConfigToFile();
+    // Waits until the records handed to that queue so far are written. For tests.
+    static void waitForRecords();
     // Records take at least this many bytes, so that on a full disk the next one fits in place.
     static constexpr size_t kRecordReserve = 4096;
     // Replaces the record at `path` within its present size (nothing is added to the disk);
@@ -308,8 +311,10 @@ private:
     // Writes the record now, or once the interval is over, when enough bytes were written.
     void recordProgress();
     void cancelRecordTimer();
-    // fdatasync of the temporary file, opened anew when it is closed.
-    bool syncTemporaryFile();
+    // On the queue of syncs: syncs the partial file (when a descriptor of it is given, then
+    // closed), then writes the record; a failed sync leaves the record as it was.
+    static void writeRecord(int partial, std::atomic<bool>& syncFailed, const std::string& path,
+                            const std::string& text);
     void closeFile();
     bool openFile();
     std::vector<KSVDownloadRange> missingRanges() const;
@@ -344,6 +349,8 @@ private:
     // Bytes still missing when the temporary file was last synced, or by the record read at
     // launch (whose writer synced them); UINT64_MAX when unknown.
     uint64_t durableMissing_ = UINT64_MAX;
+    // Set on the queue of syncs when a record's sync failed.
+    std::shared_ptr<std::atomic<bool>> recordSyncFailed_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace orv::guides

@@ -196,6 +196,7 @@ void TransferCenter::changeDataStruct() {
     ORV_DCHECK_MAIN_THREAD();
     auto db = orv::SqliteDatabase::open(dataBasePath());
     if (!db || !db->tableIsExist("book")) return;
+    db->useWriteAheadLog();  // written on the main thread: its commits never wait for the disk
     for (const char* column : kAddedColumns)
         if (!db->tableAndColNameIsExist("book", column))
             db->exec(std::string("alter table book add ") + column + " text");

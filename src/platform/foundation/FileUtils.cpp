@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include "platform/foundation/JsonValue.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace orv {
 
@@ -26,12 +28,32 @@ ErrorPtr fileError(const std::error_code& ec, const std::string& path) {
     return makeError(kFileErrorDomain, ec.value(), Json{{"path", path}, {"message", ec.message()}});
 }
 
+thread_local uint64_t syncsOnThisThread = 0;
+std::atomic<uint64_t> syncsInAll{0};
+
+// The queue of the main thread's syncs, made once and kept to the end (work queued at exit).
+SerialQueue& laterSyncs() {
+    static auto* queue = new SerialQueue("orvianta.file-syncs");
+    return *queue;
+}
+
+int syncNow(int fd, FileSyncKind kind) {
+    ++syncsOnThisThread;
+    ++syncsInAll;
+    return kind == FileSyncKind::Data ? ::fdatasync(fd) : ::fsync(fd);
+}
+
 // A rename is durable only once the folder entry itself reaches the disk.
-void syncFolder(const std::string& folder) {
+void syncFolderNow(const std::string& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    ::fsync(fd);
+    syncNow(fd, FileSyncKind::Full);
     ::close(fd);
+}
+
+void syncFolder(const std::string& folder) {
+    if (!RunLoop::isMainThread()) return syncFolderNow(folder);
+    laterSyncs().async([folder] { syncFolderNow(folder); });
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -115,6 +137,25 @@ std::optional<std::string> readFile(const std::string& path, ErrorPtr* error, ui
     return out;
 }
 
+bool syncFile(int fd, FileSyncKind kind) {
+    if (!RunLoop::isMainThread()) return syncNow(fd, kind) == 0;
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return false;
+    laterSyncs().async([copy, kind] {
+        syncNow(copy, kind);
+        ::close(copy);
+    });
+    return true;
+}
+
+void afterFileSyncs(std::function<void()> work) { laterSyncs().async(std::move(work)); }
+
+void waitForFileSyncs() { laterSyncs().sync([] {}); }
+
+uint64_t fileSyncsOnThisThread() { return syncsOnThisThread; }
+
+uint64_t fileSyncsInAll() { return syncsInAll.load(); }
+
 ErrorPtr writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode, FileSync sync) {
     if (path.empty() || path.back() == '/') return fileError(EINVAL, path);
     std::string folder = parentDirectory(path);
@@ -128,7 +169,9 @@ ErrorPtr writeFileAtomically(const std::string& path, std::string_view bytes, un
     };
     if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) return fail(errno);
     if (!writeAll(fd, bytes)) return fail(errno);
-    if (sync != FileSync::None && ::fsync(fd) != 0) return fail(errno);
+    // On the main thread the file is whole at the rename when this returns (a killed process
+    // leaves it so), and its syncs follow on the queue.
+    if (sync != FileSync::None && !syncFile(fd, FileSyncKind::Full)) return fail(errno);
     if (::close(fd) != 0) {
         int code = errno;
         ::unlink(temp.c_str());

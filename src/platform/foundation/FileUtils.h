@@ -26,11 +26,36 @@ inline constexpr const char* kFileErrorDomain = "orv.file";
 std::optional<std::string> readFile(const std::string& path, ErrorPtr* error = nullptr,
                                     uint64_t maxBytes = UINT64_MAX);
 
+// What a sync makes durable: the file's bytes and all it is (Full: fsync), or its bytes and
+// what reading them needs (Data: fdatasync).
+enum class FileSyncKind { Full, Data };
+
+// The main thread never waits for the disk. Makes what was written through `fd` durable: at
+// once on any other thread (false, with errno, when that fails); on the main thread it hands
+// a copy of the descriptor to a queue of syncs, which syncs it after the syncs handed to it
+// before, and returns at once (the caller may close its own descriptor). What was written
+// outlives a killed process either way; only a crash of the system before the queue's turn
+// may lose it.
+bool syncFile(int fd, FileSyncKind kind = FileSyncKind::Full);
+// Runs `work` on that queue, after the syncs (and works) handed to it before: a write that
+// may claim what they make durable (a download's resume record) goes there.
+void afterFileSyncs(std::function<void()> work);
+// Waits until what that queue was handed so far is done; the waiting thread may run it
+// itself. For tests and the end of a program, never for the main thread's ordinary work.
+void waitForFileSyncs();
+// How many syncs (fsync, fdatasync) these helpers made on the calling thread so far; on every
+// thread.
+uint64_t fileSyncsOnThisThread();
+uint64_t fileSyncsInAll();
+
 // How far writeFileAtomically() waits for the disk. Full: the content and the rename are
 // durable when it returns. Content: the content is on the disk before the rename (a crash
 // leaves the old file or the whole new one), but the rename itself may still be lost. None:
 // no wait at all; a killed process still leaves the old file or the new one, a crash of the
-// system may leave either, or an empty file.
+// system may leave either, or an empty file. On the main thread, which never waits for the
+// disk, Full and Content return at the rename (a killed process leaves the new file whole) and
+// their syncs follow on the queue of syncFile(): until then a crash of the system is met as
+// with None.
 enum class FileSync { Full, Content, None };
 
 // Writes `bytes` to a temporary file beside `path`, flushes it to the disk, then renames it

@@ -3,12 +3,19 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 
 #include "platform/foundation/JsonValue.h"
 
+#include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace orv {
 
@@ -250,6 +257,16 @@ sqlite3* openHandle(const std::string& path, int flags, ErrorPtr* error,
                                                                         : "not a regular file");
         return nullptr;
     }
+    // Nor beside it, where SQLite keeps its journal, its log and the log's index: those files it
+    // opens following links, so a link there (or a second name of a file elsewhere) would take
+    // its writes out of the home just the same.
+    for (const char* suffix : kSqliteCompanionSuffixes) {
+        if (inMemory) break;
+        if (const std::string other = sqliteCompanionDamage(path, suffix); !other.empty()) {
+            if (error) *error = sqliteError(SQLITE_CANTOPEN, other);
+            return nullptr;
+        }
+    }
     sqlite3* db = nullptr;
     flags |= threading == SqliteThreading::Serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
     // A link made in the file's place after the look above is refused by SQLite itself.
@@ -266,6 +283,139 @@ sqlite3* openHandle(const std::string& path, int flags, ErrorPtr* error,
 }
 }  // namespace
 
+std::string sqliteCompanionDamage(const std::string& path, const char* suffix) {
+    struct stat st {};
+    if (::lstat((path + suffix).c_str(), &st) != 0) return {};
+    const char* what = S_ISREG(st.st_mode) ? (st.st_nlink > 1 ? "a hard link" : nullptr)
+                       : S_ISLNK(st.st_mode) ? "a link"
+                       : S_ISDIR(st.st_mode) ? "a folder"
+                                             : "no regular file";
+    if (!what) return {};
+    return std::string(what) + " in the place of its " + (suffix + 1);
+}
+
+// ---- the write-ahead log: commits that never wait for the disk -------------------------------
+
+namespace {
+
+// The log's pages past which it is copied into the database (SQLite's own mark for that).
+constexpr int kCheckpointPages = 1000;
+
+struct Checkpoints {
+    std::mutex mutex;
+    std::set<std::string> pending;  // files whose checkpoint is queued
+    SerialQueue queue{"orvianta.sqlite-checkpoints"};
+};
+
+Checkpoints& checkpoints() {
+    static auto* shared = new Checkpoints();  // used by connections closed at exit
+    return *shared;
+}
+
+int64_t userVersion(sqlite3* db) {
+    sqlite3_stmt* read = nullptr;
+    int64_t version = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &read, nullptr) == SQLITE_OK && sqlite3_step(read) == SQLITE_ROW)
+        version = sqlite3_column_int64(read, 0);
+    sqlite3_finalize(read);
+    return version;
+}
+
+// One write that changes nothing (the user version set to itself), only when no other writer
+// is at work: the first write into a log that is new or starts over writes the log's header.
+bool writeNothing(sqlite3* db) {
+    const std::string write = "BEGIN IMMEDIATE; PRAGMA user_version=" + std::to_string(userVersion(db)) + "; COMMIT";
+    if (sqlite3_exec(db, write.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+// Copies the log of the file into it, on the checkpoint queue: the syncs this takes (the log's
+// before, the database's after) are this queue's. Then, when every frame is in, starts the log
+// over with a write of its own: the first write into a log started over syncs its new header,
+// and that sync is then the queue's, not the next committer's.
+void checkpointOnQueue(const std::string& path) {
+    sqlite3* db = nullptr;
+    // Never made here: a store set aside meanwhile is not made again as an empty file.
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return;
+    }
+    sqlite3_busy_timeout(db, kSqliteDefaultBusyTimeoutMs);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    int logged = 0;
+    int copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+    if (rc == SQLITE_OK && logged > 0 && copied == logged) writeNothing(db);
+    sqlite3_close_v2(db);
+}
+
+// After each commit into a write-ahead log (on the committing thread): past the mark, the
+// file's checkpoint is queued, once. It takes the place of SQLite's own, which would copy the
+// log on the committing thread.
+int walCommitted(void*, sqlite3* db, const char* name, int pages) {
+    if (pages < kCheckpointPages) return SQLITE_OK;
+    const char* file = sqlite3_db_filename(db, name);
+    if (!file || !*file) return SQLITE_OK;
+    std::string path(file);
+    Checkpoints& all = checkpoints();
+    {
+        std::lock_guard lock(all.mutex);
+        if (!all.pending.insert(path).second) return SQLITE_OK;
+    }
+    all.queue.async([path] {
+        {
+            Checkpoints& all = checkpoints();
+            std::lock_guard lock(all.mutex);
+            all.pending.erase(path);
+        }
+        checkpointOnQueue(path);
+    });
+    return SQLITE_OK;
+}
+
+std::string journalModeOf(sqlite3* db) {
+    sqlite3_stmt* mode = nullptr;
+    std::string text;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK && sqlite3_step(mode) == SQLITE_ROW)
+        if (const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(mode, 0))) text = value;
+    sqlite3_finalize(mode);
+    return text;
+}
+
+// The syncs of a log that holds nothing yet: its header is written with a write of no change
+// that does not wait, and the sync of it is handed to the queue of syncs (a header synced
+// before any frame is copied into the database is all its order asks).
+void writeLogHeader(sqlite3* db, const std::string& path) {
+    if (fileSize(path + "-wal").value_or(0) != 0) return;
+    sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    const bool written = writeNothing(db);
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    if (!written) return;
+    const int fd = ::open((path + "-wal").c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    syncFile(fd);
+    ::close(fd);
+}
+
+// Every connection that writes a file in a write-ahead log keeps its commits off the disk's
+// wait: each goes into the log with synchronous NORMAL (in the kernel when it returns, so it
+// outlives a kill; a power cut may take the last commits, never the file), and no connection
+// copies the log into the database at a commit or its close (the checkpoint queue does, past
+// a mark, with the syncs that takes). A file in a rollback journal keeps its syncs.
+void keepCommitsOffTheDisk(sqlite3* db, const std::string& path) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_wal_hook(db, walCommitted, nullptr);
+    sqlite3_exec(db, "PRAGMA user_version", nullptr, nullptr, nullptr);  // reads the file's header
+    if (journalModeOf(db) != "wal") return;
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    writeLogHeader(db, path);
+}
+
+}  // namespace
+
 std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::string& path, ErrorPtr* error,
                                                      int busyTimeoutMs, SqliteThreading threading) {
     sqlite3* db = openHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error, threading);
@@ -273,8 +423,31 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::string& path, Er
     // Readers and writers of the catalog work on connections of their own; without a timeout a
     // reader that meets the writer's lock fails at once and reads as "nothing stored".
     sqlite3_busy_timeout(db, busyTimeoutMs);
+    if (!path.empty() && path != ":memory:") keepCommitsOffTheDisk(db, path);
     return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(db, path));
 }
+
+bool SqliteDatabase::useWriteAheadLog() {
+    if (path_.empty() || path_ == ":memory:") return false;
+    // The change itself is one small write of the file's header, once in its life; it waits
+    // for no disk either.
+    exec("PRAGMA synchronous=OFF");
+    SqliteStatement mode = prepare("PRAGMA journal_mode=WAL");
+    const bool wal = mode.valid() && mode.step() && mode.text(0).value_or("") == "wal";
+    mode = SqliteStatement();
+    exec(wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
+    if (wal) writeLogHeader(db_, path_);
+    return wal;
+}
+
+std::string SqliteDatabase::journalMode() { return journalModeOf(db_); }
+
+int SqliteDatabase::synchronousLevel() {
+    SqliteStatement level = prepare("PRAGMA synchronous");
+    return level.valid() && level.step() ? static_cast<int>(level.integer(0)) : -1;
+}
+
+void SqliteDatabase::waitForCheckpoints() { checkpoints().queue.sync([] {}); }
 
 std::unique_ptr<SqliteDatabase> SqliteDatabase::openReadOnly(const std::string& path, ErrorPtr* error) {
     sqlite3* db = openHandle(path, SQLITE_OPEN_READONLY, error);

@@ -127,11 +127,22 @@ private:
 // and an unlock on every call.
 enum class SqliteThreading { Serialized, OneThreadAtATime };
 
+// What SQLite keeps beside a database: its journal, its write-ahead log, the log's index.
+inline constexpr const char* kSqliteCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
+// What is at `path` + `suffix` when it is no file of the database's own, which SQLite's
+// writes would reach through: a link, a second name of a file elsewhere (a hard link), a
+// folder, ... ("a link in the place of its wal"); "" when it is a plain file or missing.
+std::string sqliteCompanionDamage(const std::string& path, const char* suffix);
+
 class SqliteDatabase {
 public:
     // Opens (and creates when missing) the file, with the busy timeout set. Null, and *error
     // when given, when the file cannot be opened or is no regular file (a folder, a named pipe,
-    // a link: links in the file's own place are never followed, those in its folders are).
+    // a link: links in the file's own place are never followed, those in its folders are), or
+    // when something else than a plain file stands in the place of its journal or log.
+    // The main thread never waits for the disk: the commits into a file in a write-ahead log
+    // (useWriteAheadLog()) do not sync; the log is copied into the database, with the syncs
+    // that takes, on a queue of checkpoints past 1,000 pages, never at a commit or a close.
     static std::unique_ptr<SqliteDatabase> open(const std::string& path, ErrorPtr* error = nullptr,
                                                 int busyTimeoutMs = kSqliteDefaultBusyTimeoutMs,
                                                 SqliteThreading threading = SqliteThreading::Serialized);
@@ -143,6 +154,17 @@ public:
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
     const std::string& path() const { return path_; }
+
+    // Puts the file in a write-ahead log (kept in the file, for every later connection): its
+    // commits wait for no disk. True when the file is in one now (not for a read-only file).
+    bool useWriteAheadLog();
+    // "wal", "delete", ... as SQLite names the file's journal; "" when it cannot be read.
+    std::string journalMode();
+    // PRAGMA synchronous of this connection (0 off, 1 normal, 2 full, 3 extra); -1 unread.
+    int synchronousLevel();
+    // Waits until the checkpoints queued so far are done (the waiting thread may run them).
+    // For tests.
+    static void waitForCheckpoints();
 
     // Runs fixed statements of our own (one or several, separated by ";"). Never give it text
     // that holds outside input: prepare() and bind instead.

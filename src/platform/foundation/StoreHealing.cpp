@@ -25,7 +25,7 @@ namespace {
 
 // SQLite keeps a transaction's undo (or redo) beside the database: one left beside a store
 // made anew would be played into it.
-constexpr const char* kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+constexpr const auto& kJournalSuffixes = kSqliteCompanionSuffixes;
 
 std::string fileNameOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -498,6 +498,7 @@ std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteSt
     }
     ErrorPtr failure;
     auto db = SqliteDatabase::open(path, &failure);
+    if (db && layout.writeAheadLog) db->useWriteAheadLog();  // before its first write
     if (db && !makeMissingTables(*db, layout.tables)) {
         failure = db->lastError();
         db.reset();
@@ -545,6 +546,14 @@ std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const S
                                                 ErrorPtr* error) {
     // A link is never followed: it could lead the store's writes out of the home.
     std::string damage = otherThanARegularFile(path, false);
+    // Nor one in the place of its journal, its log or the log's index, which SQLite writes
+    // beside it: that name goes (never what it leads to), and the store is set aside as one
+    // that lost part of itself.
+    for (const char* suffix : kSqliteCompanionSuffixes) {
+        if (!damage.empty()) break;
+        damage = sqliteCompanionDamage(path, suffix);
+        if (!damage.empty()) removeItem(path + suffix);
+    }
     if (!damage.empty()) {
         // Set aside below, never opened.
     } else if (fileExists(path) && fileSize(path) == uint64_t{0}) {
@@ -554,6 +563,7 @@ std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const S
     } else {
         ErrorPtr failure;
         auto db = SqliteDatabase::open(path, &failure);
+        if (db && layout.writeAheadLog) db->useWriteAheadLog();
         if (!db && !isDamage(failure)) {
             ErrorPtr reported = storeWriteFailed(path, failure);
             if (error) *error = reported;

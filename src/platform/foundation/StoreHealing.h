@@ -151,6 +151,9 @@ struct SqliteStoreLayout {
         std::string where;
     };
     std::vector<KeptRows> kept;
+    // Kept in a write-ahead log, whose commits never wait for the disk (a store the main thread
+    // writes). Otherwise the file keeps its rollback journal and the syncs of its commits.
+    bool writeAheadLog = false;
 };
 
 // Makes the tables of `tables` that the store lacks, in one transaction; true when they are

@@ -130,7 +130,12 @@ std::string ImageCache::defaultDiskCachePath() {
 // The folder is made by the first store, not here: the launch seeds it with the images
 // supplied with the application only once it exists.
 ImageCache::ImageCache(std::string diskCachePath, uint64_t maxMemoryBytes, uint64_t maxDiskBytes)
-    : diskCachePath_(std::move(diskCachePath)), maxMemoryBytes_(maxMemoryBytes), maxDiskBytes_(maxDiskBytes) {}
+    : diskCachePath_(std::move(diskCachePath)),
+      maxMemoryBytes_(maxMemoryBytes),
+      maxDiskBytes_(maxDiskBytes),
+      diskQueue_(std::make_unique<SerialQueue>("orvianta.image-cache." + diskCachePath_)) {}
+
+ImageCache::~ImageCache() { diskQueue_.reset(); }  // its writes done before the rest goes
 
 void ImageCache::addReadOnlyCachePath(const std::string& path) {
     std::lock_guard lock(mutex_);
@@ -174,19 +179,29 @@ void ImageCache::forgetLocked(const std::string& key) {
 void ImageCache::storeImage(const std::shared_ptr<const Image>& image, const std::string& key,
                             bool toDisk) {
     if (!image || key.empty()) return;
-    std::lock_guard lock(mutex_);
-    rememberLocked(key, image);
-    if (toDisk) {
+    {
+        std::lock_guard lock(mutex_);
+        rememberLocked(key, image);
+    }
+    if (!toDisk) return;
+    // A picture is a cache entry: written off the caller's thread, whole or not at all (the
+    // rename), never synced. Memory answers for it until it is on the disk.
+    diskQueue_->async([this, image, path = defaultCachePathForKey(key)] {
         makeDirectories(diskCachePath_);
-        if (auto error = writeFileAtomically(defaultCachePathForKey(key), image->data())) {
+        if (auto error = writeFileAtomically(path, image->data(), 0644, FileSync::None)) {
             logWarning(kImageCacheTag, "cannot write cache file: " + error->description());
             return;
         }
+        std::lock_guard lock(mutex_);
         // Counted once, then kept up to date by each write until it passes the bound.
         if (diskBytes_) *diskBytes_ += image->data().size();
         if (!diskBytes_ || *diskBytes_ > maxDiskBytes_)
             diskBytes_ = trimFolderToSize(diskCachePath_, maxDiskBytes_, maxDiskBytes_ / 4 * 3);
-    }
+    });
+}
+
+void ImageCache::waitForDiskWrites() {
+    diskQueue_->sync([] {});
 }
 
 std::shared_ptr<const Image> ImageCache::imageFromMemoryCache(const std::string& key) const {
@@ -223,8 +238,11 @@ void ImageCache::removeImageForKey(const std::string& key, bool fromDisk) {
     std::lock_guard lock(mutex_);
     forgetLocked(key);
     if (fromDisk) {
-        removeItem(defaultCachePathForKey(key));
+        const std::string path = defaultCachePathForKey(key);
+        removeItem(path);
         diskBytes_.reset();
+        // And again after the writes queued before, which would bring it back.
+        diskQueue_->async([path] { removeItem(path); });
     }
 }
 
@@ -236,10 +254,15 @@ void ImageCache::clearMemory() {
 }
 
 void ImageCache::clearDisk() {
-    std::lock_guard lock(mutex_);
-    removeItem(diskCachePath_);
-    makeDirectories(diskCachePath_);
-    diskBytes_ = 0;
+    auto clear = [this] {
+        std::lock_guard lock(mutex_);
+        removeItem(diskCachePath_);
+        makeDirectories(diskCachePath_);
+        diskBytes_ = 0;
+    };
+    clear();
+    // And again after the writes queued before.
+    diskQueue_->async(clear);
 }
 
 // ---- WebImageManager ------------------------------------------------------------------------

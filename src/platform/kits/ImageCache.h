@@ -31,6 +31,7 @@
 namespace orv {
 
 class HttpOperation;
+class SerialQueue;
 
 inline constexpr uint64_t kMaxImageBytes = 8 * 1024 * 1024;
 inline constexpr double kMaxImagePixels = 4096.0 * 4096.0;
@@ -74,6 +75,9 @@ public:
     // given bounds (smaller ones for tests).
     explicit ImageCache(std::string diskCachePath, uint64_t maxMemoryBytes = kMaxMemoryCacheBytes,
                         uint64_t maxDiskBytes = kMaxDiskCacheBytes);
+    ~ImageCache();
+    ImageCache(const ImageCache&) = delete;
+    ImageCache& operator=(const ImageCache&) = delete;
 
     const std::string& diskCachePath() const { return diskCachePath_; }
 
@@ -89,9 +93,15 @@ public:
     // The cache's own file for a key.
     std::string defaultCachePathForKey(std::string_view key) const;
 
-    // Keeps the image in memory and, when asked, writes its bytes to the cache's folder.
+    // Keeps the image in memory and, when asked, writes its bytes to the cache's folder: on a
+    // queue of the cache's own, in order, whole or not at all (a rename), without a sync: a
+    // picture is a cache entry, fetched again should a crash of the system take it. Memory
+    // answers for it until it is on the disk.
     void storeImage(const std::shared_ptr<const Image>& image, const std::string& key,
                     bool toDisk = true);
+    // Waits until the writes stored so far are on the disk (or failed); the waiting thread may
+    // run them itself. Not from the queue. For tests.
+    void waitForDiskWrites();
     std::shared_ptr<const Image> imageFromMemoryCache(const std::string& key) const;
     // From the cache's folder, else from the read-only folders in the order they were added;
     // an image found is kept in memory too.
@@ -122,6 +132,7 @@ private:
     mutable std::list<std::string> recent_;  // keys, most recently used first
     uint64_t memoryBytes_ = 0;
     std::optional<uint64_t> diskBytes_;  // what the folder holds, once counted
+    std::unique_ptr<SerialQueue> diskQueue_;  // the folder's writes, in order (last member)
 };
 
 // Called after every web-image load: (image or null, address, error or null, cache type,

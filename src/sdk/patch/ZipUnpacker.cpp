@@ -225,8 +225,9 @@ UnpackResult extractCurrent(unzFile zip, const Entry& entry, const std::string& 
         result = failure(UnpackFailure::DamagedEntry, "entry \"" + name + "\" fails its check");
     if (result && written != entry.info.uncompressed_size)
         result = failure(UnpackFailure::DamagedEntry, "entry \"" + name + "\" is cut short");
-    // Flushed like every other file we keep: the unpacked folder replaces the old one whole.
-    if (result && ::fsync(out) != 0)
+    // Flushed like every other file we keep: the unpacked folder replaces the old one whole
+    // (on the main thread, which never waits for the disk, by the queue of syncs).
+    if (result && !orv::syncFile(out))
         result = failure(UnpackFailure::WriteFailed,
                          "cannot write entry \"" + name + "\": " + errnoText(errno));
     if (::close(out) != 0 && result)

@@ -90,6 +90,7 @@ void CacheDB::createCacheDB() {
     orv::SqliteStoreLayout layout;
     layout.tables = DBHelper::cacheTables();
     layout.kept = {{"t_cache", "c_key IN ('HistoryKeyword','ListBookId_Visited','DataTransferred')"}};
+    layout.writeAheadLog = true;  // written on the main thread
     // The cache may be asked for before the catalog has made its folder.
     orv::makeDirectories(orv::parentDirectory(path_));
     orv::openSqliteStore(path_, layout);

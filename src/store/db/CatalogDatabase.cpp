@@ -86,6 +86,7 @@ bool DataCenter::createDatabase() {
     orv::SqliteStoreLayout layout;
     layout.tables = DBHelper::mainTables();
     layout.kept = {{"t_book_down", ""}};
+    layout.writeAheadLog = true;  // written on the main thread
     const bool opened = orv::openSqliteStore(mainDatabasePath(), layout) != nullptr;
     catalogGeneration().fetch_add(1, std::memory_order_acq_rel);
     return opened;

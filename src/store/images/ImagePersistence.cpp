@@ -105,9 +105,15 @@ bool CachedImagePersistenceManager::addPersistenceImageUrl(const std::string& ur
     }
     saveUrlSetToDisk();
     const std::string cached = imageCachePathForImageUrl(url);
-    if (!orv::fileExists(cached)) return true;
-    auto bytes = orv::readFile(cached);
-    if (!bytes) return false;
+    std::optional<std::string> bytes;
+    if (orv::fileExists(cached)) {
+        bytes = orv::readFile(cached);
+        if (!bytes) return false;
+    } else if (auto image = orv::ImageCache::sharedImageCache().imageFromMemoryCache(orv::ImageCache::cacheKeyForURL(url))) {
+        bytes = image->data();  // fetched a moment ago: the cache's queue has not written it yet
+    } else {
+        return true;
+    }
     orv::makeDirectories(diskCachePath_);
     return !orv::writeFileAtomically(managedImageCachePathForImageUrl(url), *bytes);
 }

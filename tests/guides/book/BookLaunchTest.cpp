@@ -223,7 +223,9 @@ TEST_F(BookLaunchTest, AKilledOrDamagedLaunchLeavesNoGuideStuck) {
 
         if (c.store == Deleted) fs::remove(storePath(home));
         if (c.store == Garbage) {
-            ASSERT_FALSE(orv::writeFileAtomically(storePath(home), std::string(4096, '\x5a')));
+            // Without a sync, which the main thread would hand to a worker: this process starts
+            // no thread before its forks.
+            ASSERT_FALSE(orv::writeFileAtomically(storePath(home), std::string(4096, '\x5a'), 0644, orv::FileSync::None));
         }
         Step before = c.catalogKept ? Step() : []() -> std::string {
             CacheCenter::cacheDeleteByBookIds({kBook});

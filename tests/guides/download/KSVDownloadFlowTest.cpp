@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/foundation/FileUtils.h"
 #include "platform/foundation/PropertyList.h"
 #include "guides/download/DownloadFixture.h"
 #include "support/ChildProcess.h"
@@ -21,7 +22,9 @@ namespace {
 bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
 // The ranges a record lists as missing, as {begin, length}; empty when it cannot be read.
+// Records are written on the queue of syncs: those handed to it so far are read.
 std::vector<std::pair<uint64_t, uint64_t>> recordedRanges(const std::string& config) {
+    KSVDownloadTask::waitForRecords();
     std::vector<std::pair<uint64_t, uint64_t>> out;
     auto read = orv::PropertyList::readFile(config);
     if (read.error) return out;
@@ -79,6 +82,7 @@ TEST_F(DownloadFixture, StoppedDownloadResumesInNewManagerWithOnlyMissingRanges)
         m->stopByIndex(index);
         EXPECT_EQ(m->getStateByIndex(index), KSVDownloadStateStop);
     }
+    KSVDownloadTask::waitForRecords();
     auto record = orv::PropertyList::readFile(config);
     ASSERT_FALSE(record.error);
     ASSERT_TRUE(record.value.find("etag") && record.value.find("lastUpdate"));
@@ -387,6 +391,32 @@ TEST_F(DownloadFixture, FileChangingWithEveryReplyFailsAfterAFewStarts) {
     EXPECT_FALSE(orv::fileExists(dest()));
     auto asked = rangesAsked();
     EXPECT_EQ(std::count(asked.begin(), asked.end(), "bytes=1-1"), KSVDownloadTask::kMaxChangeRestarts + 1);
+}
+
+// The main thread never waits for the disk: a stop's sync of the partial file and its record
+// are the queue of syncs', in the order of the records; a removal of the record after one
+// still queued is not undone by it.
+TEST_F(DownloadFixture, RecordsAreSyncedAndWrittenOffTheMainThreadInTheirOrder) {
+    files.stall(1200000);  // each range pauses at about 40% of its bytes
+    auto m = KSVDownloadManager::initWithCatalogName("queued");
+    auto index = m->startDownloadFile(files.url("pkg.zip"), dest(), "guide_q");
+    ASSERT_TRUE(waitProgress(m, index, 0.3f));
+    auto* task = m->getTaskByIndex(index);
+    const std::string config = task->configFile();
+    const uint64_t syncs = orv::fileSyncsOnThisThread();
+    m->stopByIndex(index);
+    EXPECT_EQ(orv::fileSyncsOnThisThread(), syncs);
+    const auto ranges = recordedRanges(config);
+    EXPECT_EQ(ranges.size(), 3u);
+    uint64_t missing = 0;
+    for (const auto& r : ranges) missing += r.second;
+    EXPECT_EQ(missing, kSize - m->getProgressByIndex(index).downloadLength);
+
+    task->saveConfigToFile();
+    task->removeConfig();
+    KSVDownloadTask::waitForRecords();
+    EXPECT_FALSE(orv::fileExists(config));
+    files.release();
 }
 
 // A partial file and its record as a crash, a full disk or a stray tool may leave them: the

@@ -43,6 +43,7 @@ protected:
 };
 
 uint64_t missingInRecord(const std::string& config) {
+    KSVDownloadTask::waitForRecords();  // written on the queue of syncs
     auto read = orv::PropertyList::readFile(config);
     const auto* list = read.error ? nullptr : read.value.find("ranges");
     if (!list) return 0;

@@ -1,13 +1,18 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "support/LoopTest.h"
 
 namespace {
 
@@ -60,6 +65,41 @@ TEST(FileUtils, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporaryBehind) {
 
 // What a write killed between making its temporary and renaming it leaves is removed; nothing
 // else is, and no link is followed.
+// The main thread never waits for the disk: a whole-file write there is whole at its rename
+// when it returns, and its syncs (the file's, its folder's) follow on the queue of syncs, in
+// order. Any other thread syncs before the write returns. A descriptor handed to syncFile()
+// on the main thread may be closed at once.
+TEST(FileUtils, AWriteOnTheMainThreadLeavesItsSyncsToTheQueue) {
+    ASSERT_TRUE(orv::RunLoop::isMainThread());
+    const std::string path = orv::joinPath(orv::Sandbox::homeDirectory(), "whole.txt");
+    const uint64_t mine = orv::fileSyncsOnThisThread();
+    const uint64_t all = orv::fileSyncsInAll();
+    ASSERT_EQ(orv::writeFileAtomically(path, "one"), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(path, "two", 0600, orv::FileSync::Content), nullptr);
+    EXPECT_EQ(orv::readFile(path), "two");
+    EXPECT_EQ(orv::listDirectory(orv::Sandbox::homeDirectory()).value_or(std::vector<std::string>{}),
+              std::vector<std::string>{"whole.txt"});
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(orv::syncFile(fd, orv::FileSyncKind::Data));
+    ::close(fd);
+    EXPECT_EQ(orv::fileSyncsOnThisThread(), mine);
+    // In the queue's order: the file's, the folder's, the second file's, the descriptor's.
+    std::atomic<bool> after{false};
+    orv::afterFileSyncs([&] { after = true; });
+    ASSERT_TRUE(orv::test::LoopTest::spin([&] { return after.load(); }));
+    EXPECT_GE(orv::fileSyncsInAll(), all + 4);
+
+    uint64_t worker = 0;
+    std::thread([&] {
+        const uint64_t start = orv::fileSyncsOnThisThread();
+        EXPECT_EQ(orv::writeFileAtomically(path, "three"), nullptr);
+        worker = orv::fileSyncsOnThisThread() - start;
+    }).join();
+    EXPECT_EQ(worker, 2u) << "the file's and its folder's, before it returned";
+    EXPECT_EQ(orv::fileSyncsOnThisThread(), mine);
+}
+
 TEST(FileUtils, TemporariesOfWritesCutShortAreRemovedAndNothingElse) {
     const std::string folder = scratch("leftovers");
     const std::string outside = orv::joinPath(scratch("elsewhere"), "file");

@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,8 +16,12 @@
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Sqlite.h"
+#include "support/ChildProcess.h"
+#include "support/LoopTest.h"
+#include "support/SqliteSyncCount.h"
 #include "support/StoreDamage.h"
 
 using orv::StoreFileState;
@@ -210,6 +216,7 @@ orv::SqliteStoreLayout notesLayout() {
     layout.tables = {{"notes", "create table if not exists notes(id text primary key, body text, n integer)"},
                      {"replies", "create table if not exists replies(id text primary key, body text)"}};
     layout.kept = {{"notes", ""}};
+    layout.writeAheadLog = true;
     return layout;
 }
 
@@ -297,6 +304,7 @@ TEST(StoreHealing, RowsBeforeADamagedPageAreKeptAndOnlyTheKeptRowsOfATableAreCop
         }
         ASSERT_TRUE(transaction.commit());
     }
+    orv::test::foldStoreLog(broken);  // the rows in the file itself, where the damage goes
     auto bytes = orv::readFile(broken);
     ASSERT_TRUE(bytes);
     const size_t middle = bytes->size() / 4096 / 2;
@@ -335,6 +343,130 @@ TEST(StoreHealing, ASoundStoreGetsItsMissingTablesWithoutBeingSetAside) {
     EXPECT_EQ(countRows(*db, "replies"), 0);
     EXPECT_FALSE(orv::fileExists(path + ".damaged"));
     EXPECT_TRUE(log.lines().empty()) << orv::test::joinLines(log.lines());
+}
+
+// The main thread never waits for the disk: a store's commits go into a write-ahead log
+// without a sync on the committing thread (synchronous NORMAL on every connection that
+// writes), also the first one into a new log and those past the mark at which the log is
+// copied into the database: that copy, and its syncs, are the checkpoint queue's. A commit
+// outlives a kill the moment it returns, with nothing copied at a close.
+TEST(StoreHealing, CommitsNeverWaitForTheDiskOnTheCallersThreadAndOutliveAKill) {
+    orv::test::SqliteSyncCount syncs;
+    const std::string path = homePath("notes.sqlite");
+    const uint64_t before = orv::test::SqliteSyncCount::onThisThread();
+    auto db = orv::openSqliteStore(path, notesLayout());
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->journalMode(), "wal");
+    EXPECT_EQ(db->synchronousLevel(), 1);
+    for (int i = 0; i < 20; ++i) {
+        auto st = db->prepare("insert into notes values(?, 'b', 1)");
+        ASSERT_TRUE(st.bindText(1, "a" + std::to_string(i)).execute());
+    }
+    // Another connection to it; a file put in a log by its own connection.
+    auto other = orv::SqliteDatabase::open(path);
+    ASSERT_TRUE(other && other->exec("insert into replies values('r', 'b')"));
+    EXPECT_EQ(other->synchronousLevel(), 1);
+    auto plain = orv::SqliteDatabase::open(homePath("plain.sqlite"));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->journalMode(), "delete");
+    EXPECT_TRUE(plain->useWriteAheadLog());
+    ASSERT_TRUE(plain->exec("create table t(x); insert into t values(1)"));
+    EXPECT_EQ(plain->journalMode(), "wal");
+    EXPECT_EQ(orv::test::SqliteSyncCount::onThisThread(), before);
+
+    // Past the mark (1,000 pages of log): copied on the queue, which then starts the log over.
+    const uint64_t all = orv::test::SqliteSyncCount::inAll();
+    {
+        orv::SqliteTransaction transaction(*db);
+        for (int i = 0; i < 300; ++i) {
+            auto st = db->prepare("insert into replies values(?, zeroblob(16384))");
+            ASSERT_TRUE(st.bindText(1, "big" + std::to_string(i)).execute());
+        }
+        ASSERT_TRUE(transaction.commit());
+    }
+    EXPECT_TRUE(orv::test::LoopTest::spin([&] { return orv::test::SqliteSyncCount::inAll() >= all + 3; }))
+        << "the log's, the database's and the new log's header's syncs";
+    ASSERT_TRUE(db->exec("insert into notes values('after', 'b', 1)"));
+    EXPECT_EQ(orv::test::SqliteSyncCount::onThisThread(), before);
+    other.reset();
+    plain.reset();
+    db.reset();
+
+    // A child commits and is killed at once: the next opening has the row, and no damage.
+    // Forked with no worker busy, none holding a lock the child would need.
+    ASSERT_TRUE(orv::waitForBackgroundWork(orv::test::kWaitBound));
+    auto child = orv::test::ChildProcess::fork();
+    ASSERT_TRUE(child.started());
+    if (child.isChild()) {
+        auto killed = orv::SqliteDatabase::open(path);
+        if (killed && killed->exec("insert into notes values('killed', 'b', 1)")) ::kill(::getpid(), SIGKILL);
+        _exit(1);
+    }
+    auto status = child.wait();
+    ASSERT_TRUE(status && WIFSIGNALED(*status)) << "the child could not commit";
+    orv::test::LogCapture log;
+    db = orv::openSqliteStore(path, notesLayout());
+    ASSERT_TRUE(db);
+    EXPECT_EQ(countRows(*db, "notes"), 22);
+    EXPECT_EQ(countRows(*db, "replies"), 301);
+    EXPECT_TRUE(log.lines().empty()) << orv::test::joinLines(log.lines());
+}
+
+// What stands beside a store in place of its log, its log's index or its journal is written
+// by SQLite: a link there (symbolic, or a second name of a file elsewhere) would take the
+// store's writes out of the home. The store is set aside with it, in one line, and made
+// anew; the file elsewhere is never touched. A stale log beside a damaged store goes with it
+// and never joins the store made anew.
+TEST(StoreHealing, LinksBesideAStoreAndItsStaleLogGoWithItAside) {
+    const std::string outside = homePath("outside.txt");
+    struct Case {
+        const char* suffix;
+        bool hard;
+    };
+    for (const Case& c : {Case{"-wal", false}, Case{"-wal", true}, Case{"-shm", false}, Case{"-shm", true},
+                          Case{"-journal", false}, Case{"-journal", true}}) {
+        SCOPED_TRACE(std::string(c.suffix) + (c.hard ? " hard link" : " link"));
+        const std::string path = homePath("linked.sqlite");
+        ASSERT_EQ(orv::removeItem(path), nullptr);
+        ASSERT_EQ(orv::removeItem(path + ".damaged"), nullptr);
+        for (const char* s : {"-wal", "-shm", "-journal"}) {
+            orv::removeItem(path + s);
+            orv::removeItem(path + ".damaged" + s);
+        }
+        fillNotes(path, 3);
+        orv::test::foldStoreLog(path);
+        orv::removeItem(path + "-wal");
+        orv::removeItem(path + "-shm");
+        ASSERT_EQ(orv::writeFileAtomically(outside, "the user's own"), nullptr);
+        const std::string companion = path + c.suffix;
+        ASSERT_EQ(c.hard ? ::link(outside.c_str(), companion.c_str()) : ::symlink(outside.c_str(), companion.c_str()), 0)
+            << std::strerror(errno);
+
+        orv::test::LogCapture log;
+        auto db = orv::openSqliteStore(path, notesLayout());
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->exec("insert into notes values('after', 'b', 1)"));
+        EXPECT_EQ(countRows(*db, "notes"), 4) << "the user's rows are kept";
+        db.reset();
+        EXPECT_EQ(log.linesWith({path, "damaged", std::string("the place of its ") + (c.suffix + 1)}).size(), 1u)
+            << orv::test::joinLines(log.lines());
+        EXPECT_EQ(orv::readFile(outside), "the user's own");
+        struct stat st {};
+        EXPECT_NE(::lstat(companion.c_str(), &st) == 0 && (S_ISLNK(st.st_mode) || st.st_nlink > 1), true);
+    }
+
+    // A store damaged with its log beside it: the log goes aside with it.
+    const std::string path = homePath("stale.sqlite");
+    fillNotes(path, 5);
+    ASSERT_GT(orv::fileSize(path + "-wal").value_or(0), 0u);
+    ASSERT_EQ(orv::removeItem(path), nullptr);
+    ASSERT_EQ(orv::makeDirectories(path), nullptr);  // a folder in the store's place
+    orv::test::LogCapture log;
+    auto db = orv::openSqliteStore(path, notesLayout());
+    ASSERT_TRUE(db);
+    EXPECT_EQ(countRows(*db, "notes"), 0);
+    EXPECT_EQ(countRows(*db, "replies"), 0) << "no frame of the stale log joined the new store";
+    EXPECT_TRUE(orv::fileExists(path + ".damaged-wal"));
 }
 
 // Files of another version: a sound SQLite file whose tables have other columns.

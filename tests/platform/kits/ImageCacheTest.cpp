@@ -5,11 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/net/HttpClient.h"
@@ -96,6 +98,7 @@ TEST(ImageCacheTest, MemoryAndDiskStayWithinTheirBounds) {
         std::string bytes = pngBytes(10 + i, 10);
         bytes.resize(1000, 'x');
         cache.storeImage(orv::Image::imageWithData(bytes), key);
+        cache.waitForDiskWrites();
         // Written in this order, whatever the clock's grain.
         std::error_code ec;
         fs::last_write_time(cache.defaultCachePathForKey(key), past + std::chrono::seconds(i), ec);
@@ -127,6 +130,7 @@ TEST(ImageCacheTest, MemoryDiskAndReadOnlyFolders) {
     auto image = orv::Image::imageWithData(pngBytes(2, 3));
     cache.storeImage(image, key);
     EXPECT_EQ(cache.imageFromMemoryCache(key), image);
+    cache.waitForDiskWrites();
     EXPECT_TRUE(cache.diskImageExistsWithKey(key));
     EXPECT_EQ(orv::readFile(cache.defaultCachePathForKey(key)), image->data());
 
@@ -148,6 +152,52 @@ TEST(ImageCacheTest, MemoryDiskAndReadOnlyFolders) {
     EXPECT_TRUE(cache.imageFromDiskCache(key));
     cache.removeImageForKey(key);
     EXPECT_TRUE(orv::fileExists(home + "/kept/" + orv::ImageCache::cachedFileNameForKey(key)));
+}
+
+// A picture goes to the disk off the caller's thread: the caller has it from memory at once,
+// the file appears whole (no temporary left beside it), and a write that fails is said by the
+// thread that wrote, not the caller's.
+TEST(ImageCacheTest, PicturesAreWrittenOffTheCallersThreadWholeOrNotAtAll) {
+    orv::Sandbox::prepare();
+    const std::string home = orv::Sandbox::homeDirectory();
+    auto image = orv::Image::imageWithData(pngBytes(4, 4));
+    {
+        orv::ImageCache cache(home + "/written");
+        const uint64_t syncs = orv::fileSyncsOnThisThread();
+        cache.storeImage(image, "k");
+        EXPECT_EQ(orv::fileSyncsOnThisThread(), syncs);
+        EXPECT_EQ(cache.imageFromMemoryCache("k"), image);
+        cache.waitForDiskWrites();
+        EXPECT_EQ(orv::readFile(cache.defaultCachePathForKey("k")), image->data());
+        EXPECT_EQ(orv::listDirectory(home + "/written"),
+                  std::vector<std::string>{orv::ImageCache::cachedFileNameForKey("k")});
+    }
+
+    // A file in the folder's place: the write fails where it runs.
+    ASSERT_EQ(orv::writeFileAtomically(home + "/blocked", "a file"), nullptr);
+    std::mutex mutex;
+    std::vector<std::thread::id> writers;
+    orv::setLogSink([&](orv::LogLevel, const std::string&, const std::string& line) {
+        if (line.find("cannot write cache file") == std::string::npos) return;
+        std::lock_guard lock(mutex);
+        writers.push_back(std::this_thread::get_id());
+    });
+    {
+        orv::ImageCache cache(home + "/blocked");
+        cache.storeImage(image, "k");
+        EXPECT_EQ(cache.imageFromMemoryCache("k"), image);
+        // Not waitForDiskWrites(), which may run the queue on the thread that waits.
+        EXPECT_TRUE(orv::RunLoop::main().runUntil(
+            [&] {
+                std::lock_guard lock(mutex);
+                return !writers.empty();
+            },
+            orv::test::kWaitBound));
+    }
+    orv::setLogSink({});
+    ASSERT_EQ(writers.size(), 1u);
+    EXPECT_NE(writers[0], std::this_thread::get_id());
+    EXPECT_EQ(orv::readFile(home + "/blocked"), "a file");
 }
 
 TEST(WebImageManagerTest, LoadsFromNetworkThenMemoryThenDiskAndFilterRunsFirst) {
@@ -209,6 +259,7 @@ TEST(WebImageManagerTest, LoadsFromNetworkThenMemoryThenDiskAndFilterRunsFirst) 
     EXPECT_EQ(first.type, orv::ImageCacheType::None);
     EXPECT_EQ(first.image->size(), (orv::Size{10, 20}));
     EXPECT_EQ(order, (std::vector<std::string>{"filter 0", "completion"}));
+    cache.waitForDiskWrites();
     EXPECT_TRUE(cache.diskImageExistsWithKey(url));
 
     EXPECT_EQ(load(url).type, orv::ImageCacheType::Memory);

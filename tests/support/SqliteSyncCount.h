@@ -1,0 +1,122 @@
+#pragma once
+// Counts the syncs SQLite asks of the disk, on each thread and in all: a VFS of our own that
+// hands every call to the one SQLite had as its default and counts the syncs on the way.
+// Installed as the default while a SqliteSyncCount lives, for the connections opened
+// meanwhile (connections keep the VFS they were opened with: it is never freed).
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace orv::test {
+
+class SqliteSyncCount {
+public:
+    SqliteSyncCount() {
+        Shim& shim = Shim::shared();
+        sqlite3_vfs_register(&shim.vfs, 1);
+    }
+    ~SqliteSyncCount() { sqlite3_vfs_register(Shim::shared().real, 1); }
+    SqliteSyncCount(const SqliteSyncCount&) = delete;
+    SqliteSyncCount& operator=(const SqliteSyncCount&) = delete;
+
+    // Syncs on the calling thread since the program started; on every thread.
+    static uint64_t onThisThread() { return Shim::thisThread(); }
+    static uint64_t inAll() { return Shim::shared().all.load(); }
+
+private:
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* real;
+    };
+
+    struct Shim {
+        sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
+        sqlite3_vfs vfs{};
+        sqlite3_io_methods methods{};
+        std::atomic<uint64_t> all{0};
+
+        static uint64_t& thisThread() {
+            thread_local uint64_t count = 0;
+            return count;
+        }
+        static Shim& shared() {
+            static auto* shim = new Shim();  // connections may outlive every counter
+            return *shim;
+        }
+        static sqlite3_file* inner(sqlite3_file* file) { return reinterpret_cast<File*>(file)->real; }
+
+        Shim() {
+            vfs = *real;
+            vfs.zName = "orvianta-sync-count";
+            vfs.pNext = nullptr;
+            vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
+            vfs.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+                Shim& shim = shared();
+                auto* ours = reinterpret_cast<File*>(file);
+                ours->real = reinterpret_cast<sqlite3_file*>(ours + 1);
+                const int rc = shim.real->xOpen(shim.real, name, ours->real, flags, outFlags);
+                ours->base.pMethods = ours->real->pMethods ? &shim.methods : nullptr;
+                return rc;
+            };
+            vfs.xDelete = [](sqlite3_vfs*, const char* name, int syncDir) {
+                return shared().real->xDelete(shared().real, name, syncDir);
+            };
+            vfs.xAccess = [](sqlite3_vfs*, const char* name, int flags, int* out) {
+                return shared().real->xAccess(shared().real, name, flags, out);
+            };
+            vfs.xFullPathname = [](sqlite3_vfs*, const char* name, int size, char* out) {
+                return shared().real->xFullPathname(shared().real, name, size, out);
+            };
+            methods.iVersion = 3;
+            methods.xClose = [](sqlite3_file* f) { return inner(f)->pMethods->xClose(inner(f)); };
+            methods.xRead = [](sqlite3_file* f, void* p, int n, sqlite3_int64 at) {
+                return inner(f)->pMethods->xRead(inner(f), p, n, at);
+            };
+            methods.xWrite = [](sqlite3_file* f, const void* p, int n, sqlite3_int64 at) {
+                return inner(f)->pMethods->xWrite(inner(f), p, n, at);
+            };
+            methods.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
+                return inner(f)->pMethods->xTruncate(inner(f), size);
+            };
+            methods.xSync = [](sqlite3_file* f, int flags) {
+                ++thisThread();
+                ++shared().all;
+                return inner(f)->pMethods->xSync(inner(f), flags);
+            };
+            methods.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
+                return inner(f)->pMethods->xFileSize(inner(f), size);
+            };
+            methods.xLock = [](sqlite3_file* f, int level) { return inner(f)->pMethods->xLock(inner(f), level); };
+            methods.xUnlock = [](sqlite3_file* f, int level) { return inner(f)->pMethods->xUnlock(inner(f), level); };
+            methods.xCheckReservedLock = [](sqlite3_file* f, int* out) {
+                return inner(f)->pMethods->xCheckReservedLock(inner(f), out);
+            };
+            methods.xFileControl = [](sqlite3_file* f, int op, void* arg) {
+                return inner(f)->pMethods->xFileControl(inner(f), op, arg);
+            };
+            methods.xSectorSize = [](sqlite3_file* f) { return inner(f)->pMethods->xSectorSize(inner(f)); };
+            methods.xDeviceCharacteristics = [](sqlite3_file* f) {
+                return inner(f)->pMethods->xDeviceCharacteristics(inner(f));
+            };
+            methods.xShmMap = [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+                return inner(f)->pMethods->xShmMap(inner(f), page, size, extend, out);
+            };
+            methods.xShmLock = [](sqlite3_file* f, int offset, int n, int flags) {
+                return inner(f)->pMethods->xShmLock(inner(f), offset, n, flags);
+            };
+            methods.xShmBarrier = [](sqlite3_file* f) { inner(f)->pMethods->xShmBarrier(inner(f)); };
+            methods.xShmUnmap = [](sqlite3_file* f, int remove) {
+                return inner(f)->pMethods->xShmUnmap(inner(f), remove);
+            };
+            methods.xFetch = [](sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
+                return inner(f)->pMethods->xFetch(inner(f), at, n, out);
+            };
+            methods.xUnfetch = [](sqlite3_file* f, sqlite3_int64 at, void* p) {
+                return inner(f)->pMethods->xUnfetch(inner(f), at, p);
+            };
+        }
+    };
+};
+
+}  // namespace orv::test
