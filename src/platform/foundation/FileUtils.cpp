@@ -139,7 +139,10 @@ std::optional<std::string> readFile(const std::string& path, ErrorPtr* error, ui
 
 bool syncFile(int fd, FileSyncKind kind) {
     if (!RunLoop::isMainThread()) return syncNow(fd, kind) == 0;
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    // A descriptor of its own that only reads: a writable one held open would keep the file
+    // from being run (a script written and started at once).
+    int copy = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (copy < 0) copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return false;
     laterSyncs().async([copy, kind] {
         syncNow(copy, kind);
