@@ -309,6 +309,7 @@ TEST_F(BookLaunchTest, APausedGuideResumesAfterTheHomeFolderMoved) {
             if (model->bookStatus(kBook) != BookStatusPaused) return statusText("not paused", model->bookStatus(kBook));
             orv::RunLoop::main().runUntilIdle();
             KSVDownloadDBHelp::waitForWrites();
+            KSVDownloadTask::waitForRecords();  // the pause's record, written on the queue of syncs
             return {};
         };
         ASSERT_EQ(launch(from, catalogued(), paused, false), "");
