@@ -27,6 +27,7 @@
 #include "DeviceDriver.h"
 #include "OrviantaApp.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileUtils.h"
 #include "platform/foundation/HeapPreparation.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -414,6 +415,9 @@ int main(int argc, char** argv) {
     if (input) input->stop();
     orv::UIApplication::sharedApplication()->terminate();
     orv::UserDefaults::standardUserDefaults().synchronize();
+    // A download's last resume record and the syncs of files written on the main thread are
+    // on their queue: a run that ends keeps them, as it did when they were written in place.
+    orv::waitForFileSyncs();
     if (terminal) print("\n");
     std::fflush(nullptr);
     // The process ends here, as the device ends an application: worker queues and the network
