@@ -26,6 +26,7 @@
 #include "guides/book/DownloadBookModel.h"
 #include "guides/download/KSVDownloadDBHelp.h"
 #include "guides/download/KSVDownloadManager.h"
+#include "guides/download/KSVDownloadTask.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/PropertyList.h"
@@ -179,6 +180,7 @@ void fillTaskStore() {
         orv::RunLoop::main().runUntilIdle();  // its notifications, before it goes
     }
     orv::guides::KSVDownloadDBHelp::waitForWrites();
+    orv::guides::KSVDownloadTask::waitForRecords();  // the stop's record, written on the queue of syncs
     guide.files->release();
     ASSERT_TRUE(orv::fileSize(guide.partialFile).value_or(0) > 0);
     ASSERT_TRUE(orv::fileExists(guide.partialFile + ".plist"));

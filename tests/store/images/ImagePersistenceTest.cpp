@@ -104,6 +104,7 @@ TEST_F(ImagePersistenceTest, AQueuedCoverIsKeptAndOutlivesTheCachesOwnFile) {
 
     // The cache drops its own file: image views still get the cover, from the kept folder.
     cache.clearDisk();
+    cache.waitForDiskWrites();  // its second clear, after the writes queued before it
     cache.clearMemory();
     EXPECT_EQ(load(url), orv::ImageCacheType::Disk);
     EXPECT_EQ(served_.load(), 1);
