@@ -25,6 +25,7 @@
 #include "store/models/ListModels.h"
 #include "store/models/UserFavoriteModels.h"
 #include "support/ChildCase.h"
+#include "support/LabelTexts.h"
 
 namespace {
 
@@ -45,13 +46,6 @@ std::string noteStarOf(const VXRTravelNoteBrowserController& screen) {
     return image ? image->name() : "";
 }
 
-std::vector<std::string> noteTipsIn(const orv::UIView& view) {
-    std::vector<std::string> out;
-    for (const auto& sub : view.subviews())
-        if (auto label = std::dynamic_pointer_cast<orv::UILabel>(sub)) out.push_back(label->text());
-    return out;
-}
-
 std::shared_ptr<VXRTravelNoteBrowserController> pushNote(const std::shared_ptr<VXRTravelNoteBrowserController>& screen) {
     AppDelegate::sharedInstance()->curNavigationController()->pushViewControllerWithTrigger(nullptr, screen, false);
     settleNoteScreens();
@@ -69,7 +63,7 @@ std::vector<std::string> tapNoteStar(VXRTravelNoteBrowserController& screen) {
     EXPECT_TRUE(button && button->isEnabled());
     if (button) button->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
     settleNoteScreens();
-    return noteTipsIn(*screen.view());
+    return orv::test::labelTextsIn(*screen.view());
 }
 
 // Offline: the note, opened with its item as the lists open it, shows its full star, and a tap
@@ -114,7 +108,7 @@ void expectHeldPlaceStar(bool offline) {
         ASSERT_TRUE(button);
         button->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
         settleNoteScreens();
-        const auto tips = noteTipsIn(*screen->view());
+        const auto tips = orv::test::labelTextsIn(*screen->view());
         EXPECT_NE(std::find(tips.begin(), tips.end(), "取消收藏失败"), tips.end());
         EXPECT_EQ(std::find(tips.begin(), tips.end(), "收藏失败"), tips.end());
         EXPECT_EQ(heldPlaceStar(*screen), "travelnote_favorite_true");

@@ -28,6 +28,7 @@
 #include "store/models/ListModels.h"
 #include "store/models/UserFavoriteModels.h"
 #include "support/ChildCase.h"
+#include "support/LabelTexts.h"
 #include "support/service/LoginFixtures.h"
 #include "views/VXRLoadingView.h"
 
@@ -79,13 +80,6 @@ std::string starOf(VXRPOIDetailViewController& screen) {
     return image ? image->name() : "";
 }
 
-std::vector<std::string> labelsIn(const orv::UIView& view) {
-    std::vector<std::string> out;
-    for (const auto& sub : view.subviews())
-        if (auto label = std::dynamic_pointer_cast<orv::UILabel>(sub)) out.push_back(label->text());
-    return out;
-}
-
 // Opens the place by its link and answers the star it shows once its requests have ended.
 std::shared_ptr<VXRPOIDetailViewController> openPlace(const std::string& id) {
     EXPECT_TRUE(currentNavigation()->pushViewControllerWithURL("orvianta://poi?POIID=" + id, nullptr));
@@ -116,7 +110,7 @@ void expectSeenOffline(const std::vector<std::string>& groups, const std::string
             button->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
             EXPECT_TRUE(orv::test::untilNetworkQuiet());
             orv::RunLoop::main().runUntilIdle();
-            const auto tips = labelsIn(*screen->view());
+            const auto tips = orv::test::labelTextsIn(*screen->view());
             EXPECT_NE(std::find(tips.begin(), tips.end(), "取消收藏失败"), tips.end());
             EXPECT_EQ(std::find(tips.begin(), tips.end(), "收藏失败"), tips.end());
             EXPECT_EQ(starOf(*screen), "travelnote_favorite_true");

@@ -1,7 +1,6 @@
 #include "platform/foundation/Sqlite.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/StoreHealing.h"
 
 namespace orv {
 
@@ -250,11 +250,8 @@ sqlite3* openHandle(const std::string& path, int flags, ErrorPtr* error,
     // Only a regular file is a database: SQLite would wait for ever in the open of a named
     // pipe (read-only) or in its first read. A link is never followed, and a file with another
     // name (a hard link) never written: either could lead the writes out of the home.
-    if (struct stat st {}; !inMemory && ::lstat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink > 1)) {
-        if (error)
-            *error = sqliteError(SQLITE_CANTOPEN, S_ISLNK(st.st_mode)  ? "a link in its place"
-                                                  : S_ISREG(st.st_mode) ? "a hard link in its place"
-                                                                        : "not a regular file");
+    if (const std::string other = inMemory ? std::string() : otherThanARegularFile(path, false); !other.empty()) {
+        if (error) *error = sqliteError(SQLITE_CANTOPEN, other);
         return nullptr;
     }
     // Nor beside it, where SQLite keeps its journal, its log and the log's index: those files it
@@ -284,14 +281,11 @@ sqlite3* openHandle(const std::string& path, int flags, ErrorPtr* error,
 }  // namespace
 
 std::string sqliteCompanionDamage(const std::string& path, const char* suffix) {
-    struct stat st {};
-    if (::lstat((path + suffix).c_str(), &st) != 0) return {};
-    const char* what = S_ISREG(st.st_mode) ? (st.st_nlink > 1 ? "a hard link" : nullptr)
-                       : S_ISLNK(st.st_mode) ? "a link"
-                       : S_ISDIR(st.st_mode) ? "a folder"
-                                             : "no regular file";
-    if (!what) return {};
-    return std::string(what) + " in the place of its " + (suffix + 1);
+    // "a link in its place" of the companion: "a link in the place of its wal".
+    std::string other = otherThanARegularFile(path + suffix, false);
+    if (const size_t place = other.rfind("its place"); place != std::string::npos)
+        other.replace(place, 9, std::string("the place of its ") + (suffix + 1));
+    return other;
 }
 
 // ---- the write-ahead log: commits that never wait for the disk -------------------------------
@@ -446,8 +440,6 @@ int SqliteDatabase::synchronousLevel() {
     SqliteStatement level = prepare("PRAGMA synchronous");
     return level.valid() && level.step() ? static_cast<int>(level.integer(0)) : -1;
 }
-
-void SqliteDatabase::waitForCheckpoints() { checkpoints().queue.sync([] {}); }
 
 std::unique_ptr<SqliteDatabase> SqliteDatabase::openReadOnly(const std::string& path, ErrorPtr* error) {
     sqlite3* db = openHandle(path, SQLITE_OPEN_READONLY, error);

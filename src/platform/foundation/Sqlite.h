@@ -162,9 +162,6 @@ public:
     std::string journalMode();
     // PRAGMA synchronous of this connection (0 off, 1 normal, 2 full, 3 extra); -1 unread.
     int synchronousLevel();
-    // Waits until the checkpoints queued so far are done (the waiting thread may run them).
-    // For tests.
-    static void waitForCheckpoints();
 
     // Runs fixed statements of our own (one or several, separated by ";"). Never give it text
     // that holds outside input: prepare() and bind instead.
