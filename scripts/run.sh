@@ -7,7 +7,9 @@
 # ends with the script. The service stops when the application ends.
 #
 # The application's home folder is made fresh for every run (build/release/demo/home, or
-# $ORVIANTA_HOME when set), so that every run starts as on a new device. The application runs
+# $ORVIANTA_HOME when set), so that every run starts as on a new device; without
+# $ORVIANTA_HOME the service's data folder is made fresh too (build/release/demo/service-data),
+# so that the service meets it as a new user. The application runs
 # in build/release/demo/, so screenshots (the demo's and any you take) land there, under
 # screenshots/. Extra arguments go to orvianta (see: build/release/bin/orvianta --help).
 #
@@ -31,10 +33,15 @@ export ORVIANTA_RESOURCES=${ORVIANTA_RESOURCES:-$PWD/resources}
 export ORVIANTA_LOOPBACK_ONLY=${ORVIANTA_LOOPBACK_ONLY:-1}
 
 DEMO=$BUILD/demo
+# The service's accounts, social bindings, favourites and wish lists start anew with the home:
+# a device new to a service that already bound its social account would skip the demo's
+# binding screens.
+SERVICE_ARGS=()
 if [ -z "${ORVIANTA_HOME:-}" ]; then
-  rm -rf "$DEMO/home" "$DEMO/keychain"
+  rm -rf "$DEMO/home" "$DEMO/keychain" "$DEMO/service-data"
   export ORVIANTA_HOME=$DEMO/home
   export ORVIANTA_KEYCHAIN=${ORVIANTA_KEYCHAIN:-$DEMO/keychain}
+  SERVICE_ARGS=(--data "$DEMO/service-data")
 fi
 rm -rf "$DEMO/screenshots"
 mkdir -p "$DEMO/screenshots"
@@ -42,7 +49,7 @@ mkdir -p "$DEMO/screenshots"
 # The service prints its base URL on its first line once it listens.
 rm -f "$DEMO/service.url"
 mkfifo "$DEMO/service.url"
-"$BUILD/bin/orvianta-service" >"$DEMO/service.url" 2>"$DEMO/service.log" &
+"$BUILD/bin/orvianta-service" "${SERVICE_ARGS[@]}" >"$DEMO/service.url" 2>"$DEMO/service.log" &
 SERVICE_PID=$!
 trap 'kill "$SERVICE_PID" 2>/dev/null || true; wait "$SERVICE_PID" 2>/dev/null || true; rm -f "$DEMO/service.url"' EXIT
 exec 3<"$DEMO/service.url"  # held open for the service's lifetime
