@@ -25,7 +25,7 @@
 #include "store/models/ListModels.h"
 #include "store/models/UserFavoriteModels.h"
 #include "support/ChildCase.h"
-#include "support/LabelTexts.h"
+#include "LabelTexts.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "store/models/ListModels.h"
 #include "store/models/UserFavoriteModels.h"
 #include "support/ChildCase.h"
-#include "support/LabelTexts.h"
+#include "LabelTexts.h"
 #include "support/service/LoginFixtures.h"
 #include "views/VXRLoadingView.h"
 
