@@ -5,14 +5,11 @@
 # id is the process's: the one that runs the main loop) and that of every other thread and
 # process of the run (workers, the local service). Exits 1 when the main thread waited.
 # ORV_APP_BUILD and ORV_APP_NO_BUILD=1 go to run.sh (measure a tree already built).
-# Needs strace (apt-get install strace) and a display (xvfb-run -a bash scripts/main-thread-syncs.sh).
+# Installs strace when it is missing; needs a display (xvfb-run -a bash scripts/main-thread-syncs.sh).
 case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if ! command -v strace >/dev/null; then
-  echo "main-thread-syncs.sh: needs strace (apt-get install strace)" >&2
-  exit 2
-fi
+command -v strace >/dev/null || bash scripts/setup.sh strace
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 status=0
