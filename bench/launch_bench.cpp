@@ -15,9 +15,9 @@
 // `--version`, which loads it and exits.
 //
 // "Cold" means a new process and an empty home folder for every iteration: each iteration
-// forks a child that has touched no singleton of the application (the parent only runs the
-// local service, with its own reading of the settings), and the child reports its own time
-// through a pipe. Process creation and exit are not counted; the operating system's file
+// starts this program anew as a child that has touched no singleton of the application (the
+// parent only runs the local service, with its own reading of the settings), and the child
+// reports its own time through a pipe. Process creation and exit are not counted; the operating system's file
 // cache is warm after the first iteration. Work the launch posts for later (the service
 // requests and their replies) is not waited for: the first frame does not wait for it either.
 #include <benchmark/benchmark.h>
@@ -50,6 +50,17 @@
 extern char** environ;
 
 namespace {
+
+// The arguments that make this program, started anew (a fork of the benchmark's process,
+// which has threads by then, could inherit a lock one of them held), the first launch of a
+// prepared home, or a cold launch that prints its timing, at the service given after them;
+// the home comes in the environment.
+constexpr const char* kPrepareHome = "--prepare-home";
+constexpr const char* kColdLaunch = "--cold-launch";
+
+pid_t spawnProgram(const std::vector<std::string>& args, const std::vector<std::string>& env, int input,
+                   int output, const std::string& program = ORV_PROGRAM);
+std::vector<std::string> programEnvironment(const std::string& home);
 
 struct Timing {
     double launched = 0;  // seconds from the start to the end of the launch handler
@@ -96,28 +107,27 @@ void BM_ColdLaunchToFirstFrame(benchmark::State& state) {
             return;
         }
         int pipeFds[2];
-        if (pipe(pipeFds) != 0) {
+        if (pipe2(pipeFds, O_CLOEXEC) != 0) {
             state.SkipWithError("no pipe");
             return;
         }
-        std::fflush(nullptr);
-        pid_t child = fork();
-        if (child == 0) {
-            close(pipeFds[0]);
-            setenv("ORVIANTA_HOME", templ.c_str(), 1);
-            setenv("ORVIANTA_KEYCHAIN", (templ + "/keychain").c_str(), 1);
-            Timing timing = launchToFirstFrame(url);
-            ssize_t written = write(pipeFds[1], &timing, sizeof timing);
-            _exit(written == sizeof timing ? 0 : 1);  // no destructors: the process ends here
-        }
+        const pid_t child = spawnProgram({kColdLaunch, url}, programEnvironment(templ), -1, pipeFds[1], "/proc/self/exe");
         close(pipeFds[1]);
-        Timing timing{0, -9};
-        ssize_t got = child > 0 ? read(pipeFds[0], &timing, sizeof timing) : -1;
+        // Its output up to its end; the timing is its line "timing <launched> <drawn>".
+        std::string output;
+        char buffer[4096];
+        for (ssize_t n; child > 0 && (n = read(pipeFds[0], buffer, sizeof buffer)) != 0;)
+            if (n > 0) output.append(buffer, size_t(n));
+            else if (errno != EINTR) break;
         close(pipeFds[0]);
-        if (child > 0) waitpid(child, nullptr, 0);
+        int status = -1;
+        if (child > 0) waitpid(child, &status, 0);
+        Timing timing{0, -9};
+        const size_t line = output.rfind("timing ");
+        if (line != std::string::npos) std::sscanf(output.c_str() + line, "timing %lf %lf", &timing.launched, &timing.drawn);
         std::error_code ec;
         fs::remove_all(templ, ec);
-        if (got != static_cast<ssize_t>(sizeof timing) || timing.drawn < 0) {
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || timing.drawn < 0) {
             state.SkipWithError(("the launch failed in the child (" + std::to_string(timing.drawn) + ")").c_str());
             return;
         }
@@ -163,10 +173,11 @@ std::vector<pid_t> descendants(pid_t pid) {
     return found;
 }
 
-// Starts the program with these arguments and environment, its standard input from `input`
-// (null: none) and its output to `output` (a descriptor, or -1 for /dev/null).
+// Starts the program (`orvianta`, or another) with these arguments and environment, its
+// standard input from `input` (null: none) and its output to `output` (a descriptor, or -1 for
+// /dev/null).
 pid_t spawnProgram(const std::vector<std::string>& args, const std::vector<std::string>& env, int input,
-                   int output) {
+                   int output, const std::string& program) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
@@ -174,7 +185,7 @@ pid_t spawnProgram(const std::vector<std::string>& args, const std::vector<std::
     if (output >= 0) posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
     else posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> argStore{ORV_PROGRAM};
+    std::vector<std::string> argStore{program};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argStore) argv.push_back(a.data());
@@ -184,7 +195,7 @@ pid_t spawnProgram(const std::vector<std::string>& args, const std::vector<std::
     for (auto& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, ORV_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -324,33 +335,17 @@ void BM_ProgramStartToDiscoveryHomeFrame(benchmark::State& state) {
     namespace fs = std::filesystem;
     std::string prepared = (fs::temp_directory_path() / "orvianta-program-XXXXXX").string();
     if (!mkdtemp(prepared.data())) return state.SkipWithError("no temporary folder");
-    // The first launch, in a process of its own with this one's code: it caches the content.
-    // It is forked before the service starts its threads (a fork of a process with threads
-    // may inherit a lock one of them held), and hears the service's address on a pipe.
-    int address[2];
-    if (pipe2(address, O_CLOEXEC) != 0) return state.SkipWithError("no pipe");
-    std::fflush(nullptr);
-    const pid_t preparing = fork();
-    if (preparing == 0) {
-        close(address[1]);
-        std::string url;
-        char c;
-        while (read(address[0], &c, 1) == 1 && c != '\n') url += c;
-        if (url.empty()) _exit(1);
-        setenv("ORVIANTA_HOME", prepared.c_str(), 1);
-        setenv("ORVIANTA_KEYCHAIN", (prepared + "/keychain").c_str(), 1);
-        setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
-        _exit(orvbench::prepareDiscoveryHome(url) == 0 ? 0 : 1);
-    }
-    close(address[0]);
+    // The first launch, in a process of its own with this one's code, started anew (a fork of
+    // this process, which has threads by then, could inherit a lock one of them held): it
+    // caches the content.
     orv::test::SampleService sample;
     const bool started = sample.start(settings);
     const std::string url = started ? sample.baseUrl() : std::string();
-    const std::string line = url + "\n";
-    const bool told = preparing > 0 && write(address[1], line.data(), line.size()) == ssize_t(line.size());
-    close(address[1]);
+    std::vector<std::string> env = programEnvironment(prepared);
+    env.push_back("ORVIANTA_LOOPBACK_ONLY=1");
+    const pid_t preparing = started ? spawnProgram({kPrepareHome, url}, env, -1, -1, "/proc/self/exe") : -1;
     int prepStatus = -1;
-    if (preparing < 0 || waitpid(preparing, &prepStatus, 0) != preparing || !told || !WIFEXITED(prepStatus) ||
+    if (preparing < 0 || waitpid(preparing, &prepStatus, 0) != preparing || !WIFEXITED(prepStatus) ||
         WEXITSTATUS(prepStatus) != 0) {
         std::error_code ec;
         fs::remove_all(prepared, ec);
@@ -422,4 +417,18 @@ BENCHMARK(BM_ProgramVersionOnly)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The first launch of a benchmark's home (its folder from the environment).
+    if (argc == 3 && std::string(argv[1]) == kPrepareHome) return orvbench::prepareDiscoveryHome(argv[2]) == 0 ? 0 : 1;
+    if (argc == 3 && std::string(argv[1]) == kColdLaunch) {
+        const Timing timing = launchToFirstFrame(argv[2]);
+        std::printf("\ntiming %.9f %.9f\n", timing.launched, timing.drawn);
+        std::fflush(stdout);
+        _exit(timing.drawn >= 0 ? 0 : 1);  // no destructors: the process ends here
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

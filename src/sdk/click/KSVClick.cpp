@@ -70,16 +70,14 @@ std::string eventCodeOf(const Json& record) {
                : std::string();
 }
 
-// Queues the upload of a batch the pending list keeps already; on success its records leave
-// the list.
-void uploadKept(KSVClickUploader& uploader, std::shared_ptr<KSVClick> self, Json batch,
-                KSVClick::SendCompletion completion) {
-    Json sent = batch;
-    uploader.upload(std::move(batch), [self = std::move(self), batch = std::move(sent),
-                                       completion = std::move(completion)](const KSVClickUploader::Outcome& outcome) {
+// The outcome of a batch the pending list keeps already: on success its records leave the list.
+KSVClickUploader::Finished keptBatchFinished(std::shared_ptr<KSVClick> self, std::shared_ptr<const Json> batch,
+                                             KSVClick::SendCompletion completion) {
+    return [self = std::move(self), batch = std::move(batch),
+            completion = std::move(completion)](const KSVClickUploader::Outcome& outcome) {
         if (outcome.success) {
-            self->removeEventDictArrayFromLocal(batch);
-            for (const Json& record : batch) {
+            self->removeEventDictArrayFromLocal(*batch);
+            for (const Json& record : *batch) {
                 const std::string code = eventCodeOf(record);
                 if (code == "device" && record["attr"].is_object())
                     self->saveSentDeviceInfoAttrDict(record["attr"]);
@@ -87,12 +85,19 @@ void uploadKept(KSVClickUploader& uploader, std::shared_ptr<KSVClick> self, Json
                          record["attr"].contains("device_token") && record["attr"]["device_token"].is_string())
                     self->saveSentDeviceToken(record["attr"]["device_token"].get<std::string>());
             }
-            clickLog("[success]发送到服务端:" + compactJson(batch));
+            clickLog("[success]发送到服务端:" + compactJson(*batch));
         } else {
-            clickLog("[failed]发送到服务端[" + outcome.error->description() + "]:" + compactJson(batch));
+            clickLog("[failed]发送到服务端[" + outcome.error->description() + "]:" + compactJson(*batch));
         }
         if (completion) completion(outcome.success, outcome.error);
-    });
+    };
+}
+
+// Queues the upload of a batch the pending list keeps already.
+void uploadKept(KSVClickUploader& uploader, std::shared_ptr<KSVClick> self, Json batch,
+                KSVClick::SendCompletion completion) {
+    auto sent = std::make_shared<const Json>(batch);
+    uploader.upload(std::move(batch), keptBatchFinished(std::move(self), std::move(sent), std::move(completion)));
 }
 
 // The attributes for the outside kits: texts as they are, other values as their JSON text.
@@ -340,28 +345,38 @@ void KSVClick::startWithReportPolicy(int32_t reportPolicy, const std::string& ch
 }
 
 void KSVClick::sendLeftovers() {
-    // The leftovers of the last run go first, in one batch, taken before this start records
-    // anything. Records whose own upload is still queued (a second start in one process) are
-    // left to it, so that nothing is sent twice.
-    Json queued = uploader_->queuedRecords();
-    std::set<std::string> underWay;
-    for (const Json& record : queued) underWay.insert(KSVClickPendingList::guidOf(record));
-    Json snapshot = Json::array();
-    for (Json& record : pending_->records())
-        if (!underWay.count(KSVClickPendingList::guidOf(record))) snapshot.push_back(std::move(record));
-    if (snapshot.empty()) {
-        clickLog("无上次启动遗留事件，无需发送");
-        return;
-    }
-    clickLog("发送上次启动遗留的事件");
-    // A failed batch stays pending for the next start: dropping it would lose every event
-    // recorded while the collector was out of reach. The batch is the pending list's own
-    // records: queued as they are, without adding them to the list again (a text of each
-    // record, on the launch's path, for nothing).
-    uploadKept(*uploader_, std::static_pointer_cast<KSVClick>(shared_from_this()), std::move(snapshot),
-               [](bool success, const orv::ErrorPtr&) {
-                   clickLog(success ? "上次启动遗留的事件发送成功" : "上次启动遗留的事件发送失败");
-               });
+    // The leftovers go in one batch: the records kept when this start came (those of the last
+    // run, and of an earlier start in this process). The batch is queued once the launch has
+    // settled (kLaunchSettleSeconds) and collected on the sending queue when its turn comes, so
+    // that the last run's list is read there, and sent, off the launch's path. Records whose own upload is still queued (a second start in one
+    // process) are left to it, so that nothing is sent twice. A failed batch stays pending for
+    // the next start: dropping it would lose every event recorded while the collector was out
+    // of reach. The batch is the pending list's own records: queued as they are, without adding
+    // them to the list again.
+    const int64_t upTo = pending_->lastChange();
+    std::weak_ptr<KSVClick> weak = std::static_pointer_cast<KSVClick>(shared_from_this());
+    orv::RunLoop::main().postDelayed(KSVClickPendingList::kLaunchSettleSeconds, [weak, upTo] {
+        if (auto self = weak.lock()) self->sendKeptUpTo(upTo);
+    });
+}
+
+void KSVClick::sendKeptUpTo(int64_t upTo) {
+    auto self = std::static_pointer_cast<KSVClick>(shared_from_this());
+    auto collected = std::make_shared<Json>(Json::array());
+    auto finished = keptBatchFinished(self, collected, [](bool success, const orv::ErrorPtr&) {
+        clickLog(success ? "上次启动遗留的事件发送成功" : "上次启动遗留的事件发送失败");
+    });
+    uploader_->uploadCollected(
+        [self, upTo, collected] {
+            std::set<std::string> underWay;
+            for (const Json& record : self->uploader_->queuedRecords())
+                underWay.insert(KSVClickPendingList::guidOf(record));
+            for (Json& record : self->pending_->recordsUpTo(upTo))
+                if (!underWay.count(KSVClickPendingList::guidOf(record))) collected->push_back(std::move(record));
+            clickLog(collected->empty() ? "无上次启动遗留事件，无需发送" : "发送上次启动遗留的事件");
+            return *collected;
+        },
+        std::move(finished));
 }
 
 void KSVClick::startNewVisit() {

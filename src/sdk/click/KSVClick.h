@@ -195,6 +195,8 @@ private:
 
     void startNewVisit();
     void sendLeftovers();
+    // Queues the records kept up to change `upTo` not under way already, as one batch.
+    void sendKeptUpTo(int64_t upTo);
     static void recordEventFromEntryPoint(const std::shared_ptr<KSVClick>& click,
                                           const std::string& eventCode, const orv::Json& attributes);
 

@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
 #include <deque>
 #include <mutex>
 #include <string_view>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/foundation/JsonValue.h"
@@ -85,20 +88,157 @@ struct KSVClickPendingList::State {
     struct Held {
         std::string guid;
         std::shared_ptr<const Json> record;  // shared with the copies handed to the defaults
+        int64_t added = 0;                   // the change that added it; 0: read from the defaults
         bool gone = false;
     };
 
+    // The records held, oldest first, and the number of the last change they hold. Each change
+    // costs time in the records it names, not in the records held.
+    struct List {
+        size_t limit = 0;
+        std::deque<Held> held;
+        std::unordered_map<std::string, uint64_t> positions;  // guid -> position (`first` + index in `held`)
+        uint64_t first = 0;
+        size_t live = 0;       // records held
+        bool dropped = false;  // cleared: the defaults lose the key
+        int64_t seq = 0;       // the number of the last change
+
+        bool holds(const std::string& guid) const { return positions.count(guid) > 0; }
+
+        void append(std::string guid, std::shared_ptr<const Json> record, int64_t added) {
+            positions.emplace(guid, first + held.size());
+            held.push_back({std::move(guid), std::move(record), added, false});
+            ++live;
+            dropped = false;
+        }
+        // Drops the oldest records beyond the limit, and the removed ones before the oldest held.
+        void trim() {
+            while (!held.empty() && (held.front().gone || live > limit)) {
+                if (!held.front().gone) {
+                    positions.erase(held.front().guid);
+                    --live;
+                }
+                held.pop_front();
+                ++first;
+            }
+        }
+        // True when the record was held.
+        bool remove(const std::string& guid) {
+            auto it = positions.find(guid);
+            if (it == positions.end()) return false;
+            Held& entry = held[static_cast<size_t>(it->second - first)];
+            entry.gone = true;
+            entry.record.reset();
+            positions.erase(it);
+            --live;
+            return true;
+        }
+        // After removals: the places of removed records are given back once they outnumber the
+        // records held (time linear in the removals, over all).
+        void compact() {
+            trim();
+            if (held.size() <= 2 * live + 64) return;
+            std::deque<Held> kept;
+            for (Held& entry : held)
+                if (!entry.gone) kept.push_back(std::move(entry));
+            held = std::move(kept);
+            first = 0;
+            positions.clear();
+            for (size_t i = 0; i < held.size(); ++i) positions.emplace(held[i].guid, i);
+        }
+        void clear() {
+            held.clear();
+            positions.clear();
+            first = 0;
+            live = 0;
+            dropped = true;
+        }
+        // The records added by change `upTo` or earlier.
+        std::vector<std::shared_ptr<const Json>> records(int64_t upTo = INT64_MAX) const {
+            std::vector<std::shared_ptr<const Json>> out;
+            out.reserve(live);
+            for (const Held& entry : held)
+                if (!entry.gone && entry.added <= upTo) out.push_back(entry.record);
+            return out;
+        }
+        // Applies one journal line; false when it is no change of ours.
+        bool replay(std::string_view text) {
+            std::shared_ptr<Json> change = orv::parseJsonContainer(text);
+            if (!change || !change->is_object()) return false;
+            auto number = change->find("seq");
+            if (number == change->end() || !number->is_number_integer()) return false;
+            const int64_t n = number->get<int64_t>();
+            if (n <= seq) return true;  // the defaults hold it already
+            seq = n;
+            if (auto it = change->find("add"); it != change->end() && it->is_array()) {
+                for (Json& record : *it) {
+                    std::string guid = guidOf(record);
+                    if (!holds(guid)) append(std::move(guid), std::make_shared<const Json>(std::move(record)), n);
+                }
+                trim();
+            } else if (auto it = change->find("remove"); it != change->end() && it->is_array()) {
+                for (const Json& guid : *it)
+                    if (guid.is_string()) remove(guid.get_ref<const std::string&>());
+                compact();
+            } else if (change->contains("clear")) {
+                clear();
+            }
+            return true;
+        }
+        // Replays the journal's lines in [from, to) (read through `fd` in pieces: no more than
+        // a piece and the longest line a change may be are held at once). Sets `whole` to the
+        // end of the last whole line read, `read` to the end of what was read, and counts the
+        // lines that are no change of ours (or longer than a change may be). False when the
+        // journal could not be read.
+        bool replayJournal(int fd, uint64_t from, uint64_t to, uint64_t& whole, uint64_t& read, size_t& unreadable) {
+            std::string line;
+            bool overlong = false;  // skipping the rest of a line longer than a change may be
+            uint64_t offset = from;
+            whole = from;
+            std::vector<char> piece(kReadPiece);
+            while (offset < to) {
+                const size_t want = static_cast<size_t>(std::min<uint64_t>(kReadPiece, to - offset));
+                const ssize_t n = ::pread(fd, piece.data(), want, static_cast<off_t>(offset));
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) return false;
+                if (n == 0) break;
+                std::string_view bytes(piece.data(), static_cast<size_t>(n));
+                offset += static_cast<uint64_t>(n);
+                for (size_t at = 0; at < bytes.size();) {
+                    const size_t newline = bytes.find('\n', at);
+                    const std::string_view part =
+                        bytes.substr(at, newline == std::string_view::npos ? bytes.npos : newline - at);
+                    if (!overlong) {
+                        line.append(part);
+                        if (line.size() > kMaxLineBytes) {
+                            overlong = true;
+                            std::string().swap(line);
+                        }
+                    }
+                    if (newline == std::string_view::npos) break;
+                    whole = offset - bytes.size() + newline + 1;
+                    if (overlong || !replay(line)) ++unreadable;
+                    overlong = false;
+                    line.clear();
+                    at = newline + 1;
+                }
+            }
+            read = offset;
+            return true;
+        }
+    };
+
+    std::mutex loading;     // one load at a time; taken before `mutex`
     std::mutex publishing;  // one copy of the list into the defaults at a time; taken before `mutex`
     int64_t publishedSeq = 0;
 
     std::mutex mutex;  // guards what follows
+    // The journal is open and the number of its last change known: a change can be journalled
+    // before the list is loaded.
+    bool opened = false, ready = false;
     bool loaded = false;
-    std::deque<Held> held;                                  // oldest first
-    std::unordered_map<std::string, uint64_t> positions;    // guid -> position (`first` + index in `held`)
-    uint64_t first = 0;
-    size_t live = 0;       // records held
-    bool dropped = false;  // cleared: the defaults lose the key
-    int64_t seq = 0;          // the number of the last change
+    List list;  // before the load, only its `seq`: the number of the last change made
+    std::unordered_set<std::string> addedBeforeLoad;  // guids journalled before the load
     int fd = -1;              // the journal; -1: changes are written through
     uint64_t journalEnd = 0;  // bytes of whole lines in the journal
     bool journalFailing = false;
@@ -107,93 +247,7 @@ struct KSVClickPendingList::State {
         if (fd >= 0) ::close(fd);
     }
 
-    // ---- changes, made alike by the callers and by the replay (mutex held) -------------------
-    // Each costs time in the records it names, not in the records held.
-
-    bool holds(const std::string& guid) const { return positions.count(guid) > 0; }
-
-    void appendLocked(std::string guid, std::shared_ptr<const Json> record) {
-        positions.emplace(guid, first + held.size());
-        held.push_back({std::move(guid), std::move(record), false});
-        ++live;
-        dropped = false;
-    }
-    // Drops the oldest records beyond the limit, and the removed ones before the oldest held.
-    void trimLocked() {
-        while (!held.empty() && (held.front().gone || live > limit)) {
-            if (!held.front().gone) {
-                positions.erase(held.front().guid);
-                --live;
-            }
-            held.pop_front();
-            ++first;
-        }
-    }
-    // True when the record was held.
-    bool removeLocked(const std::string& guid) {
-        auto it = positions.find(guid);
-        if (it == positions.end()) return false;
-        Held& entry = held[static_cast<size_t>(it->second - first)];
-        entry.gone = true;
-        entry.record.reset();
-        positions.erase(it);
-        --live;
-        return true;
-    }
-    // After removals: the places of removed records are given back once they outnumber the
-    // records held (time linear in the removals, over all).
-    void compactLocked() {
-        trimLocked();
-        if (held.size() <= 2 * live + 64) return;
-        std::deque<Held> kept;
-        for (Held& entry : held)
-            if (!entry.gone) kept.push_back(std::move(entry));
-        held = std::move(kept);
-        first = 0;
-        positions.clear();
-        for (size_t i = 0; i < held.size(); ++i) positions.emplace(held[i].guid, i);
-    }
-    void clearLocked() {
-        held.clear();
-        positions.clear();
-        first = 0;
-        live = 0;
-        dropped = true;
-    }
-    std::vector<std::shared_ptr<const Json>> liveLocked() const {
-        std::vector<std::shared_ptr<const Json>> out;
-        out.reserve(live);
-        for (const Held& entry : held)
-            if (!entry.gone) out.push_back(entry.record);
-        return out;
-    }
-
     // ---- the journal ------------------------------------------------------------------------
-
-    // Applies one journal line; false when it is no change of ours.
-    bool replayLineLocked(std::string_view text) {
-        std::shared_ptr<Json> change = orv::parseJsonContainer(text);
-        if (!change || !change->is_object()) return false;
-        auto number = change->find("seq");
-        if (number == change->end() || !number->is_number_integer()) return false;
-        const int64_t n = number->get<int64_t>();
-        if (n <= seq) return true;  // the defaults hold it already
-        seq = n;
-        if (auto it = change->find("add"); it != change->end() && it->is_array()) {
-            for (Json& record : *it) {
-                std::string guid = guidOf(record);
-                if (!holds(guid)) appendLocked(std::move(guid), std::make_shared<const Json>(std::move(record)));
-            }
-            trimLocked();
-        } else if (auto it = change->find("remove"); it != change->end() && it->is_array()) {
-            for (const Json& guid : *it)
-                if (guid.is_string()) removeLocked(guid.get_ref<const std::string&>());
-            compactLocked();
-        } else if (change->contains("clear")) {
-            clearLocked();
-        }
-        return true;
-    }
 
     // Sets the journal aside when it is larger than any this list writes; true when it was.
     bool setAsideWhenTooLargeLocked() {
@@ -208,76 +262,152 @@ struct KSVClickPendingList::State {
         return true;
     }
 
-    // Reads the list and replays the journal's changes the defaults do not hold yet, on first
-    // use; true then when the journal holds lines (their fold is the caller's to schedule).
-    bool loadLocked() {
-        if (loaded) return false;
-        loaded = true;
-        seq = defaults->integerForKey(seqKey);
-        publishedSeq = seq;
+    // Drops a torn last line: a write the process did not live to finish, nothing of which
+    // reached the caller, and to which the next line must not be joined. `whole` is the end of
+    // the last whole line.
+    void dropTornLineLocked(uint64_t whole) {
+        orv::logWarning(orv::kStoreLogTag, journalPath + " ended in a torn line: dropped");
+        if (::ftruncate(fd, static_cast<off_t>(whole)) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+
+    // Finds the journal's end and the number of its last change from its last lines alone
+    // (dropping a torn last line); false when they cannot be told so (a last line longer than a
+    // change may be, or no change of ours): the full load then reads the journal.
+    bool readTailLocked() {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return false;
+        const uint64_t size = static_cast<uint64_t>(st.st_size);
+        if (size == 0) return true;
+        const uint64_t window = std::min<uint64_t>(size, 2 * kMaxLineBytes + 2);
+        std::string bytes(static_cast<size_t>(window), '\0');
+        for (size_t got = 0; got < bytes.size();) {
+            const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got,
+                                      static_cast<off_t>(size - window + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            got += static_cast<size_t>(n);
+        }
+        const size_t lastNewline = bytes.rfind('\n');
+        if (lastNewline == std::string::npos) return false;
+        size_t lineStart = lastNewline == 0 ? std::string::npos : bytes.rfind('\n', lastNewline - 1);
+        if (lineStart == std::string::npos) {
+            if (window < size) return false;
+            lineStart = 0;
+        } else {
+            ++lineStart;
+        }
+        std::shared_ptr<Json> change =
+            orv::parseJsonContainer(std::string_view(bytes).substr(lineStart, lastNewline - lineStart));
+        if (!change || !change->is_object()) return false;
+        auto number = change->find("seq");
+        if (number == change->end() || !number->is_number_integer()) return false;
+        const uint64_t whole = size - window + lastNewline + 1;
+        if (whole < size) {
+            dropTornLineLocked(whole);
+            if (fd < 0) return false;
+        }
+        journalEnd = whole;
+        list.seq = std::max(list.seq, number->get<int64_t>());
+        return true;
+    }
+
+    // Opens the journal at the first use of the list; true when a change can be journalled
+    // before the list is loaded (the journal open, its end and last change known).
+    bool openLocked() {
+        if (opened) return ready;
+        opened = true;
+        list.seq = defaults->integerForKey(seqKey);
+        publishedSeq = list.seq;
+        ::unlink(nextJournalPath().c_str());  // one a kill left before it took the journal's name
+        fd = openJournal(journalPath);
+        if (fd >= 0 && !setAsideWhenTooLargeLocked()) ready = readTailLocked();
+        else ready = fd >= 0;  // none, or a new one
+        return ready;
+    }
+
+    // Journals a change before the list is loaded, without reading it: the records not
+    // journalled already in this run. Empty when that cannot be (no journal, or one whose end
+    // could not be told, or full): the caller then loads the list first.
+    std::optional<bool> addBeforeLoadLocked(const Json& records, const std::vector<std::string>& texts) {
+        if (!openLocked()) return std::nullopt;
+        std::string lines;
+        std::vector<std::string> guids;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            std::string guid = guidOf(records[i]);
+            if (texts[i].size() > kMaxRecordBytes || addedBeforeLoad.count(guid) ||
+                std::find(guids.begin(), guids.end(), guid) != guids.end())
+                continue;
+            if (!lineLocked(lines, "\"add\":[" + texts[i] + "]")) return std::nullopt;
+            guids.push_back(std::move(guid));
+        }
+        if (guids.empty()) return false;
+        if (!writeLinesLocked(lines)) return std::nullopt;
+        for (std::string& guid : guids) addedBeforeLoad.insert(std::move(guid));
+        return true;
+    }
+
+    // Reads the list from the defaults and replays the journal's changes they do not hold yet,
+    // once; true when the journal holds lines (their fold is the caller's to schedule). The
+    // journal is read without holding the list's lock, so that changes journalled meanwhile
+    // (before the load) never wait for it; they are replayed last.
+    bool ensureLoaded() {
+        {
+            std::lock_guard lock(mutex);
+            if (loaded) return false;
+        }
+        std::lock_guard loadingLock(loading);
+        int reading = -1;
+        uint64_t end = 0;
+        bool tailKnown = false;
+        List fresh;
+        fresh.limit = limit;
+        {
+            std::lock_guard lock(mutex);
+            if (loaded) return false;
+            tailKnown = openLocked();
+            if (fd >= 0) reading = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            end = tailKnown ? journalEnd : kMaxJournalBytes;
+            fresh.seq = publishedSeq;
+        }
         if (auto stored = defaults->arrayForKey(key)) {
             for (Json& record : *stored) {
                 std::string guid = guidOf(record);
-                if (!holds(guid)) appendLocked(std::move(guid), std::make_shared<const Json>(std::move(record)));
+                if (!fresh.holds(guid)) fresh.append(std::move(guid), std::make_shared<const Json>(std::move(record)), 0);
             }
-            trimLocked();
+            fresh.trim();
         }
-        ::unlink(nextJournalPath().c_str());  // one a kill left before it took the journal's name
-        fd = openJournal(journalPath);
-        if (fd < 0 || setAsideWhenTooLargeLocked()) return false;
-        // Line by line, in pieces: no more than a piece and the longest line a change may be
-        // are held at once, and no more than the bound is read.
-        std::string line;
-        bool overlong = false;  // skipping the rest of a line longer than a change may be
+        uint64_t whole = 0, read = 0;
         size_t unreadable = 0;
-        uint64_t offset = 0, whole = 0;
-        std::vector<char> piece(kReadPiece);
-        while (offset < kMaxJournalBytes) {
-            const size_t want = static_cast<size_t>(std::min<uint64_t>(kReadPiece, kMaxJournalBytes - offset));
-            const ssize_t n = ::pread(fd, piece.data(), want, static_cast<off_t>(offset));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                orv::logWarning(orv::kStoreLogTag, "cannot read " + journalPath + ": " + std::strerror(errno) +
-                                                       "; changes are written through");
-                ::close(fd);
-                fd = -1;
-                return false;
-            }
-            if (n == 0) break;
-            std::string_view bytes(piece.data(), static_cast<size_t>(n));
-            offset += static_cast<uint64_t>(n);
-            for (size_t at = 0; at < bytes.size();) {
-                const size_t newline = bytes.find('\n', at);
-                const std::string_view part = bytes.substr(at, newline == std::string_view::npos ? bytes.npos : newline - at);
-                if (!overlong) {
-                    line.append(part);
-                    if (line.size() > kMaxLineBytes) {
-                        overlong = true;
-                        std::string().swap(line);
-                    }
-                }
-                if (newline == std::string_view::npos) break;
-                whole = offset - bytes.size() + newline + 1;
-                if (overlong || !replayLineLocked(line)) ++unreadable;
-                overlong = false;
-                line.clear();
-                at = newline + 1;
+        bool readable = reading < 0 || fresh.replayJournal(reading, 0, end, whole, read, unreadable);
+
+        std::lock_guard lock(mutex);
+        if (readable && reading >= 0) {
+            if (!tailKnown) {
+                journalEnd = whole;
+                if (whole < read && fd >= 0) dropTornLineLocked(whole);
+            } else if (journalEnd > end) {
+                uint64_t lastWhole = 0, lastRead = 0;
+                readable = fresh.replayJournal(reading, end, journalEnd, lastWhole, lastRead, unreadable);
             }
         }
-        journalEnd = whole;
-        if (whole < offset) {
-            // A write the process did not live to finish: nothing of it reached the caller,
-            // and the next line must not be joined to it.
-            orv::logWarning(orv::kStoreLogTag, journalPath + " ended in a torn line: dropped");
-            if (::ftruncate(fd, static_cast<off_t>(whole)) != 0) {
-                ::close(fd);
-                fd = -1;
-            }
+        if (reading >= 0) ::close(reading);
+        if (!readable && fd >= 0) {
+            orv::logWarning(orv::kStoreLogTag, "cannot read " + journalPath + ": " + std::strerror(errno) +
+                                                   "; changes are written through");
+            ::close(fd);
+            fd = -1;
         }
         if (unreadable > 0)
             orv::logWarning(orv::kStoreLogTag, journalPath + " had " + std::to_string(unreadable) +
                                                    " unreadable lines (or longer than a change may be): skipped");
-        return journalEnd > 0;
+        fresh.seq = std::max(fresh.seq, list.seq);
+        list = std::move(fresh);
+        addedBeforeLoad.clear();
+        loaded = true;
+        return fd >= 0 && journalEnd > 0;
     }
 
     // Appends the lines with one write; false when they are not whole in the journal, or would
@@ -336,7 +466,7 @@ struct KSVClickPendingList::State {
     // ("\"add\":[...]"). False when a line is longer than a change may be or could not be
     // journalled: the caller then writes the defaults file.
     bool lineLocked(std::string& lines, const std::string& body) {
-        std::string line = "{\"seq\":" + std::to_string(++seq) + "," + body + "}\n";
+        std::string line = "{\"seq\":" + std::to_string(++list.seq) + "," + body + "}\n";
         lines += line;
         return line.size() <= kMaxLineBytes;
     }
@@ -355,10 +485,10 @@ bool publish(State& state) {
     bool dropped = false;
     {
         std::lock_guard lock(state.mutex);
-        seq = state.seq;
-        dropped = state.dropped;
+        seq = state.list.seq;
+        dropped = state.list.dropped;
         if (seq <= state.publishedSeq) return true;
-        records = state.liveLocked();
+        records = state.list.records();
     }
     // Built outside the list's lock: the callers never wait for it.
     Json list;
@@ -376,11 +506,12 @@ bool publish(State& state) {
 // journalled change and nothing was journalled meanwhile, empties the journal.
 void fold(const std::shared_ptr<State>& state) {
     state->foldQueued = false;
+    state->ensureLoaded();
     int64_t seq = 0;
     uint64_t end = 0;
     {
         std::lock_guard lock(state->mutex);
-        seq = state->seq;
+        seq = state->list.seq;
         end = state->journalEnd;
     }
     // The write takes its copy of the values after the list's, so it holds change `seq` or a
@@ -414,7 +545,16 @@ KSVClickPendingList::KSVClickPendingList(std::string defaultsKey, size_t limit)
                           // The standard defaults live as long as the process.
                           std::shared_ptr<orv::UserDefaults>(&orv::UserDefaults::standardUserDefaults(),
                                                              [](orv::UserDefaults*) {}),
-                          [](std::function<void()> task) { foldQueue().async(std::move(task)); }) {}
+                          // The launch's first moments are the launch's: a fold asked for in
+                          // them waits for their end (its changes are in the journal already).
+                          [made = std::chrono::steady_clock::now()](std::function<void()> task) {
+                              const double since =
+                                  std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count();
+                              if (since >= kLaunchSettleSeconds) return foldQueue().async(std::move(task));
+                              orv::RunLoop::main().postDelayed(kLaunchSettleSeconds - since, [task = std::move(task)] {
+                                  foldQueue().async(task);
+                              });
+                          }) {}
 
 KSVClickPendingList::KSVClickPendingList(std::string defaultsKey, size_t limit,
                                          std::shared_ptr<orv::UserDefaults> defaults, FoldScheduler scheduleFold)
@@ -441,13 +581,24 @@ std::string KSVClickPendingList::guidOf(const Json& record) {
     return guid != basic->end() && guid->is_string() ? guid->get<std::string>() : std::string();
 }
 
-Json KSVClickPendingList::records() {
-    std::vector<std::shared_ptr<const Json>> held;
-    bool replayed = false;
+Json KSVClickPendingList::records() { return recordsUpTo(INT64_MAX); }
+
+int64_t KSVClickPendingList::lastChange() {
     {
         std::lock_guard lock(state_->mutex);
-        replayed = state_->loadLocked();
-        held = state_->liveLocked();
+        if (state_->loaded || state_->openLocked()) return state_->list.seq;
+    }
+    afterChange(state_, state_->ensureLoaded(), false);
+    std::lock_guard lock(state_->mutex);
+    return state_->list.seq;
+}
+
+Json KSVClickPendingList::recordsUpTo(int64_t change) {
+    const bool replayed = state_->ensureLoaded();
+    std::vector<std::shared_ptr<const Json>> held;
+    {
+        std::lock_guard lock(state_->mutex);
+        held = state_->list.records(change);
     }
     afterChange(state_, replayed, false);
     Json copy = Json::array();
@@ -467,19 +618,32 @@ bool KSVClickPendingList::add(const Json& records) {
                                                    " bytes is more than an event may be (" +
                                                    std::to_string(kMaxRecordBytes) + "): not kept");
     }
-    bool replayed = false, changed = false, journalled = true;
+    // Before the list's first load (at the launch, with the journal of the last run still to
+    // replay) the change goes to the journal alone; the load, off this thread, replays it with
+    // the rest.
+    std::optional<bool> journalledBeforeLoad;
     {
         std::lock_guard lock(state_->mutex);
-        replayed = state_->loadLocked();
+        if (!state_->loaded) journalledBeforeLoad = state_->addBeforeLoadLocked(records, texts);
+    }
+    if (journalledBeforeLoad) {
+        if (*journalledBeforeLoad) afterChange(state_, true, false);
+        return *journalledBeforeLoad;
+    }
+    const bool replayed = state_->ensureLoaded();
+    bool changed = false, journalled = true;
+    {
+        std::lock_guard lock(state_->mutex);
         std::string lines;
         for (size_t i = 0; i < texts.size(); ++i) {
             std::string guid = guidOf(records[i]);
-            if (texts[i].size() > kMaxRecordBytes || state_->holds(guid)) continue;
-            state_->appendLocked(std::move(guid), std::make_shared<const Json>(records[i]));
+            if (texts[i].size() > kMaxRecordBytes || state_->list.holds(guid)) continue;
+            const int64_t added = state_->list.seq + 1;
+            state_->list.append(std::move(guid), std::make_shared<const Json>(records[i]), added);
             journalled = state_->lineLocked(lines, "\"add\":[" + texts[i] + "]") && journalled;
             changed = true;
         }
-        state_->trimLocked();
+        state_->list.trim();
         if (changed) journalled = journalled && state_->writeLinesLocked(lines);
     }
     afterChange(state_, replayed || changed, changed && !journalled);
@@ -488,16 +652,16 @@ bool KSVClickPendingList::add(const Json& records) {
 
 void KSVClickPendingList::remove(const Json& records) {
     if (!records.is_array()) return;
-    bool replayed = false, changed = false, journalled = true;
+    const bool replayed = state_->ensureLoaded();
+    bool changed = false, journalled = true;
     {
         std::lock_guard lock(state_->mutex);
-        replayed = state_->loadLocked();
         Json guids = Json::array();
         for (const Json& record : records) {
             std::string guid = guidOf(record);
-            if (state_->removeLocked(guid)) guids.push_back(std::move(guid));
+            if (state_->list.remove(guid)) guids.push_back(std::move(guid));
         }
-        state_->compactLocked();
+        state_->list.compact();
         changed = !guids.empty();
         if (changed) {
             std::string lines;
@@ -509,11 +673,11 @@ void KSVClickPendingList::remove(const Json& records) {
 }
 
 void KSVClickPendingList::clear() {
+    state_->ensureLoaded();
     bool journalled = false;
     {
         std::lock_guard lock(state_->mutex);
-        state_->loadLocked();
-        state_->clearLocked();
+        state_->list.clear();
         std::string lines;
         journalled = state_->lineLocked(lines, "\"clear\":true") && state_->writeLinesLocked(lines);
     }

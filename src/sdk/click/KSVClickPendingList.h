@@ -17,6 +17,12 @@
 // write of the defaults and the emptying of the journal replays nothing twice. A torn last line
 // (a write cut short) is dropped at the replay.
 //
+// The list is read (the defaults' records and the journal's replay) at its first use, but a
+// change made before that (the launch's first events, while the last run's journal is still to
+// replay) is journalled from the journal's last line alone, numbered after it: the replay of the
+// whole journal, on the fold's queue, never holds up the thread that records an event. Reading
+// the list, removing and clearing wait for the load.
+//
 // Bounds: a record whose text is larger than kMaxRecordBytes is refused (logged); the journal
 // never grows past kMaxJournalBytes: a change that would take it past (or that cannot be
 // journalled at all: a full disk, a read-only home) is written through to the defaults file on
@@ -52,7 +58,13 @@ public:
     // thread.
     using FoldScheduler = std::function<void(std::function<void()> fold)>;
 
-    // The standard defaults, their journal, folded on a queue of the list's own.
+    // The work of the collector that can wait (the first fold, the leftover batch) waits this
+    // long after the start, so that it does not compete with the launch for the processors and
+    // the disk.
+    static constexpr double kLaunchSettleSeconds = 1.0;
+
+    // The standard defaults, their journal, folded on a queue of the list's own (the first
+    // fold no sooner than kLaunchSettleSeconds after the list was made).
     KSVClickPendingList(std::string defaultsKey, size_t limit);
     // The given defaults and the journal beside their file; folds go to `scheduleFold`.
     KSVClickPendingList(std::string defaultsKey, size_t limit, std::shared_ptr<orv::UserDefaults> defaults,
@@ -72,7 +84,13 @@ public:
 
     // A copy of the list, read from the user defaults and the journal on first use.
     orv::Json records();
-    // Appends the records (an array) not held yet; true when the list changed.
+    // The number of the last change made: records added later have larger ones.
+    int64_t lastChange();
+    // A copy of the records added by change `change` or earlier (those of earlier runs included).
+    orv::Json recordsUpTo(int64_t change);
+    // Appends the records (an array) not held yet; true when the list changed. Before the
+    // list's first load, a record journalled already by an earlier run counts as a change (the
+    // replay keeps one).
     bool add(const orv::Json& records);
     // Removes every held record with the guid of one of the given records.
     void remove(const orv::Json& records);

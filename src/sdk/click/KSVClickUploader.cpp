@@ -29,6 +29,7 @@ struct KSVClickUploader::State {
     struct Job {
         Json batch;
         Finished finished;
+        Collect collect;  // makes `batch` when the job comes to the front
     };
 
     explicit State(std::string label) : queue(std::move(label)) {}
@@ -44,9 +45,26 @@ struct KSVClickUploader::State {
     static void startFront(const std::shared_ptr<State>& state) {
         ORV_DCHECK_SEQUENCE(state->sending);
         Json batch;
+        Collect collect;
         {
             std::lock_guard lock(state->mutex);
             batch = state->jobs.front().batch;
+            collect = std::move(state->jobs.front().collect);
+        }
+        if (collect) {
+            batch = collect();
+            std::lock_guard lock(state->mutex);
+            if (!batch.is_array() || batch.empty()) {
+                // Nothing to send: the next batch, if any.
+                state->jobs.pop_front();
+                if (state->jobs.empty()) {
+                    state->busy = false;
+                    return;
+                }
+                state->queue.async([state] { startFront(state); });
+                return;
+            }
+            state->jobs.front().batch = batch;
         }
         const orv::Bundle& bundle = orv::Bundle::mainBundle();
         orv::HttpRequest request;
@@ -105,7 +123,17 @@ void KSVClickUploader::upload(Json batch, Finished finished) {
     if (!batch.is_array() || batch.empty()) return;
     {
         std::lock_guard lock(state_->mutex);
-        state_->jobs.push_back({std::move(batch), std::move(finished)});
+        state_->jobs.push_back({std::move(batch), std::move(finished), nullptr});
+        if (state_->busy) return;
+        state_->busy = true;
+    }
+    state_->queue.async([state = state_] { State::startFront(state); });
+}
+
+void KSVClickUploader::uploadCollected(Collect collect, Finished finished) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->jobs.push_back({Json::array(), std::move(finished), std::move(collect)});
         if (state_->busy) return;
         state_->busy = true;
     }

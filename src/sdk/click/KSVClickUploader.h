@@ -43,7 +43,12 @@ public:
     // Queues a batch (a non-empty array of records); `finished` (may be empty) hears how its
     // upload ended, on the sending queue.
     void upload(orv::Json batch, Finished finished);
-    // The records of the batches queued or under way, in order.
+    // Queues a batch that `collect` makes on the sending queue when its turn comes (work that
+    // need not hold up the caller); an empty one is no batch: `finished` is not called.
+    using Collect = std::function<orv::Json()>;
+    void uploadCollected(Collect collect, Finished finished);
+    // The records of the batches queued or under way, in order (a batch not collected yet has
+    // none).
     orv::Json queuedRecords() const;
 
     // The signed form body of a batch.

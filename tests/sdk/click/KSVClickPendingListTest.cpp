@@ -148,6 +148,42 @@ TEST_F(KSVClickPendingListTest, ATornLastLineIsDroppedAndTheNextChangeKept) {
     EXPECT_EQ(guids(), (Guids{"a", "c"}));
 }
 
+// At the launch, a change made before the list's first use is journalled after the last run's
+// lines from the journal's end alone (numbered after its last line, a torn one dropped): the
+// replay, which tells of a line that is no change, comes only with the load (here the fold).
+// What a start counts as kept by then is told apart from what comes after it.
+TEST_F(KSVClickPendingListTest, AChangeBeforeTheFirstLoadIsJournalledWithoutTheReplay) {
+    launch();
+    list->add(records({"a"}));
+    list->add(records({"b"}));
+    crash();
+    std::string journal = orv::readFile(journalPath).value_or("");
+    const size_t second = journal.find('\n') + 1;
+    journal.insert(second, "no change of ours\n");
+    journal.append("{\"seq\":3,\"ad");  // torn
+    ASSERT_EQ(orv::writeFileAtomically(journalPath, journal), nullptr);
+
+    orv::test::LogCapture log;
+    launch();
+    EXPECT_TRUE(list->add(records({"c"})));
+    EXPECT_FALSE(list->add(records({"c"})));
+    EXPECT_EQ(list->lastChange(), 3);
+    EXPECT_EQ(log.linesWith({journalPath, "torn"}).size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_TRUE(log.linesWith({"unreadable"}).empty()) << orv::test::joinLines(log.lines());
+    EXPECT_FALSE(defaults->arrayForKey(kKey));
+    list->add(records({"d"}));
+
+    runFolds();  // the load, then the fold
+    EXPECT_EQ(log.linesWith({journalPath, "1 unreadable lines"}).size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_EQ(guidsInFile(), (Guids{"a", "b", "c", "d"}));
+    std::vector<std::string> kept;
+    for (const Json& r : list->recordsUpTo(3)) kept.push_back(KSVClickPendingList::guidOf(r));
+    EXPECT_EQ(kept, (Guids{"a", "b", "c"}));
+    crash();
+    launch();
+    EXPECT_EQ(guids(), (Guids{"a", "b", "c", "d"}));
+}
+
 // Anything but a regular file where the journal goes is set aside in one line and a journal is
 // made anew: a link would have the events written wherever it points, and a named pipe would
 // hold the list's first use.

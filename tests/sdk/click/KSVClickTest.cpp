@@ -219,10 +219,14 @@ TEST_F(KSVClickTest, TheReplyDecidesWhetherTheBatchLeavesThePendingList) {
         for (const Json& p : click->localEventDictArray())
             stillPending |= p["basic"]["event_guid"] == record["basic"]["event_guid"];
         EXPECT_EQ(stillPending, !c.success);
-        // The user defaults hold what memory holds, once the list's fold has run.
-        EXPECT_TRUE(orv::waitForBackgroundWork(orv::test::kWaitBound));
-        EXPECT_EQ(*orv::UserDefaults::standardUserDefaults().arrayForKey(kKSVClickPendingListKey),
-                  click->localEventDictArray());
+        // The user defaults hold what memory holds, once the list's fold has run (the first
+        // one once the launch has settled).
+        EXPECT_TRUE(orv::RunLoop::main().runUntil(
+            [&] {
+                auto stored = orv::UserDefaults::standardUserDefaults().arrayForKey(kKSVClickPendingListKey);
+                return stored && *stored == click->localEventDictArray();
+            },
+            orv::test::kWaitBound));
         if (!c.success) {
             ASSERT_TRUE(error);
             EXPECT_EQ(error->domain, kKSVClickErrorDomain);
@@ -352,11 +356,17 @@ TEST_F(KSVClickTest, EventsBehindASlowUploadAreKeptAndNoThreadWaitsForIt) {
     KSVClick::event("third", nullptr, nullptr);
 
     EXPECT_TRUE(orv::waitForBackgroundWork(orv::test::kWaitBound));  // not a worker waits for the main loop
-    const Json onDisk = orv::PropertyList::readJsonFile(orv::UserDefaults::standardUserDefaults().path());
-    std::vector<std::string> kept;
-    for (const Json& record : onDisk.value(kKSVClickPendingListKey, Json::array()))
-        kept.push_back(record["basic"]["event_code"]);
-    EXPECT_EQ(kept, (std::vector<std::string>{"first", "second", "third"}));
+    // The file, written by the list's fold (the first one once the launch has settled).
+    auto keptOnDisk = [] {
+        const Json onDisk = orv::PropertyList::readJsonFile(orv::UserDefaults::standardUserDefaults().path());
+        std::vector<std::string> kept;
+        for (const Json& record : onDisk.value(kKSVClickPendingListKey, Json::array()))
+            kept.push_back(record["basic"]["event_code"]);
+        return kept;
+    };
+    const std::vector<std::string> all{"first", "second", "third"};
+    EXPECT_TRUE(orv::RunLoop::main().runUntil([&] { return keptOnDisk() == all; }, orv::test::kWaitBound))
+        << testing::PrintToString(keptOnDisk());
 
     service.release(ClickCollector::kPath);
     ASSERT_TRUE(waitDelivered("third", 1));
