@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,9 @@
 
 namespace {
 
+// How long the helper processes have to end when asked, before they are killed.
+constexpr double kTermGrace = 10;
+
 // The processes whose parent is this one (the web engine's helpers, a private X server).
 std::vector<pid_t> childProcesses() {
     std::vector<pid_t> children;
@@ -31,11 +35,8 @@ std::vector<pid_t> childProcesses() {
     return children;
 }
 
-// Ends the children and waits for them (at most `seconds`): the web engine's helpers write
-// into the home folder until they have gone, and would leave it behind once removed.
-void endChildProcesses(double seconds) {
-    std::vector<pid_t> children = childProcesses();
-    for (pid_t child : children) ::kill(child, SIGTERM);
+// Waits until each of the processes has ended (at most `seconds`); true when all have.
+bool waitForEnds(const std::vector<pid_t>& children, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (pid_t child : children) {
         for (;;) {
@@ -44,10 +45,28 @@ void endChildProcesses(double seconds) {
             siginfo_t info{};
             const int rc = ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT);
             if ((rc == 0 && info.si_pid == child) || (rc < 0 && errno == ECHILD)) break;
-            if (std::chrono::steady_clock::now() >= deadline) return;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
+    return true;
+}
+
+// Ends the children and waits for them (at most `seconds`): the web engine's helpers write
+// into the home folder until they have gone, and would leave it behind once removed. They are
+// asked to end first; one that has not after a while is killed. A sandboxed helper can be the
+// first process of a process namespace of its own, which a SIGTERM from outside does not end
+// (it has no handler for it): its sandbox's outer process, ended while it was still starting
+// it, leaves it waiting for ever, here (this process adopts its orphaned descendants) instead
+// of under the system's first process.
+void endChildProcesses(double seconds) {
+    std::vector<pid_t> children = childProcesses();
+    for (pid_t child : children) ::kill(child, SIGTERM);
+    if (waitForEnds(children, kTermGrace)) return;
+    // Those adopted meanwhile too: the sandboxes' inner processes of the outer ones just ended.
+    children = childProcesses();
+    for (pid_t child : children) ::kill(child, SIGKILL);
+    waitForEnds(children, seconds);
 }
 
 }  // namespace
@@ -57,6 +76,9 @@ int main(int argc, char** argv) {
     // This thread is the main thread, as the application's is: the main-thread checks hold
     // from the first call of a case on, whichever object it makes first.
     orv::RunLoop::main();
+    // Descendants whose parent ends before them become this process's children, so that
+    // whatever the test started is ended with it (see endChildProcesses).
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     // A death test's process (this binary run again by the test, to die) runs the test from its
     // start, stores and all, while the test's own process may still have writes queued on them,
     // and dies wherever its death comes: in the test's home it would open, heal and write the

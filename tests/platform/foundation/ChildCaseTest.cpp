@@ -1,6 +1,11 @@
 // The processes of the test main: a parent that waits for a child case must hear its failure,
-// never a pass because nothing ran; a death test's process must not work in the test's home.
+// never a pass because nothing ran; a death test's process must not work in the test's home;
+// nothing a test started outlives its process.
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +51,47 @@ TEST(TestMainDeathTest, ADeathTestsProcessWorksInAHomeOfItsOwn) {
     std::string made;
     std::getline(read, made);
     EXPECT_EQ(made, "made") << "the death test's process wrote into the test's home";
+}
+
+// Starts a process that outlives the one that started it and does not end when asked (as a
+// sandboxed helper of the web engine can be, ended while it was still starting), and tells its
+// number through the file the parent names.
+ORV_CHILD_CASE(ChildCaseLeavingAnOrphanThatIgnoresSIGTERM) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t starter = ::fork();
+    if (starter == 0) {
+        const pid_t orphan = ::fork();
+        if (orphan == 0) {
+            ::signal(SIGTERM, SIG_IGN);
+            for (;;) ::pause();
+        }
+        const bool told = ::write(fds[1], &orphan, sizeof orphan) == static_cast<ssize_t>(sizeof orphan);
+        ::_exit(told ? 0 : 1);
+    }
+    ::close(fds[1]);
+    pid_t orphan = -1;
+    ASSERT_EQ(::read(fds[0], &orphan, sizeof orphan), static_cast<ssize_t>(sizeof orphan));
+    ::close(fds[0]);
+    ASSERT_EQ(::waitpid(starter, nullptr, 0), starter);
+    std::ofstream(std::getenv("ORV_ORPHAN_FILE")) << orphan;
+}
+
+TEST(TestMainTest, AProcessThatOutlivesItsParentAndIgnoresSIGTERMEndsWithTheTest) {
+    const std::string file = std::string(std::getenv("ORVIANTA_HOME")) + "/orphan";
+    ASSERT_EQ(orv::test::runChildCase("ChildCaseLeavingAnOrphanThatIgnoresSIGTERM", {{"ORV_ORPHAN_FILE", file}}), 0);
+    pid_t orphan = -1;
+    std::ifstream(file) >> orphan;
+    ASSERT_GT(orphan, 0);
+    // Ended: gone, or ended and left to this process (which adopts the orphans of its
+    // descendants) to collect.
+    std::ifstream stat("/proc/" + std::to_string(orphan) + "/stat");
+    std::string pid, name, state;
+    if (stat >> pid >> name >> state) {
+        EXPECT_EQ(state, "Z") << "the orphan is still running";
+        if (state != "Z") ::kill(orphan, SIGKILL);
+        ::waitpid(orphan, nullptr, 0);
+    }
 }
 
 }  // namespace
