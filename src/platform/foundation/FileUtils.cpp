@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <filesystem>
 #include "platform/foundation/JsonValue.h"
@@ -153,7 +155,21 @@ bool syncFile(int fd, FileSyncKind kind) {
 
 void afterFileSyncs(std::function<void()> work) { laterSyncs().async(std::move(work)); }
 
-void waitForFileSyncs() { laterSyncs().sync([] {}); }
+void waitForFileSyncs() {
+    if (!RunLoop::isMainThread()) return laterSyncs().sync([] {});
+    // The main thread waits for the queue's own worker to get there: it never makes the syncs
+    // itself, even at the program's end.
+    std::mutex mutex;
+    std::condition_variable reachedChanged;
+    bool reached = false;
+    laterSyncs().async([&] {
+        std::lock_guard lock(mutex);
+        reached = true;
+        reachedChanged.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    reachedChanged.wait(lock, [&] { return reached; });
+}
 
 uint64_t fileSyncsOnThisThread() { return syncsOnThisThread; }
 

@@ -40,8 +40,8 @@ bool syncFile(int fd, FileSyncKind kind = FileSyncKind::Full);
 // Runs `work` on that queue, after the syncs (and works) handed to it before: a write that
 // may claim what they make durable (a download's resume record) goes there.
 void afterFileSyncs(std::function<void()> work);
-// Waits until what that queue was handed so far is done; the waiting thread may run it
-// itself. For tests and the end of a program, never for the main thread's ordinary work.
+// Waits until what that queue was handed so far is done; a thread other than the main one may
+// run it itself. For tests and the end of a program, never for the main thread's ordinary work.
 void waitForFileSyncs();
 // How many syncs (fsync, fdatasync) these helpers made on the calling thread so far; on every
 // thread.
