@@ -279,6 +279,14 @@ int usageError(const std::string& why) {
     return 2;
 }
 
+// Ends the run with `status` once workers may run (the preparations below start some): the
+// library teardown of a normal return (static destructors, the libraries' exit handlers) would
+// pull their state out from under them.
+[[noreturn]] void endRun(int status) {
+    std::fflush(nullptr);
+    std::quick_exit(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -358,7 +366,7 @@ int main(int argc, char** argv) {
     // and records for its own.
     if (std::string why; !orv::Sandbox::lockHome(&why)) {
         std::fprintf(stderr, "orvianta: %s; this one ends\n", why.c_str());
-        return 1;
+        endRun(1);
     }
 
     orv::RunLoop& loop = orv::RunLoop::main();
@@ -368,17 +376,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvianta: settings: %s\n", error->description().c_str());
     if (!options.service.empty()) {
         std::string why;
-        if (!orv::app::pointBundleAtService(options.service, &why)) return usageError(why);
+        if (!orv::app::pointBundleAtService(options.service, &why)) endRun(usageError(why));
     }
 
-    // Before anything starts: without a display the run ends here, with nothing to undo.
+    // Before the launch: without a display the run ends here, with nothing to undo but the
+    // preparations on workers.
     std::unique_ptr<orv::DesktopWindow> window;
     if (options.window) {
         std::string why;
         window = orv::DesktopWindow::open(&why);
         if (!window) {
             std::fprintf(stderr, "orvianta: cannot open the window: %s\n", why.c_str());
-            return 1;
+            endRun(1);
         }
         // Closing the window ends the run as `quit` does.
         window->setCloseHandler([&loop] { loop.stop(); });
@@ -399,8 +408,7 @@ int main(int argc, char** argv) {
     std::string why;
     if (!orv::app::launchApplication(orv::app::launchOptionsFor(options.launch), &why)) {
         std::fprintf(stderr, "orvianta: %s\n", why.c_str());
-        std::fflush(nullptr);
-        std::quick_exit(1);  // the launch may have started queues (see the end of main)
+        endRun(1);  // the launch may have started queues too
     }
 
     // Standard input follows a script only when a person is there to type.
