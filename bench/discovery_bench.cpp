@@ -5,12 +5,12 @@
 //
 // One launch with the network prepares a home folder whose cache holds the groups and the
 // advertisements (and whose first run is over, so the welcome tour does not cover the tab);
-// then each iteration forks a fresh process on a copy of that folder, as a person opening the
-// application a second time. The child checks that the frame it drew had the cached groups
-// and pages, and reports its own time through a pipe. Process creation and exit are not
-// counted; the replies of the refreshes that the launch starts are not waited for.
+// then each iteration starts this program anew as a fresh process on a copy of that folder, as
+// a person opening the application a second time (the first launch runs in such a process
+// too). The child checks that the frame it drew had the cached groups and pages, and reports
+// its own time on its channel. Process creation and exit are not counted; the replies of the
+// refreshes that the launch starts are not waited for.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -34,6 +35,7 @@
 #include "platform/ui/UIWindow.h"
 #include "support/service/SampleService.h"
 #include "discovery_home/DiscoveryHome.h"
+#include "StartAnew.h"
 
 namespace {
 
@@ -44,28 +46,19 @@ using orvbench::showsCachedContent;
 // Seconds to the end of the launch handler in the child (the rest of the time is drawing).
 double launchedAt = 0;
 
-// A child process on `home`: answers through the pipe (its result and launchedAt) and ends.
-template <class Work>
-double inChild(const std::string& home, Work work) {
-    int fds[2];
-    if (pipe(fds) != 0) return -10;
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        setenv("ORVIANTA_HOME", home.c_str(), 1);
-        setenv("ORVIANTA_KEYCHAIN", (home + "/keychain").c_str(), 1);
-        const double result[2] = {work(), launchedAt};
-        const ssize_t written = write(fds[1], result, sizeof result);
-        _exit(written == sizeof result ? 0 : 1);  // no destructors: the process ends here
-    }
-    close(fds[1]);
-    double result[2] = {-11, 0};
-    const ssize_t got = child > 0 ? read(fds[0], result, sizeof result) : -1;
-    close(fds[0]);
-    if (child > 0) waitpid(child, nullptr, 0);
+// The child's parts: the first launch of a prepared home, and a start to the first frame, each
+// at the service given after it, on the home in the environment.
+constexpr const char* kPrepareHome = "prepare-home";
+constexpr const char* kColdStart = "cold-start";
+
+// Runs a child's part on `home`: its result (negative on a failure), and launchedAt.
+double inChild(const std::string& home, const char* part, const std::string& url) {
+    std::vector<double> result;
+    if (!orvbench::runAnew(orvbench::childArguments(part, {url}),
+                           {"ORVIANTA_HOME=" + home, "ORVIANTA_KEYCHAIN=" + home + "/keychain"}, "result", 2, result))
+        return result.empty() ? -12 : result[0] < 0 ? result[0] : -12;
     launchedAt = result[1];
-    return got == static_cast<ssize_t>(sizeof result) ? result[0] : -12;
+    return result[0];
 }
 
 double launchToFirstFrame(const std::string& url) {
@@ -89,7 +82,7 @@ void BM_DiscoveryColdStartToFirstFrameWithCache(benchmark::State& state) {
     setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
     std::string prepared = (fs::temp_directory_path() / "orvianta-discovery-XXXXXX").string();
     if (!mkdtemp(prepared.data())) return state.SkipWithError("no temporary folder");
-    const double ready = inChild(prepared, [&] { return orvbench::prepareDiscoveryHome(url); });
+    const double ready = inChild(prepared, kPrepareHome, url);
     if (ready < 0) {
         fs::remove_all(prepared);
         return state.SkipWithError(("the first launch did not cache the content (" + std::to_string(ready) + ")").c_str());
@@ -99,7 +92,7 @@ void BM_DiscoveryColdStartToFirstFrameWithCache(benchmark::State& state) {
         const std::string home = orvbench::copyOfHome(prepared);
         if (home.empty()) return state.SkipWithError("the prepared home could not be copied");
         std::error_code ec;
-        const double drawn = inChild(home, [&] { return launchToFirstFrame(url); });
+        const double drawn = inChild(home, kColdStart, url);
         fs::remove_all(home, ec);
         if (drawn < 0) {
             fs::remove_all(prepared, ec);
@@ -118,4 +111,18 @@ BENCHMARK(BM_DiscoveryColdStartToFirstFrameWithCache)->UseManualTime()->Unit(ben
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const std::string part = orvbench::childPart(argc, argv);
+    if (!part.empty()) {
+        // A child: its result and launchedAt, then its end, without destructors.
+        if (argc != 3 || (part != kPrepareHome && part != kColdStart)) _exit(2);
+        const double result = part == kPrepareHome ? orvbench::prepareDiscoveryHome(argv[2]) : launchToFirstFrame(argv[2]);
+        std::fflush(nullptr);
+        _exit(orvbench::report("result", {result, launchedAt}) && result >= 0 ? 0 : 1);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

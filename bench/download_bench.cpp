@@ -9,7 +9,8 @@
 // is started inside it.
 //
 // Both servers run in processes of their own, so that neither their memory nor their threads
-// count against the downloader. The reported time is the manager's; the counters give both
+// count against the downloader: nginx, and this program started anew as the local service's
+// file server. The reported time is the manager's; the counters give both
 // throughputs, their ratio (ours / curl's), the body bytes each side made the server send
 // beyond the files' size (in percent: a split range whose connection streams on past its new
 // end shows here), the manager's peak memory above what the process held before the download
@@ -35,6 +36,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,11 +44,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "PeakMemory.h"
+#include "StartAnew.h"
 #include "guides/download/KSVDownloadManager.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/RunLoop.h"
@@ -116,49 +120,57 @@ uint64_t settledBytes(const std::function<uint64_t()>& read) {
     return total;
 }
 
-// Forks the local service's file server; it answers until its command pipe closes, and
-// answers "b" with the body bytes it sent since the last "b".
-bool startLocalServer(const std::vector<std::string>& names) {
-    int portPipe[2], commandPipe[2], replyPipe[2];
-    if (pipe(portPipe) != 0 || pipe(commandPipe) != 0 || pipe(replyPipe) != 0) return false;
-    pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        close(portPipe[0]);
-        close(commandPipe[1]);
-        close(replyPipe[0]);
-        orv::test::RangeFiles files;
-        for (const auto& name : names) files.putFile(name, orv::joinPath(gFiles, name));
-        int port = files.start() ? files.port() : 0;
-        if (write(portPipe[1], &port, sizeof port) != sizeof port) _exit(1);
-        char c;
-        while (read(commandPipe[0], &c, 1) > 0) {
-            uint64_t sent = files.takeBodyBytesSent();
-            if (write(replyPipe[1], &sent, sizeof sent) != sizeof sent) break;
-        }
-        files.stop();
-        _exit(0);
+// The child's part that serves the packages: the folder and the files' names follow it.
+constexpr const char* kFileServer = "file-server";
+
+// In the child: the local service's file server on the packages. It reports "port <port>",
+// then answers each byte on its standard input with "sent <bytes>", the body bytes it sent
+// since the last answer, until its input ends.
+int serveFiles(const std::string& folder, const std::vector<std::string>& names) {
+    orv::test::RangeFiles files;
+    for (const auto& name : names) files.putFile(name, orv::joinPath(folder, name));
+    const int port = files.start() ? files.port() : 0;
+    if (!orvbench::report("port", {double(port)}) || port == 0) return 1;
+    char c;
+    for (ssize_t n; (n = read(STDIN_FILENO, &c, 1)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || !orvbench::report("sent", {double(files.takeBodyBytesSent())})) break;
     }
-    close(portPipe[1]);
-    close(commandPipe[0]);
-    close(replyPipe[1]);
-    int command = commandPipe[1], reply = replyPipe[0];
+    files.stop();
+    return 0;
+}
+
+// Starts the local service's file server, this program anew; it answers until its input
+// closes.
+bool startLocalServer(const std::vector<std::string>& names) {
+    std::vector<std::string> args{gFiles};
+    args.insert(args.end(), names.begin(), names.end());
+    const orvbench::AnewChild child = orvbench::startAnew(orvbench::childArguments(kFileServer, args), {}, true);
+    if (child.pid < 0) return false;
+    const int command = child.input, reply = child.reports;
+    const pid_t pid = child.pid;
+    auto pending = std::make_shared<std::string>();
     gLocal.name = "local";
     gLocal.pid = pid;
-    gLocal.takeBytesSent = [command, reply] {
-        uint64_t sent = 0;
-        char c = 'b';
-        if (write(command, &c, 1) != 1 || read(reply, &sent, sizeof sent) != sizeof sent) return uint64_t{0};
-        return sent;
+    gLocal.takeBytesSent = [command, reply, pending] {
+        std::string line;
+        std::vector<double> sent;
+        const char c = 'b';
+        if (write(command, &c, 1) != 1 || !orvbench::readReportLine(reply, *pending, line, 60) ||
+            !orvbench::parseReport(line, "sent", 1, sent))
+            return uint64_t{0};
+        return uint64_t(sent[0]);
     };
     gLocal.stop = [command, reply, pid] {
         close(command);
         close(reply);
         waitpid(pid, nullptr, 0);
     };
-    bool ok = read(portPipe[0], &gLocal.port, sizeof gLocal.port) == sizeof gLocal.port && gLocal.port > 0;
-    close(portPipe[0]);
-    return ok;
+    std::string line;
+    std::vector<double> port;
+    if (!orvbench::readReportLine(reply, *pending, line, 60) || !orvbench::parseReport(line, "port", 1, port)) return false;
+    gLocal.port = int(port[0]);
+    return gLocal.port > 0;
 }
 
 // A loopback port that was free a moment ago.
@@ -430,6 +442,15 @@ void registerFor(const Server& server) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string part = orvbench::childPart(argc, argv);
+    if (!part.empty()) {
+        // A child: the file server, then its end, without destructors.
+        const int status = part == kFileServer && argc >= 3
+                               ? serveFiles(argv[2], std::vector<std::string>(argv + 3, argv + argc))
+                               : 2;
+        std::fflush(nullptr);
+        _exit(status);
+    }
     namespace fs = std::filesystem;
     std::string templ = (fs::temp_directory_path() / "orvianta-bench-XXXXXX").string();
     if (!mkdtemp(templ.data())) return 2;

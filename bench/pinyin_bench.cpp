@@ -14,6 +14,8 @@
 // that used to make a single search exponential. Each case runs in a child process under a
 // time limit and an address-space limit, so that a regression fails the benchmark instead of
 // hanging it; ms/search is the median search and peak_MB the heap the search adds at its peak.
+// The child is a fork: this program has no thread but its main one (nothing here starts one),
+// so no lock can be copied held, and the child runs only the search engine.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>

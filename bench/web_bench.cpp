@@ -12,23 +12,23 @@
 //                                  processes (web and network processes, their sandbox) with
 //                                  one, then two web views showing a page
 // "Drawn" means the page finished loading and its snapshot, what the screen renderer shows,
-// has been taken. Each new-process iteration forks a child before the parent has touched the
-// engine; the child reports through a pipe.
+// has been taken. Each new-process iteration starts this program anew as a child (never a
+// fork: the parent has the local service's threads by then); the child reports on its
+// channel.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include "platform/foundation/JsonValue.h"
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "PeakMemory.h"
+#include "StartAnew.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIImage.h"
@@ -85,7 +85,7 @@ uint64_t treeResidentKB() {
     return total;
 }
 
-// The local service with its pages, and a display, both made before any child is forked.
+// The local service with its pages, and a display, both made before any child is started.
 struct Setting {
     orv::test::SampleService sample;
     std::string error;
@@ -104,31 +104,44 @@ Setting& setting() {
     return *s;
 }
 
-// Runs `work` in a new process with a fresh home folder; it writes `count` doubles back.
-bool inNewProcess(size_t count, const std::function<bool(std::vector<double>&)>& work, std::vector<double>& out) {
+// The child's parts: the engine started and the first page drawn (its URL given after the
+// part), and the memory with no, one and two web views (their two URLs after the part).
+constexpr const char* kFirstPage = "first-page";
+constexpr const char* kMemoryOfViews = "memory-of-views";
+
+// In the child: seconds to the engine started and to the first page drawn.
+bool firstPageDrawn(const std::string& url, std::vector<double>& out) {
+    const auto start = Clock::now();
+    if (!orv::WebEngine::start()) return false;
+    out[0] = since(start);
+    Page page;
+    if (!page.loadAndDraw(url)) return false;
+    out[1] = since(start);
+    return true;
+}
+
+// In the child: resident kB of its tree before any web view, with one and with two.
+bool memoryOfViews(const std::string& first, const std::string& second, std::vector<double>& out) {
+    out[0] = double(treeResidentKB());
+    Page one;
+    if (!one.loadAndDraw(first)) return false;
+    out[1] = double(treeResidentKB());
+    Page two;
+    if (!two.loadAndDraw(second)) return false;
+    out[2] = double(treeResidentKB());
+    return true;
+}
+
+// Runs a child's part in a new process with a fresh home folder; it reports `count` numbers.
+bool inNewProcess(const char* part, const std::vector<std::string>& args, size_t count, std::vector<double>& out) {
     namespace fs = std::filesystem;
     std::string home = (fs::temp_directory_path() / "orvianta-web-XXXXXX").string();
     if (!mkdtemp(home.data())) return false;
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        setenv("ORVIANTA_HOME", home.c_str(), 1);
-        std::vector<double> values(count, -1);
-        const bool ok = work(values);
-        const ssize_t size = ssize_t(count * sizeof(double));
-        _exit(ok && write(fds[1], values.data(), size_t(size)) == size ? 0 : 1);  // no clean-up: the process ends
-    }
-    close(fds[1]);
     out.assign(count, -1);
-    const ssize_t got = child > 0 ? read(fds[0], out.data(), count * sizeof(double)) : -1;
-    close(fds[0]);
-    if (child > 0) waitpid(child, nullptr, 0);
+    const bool ok = orvbench::runAnew(orvbench::childArguments(part, args), {"ORVIANTA_HOME=" + home}, "values", count, out);
     std::error_code ec;
     fs::remove_all(home, ec);
-    return got == ssize_t(count * sizeof(double));
+    return ok;
 }
 
 void BM_FirstPageDrawnInNewProcess(benchmark::State& state) {
@@ -137,15 +150,7 @@ void BM_FirstPageDrawnInNewProcess(benchmark::State& state) {
     double engineTotal = 0;
     for (auto _ : state) {
         std::vector<double> times;
-        const bool ok = inNewProcess(2, [&](std::vector<double>& out) {
-            const auto start = Clock::now();
-            if (!orv::WebEngine::start()) return false;
-            out[0] = since(start);
-            Page page;
-            if (!page.loadAndDraw(url)) return false;
-            out[1] = since(start);
-            return true;
-        }, times);
+        const bool ok = inNewProcess(kFirstPage, {url}, 2, times);
         if (!ok) return state.SkipWithError("the first page was not drawn in the child");
         engineTotal += times[0];
         state.SetIterationTime(times[1]);
@@ -161,16 +166,7 @@ void BM_MemoryOfWebViews(benchmark::State& state) {
     std::vector<double> sums(3, 0);
     for (auto _ : state) {
         std::vector<double> kb;
-        const bool ok = inNewProcess(3, [&](std::vector<double>& out) {
-            out[0] = double(treeResidentKB());
-            Page one;
-            if (!one.loadAndDraw(first)) return false;
-            out[1] = double(treeResidentKB());
-            Page two;
-            if (!two.loadAndDraw(second)) return false;
-            out[2] = double(treeResidentKB());
-            return true;
-        }, kb);
+        const bool ok = inNewProcess(kMemoryOfViews, {first, second}, 3, kb);
         if (!ok) return state.SkipWithError("the pages were not drawn in the child");
         for (size_t i = 0; i < 3; ++i) sums[i] += kb[i];
     }
@@ -181,8 +177,8 @@ void BM_MemoryOfWebViews(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryOfWebViews)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Last: it starts the engine in the benchmark's own process, after which no child may be
-// forked from it.
+// Last: it starts the engine in the benchmark's own process, so that the new-process
+// benchmarks run beside a parent without it.
 void BM_PageDrawnAfterWarmUp(benchmark::State& state) {
     if (!setting().error.empty()) return state.SkipWithError(setting().error.c_str());
     if (!orv::WebEngine::start()) return state.SkipWithError("the engine did not start");
@@ -223,4 +219,25 @@ const bool kEngineEnvironment = (orv::WebEngine::prepareProcessEnvironment(), tr
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const std::string part = orvbench::childPart(argc, argv);
+    if (!part.empty()) {
+        // A child: its figures, then its end, without clean-up.
+        std::vector<double> values;
+        bool ok = false;
+        if (part == kFirstPage && argc == 3) {
+            values.assign(2, -1);
+            ok = firstPageDrawn(argv[2], values);
+        } else if (part == kMemoryOfViews && argc == 4) {
+            values.assign(3, -1);
+            ok = memoryOfViews(argv[2], argv[3], values);
+        }
+        std::fflush(nullptr);
+        _exit(ok && orvbench::report("values", values) ? 0 : 1);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
