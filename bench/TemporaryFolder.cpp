@@ -2,8 +2,10 @@
 // system's temporary folder, made before main and named to the program by TMPDIR, and removed
 // with all it holds when the program ends normally (main returns or exit() is called). The
 // homes, packages and files a benchmark makes under the temporary folder go with it, however
-// the benchmark ends, and so do those of a service it leaves running to the end. (A process a
-// benchmark forks ends with _exit, and leaves the folder to the program.)
+// the benchmark ends, and so do those of a service it leaves running to the end. (A benchmark's
+// child, the program started anew, makes its own folder inside its parent's, and when it ends
+// with _exit leaves it to the parent's removal; a process a benchmark forks leaves the folder
+// to the program.)
 #include <stdlib.h>
 #include <unistd.h>
 

@@ -227,6 +227,10 @@ bool startNginx() {
     std::string dir = orv::joinPath(gFiles, "nginx");
     orv::makeDirectories(dir);
     chmod(gFiles.c_str(), 0755);  // its workers may run as another user
+    // ...and must pass through the program's own temporary folder above the packages, made
+    // for its owner alone.
+    const std::filesystem::path above = std::filesystem::path(gFiles).parent_path();
+    if (above.filename().string().rfind("orvianta-bench-run-", 0) == 0) chmod(above.c_str(), 0711);
     std::string log = orv::joinPath(dir, "access.log");
     for (int attempt = 0; attempt < 5; ++attempt) {
         int port = freePort();
