@@ -23,6 +23,15 @@ namespace {
 using orv::sdk::UIApplicationShowNetwork;
 using orv::webtest::waitFor;
 
+// The flooding pages' titles, "<load>:<asks>": the time their load began, or how many times
+// they asked.
+std::string floodTitlePart(const orv::UIWebView& web, bool load) {
+    const std::string title = web.title();
+    const size_t colon = title.find(':');
+    if (colon == std::string::npos) return load ? std::string() : title;
+    return load ? title.substr(0, colon) : title.substr(colon + 1);
+}
+
 // A page whose own screen the test chooses (as the travel-note and topic pages have one).
 class OwnScreenBrowser : public VXRBrowserController {
 public:
@@ -222,7 +231,7 @@ TEST_F(WebPage, APageThatFloodsTheApplicationSchemeByScriptPushesNothing) {
     nav->pushViewControllerWithTrigger(trigger(), page, false);
     settle();
     auto& web = *page->webView();
-    const auto asks = [&] { return std::atol(web.title().c_str()); };
+    const auto asks = [&] { return std::atol(floodTitlePart(web, false).c_str()); };
     for (int step = 0; step < 4; ++step) {
         settle(0.5);
         const long from = asks();
@@ -379,7 +388,7 @@ TEST_F(WebPage, ScriptDialogsShowAsTheApplicationsAlertAndThePageKeepsTakingTaps
 
 TEST_F(WebPage, APageScriptOpensSignInOnceAndAfterItWasClosedOnlyAPersonOpensItAgain) {
     // The page asks for sign-in every 20 ms until a person taps its sign-in link; its title
-    // counts the asks.
+    // tells its load (the time it began) and counts the asks.
     const orv::test::LoggedLines refused("asked for sign-in again");
     servePage(service, "/h5/signin-flood.html",
               "<html><head><title>0</title></head><body style='margin:0'>"
@@ -387,12 +396,13 @@ TEST_F(WebPage, APageScriptOpensSignInOnceAndAfterItWasClosedOnlyAPersonOpensItA
               " onclick='clearInterval(flood)'>登录</a><script>"
               "var asks = 0;"
               "var flood = setInterval(function () {"
-              "  location.href = 'orvianta://page/login?type=h5&n=' + (++asks); document.title = String(asks);"
+              "  location.href = 'orvianta://page/login?type=h5&n=' + (++asks);"
+              "  document.title = performance.timeOrigin + ':' + asks;"
               "}, 20);"
               "</script></body></html>");
     auto page = pushBrowser(service.url("/h5/signin-flood.html"));
     auto& web = *page->webView();
-    const auto asks = [&] { return std::atol(web.title().c_str()); };
+    const auto asks = [&] { return std::atol(floodTitlePart(web, false).c_str()); };
     const auto moreAsks = [&](long count) {
         const long from = asks();
         return waitFor([&] { return asks() >= from + count; });
@@ -406,8 +416,12 @@ TEST_F(WebPage, APageScriptOpensSignInOnceAndAfterItWasClosedOnlyAPersonOpensItA
     // script loads it again.
     signIns[0].result(false);
     ASSERT_TRUE(moreAsks(20));
+    const std::string firstLoad = floodTitlePart(web, true);
     web.evaluateJavaScript("clearInterval(flood); location.reload()", {});
-    ASSERT_TRUE(waitFor([&] { return asks() < 5; }));
+    ASSERT_TRUE(waitFor([&] {
+        const std::string load = floodTitlePart(web, true);
+        return !load.empty() && load != firstLoad;
+    }));
     ASSERT_TRUE(moreAsks(20));
     EXPECT_EQ(signIns.size(), 1u);
     EXPECT_EQ(refused.lines().size(), 1u) << "refused asks are told once";

@@ -305,7 +305,8 @@ void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation, const 
             std::weak_ptr<CAAnimation> weakAnim = animation;
             RunLoop::main().postDelayed(animation->beginTime_, [weakAnim] {
                 if (auto a = weakAnim.lock())
-                    if (a->delegate_) a->delegate_->animationDidStart(*a);
+                    // The delegate is held through its call: it may let the animation go.
+                    if (auto delegate = a->delegate_) delegate->animationDidStart(*a);
             }, this);
         }
     }
@@ -352,9 +353,11 @@ void CALayer::stopEntry(Entry entry, bool finished) {
         if (!finished) t->animationRemovedEarly();
         return;
     }
-    if (a.delegate_) {
+    // The animation and its delegate are held through the call: the delegate may let the
+    // animation go, or the animation its delegate (then perhaps its last owner).
+    if (auto delegate = a.delegate_) {
         auto keep = entry.animation;
-        a.delegate_->animationDidStop(a, finished);
+        delegate->animationDidStop(a, finished);
     }
 }
 
@@ -368,7 +371,7 @@ void CALayer::finishAnimation(const std::string& key, const CAAnimation* animati
     std::shared_ptr<CAAnimation> keep = it->second.animation;
     keep->transaction_.reset();
     if (keep->removedOnCompletion_) animations_.erase(it);
-    if (keep->delegate_) keep->delegate_->animationDidStop(*keep, true);
+    if (auto delegate = keep->delegate_) delegate->animationDidStop(*keep, true);
 }
 
 namespace detail {

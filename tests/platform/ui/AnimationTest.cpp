@@ -163,6 +163,41 @@ TEST_F(UiTest, KeyedLayerAnimationsTellTheirDelegate) {
     EXPECT_EQ(delegate->log.back(), "stop cut");
 }
 
+// A delegate whose only owner is its animation may let the animation go in its own calls, as
+// a screen's icon does once the screen has gone, and still use itself until they return.
+TEST_F(UiTest, ADelegateThatLetsItsAnimationGoLivesThroughItsCall) {
+    struct Delegate : CAAnimationDelegate {
+        std::shared_ptr<std::vector<std::string>> log;
+        bool atStart = false;  // lets the animation go at its start, else at its stop
+        std::string name = "icon";
+        void animationDidStart(CAAnimation& animation) override {
+            if (!atStart) return;
+            animation.setDelegate(nullptr);
+            log->push_back(name + " started");
+        }
+        void animationDidStop(CAAnimation& animation, bool finished) override {
+            animation.setDelegate(nullptr);
+            log->push_back(name + (finished ? " finished" : " cut"));
+        }
+    };
+    auto layer = std::make_shared<UIView>()->layer();
+    auto log = std::make_shared<std::vector<std::string>>();
+    for (const std::string key : {"started", "finished", "cut"}) {
+        auto delegate = std::make_shared<Delegate>();
+        delegate->log = log;
+        delegate->atStart = key == "started";
+        auto fade = CABasicAnimation::animationWithKeyPath("opacity");
+        fade->setDuration(0.5);
+        fade->setDelegate(std::move(delegate));  // the animation holds it alone
+        layer->addAnimation(fade, key);
+        fade.reset();
+        if (key == "started") advance(0.1);
+        if (key == "finished") advance(0.5);
+        if (key == "cut") layer->removeAnimationForKey(key);
+    }
+    EXPECT_EQ(*log, (std::vector<std::string>{"icon started", "icon finished", "icon cut"}));
+}
+
 TEST_F(UiTest, LayerLooksAreRecorded) {
     auto v = std::make_shared<UIView>(makeRect(0, 0, 40, 40));
     CALayer& layer = *v->layer();
