@@ -229,7 +229,9 @@ TEST_F(OrviantaSession, LifeCycleNetworkAndClockCommandsReachTheDevice) {
 
     const double before = orv::RunLoop::main().now();
     ASSERT_TRUE(run("clock +2.5").ok);
-    EXPECT_DOUBLE_EQ(orv::RunLoop::main().now() - before, 2.5);
+    // Moved by 2.5 s exactly (the loop counts nanoseconds); each reading in seconds, a double,
+    // is rounded, the more the longer the machine has run.
+    EXPECT_NEAR(orv::RunLoop::main().now() - before, 2.5, 1e-6);
     EXPECT_NE(run("wait 1").error.find("the clock is virtual"), std::string::npos);
 }
 
