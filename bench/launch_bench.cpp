@@ -46,21 +46,22 @@
 #include "support/service/SampleService.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "discovery_home/DiscoveryHome.h"
+#include "StartAnew.h"
 
 extern char** environ;
 
 namespace {
 
-// The arguments that make this program, started anew (a fork of the benchmark's process,
-// which has threads by then, could inherit a lock one of them held), the first launch of a
-// prepared home, or a cold launch that prints its timing, at the service given after them;
-// the home comes in the environment.
-constexpr const char* kPrepareHome = "--prepare-home";
-constexpr const char* kColdLaunch = "--cold-launch";
+// The parts of this program started anew as children (StartAnew.h), each at the service given
+// after it, the home in the environment: the first launch of a prepared home, and a cold
+// launch that reports its timing.
+constexpr const char* kPrepareHome = "prepare-home";
+constexpr const char* kColdLaunch = "cold-launch";
 
-pid_t spawnProgram(const std::vector<std::string>& args, const std::vector<std::string>& env, int input,
-                   int output, const std::string& program = ORV_PROGRAM);
-std::vector<std::string> programEnvironment(const std::string& home);
+// The home's variables for a child, as "NAME=value".
+std::vector<std::string> homeVariables(const std::string& home) {
+    return {"ORVIANTA_HOME=" + home, "ORVIANTA_KEYCHAIN=" + home + "/keychain"};
+}
 
 struct Timing {
     double launched = 0;  // seconds from the start to the end of the launch handler
@@ -106,33 +107,18 @@ void BM_ColdLaunchToFirstFrame(benchmark::State& state) {
             state.SkipWithError("no temporary folder");
             return;
         }
-        int pipeFds[2];
-        if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-            state.SkipWithError("no pipe");
-            return;
-        }
-        const pid_t child = spawnProgram({kColdLaunch, url}, programEnvironment(templ), -1, pipeFds[1], "/proc/self/exe");
-        close(pipeFds[1]);
-        // Its output up to its end; the timing is its line "timing <launched> <drawn>".
-        std::string output;
-        char buffer[4096];
-        for (ssize_t n; child > 0 && (n = read(pipeFds[0], buffer, sizeof buffer)) != 0;)
-            if (n > 0) output.append(buffer, size_t(n));
-            else if (errno != EINTR) break;
-        close(pipeFds[0]);
-        int status = -1;
-        if (child > 0) waitpid(child, &status, 0);
-        Timing timing{0, -9};
-        const size_t line = output.rfind("timing ");
-        if (line != std::string::npos) std::sscanf(output.c_str() + line, "timing %lf %lf", &timing.launched, &timing.drawn);
+        // Its report "timing <launched> <drawn>".
+        std::vector<double> timing{0, -9};
+        const bool ran = orvbench::runAnew(orvbench::childArguments(kColdLaunch, {url}), homeVariables(templ),
+                                           "timing", 2, timing);
         std::error_code ec;
         fs::remove_all(templ, ec);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || timing.drawn < 0) {
-            state.SkipWithError(("the launch failed in the child (" + std::to_string(timing.drawn) + ")").c_str());
+        if (!ran || timing[1] < 0) {
+            state.SkipWithError(("the launch failed in the child (" + std::to_string(timing[1]) + ")").c_str());
             return;
         }
-        launchedTotal += timing.launched;
-        state.SetIterationTime(timing.drawn);
+        launchedTotal += timing[0];
+        state.SetIterationTime(timing[1]);
     }
     // The share of the time spent before drawing: settings, folders, registration, launch.
     if (state.iterations() > 0)
@@ -173,11 +159,10 @@ std::vector<pid_t> descendants(pid_t pid) {
     return found;
 }
 
-// Starts the program (`orvianta`, or another) with these arguments and environment, its
-// standard input from `input` (null: none) and its output to `output` (a descriptor, or -1 for
-// /dev/null).
+// Starts `orvianta` with these arguments and environment, its standard input from `input`
+// (null: none) and its output to `output` (a descriptor, or -1 for /dev/null).
 pid_t spawnProgram(const std::vector<std::string>& args, const std::vector<std::string>& env, int input,
-                   int output, const std::string& program) {
+                   int output) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
@@ -185,7 +170,7 @@ pid_t spawnProgram(const std::vector<std::string>& args, const std::vector<std::
     if (output >= 0) posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
     else posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> argStore{program};
+    std::vector<std::string> argStore{ORV_PROGRAM};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argStore) argv.push_back(a.data());
@@ -195,7 +180,7 @@ pid_t spawnProgram(const std::vector<std::string>& args, const std::vector<std::
     for (auto& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    if (posix_spawn(&pid, ORV_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -341,12 +326,10 @@ void BM_ProgramStartToDiscoveryHomeFrame(benchmark::State& state) {
     orv::test::SampleService sample;
     const bool started = sample.start(settings);
     const std::string url = started ? sample.baseUrl() : std::string();
-    std::vector<std::string> env = programEnvironment(prepared);
+    std::vector<std::string> env = homeVariables(prepared);
     env.push_back("ORVIANTA_LOOPBACK_ONLY=1");
-    const pid_t preparing = started ? spawnProgram({kPrepareHome, url}, env, -1, -1, "/proc/self/exe") : -1;
-    int prepStatus = -1;
-    if (preparing < 0 || waitpid(preparing, &prepStatus, 0) != preparing || !WIFEXITED(prepStatus) ||
-        WEXITSTATUS(prepStatus) != 0) {
+    std::vector<double> prepared0;
+    if (!started || !orvbench::runAnew(orvbench::childArguments(kPrepareHome, {url}), env, "prepared", 1, prepared0)) {
         std::error_code ec;
         fs::remove_all(prepared, ec);
         return state.SkipWithError(started ? "the first launch did not cache the content"
@@ -418,13 +401,14 @@ BENCHMARK(BM_ProgramVersionOnly)->UseManualTime()->Unit(benchmark::kMillisecond)
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string part = orvbench::childPart(argc, argv);
     // The first launch of a benchmark's home (its folder from the environment).
-    if (argc == 3 && std::string(argv[1]) == kPrepareHome) return orvbench::prepareDiscoveryHome(argv[2]) == 0 ? 0 : 1;
-    if (argc == 3 && std::string(argv[1]) == kColdLaunch) {
+    if (part == kPrepareHome && argc == 3)
+        return orvbench::prepareDiscoveryHome(argv[2]) == 0 && orvbench::report("prepared", {1}) ? 0 : 1;
+    if (part == kColdLaunch && argc == 3) {
         const Timing timing = launchToFirstFrame(argv[2]);
-        std::printf("\ntiming %.9f %.9f\n", timing.launched, timing.drawn);
-        std::fflush(stdout);
-        _exit(timing.drawn >= 0 ? 0 : 1);  // no destructors: the process ends here
+        const bool told = orvbench::report("timing", {timing.launched, timing.drawn});
+        _exit(told && timing.drawn >= 0 ? 0 : 1);  // no destructors: the process ends here
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -280,8 +280,8 @@ int usageError(const std::string& why) {
 }
 
 // Ends the run with `status` once workers may run (the preparations below start some): the
-// library teardown of a normal return (static destructors, the libraries' exit handlers) would
-// pull their state out from under them.
+// library teardown of a normal return (static destructors, OpenSSL's and curl's exit handlers)
+// would pull their state out from under them.
 [[noreturn]] void endRun(int status) {
     std::fflush(nullptr);
     std::quick_exit(status);
@@ -427,10 +427,8 @@ int main(int argc, char** argv) {
     // on their queue: a run that ends keeps them, as it did when they were written in place.
     orv::waitForFileSyncs();
     if (terminal) print("\n");
-    std::fflush(nullptr);
     // The process ends here, as the device ends an application: worker queues and the network
-    // thread may still be busy, and the library teardown of a normal return (OpenSSL's and
-    // curl's exit handlers, static destructors) would pull their state out from under them.
-    // Only the quick-exit handlers run: they stop the helper processes this one started.
-    std::quick_exit(0);
+    // thread may still be busy. Only the quick-exit handlers run: they stop the helper
+    // processes this one started.
+    endRun(0);
 }

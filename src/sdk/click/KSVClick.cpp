@@ -348,11 +348,11 @@ void KSVClick::sendLeftovers() {
     // The leftovers go in one batch: the records kept when this start came (those of the last
     // run, and of an earlier start in this process). The batch is queued once the launch has
     // settled (kLaunchSettleSeconds) and collected on the sending queue when its turn comes, so
-    // that the last run's list is read there, and sent, off the launch's path. Records whose own upload is still queued (a second start in one
-    // process) are left to it, so that nothing is sent twice. A failed batch stays pending for
-    // the next start: dropping it would lose every event recorded while the collector was out
-    // of reach. The batch is the pending list's own records: queued as they are, without adding
-    // them to the list again.
+    // that the last run's list is read there, and sent, off the launch's path. Records whose
+    // own upload is still queued (a second start in one process) are left to it, so that
+    // nothing is sent twice. A failed batch stays pending for the next start: dropping it would
+    // lose every event recorded while the collector was out of reach. The batch is the pending
+    // list's own records: queued as they are, without adding them to the list again.
     const int64_t upTo = pending_->lastChange();
     std::weak_ptr<KSVClick> weak = std::static_pointer_cast<KSVClick>(shared_from_this());
     orv::RunLoop::main().postDelayed(KSVClickPendingList::kLaunchSettleSeconds, [weak, upTo] {

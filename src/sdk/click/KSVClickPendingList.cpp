@@ -75,6 +75,16 @@ constexpr size_t kReadPiece = 64 * 1024;
 
 std::string compactText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+// A journal line's change and its number; null when the line is no change of ours.
+std::shared_ptr<Json> changeOf(std::string_view line, int64_t& number) {
+    std::shared_ptr<Json> change = orv::parseJsonContainer(line);
+    if (!change || !change->is_object()) return nullptr;
+    auto seq = change->find("seq");
+    if (seq == change->end() || !seq->is_number_integer()) return nullptr;
+    number = seq->get<int64_t>();
+    return change;
+}
+
 }  // namespace
 
 struct KSVClickPendingList::State {
@@ -163,11 +173,9 @@ struct KSVClickPendingList::State {
         }
         // Applies one journal line; false when it is no change of ours.
         bool replay(std::string_view text) {
-            std::shared_ptr<Json> change = orv::parseJsonContainer(text);
-            if (!change || !change->is_object()) return false;
-            auto number = change->find("seq");
-            if (number == change->end() || !number->is_number_integer()) return false;
-            const int64_t n = number->get<int64_t>();
+            int64_t n = 0;
+            std::shared_ptr<Json> change = changeOf(text, n);
+            if (!change) return false;
             if (n <= seq) return true;  // the defaults hold it already
             seq = n;
             if (auto it = change->find("add"); it != change->end() && it->is_array()) {
@@ -299,18 +307,15 @@ struct KSVClickPendingList::State {
         } else {
             ++lineStart;
         }
-        std::shared_ptr<Json> change =
-            orv::parseJsonContainer(std::string_view(bytes).substr(lineStart, lastNewline - lineStart));
-        if (!change || !change->is_object()) return false;
-        auto number = change->find("seq");
-        if (number == change->end() || !number->is_number_integer()) return false;
+        int64_t last = 0;
+        if (!changeOf(std::string_view(bytes).substr(lineStart, lastNewline - lineStart), last)) return false;
         const uint64_t whole = size - window + lastNewline + 1;
         if (whole < size) {
             dropTornLineLocked(whole);
             if (fd < 0) return false;
         }
         journalEnd = whole;
-        list.seq = std::max(list.seq, number->get<int64_t>());
+        list.seq = std::max(list.seq, last);
         return true;
     }
 

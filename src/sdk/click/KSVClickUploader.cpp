@@ -53,17 +53,8 @@ struct KSVClickUploader::State {
         }
         if (collect) {
             batch = collect();
+            if (!batch.is_array() || batch.empty()) return startNext(state);  // nothing to send
             std::lock_guard lock(state->mutex);
-            if (!batch.is_array() || batch.empty()) {
-                // Nothing to send: the next batch, if any.
-                state->jobs.pop_front();
-                if (state->jobs.empty()) {
-                    state->busy = false;
-                    return;
-                }
-                state->queue.async([state] { startFront(state); });
-                return;
-            }
             state->jobs.front().batch = batch;
         }
         const orv::Bundle& bundle = orv::Bundle::mainBundle();
@@ -102,6 +93,11 @@ struct KSVClickUploader::State {
             if (!outcome.success) state->jobs.front().batch = Json::array();
         }
         if (finished) finished(outcome);
+        startNext(state);
+    }
+
+    // Sending queue: the front job is over; the next one starts, if any.
+    static void startNext(const std::shared_ptr<State>& state) {
         {
             std::lock_guard lock(state->mutex);
             state->jobs.pop_front();
@@ -112,6 +108,17 @@ struct KSVClickUploader::State {
         }
         startFront(state);
     }
+
+    // Any thread: queues a job, and starts it when none is under way.
+    static void enqueue(const std::shared_ptr<State>& state, Job job) {
+        {
+            std::lock_guard lock(state->mutex);
+            state->jobs.push_back(std::move(job));
+            if (state->busy) return;
+            state->busy = true;
+        }
+        state->queue.async([state] { startFront(state); });
+    }
 };
 
 KSVClickUploader::KSVClickUploader(std::string queueLabel)
@@ -121,23 +128,11 @@ KSVClickUploader::~KSVClickUploader() = default;
 
 void KSVClickUploader::upload(Json batch, Finished finished) {
     if (!batch.is_array() || batch.empty()) return;
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->jobs.push_back({std::move(batch), std::move(finished), nullptr});
-        if (state_->busy) return;
-        state_->busy = true;
-    }
-    state_->queue.async([state = state_] { State::startFront(state); });
+    State::enqueue(state_, {std::move(batch), std::move(finished), nullptr});
 }
 
 void KSVClickUploader::uploadCollected(Collect collect, Finished finished) {
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->jobs.push_back({Json::array(), std::move(finished), std::move(collect)});
-        if (state_->busy) return;
-        state_->busy = true;
-    }
-    state_->queue.async([state = state_] { State::startFront(state); });
+    State::enqueue(state_, {Json::array(), std::move(finished), std::move(collect)});
 }
 
 Json KSVClickUploader::queuedRecords() const {
