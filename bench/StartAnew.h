@@ -39,9 +39,62 @@ struct AnewChild {
     int input = -1;
 };
 
+// This process's environment with the variables of `set` ("NAME=value") in place of those of
+// the same names, and without those named in `unset`.
+inline std::vector<std::string> environmentWith(const std::vector<std::string>& set,
+                                                const std::vector<std::string>& unset = {}) {
+    std::vector<std::string> env = set;
+    auto named = [](const std::string& entry, const std::string& name) {
+        return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=';
+    };
+    for (char** v = environ; *v; ++v) {
+        const std::string entry = *v;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const auto& e : set) replaced = replaced || named(e, name);
+        for (const auto& u : unset) replaced = replaced || u == name;
+        if (!replaced) env.push_back(entry);
+    }
+    return env;
+}
+
+// Where a started program's standard stream comes from or goes: a descriptor of this process,
+// /dev/null, or this process's own.
+constexpr int kNullStream = -1;
+constexpr int kSameStream = -2;
+
+// Starts `program` with `args` and `env` (its whole environment), its standard input, output
+// and error as given, and `report` (when not -1) as its report channel. Nothing else of this
+// process's descriptors (the service's sockets, other children's pipes) goes to it. Its id, or
+// -1 when it could not start.
+inline pid_t spawnProgram(const std::string& program, const std::vector<std::string>& args,
+                          std::vector<std::string> env, int input, int output, int error, int report = -1) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const int streams[] = {input, output, error};
+    for (int fd = 0; fd < 3; ++fd) {
+        if (streams[fd] >= 0) posix_spawn_file_actions_adddup2(&actions, streams[fd], fd);
+        else if (streams[fd] == kNullStream)
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+    }
+    if (report >= 0) posix_spawn_file_actions_adddup2(&actions, report, kReportChannel);
+    posix_spawn_file_actions_addclosefrom_np(&actions, report >= 0 ? kReportChannel + 1 : STDERR_FILENO + 1);
+    std::vector<std::string> argStore{program};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 // Starts this program with `args` and this process's environment, the variables of `env`
-// ("NAME=value") replacing those of the same names; with `withInput`, its standard input is a
-// pipe whose write end the answer keeps.
+// replacing those of the same names; with `withInput`, its standard input is a pipe whose write
+// end the answer keeps (else /dev/null).
 inline AnewChild startAnew(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                            bool withInput = false) {
     AnewChild child;
@@ -52,32 +105,8 @@ inline AnewChild startAnew(const std::vector<std::string>& args, const std::vect
         close(reports[1]);
         return child;
     }
-    std::vector<std::string> envStore = env;
-    for (char** v = environ; *v; ++v) {
-        const std::string entry = *v;
-        const size_t nameEnd = entry.find('=');
-        bool replaced = false;
-        for (const auto& e : env)
-            replaced = replaced || (nameEnd != std::string::npos && e.compare(0, nameEnd + 1, entry, 0, nameEnd + 1) == 0);
-        if (!replaced) envStore.push_back(entry);
-    }
-    std::vector<std::string> argStore{"/proc/self/exe"};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : argStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (withInput) posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, reports[1], kReportChannel);
-    // Nothing else of this process's descriptors (the service's sockets, other children's
-    // pipes) goes to the child.
-    posix_spawn_file_actions_addclosefrom_np(&actions, kReportChannel + 1);
-    if (posix_spawn(&child.pid, argStore[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) child.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    child.pid = spawnProgram("/proc/self/exe", args, environmentWith(env), withInput ? input[0] : kNullStream,
+                             kSameStream, kSameStream, reports[1]);
     close(reports[1]);
     if (withInput) close(input[0]);
     if (child.pid < 0) {

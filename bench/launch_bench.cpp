@@ -23,7 +23,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,8 +46,6 @@
 #include "platform/ui/ScreenRenderer.h"
 #include "discovery_home/DiscoveryHome.h"
 #include "StartAnew.h"
-
-extern char** environ;
 
 namespace {
 
@@ -159,44 +156,10 @@ std::vector<pid_t> descendants(pid_t pid) {
     return found;
 }
 
-// Starts `orvianta` with these arguments and environment, its standard input from `input`
-// (null: none) and its output to `output` (a descriptor, or -1 for /dev/null).
-pid_t spawnProgram(const std::vector<std::string>& args, const std::vector<std::string>& env, int input,
-                   int output) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (output >= 0) posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    else posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> argStore{ORV_PROGRAM};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStore = env;
-    std::vector<char*> envp;
-    for (auto& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, ORV_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
 // This process's environment with the home's variables set, and no display: the program's
 // start to its first frame needs none.
 std::vector<std::string> programEnvironment(const std::string& home) {
-    std::vector<std::string> env{"ORVIANTA_HOME=" + home, "ORVIANTA_KEYCHAIN=" + home + "/keychain"};
-    for (char** v = environ; *v; ++v) {
-        const std::string entry = *v;
-        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("ORVIANTA_HOME=", 0) == 0 ||
-            entry.rfind("ORVIANTA_KEYCHAIN=", 0) == 0)
-            continue;
-        env.push_back(entry);
-    }
-    return env;
+    return orvbench::environmentWith(homeVariables(home), {"DISPLAY"});
 }
 
 // Reads the program's output until the line `wanted` (or its end): what came up to that line
@@ -281,7 +244,9 @@ ProgramLaunch launchProgramOnce(const std::string& prepared, const std::string& 
     const std::string commands = "frame VXRDiscoveryCell\n";
     const bool queued = write(in[1], commands.data(), commands.size()) == ssize_t(commands.size());
     const auto start = ProgramClock::now();
-    const pid_t pid = queued ? spawnProgram({"--service", url}, programEnvironment(home), in[0], out[1]) : -1;
+    const pid_t pid = queued ? orvbench::spawnProgram(ORV_PROGRAM, {"--service", url}, programEnvironment(home),
+                                                      in[0], out[1], orvbench::kNullStream)
+                             : -1;
     close(in[0]);
     close(out[1]);
     std::string pending, answer;
@@ -386,7 +351,8 @@ void BM_ProgramVersionOnly(benchmark::State& state) {
     std::vector<double> times;
     for (auto _ : state) {
         const auto start = ProgramClock::now();
-        const pid_t pid = spawnProgram({"--version"}, programEnvironment("/nonexistent"), -1, -1);
+        const pid_t pid = orvbench::spawnProgram(ORV_PROGRAM, {"--version"}, programEnvironment("/nonexistent"),
+                                                 orvbench::kNullStream, orvbench::kNullStream, orvbench::kNullStream);
         int status = -1;
         if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             return state.SkipWithError("orvianta --version failed");

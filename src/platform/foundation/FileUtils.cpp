@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
+#include <future>
+#include <memory>
 #include <cstring>
 #include <filesystem>
 #include "platform/foundation/JsonValue.h"
@@ -159,16 +159,10 @@ void waitForFileSyncs() {
     if (!RunLoop::isMainThread()) return laterSyncs().sync([] {});
     // The main thread waits for the queue's own worker to get there: it never makes the syncs
     // itself, even at the program's end.
-    std::mutex mutex;
-    std::condition_variable reachedChanged;
-    bool reached = false;
-    laterSyncs().async([&] {
-        std::lock_guard lock(mutex);
-        reached = true;
-        reachedChanged.notify_all();
-    });
-    std::unique_lock lock(mutex);
-    reachedChanged.wait(lock, [&] { return reached; });
+    auto reached = std::make_shared<std::promise<void>>();
+    std::future<void> done = reached->get_future();
+    laterSyncs().async([reached] { reached->set_value(); });
+    done.wait();
 }
 
 uint64_t fileSyncsOnThisThread() { return syncsOnThisThread; }

@@ -71,13 +71,12 @@ std::string eventCodeOf(const Json& record) {
 }
 
 // The outcome of a batch the pending list keeps already: on success its records leave the list.
-KSVClickUploader::Finished keptBatchFinished(std::shared_ptr<KSVClick> self, std::shared_ptr<const Json> batch,
-                                             KSVClick::SendCompletion completion) {
-    return [self = std::move(self), batch = std::move(batch),
-            completion = std::move(completion)](const KSVClickUploader::Outcome& outcome) {
+KSVClickUploader::Finished keptBatchFinished(std::shared_ptr<KSVClick> self, KSVClick::SendCompletion completion) {
+    return [self = std::move(self), completion = std::move(completion)](const KSVClickUploader::Outcome& outcome,
+                                                                         const Json& batch) {
         if (outcome.success) {
-            self->removeEventDictArrayFromLocal(*batch);
-            for (const Json& record : *batch) {
+            self->removeEventDictArrayFromLocal(batch);
+            for (const Json& record : batch) {
                 const std::string code = eventCodeOf(record);
                 if (code == "device" && record["attr"].is_object())
                     self->saveSentDeviceInfoAttrDict(record["attr"]);
@@ -85,19 +84,12 @@ KSVClickUploader::Finished keptBatchFinished(std::shared_ptr<KSVClick> self, std
                          record["attr"].contains("device_token") && record["attr"]["device_token"].is_string())
                     self->saveSentDeviceToken(record["attr"]["device_token"].get<std::string>());
             }
-            clickLog("[success]发送到服务端:" + compactJson(*batch));
+            clickLog("[success]发送到服务端:" + compactJson(batch));
         } else {
-            clickLog("[failed]发送到服务端[" + outcome.error->description() + "]:" + compactJson(*batch));
+            clickLog("[failed]发送到服务端[" + outcome.error->description() + "]:" + compactJson(batch));
         }
         if (completion) completion(outcome.success, outcome.error);
     };
-}
-
-// Queues the upload of a batch the pending list keeps already.
-void uploadKept(KSVClickUploader& uploader, std::shared_ptr<KSVClick> self, Json batch,
-                KSVClick::SendCompletion completion) {
-    auto sent = std::make_shared<const Json>(batch);
-    uploader.upload(std::move(batch), keptBatchFinished(std::move(self), std::move(sent), std::move(completion)));
 }
 
 // The attributes for the outside kits: texts as they are, other values as their JSON text.
@@ -362,21 +354,20 @@ void KSVClick::sendLeftovers() {
 
 void KSVClick::sendKeptUpTo(int64_t upTo) {
     auto self = std::static_pointer_cast<KSVClick>(shared_from_this());
-    auto collected = std::make_shared<Json>(Json::array());
-    auto finished = keptBatchFinished(self, collected, [](bool success, const orv::ErrorPtr&) {
-        clickLog(success ? "上次启动遗留的事件发送成功" : "上次启动遗留的事件发送失败");
-    });
     uploader_->uploadCollected(
-        [self, upTo, collected] {
+        [self, upTo] {
             std::set<std::string> underWay;
             for (const Json& record : self->uploader_->queuedRecords())
                 underWay.insert(KSVClickPendingList::guidOf(record));
+            Json collected = Json::array();
             for (Json& record : self->pending_->recordsUpTo(upTo))
-                if (!underWay.count(KSVClickPendingList::guidOf(record))) collected->push_back(std::move(record));
-            clickLog(collected->empty() ? "无上次启动遗留事件，无需发送" : "发送上次启动遗留的事件");
-            return *collected;
+                if (!underWay.count(KSVClickPendingList::guidOf(record))) collected.push_back(std::move(record));
+            clickLog(collected.empty() ? "无上次启动遗留事件，无需发送" : "发送上次启动遗留的事件");
+            return collected;
         },
-        std::move(finished));
+        keptBatchFinished(self, [](bool success, const orv::ErrorPtr&) {
+            clickLog(success ? "上次启动遗留的事件发送成功" : "上次启动遗留的事件发送失败");
+        }));
 }
 
 void KSVClick::startNewVisit() {
@@ -493,8 +484,8 @@ void KSVClick::sendEventDictArrayInBackground(const Json& eventDictArray, SendCo
     // Kept before the upload is even queued: behind a slow upload a record may wait long, and
     // a quit or a kill meanwhile must not lose it.
     addEventDictArray2Local(eventDictArray);
-    uploadKept(*uploader_, std::static_pointer_cast<KSVClick>(shared_from_this()), eventDictArray,
-               std::move(completion));
+    uploader_->upload(eventDictArray,
+                      keptBatchFinished(std::static_pointer_cast<KSVClick>(shared_from_this()), std::move(completion)));
 }
 
 // ---- pending list -----------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -87,12 +88,14 @@ struct KSVClickUploader::State {
         // soon as the failure is told would pass them over until the start after.
         const Outcome outcome = outcomeOf(response);
         Finished finished;
+        Json batch;
         {
             std::lock_guard lock(state->mutex);
-            finished = state->jobs.front().finished;
-            if (!outcome.success) state->jobs.front().batch = Json::array();
+            Job& job = state->jobs.front();
+            finished = job.finished;
+            batch = outcome.success ? job.batch : std::exchange(job.batch, Json::array());
         }
-        if (finished) finished(outcome);
+        if (finished) finished(outcome, batch);
         startNext(state);
     }
 

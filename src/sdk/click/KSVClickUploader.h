@@ -35,7 +35,8 @@ public:
         // reply's "data"."message"} when it has one; null on success.
         orv::ErrorPtr error;
     };
-    using Finished = std::function<void(const Outcome& outcome)>;
+    // How a batch's upload ended, with the batch.
+    using Finished = std::function<void(const Outcome& outcome, const orv::Json& batch)>;
 
     explicit KSVClickUploader(std::string queueLabel);
     ~KSVClickUploader();

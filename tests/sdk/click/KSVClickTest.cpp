@@ -317,7 +317,7 @@ TEST_F(KSVClickTest, ABatchIsUnderWayUntilItsOutcomeOnlyWhenItArrived) {
         collector->setRet(ret);
         std::atomic<int> queuedWhenTold{-1};
         const Json record{{"basic", {{"event_code", "batch"}, {"event_guid", "g" + std::to_string(ret)}}}};
-        uploader.upload(Json::array({record}), [&](const KSVClickUploader::Outcome&) {
+        uploader.upload(Json::array({record}), [&](const KSVClickUploader::Outcome&, const Json&) {
             queuedWhenTold = int(uploader.queuedRecords().size());
         });
         ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return queuedWhenTold.load() >= 0; }, orv::test::kWaitBound));
