@@ -13,8 +13,11 @@
 # in build/release/demo/, so screenshots (the demo's and any you take) land there, under
 # screenshots/. Extra arguments go to orvianta (see: build/release/bin/orvianta --help).
 #
-# ORV_APP_BUILD names another build folder; ORV_APP_NO_BUILD=1 runs the programs already built
-# there as they are.
+# The build compiles the two programs only (with the web engine's modules they load), in
+# batches of files as the test command does, JOBS at a time (default: every core), and prints
+# how far it is about every half minute; the compiler's own output goes to
+# build/release/build.log. ORV_APP_BUILD names another build folder; ORV_APP_NO_BUILD=1 runs the
+# programs already built there as they are.
 #
 # --window: no demo script; the application shows in a window on the desktop (DISPLAY) and the
 # service keeps running until the window closes (or `quit` at the prompt).
@@ -24,9 +27,38 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 BUILD=${ORV_APP_BUILD:-build/release}
 case $BUILD in /*) ;; *) BUILD=$PWD/$BUILD ;; esac
+JOBS=${JOBS:-$(nproc)}
+
+# Reads ninja's output: a line for each tenth of the steps done and at least every half minute,
+# with the time so far; everything else (warnings, errors) goes to the log, and what failed is
+# printed whole at the end.
+build_progress() {
+  local log=$1 line done_steps total shown=-1 said=$SECONDS started=$SECONDS
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >>"$log"
+    [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  ]] || continue
+    done_steps=${BASH_REMATCH[1]} total=${BASH_REMATCH[2]}
+    if (( done_steps * 10 / total > shown || SECONDS - said >= 30 || done_steps == total )); then
+      shown=$(( done_steps * 10 / total )) said=$SECONDS
+      printf 'build: %3d%%  %d of %d steps, %d min %02d s\n' $(( done_steps * 100 / total )) \
+        "$done_steps" "$total" $(( (SECONDS - started) / 60 )) $(( (SECONDS - started) % 60 ))
+    fi
+  done
+  return 0
+}
+
 if [ "${ORV_APP_NO_BUILD:-0}" != 1 ]; then
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_TESTS=OFF >/dev/null
-  cmake --build "$BUILD" -j "$(nproc)" --target orvianta orvianta-service
+  echo "Building orvianta and orvianta-service in $BUILD ($JOBS at a time; the first build takes a while)"
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_TESTS=OFF -DORV_UNITY=ON >/dev/null
+  mkdir -p "$BUILD"
+  : >"$BUILD/build.log"
+  if ! NINJA_STATUS='[%f/%t] ' cmake --build "$BUILD" -j "$JOBS" --target orvianta orvianta-service 2>&1 \
+       | build_progress "$BUILD/build.log"; then
+    grep -v '^\[[0-9]*/[0-9]*\] ' "$BUILD/build.log" >&2 || true
+    echo "run.sh: the build failed (the whole log: $BUILD/build.log)" >&2
+    exit 1
+  fi
+  echo
 fi
 export ORVIANTA_RESOURCES=${ORVIANTA_RESOURCES:-$PWD/resources}
 # The demo talks to the local service only (the sample content names no reachable host).
