@@ -66,4 +66,16 @@ done
 command quit
 wait "$app_pid" || fail "the web run exited with $?"
 [ "$shown" = 1 ] || fail "the installed engine showed no page"
+
+# A font file that cannot be read ends the program at its start, in one line and with status 1,
+# as its other start-up faults do (no display, a home in use).
+: >"$prefix/share/orvianta/fonts/wqy-microhei.ttc"
+set +e
+printf 'dump\n' | ORVIANTA_HOME=$work/home-font "$prefix/bin/orvianta" --service "$base" \
+  >"$work/font.out" 2>"$work/font.err"
+rc=$?
+set -e
+[ "$rc" = 1 ] || fail "an empty font file: status $rc"
+[ "$(wc -l <"$work/font.err")" = 1 ] && grep -q '^orvianta: cannot read the font .*/share/orvianta/fonts/wqy-microhei\.ttc$' "$work/font.err" \
+  || fail "an empty font file was not said in one line"
 echo "installed tree: ok"

@@ -410,6 +410,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvianta: %s\n", why.c_str());
         endRun(1);  // the launch may have started queues too
     }
+    // Without its font the program would show screens with no text. The launch laid out the
+    // first screen, so the font's start-up is over by now: asking costs no wait.
+    if (std::string fontError = orv::TextLayout::fontError(); !fontError.empty()) {
+        std::fprintf(stderr, "orvianta: %s\n", fontError.c_str());
+        endRun(1);
+    }
 
     // Standard input follows a script only when a person is there to type.
     const bool terminal = ::isatty(STDIN_FILENO) == 1;

@@ -18,7 +18,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -91,14 +90,19 @@ private:
         const std::string& path = TextLayout::fontFile();
         file_ = hb_blob_create_from_file(path.c_str());
         face_ = hb_face_create(file_, 0);
-        if (hb_face_get_glyph_count(face_) == 0) throw std::runtime_error("cannot read the pinned font " + path);
+        if (hb_face_get_glyph_count(face_) == 0) {
+            error_ = "cannot read the font " + path;
+            return;
+        }
         // Two FreeType faces of it: cairo keeps one set of options for each face, and the bold
         // one is emboldened.
         unsigned length = 0;
         const auto* bytes = reinterpret_cast<const FT_Byte*>(hb_blob_get_data(file_, &length));
         if (FT_Init_FreeType(&library_) != 0 || FT_New_Memory_Face(library_, bytes, length, 0, &ft_) != 0 ||
-            FT_New_Memory_Face(library_, bytes, length, 0, &boldFt_) != 0)
-            throw std::runtime_error("cannot load the pinned font " + path);
+            FT_New_Memory_Face(library_, bytes, length, 0, &boldFt_) != 0) {
+            error_ = "cannot load the font " + path;
+            return;
+        }
         regularFace_ = cairo_ft_font_face_create_for_ft_face(ft_, 0);
         boldFace_ = cairo_ft_font_face_create_for_ft_face(boldFt_, 0);
         // The bold system font: the one regular face emboldened, as the system does for a
@@ -112,9 +116,18 @@ private:
         madeUp_ = true;
     }
 
+public:
+    // Why the font could not be used ("" once it is loaded). A font that failed measures every
+    // text as empty and draws nothing; the program ends on the failure before it shows.
+    const std::string& error() const { return error_; }
+    bool loaded() const { return error_.empty(); }
+
+private:
     // The first shaping reads the font's shaping tables and the first drawing its outlines;
     // a start-up on a worker takes that off the first screen.
     void warmUp();
+
+    std::string error_;
 
     hb_blob_t* file_ = nullptr;
     FT_Library library_ = nullptr;
@@ -721,14 +734,13 @@ void TextLayout::prepareInBackground() {
     static std::once_flag started;
     std::call_once(started, [] {
         dispatchGlobal([] {
-            // A font that cannot be loaded is reported by the first layout, on its own thread.
-            try {
-                PinnedFont::shared();
-            } catch (const std::exception&) {
-            }
+            // A font that cannot be loaded is kept as such: fontError() says why.
+            PinnedFont::shared();
         });
     });
 }
+
+std::string TextLayout::fontError() { return PinnedFont::shared().error(); }
 
 const std::string& TextLayout::fontFile() {
     // An installed program carries its own copy; the build tree's programs read the machine's.
@@ -739,7 +751,7 @@ const std::string& TextLayout::fontFile() {
 
 TextMeasurement TextLayout::measure(const std::string& text, const UIFont& font, double width,
                                     int32_t maxLines, double maxHeight, NSLineBreakMode mode) {
-    if (text.empty()) return TextMeasurement{};
+    if (text.empty() || !PinnedFont::shared().loaded()) return TextMeasurement{};
     return layOut(text, nullptr, font, width, maxLines, maxHeight, mode).measurement;
 }
 
@@ -747,7 +759,7 @@ TextMeasurement TextLayout::measure(const AttributedString& text, const UIFont& 
                                     double width, int32_t maxLines, double maxHeight,
                                     NSLineBreakMode mode) {
     const std::string whole = text.string();
-    if (whole.empty()) return TextMeasurement{};
+    if (whole.empty() || !PinnedFont::shared().loaded()) return TextMeasurement{};
     return layOut(whole, &text, font, width, maxLines, maxHeight, mode).measurement;
 }
 
@@ -756,7 +768,7 @@ TextMeasurement TextLayout::draw(_cairo* context, const std::string& text,
                                  const TextDrawStyle& style) {
     cairo_t* cr = context;
     const std::string whole = runs ? runs->string() : text;
-    if (!cr || whole.empty()) return TextMeasurement{};
+    if (!cr || whole.empty() || !PinnedFont::shared().loaded()) return TextMeasurement{};
     const double width = box.size.width, height = box.size.height;
     // Laid out exactly as measured: the same wrapping and the same kept lines.
     Laid l = layOut(whole, runs, font, width, style.maxLines, height, style.mode);
@@ -805,7 +817,7 @@ TextMeasurement TextLayout::draw(_cairo* context, const std::string& text,
 }
 
 Point TextLayout::endOfText(const std::string& text, const UIFont& font, double width) {
-    if (text.empty()) return Point{0, 0};
+    if (text.empty() || !PinnedFont::shared().loaded()) return Point{0, 0};
     Laid l = layOut(text, nullptr, font, width, 0, 0, NSLineBreakMode::ByWordWrapping);
     if (l.lines.empty()) return Point{0, 0};
     const Line& last = l.lines.back();
@@ -820,10 +832,12 @@ Size TextLayout::sizeWithFont(const std::string& text, const UIFont& font, Size 
 }
 
 double TextLayout::lineHeight(const UIFont& font) {
+    if (!PinnedFont::shared().loaded()) return 0;
     return pixelsOf(PinnedFont::shared().at(font.pointSize, font.bold).height);
 }
 
 double TextLayout::ascender(const UIFont& font) {
+    if (!PinnedFont::shared().loaded()) return 0;
     return pixelsOf(PinnedFont::shared().at(font.pointSize, font.bold).ascent);
 }
 

@@ -81,6 +81,10 @@ public:
 
     // The path of the pinned font file (an installed tree's own copy, else the machine's).
     static const std::string& fontFile();
+    // Why the pinned font cannot be used (its file missing, empty or not a font), or "" when
+    // it loaded; waits for the start-up below. While it fails, every text measures as empty
+    // and draws nothing: a program checks this before it shows anything.
+    static std::string fontError();
 
     // Starts the text's start-up on a worker, so that it runs while the program does other
     // work: the pinned font's file opened and a first text shaped and measured (which reads
