@@ -28,7 +28,9 @@
 #include "support/StoreDamage.h"
 #include "store/db/CatalogDatabase.h"
 #include "platform/foundation/FileUtils.h"
+#include "support/service/NotePages.h"
 #include "support/service/SampleService.h"
+#include "platform/web/UIWebView.h"
 
 using namespace orv::app;
 
@@ -197,6 +199,8 @@ TEST_F(OrviantaSession, BadCommandsAnswerAnErrorAndTheSessionGoesOn) {
         {"dump everything", "takes no arguments"},
         {"screenshot", "file name"},
         {"type 你好", "no field is being edited"},
+        {"waitfor", "waitfor needs"},
+        {"waitpage now", "takes no arguments"},
     };
     for (const Case& c : cases) {
         DeviceDriver::Result result = run(c.line);
@@ -352,3 +356,68 @@ TEST_F(OrviantaSession, LocateSetsTheDevicesPositionAndPoimapOpensThePlaceMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// The web view on screen, when one shows.
+std::shared_ptr<orv::UIWebView> webViewIn(const std::shared_ptr<orv::UIView>& view) {
+    if (!view || view->isHidden()) return nullptr;
+    if (auto web = std::dynamic_pointer_cast<orv::UIWebView>(view)) return web;
+    for (const auto& sub : view->subviews())
+        if (auto web = webViewIn(sub)) return web;
+    return nullptr;
+}
+
+// How many pixels of the screen inside the web view are not white: a page not yet drawn shows
+// none (the view is blank), a drawn one its text and colours.
+size_t inkOfShownPage() {
+    auto window = orv::UIApplication::sharedApplication()->keyWindow();
+    auto web = webViewIn(window);
+    if (!web) return 0;
+    const orv::Rect frame = web->convertRectToView(web->bounds(), window.get());
+    const auto screen = orv::renderKeyWindowScreen(2.0);
+    if (!screen) return 0;
+    size_t ink = 0;
+    for (int y = int(frame.origin.y * 2); y < int((frame.origin.y + frame.size.height) * 2); ++y)
+        for (int x = int(frame.origin.x * 2); x < int((frame.origin.x + frame.size.width) * 2); ++x)
+            if (screen->rgbAt(x, y) != 0xFFFFFFu && screen->rgbAt(x, y) != 0) ++ink;
+    return ink;
+}
+
+}  // namespace
+
+// The demo's web steps on a machine where the engine is slow to draw: the pages' server answers
+// late, far past any fixed wait a script could pick, and each screenshot still shows its page.
+TEST_F(OrviantaSession, WaitpageAndWaitforHoldTheScriptUntilASlowPageIsDrawn) {
+    launchSignedIn();
+    sample_.service.setDelay("/h5/site.html", 4);
+    ASSERT_TRUE(run("web /h5/site.html").ok);
+    DeviceDriver::Result waited = run("waitpage");
+    ASSERT_TRUE(waited.ok) << waited.error;
+    auto web = webViewIn(orv::UIApplication::sharedApplication()->keyWindow());
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->request(), sample_.service.url("/h5/site.html"));
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_GT(inkOfShownPage(), 1000u);
+
+    // The page's link of the application's scheme opens the destination; back on the page, it
+    // shows as drawn again.
+    ASSERT_TRUE(run("tapat 160 134").ok);
+    waited = run("waitfor 我想去");
+    ASSERT_TRUE(waited.ok) << waited.error << "\n" << run("dump").output;
+    EXPECT_EQ(topScreen(), "VXRDestinationViewController");
+    ASSERT_TRUE(run("back").ok);
+    ASSERT_TRUE(run("waitpage").ok);
+    EXPECT_EQ(topScreen(), "VXRBrowserController");
+    EXPECT_GT(inkOfShownPage(), 1000u);
+
+    // A note's page comes after its item: the wait covers both.
+    sample_.service.setDelay(orv::test::notePagePath(orv::test::kNoteWithComments), 4);
+    ASSERT_TRUE(run("url orvianta://travelnote?Id=31001").ok);
+    waited = run("waitpage");
+    ASSERT_TRUE(waited.ok) << waited.error;
+    web = webViewIn(orv::UIApplication::sharedApplication()->keyWindow());
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->request(), sample_.service.url(orv::test::notePagePath(orv::test::kNoteWithComments)));
+    EXPECT_GT(inkOfShownPage(), 1000u);
+}

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include "platform/foundation/JsonValue.h"
@@ -31,6 +33,7 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewTreeDump.h"
 #include "platform/ui/ScreenRenderer.h"
+#include "platform/web/UIWebView.h"
 
 using namespace orv::app;
 
@@ -318,6 +321,76 @@ Result wait(const std::string& args) {
     return ok();
 }
 
+// How long `waitpage` and `waitfor` wait before they give up: far past what a loaded machine
+// takes, short of a hang.
+constexpr double kLongestScreenWait = 120;
+
+// No transition runs, so that a tap that follows is taken.
+bool screenAtRest() { return !UIApplication::sharedApplication()->isIgnoringInteractionEvents(); }
+
+// The web views of the key window that a screenshot shows: in a shown branch of the tree and
+// at least partly inside the window.
+void collectShownWebViews(const std::shared_ptr<UIView>& view, const UIWindow& window,
+                          std::vector<std::shared_ptr<UIWebView>>& found) {
+    if (!view || view->isHidden() || view->alpha() <= 0) return;
+    if (auto web = std::dynamic_pointer_cast<UIWebView>(view)) {
+        if (rectIntersectsRect(view->convertRectToView(view->bounds(), &window), window.bounds())) found.push_back(web);
+        return;
+    }
+    for (const auto& sub : view->subviews()) collectShownWebViews(sub, window, found);
+}
+
+std::vector<std::shared_ptr<UIWebView>> shownWebViews() {
+    std::vector<std::shared_ptr<UIWebView>> found;
+    if (auto window = UIApplication::sharedApplication()->keyWindow()) {
+        window->layoutIfNeeded();
+        collectShownWebViews(window, *window, found);
+    }
+    return found;
+}
+
+// Waits until every web page on screen has loaded and the view shows a picture of it taken
+// after its load ended, and no transition runs. A page that loads again meanwhile (a redirect,
+// a script's navigation) is waited for again.
+Result waitForPages() {
+    RunLoop& loop = RunLoop::main();
+    // The loop's bound is real time, whatever its clock.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kLongestScreenWait);
+    auto left = [&] { return std::max(0.0, std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count()); };
+    auto settled = [](const std::shared_ptr<UIWebView>& web) { return !web->isLoading() && !web->request().empty(); };
+    for (;;) {
+        std::vector<std::shared_ptr<UIWebView>> views;
+        const bool loaded = loop.runUntil([&] {
+            views = shownWebViews();
+            return !views.empty() && screenAtRest() && std::all_of(views.begin(), views.end(), settled);
+        }, left());
+        if (!loaded) {
+            if (views.empty()) return fail("no web page shows");
+            for (const auto& web : views)
+                if (!settled(web))
+                    return fail("the page " + inQuotes(web->request()) + " is still loading after two minutes");
+            return fail("the screen is still moving after two minutes");
+        }
+        // A picture asked for now is taken of the loaded page.
+        auto pending = std::make_shared<size_t>(views.size());
+        for (const auto& web : views) web->refreshSnapshot([pending](bool) { --*pending; });
+        if (!loop.runUntil([&] { return *pending == 0; }, left()))
+            return fail("no picture of the page was taken within two minutes");
+        if (views == shownWebViews() && std::all_of(views.begin(), views.end(), [&](const auto& web) {
+                return settled(web) && web->snapshot();
+            }))
+            return ok();
+    }
+}
+
+// Waits until a view found as `tap` finds it (label, text or path) shows and no transition runs.
+Result waitFor(const std::string& query) {
+    if (query.empty()) return fail("waitfor needs a label, a text or a view path");
+    if (RunLoop::main().runUntil([&] { return DeviceInput::findView(query) && screenAtRest(); }, kLongestScreenWait))
+        return ok();
+    return fail("no view matches " + inQuotes(query) + " after two minutes");
+}
+
 // What the screen dump cannot name: the screen on top of the selected tab's stack.
 std::string screenLine() {
     const auto& delegate = AppDelegate::sharedInstance();
@@ -425,6 +498,9 @@ const char* DeviceDriver::commandsHelp() {
            "  background | foreground     leave the screen / come back\n"
            "  clock +SECONDS              move the virtual clock on (--virtual-clock runs)\n"
            "  wait SECONDS                run the application that long (real clock)\n"
+           "  waitpage                    run until every web page on screen has loaded and\n"
+           "                              shows as drawn (at most two minutes)\n"
+           "  waitfor <label|text|path>   run until that view shows (at most two minutes)\n"
            "  idle                        run until no work is left\n"
            "  dump                        print the current screen and the visible windows as text\n"
            "  screenshot FILE.png         save the screen as a PNG image (640 pixels wide)\n"
@@ -501,6 +577,8 @@ DeviceDriver::Result DeviceDriver::run(const std::string& line) {
         });
     if (command == "clock") return clock(args);
     if (command == "wait") return wait(args);
+    if (command == "waitpage") return noArguments([] { return waitForPages(); });
+    if (command == "waitfor") return waitFor(args);
     if (command == "idle")
         return noArguments([] {
             RunLoop::main().runUntilIdle();

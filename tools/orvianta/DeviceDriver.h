@@ -24,6 +24,11 @@
 //     background | foreground    the application leaves the screen / comes back
 //     clock +SECONDS             the virtual clock moved on (virtual-clock runs only)
 //     wait SECONDS               the run loop run that long (real clock)
+//     waitpage                   the run loop run until every web view on screen has loaded its
+//                                page and shows a picture of it taken since, with no transition
+//                                running (at most two minutes; real or virtual clock)
+//     waitfor <query>            the run loop run until a view found as `tap` finds it shows,
+//                                with no transition running (at most two minutes)
 //     idle                       the run loop run until no work is left
 //     dump                       the screen on top of the selected tab, then the visible
 //                                windows as text (ViewTreeDump.h)
