@@ -5,7 +5,7 @@
 # id is the process's: the one that runs the main loop) and that of every other thread and
 # process of the run (workers, the local service). Exits 1 when the main thread waited.
 # ORV_APP_BUILD and ORV_APP_NO_BUILD=1 go to run.sh (measure a tree already built).
-# Installs strace when it is missing; needs a display (xvfb-run -a bash scripts/main-thread-syncs.sh).
+# Installs strace when it is missing; needs no display (the web engine starts its own X server).
 case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
 set -euo pipefail
 cd "$(dirname "$0")/.."

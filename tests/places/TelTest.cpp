@@ -35,7 +35,7 @@ TEST(VXRTelTexts, DisplayAndDialTextsFollowTheParts) {
     }
 }
 
-TEST(VXRTelTexts, DialledTextKeepsOnlyDigitsAndOneLeadingPlus) {
+TEST(VXRTelTexts, DialledTextKeepsDigitsAndOneLeadingPlusAndEncodesTheRest) {
     struct Row {
         const char *dial, *url;
     };
