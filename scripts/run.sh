@@ -36,8 +36,10 @@ build_progress() {
   local log=$1 line done_steps total shown=-1 said=$SECONDS started=$SECONDS
   while IFS= read -r line; do
     printf '%s\n' "$line" >>"$log"
-    [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  ]] || continue
+    # ninja's check of the source folders comes first, with steps of its own.
+    [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  ]] && [[ $line != *Re-checking* ]] || continue
     done_steps=${BASH_REMATCH[1]} total=${BASH_REMATCH[2]}
+    (( done_steps > 0 )) || continue
     if (( done_steps * 10 / total > shown || SECONDS - said >= 30 || done_steps == total )); then
       shown=$(( done_steps * 10 / total )) said=$SECONDS
       printf 'build: %3d%%  %d of %d steps, %d min %02d s\n' $(( done_steps * 100 / total )) \
