@@ -14,10 +14,11 @@
 # screenshots/. Extra arguments go to orvianta (see: build/release/bin/orvianta --help).
 #
 # The build compiles the two programs only (with the web engine's modules they load), in
-# batches of files as the test command does, JOBS at a time (default: every core), and prints
-# how far it is about every half minute; the compiler's own output goes to
-# build/release/build.log. ORV_APP_BUILD names another build folder; ORV_APP_NO_BUILD=1 runs the
-# programs already built there as they are.
+# batches of files as the test command does, JOBS at a time (default: every core), and says how
+# far it is as its steps end (at each tenth of them, and at a step that ends half a minute or
+# more after the last line); the compiler's own output goes to build/release/build.log.
+# ORV_APP_BUILD names another build folder; ORV_APP_NO_BUILD=1 runs the programs already built
+# there as they are.
 #
 # --window: no demo script; the application shows in a window on the desktop (DISPLAY) and the
 # service keeps running until the window closes (or `quit` at the prompt).
@@ -29,8 +30,8 @@ BUILD=${ORV_APP_BUILD:-build/release}
 case $BUILD in /*) ;; *) BUILD=$PWD/$BUILD ;; esac
 JOBS=${JOBS:-$(nproc)}
 
-# Reads ninja's output: a line for each tenth of the steps done and at least every half minute,
-# with the time so far; everything else (warnings, errors) goes to the log, and what failed is
+# Reads ninja's output: a line for each tenth of the steps done, and for a step that ends half
+# a minute or more after the last line, with the time so far; everything else (warnings, errors) goes to the log, and what failed is
 # printed whole at the end.
 build_progress() {
   local log=$1 line done_steps total shown=-1 said=$SECONDS started=$SECONDS
