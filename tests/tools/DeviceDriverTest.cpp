@@ -408,7 +408,7 @@ TEST_F(OrviantaSession, WaitpageAndWaitforHoldTheScriptUntilASlowPageIsDrawn) {
     EXPECT_EQ(topScreen(), "VXRDestinationViewController");
     ASSERT_TRUE(run("back").ok);
     ASSERT_TRUE(run("waitpage").ok);
-    EXPECT_EQ(topScreen(), "VXRBrowserController");
+    EXPECT_EQ(webViewIn(orv::UIApplication::sharedApplication()->keyWindow()), web);
     EXPECT_GT(inkOfShownPage(), 1000u);
 
     // A note's page comes after its item: the wait covers both.
