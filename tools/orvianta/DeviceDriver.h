@@ -26,7 +26,7 @@
 //     wait SECONDS               the run loop run that long (real clock)
 //     waitpage                   the run loop run until every web view on screen has loaded its
 //                                page and shows a picture of it taken since, with no transition
-//                                running (at most two minutes; real or virtual clock)
+//                                running (at most two minutes)
 //     waitfor <query>            the run loop run until a view found as `tap` finds it shows,
 //                                with no transition running (at most two minutes)
 //     idle                       the run loop run until no work is left
