@@ -130,6 +130,7 @@ TEST_F(CommentsScreen, OtherPlacesRepliesAndFailedPagesChangeNothing) {
     EXPECT_EQ(screen->loadingCell()->textLabel()->text(), "加载更多");
 
     // A place without comments says so once its empty first page is in.
+    service.setRawBody(kPath, R"({"rc":0,"rm":"","data":{"list":[],"has_more":0}})", "application/json");
     auto empty = open("99999", "0");
     ASSERT_TRUE(until([&] { return !empty->isLoading(); }));
     EXPECT_EQ(loadingRowHeight(*empty), 50);
