@@ -11,11 +11,14 @@
 #include "platform/foundation/Value.h"
 #include "store/items/PoiItem.h"
 #include "store/models/ListModels.h"
+#include "views/UIViewAdditions.h"
 
 namespace orv::places {
 
 namespace {
 constexpr const char* kTitle = "Kesties评价";
+constexpr const char* kNoCommentsText = "暂无评价";
+constexpr const char* kRetryText = " 点击重试";
 }  // namespace
 
 VXRCommentViewControllerCell::VXRCommentViewControllerCell()
@@ -118,7 +121,18 @@ void VXRCommentViewController::closeSwipe() {
 void VXRCommentViewController::setIsLoading(bool loading) {
     ORV_DCHECK_MAIN_THREAD();
     isLoading_ = loading;
-    if (loadingCell_) loadingCell_->textLabel()->setText(loading ? "加载中..." : "加载更多");
+    if (loading) rowSays_ = RowSays::More;
+    if (loadingCell_) loadingCell_->textLabel()->setText(loadingRowText());
+}
+
+std::string VXRCommentViewController::loadingRowText() const {
+    if (isLoading_) return "加载中...";
+    switch (rowSays_) {
+    case RowSays::Failure: return failureWords_;
+    case RowSays::NoComments: return kNoCommentsText;
+    case RowSays::More: break;
+    }
+    return "加载更多";
 }
 
 void VXRCommentViewController::loadItems() {
@@ -136,6 +150,8 @@ void VXRCommentViewController::loadMore() {
 
 bool VXRCommentViewController::loadFinish() const {
     ORV_DCHECK_MAIN_THREAD();
+    // A failure or an empty answer is said in the loading row, which stays in view for it.
+    if (rowSays_ != RowSays::More) return false;
     if (!model()->canGetMoreForDataId(dataId())) return true;
     const int32_t total = poiItem_ ? orv::intValue(poiItem_->num_comment()) : 0;
     return total <= static_cast<int64_t>(items_.size());
@@ -149,16 +165,35 @@ void VXRCommentViewController::requestFinishedForTask(const std::shared_ptr<sdk:
     ORV_DCHECK_MAIN_THREAD();
     if (dataId != this->dataId()) return;
     if (requestType != sdk::KSVDataRequestRefresh && requestType != sdk::KSVDataRequestGetMore) return;
-    setIsLoading(false);
-    if (error) return;
+    if (error) {
+        // Nothing is appended; the row says so, and its tap asks again.
+        rowSays_ = RowSays::Failure;
+        failureWords_ = views::failureTipOf(error) + kRetryText;
+        setIsLoading(false);
+        if (tableView_) tableView_->reloadData();
+        return;
+    }
     Items page;
     for (const auto& object : itemArray)
         if (auto comment = std::dynamic_pointer_cast<store::PoiCommentItem>(object)) page.push_back(comment);
+    const bool firstPage = requestType == sdk::KSVDataRequestRefresh;
+    rowSays_ = firstPage && page.empty() ? RowSays::NoComments : RowSays::More;
+    setIsLoading(false);
     // A first page starts the list again (each appearance asks for it); only a next page adds.
-    if (requestType == sdk::KSVDataRequestRefresh)
+    if (firstPage) {
         replaceItems(page);
-    else
+    } else {
         appendItems(page);
+    }
+}
+
+void VXRCommentViewController::tableViewDidSelectRowAtIndexPath(orv::UITableView&, const orv::NSIndexPath& path) {
+    ORV_DCHECK_MAIN_THREAD();
+    if (path.section != 1 || isLoading_) return;
+    if (items_.empty())
+        loadItems();
+    else
+        loadMore();
 }
 
 void VXRCommentViewController::replaceItems(const Items& items) {
@@ -244,7 +279,8 @@ bool VXRCommentViewController::tableViewShouldHighlightRowAtIndexPath(orv::UITab
 
 void VXRCommentViewController::scrollViewDidScroll(orv::UIScrollView&) {
     ORV_DCHECK_MAIN_THREAD();
-    if (loadFinish() || !tableView_) return;
+    // A list that said it has no comments waits for a tap.
+    if (loadFinish() || rowSays_ == RowSays::NoComments || !tableView_) return;
     const auto visible = tableView_->indexPathsForVisibleRows();
     if (!visible.empty() && visible.back().section == 1) loadMore();
 }

@@ -10,6 +10,10 @@
 // the screen (which asks for the first page again) never shows a comment twice. Only replies
 // for this place's comments count; the screen hears replies only while it is shown.
 //
+// The loading row says what became of the last request: a failure in the network's words (the
+// session's when the service refused it), whose tap asks again (the first page while no
+// comment is shown, else the next), and a first page without comments says there are none.
+//
 // Thread-safety: main thread only.
 #include <cstdint>
 #include <memory>
@@ -73,7 +77,8 @@ public:
                                                                          const orv::NSIndexPath& path) override;
     double tableViewHeightForRowAtIndexPath(orv::UITableView& table, const orv::NSIndexPath& path) override;
     bool tableViewShouldHighlightRowAtIndexPath(orv::UITableView& table, const orv::NSIndexPath& path) override;
-    void tableViewDidSelectRowAtIndexPath(orv::UITableView&, const orv::NSIndexPath&) override {}
+    // The loading row, when no page is on its way: asks again.
+    void tableViewDidSelectRowAtIndexPath(orv::UITableView& table, const orv::NSIndexPath& path) override;
     void scrollViewDidScroll(orv::UIScrollView& scrollView) override;
 
     // ---- data -------------------------------------------------------------------------------
@@ -97,6 +102,8 @@ private:
     std::string dataId() const;
     orv::Json params() const;
     void replaceItems(const Items& items);
+    // The loading row's text for the current state.
+    std::string loadingRowText() const;
     void openNote(const std::string& noteId);
     std::shared_ptr<orv::UITableViewCell> commentCell(const orv::NSIndexPath& path);
 
@@ -107,6 +114,11 @@ private:
     std::shared_ptr<orv::UITableViewCell> loadingCell_;
     bool isLoading_ = false;
     bool observing_ = false;
+    // What the loading row says while no page is on its way: "加载更多", the last failure's
+    // words, or that the place has no comments.
+    enum class RowSays { More, Failure, NoComments };
+    RowSays rowSays_ = RowSays::More;
+    std::string failureWords_;
 };
 
 }  // namespace orv::places

@@ -21,6 +21,8 @@ namespace {
 constexpr const char* kMoreText = "查看更多";
 constexpr const char* kMoreLoadingText = "正在加载更多...";
 constexpr const char* kMoreFailedText = "加载更多失败，点击查看更多";
+// What an empty answer says under the list's picture, unless the list names its own words.
+constexpr const char* kEmptyListText = "暂无内容";
 // How far triggerRefresh pulls the table: past the header's trigger point.
 constexpr double kTriggerPull = 65;
 // The share of the more row that must be in view when the table comes to rest.
@@ -46,6 +48,8 @@ VXRModel2TableViewAdapter::VXRModel2TableViewAdapter()
     : getMoreCell_(std::make_shared<VXRTableMoreCell>(orv::UITableViewCellStyle::Default, "VXRTableMoreCell")),
       emptyCell_(std::make_shared<VXRTableEmptyCell>(orv::UITableViewCellStyle::Default, "VXRTableEmptyCell")) {
     emptyCell_->setEmptyImage(orv::UIImage::imageNamed("re_load"));
+    // An empty answer says so: a bare picture cannot be told from a list still on its way.
+    emptyCell_->setEmptyText(std::string(kEmptyListText));
 }
 
 VXRModel2TableViewAdapter::~VXRModel2TableViewAdapter() {
@@ -370,8 +374,7 @@ void VXRModel2TableViewAdapter::requestFinishedForTask(const std::shared_ptr<orv
         onGetMoreFinished(error, itemArray);
         return;
     }
-    refreshError_ = error != nullptr;
-    refreshFailureTip_ = failureTipOf(error);
+    setRefreshFailure(error);
     refreshLoading_ = false;
     currentOperationTask_ = nullptr;
     if (refreshHeaderView_ && tableView_) refreshHeaderView_->zprRefreshScrollViewDataSourceDidFinishedLoading(*tableView_);
@@ -379,6 +382,11 @@ void VXRModel2TableViewAdapter::requestFinishedForTask(const std::shared_ptr<orv
     // The kept rows would pass for a list that is up to date: the failure is said over them
     // (an empty list says it in its empty row).
     if (error && !listData_.empty()) showTipOverList(refreshFailureTip_);
+}
+
+void VXRModel2TableViewAdapter::setRefreshFailure(const orv::ErrorPtr& error) {
+    refreshError_ = error != nullptr;
+    refreshFailureTip_ = error ? failureTipOf(error) : std::string();
 }
 
 void VXRModel2TableViewAdapter::showTipOverList(const std::string& text) {

@@ -227,8 +227,9 @@ public:
 protected:
     void setRefreshLoading(bool loading) { refreshLoading_ = loading; }
     // For adapters that refresh by requests of their own: an empty list then shows its failure
-    // (the reload picture, whose tap asks again) rather than passing for an empty one.
-    void setRefreshError(bool failed) { refreshError_ = failed; }
+    // (the reload picture, whose tap asks again, over the failure's words) rather than passing
+    // for an empty one. Null: the refresh succeeded.
+    void setRefreshFailure(const orv::ErrorPtr& error);
     // A short tip over the screen that shows the list (over the table without one); nothing
     // while the table is off screen.
     void showTipOverList(const std::string& text);

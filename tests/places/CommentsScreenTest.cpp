@@ -120,13 +120,21 @@ TEST_F(CommentsScreen, OtherPlacesRepliesAndFailedPagesChangeNothing) {
     toBottom(*screen);
     ASSERT_TRUE(until([&] { return service.requestCount(kPath) == 3 && !screen->isLoading(); }));
     EXPECT_EQ(screen->items().size(), 10u);
+    // The failed page is said in the loading row, whose tap asks for it again.
+    EXPECT_EQ(screen->loadingCell()->textLabel()->text(), "失败了,网络不给力啊! 点击重试");
+    EXPECT_EQ(loadingRowHeight(*screen), 50);
+    service.clearBehaviours(kPath);
+    screen->tableViewDidSelectRowAtIndexPath(*screen->tableView(), orv::NSIndexPath{1, 0});
+    ASSERT_TRUE(until([&] { return screen->items().size() == 20; }));
+    EXPECT_EQ(service.lastRequest(kPath).param("start"), "10");
     EXPECT_EQ(screen->loadingCell()->textLabel()->text(), "加载更多");
 
-    // A place without comments has no loading row once its empty first page is in.
-    service.clearBehaviours(kPath);
+    // A place without comments says so once its empty first page is in.
+    service.setRawBody(kPath, R"({"rc":0,"rm":"","data":{"list":[],"has_more":0}})", "application/json");
     auto empty = open("99999", "0");
     ASSERT_TRUE(until([&] { return !empty->isLoading(); }));
-    EXPECT_EQ(loadingRowHeight(*empty), 0);
+    EXPECT_EQ(loadingRowHeight(*empty), 50);
+    EXPECT_EQ(empty->loadingCell()->textLabel()->text(), "暂无评价");
 }
 
 TEST_F(CommentsScreen, TheNoteLineOpensTheNoteAPhotoIsRecordedAndARightSwipeGoesBack) {

@@ -349,7 +349,7 @@ TEST_F(Adapter, EmptyListsShowOneRowByStateAsTallAsTheTableLessItsHeader) {
     ASSERT_TRUE(settled(adapter));
     table->layoutIfNeeded();
     EXPECT_EQ(adapter->emptyCell()->state(), 1);
-    EXPECT_EQ(adapter->emptyCell()->tipsLabelView()->text(), "");
+    EXPECT_EQ(adapter->emptyCell()->tipsLabelView()->text(), "暂无内容");  // empty, and says so
 
     // A failed refresh keeps the rows and shows the failed state, which says what failed
     // under its picture; a tap on it refreshes.
@@ -371,7 +371,7 @@ TEST_F(Adapter, EmptyListsShowOneRowByStateAsTallAsTheTableLessItsHeader) {
     ASSERT_TRUE(settled(adapter));
     table->layoutIfNeeded();
     EXPECT_EQ(adapter->emptyCell()->state(), 1);
-    EXPECT_EQ(adapter->emptyCell()->tipsLabelView()->text(), "");
+    EXPECT_EQ(adapter->emptyCell()->tipsLabelView()->text(), "暂无内容");
     EXPECT_EQ(requests(), 3u);
 
     // A zero-height table: a zero-height empty row, nothing divided by it.

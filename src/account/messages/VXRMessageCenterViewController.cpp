@@ -22,6 +22,7 @@
 #include "sdk/message/KSVMessageCenter.h"
 #include "sdk/message/MSMessage.h"
 #include "views/UIImageViewURLWithAnimation.h"
+#include "views/UIViewAdditions.h"
 #include "views/UILabelAdditions.h"
 #include "views/VXRTableStateCells.h"
 #include "views/VXRUIStyleConfig.h"
@@ -127,6 +128,7 @@ void VXRMessageCenterTableAdapter::bindTableView(const std::shared_ptr<orv::UITa
     ORV_DCHECK_MAIN_THREAD();
     VXRModel2TableViewAdapter::bindTableView(table, nullptr, "", offsetY);
     emptyCell()->setEmptyImage(orv::UIImage::imageNamed("none_message"));
+    emptyCell()->setEmptyText(std::string("暂无消息"));
 }
 
 void VXRMessageCenterTableAdapter::buildListData() {
@@ -147,7 +149,7 @@ void VXRMessageCenterTableAdapter::requestRefresh() {
         });
     if (!currentRequest_) return;
     setRefreshLoading(true);
-    setRefreshError(false);
+    setRefreshFailure(nullptr);
     if (tableView()) tableView()->reloadData();
 }
 
@@ -160,9 +162,12 @@ void VXRMessageCenterTableAdapter::onMessageCenterRefreshResult(bool success, co
     // A failure without an error of its own still must not rebuild the rows as a success.
     orv::ErrorPtr failure = error;
     if (!success && !failure) failure = orv::makeError(sdk::kMSErrorDomain, 0);
-    // Without messages a failure would show the empty inbox, as if there were none.
-    setRefreshError(!success);
+    // Without messages a failure would show the empty inbox, as if there were none: the empty
+    // row says the failure's words instead.
+    setRefreshFailure(success ? nullptr : failure);
     onRefreshFinished(success ? nullptr : failure, {});
+    // The messages kept from before would pass for an inbox that is up to date.
+    if (!success && !listData().empty()) showTipOverList(orv::views::failureTipOf(failure));
 }
 
 double VXRMessageCenterTableAdapter::model2UITableViewHeightForRowAtIndexPath(orv::UITableView&,

@@ -38,6 +38,7 @@ namespace {
 constexpr const char* kMddCellId = "VXRSearchBookCell";
 constexpr const char* kNoteCellId = "VXRMDDNotesCell";
 constexpr const char* kSuggestCellId = "suggest_cell";
+constexpr const char* kNoResultsText = "没有找到相关结果";
 constexpr const char* kHistoryCellId = "history_cell";
 constexpr const char* kHistoryClearCellId = "history_clear_cell";
 
@@ -398,7 +399,8 @@ std::shared_ptr<orv::UITableViewCell> VXRSearchDisplayAdapter::searchCell(orv::U
     if (tableData_.empty()) {
         const bool failed = !searchRequestLoading_ && searchFailed_;
         emptyCell_->setState(searchRequestLoading_ ? 0 : (failed ? 2 : 1));
-        emptyCell_->setEmptyText(failed ? std::optional<std::string>(searchFailureTip_) : std::nullopt);
+        // An answer without results says so; a failure says its own words.
+        emptyCell_->setEmptyText(failed ? searchFailureTip_ : std::string(kNoResultsText));
         emptyCell_->setNeedsLayout();
         return emptyCell_;
     }

@@ -49,6 +49,7 @@ void VXRPoiListTableAdapter::bindTableView(const std::shared_ptr<orv::UITableVie
     ORV_DCHECK_MAIN_THREAD();
     VXRModel2TableViewAdapter::bindTableView(table, placesModel(), dataId(), offsetY);
     emptyCell()->setEmptyImage(orv::UIImage::imageNamed("none_list"));
+    emptyCell()->setEmptyText(std::string("暂无地点"));
 }
 
 std::shared_ptr<orv::store::PoiItem> VXRPoiListTableAdapter::placeAt(int64_t row) const {

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/JsonValue.h"
 
+#include "sdk/engine/KSVDataStatus.h"
 #include "sdk/engine/KSVHttpEngine.h"
 #include "sdk/engine/KSVHttpRequest.h"
 #include "sdk/engine/KSVHttpTask.h"
@@ -75,6 +76,12 @@ std::shared_ptr<KSVHttpTask> VXRListModel::requestRefresh(const orv::Json& param
 }
 
 std::shared_ptr<KSVHttpTask> VXRListModel::requestGetMore(const orv::Json& params) {
+    // After a failed first page the items held are no page of this load (a copy, or pages
+    // another screen fetched earlier): a next page counted from them would skip every entry
+    // the list has not shown. The list asks for its first page again instead, so that it
+    // starts at the newest entry and pages on from there.
+    if (dataStatusForDataId(dataIdOfParams(params))->statusType() == KSVDataStatusRefreshFailed)
+        return requestPage(params, KSVDataRequestRefresh);
     return requestPage(params, KSVDataRequestGetMore);
 }
 

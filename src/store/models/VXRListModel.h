@@ -48,7 +48,8 @@ public:
     static orv::Json dictWithValueUrlEncoded(const orv::Json& params);
 
     // A task handed to the engine (type 0 / 1); null when the engine did not take it (an
-    // equal task is already queued).
+    // equal task is already queued). A next page asked after the first page failed is that
+    // first page again (a refresh task): a failed load never moves the list's paging on.
     std::shared_ptr<KSVHttpTask> requestRefresh(const orv::Json& params) override;
     std::shared_ptr<KSVHttpTask> requestGetMore(const orv::Json& params) override;
     // A POST to requestApi() with the task's arguments and "start": the number of items held
