@@ -6,6 +6,7 @@
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIWindow.h"
 
 namespace orv::app {
 
@@ -68,6 +69,11 @@ void KSVApplicationPlatformUI::registerForRemoteNotificationTypes(uint32_t types
 void KSVApplicationPlatformUI::setApplicationIconBadgeNumber(int64_t number) {
     ORV_DCHECK_MAIN_THREAD();
     orv::UIApplication::sharedApplication()->setApplicationIconBadgeNumber(number);
+}
+
+double KSVApplicationPlatformUI::mainScreenHeight() {
+    ORV_DCHECK_MAIN_THREAD();
+    return orv::UIWindow::mainScreen().bounds().size.height;
 }
 
 }  // namespace orv::app

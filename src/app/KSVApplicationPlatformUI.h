@@ -23,6 +23,7 @@ public:
     bool openURL(const std::string& url) override;
     void registerForRemoteNotificationTypes(uint32_t types) override;
     void setApplicationIconBadgeNumber(int64_t number) override;
+    double mainScreenHeight() override;
 };
 
 }  // namespace orv::app

@@ -167,43 +167,10 @@ void WelcomeView::scrollViewDidScroll(orv::UIScrollView& scrollView) {
     if (!isShow_) return;
     const double y = scrollView.contentOffset().y;
     orv::Rect f = titleView_->frame();
-    // Stuck, the title keeps its names in sight below the status bar's place, not under it.
-    const double stuck = kWelcomeTitleStuckAbove;
-    f.origin.y = y > stuck ? y - stuck : y < 0 ? y : 0;
+    f.origin.y = y > 60 ? y - 60 : y < 0 ? y : 0;
     titleView_->setFrame(f);
     for (const auto& icon : icons_)
         if (auto* i = iconOf(icon)) i->setIsThumb(!isIconThumb(*icon, scrollView));
-    hideStepsUnderGrownIcons();
-    // Captions move out once their picture has grown (0.4 s): the steps are looked at again.
-    std::weak_ptr<WelcomeView> weak = std::static_pointer_cast<WelcomeView>(shared_from_this());
-    orv::RunLoop::main().postDelayed(0.5, [weak] {
-        if (auto self = weak.lock()) self->hideStepsUnderGrownIcons();
-    });
-}
-
-void WelcomeView::hideStepsUnderGrownIcons() {
-    // A grown picture with its captions covers the steps at rest next to it: drawn together
-    // they would show a caption over a dot.
-    std::vector<orv::Rect> covered;
-    for (const auto& icon : icons_) {
-        auto* i = iconOf(icon);
-        if (!i || i->isThumb() || icon->isMemberOfClass("WelcomeBaseIcon")) continue;
-        orv::Rect extent = icon->frame();
-        std::vector<std::shared_ptr<orv::UIView>> pending = icon->subviews();
-        while (!pending.empty()) {
-            auto view = pending.back();
-            pending.pop_back();
-            extent = orv::rectUnion(extent, view->convertRectToView(view->bounds(), scrollView_.get()));
-            for (const auto& sub : view->subviews()) pending.push_back(sub);
-        }
-        covered.push_back(orv::rectInset(extent, -4, -4));
-    }
-    for (const auto& icon : icons_) {
-        if (!icon->isMemberOfClass("WelcomeBaseIcon")) continue;
-        const orv::Rect step = icon->frame();
-        icon->setHidden(std::any_of(covered.begin(), covered.end(),
-                                    [&](const orv::Rect& r) { return orv::rectIntersectsRect(r, step); }));
-    }
 }
 
 bool WelcomeView::isIconVisiable(const orv::UIView& icon, const orv::UIScrollView& scrollView) const {

@@ -28,9 +28,6 @@ inline constexpr const char* kWelcomeVersion = "1.0";
 // The start button's title, and the scroll view's accessibility label (for the driver).
 inline constexpr const char* kWelcomeStartTitle = "旅行,从这里开始!";
 inline constexpr const char* kWelcomeScrollLabel = "欢迎";
-// Scrolled down, the title view sticks this far above the top: its names (from 62 points
-// down) stay clear of the 20-point status bar.
-inline constexpr double kWelcomeTitleStuckAbove = 40;
 
 class WelcomeView : public orv::UIWindow, public orv::UIScrollViewDelegate {
     ORV_CLASS(WelcomeView, orv::UIWindow)
@@ -65,7 +62,6 @@ private:
     void createTitleView();
     static WelComeViewDelegate* iconOf(const std::shared_ptr<orv::UIView>& view);
     // Hides the steps at rest that a grown icon or its captions would lie over.
-    void hideStepsUnderGrownIcons();
 
     std::shared_ptr<orv::UIScrollView> scrollView_;
     std::shared_ptr<orv::UIView> titleView_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "destinations/DestinationViewSupport.h"
+#include "destinations/VXRCityLeadBtnView.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "views/UIImageViewURLWithAnimation.h"
@@ -77,7 +78,18 @@ VXRDestinationHotPoiView::VXRDestinationHotPoiView(const orv::Rect& frame) : orv
 void VXRDestinationHotPoiView::setImageUrl(const std::string& url) {
     ORV_DCHECK_MAIN_THREAD();
     imageUrl_ = url;
-    setImageWithURL(*imageView_, url);
+    // A URL that starts no load never completes: nothing will come.
+    pictureMissing_ = url.empty();
+    std::weak_ptr<VXRDestinationHotPoiView> weak =
+        std::static_pointer_cast<VXRDestinationHotPoiView>(shared_from_this());
+    setImageWithURL(*imageView_, url, nullptr,
+                    [weak, url](const std::shared_ptr<orv::UIImage>& image, const orv::ErrorPtr&, orv::ImageCacheType) {
+                        auto view = weak.lock();
+                        if (!view || image || view->imageUrl_ != url) return;
+                        view->pictureMissing_ = true;
+                        view->showOwnIcon();
+                    });
+    showOwnIcon();
 }
 
 void VXRDestinationHotPoiView::setTitle(const std::string& title) {
@@ -85,6 +97,13 @@ void VXRDestinationHotPoiView::setTitle(const std::string& title) {
     titleLabel_->setText(title);
     titleLabel_->sizeToFit();
     titleLabel_->setCenter({boundsWidth(this) / 2, 85});
+    showOwnIcon();
+}
+
+void VXRDestinationHotPoiView::showOwnIcon() {
+    if (!pictureMissing_) return;
+    const std::string icon = VXRCityLeadBtnView::iconNameForTitle(titleLabel_->text());
+    imageView_->setImage(icon == "icon_default" ? nullptr : orv::UIImage::imageNamed(icon));
 }
 
 // ---- title of the hot places ----------------------------------------------------------------------

@@ -46,6 +46,9 @@ public:
     VXRDestinationHotPoiView() : VXRDestinationHotPoiView(orv::Rect{}) {}
     explicit VXRDestinationHotPoiView(const orv::Rect& frame);
 
+    // A picture that cannot be had (offline after the picture cache was emptied, none given)
+    // leaves the tile with its caption and, for a place kind of our own (景点, 美食, ...), our
+    // icon of that kind.
     void setImageUrl(const std::string& url);
     // The caption, sized to fit and centred at (W / 2, 85).
     void setTitle(const std::string& title);
@@ -56,7 +59,10 @@ public:
     const std::shared_ptr<orv::UILabel>& titleLabel() const { return titleLabel_; }
 
 private:
+    void showOwnIcon();
+
     std::string imageUrl_;
+    bool pictureMissing_ = false;
     std::shared_ptr<orv::UIImageView> imageView_;
     std::shared_ptr<orv::UILabel> titleLabel_;
 };

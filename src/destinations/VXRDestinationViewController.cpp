@@ -202,17 +202,60 @@ void VXRDestinationViewController::refreshData() {
             auto first = items && !items->empty() ? std::dynamic_pointer_cast<MddItem>(items->front()) : nullptr;
             if (first) {
                 if (const auto& root = self->viewIfLoaded()) views::removeSubErrorButton(*root);
+                self->removeNetworkNotice();
                 self->setItem(first);
             } else if (!self->item_ && self->viewIfLoaded()) {
                 views::addSubErrorButtonWithBlock(*self->view(), [weak] {
                     if (auto screen = weak.lock()) screen->refreshData();
                 }, views::failureTipOf(error));
-            } else if (self->item_ && self->viewIfLoaded() && self->view()->window()) {
-                // The copy stays, but it may be an older or slimmer one than the service's:
-                // say that the newer one could not be had.
-                self->showTip(views::failureTipOf(error));
+            } else if (self->item_ && self->viewIfLoaded()) {
+                // The copy stays, but it may be an older or slimmer one than the service's
+                // (pictures, modules): say, for as long as it shows, that the rest needs the
+                // network.
+                self->showNetworkNotice(views::failureTipOf(error));
             }
         });
+}
+
+void VXRDestinationViewController::showNetworkNotice(const std::string& words) {
+    ORV_DCHECK_MAIN_THREAD();
+    constexpr double kHeight = 36;
+    const orv::Rect bounds = view()->bounds();
+    if (!networkNotice_) {
+        networkNotice_ = std::make_shared<orv::UIButton>(
+            orv::makeRect(0, bounds.size.height - kHeight, bounds.size.width, kHeight));
+        networkNotice_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth |
+                                            orv::UIViewAutoresizingFlexibleTopMargin);
+        networkNotice_->setBackgroundColor(orv::UIColor::colorWithRGB(0xFFF6E5));
+        networkNotice_->titleLabel()->setFont(orv::UIFont::systemFontOfSize(12));
+        networkNotice_->setTitleColor(orv::UIColor::colorWithRGB(0xF39C11), orv::UIControlStateNormal);
+        networkNotice_->setAccessibilityLabel("需要联网");
+        auto weak = weakSelf();
+        networkNotice_->addTarget({}, [weak](const std::shared_ptr<orv::UIControl>&, orv::UIControlEvents) {
+            if (auto screen = weak.lock()) screen->refreshData();
+        }, orv::UIControlEventTouchUpInside);
+        view()->addSubview(networkNotice_);
+        // The grid ends above the strip, so that its last row can still be scrolled into view.
+        if (scrollView_) {
+            orv::Rect grid = scrollView_->frame();
+            grid.size.height = std::max(0.0, grid.size.height - kHeight);
+            scrollView_->setFrame(grid);
+        }
+    }
+    networkNotice_->setTitle(words + " 其余内容需要联网，点击重试", orv::UIControlStateNormal);
+}
+
+void VXRDestinationViewController::removeNetworkNotice() {
+    ORV_DCHECK_MAIN_THREAD();
+    if (!networkNotice_) return;
+    const double height = networkNotice_->frame().size.height;
+    networkNotice_->removeFromSuperview();
+    networkNotice_.reset();
+    if (scrollView_) {
+        orv::Rect grid = scrollView_->frame();
+        grid.size.height += height;
+        scrollView_->setFrame(grid);
+    }
 }
 
 bool VXRDestinationViewController::showsLoadFailure() const {

@@ -19,6 +19,7 @@
 
 #include "app/VXRBaseViewController.h"
 #include "destinations/Namespace.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UICollectionView.h"
 
 namespace orv::sdk { class KSVHttpRequest; }
@@ -79,6 +80,10 @@ public:
     // No copy of the destination here and the request failed: the "re_load" button covers the
     // screen (a blank head would pass for one still loading); its tap asks again.
     bool showsLoadFailure() const;
+    // A copy of the destination shows and the request for the service's failed: a strip at the
+    // bottom says so (the copy may lack what only the service has) until a retry, its tap,
+    // brings the destination. Null while there is none.
+    const std::shared_ptr<orv::UIButton>& networkNotice() const { return networkNotice_; }
     void loadWeather();
     bool canSelectByIndex(const orv::NSIndexPath& path) const;
     // The share link, title and text of the item shown (empty without one).
@@ -120,12 +125,15 @@ private:
     std::weak_ptr<VXRDestinationViewController> weakSelf();
     void requestAdd();
     void openModule(const std::shared_ptr<orv::store::MddModuleItem>& module, const std::string& point);
+    void showNetworkNotice(const std::string& words);
+    void removeNetworkNotice();
 
     Text mddId_;
     std::shared_ptr<orv::store::MddItem> item_;
     std::shared_ptr<orv::store::WeatherItem> weatherItem_;
     std::shared_ptr<orv::sdk::KSVHttpRequest> favoriteRequest_;
     std::shared_ptr<orv::UICollectionView> scrollView_;
+    std::shared_ptr<orv::UIButton> networkNotice_;
 };
 
 }  // namespace orv::destinations

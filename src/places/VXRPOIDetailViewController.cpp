@@ -676,9 +676,11 @@ void VXRPOIDetailViewController::buttonFavoriteClicked() {
     auto weak = weakSelf();
     signInPresenter()(trigger(), [weak](bool signedIn) {
         if (!signedIn) return;
-        // The sign-in screens are still leaving; the request waits until they have gone.
+        // The sign-in screens are still leaving; the request waits until they have gone. The
+        // tap was on the empty star of a signed-out page: it asked to add, also when the
+        // account's favourites, fetched by the sign-in meanwhile, already hold the place.
         orv::RunLoop::main().postDelayed(0.5, [weak] {
-            if (auto screen = weak.lock()) screen->favoriteItem();
+            if (auto screen = weak.lock()) screen->favoriteItem(true);
         });
     });
 }
@@ -686,9 +688,15 @@ void VXRPOIDetailViewController::buttonFavoriteClicked() {
 void VXRPOIDetailViewController::favoriteItem() {
     ORV_DCHECK_MAIN_THREAD();
     if (!item_) return;
+    favoriteItem(!store::UserPoiModel::defaultModel()->isFavorite(item_->id()));
+}
+
+void VXRPOIDetailViewController::favoriteItem(bool add) {
+    ORV_DCHECK_MAIN_THREAD();
+    if (!item_) return;
     auto model = store::UserPoiModel::defaultModel();
     updateFavoriteStatus(kVXRPoiFavoriteRunning);
-    const bool removing = model->isFavorite(item_->id());
+    const bool removing = !add;
     app::VXRClickHelper::event_favorite_poi_at_trigger(trigger(), item_, removing ? "0" : "1");
     auto weak = weakSelf();
     auto done = [weak, removing](bool success, const orv::ErrorPtr& error) {

@@ -140,7 +140,11 @@ public:
     void updateFavoriteStatus(int32_t status);
     void update2RecentlyFavoriteStatus();
     void buttonFavoriteClicked();
+    // Removes the place from the favourites when it is one, else adds it.
     void favoriteItem();
+    // The request a tap asked for: `add` adds whatever the list says by now (a tap made while
+    // signed out, on the empty star, asked to add; the account's list may have arrived since).
+    void favoriteItem(bool add);
 
     // ---- head actions -----------------------------------------------------------------------
     void openPhotos();

@@ -48,7 +48,7 @@ void dial(const std::shared_ptr<VXRTel>& tel, const VXRTelCenter::CallBlock& cli
 
 void VXRTelCenter::openTel(const std::shared_ptr<VXRTel>& tel, CallBlock clickCall) {
     if (!tel) return;
-    auto alert = orv::UIAlertView::initWithTitle(tel->showNumber(), tel->dialText(), {}, std::string("取消"),
+    auto alert = orv::UIAlertView::initWithTitle(tel->showNumber(), "", {}, std::string("取消"),
                                                  {std::string("拨打")});
     orv::views::setHighLightTitle(*alert, std::string("拨打"));
     alert->setClickedHandler([tel, clickCall](orv::UIAlertView& shown, int64_t index) {

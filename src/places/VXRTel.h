@@ -6,7 +6,7 @@
 // `callNumber`, the "tel:" URL that dials. The parts come from the service, so the URL keeps
 // only digits and one leading "+"; every other byte is percent-encoded, so that no text of a
 // reply can add pauses, tones, parameters or another scheme part to what is dialled.
-// `dialText` is the text the URL dials, shown in the confirmation.
+// `dialText` is the text the URL dials.
 //
 // VXRTelCenter confirms (or lets the user choose among several numbers), dials through the
 // platform's open-URL and, after a confirmed single number with an extension, reminds the

@@ -43,7 +43,9 @@ std::vector<Json> pendingPushClicks(orv::sdk::KSVClick& click) {
 // against the local service, its records kept pending.
 void startPushingApplication(const std::string& collectorUrl) {
     orv::Bundle::mainBundle().setInfoValue(orv::info_keys::kClickHost, collectorUrl);
-    KSVClick::startWithReportPolicy(1, std::string("AppStore"), std::string(), std::string());
+    const auto& bundle = orv::Bundle::mainBundle();
+    KSVClick::startWithReportPolicy(1, std::string("AppStore"), bundle.infoString(orv::info_keys::kUmengAppKey),
+                                    bundle.infoString(orv::info_keys::kTalkingDataAppKey));
     KSVApplicationPlatform::setShared(std::make_shared<KSVApplicationPlatformUI>());
     orv::UIApplication::sharedApplication()->setApplicationState(orv::UIApplicationState::Active);
 }

@@ -217,17 +217,29 @@ TEST_F(DestinationScreen, OfflineTheCopyShowsElseAFailureWhoseButtonAsksAgain) {
     auto held = open("10065", "北京");
     ASSERT_TRUE(until([&] { return service.heldCount(kMddPath) == 1; }));
     service.release(kMddPath);
-    // The copy stays, and the failed refresh is said over it (a tip that fades).
-    EXPECT_TRUE(until([&] {
-        for (const auto& sub : held->view()->subviews())
-            if (auto label = std::dynamic_pointer_cast<orv::UILabel>(sub); label && label->text() == "失败了,网络不给力啊!")
-                return true;
-        return false;
-    }));
+    // The copy stays (a slim one here: no modules), and a strip under it says, for as long as
+    // the copy shows, that the rest needs the network; its tap asks again.
+    ASSERT_TRUE(until([&] { return held->networkNotice() != nullptr; }));
     EXPECT_TRUE(orv::test::untilNetworkQuiet());
+    Frame::settle();
+    orv::RunLoop::main().advance(5);
     Frame::settle();
     EXPECT_EQ(held->title(), "北京");
     EXPECT_FALSE(held->showsLoadFailure()) << "the copy stays";
+    ASSERT_TRUE(held->networkNotice());
+    EXPECT_EQ(held->networkNotice()->superview(), held->view().get());
+    const auto words = held->networkNotice()->titleForState(orv::UIControlStateNormal).value_or("");
+    EXPECT_NE(words.find("失败了,网络不给力啊!"), std::string::npos) << words;
+    EXPECT_NE(words.find("需要联网"), std::string::npos) << words;
+    EXPECT_LE(held->scrollView()->frame().size.height + held->networkNotice()->frame().size.height,
+              held->view()->bounds().size.height + 1e-9)
+        << "the grid's last row stays reachable above the strip";
+    service.clearBehaviours(kMddPath);
+    held->networkNotice()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    ASSERT_TRUE(until([&] { return held->networkNotice() == nullptr; }));
+    ASSERT_TRUE(held->item()->modules_else());
+    EXPECT_FALSE(held->item()->modules_else()->empty()) << "the service's whole destination";
+    EXPECT_DOUBLE_EQ(held->scrollView()->frame().size.height, held->view()->bounds().size.height);
     nav->popViewControllerAnimated(false);
     Frame::settle();
     service.clearBehaviours(kMddPath);

@@ -201,6 +201,33 @@ TEST_F(DestinationViews, TheSubDestinationTileCutsItsCaptionAndKeepsItsPlacehold
     EXPECT_EQ(poi->titleLabel()->center(), (orv::Point{150, 85}));
 }
 
+// Offline after the picture cache was emptied: a hot-place tile keeps its caption and shows our
+// own icon of a place kind we know; a name of the service's own gets no picture.
+TEST_F(DestinationViews, AHotPlaceWithoutItsPictureShowsItsNameAndOurIconOfItsKind) {
+    const struct {
+        const char* title;
+        const char* url;
+        const char* icon;
+    } cases[] = {
+        {"景点", "http://127.0.0.1:1/poi_sight.png", "icon_view"},
+        {"购物", "http://127.0.0.1:1/poi_shopping.png", "icon_shopping"},
+        {"北京必去景点", "http://127.0.0.1:1/poi.png", ""},
+        {"美食", "", "icon_food"},
+    };
+    int loads = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto tile = std::make_shared<VXRDestinationHotPoiView>(orv::makeRect(0, 0, 75, 110));
+        // In the screen's order: the picture, then the caption.
+        tile->setImageUrl(c.url);
+        tile->setTitle(c.title);
+        if (*c.url) ASSERT_TRUE(waitForLoads(++loads));
+        EXPECT_EQ(imageName(tile->imageView()), c.icon);
+        EXPECT_EQ(tile->titleLabel()->text(), c.title);
+        EXPECT_FALSE(tile->titleLabel()->isHidden());
+    }
+}
+
 TEST_F(DestinationViews, TheHotPlacesTitleLineHasItsStarTextAndLineOnItsMiddle) {
     auto title = std::make_shared<VXRDestinationHotPoiTitleView>(orv::makeRect(0, 0, 320, 13));
     EXPECT_EQ(imageName(title->star()), "destination_star");

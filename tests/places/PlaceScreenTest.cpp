@@ -352,6 +352,40 @@ TEST_F(PlaceScreen, FavouriteSignsInFirstAndTipsHowTheRequestWent) {
     EXPECT_EQ(signIns.size(), 1u);
 }
 
+// Nobody signed in: 故宫's page shows the empty star, whatever flag the service's copy of the
+// place carries. The tap signs in first and then adds the place, also when the account's
+// favourites that the sign-in fetched meanwhile already name it: the tap asked to add.
+TEST_F(PlaceScreen, SignedOutTheStarIsEmptyAndTheTapAddsOnceSignedIn) {
+    std::vector<std::function<void(bool)>> signIns;
+    VXRPOIDetailViewController::setSignInPresenter(
+        [&](const std::shared_ptr<orv::app::VXRClickTrigger>&, std::function<void(bool)> result) {
+            signIns.push_back(std::move(result));
+        });
+    auto screen = openByLink("5024");
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(until([&] { return service.requestCount("/nb/orvianta/poi.php") >= 1; }));
+    EXPECT_TRUE(orv::test::untilNetworkQuiet());
+    Frame::settle();
+    auto favourites = orv::store::UserPoiModel::defaultModel();
+    EXPECT_TRUE(favourites->listItem().empty());
+    EXPECT_EQ(favouriteImage(*screen), "travelnote_favorite_false");
+
+    favouriteButton(*screen)->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    ASSERT_EQ(signIns.size(), 1u);
+    signInUser();
+    auto place = orv::store::CacheCenter::getPoiItem(std::string("5024"));
+    ASSERT_TRUE(place);
+    ASSERT_TRUE(favourites->modelOfUserFavorite()->insertAheadModelItem(place, favourites->dataIdOfUserFavorite()));
+    signIns[0](true);
+    orv::RunLoop::main().advance(0.5);
+    ASSERT_TRUE(until([&] { return service.requestCount(kFavoritePath) == 1 && favouriteButton(*screen) != nullptr; }));
+    EXPECT_EQ(sentParams(kFavoritePath).value("act", ""), "1");
+    EXPECT_EQ(favouriteImage(*screen), "travelnote_favorite_true");
+    const auto tips = labelsIn(*screen->view());
+    EXPECT_NE(std::find(tips.begin(), tips.end(), "收藏成功"), tips.end());
+    EXPECT_TRUE(favourites->isFavorite("5024"));
+}
+
 TEST_F(PlaceScreen, CommentsShowWhatTheListHoldsAtOnceAndAFailedRefreshOffersAnother) {
     ASSERT_TRUE(seeOnline("5024", [](auto& first) {
         return first.commentView() && first.commentView()->cells().size() == 5;

@@ -81,7 +81,7 @@ TEST_F(TelCenterTest, OneNumberIsConfirmedDialledAndItsExtensionRemindedTwoSecon
     auto alert = topAlert();
     ASSERT_TRUE(alert);  // one number: the confirmation, not the list
     EXPECT_EQ(alert->title(), "+86 (010) 65132255");
-    EXPECT_EQ(alert->message(), "+861065132255");
+    EXPECT_EQ(alert->message(), "");
     ASSERT_EQ(alert->numberOfButtons(), 2);
     EXPECT_EQ(alert->buttonTitleAtIndex(alert->cancelButtonIndex()), "取消");
     EXPECT_EQ(alert->buttonTitleAtIndex(alert->firstOtherButtonIndex()), "拨打");

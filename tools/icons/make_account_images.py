@@ -15,6 +15,8 @@
     share_icon_<type>       each sharing service's mark on a tile of its colour, 35 points square
                             (1 Sina Weibo, 2 Tencent Weibo, 6 QQ space, 7 Renren, 12 Evernote,
                             18 mail, 19 messages, 22 WeChat, 23 WeChat moments, 24 QQ)
+    wzk_top_nav_bg          the account-binding screens' bar: light ground, a line along its
+                            foot, 320 x 44 points
 
     python3 tools/icons/make_account_images.py [output folder]   (default: the repository's resources/)
 """
@@ -194,6 +196,8 @@ def main():
         "chat_me_bg": (60 * s, 40 * s, glyph_on_clear(bubble(s, True), 60 * s, 40 * s, ORANGE)),
         "chat_sys_bg": (60 * s, 40 * s, glyph_on_clear(bubble(s, False), 60 * s, 40 * s, (0xED, 0xED, 0xED))),
     }
+    images["wzk_top_nav_bg"] = (320 * s, 44 * s, [[(0xF4, 0xF4, 0xF4, 255)] * (320 * s)] * (43 * s) +
+                                [[(0xCC, 0xCC, 0xCC, 255)] * (320 * s)] * s)
     for kind, (colour, glyph) in share_glyphs(s).items():
         images["share_icon_%d" % kind] = (35 * s, 35 * s, on_tile(glyph, 35 * s, colour))
     write_images(out, images)

@@ -487,20 +487,23 @@ void VXRLoginRegisterViewController::transitionToViewController(
     if (!target || target == current) return;
     auto app = orv::UIApplication::sharedApplication();
     app->beginIgnoringInteractionEvents();
-    if (current) current->view()->removeFromSuperview();
-    target->view()->setFrame(contentView_->bounds());
-    target->view()->setAlpha(0);
-    contentView_->addSubview(target->view());
     std::weak_ptr<VXRLoginRegisterViewController> weak = self();
     std::weak_ptr<VXRBaseViewController> weakTarget = target;
-    orv::UIView::animateWithDuration(
-        kFlipSeconds, [target] { target->view()->setAlpha(1); },
-        [weak, weakTarget, app](bool) {
-            app->endIgnoringInteractionEvents();
-            auto me = weak.lock();
-            auto target = weakTarget.lock();
-            if (me && target) me->setCurrentChildViewController(target);
-        });
+    auto arrived = [weak, weakTarget, app](bool) {
+        app->endIgnoringInteractionEvents();
+        auto me = weak.lock();
+        auto target = weakTarget.lock();
+        if (me && target) me->setCurrentChildViewController(target);
+    };
+    if (!current) {
+        target->view()->setFrame(contentView_->bounds());
+        contentView_->addSubview(target->view());
+        arrived(true);
+        return;
+    }
+    const uint32_t flip = target == register_ ? orv::UIViewAnimationOptionTransitionFlipFromRight
+                                              : orv::UIViewAnimationOptionTransitionFlipFromLeft;
+    transitionFromViewController(current, target, kFlipSeconds, flip, nullptr, std::move(arrived));
 }
 
 void VXRLoginRegisterViewController::answer(bool signedIn) {

@@ -11,6 +11,7 @@
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
 #include "sdk/login/WZKLoginManager.h"
@@ -102,6 +103,14 @@ void handOn(orv::UIViewController& screen, std::weak_ptr<WZKBindAccountDelegate>
     });
 }
 
+// The binding screens' own bar, for a login kit that was given no block to style it.
+void styleBindingBar(orv::UINavigationBar& bar) {
+    bar.setBackgroundImage(orv::UIImage::imageNamed("wzk_top_nav_bg"), orv::UIBarMetrics::Default);
+    bar.setTitleTextAttributes({orv::UIFont::systemFontOfSize(16),
+                                orv::UIColor::colorWithRed(96 / 255.0, 96 / 255.0, 96 / 255.0, 1.0),
+                                orv::UIColor::clearColor()});
+}
+
 }  // namespace
 
 std::shared_ptr<orv::UILabel> WZKShowTextTips(const std::string& text, const std::shared_ptr<orv::UIView>& view) {
@@ -176,6 +185,7 @@ bool WZKBindAccountController::startBindAccountWithResultHandler(ResultHandler h
     navigation_ = orv::UINavigationController::initWithRootViewController(profile);
     auto config = WZKLoginManager::sharedInstance()->bindNavigationConfigBlock();
     if (config) config(navigation_);
+    else styleBindingBar(*navigation_->navigationBar());
     presenter->presentViewController(navigation_, true);
     currentBinding() = std::static_pointer_cast<WZKBindAccountController>(shared_from_this());
     return true;

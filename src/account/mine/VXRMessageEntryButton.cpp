@@ -96,6 +96,13 @@ void VXRMessageEntryButton::setMessageNum(uint64_t number) {
     setTitle(std::string(number != 0 ? "亲，新消息" : "没有新消息"), orv::UIControlStateNormal);
 }
 
+void VXRMessageEntryButton::setMessageNumUnknown() {
+    ORV_DCHECK_MAIN_THREAD();
+    messageNum_ = 0;
+    badge_->setBadgeValue(0);
+    setTitle(std::string("消息中心"), orv::UIControlStateNormal);
+}
+
 void VXRMessageEntryButton::layoutSubviews() {
     ORV_DCHECK_MAIN_THREAD();
     orv::UIButton::layoutSubviews();

@@ -59,6 +59,9 @@ public:
     const std::shared_ptr<VXRMessageBadge>& badge() const { return badge_; }
     // The badge value and the title for it.
     void setMessageNum(uint64_t number);
+    // No count is known (offline, nothing pulled yet): no badge, and the title makes no claim
+    // ("消息中心", where the button leads), never "没有新消息".
+    void setMessageNumUnknown();
     uint64_t messageNum() const { return messageNum_; }
 
     void layoutSubviews() override;

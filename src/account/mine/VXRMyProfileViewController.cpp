@@ -160,6 +160,13 @@ void VXRProfileInfoHeaderView::setMessageUnreadCount(int64_t count) {
     messageBoxBtn_->setImage(orv::UIImage::imageNamed(messageBoxImage_), orv::UIControlStateNormal);
 }
 
+void VXRProfileInfoHeaderView::setMessageUnreadCountUnknown() {
+    ORV_DCHECK_MAIN_THREAD();
+    messageBoxBtn_->setMessageNumUnknown();
+    messageBoxImage_ = "msg_close.png";
+    messageBoxBtn_->setImage(orv::UIImage::imageNamed(messageBoxImage_), orv::UIControlStateNormal);
+}
+
 // ---- Screen ---------------------------------------------------------------------------------
 
 VXRMyProfileViewController::VXRMyProfileViewController() : listData_(std::make_shared<orv::Json>(buildListData())) {}
@@ -287,9 +294,19 @@ void VXRMyProfileViewController::setFavoriteMddArray(const MddList& items) {
 
 void VXRMyProfileViewController::updateMessageCount() {
     ORV_DCHECK_MAIN_THREAD();
-    const int32_t unread = sdk::KSVMessageCenter::sharedInstance()->getUnreadMessageCountInMessageCenter();
+    const auto& center = sdk::KSVMessageCenter::sharedInstance();
+    const int32_t unread = center->getUnreadMessageCountInMessageCenter();
     myMessageNum_ = static_cast<uint64_t>(std::max(0, unread));
-    if (profileHeaderView_) profileHeaderView_->setMessageUnreadCount(static_cast<int64_t>(myMessageNum_));
+    // Offline with nothing kept (a sign-out, a home that never pulled): not "no new messages".
+    myMessageNumKnown_ = center->unreadCountKnown();
+    if (profileHeaderView_) showMessageCount(*profileHeaderView_);
+}
+
+void VXRMyProfileViewController::showMessageCount(VXRProfileInfoHeaderView& header) const {
+    if (myMessageNumKnown_)
+        header.setMessageUnreadCount(static_cast<int64_t>(myMessageNum_));
+    else
+        header.setMessageUnreadCountUnknown();
 }
 
 void VXRMyProfileViewController::requestMessageCount() {
@@ -493,7 +510,7 @@ std::shared_ptr<orv::UICollectionReusableView> VXRMyProfileViewController::colle
             profileHeaderView_ = header;
         }
         header->updateLoginInfo();
-        header->setMessageUnreadCount(static_cast<int64_t>(myMessageNum_));
+        showMessageCount(*header);
         return header;
     }
     auto header = std::static_pointer_cast<VXRSettingSectionView>(grid.dequeueReusableSupplementaryViewOfKind(kind, kSectionHeaderId, path));

@@ -45,6 +45,8 @@ public:
     void updateLoginInfo();
     // The badge value, and "msg_open.png" from 1 on, "msg_close.png" for 0.
     void setMessageUnreadCount(int64_t count);
+    // No count known: no badge, "msg_close.png", and no claim in the title.
+    void setMessageUnreadCountUnknown();
 
     const std::shared_ptr<VXRUserHeadImageView>& userLogoView() const { return userLogoView_; }
     const std::shared_ptr<orv::UILabel>& userNameLabel() const { return userNameLabel_; }
@@ -88,6 +90,8 @@ public:
     uint64_t myFavoriteMddTotalCount() const { return myFavoriteMddTotalCount_; }
     uint64_t myDownloadedBookNum() const { return myDownloadedBookNum_; }
     uint64_t myMessageNum() const { return myMessageNum_; }
+    // Whether myMessageNum says something (the message centre's unreadCountKnown).
+    bool myMessageNumKnown() const { return myMessageNumKnown_; }
     const std::shared_ptr<orv::UICollectionView>& collectionView() const { return collectionView_; }
     const std::shared_ptr<VXRProfileInfoHeaderView>& profileHeaderView() const { return profileHeaderView_; }
     std::shared_ptr<orv::UIView> transferView() const { return transferView_.lock(); }
@@ -124,6 +128,7 @@ public:
                                 const orv::ErrorPtr& error) override;
 
 private:
+    void showMessageCount(VXRProfileInfoHeaderView& header) const;
     void observeUserData();
     // setFavoriteMddArray with the wish list the model holds.
     void showHeldFavoriteMdds();
@@ -137,6 +142,7 @@ private:
     uint64_t myFavoriteMddTotalCount_ = 0;
     uint64_t myDownloadedBookNum_ = 0;
     uint64_t myMessageNum_ = 0;
+    bool myMessageNumKnown_ = false;
     std::shared_ptr<sdk::KSVHttpTask> refreshMddListTask_;
     std::shared_ptr<VXRProfileInfoHeaderView> profileHeaderView_;
     std::shared_ptr<orv::UICollectionView> collectionView_;

@@ -442,8 +442,11 @@ std::shared_ptr<orv::UICollectionViewCell> VXRSettingViewController::collectionV
         auto env = sdk::KSVSdkEnvironment::sharedInstance();
         auto user = env->userInfo();
         if (env->hasLogin() && user) {
+            // An account without a picture (or one whose picture cannot be had) shows the
+            // default profile picture, as the mine tab does: a signed-in row never looks empty.
             cell->supplementaryImageView()->setHidden(false);
-            orv::views::setImageWithURL(*cell->supplementaryImageView(), user->logoUrl());
+            orv::views::setImageWithURL(*cell->supplementaryImageView(), user->logoUrl(),
+                                        orv::UIImage::imageNamed("icon_profile"));
         } else {
             cell->supplementaryLabel()->setHidden(false);
             cell->supplementaryLabel()->setTextColor(*style().colorA3A3A3());

@@ -133,8 +133,9 @@ void UINavigationBar::rebuildItemViews() {
         titleView_ = top->titleView();
     } else {
         titleLabel_ = std::make_shared<UILabel>();
-        titleLabel_->setFont(UIFont::boldSystemFontOfSize(17));
-        titleLabel_->setTextColor(UIColor::blackColor());
+        titleLabel_->setFont(titleAttributes_.font.value_or(UIFont::boldSystemFontOfSize(17)));
+        titleLabel_->setTextColor(titleAttributes_.textColor.value_or(UIColor::blackColor()));
+        titleLabel_->setShadowColor(titleAttributes_.shadowColor);
         titleLabel_->setTextAlignment(NSTextAlignment::Center);
         titleLabel_->setText(top->title());
         titleLabel_->sizeToFit();
@@ -260,6 +261,12 @@ void UINavigationBar::setShadowImage(std::shared_ptr<UIImage> image) {
     if (const auto& hook = look().setShadowImage) return hook(*this, std::move(image));
     shadowImage_ = std::move(image);
     hairline_->setImage(shadowImage_);
+}
+
+void UINavigationBar::setTitleTextAttributes(TitleTextAttributes attributes) {
+    ORV_DCHECK_MAIN_THREAD();
+    titleAttributes_ = std::move(attributes);
+    rebuildItemViews();
 }
 
 }  // namespace orv

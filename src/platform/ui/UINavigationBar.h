@@ -22,6 +22,7 @@
 
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIColor.h"
+#include "platform/ui/UIFont.h"
 #include "platform/ui/UIView.h"
 
 namespace orv {
@@ -90,6 +91,15 @@ public:
     void setBackgroundImage(std::shared_ptr<UIImage> image, UIBarPosition position, UIBarMetrics metrics);
     std::shared_ptr<UIImage> shadowImage() const;
     void setShadowImage(std::shared_ptr<UIImage> image);
+    // How the title label is drawn: each attribute left unset keeps the default (bold system
+    // font of 17 points, black, no shadow).
+    struct TitleTextAttributes {
+        std::optional<UIFont> font;
+        std::optional<UIColor> textColor;
+        std::optional<UIColor> shadowColor;
+    };
+    const TitleTextAttributes& titleTextAttributes() const { return titleAttributes_; }
+    void setTitleTextAttributes(TitleTextAttributes attributes);
     // The platform's own implementations, whatever look is installed.
     std::shared_ptr<UIImage> builtInBackgroundImage(UIBarPosition position, UIBarMetrics metrics) const;
     void builtInSetBackgroundImage(std::shared_ptr<UIImage> image, UIBarPosition position, UIBarMetrics metrics);
@@ -115,6 +125,7 @@ private:
     std::optional<UIColor> tintColor_, barTintColor_;
     std::map<std::pair<int32_t, int32_t>, std::shared_ptr<UIImage>> backgrounds_;
     std::shared_ptr<UIImage> shadowImage_;
+    TitleTextAttributes titleAttributes_;
     std::shared_ptr<UIView> background_;
     std::shared_ptr<UIImageView> backgroundImageView_;
     std::shared_ptr<UIImageView> hairline_;

@@ -50,6 +50,11 @@ inline constexpr uint32_t UIViewAnimationOptionCurveEaseInOut = 0u << 16;
 inline constexpr uint32_t UIViewAnimationOptionCurveEaseIn = 1u << 16;
 inline constexpr uint32_t UIViewAnimationOptionCurveEaseOut = 2u << 16;
 inline constexpr uint32_t UIViewAnimationOptionCurveLinear = 3u << 16;
+// Transitions between two views (UIViewController::transitionFromViewController): the view
+// that holds them turns over about its vertical axis, the new view showing once it is edge on.
+inline constexpr uint32_t UIViewAnimationOptionTransitionNone = 0u << 20;
+inline constexpr uint32_t UIViewAnimationOptionTransitionFlipFromLeft = 1u << 20;
+inline constexpr uint32_t UIViewAnimationOptionTransitionFlipFromRight = 2u << 20;
 
 enum class UIViewAnimationCurve : int32_t { EaseInOut = 0, EaseIn = 1, EaseOut = 2, Linear = 3 };
 

@@ -264,6 +264,48 @@ void UIViewController::addChildViewController(const std::shared_ptr<UIViewContro
     child->parent_ = self;
 }
 
+void UIViewController::transitionFromViewController(const std::shared_ptr<UIViewController>& from,
+                                                    const std::shared_ptr<UIViewController>& to,
+                                                    double duration, uint32_t options,
+                                                    const std::function<void()>& animations,
+                                                    std::function<void(bool finished)> completion) {
+    ORV_DCHECK_MAIN_THREAD();
+    if (!from || !to || from == to) return;
+    auto holder = from->view()->superview();
+    auto swap = [from, to, holder, animations] {
+        if (!holder) return;
+        to->view()->setFrame(from->view()->frame());
+        from->view()->removeFromSuperview();
+        holder->addSubview(to->view());
+        if (animations) animations();
+    };
+    const uint32_t flip = options & (3u << 20);
+    if (!holder || !flip || duration <= 0) {
+        swap();
+        if (completion) RunLoop::main().post([completion = std::move(completion)] { completion(true); });
+        return;
+    }
+    // Edge on, the holder is a line: a scale of 1/1000 keeps its transform invertible.
+    const AffineTransform edgeOn = AffineTransform::makeScale(0.001, 1);
+    const AffineTransform restingTransform = holder->transform();
+    const double half = duration / 2;
+    std::weak_ptr<UIView> weakHolder = holder;
+    UIView::animateWithDuration(half, 0, UIViewAnimationOptionCurveEaseIn, [&] { holder->setTransform(edgeOn); },
+        [weakHolder, swap, half, restingTransform, completion = std::move(completion)](bool firstFinished) mutable {
+            swap();
+            auto holder = weakHolder.lock();
+            if (!holder) {
+                if (completion) completion(false);
+                return;
+            }
+            UIView::animateWithDuration(half, 0, UIViewAnimationOptionCurveEaseOut,
+                [&] { holder->setTransform(restingTransform); },
+                [firstFinished, completion = std::move(completion)](bool finished) {
+                    if (completion) completion(firstFinished && finished);
+                });
+        });
+}
+
 void UIViewController::removeFromParentViewController() {
     ORV_DCHECK_MAIN_THREAD();
     auto parent = parent_.lock();

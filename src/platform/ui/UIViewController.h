@@ -171,6 +171,15 @@ public:
     void addChildViewController(const std::shared_ptr<UIViewController>& child);
     // Calls didMoveToParentViewController(null) after leaving.
     void removeFromParentViewController();
+    // Replaces the view of `from`, a child of this controller, with the view of `to` (another
+    // child) in its superview. With a flip option the superview turns edge on over the first
+    // half of `duration`, the views change places, and it turns back over the second half;
+    // without one the views change places at once. `animations` runs at the change; the
+    // completion, on the run loop, gets whether the transition ran to its end.
+    void transitionFromViewController(const std::shared_ptr<UIViewController>& from,
+                                      const std::shared_ptr<UIViewController>& to, double duration,
+                                      uint32_t options, const std::function<void()>& animations,
+                                      std::function<void(bool finished)> completion);
     virtual void willMoveToParentViewController(UIViewController* parent) {}
     virtual void didMoveToParentViewController(UIViewController* parent) {}
     // The nearest navigation / tab bar controller among the ancestors.

@@ -175,21 +175,25 @@ void KSVClick::event(const std::string& eventCode, const AttributesBlock& public
     if (!click) return;
 
     const bool hasPublic = publicAttributes.is_object() && !publicAttributes.empty();
-    // A kit that is not configured is simply not mirrored: our own collector records the
-    // event whatever the outside services, so that an empty outside key cannot lose events.
-    if (umengEnabled()) {
-        if (hasPublic)
-            orv::UMengClient::shared()->event(eventCode, kitAttributes(publicAttributes));
-        else
-            orv::UMengClient::shared()->event(eventCode);
+    // Each outside service must be on: an event that cannot be mirrored to one ends here and
+    // leaves one error record on the collector in its place (a mirror that already ran stays).
+    if (!umengEnabled()) {
+        recordEntryPointFailure(click, eventCode, "未开启友盟同步记录事件");
+        return;
     }
-    if (talkingDataEnabled()) {
-        if (hasPublic)
-            orv::TalkingDataClient::shared()->trackEvent(eventCode, std::nullopt,
-                                                         kitAttributes(publicAttributes));
-        else
-            orv::TalkingDataClient::shared()->trackEvent(eventCode);
+    if (hasPublic)
+        orv::UMengClient::shared()->event(eventCode, kitAttributes(publicAttributes));
+    else
+        orv::UMengClient::shared()->event(eventCode);
+    if (!talkingDataEnabled()) {
+        recordEntryPointFailure(click, eventCode, "未开启TalkingData同步记录事件");
+        return;
     }
+    if (hasPublic)
+        orv::TalkingDataClient::shared()->trackEvent(eventCode, std::nullopt,
+                                                     kitAttributes(publicAttributes));
+    else
+        orv::TalkingDataClient::shared()->trackEvent(eventCode);
 
     Json attributes = publicAttributes.is_object() ? publicAttributes : Json::object();
     if (privateAttributes.is_object())
@@ -207,6 +211,11 @@ void KSVClick::recordEventFromEntryPoint(const std::shared_ptr<KSVClick>& click,
         return;
     }
     clickLog("获取基本信息异常:" + failure);
+    recordEntryPointFailure(click, eventCode, failure);
+}
+
+void KSVClick::recordEntryPointFailure(const std::shared_ptr<KSVClick>& click,
+                                       const std::string& eventCode, const std::string& failure) {
     Json errorAttributes = {{"error_event_code", eventCode}, {"error_details", failure}};
     Json errorRecord = click->packEventDictWithEventCode("ksvclick_error", errorAttributes);
     if (!errorRecord.is_null()) click->ready2SendEventDict(errorRecord);

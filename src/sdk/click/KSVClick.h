@@ -199,6 +199,9 @@ private:
     void sendKeptUpTo(int64_t upTo);
     static void recordEventFromEntryPoint(const std::shared_ptr<KSVClick>& click,
                                           const std::string& eventCode, const orv::Json& attributes);
+    // Records "ksvclick_error" for an event the entry point could not take, without mirroring.
+    static void recordEntryPointFailure(const std::shared_ptr<KSVClick>& click,
+                                        const std::string& eventCode, const std::string& failure);
 
     std::unique_ptr<KSVClickPendingList> pending_;
     std::unique_ptr<KSVClickUploader> uploader_;

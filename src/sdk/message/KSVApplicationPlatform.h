@@ -39,6 +39,8 @@ public:
     virtual bool openURL(const std::string& url) = 0;
     virtual void registerForRemoteNotificationTypes(uint32_t types) = 0;
     virtual void setApplicationIconBadgeNumber(int64_t number) = 0;
+    // The main screen's height in points; 0 where there is no screen.
+    virtual double mainScreenHeight() { return 0; }
 };
 
 }  // namespace orv::sdk

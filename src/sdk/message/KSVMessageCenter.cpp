@@ -127,10 +127,22 @@ const std::shared_ptr<KSVMessageCenter>& KSVMessageCenter::sharedInstance() {
 
 void KSVMessageCenter::clearMessages() {
     ORV_DCHECK_MAIN_THREAD();
-    if (arrayMessage_ && arrayMessage_->empty()) return;
+    const bool hadFile = orv::fileExists(messageListPath());
+    if (arrayMessage_ && arrayMessage_->empty() && !countKnown_ && !hadFile) return;
     arrayMessage_ = std::make_unique<MessageList>();
-    static_cast<void>(saveArrayMessage());  // a failed write is reported there
+    countKnown_ = false;
+    // No file, rather than an empty one: after a restart the count is still not known.
+    if (hadFile) {
+        if (auto error = orv::removeItem(messageListPath()))
+            orv::logWarning(kMessageTag, "the message list could not be removed: " + error->description());
+    }
     postUnreadCountChanged();
+}
+
+bool KSVMessageCenter::unreadCountKnown() {
+    ORV_DCHECK_MAIN_THREAD();
+    arrayMessage();  // loaded, which tells whether its file held a list
+    return countKnown_;
 }
 
 KSVMessageCenter::KSVMessageCenter() : remoteMessage_(std::make_unique<orv::Json>()) {}
@@ -184,7 +196,12 @@ bool KSVMessageCenter::canBeStored(const MSMessage& message) {
 
 KSVMessageCenter::MessageList& KSVMessageCenter::arrayMessage() {
     ORV_DCHECK_MAIN_THREAD();
-    if (!arrayMessage_) arrayMessage_ = std::make_unique<MessageList>(loadArrayMessage());
+    if (!arrayMessage_) {
+        // A list file is the count last known; a damaged one is set aside while loading.
+        const bool hadFile = orv::fileExists(messageListPath());
+        arrayMessage_ = std::make_unique<MessageList>(loadArrayMessage());
+        countKnown_ = countKnown_ || (hadFile && orv::fileExists(messageListPath()));
+    }
     return *arrayMessage_;
 }
 
@@ -372,6 +389,7 @@ void KSVMessageCenter::handlePulledList(const orv::Json* list, const ListComplet
     if (stored.size() > kMSMaxKeptMessages)
         stored.erase(stored.begin(), stored.end() - static_cast<std::ptrdiff_t>(kMSMaxKeptMessages));
     saveArrayMessage();
+    countKnown_ = true;
     if (completion) completion(true, fresh, nullptr);
 }
 

@@ -69,10 +69,15 @@ public:
     std::shared_ptr<MSMessage> messageWithDictionary(const orv::Json& dictionary);
     MessageList loadArrayMessage();
     // The messages of the user who signed out go (run on "kSDK_Notify_UserDidLogout"): the kept
-    // list and its file are emptied and the unread count is told; the read marks stay, so a
-    // message the service sends again comes back read. The next pull brings what the service
+    // list is emptied, its file removed, and the unread count is told; the read marks stay, so
+    // a message the service sends again comes back read. The next pull brings what the service
     // has for whoever is signed in then.
     void clearMessages();
+    // Whether the unread count says something: the kept list was read from its file (the last
+    // count known, offline too), or a pull succeeded in this run. Not so in a home that never
+    // pulled, after a sign-out, or once the platform emptied the temporary folder: an empty
+    // list then means "not known", never "no new messages".
+    bool unreadCountKnown();
     void setMessage(const std::shared_ptr<MSMessage>& message, bool isRead);
     void sendFeedBackMessage(const std::string& text, FeedbackCompletion completion);
     // Pulls the messages newer than the newest stored one; the queued request (cancellable).
@@ -133,6 +138,7 @@ private:
     JumpBlock jumpBlock_;
     JumpValuesBlock valuesBlock_;
     std::unique_ptr<MessageList> arrayMessage_;
+    bool countKnown_ = false;
     std::unique_ptr<orv::Json> isReadMessages_;
     bool waitForAlert_ = false;
     std::unique_ptr<orv::Json> remoteMessage_;

@@ -2,6 +2,9 @@
 
 #include <sys/utsname.h>
 
+#include <cmath>
+#include <limits>
+
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Bundle.h"
@@ -11,6 +14,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "sdk/login/KSVUserInfo.h"
 #include "sdk/login/WZKLoginManager.h"
+#include "sdk/message/KSVApplicationPlatform.h"
 #include "sdk/service/IKSVShare.h"
 #include "sdk/service/KSVClientConfig.h"
 #include "sdk/utils/KSVVersionUtils.h"
@@ -61,6 +65,11 @@ KSVSdkEnvironment::KSVSdkEnvironment() : userInfo_(std::make_shared<KSVUserInfo>
         hardwareModel_ = nonEmpty(names.machine);
         systemVersion_ = nonEmpty(names.release);
     }
+    screenType_ = screenTypeOfHeight(KSVApplicationPlatform::shared()->mainScreenHeight());
+}
+
+int32_t screenTypeOfHeight(double height) {
+    return std::fabs(height - 568.0) < std::numeric_limits<double>::epsilon() ? 2 : 1;
 }
 
 void KSVSdkEnvironment::setUpSignIn() {

@@ -106,7 +106,8 @@ public:
     // Backed by the user default "device_token"; "" before a token was registered.
     std::string pushDeviceToken();
     void setPushDeviceToken(const std::string& token);
-    // 2 for a 568-point-high main screen, else 1 (the screen layer sets it).
+    // 2 for a 568-point-high main screen, else 1: read at creation from the main screen's
+    // height that the application platform answers (none, before one is installed: 1).
     int32_t screenType() const;
     void setScreenType(int32_t value);
     bool isDEBUG() const;
@@ -140,5 +141,8 @@ private:
     bool patchingEnabled_ = false;
     std::shared_ptr<IKSVShare> ksvShare_;
 };
+
+// 2 for a height of 568 points (to within the double's epsilon), else 1.
+int32_t screenTypeOfHeight(double height);
 
 }  // namespace orv::sdk

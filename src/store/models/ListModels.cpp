@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Value.h"
 #include "sdk/engine/KSVHttpTask.h"
+#include "sdk/service/KSVSdkEnvironment.h"
 #include "sdk/utils/KSVJson.h"
 #include "store/db/CatalogDatabase.h"
 #include "store/items/BookItem.h"
@@ -59,6 +60,11 @@ bool storePageKeepingFavorites(Model& model, const std::string& rawData,
 void VXRFavoriteKeeping::cacheUserFavoriteItemsIfNeeded(VXRBaseModel& model,
                                                         const std::string& favoriteDataId,
                                                         const ItemArray& items) {
+    // A reply's flags speak for the account that signed its request. Signed out there is none
+    // (the default token is nobody's), and the favourite lists hold nothing of any account:
+    // a flag then would show a star of no one's favourite, which a tap after signing in would
+    // read as "remove".
+    if (!sdk::KSVSdkEnvironment::sharedInstance()->hasLogin()) return;
     ItemArray added, removed;
     for (const auto& item : items) {
         if (!item) continue;

@@ -26,7 +26,8 @@ using VXROptionalId = std::optional<std::string>;
 using VXROptionalIds = std::optional<std::vector<std::string>>;
 
 // Favourite keeping shared by the models with favourites. A non-empty "favorite_status" is a
-// truth value (boolValue); an empty one says nothing. Adds run before removals.
+// truth value (boolValue); an empty one says nothing. Adds run before removals. Nothing is
+// kept while nobody is signed in.
 class VXRFavoriteKeeping {
 public:
     static void cacheUserFavoriteItemsIfNeeded(VXRBaseModel& model, const std::string& favoriteDataId,

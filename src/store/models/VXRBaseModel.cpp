@@ -37,7 +37,9 @@ VXRBaseModel::~VXRBaseModel() = default;
 std::optional<ItemArray> VXRBaseModel::parseModelItemArrayFromJsonArray(
     const std::shared_ptr<KSVJson>& json, const std::string& itamClass) {
     if (!json || !json->jsonObj() || !json->jsonObj()->is_array()) return std::nullopt;
-    if (itamClass.empty()) return std::nullopt;
+    // Without an item class the answer is the array's elements as they are, each in a plain
+    // item of its own, none skipped.
+    const std::string& itemClass = itamClass.empty() ? BaseItem::staticClassName() : itamClass;
     // Items read their fields by position in the tree they wrap; the raw list they came from
     // is edited locally later (insert at the front, removals), so each page is frozen first.
     auto frozen = json->copy();
@@ -45,7 +47,7 @@ std::optional<ItemArray> VXRBaseModel::parseModelItemArrayFromJsonArray(
     ItemArray items;
     items.reserve(count);
     for (size_t i = 0; i < count; ++i)
-        items.push_back(BaseItem::itemWithJson(itamClass, frozen->jsonAtIndex(i)));
+        items.push_back(BaseItem::itemWithJson(itemClass, frozen->jsonAtIndex(i)));
     return items;
 }
 

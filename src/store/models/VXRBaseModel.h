@@ -70,8 +70,9 @@ public:
     VXRBaseModel();
     ~VXRBaseModel() override;
 
-    // One item of the registered class per element, in order (none skipped); nothing when the
-    // JSON is not an array or no item class is named.
+    // One item of the registered class per element, in order (none skipped); without a class,
+    // a copy of the array: each element as it is in a plain BaseItem. Nothing when the JSON is
+    // not an array.
     static std::optional<ItemArray> parseModelItemArrayFromJsonArray(
         const std::shared_ptr<KSVJson>& json, const std::string& itamClass);
 

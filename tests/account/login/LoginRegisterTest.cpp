@@ -221,8 +221,14 @@ TEST_F(LoginRegisterTest, RegistrationAnswersYesWithTheRegistrationFlag) {
     present();
     screen->actionClicked();
     EXPECT_TRUE(orv::UIApplication::sharedApplication()->isIgnoringInteractionEvents()) << "no touches during the flip";
+    // The content turns edge on with the sign-in screen, then back with the registration screen.
+    EXPECT_LT(screen->contentView()->transform().a, 0.01);
+    EXPECT_EQ(screen->loginViewController()->view()->superview(), screen->contentView());
     ASSERT_TRUE(spin([&] { return screen->currentChildViewController() == screen->registerViewController(); }));
     EXPECT_FALSE(orv::UIApplication::sharedApplication()->isIgnoringInteractionEvents());
+    EXPECT_EQ(screen->contentView()->transform().a, 1);
+    EXPECT_EQ(screen->registerViewController()->view()->superview(), screen->contentView());
+    EXPECT_EQ(screen->loginViewController()->view()->superview(), nullptr);
     screen->transitionToViewController(screen->registerViewController());
     EXPECT_FALSE(orv::UIApplication::sharedApplication()->isIgnoringInteractionEvents()) << "already shown";
     EXPECT_EQ(screen->actionBtn()->titleForState(orv::UIControlStateNormal), "注册");

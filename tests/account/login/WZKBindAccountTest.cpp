@@ -243,6 +243,21 @@ TEST_F(BindAccountTest, TheReplyOfEachStepDecidesWhereTheFlowGoes) {
     }
 }
 
+TEST_F(BindAccountTest, WithoutAStylingBlockTheBarHasTheKitsOwnLook) {
+    WZKLoginManager::sharedInstance()->setBindNavigationConfigBlock(nullptr);
+    present();
+    const auto& bar = binding->navigationController()->navigationBar();
+    auto ground = bar->backgroundImageForBarMetrics(orv::UIBarMetrics::Default);
+    ASSERT_TRUE(ground);
+    EXPECT_EQ(ground->name(), "wzk_top_nav_bg");
+    auto title = bar->titleLabel();
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->font().pointSize, 16);
+    EXPECT_FALSE(title->font().bold);
+    EXPECT_EQ(title->textColor(), orv::UIColor::colorWithRed(96 / 255.0, 96 / 255.0, 96 / 255.0, 1));
+    EXPECT_EQ(title->shadowColor(), orv::UIColor::clearColor());
+}
+
 TEST_F(BindAccountTest, BackButtonsReturnAndCancelWithoutAReply) {
     present();
     proveAddress();

@@ -58,10 +58,10 @@ protected:
         settle();
     }
     // Signs the fixture account in through the SDK, as the sign-in screen does.
-    void signIn() {
+    void signIn(const char* account = orv::test::kFixtureAccount, const char* password = orv::test::kFixturePassword) {
         startKitAndSettle();
         bool done = false, ok = false;
-        orv::sdk::KSVSdk::accountLoginWithAccount(orv::test::kFixtureAccount, orv::test::kFixturePassword,
+        orv::sdk::KSVSdk::accountLoginWithAccount(account, password,
                                                   [&](bool success, const auto&, const auto&) {
                                                       ok = success;
                                                       done = true;

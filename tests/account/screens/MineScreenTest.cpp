@@ -25,6 +25,8 @@
 #include "views/UIImageEffects.h"
 #include "views/VXRUIStyleConfig.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/FileUtils.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
 #include "store/items/MddItem.h"
@@ -142,6 +144,45 @@ TEST_F(MineScreen, TheHeaderShowsTheUserAndTheUnreadMessages) {
     header->messageBoxBtn()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
     settle();
     EXPECT_EQ(topName(), "VXRMessageCenterViewController");
+}
+
+// Offline after a restart the message box shows the count last known; with none known (a
+// sign-out emptied the list, a home that never pulled) it makes no claim, never "没有新消息".
+TEST_F(MineScreen, OfflineTheMessageBoxKeepsTheLastCountOrMakesNoClaim) {
+    auto center = orv::sdk::KSVMessageCenter::sharedInstance();
+    auto unread = [](const char* id) {
+        return Json{{"msg_id", id}, {"msg_type", "system"}, {"msg_title", "新"}, {"msg_content", "x"},
+                    {"timestamp", std::string("138600000") + id}, {"url", ""}};
+    };
+    ASSERT_EQ(orv::PropertyList::writeJsonFile(orv::sdk::KSVMessageCenter::messageListPath(),
+                                               Json::array({unread("1"), unread("2")})),
+              nullptr);
+    const int port = service.port();
+    service.stop();
+    auto title = [&] { return screen->profileHeaderView()->messageBoxBtn()->currentTitle(); };
+
+    open();
+    ASSERT_TRUE(screen->profileHeaderView());
+    EXPECT_EQ(title(), "亲，新消息");
+    EXPECT_EQ(screen->profileHeaderView()->badgeValue(), 2);
+
+    // The messages of the account that signed out are gone: nothing is known until a pull.
+    center->clearMessages();
+    EXPECT_FALSE(orv::fileExists(orv::sdk::KSVMessageCenter::messageListPath()));
+    nav->popToRootViewControllerAnimated(false);
+    open();
+    settle();
+    EXPECT_NE(title(), "没有新消息");
+    EXPECT_EQ(title(), "消息中心");
+    EXPECT_EQ(screen->profileHeaderView()->badgeValue(), 0);
+    EXPECT_EQ(screen->profileHeaderView()->messageBoxImageName(), "msg_close.png");
+
+    // The service back with nothing for this device: now "no new messages" is true.
+    messages->setMessages(Json::array());
+    ASSERT_TRUE(service.start(port));
+    nav->popToRootViewControllerAnimated(false);
+    open();
+    EXPECT_TRUE(spin([&] { return title() == "没有新消息"; })) << title();
 }
 
 TEST_F(MineScreen, ProfileCellNumbers) {

@@ -39,7 +39,8 @@ protected:
         orv::UMengClient::setShared(kit);
         const auto& bundle = orv::Bundle::mainBundle();
         KSVClick::startWithReportPolicy(1, std::string(""),
-                                        bundle.infoString(orv::info_keys::kUmengAppKey), std::nullopt);
+                                        bundle.infoString(orv::info_keys::kUmengAppKey),
+                                        bundle.infoString(orv::info_keys::kTalkingDataAppKey));
         orv::RunLoop::main().runUntilIdle();
         kit->clearCalls();
         window = std::make_shared<orv::UIWindow>();

@@ -109,14 +109,14 @@ TEST_F(WelcomeTour, OpeningSequenceFadesTheIconsInViewOneByOneThenScrollsBack) {
     EXPECT_FALSE(earth->isThumb());  // centre 265 + 70 < 480 - 60
     EXPECT_TRUE(std::dynamic_pointer_cast<WelComeViewDelegate>(tour->icons()[8])->isThumb());
 
-    // Scrolled down, the title sticks with its lower part in sight, its names below the status
-    // bar's 20 points; scrolled back, icons shrink.
+    // Scrolled down, the title sticks 60 points above the top with its lower part in sight;
+    // the steps at rest stay drawn behind the grown pictures; scrolled back, icons shrink.
     tour->scrollView()->setContentOffset(orv::Point{0, 400});
-    EXPECT_EQ(tour->titleView()->frame().origin.y, 360);
-    for (const auto& name : tour->titleView()->subviews())
-        EXPECT_GE(name->frame().origin.y + tour->titleView()->frame().origin.y - 400, 20);
+    EXPECT_EQ(tour->titleView()->frame().origin.y, 340);
     EXPECT_FALSE(std::dynamic_pointer_cast<WelComeViewDelegate>(tour->icons()[8])->isThumb());
     advance(0.5);
+    for (const auto& step : tour->icons())
+        if (step->isMemberOfClass("WelcomeBaseIcon")) EXPECT_FALSE(step->isHidden());
     EXPECT_TRUE(earth->isFlashing());
     tour->scrollView()->setContentOffset(orv::Point{0, 0});
     EXPECT_TRUE(std::dynamic_pointer_cast<WelComeViewDelegate>(tour->icons()[8])->isThumb());
@@ -136,36 +136,6 @@ TEST_F(WelcomeTour, StartButtonClosesTheTourAndItIgnoresTouchesMeanwhile) {
     advance(0.15);
     EXPECT_EQ(WelcomeView::showingWelcome(), nullptr);
     EXPECT_TRUE(tour->isHidden());
-}
-
-TEST_F(WelcomeTour, NoStepAtRestShowsUnderAGrownPictureOrItsCaptions) {
-    WelcomeView::showWelcome();
-    auto tour = WelcomeView::showingWelcome();
-    advance(2);
-    const auto& scroll = tour->scrollView();
-    // At every place of the scroll, once the pictures have grown and their captions moved out.
-    for (double y : {0.0, 300.0, 500.0, 700.0, 1120.0}) {
-        SCOPED_TRACE(y);
-        scroll->setContentOffset(orv::Point{0, y});
-        advance(1);
-        for (const auto& grown : tour->icons()) {
-            auto* icon = dynamic_cast<WelComeViewDelegate*>(grown.get());
-            if (!icon || icon->isThumb() || grown->isMemberOfClass("WelcomeBaseIcon")) continue;
-            std::vector<std::shared_ptr<orv::UIView>> parts = grown->subviews();
-            while (!parts.empty()) {
-                auto part = parts.back();
-                parts.pop_back();
-                for (const auto& sub : part->subviews()) parts.push_back(sub);
-                if (part->alpha() == 0 || part->isHidden() || !std::dynamic_pointer_cast<orv::UILabel>(part)) continue;
-                const orv::Rect caption = part->convertRectToView(part->bounds(), scroll.get());
-                for (const auto& step : tour->icons()) {
-                    if (!step->isMemberOfClass("WelcomeBaseIcon") || step->isHidden()) continue;
-                    EXPECT_FALSE(orv::rectIntersectsRect(caption, step->frame()))
-                        << std::static_pointer_cast<orv::UILabel>(part)->text() << " over a step";
-                }
-            }
-        }
-    }
 }
 
 TEST(WelcomeIcons, ThumbScaleGrowingOnceAndFlashPoints) {

@@ -34,7 +34,8 @@ protected:
         kit = std::make_shared<orv::RecordingUMengClient>();
         orv::UMengClient::setShared(kit);
         orv::sdk::KSVClick::startWithReportPolicy(
-            1, std::string(""), orv::Bundle::mainBundle().infoString(orv::info_keys::kUmengAppKey), std::nullopt);
+            1, std::string(""), orv::Bundle::mainBundle().infoString(orv::info_keys::kUmengAppKey),
+            orv::Bundle::mainBundle().infoString(orv::info_keys::kTalkingDataAppKey));
         orv::RunLoop::main().runUntilIdle();
         kit->clearCalls();
         window = std::make_shared<orv::UIWindow>();

@@ -139,14 +139,16 @@ TEST_F(KSVClickTest, PublicAttributesGoOutsidePrivateOnesOnlyToTheCollector) {
     EXPECT_EQ(orv::UserDefaults::standardUserDefaults().stringForKey(kKSVClickUserIdKey), "42");
 }
 
-TEST_F(KSVClickTest, AnEmptyOutsideKeyStillRecordsTheEventOnlyOnTheCollector) {
+TEST_F(KSVClickTest, AnEmptyOutsideKeyRecordsOneErrorInsteadOfTheEvent) {
     start(0, std::string(""));
     EXPECT_FALSE(KSVClick::umengEnabled());
     KSVClick::event("Shop", [] { return Json{{"k", "a"}}; }, nullptr);
-    ASSERT_TRUE(waitDelivered("shop", 1));
+    ASSERT_TRUE(waitDelivered("ksvclick_error", 1));
     EXPECT_TRUE(umeng->calls("event").empty());
-    EXPECT_EQ(talkingData->calls("trackEvent").size(), 1u);  // its key is set
-    EXPECT_TRUE(collector->deliveredRecords("ksvclick_error").empty());
+    EXPECT_TRUE(talkingData->calls("trackEvent").empty());  // the event ended at the first mirror
+    const Json error = collector->deliveredRecords("ksvclick_error")[0];
+    EXPECT_EQ(error["attr"], (Json{{"error_event_code", "Shop"}, {"error_details", "未开启友盟同步记录事件"}}));
+    EXPECT_TRUE(collector->deliveredRecords("shop").empty());
 }
 
 TEST_F(KSVClickTest, TheBodyIsSignedAndOnlyPlusIsEscaped) {

@@ -27,6 +27,7 @@ public:
     }
     void registerForRemoteNotificationTypes(uint32_t types) override { remoteTypes = types; }
     void setApplicationIconBadgeNumber(int64_t number) override { badge = number; }
+    double mainScreenHeight() override { return screenHeight; }
 
     State state = State::Active;
     bool keyWindow = true;
@@ -35,6 +36,7 @@ public:
     std::vector<std::string> opened;
     uint32_t remoteTypes = 0;
     int64_t badge = -1;
+    double screenHeight = 0;
 };
 
 }  // namespace messagetest

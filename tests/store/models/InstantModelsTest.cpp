@@ -226,6 +226,7 @@ TEST_F(ModelFixture, VotesReportOnlyTransportErrors) {
 }
 
 TEST_F(ModelFixture, PlacesByIdsGoToTheCatalogAndTheFavourites) {
+    signInUser();
     service.on("", "/nb/orvianta/poi_list.php",
                [](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
                    Json groups = {{{"id", "10065"}, {"title", "北京"},

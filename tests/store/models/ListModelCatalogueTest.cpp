@@ -11,6 +11,7 @@
 #include "store/items/MddItem.h"
 #include "store/items/PoiItem.h"
 #include "store/items/TravelNoteItem.h"
+#include "store/models/UserFavoriteModels.h"
 
 using namespace orv::sdk;
 using namespace orv::store;
@@ -229,6 +230,7 @@ TEST_F(ModelFixture, PagesOfDestinationsAndBookGroupsGoToTheCatalog) {
 // A page's favourite flags keep the favourite list in step: "1" adds at the front (once),
 // "0" removes, "" says nothing.
 TEST_F(ModelFixture, TravelNotePagesKeepTheFavouriteList) {
+    signInUser();
     auto notes = m<ListTravelNoteModel>();
     const std::string favorites = notes->dataIdOfUserFavorite();
     auto note = [](const char* id, const char* flag) {
@@ -252,13 +254,22 @@ TEST_F(ModelFixture, TravelNotePagesKeepTheFavouriteList) {
     EXPECT_EQ(cachedJson("ListTravelNoteModel_" + favorites)["list"].size(), 3u);
 }
 
-TEST_F(ModelFixture, PlacePagesKeepFavouritePlacesAsPlaces) {
+// Signed out, a flag is nobody's: the favourite lists keep nothing of it.
+TEST_F(ModelFixture, PlacePagesKeepFavouritePlacesAsPlacesOnlyForTheSignedInUser) {
     auto pois = m<ListPoiModel>();
     service.on("", "/nb/orvianta/poi.php",
                [](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
                    Json list = {{{"id", "5024"}, {"name", "故宫博物院"}, {"favorite_status", "1"}}};
                    reply.body = Json{{"rc", 0}, {"data", {{"list", list}}}}.dump();
                });
+    auto observer = std::make_shared<enginetest::RecordingObserver>();
+    ListPoiModel::addDataObserver(observer);
+    ASSERT_TRUE(pois->requestRefresh(pois->argParamsOfMddid("10065", "3")));
+    ASSERT_TRUE(spin([&] { return observer->outcomes.size() == 1; }));
+    EXPECT_TRUE(pois->listModelItemForDataId(pois->dataIdOfUserFavorite()).empty());
+    EXPECT_FALSE(UserPoiModel::defaultModel()->isFavorite("5024"));
+
+    signInUser();
     ASSERT_TRUE(pois->requestRefresh(pois->argParamsOfMddid("10065", "3")));
     ASSERT_TRUE(spin([&] { return pois->listModelItemForDataId(pois->dataIdOfUserFavorite()).size() == 1; }));
     auto favorite = pois->listModelItemForDataId(pois->dataIdOfUserFavorite())[0];

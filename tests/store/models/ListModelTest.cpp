@@ -73,6 +73,19 @@ TEST_F(ModelFixture, FavouriteSalePagesKeepTheFirstPageAsTheCopy) {
     EXPECT_EQ(model->countOfReceivedListDataForDataId(dataId), 2u);
 }
 
+TEST(ParseItems, WithoutAnItemClassTheElementsComeAsTheyAre) {
+    auto list = std::make_shared<KSVJson>(orv::Json::parse(R"([{"id":"7","name":"故宫"},{"id":"8"},{}])"));
+    auto copy = VXRBaseModel::parseModelItemArrayFromJsonArray(list, "");
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->size(), 3u);
+    for (size_t i = 0; i < copy->size(); ++i) {
+        ASSERT_TRUE((*copy)[i]);
+        EXPECT_EQ(*(*copy)[i]->originDict(), (*list->jsonObj())[i]);
+    }
+    EXPECT_FALSE(VXRBaseModel::parseModelItemArrayFromJsonArray(
+        std::make_shared<KSVJson>(orv::Json::object()), ""));
+}
+
 TEST_F(ModelFixture, DataIdentifiersAndPersistentKeys) {
     auto model = ListSaleModel::managedModelInstance();
     EXPECT_EQ(VXRListModel::dataIdOfParams(nullptr), "0");

@@ -14,6 +14,7 @@
 #include "support/service/ImageFixtures.h"
 #include "support/service/KeptFiles.h"
 #include "support/service/LocalService.h"
+#include "support/service/LoginFixtures.h"
 
 namespace orv::test {
 
@@ -98,6 +99,7 @@ const Place kPlaces[] = {
 };
 
 // The sample user's favourites at start, in the order the service lists them (latest first).
+// Every other account (one registered today among them) starts with none.
 const char* const kStartFavorites[] = {"5024", "5026", "5025", "5027", "6101"};
 
 const char* mddName(const std::string& mddid) {
@@ -167,7 +169,11 @@ struct State {
     std::vector<std::string>& favoritesOf(const std::string& uid) {
         auto it = favorites.find(uid);
         if (it == favorites.end())
-            it = favorites.emplace(uid, std::vector<std::string>(std::begin(kStartFavorites), std::end(kStartFavorites))).first;
+            it = favorites
+                     .emplace(uid, uid == kFixtureUid
+                                       ? std::vector<std::string>(std::begin(kStartFavorites), std::end(kStartFavorites))
+                                       : std::vector<std::string>())
+                     .first;
         return it->second;
     }
 };
@@ -224,6 +230,16 @@ void answerByIds(State& state, const LocalService& service, const ServiceRequest
             applyImageUrls(service, copy);
             list.push_back(std::move(copy));
         }
+    }
+    // A place's favourite flag is the asking account's: none for nobody (the default token),
+    // whatever list the place was found in.
+    const std::string uid = uidOf(request);
+    const std::vector<std::string>* kept = uid.empty() ? nullptr : &state.favoritesOf(uid);
+    for (auto& p : list) {
+        if (!kept)
+            p.erase("favorite_status");
+        else
+            p["favorite_status"] = std::count(kept->begin(), kept->end(), p.value("id", "")) ? "1" : "0";
     }
     answer["data"]["list"] = std::move(list);
     reply.body = answer.dump();
