@@ -73,7 +73,7 @@ void KSVApplicationPlatformUI::setApplicationIconBadgeNumber(int64_t number) {
 
 double KSVApplicationPlatformUI::mainScreenHeight() {
     ORV_DCHECK_MAIN_THREAD();
-    return orv::UIWindow::mainScreen().bounds().size.height;
+    return orv::UIScreen::mainScreen().bounds().size.height;
 }
 
 }  // namespace orv::app

@@ -227,7 +227,7 @@ TEST_F(DestinationScreen, OfflineTheCopyShowsElseAFailureWhoseButtonAsksAgain) {
     EXPECT_EQ(held->title(), "北京");
     EXPECT_FALSE(held->showsLoadFailure()) << "the copy stays";
     ASSERT_TRUE(held->networkNotice());
-    EXPECT_EQ(held->networkNotice()->superview(), held->view().get());
+    EXPECT_EQ(held->networkNotice()->superview(), held->view());
     const auto words = held->networkNotice()->titleForState(orv::UIControlStateNormal).value_or("");
     EXPECT_NE(words.find("失败了,网络不给力啊!"), std::string::npos) << words;
     EXPECT_NE(words.find("需要联网"), std::string::npos) << words;

@@ -221,7 +221,9 @@ TEST_F(DestinationViews, AHotPlaceWithoutItsPictureShowsItsNameAndOurIconOfItsKi
         // In the screen's order: the picture, then the caption.
         tile->setImageUrl(c.url);
         tile->setTitle(c.title);
-        if (*c.url) ASSERT_TRUE(waitForLoads(++loads));
+        if (*c.url) {
+            ASSERT_TRUE(waitForLoads(++loads));
+        }
         EXPECT_EQ(imageName(tile->imageView()), c.icon);
         EXPECT_EQ(tile->titleLabel()->text(), c.title);
         EXPECT_FALSE(tile->titleLabel()->isHidden());

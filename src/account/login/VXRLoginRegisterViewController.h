@@ -161,6 +161,8 @@ public:
     std::shared_ptr<VXRBaseViewController> currentChildViewController() const { return current_.lock(); }
     const std::shared_ptr<orv::UIButton>& backBtn() const { return backBtn_; }
     const std::shared_ptr<orv::UIButton>& actionBtn() const { return actionBtn_; }
+    // The area the child screens are shown (and flipped) in.
+    const std::shared_ptr<orv::UIView>& contentView() const { return contentView_; }
 
 private:
     void setCurrentChildViewController(const std::shared_ptr<VXRBaseViewController>& child);

@@ -6,6 +6,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "account/login/WZKBindAccountController.h"
+#include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"

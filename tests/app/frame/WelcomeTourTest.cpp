@@ -115,8 +115,11 @@ TEST_F(WelcomeTour, OpeningSequenceFadesTheIconsInViewOneByOneThenScrollsBack) {
     EXPECT_EQ(tour->titleView()->frame().origin.y, 340);
     EXPECT_FALSE(std::dynamic_pointer_cast<WelComeViewDelegate>(tour->icons()[8])->isThumb());
     advance(0.5);
-    for (const auto& step : tour->icons())
-        if (step->isMemberOfClass("WelcomeBaseIcon")) EXPECT_FALSE(step->isHidden());
+    for (const auto& step : tour->icons()) {
+        if (step->isMemberOfClass("WelcomeBaseIcon")) {
+            EXPECT_FALSE(step->isHidden());
+        }
+    }
     EXPECT_TRUE(earth->isFlashing());
     tour->scrollView()->setContentOffset(orv::Point{0, 0});
     EXPECT_TRUE(std::dynamic_pointer_cast<WelComeViewDelegate>(tour->icons()[8])->isThumb());
