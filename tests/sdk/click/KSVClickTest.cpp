@@ -384,7 +384,9 @@ ORV_CHILD_CASE(PushRecordedThenKilled) {
     setenv("ORVIANTA_HOME", std::getenv("ORV_KILLED_HOME"), 1);
     orv::Bundle::mainBundle().setInfoValue(orv::info_keys::kClickHost, std::getenv("ORV_KILLED_COLLECTOR"));
     // Policy 1: records wait in the pending list for the next start.
-    KSVClick::startWithReportPolicy(1, std::string("AppStore"), std::string(), std::string());
+    const auto& bundle = orv::Bundle::mainBundle();
+    KSVClick::startWithReportPolicy(1, std::string("AppStore"), bundle.infoString(orv::info_keys::kUmengAppKey),
+                                    bundle.infoString(orv::info_keys::kTalkingDataAppKey));
     KSVMessageCenter::sharedInstance()->eventPushClick(
         "ok", Json{{"aps", {{"alert", "hello"}}}, {"command", "open"}});
     ::kill(::getpid(), SIGKILL);
