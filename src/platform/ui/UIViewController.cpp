@@ -271,6 +271,7 @@ void UIViewController::transitionFromViewController(const std::shared_ptr<UIView
                                                     std::function<void(bool finished)> completion) {
     ORV_DCHECK_MAIN_THREAD();
     if (!from || !to || from == to) return;
+    to->view();  // loaded now: its screen is the transition's from the start
     auto holder = from->view()->superview();
     auto swap = [from, to, holder, animations] {
         if (!holder) return;

@@ -154,7 +154,9 @@ TEST_F(MineScreen, OfflineTheMessageBoxKeepsTheLastCountOrMakesNoClaim) {
         return Json{{"msg_id", id}, {"msg_type", "system"}, {"msg_title", "新"}, {"msg_content", "x"},
                     {"timestamp", std::string("138600000") + id}, {"url", ""}};
     };
-    ASSERT_EQ(orv::PropertyList::writeJsonFile(orv::sdk::KSVMessageCenter::messageListPath(),
+    const std::string listPath = orv::sdk::KSVMessageCenter::messageListPath();
+    ASSERT_EQ(orv::makeDirectories(listPath.substr(0, listPath.rfind('/'))), nullptr);
+    ASSERT_EQ(orv::PropertyList::writeJsonFile(listPath,
                                                Json::array({unread("1"), unread("2")})),
               nullptr);
     const int port = service.port();

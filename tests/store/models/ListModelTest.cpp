@@ -73,7 +73,7 @@ TEST_F(ModelFixture, FavouriteSalePagesKeepTheFirstPageAsTheCopy) {
     EXPECT_EQ(model->countOfReceivedListDataForDataId(dataId), 2u);
 }
 
-TEST(ParseItems, WithoutAnItemClassTheElementsComeAsTheyAre) {
+TEST_F(ModelFixture, ParsedWithoutAnItemClassTheElementsComeAsTheyAre) {
     auto list = std::make_shared<KSVJson>(orv::Json::parse(R"([{"id":"7","name":"故宫"},{"id":"8"},{}])"));
     auto copy = VXRBaseModel::parseModelItemArrayFromJsonArray(list, "");
     ASSERT_TRUE(copy);
