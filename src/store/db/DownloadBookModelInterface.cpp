@@ -124,14 +124,13 @@ std::string objectFlag(const std::string& table) {
 
 DownloadBookModelStandIn::ListedRows DownloadBookModelStandIn::rowsIn(orv::SqliteDatabase& db) {
     ListedRows rows;
-    rows.finish = finishIn(db);
     // Each listed guide beside its catalog records (the full one and the simple one) in one
-    // statement, for the versions the update check compares; newerInCatalog reads them the
-    // same way one guide at a time.
+    // statement, for the versions the update check compares (newerInCatalog reads them the
+    // same way one guide at a time), and its c_finish.
     auto versions = db.prepare(
         "SELECT d.c_id, " + objectField("d", "ver") + ", " + objectFlag("b") + ", " + objectField("b", "ver") + ", " +
         objectField("b", "num_skip_version") + ", " + objectFlag("s") + ", " + objectField("s", "ver") + ", " +
-        objectField("s", "num_skip_version") +
+        objectField("s", "num_skip_version") + ", d.c_finish" +
         " FROM t_book_down AS d LEFT JOIN t_book AS b ON b.c_id = d.c_id LEFT JOIN t_book_simple AS s ON s.c_id = d.c_id");
     auto number = [&](int column) { return static_cast<int64_t>(orv::intValue(versions.text(column).value_or(""))); };
     while (versions.step()) {
@@ -143,7 +142,9 @@ DownloadBookModelStandIn::ListedRows DownloadBookModelStandIn::rowsIn(orv::Sqlit
         else if (simple) catalog = 5;
         const int64_t ver = catalog < 0 ? 0 : number(catalog + 1);
         const int64_t skip = catalog < 0 ? 0 : number(catalog + 2);
-        rows.newer[versions.text(0).value_or("")] = ver - number(1) > skip;
+        const std::string id = versions.text(0).value_or("");
+        rows.newer[id] = ver - number(1) > skip;
+        rows.finish[id] = orv::intValue(versions.text(8).value_or(""));
     }
     return rows;
 }

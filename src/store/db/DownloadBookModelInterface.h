@@ -96,7 +96,7 @@ private:
     // answers it, and whether the catalog holds a version far enough past the listed copy's,
     // as newerInCatalog answers it.
     struct ListedRows {
-        std::map<std::string, int32_t> finish;
+        std::unordered_map<std::string, int32_t> finish;
         std::unordered_map<std::string, bool> newer;
     };
     static ListedRows rowsIn(orv::SqliteDatabase& db);
