@@ -81,13 +81,13 @@ TEST_F(BookFixture, TheListsUpdateCheckReadsTheCatalogOnceAndAgreesWithEachGuide
         bool need;
     };
     const Case cases[] = {
-        {R"({"ver":"3"})", "", R"({"ver":"5"})", true},                     // the simple record alone
-        {R"({"ver":"4"})", R"({"ver":"4"})", R"({"ver":"6"})", true},         // the simple one is newer
-        {R"({"ver":"5"})", R"({"ver":"7","num_skip_version":"3"})", R"({"ver":"6"})", false},  // the full one
-        {R"({"ver":10})", R"({"ver":12,"num_skip_version":1})", "", true},   // numbers
+        {R"({"id":"c0","ver":"3"})", "", R"({"ver":"5"})", true},                     // the simple record alone
+        {R"({"id":"c1","ver":"4"})", R"({"ver":"4"})", R"({"ver":"6"})", true},         // the simple one is newer
+        {R"({"id":"c2","ver":"5"})", R"({"ver":"7","num_skip_version":"3"})", R"({"ver":"6"})", false},  // the full one
+        {R"({"id":"c3","ver":10})", R"({"ver":12,"num_skip_version":1})", "", true},   // numbers
         {R"([1])", R"({"ver":"1"})", "", true},                               // no listed copy: version 0
-        {R"({"ver":"2"})", R"({"ver":)", R"([])", false},                    // no readable record
-        {R"({"ver":" 7 "})", R"({"ver":"9x"})", "", true},                    // texts read as numbers
+        {R"({"id":"c5","ver":"2"})", R"({"ver":)", R"([])", false},                    // no readable record
+        {R"({"id":"c6","ver":" 7 "})", R"({"ver":"9x"})", "", true},                    // texts read as numbers
     };
     std::vector<std::string> needing;
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -102,7 +102,10 @@ TEST_F(BookFixture, TheListsUpdateCheckReadsTheCatalogOnceAndAgreesWithEachGuide
     // Many guides the catalog does not hold: none is looked up there on its own.
     {
         orv::SqliteTransaction many(*db);
-        for (int i = 0; i < 300; ++i) put("t_book_down", "m" + std::to_string(i), R"({"ver":"1"})");
+        for (int i = 0; i < 300; ++i) {
+            const std::string id = "m" + std::to_string(i);
+            put("t_book_down", id, R"({"id":")" + id + R"(","ver":"1"})");
+        }
         many.commit();
     }
     std::vector<std::string> lookups;
