@@ -2,7 +2,9 @@
 // list read, its rows laid out in a window); 200 guides of an older version (finished HTML
 // guides with their folders) migrate in under 2 s, against an in-process local service. Both
 // run at the guide catalog's scale too, 10,000 guides (its list and its migration, whose
-// catalog reply lists them all), for figures without a goal.
+// catalog reply lists them all), for figures without a goal; and the screen at the 20,000
+// guides the catalog keeps, whose goal is the same 100 ms: it reads and lays out only what it
+// shows.
 #include <benchmark/benchmark.h>
 
 #include "BenchHome.h"
@@ -38,6 +40,7 @@ namespace {
 // The guides of a run: 200 (the goals'), 10,000 (the catalog's scale).
 constexpr int kGuides = 200;
 constexpr int kCatalogScale = 10000;
+constexpr int kCatalogKeeps = 20000;
 
 std::string guideId(int i) { return std::to_string(20000 + i); }
 
@@ -88,7 +91,7 @@ void BM_MyGuidesAppears(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_MyGuidesAppears)->Arg(kGuides)->Arg(kCatalogScale)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MyGuidesAppears)->Arg(kGuides)->Arg(kCatalogScale)->Arg(kCatalogKeeps)->Unit(benchmark::kMillisecond);
 
 // An old tree of finished HTML guides (three pages each) whose ids the service knows.
 void oldTree(orv::test::LocalService& service, int guides) {

@@ -30,6 +30,11 @@ std::shared_ptr<orv::discovery::VXRDiscoveryViewController> discoveryHome() {
 
 }  // namespace
 
+std::shared_ptr<orv::discovery::VXRRecommendBannerView> discoveryBanner() {
+    auto home = discoveryHome();
+    return home ? home->bannerView() : nullptr;
+}
+
 bool showsCachedContent() {
     auto home = discoveryHome();
     auto banner = home ? home->bannerView() : nullptr;

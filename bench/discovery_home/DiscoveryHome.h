@@ -3,9 +3,17 @@
 // the discovery home's groups and the banner's advertisements (and ended the first run, so
 // the welcome tour does not cover the tab). Shared by the benchmarks of a start to the
 // discovery home. Main thread only; prepareDiscoveryHome runs in a process of its own.
+#include <memory>
 #include <string>
 
+namespace orv::discovery {
+class VXRRecommendBannerView;
+}
+
 namespace orvbench {
+
+// The discovery home's banner; null before the home is shown.
+std::shared_ptr<orv::discovery::VXRRecommendBannerView> discoveryBanner();
 
 // The discovery home shows its groups and the banner its advertisements.
 bool showsCachedContent();

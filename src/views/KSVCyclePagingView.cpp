@@ -1,7 +1,9 @@
 #include "platform/foundation/ThreadCheck.h"
 #include "views/KSVCyclePagingView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace orv::views {
 
@@ -13,6 +15,7 @@ public:
     void detach() { pager_ = nullptr; }
 
     void scrollViewDidScroll(orv::UIScrollView&) override {
+        if (pager_) pager_->tilePages();
         if (auto d = delegate()) d->cyclePagingViewDidScroll(*pager_);
     }
     void scrollViewWillEndDragging(orv::UIScrollView&, orv::Point velocity, orv::Point* target) override {
@@ -77,6 +80,10 @@ void KSVCyclePagingView::reloadData() {
     ORV_DCHECK_MAIN_THREAD();
     auto subviews = scrollView_->subviews();
     for (const auto& view : subviews) view->removeFromSuperview();
+    pageViews_.clear();
+    pages_ = 0;
+    slots_ = 0;
+    copies_ = false;
     auto source = dataSource();
     const int32_t n = source ? source->numberOfcyclePagingView(*this) : 0;
     if (n <= 0) {
@@ -86,26 +93,72 @@ void KSVCyclePagingView::reloadData() {
         return;
     }
     const double w = frame().size.width, h = frame().size.height;
-    auto place = [&](uint32_t page, double x) {
-        auto view = source->cyclePagingView_pageAtPageIndex(*this, page);
-        if (!view) return;
-        view->setFrame(orv::makeRect(x, 0, w, h));
-        scrollView_->addSubview(view);
-    };
-    double x = 0;
-    int32_t slots = n;
-    if (cycleEnabled_ && n >= 2) {
-        place(static_cast<uint32_t>(n - 1), 0);
-        place(0, (n + 1) * w);
-        x = w;
-        slots = n + 2;
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        place(static_cast<uint32_t>(i), x);
-        x = std::trunc(x + w);
-    }
-    scrollView_->setContentSize(orv::Size{w * slots, h});
+    pages_ = n;
+    copies_ = cycleEnabled_ && n >= 2;
+    slots_ = copies_ ? int64_t{n} + 2 : int64_t{n};
+    slotWidth_ = w;
+    slotHeight_ = h;
+    scrollView_->setContentSize(orv::Size{w * static_cast<double>(slots_), h});
+    // The scroll (when it moves) makes the pages around page 0; the call after it makes them
+    // when it does not.
     if (cycleEnabled_) scrollView_->scrollRectToVisible(orv::makeRect(w, 0, w, h), false);
+    tilePages();
+}
+
+uint32_t KSVCyclePagingView::pageOfSlot(int64_t slot) const {
+    if (!copies_) return static_cast<uint32_t>(slot);
+    if (slot == 0) return static_cast<uint32_t>(pages_ - 1);
+    if (slot == slots_ - 1) return 0;
+    return static_cast<uint32_t>(slot - 1);
+}
+
+double KSVCyclePagingView::slotX(int64_t slot) const {
+    const double w = slotWidth_;
+    // The copies sit at either end; the real pages from x0, each one w further, the sum
+    // truncated to a whole point at every step (from the second page on, the step is w's
+    // whole part).
+    if (copies_ && slot == 0) return 0;
+    if (copies_ && slot == slots_ - 1) return static_cast<double>(pages_ + 1) * w;
+    const double x0 = copies_ ? w : 0;
+    const int64_t i = copies_ ? slot - 1 : slot;
+    if (i <= 0) return x0;
+    return std::trunc(x0 + w) + static_cast<double>(i - 1) * std::trunc(w);
+}
+
+void KSVCyclePagingView::tilePages() {
+    if (slots_ <= 0 || slotWidth_ <= 0) return;
+    const double w = slotWidth_;
+    const double x = scrollView_->contentOffset().x;
+    auto near = [&](int64_t slot) { return slot >= 0 && slot < slots_ && std::abs(slotX(slot) - x) < 2 * w; };
+    for (auto it = pageViews_.begin(); it != pageViews_.end();) {
+        if (near(it->first)) {
+            ++it;
+            continue;
+        }
+        it->second->removeFromSuperview();
+        it = pageViews_.erase(it);
+    }
+    auto source = dataSource();
+    if (!source) return;
+    // Copies first, then the real pages in order, as a full reload asks for them.
+    std::vector<int64_t> wanted;
+    auto want = [&](int64_t slot) {
+        if (near(slot) && !pageViews_.count(slot) && std::find(wanted.begin(), wanted.end(), slot) == wanted.end())
+            wanted.push_back(slot);
+    };
+    if (copies_) {
+        want(0);
+        want(slots_ - 1);
+    }
+    const auto shown = static_cast<int64_t>(std::floor(x / w));
+    for (int64_t slot = shown - 1; slot <= shown + 2; ++slot) want(slot);
+    for (int64_t slot : wanted) {
+        auto view = source->cyclePagingView_pageAtPageIndex(*this, pageOfSlot(slot));
+        if (!view) continue;
+        view->setFrame(orv::makeRect(slotX(slot), 0, w, slotHeight_));
+        pageViews_[slot] = view;
+        scrollView_->addSubview(view);
+    }
 }
 
 void KSVCyclePagingView::scrollPageTo(uint32_t page, bool /*animated*/) {

@@ -151,6 +151,22 @@ struct Strip : KSVCyclePagingViewDataSource, KSVCyclePagingViewDelegate {
     void cyclePagingViewDidEndScrollingAnimation(KSVCyclePagingView&) override { events.push_back("animation"); }
 };
 
+// The pages the pager holds, by slot: the page each shows (its tag) and where it sits.
+struct Held {
+    int64_t slot;
+    int32_t page;
+    double x;
+    bool operator==(const Held&) const = default;
+};
+std::vector<Held> heldOf(const KSVCyclePagingView& pager) {
+    std::vector<Held> held;
+    for (const auto& [slot, view] : pager.pageViews()) {
+        EXPECT_EQ(view->superview().get(), pager.scrollView().get());
+        held.push_back({slot, view->tag(), view->frame().origin.x});
+    }
+    return held;
+}
+
 }  // namespace
 
 TEST_F(VirtualClockTest, CyclicPagerCarriesCopiesAndJumpsFromThemToTheRealPage) {
@@ -159,7 +175,9 @@ TEST_F(VirtualClockTest, CyclicPagerCarriesCopiesAndJumpsFromThemToTheRealPage) 
     pager->setDataSource(strip);
     pager->setDelegate(strip);
     pager->reloadData();
-    EXPECT_EQ(strip->asked, (Asked{2, 0, 0, 1, 2}));
+    // Five slots (copy of 2, pages 0 1 2, copy of 0); page 0 shows, with its neighbours made.
+    EXPECT_EQ(strip->asked, (Asked{2, 0, 1}));
+    EXPECT_EQ(heldOf(*pager), (std::vector<Held>{{0, 2, 0}, {1, 0, 320}, {2, 1, 640}}));
     auto& scroll = *pager->scrollView();
     EXPECT_EQ(scroll.contentSize(), (Size{1600, 160}));
     EXPECT_EQ(scroll.contentOffset().x, 320);
@@ -170,6 +188,7 @@ TEST_F(VirtualClockTest, CyclicPagerCarriesCopiesAndJumpsFromThemToTheRealPage) 
     advance(1);
     EXPECT_EQ(scroll.contentOffset().x, 960);  // slot 3, the real page 2
     EXPECT_EQ(pager->currentPage(), 2u);
+    EXPECT_EQ(heldOf(*pager), (std::vector<Held>{{2, 1, 640}, {3, 2, 960}, {4, 0, 1280}}));
     ASSERT_FALSE(strip->events.empty());
     EXPECT_EQ(strip->events.front(), "decelerated at 2");  // read on the copy, before the jump
 
@@ -196,6 +215,7 @@ TEST_F(VirtualClockTest, CyclicPagerWithOnePageNoCyclingOrNoPages) {
     strip->pages = 1;
     pager->reloadData();
     EXPECT_EQ(strip->asked, (Asked{0}));
+    EXPECT_EQ(heldOf(*pager), (std::vector<Held>{{0, 0, 0}}));
     EXPECT_EQ(pager->scrollView()->contentSize().width, 320);
     pager->setCurrentPage(0);
     advance(1);
@@ -218,6 +238,51 @@ TEST_F(VirtualClockTest, CyclicPagerWithOnePageNoCyclingOrNoPages) {
     EXPECT_EQ(pager->currentPage(), 0u);
     EXPECT_EQ(pager->scrollView()->contentSize(), (Size{0, 0}));
     EXPECT_TRUE(pager->scrollView()->subviews().empty());
+    EXPECT_TRUE(pager->pageViews().empty());
+}
+
+// A long row holds the pages around the one shown only, whichever way it gets there: a reload,
+// the owner's turns, a swipe onto a copy and its jump, a turn from the last page back to the
+// first; every page shown is the right one in the right place.
+TEST_F(VirtualClockTest, CyclicPagerOfManyPagesMakesOnlyThePagesNearTheOneShown) {
+    constexpr int32_t kPages = 10000;
+    auto strip = std::make_shared<Strip>();
+    strip->pages = kPages;
+    auto pager = std::make_shared<KSVCyclePagingView>(makeRect(0, 0, 320, 160));
+    pager->setDataSource(strip);
+    pager->setDelegate(strip);
+    pager->reloadData();
+    EXPECT_EQ(strip->asked, (Asked{kPages - 1, 0, 1}));
+    auto& scroll = *pager->scrollView();
+    EXPECT_EQ(scroll.contentSize().width, 320.0 * (kPages + 2));
+    auto showsPage = [&](int32_t page) {
+        for (const auto& held : heldOf(*pager))
+            if (held.x == scroll.contentOffset().x) return held.page == page && pager->currentPage() == uint32_t(page);
+        return false;
+    };
+    EXPECT_TRUE(showsPage(0));
+
+    for (int32_t page = 1; page <= 5; ++page) {
+        pager->setCurrentPage(static_cast<uint32_t>(page));
+        advance(1);
+        EXPECT_TRUE(showsPage(page)) << page;
+        EXPECT_LE(pager->pageViews().size(), 3u);
+        EXPECT_LE(scroll.subviews().size(), 3u);
+    }
+    // Each turn asked for the one page that came near.
+    EXPECT_EQ(strip->asked, (Asked{kPages - 1, 0, 1, 2, 3, 4, 5, 6}));
+    pager->setCurrentPage(kPages - 1);
+    advance(1);
+    EXPECT_TRUE(showsPage(kPages - 1));
+    EXPECT_EQ(heldOf(*pager), (std::vector<Held>{{kPages - 1, kPages - 2, 320.0 * (kPages - 1)},
+                                                  {kPages, kPages - 1, 320.0 * kPages},
+                                                  {kPages + 1, 0, 320.0 * (kPages + 1)}}));
+    // A swipe left rests on the copy of page 0 and jumps to the real one.
+    scroll.drag(Point{-250, 0}, Point{0.5, 0});
+    advance(1);
+    EXPECT_TRUE(showsPage(0));
+    EXPECT_EQ(heldOf(*pager), (std::vector<Held>{{0, kPages - 1, 0}, {1, 0, 320}, {2, 1, 640}}));
+    EXPECT_LE(scroll.subviews().size(), 3u);
 }
 
 namespace {

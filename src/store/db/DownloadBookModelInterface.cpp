@@ -107,12 +107,45 @@ DownloadBookModelStandIn::ListWithFinish DownloadBookModelStandIn::getListDownlo
     return list;
 }
 
+namespace {
+// The "ver" of a row's c_json, and (for the catalog's rows) its "num_skip_version", or NULL when
+// the row is missing or its c_json is no JSON object (no item is made of such a row). The JSON
+// is read where it lies: the copies are not made into items for one field each.
+std::string objectField(const std::string& table, const std::string& field) {
+    const std::string json = table + ".c_json";
+    return "CASE WHEN json_valid(" + json + ") THEN CASE WHEN json_type(" + json + ") = 'object' THEN json_extract(" +
+           json + ", '$." + field + "') END END";
+}
+std::string objectFlag(const std::string& table) {
+    const std::string json = table + ".c_json";
+    return "CASE WHEN json_valid(" + json + ") THEN json_type(" + json + ") = 'object' ELSE 0 END";
+}
+}  // namespace
+
 DownloadBookModelStandIn::ListedRows DownloadBookModelStandIn::rowsIn(orv::SqliteDatabase& db) {
     ListedRows rows;
-    rows.finish = finishIn(db);
-    // Rows whose c_json is no object give no copy, as getBookItem skips them.
-    auto copies = DBHelper::executeSelectTable("t_book_down", {"c_id", "c_json"}, {}, "", false, db);
-    while (auto item = firstItemOfClass<BookItem>(copies)) rows.items[copies.text(0).value_or("")] = std::move(item);
+    // Each listed guide beside its catalog records (the full one and the simple one) in one
+    // statement, for the versions the update check compares (newerInCatalog reads them the
+    // same way one guide at a time), and its c_finish.
+    auto versions = db.prepare(
+        "SELECT d.c_id, " + objectField("d", "ver") + ", " + objectFlag("b") + ", " + objectField("b", "ver") + ", " +
+        objectField("b", "num_skip_version") + ", " + objectFlag("s") + ", " + objectField("s", "ver") + ", " +
+        objectField("s", "num_skip_version") + ", d.c_finish" +
+        " FROM t_book_down AS d LEFT JOIN t_book AS b ON b.c_id = d.c_id LEFT JOIN t_book_simple AS s ON s.c_id = d.c_id");
+    auto number = [&](int column) { return static_cast<int64_t>(orv::intValue(versions.text(column).value_or(""))); };
+    while (versions.step()) {
+        const bool book = versions.integer(2) != 0, simple = versions.integer(5) != 0;
+        // The catalog's record: the full one unless the simple one is of a higher version.
+        int catalog = -1;
+        if (book && simple) catalog = number(3) < number(6) ? 5 : 2;
+        else if (book) catalog = 2;
+        else if (simple) catalog = 5;
+        const int64_t ver = catalog < 0 ? 0 : number(catalog + 1);
+        const int64_t skip = catalog < 0 ? 0 : number(catalog + 2);
+        const std::string id = versions.text(0).value_or("");
+        rows.newer[id] = ver - number(1) > skip;
+        rows.finish[id] = orv::intValue(versions.text(8).value_or(""));
+    }
     return rows;
 }
 
@@ -125,10 +158,10 @@ std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::needingUpdate(
         int32_t finish = 0;
         if (readsFinishOf(id))
             if (auto it = rows.finish.find(id); it != rows.finish.end()) finish = it->second;
-        std::shared_ptr<BookItem> listed;
-        if (!id.empty())
-            if (auto it = rows.items.find(id); it != rows.items.end()) listed = it->second;
-        if (statusOfFinish(id, finish) == 6 || newerInCatalog(id, listed)) out.push_back(book);
+        bool newer = false;
+        if (auto it = rows.newer.find(id); it != rows.newer.end()) newer = it->second;
+        else newer = newerInCatalog(id, nullptr);
+        if (statusOfFinish(id, finish) == 6 || newer) out.push_back(book);
     }
     return out;
 }

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace orv { class SqliteDatabase; }
@@ -91,11 +92,12 @@ protected:
     virtual int32_t statusOfFinish(const std::string& bookId, int32_t finish);
 
 private:
-    // The rows of the download table by c_id: the c_finish and the listed copy of each, as
-    // bookFinishStatus and getBookItem answer them (the last row of an id).
+    // The rows of the download table by c_id: the c_finish of each, as bookFinishStatus
+    // answers it, and whether the catalog holds a version far enough past the listed copy's,
+    // as newerInCatalog answers it.
     struct ListedRows {
-        std::map<std::string, int32_t> finish;
-        std::map<std::string, std::shared_ptr<BookItem>> items;
+        std::unordered_map<std::string, int32_t> finish;
+        std::unordered_map<std::string, bool> newer;
     };
     static ListedRows rowsIn(orv::SqliteDatabase& db);
     std::vector<std::shared_ptr<BookItem>> needingUpdate(const std::vector<std::shared_ptr<BookItem>>& books,

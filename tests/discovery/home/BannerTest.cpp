@@ -94,6 +94,27 @@ TEST_F(Banner, AReplyOfManyAdvertisementsShowsThemAll) {
     EXPECT_EQ(banner->adsData().size(), kMany);
     EXPECT_EQ(banner->adsData().front()->stringForKey("id"), "100000");
     EXPECT_EQ(banner->indicatorView()->totalPage(), kMany);
+    // Only the pages around the one shown are made; turning page by page reaches every
+    // advertisement, each page tapped naming its own, and the last turns to the first.
+    const auto& pager = *banner->pageScrollView();
+    auto shownPage = [&]() -> std::shared_ptr<orv::discovery::AdsCanvasView> {
+        for (const auto& view : pager.scrollView()->subviews())
+            if (view->frame().origin.x == pager.scrollView()->contentOffset().x)
+                return std::dynamic_pointer_cast<orv::discovery::AdsCanvasView>(view);
+        return nullptr;
+    };
+    banner->invalidateTimerPaging();  // the turns below are the only ones
+    for (size_t i = 0; i <= kMany; ++i) {
+        const size_t index = i % kMany;
+        auto page = shownPage();
+        ASSERT_TRUE(page) << i;
+        ASSERT_EQ(page->tag(), int32_t(index) + orv::discovery::AdsCanvasView::kTagBase);
+        ASSERT_EQ(page->adsData()->stringForKey("id"), std::to_string(100000 + index));
+        ASSERT_LE(pager.scrollView()->subviews().size(), 3u) << i;
+        if (i == kMany) break;
+        banner->fireNextPage();
+        run(1);
+    }
 
     // The next start reads the kept copy.
     orv::RunLoop::main().runUntilIdle();

@@ -4,6 +4,7 @@
 #include "guides/book/BookFixture.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Sqlite.h"
 #include "platform/foundation/UserDefaults.h"
 #include "store/db/CacheDB.h"
@@ -59,6 +60,68 @@ TEST_F(BookFixture, NeedOfUpdateTable) {
     auto listed = idsOf(model->booksNeedingUpdate(model->getListDownload()));
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, needing);
+}
+
+// The list's update check reads the versions of every listed guide beside its catalog records at
+// once: it agrees with each guide's own check whichever record the catalog holds (the full one,
+// the simple one, both, a broken one), with versions as numbers or texts and a listed copy that
+// is no object, and it asks the catalog nothing guide by guide.
+TEST_F(BookFixture, TheListsUpdateCheckReadsTheCatalogOnceAndAgreesWithEachGuides) {
+    auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+    ASSERT_TRUE(db);
+    auto put = [&](const std::string& table, const std::string& id, const std::string& json) {
+        auto insert = db->prepare("INSERT OR REPLACE INTO " + table + " (c_id, c_json) VALUES (?, ?)");
+        insert.bindText(1, id).bindText(2, json);
+        ASSERT_TRUE(insert.execute());
+    };
+    struct Case {
+        const char* listed;  // the list row's c_json
+        const char* book;    // the catalog's full record, "" for none
+        const char* simple;  // its simple record, "" for none
+        bool need;
+    };
+    const Case cases[] = {
+        {R"({"id":"c0","ver":"3"})", "", R"({"ver":"5"})", true},                     // the simple record alone
+        {R"({"id":"c1","ver":"4"})", R"({"ver":"4"})", R"({"ver":"6"})", true},         // the simple one is newer
+        {R"({"id":"c2","ver":"5"})", R"({"ver":"7","num_skip_version":"3"})", R"({"ver":"6"})", false},  // the full one
+        {R"({"id":"c3","ver":10})", R"({"ver":12,"num_skip_version":1})", "", true},   // numbers
+        {R"([1])", R"({"ver":"1"})", "", true},                               // no listed copy: version 0
+        {R"({"id":"c5","ver":"2"})", R"({"ver":)", R"([])", false},                    // no readable record
+        {R"({"id":"c6","ver":" 7 "})", R"({"ver":"9x"})", "", true},                    // texts read as numbers
+    };
+    std::vector<std::string> needing;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string id = "c" + std::to_string(i);
+        put("t_book_down", id, cases[i].listed);
+        if (*cases[i].book) put("t_book", id, cases[i].book);
+        if (*cases[i].simple) put("t_book_simple", id, cases[i].simple);
+        EXPECT_EQ(model->bookDownloadNeedUpdate(id), cases[i].need) << id;
+        // A row whose copy is no object is no guide of the list.
+        if (cases[i].need && cases[i].listed[0] == '{') needing.push_back(id);
+    }
+    // Many guides the catalog does not hold: none is looked up there on its own.
+    {
+        orv::SqliteTransaction many(*db);
+        for (int i = 0; i < 300; ++i) {
+            const std::string id = "m" + std::to_string(i);
+            put("t_book_down", id, R"({"id":")" + id + R"(","ver":"1"})");
+        }
+        many.commit();
+    }
+    std::vector<std::string> lookups;
+    orv::setLogLevel(orv::LogLevel::Debug);
+    orv::setLogSink([&](orv::LogLevel, const std::string&, const std::string& line) {
+        if (line.find("无攻略数据") != std::string::npos) lookups.push_back(line);
+    });
+    auto listed = idsOf(model->booksNeedingUpdate(model->getListDownload()));
+    auto local = idsOf(model->bookDownloadCheckUpdateLocal());
+    orv::setLogSink({});
+    orv::setLogLevel(orv::LogLevel::Info);
+    EXPECT_TRUE(lookups.empty()) << lookups.size() << " guides looked up one by one";
+    std::sort(listed.begin(), listed.end());
+    std::sort(local.begin(), local.end());
+    EXPECT_EQ(listed, needing);
+    EXPECT_EQ(local, needing);
 }
 
 TEST_F(BookFixture, OnlineCheckReloadsTheCatalogFirst) {
