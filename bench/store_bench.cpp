@@ -7,6 +7,10 @@
 // - places read by identifier through the facade, one read each; the references keep one
 //   connection and one statement, one with the same JSON parse as ours (the project's
 //   parser) and one that only reads the text.
+// - the write-ahead logs of the catalog and the key-value cache after a 20,000-entry guide list
+//   (the catalog's largest), at its commit, after the queue of checkpoints, and at a later
+//   launch (the stores copied to a new folder and opened there, as a new process opens them),
+//   in MB.
 // Rates are medians over rounds, in rows per second by the wall clock; goal_writes and
 // goal_point_reads are ours over the reference with the same work (1.0 or more: the goal is
 // met); cpu_ratio is the same by the time the thread ran.
@@ -23,9 +27,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Sqlite.h"
+#include "platform/foundation/StoreHealing.h"
 #include "sdk/utils/KSVJson.h"
 #include "store/StoreRegistration.h"
+#include "store/db/CacheDB.h"
 #include "store/db/CatalogDatabase.h"
+#include "store/db/DBHelper.h"
 #include "store/items/PoiItem.h"
 
 using namespace orv::sdk;
@@ -83,7 +94,8 @@ double roundRate(Work&& work, std::vector<double>* cpuRates = nullptr) {
 class PlainCatalog {
 public:
     PlainCatalog() {
-        sqlite3_open_v2(DataCenter::mainDatabasePath().c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        // Through the stores' own file layer: one process holds the file.
+        sqlite3_open_v2(DataCenter::mainDatabasePath().c_str(), &db_, SQLITE_OPEN_READWRITE, orv::kSqliteStoreVfs);
         sqlite3_busy_timeout(db_, 5000);
         sqlite3_prepare_v2(db_, "SELECT * FROM t_poi WHERE c_id = ?", -1, &select_, nullptr);
         sqlite3_prepare_v2(db_,
@@ -207,6 +219,52 @@ void BM_ReadPlacesById(benchmark::State& state) {
     state.counters["cpu_ratio"] = median(oursCpu) / median(parsedCpu);
 }
 BENCHMARK(BM_ReadPlacesById)->Unit(benchmark::kMillisecond);
+
+double logMegabytes(const std::string& database) {
+    return static_cast<double>(orv::fileSize(database + "-wal").value_or(0)) / 1e6;
+}
+
+void BM_LogsAfterAGuideList(benchmark::State& state) {
+    orv::Json books = orv::Json::array();
+    for (int i = 0; i < 20000; ++i)
+        books.push_back({{"id", std::to_string(30000 + i)},
+                         {"data_type", "0"},
+                         {"title", "北京攻略 " + std::to_string(i)},
+                         {"ver", "3." + std::to_string(i % 10)},
+                         {"file", "http://127.0.0.1:1/book/" + std::to_string(i) + ".zip"},
+                         {"img", "http://127.0.0.1:1/cover/" + std::to_string(i) + ".jpg"},
+                         {"mdd_name", "北京"},
+                         {"desc", std::string(120, 'd')}});
+    const std::string catalog = DataCenter::mainDatabasePath();
+    const std::string cache = CacheDB::database();
+    for (auto _ : state) {
+        CacheCenter::cacheJsonListBook(KSVJson(books));
+        CacheDB::setValueArray(books, "ListBook_20000");
+    }
+    state.counters["catalog_log_MB_at_commit"] = logMegabytes(catalog);
+    state.counters["cache_log_MB_at_commit"] = logMegabytes(cache);
+    orv::waitForBackgroundWork(60);
+    state.counters["catalog_log_MB_checkpointed"] = logMegabytes(catalog);
+    state.counters["cache_log_MB_checkpointed"] = logMegabytes(cache);
+    // A later launch: the files as they are, opened anew elsewhere.
+    const std::string later = orv::joinPath(orv::Sandbox::homeDirectory(), "later");
+    orv::makeDirectories(later);
+    double opened[2] = {0, 0};
+    int n = 0;
+    for (const auto& [path, tables] : {std::pair{catalog, &DBHelper::mainTables()}, std::pair{cache, &DBHelper::cacheTables()}}) {
+        const std::string copy = orv::joinPath(later, path.substr(path.find_last_of('/') + 1));
+        for (const char* suffix : {"", "-wal"}) orv::writeFileAtomically(copy + suffix, orv::readFile(path + suffix).value_or(""));
+        orv::SqliteStoreLayout layout;
+        layout.tables = *tables;
+        layout.writeAheadLog = true;
+        auto db = orv::openSqliteStore(copy, layout);
+        orv::waitForBackgroundWork(60);
+        opened[n++] = logMegabytes(copy);
+    }
+    state.counters["catalog_log_MB_later_launch"] = opened[0];
+    state.counters["cache_log_MB_later_launch"] = opened[1];
+}
+BENCHMARK(BM_LogsAfterAGuideList)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

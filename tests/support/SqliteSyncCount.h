@@ -1,12 +1,15 @@
 #pragma once
 // Counts the syncs SQLite asks of the disk, on each thread and in all: a VFS of our own that
-// hands every call to the one SQLite had as its default and counts the syncs on the way.
-// Installed as the default while a SqliteSyncCount lives, for the connections opened
-// meanwhile (connections keep the VFS they were opened with: it is never freed).
+// hands every call to the file layer the stores are opened through and counts the syncs on the
+// way. Installed under that layer's name, and as the default, while a SqliteSyncCount lives,
+// for the connections opened meanwhile (connections keep the VFS they were opened with: it is
+// never freed).
 #include <sqlite3.h>
 
 #include <atomic>
 #include <cstdint>
+
+#include "platform/foundation/Sqlite.h"
 
 namespace orv::test {
 
@@ -16,7 +19,7 @@ public:
         Shim& shim = Shim::shared();
         sqlite3_vfs_register(&shim.vfs, 1);
     }
-    ~SqliteSyncCount() { sqlite3_vfs_register(Shim::shared().real, 1); }
+    ~SqliteSyncCount() { sqlite3_vfs_unregister(&Shim::shared().vfs); }
     SqliteSyncCount(const SqliteSyncCount&) = delete;
     SqliteSyncCount& operator=(const SqliteSyncCount&) = delete;
 
@@ -31,7 +34,7 @@ private:
     };
 
     struct Shim {
-        sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
+        sqlite3_vfs* real = sqlite3_vfs_find(orv::kSqliteStoreVfs);
         sqlite3_vfs vfs{};
         sqlite3_io_methods methods{};
         std::atomic<uint64_t> all{0};
@@ -48,7 +51,7 @@ private:
 
         Shim() {
             vfs = *real;
-            vfs.zName = "orvianta-sync-count";
+            vfs.zName = orv::kSqliteStoreVfs;  // found before the layer it hands on to
             vfs.pNext = nullptr;
             vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
             vfs.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {

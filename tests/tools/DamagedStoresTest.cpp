@@ -35,11 +35,14 @@
 #include "platform/foundation/Sqlite.h"
 #include "platform/foundation/StoreHealing.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/NetworkQuiet.h"
 #include "platform/ui/UITabBarController.h"
 #include "sdk/click/KSVClickPendingList.h"
+#include "sdk/login/KSVUserInfo.h"
 #include "sdk/login/WZKLoginManager.h"
 #include "sdk/message/KSVMessageCenter.h"
 #include "sdk/message/MSMessage.h"
+#include "sdk/service/KSVSdkEnvironment.h"
 #include "store/db/CacheDB.h"
 #include "store/db/CatalogDatabase.h"
 #include "store/db/DBHelper.h"
@@ -47,7 +50,9 @@
 #include "store/items/BookItem.h"
 #include "sdk/utils/KSVJson.h"
 #include "store/models/ListModels.h"
+#include "support/ChildCase.h"
 #include "support/FileModes.h"
+#include "support/SmallDisk.h"
 #include "support/StoreDamage.h"
 #include "support/WaitBound.h"
 #include "support/service/GuidePackages.h"
@@ -464,6 +469,98 @@ INSTANTIATE_TEST_SUITE_P(StoresReadWhole, OversizedStoreLaunch,
                          ::testing::Values("Defaults", "MessageList", "KeptImages", "Keychain", "ResumeRecord"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
+// ---- a full disk ---------------------------------------------------------------------------------
+
+// The second half of a full-disk launch: a new process on the home its parent filled, on a disk
+// with no room left. Every store reads (the databases in their logs, whose index cannot be made
+// on the disk, and the stores read whole), the downloaded guides list, a write fails with one
+// line for its store, and nothing is set aside.
+ORV_CHILD_CASE(OnAFullDiskEveryStoreReads) {
+    setenv("ORVIANTA_HOME", std::getenv("ORV_FULL_HOME"), 1);
+    setenv("ORVIANTA_KEYCHAIN", std::getenv("ORV_FULL_KEYCHAIN"), 1);
+    pausedGuide().partialFile = std::getenv("ORV_FULL_PARTIAL");
+    const bool noRoom = std::string(std::getenv("ORV_FULL_ROOM")) == "0";
+    std::string why;
+    ASSERT_TRUE(orv::app::pointBundleAtService(std::getenv("ORV_FULL_SERVICE"), &why)) << why;
+    orv::test::LogCapture log;
+    ASSERT_TRUE(orv::app::launchApplication(orv::app::launchOptionsFor({}), &why)) << why;
+    orv::RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(orv::app::AppDelegate::sharedInstance()->tabbarController());
+
+    for (const Store& store : stores()) {
+        if (store.keptItsData) {
+            EXPECT_TRUE(store.keptItsData()) << store.name << " does not read";
+        }
+    }
+    std::vector<std::string> listed;
+    for (const auto& book : orv::guides::DownloadBookModel::defaultModel()->getListDownload()) listed.push_back(book->id());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{kGuideId, kPausedGuideId})) << "the downloaded guides do not list";
+    // Without a free block a write fails, and says so once however often it is tried.
+    if (noRoom) {
+        EXPECT_FALSE(catalogWorksAgain());
+        EXPECT_FALSE(catalogWorksAgain());
+        const std::string catalog = DataCenter::mainDatabasePath();
+        EXPECT_EQ(log.linesWith({"cannot write " + catalog}).size(), 1u) << orv::test::joinLines(log.lines());
+    }
+    orv::guides::KSVDownloadDBHelp::waitForWrites();
+    orv::waitForSqliteCheckpoints();
+    EXPECT_EQ(log.linesWith({" is damaged"}).size(), 0u) << orv::test::joinLines(log.lines());
+    for (const Store& store : stores()) {
+        EXPECT_FALSE(orv::fileExists(store.path() + ".damaged")) << store.name << " was set aside";
+    }
+    EXPECT_TRUE(orv::test::untilNetworkQuiet());
+}
+
+// The home on a disk that filled up after the last run, with 0, 4 or 16 KiB left (a tmpfs over
+// the home, its keychain inside): the next launch reads every store (above), and once there is
+// room again nothing was lost.
+class FullDiskLaunch : public StoreLaunch, public ::testing::WithParamInterface<uint64_t> {
+protected:
+    void SetUp() override {
+        // Over the home before anything is written there.
+        std::string refused = disk_.mount(orv::Sandbox::homeDirectory(), 64 << 20);
+        if (!refused.empty()) GTEST_SKIP() << "needs a tmpfs of its own: " << refused;
+        mounted_ = true;
+        setenv("ORVIANTA_KEYCHAIN", orv::joinPath(orv::Sandbox::homeDirectory(), "keychain").c_str(), 1);
+        StoreLaunch::SetUp();
+    }
+    void TearDown() override {
+        if (!mounted_) return;
+        StoreLaunch::TearDown();
+        disk_.unmount();
+    }
+
+    orv::test::SmallDisk disk_;
+    bool mounted_ = false;
+};
+
+TEST_P(FullDiskLaunch, ReadsEveryStoreAndListsTheGuidesWhileWritesFailOnce) {
+    fillEveryStore();
+    if (HasFatalFailure()) return;
+    orv::guides::KSVDownloadDBHelp::waitForWrites();
+    orv::waitForSqliteCheckpoints();
+    ASSERT_TRUE(disk_.resize(disk_.usedBytes() + GetParam()));
+    EXPECT_EQ(orv::test::runChildCase("OnAFullDiskEveryStoreReads",
+                                      {{"ORV_FULL_HOME", orv::Sandbox::homeDirectory()},
+                                       {"ORV_FULL_KEYCHAIN", orv::Keychain::defaultPath()},
+                                       {"ORV_FULL_SERVICE", sample_.baseUrl() + "/"},
+                                       {"ORV_FULL_PARTIAL", pausedGuide().partialFile},
+                                       {"ORV_FULL_ROOM", std::to_string(GetParam())}}),
+              0);
+    ASSERT_TRUE(disk_.resize(64 << 20));
+    for (const Store& store : stores()) {
+        if (store.keptItsData) {
+            EXPECT_TRUE(store.keptItsData()) << store.name << " lost its data";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RoomLeft, FullDiskLaunch, ::testing::Values(0, 4 << 10, 16 << 10),
+                         [](const ::testing::TestParamInfo<uint64_t>& info) {
+                             return std::to_string(info.param >> 10) + "KiB";
+                         });
+
 // ---- links and paths out of the home, and stores of another version ----------------------------
 
 // A folder outside the home folder (removed with the test's temporary files).
@@ -507,35 +604,60 @@ TEST_F(StoreLaunch, APartialFileReplacedByALinkIsSetAsideAndNothingOutsideIsWrit
     EXPECT_TRUE(filesBelow(outside) == before) << "written outside the home";
 }
 
-// A link in place of an SQLite store, to a store file outside the home folder: the launch sets
-// the link aside (one line), makes a store of its own that works, and leaves the file the link
-// named as it was.
+std::string userRecordPath() { return orv::sdk::KSVUserInfo::cachePathOfMyUserInfo(); }
+
+// A link in place of a store, to a file outside the home folder (another home's store, a file
+// of secrets elsewhere): the launch sets the link aside unread (one line), makes a store of its
+// own that works, takes nothing of what the link named as its own, and leaves that file as it
+// was. Every store alike: the databases, and every store read whole; the signed-in user's
+// record (read at the launch) holds another account.
 class LinkedStoreLaunch : public StoreLaunch, public ::testing::WithParamInterface<std::string> {};
 
-TEST_P(LinkedStoreLaunch, IsSetAsideAndANewStoreWorksWhileNothingOutsideIsWritten) {
+TEST_P(LinkedStoreLaunch, IsSetAsideUnreadAndANewStoreWorksWhileNothingOutsideIsReadOrWritten) {
+    const bool userRecord = GetParam() == "UserRecord";
     const auto store = std::find_if(stores().begin(), stores().end(), [](const Store& s) { return s.name == GetParam(); });
-    ASSERT_NE(store, stores().end());
+    ASSERT_TRUE(store != stores().end() || userRecord);
     fillEveryStore();
     if (HasFatalFailure()) return;
-    const std::string path = store->path();
+    if (userRecord) {
+        orv::sdk::KSVUserInfo other;
+        other.setUid("outsider");
+        ASSERT_TRUE(other.synchronizeToDisk());
+    }
+    const std::string path = userRecord ? userRecordPath() : store->path();
     const std::string outside = outsideTheHome();
-    ASSERT_EQ(orv::moveItem(path, outside + "/store.sqlite"), nullptr);
-    ASSERT_EQ(::symlink((outside + "/store.sqlite").c_str(), path.c_str()), 0);
+    const std::string target = outside + "/" + path.substr(path.find_last_of('/') + 1);
+    ASSERT_EQ(orv::moveItem(path, target), nullptr);
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
     const auto before = filesBelow(outside);
 
     orv::test::LogCapture log;
     launch();
     if (HasFatalFailure()) return;
-    EXPECT_TRUE(store->worksAgain()) << store->name << " does not work again";
+    // What the link named is no data of this home's (a database's rows may come back from
+    // the service or the download list).
+    const bool readWhole = GetParam() != "Catalog" && GetParam() != "KeyValueCache" && GetParam() != "TaskStore";
+    if (userRecord) {
+        EXPECT_EQ(orv::sdk::KSVSdkEnvironment::sharedInstance()->userInfo()->uid(), "");
+    } else if (readWhole && store->keptItsData) {
+        EXPECT_FALSE(store->keptItsData()) << store->name << " took the linked file as its own";
+    }
+    if (!userRecord && store->worksAgain) {
+        EXPECT_TRUE(store->worksAgain()) << store->name << " does not work again";
+    }
+    if (GetParam() == "ResumeRecord") installPausedGuide("ResumeRecord", true);
     orv::guides::KSVDownloadDBHelp::waitForWrites();
     EXPECT_EQ(log.linesWith({path + " is damaged (a link in its place)"}).size(), 1u) << orv::test::joinLines(log.lines());
     EXPECT_EQ(log.linesWith({" is damaged"}).size(), 1u) << orv::test::joinLines(log.lines());
     EXPECT_TRUE(std::filesystem::is_symlink(path + ".damaged"));
-    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+    const auto now = std::filesystem::symlink_status(path);
+    EXPECT_TRUE(!std::filesystem::exists(now) || std::filesystem::is_regular_file(now));
     EXPECT_TRUE(filesBelow(outside) == before) << "written outside the home";
 }
 
-INSTANTIATE_TEST_SUITE_P(SqliteStores, LinkedStoreLaunch, ::testing::Values("Catalog", "KeyValueCache", "TaskStore"),
+INSTANTIATE_TEST_SUITE_P(Stores, LinkedStoreLaunch,
+                         ::testing::Values("Catalog", "KeyValueCache", "TaskStore", "Defaults", "Keychain", "MessageList",
+                                           "KeptImages", "ResumeRecord", "UserRecord"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // A hard link in place of a store, to a file outside the home folder (a backup snapshot of the

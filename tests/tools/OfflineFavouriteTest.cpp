@@ -25,6 +25,7 @@
 #include "store/models/ListModels.h"
 #include "store/models/UserFavoriteModels.h"
 #include "support/ChildCase.h"
+#include "support/HomeCopy.h"
 #include "LabelTexts.h"
 
 namespace {
@@ -180,7 +181,7 @@ TEST_F(OfflineFavourite, AFavouriteKeepsItsFullStarOfflineAndATapAsksToRemoveIt)
     ASSERT_TRUE(orv::test::untilNetworkQuiet());
     orv::RunLoop::main().runUntilIdle();
     EXPECT_EQ(orv::test::runChildCase("OfflineAfterARestartFavouritesKeepTheirStars",
-                                      {{"ORV_NOTE_HOME", orv::Sandbox::homeDirectory()},
+                                      {{"ORV_NOTE_HOME", orv::test::copyOfHome()},
                                        {"ORV_NOTE_KEYCHAIN", std::getenv("ORVIANTA_KEYCHAIN")},
                                        {"ORV_NOTE_SERVICE", address}}),
               0)

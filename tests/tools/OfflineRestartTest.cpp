@@ -28,6 +28,7 @@
 #include "store/models/ListModels.h"
 #include "store/models/UserFavoriteModels.h"
 #include "support/ChildCase.h"
+#include "support/HomeCopy.h"
 #include "LabelTexts.h"
 #include "support/service/LoginFixtures.h"
 #include "views/VXRLoadingView.h"
@@ -171,7 +172,7 @@ TEST_F(OfflineRestart, WhatWasSeenOnlineShowsOfflineInTheSameRunAndAfterARestart
     std::string joined;
     for (const auto& name : groups) joined += (joined.empty() ? "" : ",") + name;
     EXPECT_EQ(orv::test::runChildCase("OfflineAfterARestartShowsWhatWasSeen",
-                                      {{"ORV_OFFLINE_HOME", orv::Sandbox::homeDirectory()},
+                                      {{"ORV_OFFLINE_HOME", orv::test::copyOfHome()},
                                        {"ORV_OFFLINE_KEYCHAIN", std::getenv("ORVIANTA_KEYCHAIN")},
                                        {"ORV_OFFLINE_SERVICE", address},
                                        {"ORV_OFFLINE_GROUPS", joined},

@@ -90,10 +90,10 @@ bool startsWith(const std::vector<std::string>& whole, const std::vector<std::st
 
 }  // namespace
 
-std::optional<std::string> readFile(const std::string& path, ErrorPtr* error, uint64_t maxBytes) {
+std::optional<std::string> readFile(const std::string& path, ErrorPtr* error, uint64_t maxBytes, bool followLinks) {
     // Without waiting: a named pipe in the file's place would hold the open (and the reads)
     // until some other process wrote to it. Only a regular file is read.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0) {
         if (error) *error = fileError(errno, path);
         return std::nullopt;

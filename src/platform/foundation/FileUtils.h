@@ -19,12 +19,13 @@ namespace orv {
 // {"path": ..., "message": strerror text}.
 inline constexpr const char* kFileErrorDomain = "orv.file";
 
-// Reads the whole regular file (links followed). nullopt (and *error when given) when it
-// cannot be read or is no regular file: a folder, a named pipe or a device is refused at once,
-// never waited on. A file of more than `maxBytes` is refused too (EFBIG, "larger than ..."),
-// having read no more than that.
+// Reads the whole regular file (links followed, unless `followLinks` is false: then a link in
+// its place is refused, ELOOP, unread). nullopt (and *error when given) when it cannot be read
+// or is no regular file: a folder, a named pipe or a device is refused at once, never waited
+// on. A file of more than `maxBytes` is refused too (EFBIG, "larger than ..."), having read no
+// more than that.
 std::optional<std::string> readFile(const std::string& path, ErrorPtr* error = nullptr,
-                                    uint64_t maxBytes = UINT64_MAX);
+                                    uint64_t maxBytes = UINT64_MAX, bool followLinks = true);
 
 // What a sync makes durable: the file's bytes and all it is (Full: fsync), or its bytes and
 // what reading them needs (Data: fdatasync).

@@ -7,8 +7,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <map>
 #include <mutex>
-#include <set>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -244,6 +244,12 @@ std::string pathWithFolderResolved(const std::string& path) {
     return out + path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
+// The file layer of the stores; SQLite's default where it lacks that one.
+const char* storeVfs() {
+    static const char* name = sqlite3_vfs_find(kSqliteStoreVfs) ? kSqliteStoreVfs : nullptr;
+    return name;
+}
+
 sqlite3* openHandle(const std::string& path, int flags, ErrorPtr* error,
                     SqliteThreading threading = SqliteThreading::Serialized) {
     const bool inMemory = path.empty() || path == ":memory:";
@@ -268,7 +274,8 @@ sqlite3* openHandle(const std::string& path, int flags, ErrorPtr* error,
     flags |= threading == SqliteThreading::Serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
     // A link made in the file's place after the look above is refused by SQLite itself.
     if (!inMemory) flags |= SQLITE_OPEN_NOFOLLOW;
-    int rc = sqlite3_open_v2(inMemory ? path.c_str() : pathWithFolderResolved(path).c_str(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(inMemory ? path.c_str() : pathWithFolderResolved(path).c_str(), &db, flags,
+                             inMemory ? nullptr : storeVfs());
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         if (db) sqlite3_close_v2(db);
@@ -297,7 +304,7 @@ constexpr int kCheckpointPages = 1000;
 
 struct Checkpoints {
     std::mutex mutex;
-    std::set<std::string> pending;  // files whose checkpoint is queued
+    std::map<std::string, bool> pending;  // files whose checkpoint is queued: whether it is said
     SerialQueue queue{"orvianta.sqlite-checkpoints"};
 };
 
@@ -324,26 +331,51 @@ bool writeNothing(sqlite3* db) {
     return false;
 }
 
+// Every connection to a file in a log cuts the log back to kSqliteLogBytesKept at the first
+// commit into it after it started over (the write after a checkpoint).
+void boundLog(sqlite3* db) {
+    const std::string limit = "PRAGMA journal_size_limit=" + std::to_string(kSqliteLogBytesKept);
+    sqlite3_exec(db, limit.c_str(), nullptr, nullptr, nullptr);
+}
+
 // Copies the log of the file into it, on the checkpoint queue: the syncs this takes (the log's
 // before, the database's after) are this queue's. Then, when every frame is in, starts the log
-// over with a write of its own: the first write into a log started over syncs its new header,
-// and that sync is then the queue's, not the next committer's.
-void checkpointOnQueue(const std::string& path) {
+// over with a write of its own, which cuts it back to its bound: the first write into a log
+// started over syncs its new header, and that sync is then the queue's, not the next
+// committer's. A log of no frames (one whose header is no log's) is written over and cut the
+// same way when it is larger than its bound. `say`: the result in one line.
+void checkpointOnQueue(const std::string& path, bool say) {
+    const int64_t before = static_cast<int64_t>(fileSize(path + "-wal").value_or(0));
     sqlite3* db = nullptr;
     // Never made here: a store set aside meanwhile is not made again as an empty file.
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
+                        storeVfs()) != SQLITE_OK) {
+        if (say) logWarning(kStoreLogTag, path + "-wal is " + std::to_string(before) +
+                                              " bytes, far more than a commit leaves, and cannot be cut: " +
+                                              (db ? sqlite3_errmsg(db) : "cannot open the store"));
         sqlite3_close_v2(db);
         return;
     }
     sqlite3_busy_timeout(db, kSqliteDefaultBusyTimeoutMs);
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    boundLog(db);
     int logged = 0;
     int copied = 0;
     const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
-    if (rc == SQLITE_OK && logged > 0 && copied == logged) writeNothing(db);
+    bool cut = false;
+    if (rc == SQLITE_OK && copied == logged && (logged > 0 || before > kSqliteLogBytesKept)) cut = writeNothing(db);
+    const std::string why = rc != SQLITE_OK ? sqlite3_errmsg(db) : copied != logged ? "a reader holds it" : sqlite3_errmsg(db);
     sqlite3_close_v2(db);
+    if (!say) return;
+    const int64_t after = static_cast<int64_t>(fileSize(path + "-wal").value_or(0));
+    if (cut)
+        logWarning(kStoreLogTag, path + "-wal was " + std::to_string(before) +
+                                     " bytes, far more than a commit leaves: checkpointed and cut to " +
+                                     std::to_string(after) + " bytes");
+    else
+        logWarning(kStoreLogTag, path + "-wal is " + std::to_string(before) +
+                                     " bytes, far more than a commit leaves, and cannot be cut now: " + why);
 }
 
 // After each commit into a write-ahead log (on the committing thread): past the mark, the
@@ -353,20 +385,7 @@ int walCommitted(void*, sqlite3* db, const char* name, int pages) {
     if (pages < kCheckpointPages) return SQLITE_OK;
     const char* file = sqlite3_db_filename(db, name);
     if (!file || !*file) return SQLITE_OK;
-    std::string path(file);
-    Checkpoints& all = checkpoints();
-    {
-        std::lock_guard lock(all.mutex);
-        if (!all.pending.insert(path).second) return SQLITE_OK;
-    }
-    all.queue.async([path] {
-        {
-            Checkpoints& all = checkpoints();
-            std::lock_guard lock(all.mutex);
-            all.pending.erase(path);
-        }
-        checkpointOnQueue(path);
-    });
+    queueSqliteCheckpoint(file);
     return SQLITE_OK;
 }
 
@@ -405,6 +424,7 @@ void keepCommitsOffTheDisk(sqlite3* db, const std::string& path) {
     sqlite3_exec(db, "PRAGMA user_version", nullptr, nullptr, nullptr);  // reads the file's header
     if (journalModeOf(db) != "wal") return;
     sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    boundLog(db);
     writeLogHeader(db, path);
 }
 
@@ -430,8 +450,10 @@ bool SqliteDatabase::useWriteAheadLog() {
     const bool wal = mode.valid() && mode.step() && mode.text(0).value_or("") == "wal";
     mode = SqliteStatement();
     exec(wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
-    if (wal) writeLogHeader(db_, path_);
-    return wal;
+    if (!wal) return false;
+    boundLog(db_);
+    writeLogHeader(db_, path_);
+    return true;
 }
 
 std::string SqliteDatabase::journalMode() { return journalModeOf(db_); }
@@ -442,9 +464,14 @@ int SqliteDatabase::synchronousLevel() {
 }
 
 std::unique_ptr<SqliteDatabase> SqliteDatabase::openReadOnly(const std::string& path, ErrorPtr* error) {
-    sqlite3* db = openHandle(path, SQLITE_OPEN_READONLY, error);
+    // Opened for reading only, a file in a log would look for an index of its own beside it
+    // (which a full disk cannot make) and loosen the process's hold on the file.
+    const bool writable = ::access(path.c_str(), W_OK) == 0;
+    sqlite3* db = openHandle(path, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, error);
     if (!db) return nullptr;
     sqlite3_busy_timeout(db, kSqliteDefaultBusyTimeoutMs);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (writable) sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
     return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(db, path));
 }
 
@@ -534,6 +561,34 @@ std::optional<std::string> schemaCell(SqliteDatabase& db, std::string_view sql,
     return s.text(0);
 }
 }  // namespace
+
+void queueSqliteCheckpoint(const std::string& path, bool say) {
+    Checkpoints& all = checkpoints();
+    {
+        std::lock_guard lock(all.mutex);
+        auto [queued, added] = all.pending.emplace(path, say);
+        if (!added) {
+            queued->second = queued->second || say;
+            return;
+        }
+    }
+    all.queue.async([path] {
+        bool said = false;
+        {
+            Checkpoints& all = checkpoints();
+            std::lock_guard lock(all.mutex);
+            if (auto queued = all.pending.find(path); queued != all.pending.end()) {
+                said = queued->second;
+                all.pending.erase(queued);
+            }
+        }
+        checkpointOnQueue(path, said);
+    });
+}
+
+void waitForSqliteCheckpoints() {
+    checkpoints().queue.sync([] {});
+}
 
 bool SqliteDatabase::tableIsExist(std::string_view table) {
     auto t = schemaCell(*this, "select count(*) from sqlite_master where type='table' and name=?",

@@ -12,7 +12,9 @@
 // connection is opened in serialized mode (unless its opener asks otherwise for a connection
 // only one thread ever touches), so a stray use from another thread cannot corrupt it, but
 // statements are not meant to be shared. Open one connection per thread or guard it.
-// Several connections to one file arbitrate through SQLite's file locks and the busy timeout.
+// Several connections of the process to one file arbitrate through SQLite's locks and the
+// busy timeout; a file is held by one process at a time (kSqliteStoreVfs): another process's
+// connection waits out the busy timeout and fails.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,6 +34,17 @@ namespace orv {
 inline constexpr const char* kSqliteErrorDomain = "orv.sqlite";
 // How long a connection waits for another connection's lock before a statement fails.
 inline constexpr int kSqliteDefaultBusyTimeoutMs = 5000;
+// The file layer every file is opened through: one process holds a store at a time (the home
+// lock keeps a second off), so the index of a write-ahead log lives in the process's memory,
+// shared by its connections, and not in a "-shm" file beside it: a disk without a free block
+// could not make that file, and every read would fail.
+inline constexpr const char* kSqliteStoreVfs = "unix-excl";
+// A write-ahead log is cut back to this after each checkpoint (it grows past it between
+// checkpoints, and with a large commit).
+inline constexpr int64_t kSqliteLogBytesKept = 1024 * 1024;
+// A log found larger than this when its store opens is no log a commit of ours leaves (the
+// largest lists leave a few megabytes): it is checkpointed and cut, said in one line.
+inline constexpr int64_t kSqliteLogBytesFarPast = 64ll * 1024 * 1024;
 
 class SqliteDatabase;
 
@@ -127,7 +140,8 @@ private:
 // and an unlock on every call.
 enum class SqliteThreading { Serialized, OneThreadAtATime };
 
-// What SQLite keeps beside a database: its journal, its write-ahead log, the log's index.
+// What SQLite keeps beside a database: its journal, its write-ahead log, the log's index
+// (made by older versions; this one keeps the index in memory).
 inline constexpr const char* kSqliteCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
 // What is at `path` + `suffix` when it is no file of the database's own, which SQLite's
 // writes would reach through: a link, a second name of a file elsewhere (a hard link), a
@@ -147,6 +161,8 @@ public:
                                                 int busyTimeoutMs = kSqliteDefaultBusyTimeoutMs,
                                                 SqliteThreading threading = SqliteThreading::Serialized);
     // Opens an existing file for reading only; never creates or changes it (no link either).
+    // A file this user may write is opened as the writers open it, answering only reads, so
+    // that it shares their index of the log.
     static std::unique_ptr<SqliteDatabase> openReadOnly(const std::string& path,
                                                         ErrorPtr* error = nullptr);
     ~SqliteDatabase();
@@ -211,6 +227,14 @@ private:
     // cached_'s statements by slot index (null where that slot was not used yet).
     std::vector<SqliteStatement*> slotted_;
 };
+
+// Queues a checkpoint of the file's write-ahead log (`path` names the database): on the queue
+// of checkpoints, never on the caller's thread, the log is copied into the file and cut back
+// to kSqliteLogBytesKept. A store's opener asks for it when it finds a log larger than that;
+// with `say` the result is logged in one line (for a log far past what a commit leaves).
+void queueSqliteCheckpoint(const std::string& path, bool say = false);
+// Waits until the checkpoints queued so far are done (tests, the end of a program).
+void waitForSqliteCheckpoints();
 
 // One transaction: begins in the constructor (immediate, so that a writer takes the write
 // lock up front and waits through the busy timeout rather than failing half-way), commits in

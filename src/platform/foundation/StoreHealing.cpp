@@ -133,13 +133,16 @@ std::string reasonOf(const ErrorPtr& error) {
 StoreFileState readStoreFile(const std::string& path,
                              const std::function<ErrorPtr(const std::string& bytes)>& accept,
                              ErrorPtr* error, DeniedStoreFile denied, uint64_t maxBytes) {
-    if (!fileExists(path)) return StoreFileState::Missing;
+    struct stat placed {};
+    if (::lstat(path.c_str(), &placed) != 0) return StoreFileState::Missing;
     ErrorPtr why;
-    if (const std::string other = otherThanARegularFile(path); !other.empty()) {
-        why = makeError(kFileErrorDomain, isDirectory(path) ? EISDIR : EINVAL,
+    // A link is never read through, as no store of ours is opened through one: what it names
+    // (another home's store, a secret elsewhere) would be taken as this home's own.
+    if (const std::string other = otherThanARegularFile(path, false); !other.empty()) {
+        why = makeError(kFileErrorDomain, S_ISDIR(placed.st_mode) ? EISDIR : S_ISLNK(placed.st_mode) ? ELOOP : EINVAL,
                         Json{{"path", path}, {"message", other}});
     } else {
-        auto bytes = readFile(path, &why, maxBytes);
+        auto bytes = readFile(path, &why, maxBytes, /*followLinks=*/false);
         if (bytes) {
             why = accept(*bytes);
             if (!why) {
@@ -489,6 +492,16 @@ std::string damageOf(SqliteDatabase& db, const SqliteStoreLayout& layout, ErrorP
     return fitLayout(db, layout, trouble, rebuilt);
 }
 
+// A log left larger than its bound by an earlier run (cut short before its checkpoint, or
+// written by another program) is checkpointed and cut on the queue of checkpoints; one far
+// past what a commit leaves is said.
+void boundLeftLog(SqliteDatabase& db) {
+    const char* file = sqlite3_db_filename(db.handle(), "main");
+    if (!file || !*file) return;
+    const int64_t log = static_cast<int64_t>(fileSize(std::string(file) + "-wal").value_or(0));
+    if (log > kSqliteLogBytesKept) queueSqliteCheckpoint(file, log > kSqliteLogBytesFarPast);
+}
+
 std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteStoreLayout& layout,
                                          const std::string& damage, ErrorPtr* error) {
     if (ErrorPtr moved = moveDamagedStoreAside(path)) {
@@ -579,6 +592,7 @@ std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const S
                 if (!rebuilt.empty()) logWarning(kStoreLogTag, path + " had tables of another layout " + rebuilt);
                 if (trouble) storeWriteFailed(path, trouble);
                 else checkStoreWritable(path);
+                boundLeftLog(*db);
                 return db;
             }
         }

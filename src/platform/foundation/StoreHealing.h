@@ -82,8 +82,9 @@ inline constexpr uint64_t kMaxStoreFileBytes = 64ull * 1024 * 1024;
 
 // Reads the store file at `path` and hands its bytes to `accept`, which keeps what it parsed
 // and answers nullptr, or answers why the bytes are no sound store (nothing of them is then
-// kept). Anything in the file's place that is no regular file (a folder, a named pipe, found
-// without opening it), a file that cannot be read, a file larger than `maxBytes` (no more than
+// kept). Anything in the file's place that is no regular file of its own (a folder, a named
+// pipe, a link, a hard link, found without opening it: a link is set aside unread, and what it
+// names is neither read nor written), a file that cannot be read, a file larger than `maxBytes` (no more than
 // that is read) and bytes that `accept` refuses are damage. `error` gets the reason for
 // SetAside, Unreadable, Denied and OthersFile.
 StoreFileState readStoreFile(const std::string& path,

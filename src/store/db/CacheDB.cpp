@@ -82,6 +82,8 @@ std::shared_ptr<CacheItem> CacheDB::cacheItemForKey(const std::string& key) {
 
 CacheDB::CacheDB(std::string path) : path_(std::move(path)) { createCacheDB(); }
 
+CacheDB::~CacheDB() = default;
+
 void CacheDB::createCacheDB() {
     std::lock_guard lock(mutex_);
     // A cache that cannot be read back is set aside and made anew: replies refill from the
@@ -93,18 +95,22 @@ void CacheDB::createCacheDB() {
     layout.writeAheadLog = true;  // written on the main thread
     // The cache may be asked for before the catalog has made its folder.
     orv::makeDirectories(orv::parentDirectory(path_));
-    orv::openSqliteStore(path_, layout);
+    db_ = orv::openSqliteStore(path_, layout);
+}
+
+orv::SqliteDatabase* CacheDB::connection() {
+    if (db_) return db_.get();
+    orv::ErrorPtr error;
+    db_ = orv::SqliteDatabase::open(path_, &error);
+    if (!db_) orv::storeWriteFailed(path_, error);
+    return db_.get();
 }
 
 void CacheDB::setKVCacheValue(const std::optional<std::string>& value, const std::string& key) {
     if (key.empty()) return;
     std::lock_guard lock(mutex_);
-    orv::ErrorPtr error;
-    auto db = orv::SqliteDatabase::open(path_, &error);
-    if (!db) {
-        orv::storeWriteFailed(path_, error);
-        return;
-    }
+    orv::SqliteDatabase* db = connection();
+    if (!db) return;
     // A failed statement is logged by the builder with its reason.
     bool ok = value ? DBHelper::executeCacheSetValue(*value, key, CacheItem::stampText(orv::Clock::now()), *db)
                     : DBHelper::executeCacheDeleteForKey(key, *db);
@@ -113,7 +119,7 @@ void CacheDB::setKVCacheValue(const std::optional<std::string>& value, const std
 
 std::optional<std::string> CacheDB::getKVCacheValueForKey(const std::string& key) {
     std::lock_guard lock(mutex_);
-    auto db = orv::SqliteDatabase::open(path_);
+    orv::SqliteDatabase* db = connection();
     if (!db) return std::nullopt;
     auto rows = DBHelper::executeCacheSelectValueForKey(key, *db);
     if (!rows.step()) return std::nullopt;
@@ -122,7 +128,7 @@ std::optional<std::string> CacheDB::getKVCacheValueForKey(const std::string& key
 
 std::shared_ptr<CacheItem> CacheDB::instanceCacheItemForKey(const std::string& key) {
     std::lock_guard lock(mutex_);
-    auto db = orv::SqliteDatabase::open(path_);
+    orv::SqliteDatabase* db = connection();
     if (!db) return nullptr;
     auto rows = DBHelper::executeCacheSelectForKey(key, *db);
     if (!rows.step()) return nullptr;

@@ -7,8 +7,8 @@
 // which may differ and would make a cached list look hours old or new.
 //
 // Thread-safety: any thread. The models' parse threads reach it as well as the main thread,
-// so every operation holds the shared instance's lock for its whole open-use-close of the
-// connection.
+// so every operation holds the shared instance's lock for its whole use of the connection
+// the instance keeps.
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +17,8 @@
 #include "store/Namespace.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Json.h"
+
+namespace orv { class SqliteDatabase; }
 
 namespace orv::store {
 
@@ -60,6 +62,7 @@ public:
 
     // ---- instance operations ---------------------------------------------------------------
     explicit CacheDB(std::string path);
+    ~CacheDB();
     // Opens the file and makes t_cache when it is missing. A file that cannot be read back is
     // set aside as "cachedb.sqlite.damaged" (logged) and made anew with the user's own keys
     // ("HistoryKeyword", "ListBookId_Visited", "DataTransferred") that still read in it.
@@ -69,8 +72,14 @@ public:
     std::shared_ptr<CacheItem> instanceCacheItemForKey(const std::string& key);
 
 private:
+    // The connection kept open (under mutex_) from the healing open on: the index of the
+    // store's log lives with the process's connections, and one opened for each read would
+    // read the whole log again. Null when the store could not be opened; tried again at the
+    // next use.
+    orv::SqliteDatabase* connection();
     std::string path_;
     std::mutex mutex_;
+    std::unique_ptr<orv::SqliteDatabase> db_;
 };
 
 // The search history of the search screen, kept under "HistoryKeyword" of the cache.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "guides/SmallDisk.h"
+#include "support/SmallDisk.h"
 #include "guides/book/BookFixture.h"
 #include "platform/foundation/Log.h"
 #include "support/service/ZipArchive.h"
@@ -45,7 +45,7 @@ protected:
     std::string zipPath() { return orv::joinPath(folder("101"), "pkg.zip"); }
 
     static constexpr uint64_t kRoomy = 64 << 20;
-    guidestest::SmallDisk disk;
+    orv::test::SmallDisk disk;
     bool mounted = false;
     std::string zip;
     std::vector<std::string> logged;

@@ -1,7 +1,7 @@
 // Downloads on a disk that fills up: a tmpfs of a few MiB mounted over the test's home.
 #include <cstring>
 
-#include "guides/SmallDisk.h"
+#include "support/SmallDisk.h"
 #include "guides/download/DownloadFixture.h"
 #include "platform/foundation/PropertyList.h"
 #include "support/WaitBound.h"
@@ -38,7 +38,7 @@ protected:
         EXPECT_LE(files.takeBodyBytesSent(), missing + 1) << "written bytes fetched again";
     }
 
-    guidestest::SmallDisk disk;
+    orv::test::SmallDisk disk;
     bool mounted = false;
 };
 

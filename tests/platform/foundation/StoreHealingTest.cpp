@@ -21,6 +21,7 @@
 #include "platform/foundation/Sqlite.h"
 #include "support/ChildProcess.h"
 #include "support/LoopTest.h"
+#include "support/SmallDisk.h"
 #include "support/SqliteSyncCount.h"
 #include "support/StoreDamage.h"
 
@@ -410,6 +411,80 @@ TEST(StoreHealing, CommitsNeverWaitForTheDiskOnTheCallersThreadAndOutliveAKill) 
     EXPECT_EQ(countRows(*db, "notes"), 22);
     EXPECT_EQ(countRows(*db, "replies"), 301);
     EXPECT_TRUE(log.lines().empty()) << orv::test::joinLines(log.lines());
+}
+
+// A store in a log on a disk with no block left, opened by a new process (its parent holds
+// no connection to it): the index of its log is kept in memory, so it opens and reads; a write
+// fails with one line; nothing is set aside, and with room again the store takes writes.
+TEST(StoreHealing, AStoreInALogReadsOnAFullDiskAndAWriteFailsInOneLine) {
+    const std::string folder = homePath("small-disk");
+    ASSERT_EQ(orv::makeDirectories(folder), nullptr);
+    orv::test::SmallDisk disk;
+    if (std::string refused = disk.mount(folder, 4 << 20); !refused.empty()) GTEST_SKIP() << refused;
+    const std::string path = folder + "/notes.sqlite";
+    fillNotes(path, 50);
+    ASSERT_TRUE(orv::waitForBackgroundWork(orv::test::kWaitBound));
+    ASSERT_FALSE(orv::fileExists(path + "-shm"));
+    for (uint64_t left : {uint64_t{0}, uint64_t{4096}}) {
+        SCOPED_TRACE(left);
+        ASSERT_TRUE(disk.resize(disk.usedBytes() + left));
+        auto child = orv::test::ChildProcess::fork();
+        ASSERT_TRUE(child.started());
+        if (child.isChild()) {
+            orv::test::LogCapture log;
+            auto db = orv::openSqliteStore(path, notesLayout());
+            if (!db || countRows(*db, "notes") != 50 || countRows(*db, "replies") != 50) _exit(2);
+            orv::SqliteTransaction transaction(*db);
+            auto big = db->prepare("insert into replies values('big', zeroblob(65536))");
+            if (big.execute() && transaction.commit()) _exit(3);
+            orv::storeWriteFailed(path, db->lastError());
+            orv::storeWriteFailed(path, db->lastError());
+            if (log.linesWith({"cannot write " + path}).size() != 1 || log.linesWith({"damaged"}).size() != 0) _exit(4);
+            _exit(orv::fileExists(path + ".damaged") ? 5 : 0);
+        }
+        auto status = child.wait();
+        ASSERT_TRUE(status && WIFEXITED(*status)) << "the child did not end";
+        EXPECT_EQ(WEXITSTATUS(*status), 0) << "2: no read, 3: the write landed, 4: not one line, 5: set aside";
+    }
+    ASSERT_TRUE(disk.resize(8 << 20));
+    auto db = orv::openSqliteStore(path, notesLayout());
+    ASSERT_TRUE(db);
+    EXPECT_EQ(countRows(*db, "notes"), 50);
+    EXPECT_TRUE(db->prepare("insert into notes values('after', 'b', 1)").execute());
+}
+
+// A log is cut back to its bound after each checkpoint, on the queue of checkpoints; one left
+// far past what a commit leaves (a gigabyte of no log's bytes) is checkpointed and cut when the
+// store opens, said in one line, with every row kept.
+TEST(StoreHealing, ALogIsCutBackAfterItsCheckpointAndOneFarPastItAtTheOpeningInOneLine) {
+    const std::string path = homePath("notes.sqlite");
+    fillNotes(path, 50);
+    auto walSize = [&] { return static_cast<int64_t>(orv::fileSize(path + "-wal").value_or(0)); };
+    {
+        auto db = orv::openSqliteStore(path, notesLayout());
+        ASSERT_TRUE(db);
+        orv::SqliteTransaction transaction(*db);
+        for (int i = 0; i < 500; ++i) {
+            auto st = db->prepare("insert into replies values(?, zeroblob(16384))");
+            ASSERT_TRUE(st.bindText(1, "big" + std::to_string(i)).execute());
+        }
+        ASSERT_TRUE(transaction.commit());
+        EXPECT_GT(walSize(), 8 << 20);
+        orv::waitForSqliteCheckpoints();
+        EXPECT_LE(walSize(), orv::kSqliteLogBytesKept);
+        EXPECT_EQ(countRows(*db, "replies"), 550);
+    }
+    ASSERT_EQ(::truncate((path + "-wal").c_str(), off_t{1} << 30), 0) << std::strerror(errno);
+    orv::test::LogCapture log;
+    auto db = orv::openSqliteStore(path, notesLayout());
+    ASSERT_TRUE(db);
+    orv::waitForSqliteCheckpoints();
+    EXPECT_LE(walSize(), orv::kSqliteLogBytesKept);
+    EXPECT_EQ(log.linesWith({path + "-wal was 1073741824 bytes", "checkpointed and cut"}).size(), 1u)
+        << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_EQ(countRows(*db, "notes"), 50);
+    EXPECT_EQ(countRows(*db, "replies"), 550);
 }
 
 // What stands beside a store in place of its log, its log's index or its journal is written

@@ -19,7 +19,7 @@
 #include <filesystem>
 #include <string>
 
-namespace guidestest {
+namespace orv::test {
 
 class SmallDisk {
 public:
@@ -73,4 +73,4 @@ private:
     std::string folder_;
 };
 
-}  // namespace guidestest
+}  // namespace orv::test
