@@ -74,10 +74,12 @@ protected:
 
 TEST_F(ProgramScreens, ASocialSignInReachesTheBindingScreensAndBindsTheSampleAccount) {
     launchToTabs();
+    // No social service can be reached from here: the run has Sina Weibo answer with the kit's
+    // sample account, which the service does not know yet.
+    ASSERT_TRUE(run("social 新浪微博 sample").ok);
     openSettings();
     ASSERT_TRUE(tap("登录"));
     ASSERT_TRUE(tap("新浪微博"));
-    // The kit answers with its sample account, which the service does not know yet.
     ASSERT_TRUE(spin([] { return bindingScreen() == "WZKInitUserInfoViewController"; })) << bindingScreen();
     settle();
     EXPECT_TRUE(orv::DeviceInput::viewWithText("示例用户")) << "the nick name comes filled in";
@@ -106,7 +108,10 @@ TEST_F(ProgramScreens, ASocialSignInReachesTheBindingScreensAndBindsTheSampleAcc
     EXPECT_EQ(bound.param("token"), orv::ShareKit::shared().credential(1)->token);
 }
 
-TEST_F(ProgramScreens, AShareAccountSwitchAuthorisesTheSampleAccount) {
+// A share account's switch binds only what the service answers: unscripted, QQ space cannot be
+// reached, so the switch goes back off and the row keeps the service's name; once the run has
+// it answer with the kit's sample account, the row names that account.
+TEST_F(ProgramScreens, AShareAccountSwitchBindsOnlyTheAccountTheServiceAnswers) {
     launchToTabs();
     openSettings();
     ASSERT_TRUE(tap("分享设置"));
@@ -117,17 +122,27 @@ TEST_F(ProgramScreens, AShareAccountSwitchAuthorisesTheSampleAccount) {
     const auto& table = screen->tableView();
     table->layoutIfNeeded();
     const orv::NSIndexPath qzone{0, 1};
-    auto row = table->cellForRowAtIndexPath(qzone);
-    ASSERT_TRUE(row);
-    EXPECT_EQ(row->textLabel()->text(), "QQ空间");
-    auto toggle = std::dynamic_pointer_cast<orv::UISwitch>(row->accessoryView());
-    ASSERT_TRUE(toggle);
-    ASSERT_TRUE(orv::DeviceInput::tapView(toggle));
+    auto toggleOf = [&] {
+        auto row = table->cellForRowAtIndexPath(qzone);
+        return row ? std::dynamic_pointer_cast<orv::UISwitch>(row->accessoryView()) : nullptr;
+    };
+    auto rowText = [&] {
+        auto row = table->cellForRowAtIndexPath(qzone);
+        return row ? row->textLabel()->text() : std::string();
+    };
+    EXPECT_EQ(rowText(), "QQ空间");
+    ASSERT_TRUE(toggleOf());
+    ASSERT_TRUE(orv::DeviceInput::tapView(toggleOf()));
+    EXPECT_TRUE(toggleOf()->isOn()) << "on while the service is asked";
+    ASSERT_TRUE(spin([&] { return !toggleOf()->isOn(); }));
+    settle();
+    EXPECT_EQ(rowText(), "QQ空间");
+    EXPECT_FALSE(orv::ShareKit::shared().hasAuthorized(6));
+
+    ASSERT_TRUE(run("social QQ空间 sample").ok);
+    ASSERT_TRUE(orv::DeviceInput::tapView(toggleOf()));
     // The row then names the account the service signed in.
-    ASSERT_TRUE(spin([&] {
-        auto shown = table->cellForRowAtIndexPath(qzone);
-        return shown && shown->textLabel()->text() == "示例用户";
-    }));
+    ASSERT_TRUE(spin([&] { return rowText() == "示例用户"; }));
     EXPECT_TRUE(orv::ShareKit::shared().hasAuthorized(6));
 }
 

@@ -13,6 +13,7 @@
 #include "platform/ui/UIActionSheet.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/ui/DeviceInput.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UIWindow.h"
 #include "support/LoopTest.h"
 
@@ -62,6 +63,33 @@ TEST_F(SystemUrls, TheWindowHandsThemToTheDesktopOrSaysTheyCouldNotBeOpened) {
     orv::app::handSystemUrlsToDesktop({});
     application.openURL("sms:10000");
     EXPECT_TRUE(lineShown("sms:10000"));
+}
+
+// The line reads as a person reads the URL: its escapes decoded (where they make text), its
+// line breaks blanks, and cut at its end, so that the address at its start stays whole.
+TEST_F(SystemUrls, TheUnopenedLineShowsTheURLDecodedAndCutAtItsEnd) {
+    launch();
+    orv::app::handSystemUrlsToDesktop({});
+    auto& application = *orv::UIApplication::sharedApplication();
+    const struct Row {
+        const char* url;
+        const char* line;
+    } rows[] = {
+        {"mailto:anan@example.com?subject=%E5%8C%97%E4%BA%AC%E6%B8%B8%E8%AE%B0&body=%E7%AC%AC%E4%B8%80%E5%A4%A9%0A"
+         "http%3A%2F%2Fwww.orvianta.test%2Fnote%2F1",
+         "无法打开：mailto:anan@example.com?subject=北京游记&body=第一天 http://www.orvianta.test/note/1"},
+        // Escapes that make no text stay as they came.
+        {"sms:?body=%FF%FE", "无法打开：sms:?body=%FF%FE"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.url);
+        EXPECT_EQ(orv::app::unopenedUrlLine(row.url), row.line);
+        application.openURL(row.url);
+        auto line = std::dynamic_pointer_cast<orv::UILabel>(orv::DeviceInput::viewWithText(row.line));
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->lineBreakMode(), orv::NSLineBreakMode::ByTruncatingTail);
+        line->removeFromSuperview();
+    }
 }
 
 }  // namespace
@@ -128,10 +156,10 @@ TEST_F(SystemUrls, AnOpenerThatEndsWithAFailureIsSaidToHaveOpenedNothing) {
 
 namespace {
 
-// Share → 邮件 in the window: the share's mail goes to the desktop's opener, and the share is
-// said to have succeeded only when the opener opened it; otherwise the window says it could not
-// be opened and the share failed.
-TEST_F(SystemUrls, AMailShareGoesToTheDesktopAndSucceedsOnlyWhenItOpened) {
+// Share → 邮件 or 短信 in the window: the share's mail or message goes to the desktop's opener,
+// and the share is said to have succeeded only when the opener opened it; otherwise the window
+// says it could not be opened and the share failed.
+TEST_F(SystemUrls, AMailOrMessageShareGoesToTheDesktopAndSucceedsOnlyWhenItOpened) {
     launch();
     settle();
     std::vector<std::string> launched;
@@ -140,27 +168,39 @@ TEST_F(SystemUrls, AMailShareGoesToTheDesktopAndSucceedsOnlyWhenItOpened) {
         launched.push_back(url);
         done(opens);
     });
-    std::vector<int32_t> states;
-    for (bool opening : {false, true}) {
-        SCOPED_TRACE(opening ? "opened" : "not opened");
-        opens = opening;
+    const struct Row {
+        const char* service;
+        int32_t type;
+        const char* scheme;
+        bool opening;
+        const char* bar;
+    } rows[] = {{"邮件", 18, "mailto:?subject=", false, "分享失败：无法打开邮件"},
+                {"邮件", 18, "mailto:?subject=", true, "分享成功"},
+                {"短信", 19, "sms:?body=", false, "分享失败：无法打开短信"},
+                {"短信", 19, "sms:?body=", true, "分享成功"}};
+    int serial = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.service) + (row.opening ? " opened" : " not opened"));
+        opens = row.opening;
         launched.clear();
+        std::optional<int32_t> state;
         auto top = orv::app::AppDelegate::sharedInstance()->curNavigationController()->topViewController();
+        // Each share's text of its own, so that each unopened line is its own too.
         orv::account::KSVShare::sharedInstance()->shareText(
-            "北京", nullptr, std::nullopt, sample_.baseUrl() + "/mdd/10065", opening ? "北京攻略" : "上海攻略", top,
-            [&](int32_t type, int32_t state, const std::optional<std::string>&) {
-                if (type == 18) states.push_back(state);
+            "北京 " + std::to_string(++serial), nullptr, std::nullopt, sample_.baseUrl() + "/mdd/10065", "北京攻略", top,
+            [&](int32_t type, int32_t finished, const std::optional<std::string>&) {
+                if (type == row.type) state = finished;
             });
         const auto sheets = orv::UIActionSheet::visibleActionSheets();
         ASSERT_FALSE(sheets.empty());
         for (int64_t i = 0; i < sheets.back()->numberOfButtons(); ++i)
-            if (sheets.back()->buttonTitleAtIndex(i) == "邮件") sheets.back()->clickButtonAtIndex(i);
-        ASSERT_TRUE(spin([&] { return states.size() == (opening ? 2u : 1u); }));
-        EXPECT_EQ(states.back(), opening ? 1 : 2);
+            if (sheets.back()->buttonTitleAtIndex(i) == row.service) sheets.back()->clickButtonAtIndex(i);
+        ASSERT_TRUE(spin([&] { return state.has_value(); }));
+        EXPECT_EQ(*state, row.opening ? 1 : 2);
         ASSERT_EQ(launched.size(), 1u);
-        EXPECT_EQ(launched[0].rfind("mailto:?subject=", 0), 0u) << launched[0];
-        EXPECT_EQ(lineShown(launched[0]), !opening);
-        EXPECT_TRUE(orv::DeviceInput::viewWithText(opening ? "分享成功" : "分享失败"));
+        EXPECT_EQ(launched[0].rfind(row.scheme, 0), 0u) << launched[0];
+        EXPECT_EQ(lineShown(launched[0]), !row.opening);
+        EXPECT_TRUE(orv::DeviceInput::viewWithText(row.bar));
         settle();
     }
 }

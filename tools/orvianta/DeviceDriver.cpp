@@ -13,6 +13,7 @@
 #include "app/AppDelegate.h"
 #include "app/NetStatusManager.h"
 #include "app/VXRNavigationController.h"
+#include "account/share/KSVShare.h"
 #include "guides/book/DownloadBookModel.h"
 #include "guides/lists/VXRMyDownloadViewController.h"
 #include "places/VXRCommentViewController.h"
@@ -23,6 +24,7 @@
 #include "store/items/PoiItem.h"
 #include "store/models/ListModels.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/kits/ShareKit.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TextUtils.h"
 #include "platform/ui/DeviceInput.h"
@@ -299,6 +301,36 @@ Result net(const std::string& args) {
     return ok();
 }
 
+// How a social service answers from now on: there is none on this device, so by default each
+// answers as an unreachable one; a run may have it sign in the sharing kit's sample account, or
+// fail with a text of its own.
+Result social(const std::string& args) {
+    constexpr const char* kUsage = "social needs a service and an answer: social <NAME|TYPE|all> sample|none|fail <TEXT>";
+    auto [service, rest] = splitFirst(args);
+    auto [answer, text] = splitFirst(rest);
+    if (service.empty() || answer.empty()) return fail(kUsage);
+    const std::vector<int32_t> connected = orv::account::KSVShare::sharedInstance()->getConnectedShareTypeArray();
+    std::vector<int32_t> types;
+    double number = 0;
+    if (service == "all") {
+        types = connected;
+    } else if (parseNumber(service, number) && number == std::floor(number) && number > 0 && number < 1000) {
+        types.push_back(static_cast<int32_t>(number));
+    } else {
+        for (int32_t type : connected)
+            if (ShareKit::displayName(type) == service) types.push_back(type);
+    }
+    if (types.empty()) return fail("no connected service " + inQuotes(service));
+    auto& kit = ShareKit::shared();
+    for (int32_t type : types) {
+        if (answer == "sample" && text.empty()) kit.scriptSampleAccount(type);
+        else if (answer == "none" && text.empty()) kit.forgetScript(type);
+        else if (answer == "fail" && !text.empty()) kit.scriptFailure(type, text);
+        else return fail(kUsage);
+    }
+    return ok();
+}
+
 Result clock(const std::string& args) {
     RunLoop& loop = RunLoop::main();
     if (!loop.isVirtualClock()) return fail("the clock is real: start with --virtual-clock, or use wait");
@@ -495,6 +527,10 @@ const char* DeviceDriver::commandsHelp() {
            "  poimap <ID>                 open the map of a place (as its page's map section)\n"
            "  locate LAT LNG | locate fail   the device's position, or that it cannot locate\n"
            "  net none|wifi|cellular      change the device's network\n"
+           "  social <NAME|TYPE|all> sample|none|fail <TEXT>\n"
+           "                              how a social service answers from now on: with the\n"
+           "                              sharing kit's sample account (示例用户), as an unreachable\n"
+           "                              service (none, the default), or with that failure\n"
            "  background | foreground     leave the screen / come back\n"
            "  clock +SECONDS              move the virtual clock on (--virtual-clock runs)\n"
            "  wait SECONDS                run the application that long (real clock)\n"
@@ -565,6 +601,7 @@ DeviceDriver::Result DeviceDriver::run(const std::string& line) {
     if (command == "poimap") return poiMap(args);
     if (command == "locate") return locate(args);
     if (command == "net") return net(args);
+    if (command == "social") return social(args);
     if (command == "background")
         return noArguments([] {
             UIApplication::sharedApplication()->setApplicationState(UIApplicationState::Background);

@@ -21,6 +21,8 @@
 //     poimap <ID>                the map screen of a place (catalog copy, else fetched)
 //     locate LAT LNG | fail      the device's position, or that it cannot locate itself
 //     net none|wifi|cellular     the device's network
+//     social <NAME|TYPE|all> sample|none|fail <TEXT>   how a social service answers (none:
+//                                as an unreachable one, the default)
 //     background | foreground    the application leaves the screen / comes back
 //     clock +SECONDS             the virtual clock moved on (virtual-clock runs only)
 //     wait SECONDS               the run loop run that long (real clock)

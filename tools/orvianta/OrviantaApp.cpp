@@ -39,6 +39,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/StoreHealing.h"
+#include "platform/foundation/TextUtils.h"
+#include "platform/foundation/Value.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/ImageCache.h"
 #include "platform/foundation/UrlText.h"
@@ -247,7 +249,8 @@ void showUnopenedLine(const std::string& url) {
     line->setTextColor(UIColor::colorWithWhite(1, 1));
     line->setBackgroundColor(UIColor::colorWithWhite(0, 0.75));
     line->setTextAlignment(NSTextAlignment::Center);
-    line->setLineBreakMode(NSLineBreakMode::ByTruncatingMiddle);
+    // Cut at its end: the scheme and the address, which a person reads first, stay whole.
+    line->setLineBreakMode(NSLineBreakMode::ByTruncatingTail);
     line->setNumberOfLines(1);
     window->addSubview(line);
     std::weak_ptr<UILabel> weak = line;
@@ -328,7 +331,15 @@ void startDetached(const std::vector<std::string>& argv, std::function<void(bool
 
 }  // namespace
 
-std::string unopenedUrlLine(const std::string& url) { return "无法打开：" + url; }
+std::string unopenedUrlLine(const std::string& url) {
+    // As a person reads it: the escapes decoded where they make text, a line break or other
+    // control character a blank (the line is one line).
+    std::string shown = percentDecoded(url);
+    if (!isValidUtf8(shown)) shown = url;
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    return "无法打开：" + shown;
+}
 
 std::string defaultSearchPath() {
     const char* path = std::getenv("PATH");

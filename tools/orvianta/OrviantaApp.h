@@ -61,7 +61,8 @@ DesktopUrlLauncher findDesktopUrlLauncher(const std::string& searchPath = defaul
 // opened. For the program's window: a
 // script run leaves this off, and the URLs are only recorded (UIApplication::openedURLs).
 void handSystemUrlsToDesktop(DesktopUrlLauncher launcher);
-// The line the key window shows for a URL that could not be opened.
+// The line the key window shows for a URL that could not be opened: "无法打开：" and the URL as
+// a person reads it (its escapes decoded where they make text, control characters as blanks).
 std::string unopenedUrlLine(const std::string& url);
 
 // Prepares the home folder, registers the layers, connects the service SDK to the application

@@ -105,10 +105,11 @@ void VXRAboutViewController::iconClick() {
     app::WelcomeView::showWelcome(true);
 }
 
-void VXRAboutViewController::follow(int32_t type, const std::string& account) {
-    const std::string typeText = std::to_string(type);
+void VXRAboutViewController::follow(const std::string& eventType, const std::string& eventName, int32_t type,
+                                    const std::string& account) {
     sdk::KSVClick::event(
-        "ksvsdk_follow", [typeText, account] { return orv::Json{{"type", typeText}, {"uname", account}}; }, nullptr);
+        "ksvsdk_follow", [eventType, eventName] { return orv::Json{{"type", eventType}, {"uname", eventName}}; },
+        nullptr);
     KSVShare::sharedInstance()->followUserWithType(
         type, account, [account](int32_t, bool success, const std::optional<std::string>& error) {
             const std::string message = success ? "已关注: " + account : error.value_or("");
@@ -118,14 +119,14 @@ void VXRAboutViewController::follow(int32_t type, const std::string& account) {
 
 void VXRAboutViewController::sina() {
     ORV_DCHECK_MAIN_THREAD();
-    follow(1, kSinaWeiboAccount);
+    follow("1", kSinaWeiboAccount, 1, kSinaWeiboAccount);
 }
 
-// The event names the service that is followed (Tencent Weibo, 2), not another one: the
-// counts of follows must add up per service.
+// The second button's event names the maker's WeChat account (type 22, its link), while the
+// follow itself goes to Tencent Weibo.
 void VXRAboutViewController::weixin() {
     ORV_DCHECK_MAIN_THREAD();
-    follow(2, kTencentWeiboAccount);
+    follow("22", kWeChatAccountLink, 2, kTencentWeiboAccount);
 }
 
 std::string VXRAboutViewController::websiteUrl() {

@@ -3,7 +3,9 @@
 // buttons that follow the maker's accounts on two social services, a button that opens the
 // maker's website, and the application icon, which replays the welcome tour.
 //
-// Usage event "ksvsdk_follow": public "type" (the share type followed) and "uname".
+// Usage event "ksvsdk_follow": public "type" and "uname": "1" and the Sina Weibo account for
+// the first button, "22" and the link of the maker's WeChat account for the second (which
+// follows the Tencent Weibo account).
 //
 // Thread-safety: main thread only.
 #include <cstdint>
@@ -23,6 +25,7 @@ public:
     // The maker's accounts the two buttons follow, and the link reported for the second one.
     static constexpr const char* kSinaWeiboAccount = "Orvianta旅行";
     static constexpr const char* kTencentWeiboAccount = "orvianta";
+    static constexpr const char* kWeChatAccountLink = "http://weixin.qq.com/r/orvianta";
 
     VXRAboutViewController();
 
@@ -45,7 +48,9 @@ public:
     const std::shared_ptr<orv::UIButton>& buttonFollowTencentWeibo() const { return buttonFollowTencentWeibo_; }
 
 private:
-    void follow(int32_t type, const std::string& account);
+    // Records the follow event with `eventType` and `eventName`, then follows `account` on the
+    // service of `type` and says how it went in an alert.
+    void follow(const std::string& eventType, const std::string& eventName, int32_t type, const std::string& account);
     std::shared_ptr<orv::UIButton> makeButton(const std::string& title, double y, void (VXRAboutViewController::*action)());
 
     std::shared_ptr<orv::UILabel> versionNamelabel_;

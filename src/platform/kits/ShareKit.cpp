@@ -21,9 +21,25 @@ std::string shareKitRandomHex(size_t bytes) {
 // The kit's texts are the user's language, as a service's own would be: an alert shows them.
 constexpr const char* kNoAnswer = "平台没有响应";
 
-// The e-mail service's type, and what its share says when no mail program opened.
+// The e-mail and SMS services' types, and what their shares say when the system opened nothing.
 constexpr int32_t kShareKitMailType = 18;
+constexpr int32_t kShareKitSmsType = 19;
 constexpr const char* kMailNotOpened = "无法打开邮件";
+constexpr const char* kSmsNotOpened = "无法打开短信";
+
+// A share's content text under `key`; "" when missing.
+std::string contentText(const Json& content, const char* key) {
+    return content.is_object() && content.contains(key) && content[key].is_string() ? content[key].get<std::string>()
+                                                                                  : std::string();
+}
+
+// The share's text with its link after it, when the text lacks it.
+std::string textWithLink(const Json& content) {
+    std::string body = contentText(content, "content");
+    const std::string link = contentText(content, "url");
+    if (!link.empty() && body.find(link) == std::string::npos) body += (body.empty() ? "" : "\n") + link;
+    return body;
+}
 
 ErrorPtr shareKitFailure(ShareKitState state, const std::string& why) {
     return makeError(kShareKitErrorDomain, static_cast<int64_t>(state), Json{{"description", why}});
@@ -72,19 +88,29 @@ std::shared_ptr<const ShareKitCredential> ShareKit::credential(int32_t type) con
     return found == credentials_.end() ? nullptr : found->second;
 }
 
+ShareKit::Reply ShareKit::replyOf(int32_t type) const {
+    auto script = scripts_.find(type);
+    if (script == scripts_.end()) return Reply{std::nullopt, false, unreachableText(type)};
+    if (script->second.user) return Reply{script->second.user, false, ""};
+    // The sample account answers only where the platform was connected.
+    if (script->second.sample)
+        return connected_.count(type) ? Reply{sampleUser(type), true, ""}
+                                      : Reply{std::nullopt, false, unreachableText(type)};
+    return Reply{std::nullopt, false, script->second.failure.empty() ? kNoAnswer : script->second.failure};
+}
+
 void ShareKit::getUserInfo(int32_t type, UserInfoResult result) {
     std::shared_ptr<const ShareKitUser> user;
     ErrorPtr error;
     {
         std::lock_guard lock(mutex_);
-        auto script = scripts_.find(type);
-        if (script != scripts_.end() && script->second.user) {
+        Reply reply = replyOf(type);
+        if (reply.user && !reply.sample) {
             if (!credentials_.count(type))
-                credentials_[type] = std::make_shared<const ShareKitCredential>(script->second.credential);
-            user = std::make_shared<const ShareKitUser>(*script->second.user);
-        } else if (script == scripts_.end() && connected_.count(type)) {
-            // A connected service with nobody scripted signs in its sample account: each
-            // authorisation gets a token of its own, as a service's would.
+                credentials_[type] = std::make_shared<const ShareKitCredential>(scripts_[type].credential);
+            user = std::make_shared<const ShareKitUser>(std::move(*reply.user));
+        } else if (reply.sample) {
+            // The sample account: each authorisation gets a token of its own, as a service's would.
             if (!credentials_.count(type)) {
                 ShareKitCredential credential;
                 credential.uid = sampleUid(type);
@@ -94,12 +120,9 @@ void ShareKit::getUserInfo(int32_t type, UserInfoResult result) {
                 credential.available = true;
                 credentials_[type] = std::make_shared<const ShareKitCredential>(std::move(credential));
             }
-            user = std::make_shared<const ShareKitUser>(sampleUser(type));
+            user = std::make_shared<const ShareKitUser>(std::move(*reply.user));
         } else {
-            std::string why = script == scripts_.end() || script->second.failure.empty()
-                                  ? kNoAnswer
-                                  : script->second.failure;
-            error = shareKitFailure(ShareKitState::Fail, why);
+            error = shareKitFailure(ShareKitState::Fail, reply.failure);
         }
     }
     if (!result) return;
@@ -130,16 +153,18 @@ void ShareKit::authorize(int32_t type, AuthResult result) {
 }
 
 void ShareKit::followUser(int32_t type, const std::string& userName, AuthResult result) {
-    bool authorised;
+    std::string failure;
     {
         std::lock_guard lock(mutex_);
         follows_.push_back(std::to_string(type) + ":" + userName);
-        authorised = credentials_.count(type) > 0;
+        Reply reply = replyOf(type);
+        if (!reply.user) failure = reply.failure;
+        else if (!credentials_.count(type)) failure = displayName(type) + "尚未授权";
     }
     if (!result) return;
-    answer([result, authorised, type] {
-        if (authorised) result(ShareKitState::Success, nullptr);
-        else result(ShareKitState::Fail, shareKitFailure(ShareKitState::Fail, displayName(type) + "尚未授权"));
+    answer([result, failure] {
+        if (failure.empty()) result(ShareKitState::Success, nullptr);
+        else result(ShareKitState::Fail, shareKitFailure(ShareKitState::Fail, failure));
     });
 }
 
@@ -164,12 +189,18 @@ std::string ShareKit::displayName(int32_t type) {
     }
 }
 
+std::string ShareKit::unreachableText(int32_t type) {
+    const std::string name = displayName(type);
+    return "无法连接" + (name.empty() ? std::string("平台") : name);
+}
+
 void ShareKit::showShareActionSheet(std::vector<int32_t> types, Json content, bool inContainer,
                                     ShareReport report) {
     std::string title = "分享";
     if (content.contains("shareOptions") && content["shareOptions"].is_object())
         title = content["shareOptions"].value("title", title);
     const std::string mail = mailUrl(content);
+    const std::string sms = smsUrl(content);
     {
         std::lock_guard lock(mutex_);
         sheet_ = std::make_shared<const ShareSheet>(
@@ -184,50 +215,55 @@ void ShareKit::showShareActionSheet(std::vector<int32_t> types, Json content, bo
     if (!inContainer || !presenter.present) return;
     auto message = presenter.message;
     auto openUrl = presenter.openUrl;
-    presenter.present(title, types, [this, message, openUrl, mail](std::optional<int32_t> chosen) {
+    presenter.present(title, types, [this, message, openUrl, mail, sms](std::optional<int32_t> chosen) {
         if (!chosen) {
             reportShare(0, ShareKitState::Cancel, "", true);
             return;
         }
         const int32_t type = *chosen;
         reportShare(type, ShareKitState::Begin, "", false);
-        // The outcome is the service's to tell, later: a failure scripted for the platform.
-        std::string failure;
+        // The outcome is the service's to tell, later: its scripted answer, else the
+        // unreachable service's.
+        Reply reply;
         bool scripted = false;
         {
             std::lock_guard lock(mutex_);
-            auto script = scripts_.find(type);
-            scripted = script != scripts_.end();
-            if (scripted && !script->second.user)
-                failure = script->second.failure.empty() ? kNoAnswer : script->second.failure;
+            scripted = scripts_.count(type) > 0;
+            reply = replyOf(type);
         }
         auto tell = [this, type, message](const std::string& failed) {
             answer([this, type, failed, message] {
                 reportShare(type, failed.empty() ? ShareKitState::Success : ShareKitState::Fail, failed, true);
-                if (message) message(failed.empty() ? "分享成功" : "分享失败");
+                if (message) message(failed.empty() ? std::string("分享成功") : "分享失败：" + failed);
             });
         };
-        // A mail is the system's mail program's: shared only once it opened.
-        if (type == kShareKitMailType && !scripted && openUrl) {
-            openUrl(mail, [tell](bool opened) { tell(opened ? "" : kMailNotOpened); });
+        // A mail or a message is the system's mail or messages program's: shared only once the
+        // system opened it.
+        if ((type == kShareKitMailType || type == kShareKitSmsType) && !scripted) {
+            const bool isMail = type == kShareKitMailType;
+            const char* notOpened = isMail ? kMailNotOpened : kSmsNotOpened;
+            if (!openUrl) {
+                tell(notOpened);
+                return;
+            }
+            openUrl(isMail ? mail : sms, [tell, notOpened](bool opened) { tell(opened ? "" : notOpened); });
             return;
         }
-        tell(failure);
+        tell(reply.user ? "" : reply.failure);
     });
 }
 
 std::string ShareKit::mailUrl(const Json& content) {
-    auto text = [&content](const char* key) {
-        return content.is_object() && content.contains(key) && content[key].is_string() ? content[key].get<std::string>()
-                                                                                      : std::string();
-    };
-    std::string body = text("content");
-    const std::string link = text("url");
-    if (!link.empty() && body.find(link) == std::string::npos) body += (body.empty() ? "" : "\n") + link;
     std::string url = "mailto:?subject=";
-    appendPercentEncoded(url, text("title"), isUrlUnreserved);
+    appendPercentEncoded(url, contentText(content, "title"), isUrlUnreserved);
     url += "&body=";
-    appendPercentEncoded(url, body, isUrlUnreserved);
+    appendPercentEncoded(url, textWithLink(content), isUrlUnreserved);
+    return url;
+}
+
+std::string ShareKit::smsUrl(const Json& content) {
+    std::string url = "sms:?body=";
+    appendPercentEncoded(url, textWithLink(content), isUrlUnreserved);
     return url;
 }
 
@@ -262,13 +298,23 @@ bool ShareKit::reportShare(int32_t type, ShareKitState state, const std::string&
 
 void ShareKit::scriptAccount(int32_t type, ShareKitUser user, ShareKitCredential credential) {
     std::lock_guard lock(mutex_);
-    scripts_[type] = Script{std::move(user), std::move(credential), ""};
+    scripts_[type] = Script{std::move(user), std::move(credential), "", false};
 }
 
 void ShareKit::scriptFailure(int32_t type, std::string description) {
     std::lock_guard lock(mutex_);
-    scripts_[type] = Script{std::nullopt, {}, std::move(description)};
+    scripts_[type] = Script{std::nullopt, {}, std::move(description), false};
     credentials_.erase(type);
+}
+
+void ShareKit::scriptSampleAccount(int32_t type) {
+    std::lock_guard lock(mutex_);
+    scripts_[type] = Script{std::nullopt, {}, "", true};
+}
+
+void ShareKit::forgetScript(int32_t type) {
+    std::lock_guard lock(mutex_);
+    scripts_.erase(type);
 }
 
 void ShareKit::setSampleAvatarUrl(std::string url) {

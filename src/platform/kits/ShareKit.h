@@ -1,13 +1,15 @@
 #pragma once
 // The social-sharing kit: our stand-in for the outside kit that authorises social accounts
 // and hands back their profiles and credentials. There are no social services on this
-// platform, so the kit answers from a script: tests (and the demo driver) tell it, per
-// platform type, which profile and credential an authorisation yields, or which failure.
-// Without a script a connected platform answers as its service would, with the kit's own
-// sample account (nick name "示例用户", its picture on the local service when one is set, a
-// fresh random token and secret at each authorisation, kept in memory as scripted ones are);
-// a platform that was never connected answers with a failure, as an unreachable service would.
-// Every answer comes later on the main run loop; tests may hold the answers back.
+// platform, so without a script every service answers as an unreachable one would: an
+// authorisation, a profile fetch, a share or a follow fails with "无法连接<service>". A run
+// scripts a service's answer (tests, the demo driver): which profile and credential an
+// authorisation yields, or which failure, or the kit's own sample account (nick name "示例用户",
+// its picture on the local service when one is set, a fresh random token and secret at each
+// authorisation, kept in memory as scripted ones are), which a platform answers only while it is
+// connected. Mail and SMS are the system's: their shares are URLs handed to it (see
+// SheetPresenter). Every answer comes later on the main run loop; tests may hold the answers
+// back.
 //
 // Platform types are the kit's numbers (1 Sina Weibo, 2 Tencent Weibo, 6 QQ space,
 // 7 Renren, 22/23 WeChat, 24 QQ ...). The kit passes them through unchanged.
@@ -87,15 +89,17 @@ public:
     // The stored credential; null when none is stored.
     std::shared_ptr<const ShareKitCredential> credential(int32_t type) const;
     // Authorises when no credential is stored (taking the scripted one), then answers the
-    // scripted profile; the result comes later on the main run loop, once.
+    // scripted profile, else the scripted failure or the unreachable service's; the result comes
+    // later on the main run loop, once.
     void getUserInfo(int32_t type, UserInfoResult result);
 
     // Authorises the platform (taking the scripted account) and answers Success, or Fail with
     // the scripted failure; later on the main run loop, once.
     using AuthResult = std::function<void(ShareKitState state, const ErrorPtr& error)>;
     void authorize(int32_t type, AuthResult result);
-    // Records a follow of the named account and answers Success while the platform is
-    // authorised, else Fail; later on the main run loop, once.
+    // Records a follow of the named account and answers Success while the platform answers
+    // (scripted) and is authorised, else Fail ("<service>尚未授权", the scripted failure or the
+    // unreachable service's); later on the main run loop, once.
     void followUser(int32_t type, const std::string& userName, AuthResult result);
     // The follows asked for, as "<type>:<name>", in order.
     std::vector<std::string> follows() const;
@@ -105,13 +109,16 @@ public:
 
     // The service's display name ("" for a type the kit does not know).
     static std::string displayName(int32_t type);
+    // What a service that cannot be reached answers: "无法连接" and its name.
+    static std::string unreachableText(int32_t type);
 
     // The share sheet: records what it shows (the services in order and the content) and keeps
     // the report block until the next sheet. In a container (a screen to show it over) the
     // sheet is also shown through the presenter, titled by the content's
     // "shareOptions"."title", one choice a service: choosing a service reports Begin at once,
-    // then the service's answer later (Success, or Fail with the platform's scripted failure),
-    // told in a short status message; choosing none ("取消") cancels.
+    // then the service's answer later (Success for a scripted account or the sample one, else
+    // Fail with the scripted failure or the unreachable service's), told in a short status
+    // message ("分享成功", or "分享失败：" and the failure); choosing none ("取消") cancels.
     // The user's choice and its outcome may also come from reportShare (tests, the device
     // driver). Main thread for a sheet in a container.
     using ShareReport = std::function<void(int32_t type, ShareKitState state, const ErrorPtr& error, bool end)>;
@@ -119,9 +126,10 @@ public:
     // service SDK among them, link no UI): the layer that owns the screens installs a presenter
     // before it shares. `present` shows the sheet and calls `choose` once with the chosen
     // platform type, or with nothing for "取消"; `message` shows a share's outcome for a moment.
-    // `openUrl` hands a URL to the system and tells, later, whether it was opened: with it, an
-    // e-mail share (type 18) without a scripted failure is a mailto: URL (mailUrl) handed over,
-    // a success only when it was opened, else a failure ("无法打开邮件").
+    // `openUrl` hands a URL to the system and tells, later, whether it was opened: an e-mail
+    // share (type 18) or an SMS share (type 19) without a script is a mailto: URL (mailUrl) or
+    // an sms: URL (smsUrl) handed over, a success only when it was opened, else a failure
+    // ("无法打开邮件", "无法打开短信"; also without `openUrl`).
     // Without a presenter a sheet in a container is only recorded.
     struct SheetPresenter {
         std::function<void(const std::string& title, const std::vector<int32_t>& types,
@@ -132,6 +140,9 @@ public:
     // The mail of a share's content: "mailto:?subject=<title>&body=<text>" (the link after the
     // text when the text lacks it), both percent-encoded.
     static std::string mailUrl(const Json& content);
+    // The message of a share's content: "sms:?body=<text>" (the link after the text when the
+    // text lacks it), percent-encoded.
+    static std::string smsUrl(const Json& content);
     void setSheetPresenter(SheetPresenter presenter);
     bool hasSheetPresenter() const;
     struct ShareSheet {
@@ -151,6 +162,10 @@ public:
     void scriptAccount(int32_t type, ShareKitUser user, ShareKitCredential credential);
     // An authorisation (or profile fetch, or share) of the platform fails with this description.
     void scriptFailure(int32_t type, std::string description);
+    // An authorisation of the platform, while it is connected, yields the kit's sample account.
+    void scriptSampleAccount(int32_t type);
+    // The platform answers as an unreachable service again (a stored credential stays).
+    void forgetScript(int32_t type);
     // The picture of the sample account (the program points it at its local service); "" for none.
     void setSampleAvatarUrl(std::string url);
     std::string sampleAvatarUrl() const;
@@ -167,11 +182,20 @@ private:
     void answer(std::function<void()> delivery);
     // The sample account of a connected platform; call with the lock held.
     ShareKitUser sampleUser(int32_t type) const;
+    // What the platform's service answers now: its account (scripted or the sample one), else
+    // the failure's description; call with the lock held.
+    struct Reply {
+        std::optional<ShareKitUser> user;
+        bool sample = false;
+        std::string failure;
+    };
+    Reply replyOf(int32_t type) const;
 
     struct Script {
         std::optional<ShareKitUser> user;
         ShareKitCredential credential;
         std::string failure;
+        bool sample = false;
     };
     mutable std::mutex mutex_;
     std::string appKey_;

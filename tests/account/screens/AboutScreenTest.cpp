@@ -52,7 +52,9 @@ TEST_F(AboutScreen, FollowingRecordsTheServiceFollowedAndSaysHowItWent) {
     auto screen = std::make_shared<VXRAboutViewController>();
     push(screen);
     auto& kit = orv::ShareKit::shared();
-    // Sina Weibo authorised: followed; Tencent Weibo not: the kit's error.
+    // Sina Weibo authorised: followed; Tencent Weibo, which nobody scripted, cannot be reached.
+    // The second button's event names the maker's WeChat account, while it follows on Tencent
+    // Weibo.
     kit.scriptAccount(1, orv::ShareKitUser{}, orv::ShareKitCredential{});
     bool authorised = false;
     kit.authorize(1, [&](orv::ShareKitState, const orv::ErrorPtr&) { authorised = true; });
@@ -61,12 +63,15 @@ TEST_F(AboutScreen, FollowingRecordsTheServiceFollowedAndSaysHowItWent) {
     const struct {
         std::shared_ptr<orv::UIButton> button;
         const char* type;
-        std::string account;
+        std::string uname;
+        std::string followed;
         std::string message;
     } cases[] = {
         {screen->buttonFollowSinaWeibo(), "1", VXRAboutViewController::kSinaWeiboAccount,
+         std::string("1:") + VXRAboutViewController::kSinaWeiboAccount,
          std::string("已关注: ") + VXRAboutViewController::kSinaWeiboAccount},
-        {screen->buttonFollowTencentWeibo(), "2", VXRAboutViewController::kTencentWeiboAccount, "腾讯微博尚未授权"},
+        {screen->buttonFollowTencentWeibo(), "22", VXRAboutViewController::kWeChatAccountLink,
+         std::string("2:") + VXRAboutViewController::kTencentWeiboAccount, "无法连接腾讯微博"},
     };
     size_t n = 0;
     for (const auto& c : cases) {
@@ -82,8 +87,8 @@ TEST_F(AboutScreen, FollowingRecordsTheServiceFollowedAndSaysHowItWent) {
         auto follows = events("ksvsdk_follow");
         ASSERT_EQ(follows.size(), ++n);
         EXPECT_EQ(follows.back().at("type"), c.type);
-        EXPECT_EQ(follows.back().at("uname"), c.account);
-        EXPECT_EQ(kit.follows().back(), std::string(c.type) + ":" + c.account);
+        EXPECT_EQ(follows.back().at("uname"), c.uname);
+        EXPECT_EQ(kit.follows().back(), c.followed);
     }
 }
 

@@ -94,6 +94,7 @@ TEST_F(KSVShareSheetTest, OverAScreenTheSheetShowsTheServicesByName) {
     auto& share = *KSVShare::sharedInstance();
     share.connectSinaWeiboWithAppKey("sina", "secret", "https://r.test");
     share.connectMail();
+    orv::ShareKit::shared().scriptSampleAccount(1);
     auto shareOnce = [&] {
         share.shareText("北京", nullptr, std::string("http://img.test/b.png"), "http://www.orvianta.test/mdd/10065",
                         "北京攻略", std::make_shared<orv::UIViewController>(), recorder());
@@ -118,20 +119,30 @@ TEST_F(KSVShareSheetTest, OverAScreenTheSheetShowsTheServicesByName) {
     EXPECT_EQ(reports.size(), 2u);
 }
 
+// What the service answered, over the status bar: a service nobody scripted cannot be reached
+// from this device, so the share failed, naming the service; one that signs in the sample
+// account takes it; a scripted failure says its reason.
 TEST_F(KSVShareSheetTest, AServiceTappedOnTheSheetTellsItsOutcomeOverTheStatusBar) {
     auto& share = *KSVShare::sharedInstance();
+    share.connectWeChatWithAppId("wx");
     share.connectSinaWeiboWithAppKey("sina", "secret", "https://r.test");
     share.connectMail();
-    orv::ShareKit::shared().scriptFailure(18, "没有邮件账户");
+    auto& kit = orv::ShareKit::shared();
+    kit.scriptFailure(18, "没有邮件账户");
     auto window = keyWindow();
     auto messages = [&] { return messagesOver(*window); };
     const struct Row {
         int64_t button;
+        bool sample;
         Report outcome;
         const char* message;
-    } rows[] = {{0, {1, 1, std::nullopt}, "分享成功"}, {1, {18, 2, std::string("没有邮件账户")}, "分享失败"}};
+    } rows[] = {{2, false, {1, 2, std::string("无法连接新浪微博")}, "分享失败：无法连接新浪微博"},
+                {0, false, {22, 2, std::string("无法连接微信好友")}, "分享失败：无法连接微信好友"},
+                {2, true, {1, 1, std::nullopt}, "分享成功"},
+                {3, false, {18, 2, std::string("没有邮件账户")}, "分享失败：没有邮件账户"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.message);
+        if (row.sample) kit.scriptSampleAccount(row.outcome.type);
         share.shareText("北京", nullptr, std::string("http://img.test/b.png"), "http://www.orvianta.test/mdd/10065",
                         "北京攻略", std::make_shared<orv::UIViewController>(), recorder());
         auto sheets = orv::UIActionSheet::visibleActionSheets();
@@ -202,11 +213,13 @@ TEST_F(KSVShareSheetTest, AuthorisingAServiceNotConnectedAsksNoKit) {
     EXPECT_TRUE(share.hasAuthorizedWithType(7));
 }
 
-// A mail is the system's mail program's: the share's title and text leave as a mailto: URL,
-// and the share is a success only once the system opened it, else a failure that says so.
-TEST_F(KSVShareSheetTest, AMailShareHandsAMailToTheSystemAndSucceedsOnlyWhenItOpened) {
+// A mail or a message is the system's mail or messages program's: the share's title and text
+// leave as a mailto: URL, its text as an sms: URL, and the share is a success only once the
+// system opened it, else a failure that says so.
+TEST_F(KSVShareSheetTest, AMailOrMessageShareHandsItToTheSystemAndSucceedsOnlyWhenItOpened) {
     auto& share = *KSVShare::sharedInstance();
     share.connectMail();
+    share.connectSMS();
     auto window = keyWindow();
     auto messages = [&] { return messagesOver(*window); };
     auto& application = *orv::UIApplication::sharedApplication();
@@ -221,10 +234,14 @@ TEST_F(KSVShareSheetTest, AMailShareHandsAMailToTheSystemAndSucceedsOnlyWhenItOp
     } handlerReset;
 
     const struct Row {
+        int64_t button;
         bool opens;
         Report outcome;
         const char* message;
-    } rows[] = {{true, {18, 1, std::nullopt}, "分享成功"}, {false, {18, 2, std::string("无法打开邮件")}, "分享失败"}};
+    } rows[] = {{0, true, {18, 1, std::nullopt}, "分享成功"},
+                {0, false, {18, 2, std::string("无法打开邮件")}, "分享失败：无法打开邮件"},
+                {1, true, {19, 1, std::nullopt}, "分享成功"},
+                {1, false, {19, 2, std::string("无法打开短信")}, "分享失败：无法打开短信"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.message);
         opens = row.opens;
@@ -233,19 +250,26 @@ TEST_F(KSVShareSheetTest, AMailShareHandsAMailToTheSystemAndSucceedsOnlyWhenItOp
                         std::make_shared<orv::UIViewController>(), recorder());
         auto sheets = orv::UIActionSheet::visibleActionSheets();
         ASSERT_FALSE(sheets.empty());
-        sheets.back()->clickButtonAtIndex(sheets.back()->firstOtherButtonIndex());
+        sheets.back()->clickButtonAtIndex(sheets.back()->firstOtherButtonIndex() + row.button);
         ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return !messages().empty(); }, orv::test::kWaitBound));
         EXPECT_EQ(messages(), std::vector<std::string>{row.message});
         EXPECT_EQ(reports.back(), row.outcome);
         ASSERT_EQ(handed.size(), 1u);
-        const std::string& mail = handed[0];
-        const std::string subjectAt = "mailto:?subject=";
-        ASSERT_EQ(mail.rfind(subjectAt, 0), 0u) << mail;
-        const size_t body = mail.find("&body=");
-        ASSERT_NE(body, std::string::npos) << mail;
-        EXPECT_EQ(orv::percentDecoded(mail.substr(subjectAt.size(), body - subjectAt.size())), "北京攻略?");
-        EXPECT_EQ(orv::percentDecoded(mail.substr(body + 6)), "北京 & 上海\nhttp://www.orvianta.test/mdd/10065");
-        EXPECT_EQ(mail.find_first_of(" \n"), std::string::npos) << "every text is escaped";
+        const std::string& url = handed[0];
+        const std::string text = "北京 & 上海\nhttp://www.orvianta.test/mdd/10065";
+        EXPECT_EQ(url.find_first_of(" \n"), std::string::npos) << "every text is escaped";
+        if (row.outcome.type == 19) {
+            const std::string bodyAt = "sms:?body=";
+            ASSERT_EQ(url.rfind(bodyAt, 0), 0u) << url;
+            EXPECT_EQ(orv::percentDecoded(url.substr(bodyAt.size())), text);
+        } else {
+            const std::string subjectAt = "mailto:?subject=";
+            ASSERT_EQ(url.rfind(subjectAt, 0), 0u) << url;
+            const size_t body = url.find("&body=");
+            ASSERT_NE(body, std::string::npos) << url;
+            EXPECT_EQ(orv::percentDecoded(url.substr(subjectAt.size(), body - subjectAt.size())), "北京攻略?");
+            EXPECT_EQ(orv::percentDecoded(url.substr(body + 6)), text);
+        }
         for (const auto& sub : window->subviews()) sub->removeFromSuperview();
     }
 }

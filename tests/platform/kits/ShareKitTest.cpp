@@ -1,7 +1,7 @@
-// The sharing kit's stand-in answering as a connected service would: its sample account on a
-// connected platform, failures where told or where nothing is connected, and every answer
-// (profile, share outcome) coming later, held back while a test holds the answers; a sheet
-// shown through its presenter, which is told the share's outcome.
+// The sharing kit's stand-in: every service unreachable unless a script says otherwise (an
+// account, a failure, or the sample account of a connected platform), and every answer
+// (profile, share outcome, follow) coming later, held back while a test holds the answers; a
+// sheet shown through its presenter, which is told the share's outcome.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -42,8 +42,9 @@ protected:
     orv::ShareKit& kit = orv::ShareKit::shared();
 };
 
-TEST_F(ShareKitStandIn, AConnectedPlatformSignsInTheSampleAccountWithATokenOfEachAuthorisation) {
+TEST_F(ShareKitStandIn, AConnectedPlatformAskedForTheSampleAccountSignsItInWithATokenOfEachAuthorisation) {
     kit.connectPlatform(1, orv::Json{{"appKey", "k"}});
+    kit.scriptSampleAccount(1);
     kit.setSampleAvatarUrl("http://127.0.0.1:9/img/u/sample-avatar.png");
     ShareKitProfile first;
     fetch(1, first);
@@ -78,15 +79,21 @@ TEST_F(ShareKitStandIn, AConnectedPlatformSignsInTheSampleAccountWithATokenOfEac
     EXPECT_NE(kit.credential(1)->token, credential->token);
 }
 
-TEST_F(ShareKitStandIn, APlatformToldToFailOrNeverConnectedFailsWithItsReason) {
+// No social service can be reached from this device: a connected platform without a script
+// fails as an unreachable service does, naming it, and so does one asked for the sample account
+// that was never connected; a scripted failure says its own reason; a follow fails alike.
+TEST_F(ShareKitStandIn, APlatformNotScriptedToldToFailOrNeverConnectedFailsWithItsReason) {
+    kit.connectPlatform(1, orv::Json::object());
     kit.connectPlatform(6, orv::Json::object());
     kit.connectPlatform(7, orv::Json::object());
     kit.scriptFailure(7, "用户拒绝授权");
+    kit.scriptSampleAccount(2);
     struct Row {
         int32_t type;
         const char* reason;
     };
-    for (const Row& row : {Row{7, "用户拒绝授权"}, Row{2, "平台没有响应"}}) {
+    for (const Row& row : {Row{7, "用户拒绝授权"}, Row{1, "无法连接新浪微博"}, Row{6, "无法连接QQ空间"},
+                           Row{2, "无法连接腾讯微博"}}) {
         SCOPED_TRACE(row.type);
         ShareKitProfile profile;
         fetch(row.type, profile);
@@ -94,6 +101,12 @@ TEST_F(ShareKitStandIn, APlatformToldToFailOrNeverConnectedFailsWithItsReason) {
         EXPECT_EQ(profile.state, orv::ShareKitState::Fail);
         EXPECT_EQ(profile.error, row.reason);
         EXPECT_FALSE(kit.hasAuthorized(row.type));
+        std::string followed;
+        kit.followUser(row.type, "orvianta", [&](orv::ShareKitState state, const orv::ErrorPtr& error) {
+            followed = state == orv::ShareKitState::Success ? "followed" : error->infoString("description");
+        });
+        ASSERT_TRUE(spin([&] { return !followed.empty(); }));
+        EXPECT_EQ(followed, row.reason);
     }
     // A platform scripted with an account answers that account, not the sample.
     orv::ShareKitUser scripted;
@@ -108,6 +121,7 @@ TEST_F(ShareKitStandIn, APlatformToldToFailOrNeverConnectedFailsWithItsReason) {
 
 TEST_F(ShareKitStandIn, HeldAnswersWaitAndComeInOrderOnceReleased) {
     kit.connectPlatform(1, orv::Json::object());
+    kit.scriptSampleAccount(1);
     kit.holdAnswers();
     ShareKitProfile profile;
     fetch(1, profile);
@@ -135,6 +149,9 @@ TEST_F(ShareKitStandIn, AServiceChosenOnTheSheetReportsItsOutcomeOnlyWhenTheServ
     };
     kit.connectPlatform(1, orv::Json::object());
     kit.connectPlatform(18, orv::Json::object());
+    kit.connectPlatform(19, orv::Json::object());
+    kit.connectPlatform(22, orv::Json::object());
+    kit.scriptSampleAccount(1);
     kit.scriptFailure(18, "没有邮件账户");
     std::vector<std::string> titles;
     std::vector<int32_t> shownTypes;
@@ -153,20 +170,23 @@ TEST_F(ShareKitStandIn, AServiceChosenOnTheSheetReportsItsOutcomeOnlyWhenTheServ
         std::vector<Step> outcome;  // after the start (none for a cancel)
         std::vector<std::string> message;
     } rows[] = {{1, {{1, orv::ShareKitState::Success, "", true}}, {"分享成功"}},
-                {18, {{18, orv::ShareKitState::Fail, "没有邮件账户", true}}, {"分享失败"}},
+                {18, {{18, orv::ShareKitState::Fail, "没有邮件账户", true}}, {"分享失败：没有邮件账户"}},
+                {22, {{22, orv::ShareKitState::Fail, "无法连接微信好友", true}}, {"分享失败：无法连接微信好友"}},
+                // Without a way to hand a message to the system, none was sent.
+                {19, {{19, orv::ShareKitState::Fail, "无法打开短信", true}}, {"分享失败：无法打开短信"}},
                 {std::nullopt, {}, {}}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.chosen.value_or(0));
         std::vector<Step> steps;
         messages.clear();
         kit.holdAnswers();
-        kit.showShareActionSheet({1, 18}, orv::Json{{"shareOptions", {{"title", "分享"}}}}, true,
+        kit.showShareActionSheet({1, 18, 19, 22}, orv::Json{{"shareOptions", {{"title", "分享"}}}}, true,
                                  [&](int32_t type, orv::ShareKitState state, const orv::ErrorPtr& error, bool end) {
                                      steps.push_back({type, state, error ? error->infoString("description") : "", end});
                                  });
         ASSERT_TRUE(choose) << "shown through the presenter";
         EXPECT_EQ(titles.back(), "分享");
-        EXPECT_EQ(shownTypes, (std::vector<int32_t>{1, 18}));
+        EXPECT_EQ(shownTypes, (std::vector<int32_t>{1, 18, 19, 22}));
         auto chooser = std::exchange(choose, nullptr);
         chooser(row.chosen);
         orv::RunLoop::main().runUntilIdle();
