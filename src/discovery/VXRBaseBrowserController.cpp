@@ -417,6 +417,27 @@ bool VXRBaseBrowserController::scriptMayOpenSignIn(const std::string& link) {
     return false;
 }
 
+bool VXRBaseBrowserController::showsToPerson() const {
+    const auto& shown = viewIfLoaded();
+    if (!shown || !shown->window() || isMovingFromParentViewController() || isBeingDismissed()) return false;
+    if (auto nav = navigationController(); nav && nav->topViewController().get() != this) return false;
+    return presentedViewController() == nullptr;
+}
+
+void VXRBaseBrowserController::refuseHiddenSignIn(const std::string& link) {
+    auto over = presentedViewController();
+    if (over) {
+        if (refusedUnder_.lock() == over) return;
+        refusedUnder_ = over;
+    } else {
+        if (refusedHiddenSignIn_) return;
+        refusedHiddenSignIn_ = true;
+    }
+    orv::logWarning(kBrowserTag, std::string("refused: the page asked for sign-in while ") +
+                                     (over ? over->className() + " covers it" : "it does not show") +
+                                     " (further such asks are refused silently meanwhile): " + link.substr(0, 160));
+}
+
 bool VXRBaseBrowserController::nativePushHeldBack(const orv::UIWebViewNavigation& navigation) {
     const double now = orv::RunLoop::main().now();
     // Under way: the screen this page pushed is still in the stack it was pushed on.
@@ -480,7 +501,10 @@ std::optional<bool> VXRBaseBrowserController::webViewShouldStartLoadWithRequest(
         // Sign-in links keep working from a page's script too (the site's pages send them so),
         // once a page load, and never again once the person closed sign-in.
         if (isLoginURL(link)) {
-            if (isFromPerson(navigation) || scriptMayOpenSignIn(link)) openSignIn(link);
+            if (!showsToPerson())
+                refuseHiddenSignIn(link);
+            else if (isFromPerson(navigation) || scriptMayOpenSignIn(link))
+                openSignIn(link);
             return false;
         }
         if (isFromPerson(navigation)) {

@@ -16,7 +16,9 @@
 // of the application's scheme is refused (logged once a page), so pages cannot send one
 // another on without end. Its sign-in links still open sign-in, once a page load; after the
 // person closed sign-in, only a person's gesture opens it again from this screen (the script's
-// further asks are refused, logged once a page). A web link that would map to a screen loads
+// further asks are refused, logged once a page). Sign-in opens only over the page the person
+// sees: a page left (popped, on its way out, in a tab not shown) or covered by a screen
+// presented over it (sign-in itself) opens none, and says so once while that lasts. A web link that would map to a screen loads
 // in place when no person asked for it; a server's redirect carries the gesture of the
 // navigation it redirects (UIWebView), so a person's click redirected to a screen opens it.
 //
@@ -152,6 +154,12 @@ private:
     // Whether a sign-in link that no person asked for opens sign-in (the page load's first,
     // before the person closed sign-in), logging the first refusal.
     bool scriptMayOpenSignIn(const std::string& link);
+    // Whether the person sees this page now: its view on the screen, the top of its stack
+    // (not on its way out), nothing presented over it. Sign-in opens only over a page shown.
+    bool showsToPerson() const;
+    // Logs a sign-in link refused while the page does not show: once while a screen (sign-in,
+    // say) is presented over it, once while it is hidden otherwise.
+    void refuseHiddenSignIn(const std::string& link);
     // Whether a native screen pushed from this page now would pile onto the one it pushed,
     // still under way, or, for a script's asks, onto one any page pushed within the window
     // (each held-back ask restarts that window, for every page).
@@ -174,6 +182,8 @@ private:
     bool scriptSignInThisLoad_ = false;  // a script of the page load shown opened sign-in
     bool signInClosed_ = false;          // the person closed sign-in opened from this screen
     bool refusedScriptSignIn_ = false;
+    bool refusedHiddenSignIn_ = false;                   // told while no screen covered the page
+    std::weak_ptr<orv::UIViewController> refusedUnder_;  // the covering screen it was told for
     std::weak_ptr<orv::UIViewController> lastNativePush_;
     std::weak_ptr<orv::UINavigationController> lastNativeStack_;
 };

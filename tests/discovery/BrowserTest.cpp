@@ -2,18 +2,24 @@
 // interception, loading once, the load counter, history, the bar's buttons and sharing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 
 #include "platform/foundation/JsonValue.h"
 
 #include "BrowserFixture.h"
+#include "app/KSVApplicationPlatformUI.h"
 #include "app/VXRControllerManager.h"
+#include "platform/ui/DeviceInput.h"
+#include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
+#include "sdk/KSVSdk.h"
+#include "sdk/message/KSVApplicationPlatform.h"
 #include "sdk/utils/UIApplicationShowNetwork.h"
 #include "support/LoggedLines.h"
 
@@ -386,6 +392,105 @@ TEST_F(WebPage, ScriptDialogsShowAsTheApplicationsAlertAndThePageKeepsTakingTaps
     ASSERT_TRUE(waitFor([&] { return orv::UIAlertView::visibleAlertViews().empty(); }));
 }
 
+// A page that asks again after every answer: a person leaves it within two answers. The
+// second dialog offers to stop the page's dialogs; then the page's asks are answered unseen,
+// the back button closes the screen, and a push that came meanwhile is answered. A confirm
+// followed by an alert shows as the page asks.
+TEST_F(WebPage, APageThatAsksAgainAfterEveryAnswerIsLeftWithinTwoAnswers) {
+    struct Loop {
+        const char* name;
+        const char* start;  // the page's start(): asks for ever, counting with ask()
+        bool confirm;
+        double pause;  // how long the person looks at a dialog before answering
+        bool busy = true;  // the page's script never returns
+    };
+    const Loop loops[] = {
+        {"an alert loop", "for (;;) { ask(); alert('x'); }", false, 0},
+        {"an alert loop, answered after a pause", "for (;;) { ask(); alert('x'); }", false, 0.5},
+        {"a confirm loop", "for (;;) { ask(); confirm('x'); }", true, 0.5},
+        {"an alert a timer arms again", "(function again() { ask(); alert('x'); setTimeout(again, 300); })()", false, 0, false},
+    };
+    // The page's title counts its asks (at most every 50 ms, so that a loop answered at once
+    // does not flood the view with titles).
+    servePage(service, "/h5/dialog-loop.html",
+              "<html><head><title>0</title></head><body><script>"
+              "var asks = 0, told = 0;"
+              "function ask() { ++asks; if (asks < 3 || Date.now() - told > 50) { told = Date.now(); document.title = asks; } }"
+              "</script></body></html>");
+    const std::string url = service.url("/h5/dialog-loop.html");
+    const size_t depth = stackDepth();
+    struct PlatformReset {
+        ~PlatformReset() { orv::sdk::KSVApplicationPlatform::setShared(nullptr); }
+    } platformReset;
+    bool firstPage = true;
+    for (const auto& loop : loops) {
+        SCOPED_TRACE(loop.name);
+        auto page = pushBrowser(url);
+        ASSERT_TRUE(loaded(*page, url));
+        auto& web = *page->webView();
+        std::shared_ptr<orv::UIAlertView> push;
+        if (firstPage) {
+            // Asked once, then once more of another kind: as the page asks.
+            web.evaluateJavaScript("setTimeout(function () { confirm('删除？'); alert('已删除'); }, 0)", {});
+            auto confirm = scriptAlert("删除？");
+            ASSERT_TRUE(confirm);
+            EXPECT_EQ(confirm->numberOfButtons(), 2);
+            ASSERT_TRUE(orv::DeviceInput::tapView(confirm->buttons()[size_t(confirm->firstOtherButtonIndex())]));
+            auto alert = scriptAlert("已删除");
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert->numberOfButtons(), 1);
+            ASSERT_TRUE(orv::DeviceInput::tapView(alert->buttons()[0]));
+            settle(10);
+            // A push comes just before the page starts asking: its alert ends up behind.
+            orv::sdk::KSVApplicationPlatform::setShared(std::make_shared<orv::app::KSVApplicationPlatformUI>());
+            orv::sdk::KSVSdk::processRemoteNotificationWithCommand(
+                orv::Json{{"aps", {{"alert", "新的游记"}}}}, false);
+            ASSERT_EQ(orv::UIAlertView::visibleAlertViews().size(), 1u);
+            push = orv::UIAlertView::visibleAlertViews()[0];
+            firstPage = false;
+        }
+        web.evaluateJavaScript("setTimeout(start, 0); function start() {" + std::string(loop.start) + "}", {});
+        const auto asks = [&] { return std::atol(web.title().c_str()); };
+
+        // First answer: the dialog as the page asked it.
+        auto first = scriptAlert("x");
+        ASSERT_TRUE(first);
+        ASSERT_EQ(first->numberOfButtons(), loop.confirm ? 2 : 1);
+        orv::RunLoop::main().advance(loop.pause);
+        ASSERT_TRUE(orv::DeviceInput::tapView(first->buttons()[0]));
+        // Second answer: the repeated dialog offers the way out.
+        auto second = scriptAlert("x");
+        ASSERT_TRUE(second);
+        ASSERT_NE(second, first);
+        ASSERT_EQ(second->numberOfButtons(), loop.confirm ? 3 : 2);
+        const auto stop = second->buttons().back();
+        EXPECT_EQ(second->buttonTitleAtIndex(second->numberOfButtons() - 1), "不再显示此页的对话框");
+        orv::RunLoop::main().advance(loop.pause);
+        ASSERT_TRUE(orv::DeviceInput::tapView(stop));
+
+        // The page asks on, answered unseen (a loop that never lets its page draw tells nothing).
+        if (!loop.busy) {
+            const long stoppedAt = asks();
+            ASSERT_TRUE(waitFor([&] { return asks() >= stoppedAt + 3; })) << web.title();
+        }
+        for (const auto& shown : orv::UIAlertView::visibleAlertViews()) EXPECT_NE(shown->message(), "x");
+        // The push's alert is in reach now (once the page's has gone).
+        orv::RunLoop::main().advance(0.3);
+        if (push) {
+            ASSERT_TRUE(orv::DeviceInput::tapView(push->buttons()[size_t(push->firstOtherButtonIndex())]));
+            EXPECT_FALSE(push->isVisible());
+            orv::RunLoop::main().advance(0.3);
+        }
+        // And the back button takes the person off the page.
+        auto back = page->navigationItem()->leftBarButtonItem();
+        ASSERT_TRUE(back && back->customView());
+        ASSERT_TRUE(orv::DeviceInput::tapView(back->customView()));
+        settle();
+        EXPECT_EQ(stackDepth(), depth);
+        EXPECT_TRUE(orv::UIAlertView::visibleAlertViews().empty());
+    }
+}
+
 TEST_F(WebPage, APageScriptOpensSignInOnceAndAfterItWasClosedOnlyAPersonOpensItAgain) {
     // The page asks for sign-in every 20 ms until a person taps its sign-in link; its title
     // tells its load (the time it began) and counts the asks.
@@ -431,6 +536,66 @@ TEST_F(WebPage, APageScriptOpensSignInOnceAndAfterItWasClosedOnlyAPersonOpensItA
     ASSERT_TRUE(waitFor([&] { return signIns.size() == 2; }));
     EXPECT_EQ(signIns[1].trigger->point(), std::optional<std::string>("H5登录"));
     EXPECT_EQ(refused.lines().size(), 1u);
+}
+
+// Sign-in asked by a page's script shows only over that page while the person sees it: not
+// once they left it (the screen they went back to), not again over the sign-in it opened while
+// the page reloads itself (said once while sign-in shows, not once a load).
+TEST_F(WebPage, APageScriptsSignInShowsOnlyWhileThePageShowsAndIsRefusedOnceWhileCovered) {
+    const orv::test::LoggedLines logged("");
+    const auto linesWith = [&](const std::string& text) {
+        size_t n = 0;
+        for (const auto& line : logged.lines()) n += line.find(text) != std::string::npos;
+        return n;
+    };
+    // Sign-in really presented over the window's root, as the application presents it.
+    VXRBaseBrowserController::setSignInPresenter(
+        [this](const std::shared_ptr<orv::app::VXRClickTrigger>& trigger, std::function<void(bool)> result) {
+            signIns.push_back({trigger, std::move(result)});
+            window->rootViewController()->presentViewController(std::make_shared<orv::UIViewController>(), false);
+        });
+    servePage(service, "/h5/plain.html", "<html><head><title>-</title></head><body>页面</body></html>");
+    auto loads = std::make_shared<std::atomic<int>>(0);
+    service.setVerifySignature("/h5/asks-each-load.html", false);
+    service.on("GET", "/h5/asks-each-load.html", [loads](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
+        ++*loads;
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = "<html><body><script>location.href = 'orvianta://page/login?type=h5';"
+                     "setTimeout(function () { location.reload(); }, 30);</script></body></html>";
+    });
+    const size_t depth = stackDepth();
+
+    // A page the person left (on its way out, and gone) opens no sign-in when its script asks.
+    const std::string plain = service.url("/h5/plain.html");
+    for (const bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "on its way out" : "gone");
+        auto page = pushBrowser(plain);
+        ASSERT_TRUE(loaded(*page, plain));
+        const size_t told = linesWith("does not show");
+        nav->popViewControllerAnimated(animated);
+        page->webView()->evaluateJavaScript("location.href = 'orvianta://page/login?type=h5'", {});
+        ASSERT_TRUE(waitFor([&] { return linesWith("does not show") == told + 1; }));
+        EXPECT_TRUE(signIns.empty());
+        settle();
+        EXPECT_EQ(stackDepth(), depth);
+    }
+
+    // A page that asks on each of its loads: sign-in once; while it shows, the loads go on
+    // and are refused with one line.
+    auto page = pushBrowser(service.url("/h5/asks-each-load.html"));
+    ASSERT_TRUE(waitFor([&] { return signIns.size() == 1; }));
+    const int from = *loads;
+    ASSERT_TRUE(waitFor([&] { return *loads >= from + 5; }));
+    EXPECT_EQ(signIns.size(), 1u);
+    EXPECT_EQ(linesWith("which is already presenting"), 0u);
+    EXPECT_EQ(linesWith("covers it"), 1u);
+    // Sign-in gone, the page shows again: its next load's ask opens it again.
+    window->rootViewController()->dismissViewControllerAnimated(false);
+    signIns[0].result(true);
+    ASSERT_TRUE(waitFor([&] { return signIns.size() == 2; }));
+    EXPECT_EQ(linesWith("which is already presenting"), 0u);
+    window->rootViewController()->dismissViewControllerAnimated(false);
+    popTo(depth);
 }
 
 TEST_F(WebPage, AServerRedirectToAScreenOpensItForAPersonsClickOnly) {

@@ -765,16 +765,6 @@ bool VXRCityChapterViewController::turnToFile(const std::string& path) {
     return false;
 }
 
-void VXRCityChapterViewController::askToLeave(const std::string& url) {
-    auto alert = orv::UIAlertView::initWithTitle("离开攻略", "将用其他应用打开：" + url, {}, std::string("取消"),
-                                                 {std::string("打开")});
-    alert->setClickedHandler([url](orv::UIAlertView& shown, int64_t index) {
-        if (index == shown.cancelButtonIndex()) return;
-        orv::UIApplication::sharedApplication()->openURL(url);
-    });
-    alert->show();
-}
-
 void VXRCityChapterViewController::KSVSectionView_willOpenUnkonwUrl(KSVSectionWebView& page, const std::string& url) {
     ORV_DCHECK_MAIN_THREAD();
     const app::VXRUrlRouting routing = app::VXRUrlRouter::route(url);
@@ -794,9 +784,9 @@ void VXRCityChapterViewController::KSVSectionView_willOpenUnkonwUrl(KSVSectionWe
         }
         case app::VXRUrlRoute::System:
         case app::VXRUrlRoute::AppStore:
-            // Calls, mail, messages and store links leave the guide for the system once the
-            // reader agrees.
-            askToLeave(routing.url);
+            // Calls, mail, messages and store links go to the system (only a person's tap
+            // reaches here).
+            orv::UIApplication::sharedApplication()->openURL(routing.url);
             return;
         case app::VXRUrlRoute::Refused: break;
     }

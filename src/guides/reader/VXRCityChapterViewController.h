@@ -11,8 +11,8 @@
 // a refresh button and holds the others back until it loads.
 //
 // Links: only a person's click leaves a page. Web links (http, https) open as a pushed screen;
-// "tel", "mailto" and "sms" links leave the application only after the user agrees; any other
-// scheme is ignored. A file link to another page of the same guide turns to that page.
+// "tel", "mailto", "sms" and store links are handed to the system; any other scheme is
+// ignored. A file link to another page of the same guide turns to that page.
 //
 // Thread-safety: main thread only.
 #include <cstdint>
@@ -168,7 +168,6 @@ private:
     std::string bookTitle() const;
     void share(const std::string& text, const std::shared_ptr<orv::UIImage>& image,
                const std::optional<std::string>& imageUrl, const std::string& title, const std::string& point);
-    void askToLeave(const std::string& url);
 
     std::string bookID_;
     std::shared_ptr<orv::store::BookItem> bookItem_;

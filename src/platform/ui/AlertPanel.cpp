@@ -18,6 +18,8 @@ namespace {
 
 constexpr double kAlertMargin = 16;
 constexpr double kButtonHeight = 44;
+// Room kept on either side of a button's title.
+constexpr double kButtonPadding = 8;
 // Space kept free above and below the tallest alert.
 constexpr double kScreenMargin = 20;
 // A title that does not fit keeps at most this many lines.
@@ -86,7 +88,12 @@ void AlertPanelCore::hideSeparatorsFrom(size_t n) {
 
 double AlertPanelCore::layout(UIView& panel, double width, bool sideBySide) {
     ORV_DCHECK_MAIN_THREAD();
-    const bool pair = sideBySide && buttons.size() == 2;
+    // Two buttons stand side by side when both titles fit half the width; else one per row,
+    // so that no title is cut.
+    bool pair = sideBySide && buttons.size() == 2;
+    for (size_t i = 0; pair && i < buttons.size(); ++i)
+        pair = TextLayout::measure(titles[i], buttons[i]->titleLabel()->font(), 0).size.width <=
+               width / 2 - 2 * kButtonPadding;
     const double buttonsHeight = pair ? kButtonHeight : kButtonHeight * static_cast<double>(buttons.size());
     const double textWidth = width - 2 * kAlertMargin;
     auto shows = [](const std::shared_ptr<UILabel>& label) { return label && !label->text().empty(); };

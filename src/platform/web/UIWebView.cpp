@@ -57,6 +57,10 @@ const char kMessageHandler[] = "orvianta";
 constexpr double kScriptWait = 2.0;
 // A click report older than this no longer names the frame of a navigation.
 constexpr double kClickReportLifetime = 2.0;
+// A page's script dialog asked this soon after its previous one was answered follows it: a
+// page that asks again and again offers the person a way to stop its dialogs.
+constexpr double kDialogRepeatWindow = 3.0;
+const char kStopDialogsTitle[] = "不再显示此页的对话框";
 
 // In every frame, before the page's own scripts: reports the frame's URL, and each click of
 // a person (never a script's) on a link with the frame it happened in, ahead of the
@@ -174,6 +178,13 @@ std::string dialogTitleFor(const std::string& url) {
     return authority;
 }
 
+// Who asks in a script dialog: the scheme and host of the page's document. Its reloads and
+// other documents of the same site ask as the same page.
+std::string dialogAskerOf(const std::string& url) {
+    const size_t scheme = url.find(':');
+    return (scheme == std::string::npos ? std::string() : url.substr(0, scheme)) + "://" + dialogTitleFor(url);
+}
+
 // The registered agent as the engine takes it (an agent it refuses would leave the engine's
 // own in place); "" keeps the engine's own.
 std::string userAgentSetting(web_module::Engine& engine) {
@@ -226,6 +237,13 @@ struct UIWebView::Engine final : web_module::PageClient {
     uint64_t snapshotShown = 0;
     // The alert of the script dialog the page waits on, while it shows.
     std::shared_ptr<UIAlertView> dialogAlert;
+    // The dialogs a page asks one after another (each within kDialogRepeatWindow of the
+    // answer to the one before): who asks, the kinds asked so far, and when the last one was
+    // answered. The pages whose dialogs the person stopped are answered at once.
+    std::string dialogAsker;
+    uint32_t dialogKindsInRun = 0;
+    std::optional<double> dialogAnsweredAt;
+    std::vector<std::string> silencedAskers;
 
     ~Engine() override {
         // The page goes with its dialog: the alert goes too (the page answers the script).
@@ -404,20 +422,49 @@ struct UIWebView::Engine final : web_module::PageClient {
     // What nobody could answer is answered at once: a prompt (an alert has no field to type
     // in), the confirmation asked before a page is left (it is left), and any dialog of a view
     // that is on no screen.
+    //
+    // A page that asks again right after each answer (a loop, a timer) would hold the person
+    // on it, the alert over the back button: a dialog of a kind the page already asked in the
+    // same run adds the choice "不再显示此页的对话框", which answers it as dismissed (a confirm
+    // as cancelled) and has that page's later dialogs answered so at once, for as long as the
+    // view lives. A page that asks once, or a confirm then an alert, shows as it asks.
     void scriptDialog(const web_module::ScriptDialog& dialog, web_module::ScriptDialogAnswer answer) override {
         using Kind = web_module::ScriptDialog::Kind;
         auto keep = keepOwner();
         screenMayHaveChanged(keep);
         if (dialog.kind == Kind::LeaveConfirm) return answer(true, "");
         if (dialog.kind == Kind::Prompt || !keep->window() || dialogAlert) return answer(false, "");
+        const std::string asker = dialogAskerOf(page->uri());
+        if (std::find(silencedAskers.begin(), silencedAskers.end(), asker) != silencedAskers.end())
+            return answer(false, "");
+        const double now = RunLoop::main().now();
+        if (asker != dialogAsker || !dialogAnsweredAt || now - *dialogAnsweredAt > kDialogRepeatWindow ||
+            now < *dialogAnsweredAt) {
+            dialogAsker = asker;
+            dialogKindsInRun = 0;
+        }
+        const uint32_t kindBit = 1u << static_cast<uint32_t>(dialog.kind);
+        const bool offerStop = (dialogKindsInRun & kindBit) != 0;
+        dialogKindsInRun |= kindBit;
         const bool confirm = dialog.kind == Kind::Confirm;
+        std::vector<std::string> others;
+        if (confirm) others.emplace_back("确定");
+        if (offerStop) others.emplace_back(kStopDialogsTitle);
         auto alert = UIAlertView::initWithTitle(dialogTitleFor(page->uri()), dialog.message, {},
-                                                std::string(confirm ? "取消" : "确定"),
-                                                confirm ? std::vector<std::string>{"确定"} : std::vector<std::string>{});
-        alert->setClickedHandler([this, alive = std::weak_ptr<bool>(this->alive), answer = std::move(answer)](
-                                     UIAlertView& shown, int64_t index) {
-            if (!alive.expired()) dialogAlert.reset();
-            answer(index != shown.cancelButtonIndex(), "");
+                                                std::string(confirm ? "取消" : "确定"), others);
+        const int64_t stopIndex = offerStop ? alert->numberOfButtons() - 1 : -1;
+        alert->setClickedHandler([this, alive = std::weak_ptr<bool>(this->alive), answer = std::move(answer), asker,
+                                  stopIndex](UIAlertView& shown, int64_t index) {
+            if (!alive.expired()) {
+                dialogAlert.reset();
+                dialogAnsweredAt = RunLoop::main().now();
+                if (index == stopIndex) {
+                    silencedAskers.push_back(asker);
+                    page->markRunaway();
+                    logInfo(kTag, "the person stopped the script dialogs of " + asker);
+                }
+            }
+            answer(index != shown.cancelButtonIndex() && index != stopIndex, "");
         });
         dialogAlert = alert;
         alert->show();

@@ -139,6 +139,9 @@ public:
     // The visible part's pixels, flushed (null when none could be taken).
     virtual void snapshot(std::function<void(std::unique_ptr<HeldPixels>)> completion) = 0;
     virtual void removeContentRules() = 0;
+    // The page's script may never return (a dialog loop whose dialogs are answered at once):
+    // when the page goes, a page process it shares with other pages is ended with it.
+    virtual void markRunaway() = 0;
     // Content rules (the engine's JSON) compiled under `name` in the store folder, then added
     // to the page's while `stillWanted` says so; the completion says whether they compiled
     // (else why not).

@@ -9,6 +9,7 @@
 #include "guides/reader/VXRErrorCorrectViewController.h"
 #include "platform/kits/ShareKit.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIMenuController.h"
 #include "platform/ui/UINavigationBar.h"
@@ -117,6 +118,29 @@ TEST_F(ReaderInputTest, SidewaysDragsTurnPagesWhereverTheyStartAndATapOnALinkFol
     EXPECT_TRUE(spin([&] { return reader->scrollView()->curIndex() == 2; }, 20)) << reader->scrollView()->curIndex();
 }
 
+// A person's tap on a call, mail, message or store link in a guide hands it to the system at
+// once; the reader asks nothing first.
+TEST_F(ReaderInputTest, ATappedCallMailMessageOrStoreLinkGoesToTheSystemAtOnce) {
+    ASSERT_TRUE(openInstalled("101"));
+    const std::string links[] = {"tel:10086", "mailto:a@b.c", "sms:10000", "itms-apps://itunes.apple.com/app/id1"};
+    std::string html;
+    for (size_t i = 0; i < std::size(links); ++i)
+        html += "<a id=\"sys" + std::to_string(i) + "\" href=\"" + links[i] +
+                "\" style=\"position:fixed;left:20px;width:200px;height:40px;top:" + std::to_string(60 + 50 * i) +
+                "px;background:#ccc\">link</a>";
+    page(0)->stringByEvaluatingJavaScriptFromString("document.body.insertAdjacentHTML('beforeend', '" + html + "')");
+    auto& application = *orv::UIApplication::sharedApplication();
+    for (size_t i = 0; i < std::size(links); ++i) {
+        SCOPED_TRACE(links[i]);
+        const size_t opened = application.openedURLs().size();
+        pointerTap(elementCentre("sys" + std::to_string(i)));
+        ASSERT_TRUE(spin([&] { return application.openedURLs().size() > opened; }, 20));
+        EXPECT_EQ(application.openedURLs().back(), links[i]);
+        EXPECT_TRUE(orv::UIAlertView::visibleAlertViews().empty());
+        EXPECT_EQ(nav->topViewController(), reader);
+    }
+}
+
 // The alert of a guide page's script dialog, once it shows with this message.
 std::shared_ptr<orv::UIAlertView> guideDialog(const std::string& message) {
     std::shared_ptr<orv::UIAlertView> found;
@@ -152,6 +176,71 @@ TEST_F(ReaderInputTest, AGuidePagesScriptDialogsAreAnsweredAndTheLinksStillFollo
     // A tap on the link to the food page follows it.
     pointerTap(elementCentre("to-food"));
     EXPECT_TRUE(spin([&] { return reader->scrollView()->curIndex() == 2; }, 20)) << reader->scrollView()->curIndex();
+}
+
+// A guide page that asks again after every answer holds no one: the second dialog offers to
+// stop the page's dialogs, the page's asks are then answered unseen, and the back button
+// leaves the guide; the next guide opened reads as before.
+TEST_F(ReaderInputTest, AGuidePageThatAsksAgainAfterEveryAnswerIsLeftWithinTwoAnswers) {
+    struct Loop {
+        const char* name;
+        const char* script;
+        bool confirm;
+        bool busy = true;  // the page's script never returns (nor lets its page draw)
+    } loops[] = {
+        {"an alert loop", "for (;;) { ask(); alert('x'); }", false},
+        {"a confirm loop", "for (;;) { ask(); confirm('x'); }", true},
+        {"an alert a timer arms again", "(function again() { ask(); alert('x'); setTimeout(again, 300); })()", false, false},
+    };
+    installGuide("101");
+    for (const auto& loop : loops) {
+        SCOPED_TRACE(loop.name);
+        openReader("101");
+        ASSERT_TRUE(pageState(0, 2));
+        auto shown = page(0);
+        // The title counts the asks (at most every 50 ms).
+        shown->evaluateJavaScript(std::string("var asks = 0, told = 0;"
+                                              "function ask() { ++asks; if (asks < 3 || Date.now() - told > 50) {"
+                                              " told = Date.now(); document.title = 'asks ' + asks; } }"
+                                              "setTimeout(function () {") +
+                                      loop.script + "}, 0)",
+                                  {});
+        const auto asks = [&] {
+            const std::string title = shown->title();
+            return title.rfind("asks ", 0) == 0 ? std::atol(title.c_str() + 5) : 0L;
+        };
+        auto first = guideDialog("x");
+        ASSERT_TRUE(first);
+        ASSERT_EQ(first->numberOfButtons(), loop.confirm ? 2 : 1);
+        ASSERT_TRUE(orv::DeviceInput::tapView(first->buttons()[0]));
+        auto second = guideDialog("x");
+        ASSERT_TRUE(second);
+        ASSERT_NE(second, first);
+        ASSERT_EQ(second->buttonTitleAtIndex(second->numberOfButtons() - 1), "不再显示此页的对话框");
+        ASSERT_TRUE(orv::DeviceInput::tapView(second->buttons().back()));
+
+        if (!loop.busy) {
+            const long stoppedAt = asks();
+            ASSERT_TRUE(orv::webtest::waitFor([&] {
+                orv::RunLoop::main().runUntilIdle();
+                return asks() >= stoppedAt + 3;
+            })) << shown->title();
+        }
+        for (const auto& alert : orv::UIAlertView::visibleAlertViews()) EXPECT_NE(alert->message(), "x");
+        orv::RunLoop::main().advance(0.3);  // the dialog has gone
+        auto back = reader->navigationItem()->leftBarButtonItem();
+        ASSERT_TRUE(back && back->customView());
+        ASSERT_TRUE(orv::DeviceInput::tapView(back->customView()));
+        settle();
+        EXPECT_EQ(nav->topViewController(), root);
+        shown.reset();
+        reader.reset();
+        settle();
+    }
+    // The guide's pages still load.
+    openReader("101");
+    EXPECT_TRUE(pageState(0, 2));
+    EXPECT_TRUE(pageState(1, 2));
 }
 
 TEST_F(ReaderInputTest, ALongPressOffersTheSelectionMenuAndItsThreeEntriesWork) {

@@ -347,7 +347,7 @@ TEST_F(ReaderFixture, ShareSendsTheGuideToTheShareSheet) {
 namespace {
 
 // A guide's links: its own pages turn to, web addresses open the browser, calls, mail, messages
-// and store links go to the system once the reader agrees, and anything else of the disk, a
+// and store links go to the system, and anything else of the disk, a
 // script or a data: page opens nothing (one log line each).
 TEST_F(ReaderFixture, AGuidesLinksOpenItsOwnPagesWebPagesAndTheSystemsLinksOnly) {
     installGuide("101");
@@ -383,23 +383,17 @@ TEST_F(ReaderFixture, AGuidesLinksOpenItsOwnPagesWebPagesAndTheSystemsLinksOnly)
     settle();
     EXPECT_EQ(reader->scrollView()->curIndex(), 2);
 
-    // Calls, mail, messages and store links leave the guide for the system once the reader
-    // agrees to leave it.
+    // Calls, mail, messages and store links go to the system as they come (only a person's
+    // tap reaches here), with no alert of the reader's.
     auto& application = *orv::UIApplication::sharedApplication();
     for (const std::string url : {"tel:10086", "MAILTO:a@b.c", "sms:10000", "itms-apps://itunes.apple.com/app/id1"}) {
         SCOPED_TRACE(url);
         const size_t opened = application.openedURLs().size();
         reader->KSVSectionView_willOpenUnkonwUrl(*page(0), url);
-        settle();
-        auto alerts = orv::UIAlertView::visibleAlertViews();
-        ASSERT_EQ(alerts.size(), 1u);
-        EXPECT_EQ(application.openedURLs().size(), opened) << "not before the reader agreed";
-        const std::string routed = url == "MAILTO:a@b.c" ? "mailto:a@b.c" : url;
-        EXPECT_EQ(alerts[0]->message(), "将用其他应用打开：" + routed);
-        alerts[0]->clickButtonAtIndex(alerts[0]->firstOtherButtonIndex());
-        settle();
+        EXPECT_TRUE(orv::UIAlertView::visibleAlertViews().empty());
         ASSERT_EQ(application.openedURLs().size(), opened + 1);
-        EXPECT_EQ(application.openedURLs().back(), routed);
+        EXPECT_EQ(application.openedURLs().back(), url == "MAILTO:a@b.c" ? "mailto:a@b.c" : url);
+        settle();
         EXPECT_EQ(nav->topViewController(), reader);
     }
 

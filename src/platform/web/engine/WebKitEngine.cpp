@@ -112,8 +112,46 @@ gboolean refusePermission(WebKitWebView*, WebKitPermissionRequest* request, gpoi
 gboolean refuseFullscreen(WebKitWebView*, gpointer) { return TRUE; }
 
 // For a view no page owns (the local files' holder, a kept view): its scripts' dialogs are
-// answered as cancelled at once.
-gboolean cancelScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer) { return TRUE; }
+// answered as cancelled at once. A document that asks again at once after each answer (a
+// dialog loop its page left behind) would hold its process's one thread for good, and with it
+// every page that shares the process: a view that asks that often has its process ended (the
+// local files' holder makes a new one).
+constexpr int kUnownedDialogsPerSecond = 200;
+
+gboolean cancelScriptDialog(WebKitWebView* view, WebKitScriptDialog*, gpointer) {
+    struct Asks {
+        gint64 since = 0;
+        int count = 0;
+    };
+    static const GQuark key = g_quark_from_static_string("orvianta-unowned-dialogs");
+    auto* asks = static_cast<Asks*>(g_object_get_qdata(G_OBJECT(view), key));
+    if (!asks) {
+        asks = new Asks;
+        g_object_set_qdata_full(G_OBJECT(view), key, asks, [](gpointer data) { delete static_cast<Asks*>(data); });
+    }
+    const gint64 now = g_get_monotonic_time();
+    if (now - asks->since > G_USEC_PER_SEC) {
+        asks->since = now;
+        asks->count = 0;
+    }
+    if (++asks->count == kUnownedDialogsPerSecond) {
+        // Once the signal has returned, unless the view went meanwhile.
+        auto** spinning = new WebKitWebView*(view);
+        g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(spinning));
+        g_idle_add(
+            [](gpointer data) -> gboolean {
+                auto** held = static_cast<WebKitWebView**>(data);
+                if (*held) {
+                    g_object_remove_weak_pointer(G_OBJECT(*held), reinterpret_cast<gpointer*>(held));
+                    webkit_web_view_terminate_web_process(*held);
+                }
+                delete held;
+                return G_SOURCE_REMOVE;
+            },
+            spinning);
+    }
+    return TRUE;
+}
 
 // Sets the owner's answer on a dialog of the engine.
 void setScriptDialogAnswer(WebKitScriptDialog* dialog, bool confirmed, const std::string& text) {
@@ -366,7 +404,12 @@ public:
         webkit_web_view_stop_loading(view_);
         g_signal_handlers_disconnect_by_data(window_, this);
         // A view that is still loading would report that load to its next page: it goes.
-        if (!localFiles_ || wasLoading) {
+        if (localFiles_ && runaway_) {
+            // Its script, answered at once without end, holds the shared process's one thread:
+            // the process ends (the holder makes a new one), and the view with it.
+            webkit_web_view_terminate_web_process(view_);
+            gtk_widget_destroy(window_);
+        } else if (!localFiles_ || wasLoading) {
             gtk_widget_destroy(window_);
         } else {
             webkit_user_content_manager_remove_all_scripts(content);
@@ -501,6 +544,7 @@ public:
             call);
     }
 
+    void markRunaway() override { runaway_ = true; }
     void removeContentRules() override {
         webkit_user_content_manager_remove_all_filters(content_);
     }
@@ -793,6 +837,7 @@ private:
 
     PageClient& client_;
     std::vector<std::shared_ptr<WaitingDialog>> dialogs_;
+    bool runaway_ = false;
     WebKitUserContentManager* content_ = nullptr;  // the view's, or the one it will be made with
     WebKitSettings* settings_ = nullptr;           // until the view is made
     WebKitWebView* view_ = nullptr;
