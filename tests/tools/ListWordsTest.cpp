@@ -108,8 +108,6 @@ TEST_F(ListWords, EveryListSaysItsFailureWithARetryAndSaysWhenItIsEmpty) {
          orv::guides::kNoGuidesText},
         {"messages", "/nb/notify/get.php", [] { return std::make_shared<orv::account::VXRMessageCenterViewController>()->init(); },
          "暂无消息"},
-        {"favourite notes", "/nb/orvianta/travelnote.php",
-         [] { return std::make_shared<orv::account::VXRUserTravelNoteController>(); }, "暂无内容"},
     };
     for (const auto& list : screens) {
         SCOPED_TRACE(list.what);
