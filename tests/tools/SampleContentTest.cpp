@@ -420,4 +420,37 @@ TEST_F(ServiceAccounts, FavouritesAndWishListsOutliveARestart) {
     again.service.stop();
 }
 
+// The sample content's favourites and wish list are the sample account's: an account just
+// registered, the second fixture account and a request without an account have none of them.
+TEST_F(ServiceAccounts, OnlyTheSampleAccountStartsWithTheSampleFavourites) {
+    orv::test::SampleService sample;
+    ASSERT_TRUE(sample.start(orv::Bundle::mainBundle()));
+    const Json made = baseInfo(post(sample, "/login/regist.php",
+                                    {{"x_auth_username", "fresh@orvianta.test"}, {"x_auth_password", "pw"}, {"name", "新人"}}));
+    ASSERT_TRUE(made.is_object());
+    struct Account {
+        const char* who;
+        std::string token, secret;
+        bool sample;
+    };
+    const Account accounts[] = {
+        {"the sample account", orv::test::kFixtureToken, orv::test::kFixtureTokenSecret, true},
+        {"the second account", orv::test::kFixtureToken2, orv::test::kFixtureTokenSecret2, false},
+        {"a new account", made["oauth_token"].get<std::string>(), made["oauth_token_secret"].get<std::string>(), false},
+        {"no account", orv::test::kFixtureDefaultToken, orv::test::kFixtureDefaultTokenSecret, false},
+    };
+    for (const Account& account : accounts)
+        for (const char* path : {"/nb/orvianta/travelnote.php", "/nb/orvianta/sale.php", "/nb/orvianta/mdd.php",
+                                 "/nb/orvianta/poi.php"}) {
+            SCOPED_TRACE(std::string(account.who) + " " + path);
+            const auto list = listed(post(sample, path, {{"type", "0"}}, account.token, account.secret));
+            if (account.sample) {
+                EXPECT_FALSE(list.empty());
+            } else {
+                EXPECT_EQ(list, std::vector<std::string>{});
+            }
+        }
+    sample.service.stop();
+}
+
 }  // namespace

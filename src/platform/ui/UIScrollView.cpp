@@ -19,6 +19,12 @@ UIScrollView::~UIScrollView() { RunLoop::main().cancelTarget(this); }
 void UIScrollView::setContentSize(const Size& size) {
     ORV_DCHECK_MAIN_THREAD();
     contentSize_ = size;
+    // Content that shrank under the part on show (a list reloaded shorter while it was scrolled
+    // far down) leaves the view at the content's new end, not over empty space that only a drag
+    // would leave. A drag or a motion under way ends within the content on its own.
+    if (tracking_ || dragging_ || motionTimer_) return;
+    const Point shown = contentOffset(), last = maximumContentOffset();
+    if (shown.x > last.x || shown.y > last.y) setContentOffset(Point{std::min(shown.x, last.x), std::min(shown.y, last.y)});
 }
 
 void UIScrollView::setContentOffset(const Point& offset) {

@@ -58,6 +58,8 @@ public:
     ~UIScrollView() override;
 
     const Size& contentSize() const { return contentSize_; }
+    // A size that leaves the shown part past the content's end moves it back to that end
+    // (unless a drag or a scroll motion is under way).
     void setContentSize(const Size& size);
     Point contentOffset() const { return bounds().origin; }
     // Sets the offset as it is (no limits), telling the delegate scrollViewDidScroll when it

@@ -137,6 +137,26 @@ TEST_F(TableFixture, DragTheTableOnTheRunLoop) {
     EXPECT_EQ(table->indexPathsForVisibleRows().front(), *first);
 }
 
+// A list scrolled far down and reloaded shorter (a screen that asks for its first page again
+// when it shows) shows the end of what it now holds, not the empty space past it.
+TEST_F(TableFixture, AReloadShorterThanTheShownPartShowsTheListsEnd) {
+    table->layoutIfNeeded();
+    table->setContentOffset(Point{0, 30000});
+    rows->counts = {20};
+    table->reloadData();
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->contentOffset().y, 20 * 44 - 480);
+    ASSERT_FALSE(visibleTexts().empty());
+    EXPECT_EQ(visibleTexts().back(), "0.19");
+
+    // Shorter than the table itself: the list from its first row.
+    rows->counts = {3};
+    table->reloadData();
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->contentOffset().y, 0);
+    EXPECT_EQ(visibleTexts(), (std::vector<std::string>{"0.0", "0.1", "0.2"}));
+}
+
 TEST_F(TableFixture, SectionsHeightsAndGeometry) {
     rows->counts = {3, 0, 2};
     rows->heights[NSIndexPath::indexPathForRow(1, 0)] = 100;

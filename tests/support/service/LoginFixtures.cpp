@@ -173,6 +173,13 @@ std::string fixtureLogoUrl(const std::string& baseUrl) {
     return baseUrl + "/img/" + std::string(kFixtureLogo).substr(std::strlen(kSampleImageHost));
 }
 
+std::string signedInUidOf(const ServiceRequest& request) {
+    const std::string token = request.param("oauth_token");
+    const size_t cut = token.find('_');
+    const std::string uid = cut == std::string::npos ? std::string() : token.substr(0, cut);
+    return uid == "0" ? std::string() : uid;
+}
+
 void installLoginFixtures(LocalService& service, const std::string& accountsFile) {
     installImageFixtures(service, {kFixtureLogo});
     auto state = std::make_shared<LoginState>();

@@ -16,6 +16,7 @@
 namespace orv::test {
 
 class LocalService;
+struct ServiceRequest;
 
 // An account login with this password succeeds; "uid" is sent as the number 1234.
 inline constexpr const char* kFixtureAccount = "traveller@orvianta.test";
@@ -66,5 +67,9 @@ inline constexpr const char* kFixtureSocialOddUid = "wb-3003";
 // when missing) and read back here, tokens included, so that they and their sessions outlive
 // a restart of the service; without it they live in memory only.
 void installLoginFixtures(LocalService& service, const std::string& accountsFile = "");
+
+// The account a request's token names ("<uid>_..."); "" for the anonymous token ("0_...") and
+// for none. A user's own lists (favourites, wish list) are kept under it.
+std::string signedInUidOf(const ServiceRequest& request);
 
 }  // namespace orv::test

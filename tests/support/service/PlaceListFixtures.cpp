@@ -145,13 +145,6 @@ Json placeJson(const Place& p, size_t index) {
     return place;
 }
 
-std::string uidOf(const ServiceRequest& request) {
-    const std::string token = request.param("oauth_token");
-    const size_t cut = token.find('_');
-    const std::string uid = cut == std::string::npos ? std::string() : token.substr(0, cut);
-    return uid == "0" ? std::string() : uid;
-}
-
 constexpr const char* kFavoritesWhat = "favourite places";
 
 struct State {
@@ -179,7 +172,7 @@ struct State {
 };
 
 void answerByKind(State& state, const LocalService& service, const ServiceRequest& request, ServiceReply& reply) {
-    const std::string mddid = request.param("mddid"), type = request.param("type_id"), uid = uidOf(request);
+    const std::string mddid = request.param("mddid"), type = request.param("type_id"), uid = signedInUidOf(request);
     std::lock_guard lock(state.lock);
     const std::vector<std::string>* kept = uid.empty() ? nullptr : &state.favoritesOf(uid);
     Json list = Json::array();
@@ -198,7 +191,7 @@ void answerByKind(State& state, const LocalService& service, const ServiceReques
 }
 
 void answerFavorites(State& state, const LocalService& service, const ServiceRequest& request, ServiceReply& reply) {
-    const std::string uid = uidOf(request);
+    const std::string uid = signedInUidOf(request);
     std::lock_guard lock(state.lock);
     Json list = Json::array();
     if (!uid.empty())
@@ -233,7 +226,7 @@ void answerByIds(State& state, const LocalService& service, const ServiceRequest
     }
     // A place's favourite flag is the asking account's: none for nobody (the default token),
     // whatever list the place was found in.
-    const std::string uid = uidOf(request);
+    const std::string uid = signedInUidOf(request);
     const std::vector<std::string>* kept = uid.empty() ? nullptr : &state.favoritesOf(uid);
     for (auto& p : list) {
         if (!kept)
@@ -246,7 +239,7 @@ void answerByIds(State& state, const LocalService& service, const ServiceRequest
 }
 
 void answerFavoriteChange(State& state, const ServiceRequest& request, ServiceReply& reply) {
-    const std::string uid = uidOf(request);
+    const std::string uid = signedInUidOf(request);
     if (uid.empty()) {
         reply.body = Json{{"rc", 1}, {"rm", "请先登录"}, {"data", Json::object()}}.dump();
         return;

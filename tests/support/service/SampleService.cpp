@@ -18,6 +18,23 @@
 
 namespace orv::test {
 
+namespace {
+
+// The sample content's favourite travel notes and sales are the sample account's: any other
+// account, and a request without one, has none.
+void sampleFavouritesOfTheSampleAccountOnly(LocalService& service, const std::string& path) {
+    ServiceHandler before = service.handlerFor("", path);
+    service.on("", path, [before](const ServiceRequest& request, ServiceReply& reply) {
+        if (contentParam(request, "type") == "0" && signedInUidOf(request) != kFixtureUid) {
+            reply.body = R"({"rc":0,"rm":"","data":{"list":[],"has_more":0}})";
+            return;
+        }
+        if (before) before(request, reply);
+    });
+}
+
+}  // namespace
+
 bool SampleService::install(const Bundle& bundle, int filesPort) {
     if (service.port() == 0) return false;
     namespace keys = info_keys;
@@ -36,6 +53,8 @@ bool SampleService::install(const Bundle& bundle, int filesPort) {
     installMapFixtures(service);
     installPlaceListFixtures(service, kept("favorites.json"));
     installWishListFixtures(service, kept("wish_lists.json"));
+    sampleFavouritesOfTheSampleAccountOnly(service, "/nb/orvianta/travelnote.php");
+    sampleFavouritesOfTheSampleAccountOnly(service, "/nb/orvianta/sale.php");
     guidePackages = GuidePackages::install(service, filesPort);
     if (!guidePackages) return false;
     messages = MessageFixtures::install(service);

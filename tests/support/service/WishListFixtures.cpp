@@ -15,6 +15,7 @@
 #include "support/service/ImageFixtures.h"
 #include "support/service/KeptFiles.h"
 #include "support/service/LocalService.h"
+#include "support/service/LoginFixtures.h"
 
 namespace orv::test {
 
@@ -23,26 +24,19 @@ namespace {
 constexpr const char* kWishListPath = "/nb/orvianta/mdd.php";
 constexpr const char* kWishFavoritePath = "/nb/orvianta/favorite.php";
 
-// The user a request's token names ("<uid>_..."); none for the default token ("0_...").
-std::string wishListUserOf(const ServiceRequest& request) {
-    const std::string token = request.param("oauth_token");
-    const size_t cut = token.find('_');
-    const std::string uid = cut == std::string::npos ? std::string() : token.substr(0, cut);
-    return uid == "0" ? std::string() : uid;
-}
-
 constexpr const char* kWishListsWhat = "wish lists";
 
 struct WishLists {
     std::mutex lock;
     Json known = Json::array();            // every destination the content names, first entry wins
-    std::vector<std::string> startIds;     // a user's list before any change
+    std::vector<std::string> startIds;     // the sample account's list before any change
     KeptLists ids;                         // uid -> wish list, latest first
     std::string file;                      // "": the wish lists are not kept
 
     std::vector<std::string>& of(const std::string& uid) {
         auto it = ids.find(uid);
-        if (it == ids.end()) it = ids.emplace(uid, startIds).first;
+        // Only the sample account starts with the sample list; any other starts empty.
+        if (it == ids.end()) it = ids.emplace(uid, uid == kFixtureUid ? startIds : std::vector<std::string>()).first;
         return it->second;
     }
     const Json* destination(const std::string& id) const {
@@ -90,7 +84,7 @@ void installWishListFixtures(LocalService& service, const std::string& wishLists
                 answerContentList(service, kWishListPath, request, reply);
             return;
         }
-        const std::string uid = wishListUserOf(request);
+        const std::string uid = signedInUidOf(request);
         Json list = Json::array();
         {
             std::lock_guard lock(state->lock);
@@ -114,7 +108,7 @@ void installWishListFixtures(LocalService& service, const std::string& wishLists
                 reply.body = contentEnvelope(Json::object()).dump();
             return;
         }
-        const std::string uid = wishListUserOf(request);
+        const std::string uid = signedInUidOf(request);
         if (uid.empty()) {
             reply.body = Json{{"rc", 1}, {"rm", "请先登录"}, {"data", Json::object()}}.dump();
             return;

@@ -1,9 +1,9 @@
 #pragma once
 // The wish lists (the destinations a user wants to go to) of the local service:
 //   - "/nb/orvianta/mdd.php" type "0": the wish list of the user the request's token names,
-//     latest first, every entry with "favorite_status" "1", in one page; a user starts with
-//     the sample content's list (北京, 东京); a request without a user's token gets an empty
-//     list;
+//     latest first, every entry with "favorite_status" "1", in one page; the sample account
+//     (kFixtureUid) starts with the sample content's list (北京, 东京), any other account with
+//     an empty one; a request without a user's token gets an empty list;
 //   - "/nb/orvianta/favorite.php" type "10": act "1" adds and act "0" removes the destinations
 //     of "ids" for the token's user (anonymous requests are refused with rc 1).
 // Other requests of both paths go to the handlers installed before.
