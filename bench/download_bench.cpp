@@ -56,6 +56,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "support/service/RangeFiles.h"
+#include "MustSucceed.h"
 
 using namespace orv::guides;
 
@@ -225,7 +226,7 @@ bool startNginx() {
     std::string nginx = findNginx();
     if (nginx.empty()) return false;
     std::string dir = orv::joinPath(gFiles, "nginx");
-    orv::makeDirectories(dir);
+    orv::bench::mustSucceed(orv::makeDirectories(dir));
     chmod(gFiles.c_str(), 0755);  // its workers may run as another user
     // ...and must pass through the program's own temporary folder above the packages, made
     // for its owner alone.
@@ -306,7 +307,7 @@ struct Fetch {
 Fetch fetchWithManager(const Server& server, const std::vector<std::string>& names) {
     Fetch f;
     std::string out = orv::joinPath(gHome, "ours");
-    orv::makeDirectories(out);
+    orv::bench::mustSucceed(orv::makeDirectories(out));
     server.takeBytesSent();
     uint64_t before = bench::statusKB("VmRSS:");
     bench::resetPeak();
@@ -338,7 +339,7 @@ Fetch fetchWithManager(const Server& server, const std::vector<std::string>& nam
 Fetch fetchWithCurl(const Server& server, const std::vector<std::string>& names) {
     Fetch f;
     std::string out = orv::joinPath(gHome, "curl");
-    orv::makeDirectories(out);
+    orv::bench::mustSucceed(orv::makeDirectories(out));
     server.takeBytesSent();
     double cpu = cpuSeconds(RUSAGE_CHILDREN);
     auto begun = std::chrono::steady_clock::now();
@@ -460,7 +461,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(templ.data())) return 2;
     gFiles = templ;
     gHome = templ + "/home";
-    orv::makeDirectories(gHome);
+    orv::bench::mustSucceed(orv::makeDirectories(gHome));
     setenv("ORVIANTA_HOME", gHome.c_str(), 1);
     setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
 
@@ -474,7 +475,7 @@ int main(int argc, char** argv) {
     int rc = 1;
     if (ok) {
         if (!nginx) std::fprintf(stderr, "nginx is not installed or did not start: its runs are left out\n");
-        orv::Sandbox::prepare();
+        orv::bench::mustSucceed(orv::Sandbox::prepare());
         registerFor(gLocal);
         if (nginx) registerFor(gNginx);
         benchmark::Initialize(&argc, argv);

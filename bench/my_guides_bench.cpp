@@ -34,6 +34,7 @@
 #include "store/items/BookItem.h"
 #include "support/service/SampleService.h"
 #include "support/screens/ScreenStandInRegistration.h"
+#include "MustSucceed.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ int64_t installedGuides() {
 
 void listGuides(int guides) {
     auto db = orv::SqliteDatabase::open(orv::store::DataCenter::mainDatabasePath());
-    db->exec("delete from t_book_down");
+    orv::bench::mustSucceed(db->exec("delete from t_book_down"));
     orv::SqliteTransaction transaction(*db);
     for (int i = 0; i < guides; ++i) {
         const std::string id = guideId(i);
@@ -63,7 +64,7 @@ void listGuides(int guides) {
         orv::store::DBHelper::executeInsertOrUpdateTable("t_book_down", id, book.dump(2),
                                                          {{"title", title}, {"ver", "1"}, {"c_finish", "1"}}, *db);
     }
-    transaction.commit();
+    orv::bench::mustSucceed(transaction.commit());
 }
 
 void BM_MyGuidesAppears(benchmark::State& state) {
@@ -96,10 +97,10 @@ BENCHMARK(BM_MyGuidesAppears)->Arg(kGuides)->Arg(kCatalogScale)->Arg(kCatalogKee
 // An old tree of finished HTML guides (three pages each) whose ids the service knows.
 void oldTree(orv::test::LocalService& service, int guides) {
     using orv::guides::TransferCenter;
-    orv::removeItem(TransferCenter::privateDir());
-    orv::makeDirectories(orv::parentDirectory(TransferCenter::dataBasePath()));
+    orv::bench::mustSucceed(orv::removeItem(TransferCenter::privateDir()));
+    orv::bench::mustSucceed(orv::makeDirectories(orv::parentDirectory(TransferCenter::dataBasePath())));
     auto db = orv::SqliteDatabase::open(TransferCenter::dataBasePath());
-    db->exec("CREATE TABLE book (id TEXT PRIMARY KEY, name TEXT, ver TEXT, type TEXT, product_url TEXT, download TEXT, "
+    orv::bench::mustSucceed(db->exec("CREATE TABLE book (id TEXT PRIMARY KEY, name TEXT, ver TEXT, type TEXT, product_url TEXT, download TEXT, "
              "srb_pkg_size TEXT, srb_pkg_ver TEXT, srb_pkg_file TEXT, avail TEXT, image_name TEXT, image_url TEXT, "
              "ctime TEXT, local_time TEXT, p_mdd_name TEXT, p_mdd_id TEXT, filesize TEXT, is_temp TEXT)");
     orv::Json list = orv::Json::array();
@@ -108,16 +109,16 @@ void oldTree(orv::test::LocalService& service, int guides) {
         const std::string id = guideId(i);
         auto insert = db->prepare("insert into book (id, name, avail, srb_pkg_ver) values (?, ?, '1', '2')");
         insert.bindText(1, id).bindText(2, "旧攻略" + id);
-        insert.execute();
-        orv::makeDirectories(TransferCenter::htmlBookPathById(id));
+        orv::bench::mustSucceed(insert.execute());
+        orv::bench::mustSucceed(orv::makeDirectories(TransferCenter::htmlBookPathById(id)));
         for (int p = 0; p < 3; ++p)
-            orv::writeFileAtomically(TransferCenter::htmlBookPathById(id) + "/page" + std::to_string(p) + ".html",
-                                     std::string(4096, 'x'));
+            orv::bench::mustSucceed(orv::writeFileAtomically(
+                TransferCenter::htmlBookPathById(id) + "/page" + std::to_string(p) + ".html", std::string(4096, 'x')));
         // A full record ("data_type" "0"), as the service sends: the catalog keeps only such.
         list.push_back({{"id", id}, {"data_type", "0"}, {"title", "攻略" + id}, {"ver", "2"},
                         {"file", "http://x/" + id + ".zip"}});
     }
-    transaction.commit();
+    orv::bench::mustSucceed(transaction.commit());
     // In place of the sample content's handler of the path, which knows only its own guides.
     auto reply = std::make_shared<const std::string>(
         orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", list}}}}.dump());
@@ -146,9 +147,9 @@ void BM_Migrate(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto db = orv::SqliteDatabase::open(orv::store::DataCenter::mainDatabasePath());
-        db->exec("delete from t_book_down");
+        orv::bench::mustSucceed(db->exec("delete from t_book_down"));
         orv::store::CacheDB::setValue(std::nullopt, orv::guides::kDataTransferredKey);
-        orv::removeItem(orv::Sandbox::workshopDirectory() + "/down");
+        orv::bench::mustSucceed(orv::removeItem(orv::Sandbox::workshopDirectory() + "/down"));
         oldTree(sample.service, guides);
         state.ResumeTiming();
         auto center = std::make_shared<orv::guides::TransferCenter>();
@@ -181,7 +182,7 @@ BENCHMARK(BM_Migrate)->Arg(kCatalogScale)->Iterations(1)->Unit(benchmark::kMilli
 int main(int argc, char** argv) {
     return orvbench::runInTemporaryHome(argc, argv, ORV_BENCH_RESOURCES_DIR, [] {
         setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
-        orv::Sandbox::prepare();
+        orv::bench::mustSucceed(orv::Sandbox::prepare());
         orv::RunLoop::main();
         // The items the lists are read into (BookItem) are classes of the store's registry.
         orv::store::orv_store_registerAll();

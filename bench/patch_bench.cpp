@@ -32,6 +32,7 @@
 #include "sdk/patch/ZipUnpacker.h"
 #include "sdk/utils/KSVJson.h"
 #include "support/service/LocalService.h"
+#include "MustSucceed.h"
 
 using namespace orv::sdk;
 
@@ -96,12 +97,12 @@ void BM_UnpackPackageWithOneEntryOf512MiB(benchmark::State& state) {
         unpacked = static_cast<bool>(unpackZipArchive(package, folder));
         uint64_t peak = bench::statusKB("VmHWM:");
         peakKB = peak > before ? peak - before : 0;
-        orv::removeItem(folder);
+        orv::bench::mustSucceed(orv::removeItem(folder));
     }
     state.counters["package_KB"] = static_cast<double>(orv::fileSize(package).value_or(0)) / 1024.0;
     state.counters["unpacked"] = unpacked ? 1 : 0;
     state.counters["peak_above_start_MB"] = static_cast<double>(peakKB) / 1024.0;
-    orv::removeItem(package);
+    orv::bench::mustSucceed(orv::removeItem(package));
 }
 
 void BM_PatchBodyInflatingTo512MiB(benchmark::State& state) {
@@ -161,10 +162,10 @@ int main(int argc, char** argv) {
     if (!mkdtemp(templ.data())) return 2;
     gWork = templ;
     std::string home = templ + "/home";
-    orv::makeDirectories(home);
+    orv::bench::mustSucceed(orv::makeDirectories(home));
     setenv("ORVIANTA_HOME", home.c_str(), 1);
     setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
-    orv::Sandbox::prepare();
+    orv::bench::mustSucceed(orv::Sandbox::prepare());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -50,6 +50,7 @@
 // Last: the engine's own headers, for the plain reference.
 #include "PlainWebPage.h"
 #include "support/screens/ScreenStandInRegistration.h"
+#include "MustSucceed.h"
 
 namespace {
 
@@ -67,9 +68,9 @@ struct Package {
                                  {"file", "c" + std::to_string(c) + "/页面 " + std::to_string(p) + ".html"}});
             catalog.push_back({{"title", "章节 " + std::to_string(c + 1)}, {"icon", "i.png"}, {"pages", pages}});
         }
-        orv::makeDirectories(root + "/data");
+        orv::bench::mustSucceed(orv::makeDirectories(root + "/data"));
         catalogPath = root + "/data/catalog.json";
-        orv::writeFileAtomically(catalogPath, catalog.dump());
+        orv::bench::mustSucceed(orv::writeFileAtomically(catalogPath, catalog.dump()));
     }
     ~Package() { orv::removeItem(root); }
 };

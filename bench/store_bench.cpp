@@ -38,6 +38,7 @@
 #include "store/db/CatalogDatabase.h"
 #include "store/db/DBHelper.h"
 #include "store/items/PoiItem.h"
+#include "MustSucceed.h"
 
 using namespace orv::sdk;
 using namespace orv::store;
@@ -248,7 +249,7 @@ void BM_LogsAfterAGuideList(benchmark::State& state) {
     state.counters["cache_log_MB_checkpointed"] = logMegabytes(cache);
     // A later launch: the files as they are, opened anew elsewhere.
     const std::string later = orv::joinPath(orv::Sandbox::homeDirectory(), "later");
-    orv::makeDirectories(later);
+    orv::bench::mustSucceed(orv::makeDirectories(later));
     double opened[2] = {0, 0};
     int n = 0;
     for (const auto& [path, tables] : {std::pair{catalog, &DBHelper::mainTables()}, std::pair{cache, &DBHelper::cacheTables()}}) {

@@ -48,6 +48,13 @@ public:
                        options.c_str()) == 0;
     }
 
+    // Makes the disk refuse every write (EROFS), or take them again.
+    bool setReadOnly(bool readOnly) {
+        return !folder_.empty() &&
+               ::mount("tmpfs", folder_.c_str(), "tmpfs",
+                       MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0), nullptr) == 0;
+    }
+
     uint64_t usedBytes() const {
         struct statvfs s{};
         if (::statvfs(folder_.c_str(), &s) != 0) return 0;

@@ -321,7 +321,7 @@ protected:
         guide.url = sample_.guidePackages->url(kPausedGuideId);
     }
     // The keychain lives outside the home folder that the test main removes.
-    void TearDown() override { orv::removeItem(orv::Keychain::defaultPath() + ".damaged"); }
+    void TearDown() override { EXPECT_EQ(orv::removeItem(orv::Keychain::defaultPath() + ".damaged"), nullptr); }
 
     static void fillEveryStore() {
         for (const Store& store : stores()) {
@@ -870,7 +870,9 @@ TEST_F(StoreLaunch, OnlyTheTemporariesOfOurOwnFilesAreRemovedAtLaunch) {
             << path << "\n" << orv::test::joinLines(log.lines());
     }
     for (const Leftover& leftover : leftovers)
-        if (!leftover.ours) orv::removeItem(orv::joinPath(leftover.folder, leftover.name));  // the keychain's folder
+        if (!leftover.ours) {  // the keychain's folder
+            EXPECT_EQ(orv::removeItem(orv::joinPath(leftover.folder, leftover.name)), nullptr);
+        }
 }
 
 // ---- a read-only home ------------------------------------------------------------------------

@@ -80,10 +80,12 @@ void discardLeftoverUnpacks() {
     const std::string discard = unzipDiscardRoot();
     auto left = orv::listDirectory(staging);
     if (left && !left->empty()) {
-        orv::makeDirectories(discard);
-        if (orv::moveItem(staging, orv::joinPath(discard, orv::uuidString()))) orv::removeItem(staging);
+        orv::ErrorPtr error = orv::makeDirectories(discard);
+        if (!error) error = orv::moveItem(staging, orv::joinPath(discard, orv::uuidString()));
+        if (error) orv::logFailure(orv::removeItem(staging), kTag, "cannot remove " + staging);
     }
-    if (orv::fileExists(discard)) orv::dispatchGlobal([discard] { orv::removeItem(discard); });
+    if (orv::fileExists(discard))
+        orv::dispatchGlobal([discard] { orv::logFailure(orv::removeItem(discard), kTag, "cannot remove " + discard); });
 }
 
 // userInfo key of an install error that is the disk's, not the package's.
@@ -239,7 +241,8 @@ bool DownloadBookModel::bookDownloadStart(const std::string& bookId) {
     ORV_DCHECK_MAIN_THREAD();
     auto folder = bookDownloadPath(bookId);
     if (!folder) return false;
-    orv::makeDirectories(*folder);
+    // A folder that cannot be made fails the download's first write, which says so again.
+    orv::logFailure(orv::makeDirectories(*folder), kTag, "cannot make " + *folder);
     std::string zip = packageZipPath(*folder);
     std::string url = catalogPackageUrl(bookId);
     // Without the catalog's row (a cache refilled since), the URL the guide's own row kept
@@ -516,7 +519,7 @@ void DownloadBookModel::startInstallBook(const std::string& bookId) {
             orv::logError(kTag, "install of guide " + bookId + " failed: " + error->infoString("reason") +
                                     (keep ? " (the package is kept)" : " (the package is dropped)"));
         model->updateBook(bookId, success ? 1 : 4);
-        if (!keep) orv::removeItem(zip);
+        if (!keep) orv::logFailure(orv::removeItem(zip), kTag, "cannot remove " + zip);
     });
     updateBook(bookId, 2);
 }
@@ -540,7 +543,7 @@ void DownloadBookModel::unZipBook(const std::string& bookId,
     orv::dispatchGlobal([weak, bookId, token, zip, target, staging, limits, completion] {
         orv::ErrorPtr error;
         std::string unpacked = orv::joinPath(staging, "pkg");
-        orv::makeDirectories(staging);
+        orv::logFailure(orv::makeDirectories(staging), kTag, "cannot make " + staging);
         auto result = unpackZipArchive(zip, unpacked, limits);
         if (!result) {
             bool unopened = result.failure == UnpackFailure::Unreadable ||
@@ -560,19 +563,19 @@ void DownloadBookModel::unZipBook(const std::string& bookId,
                 if (current) model->installs_.erase(wanted);
             }
             if (!current) {
-                orv::removeItem(staging);
+                orv::logFailure(orv::removeItem(staging), kTag, "cannot remove " + staging);
                 return;
             }
             orv::ErrorPtr failure = error;
             if (!failure) {
-                orv::removeItem(target);
+                orv::logFailure(orv::removeItem(target), kTag, "cannot remove " + target);
                 if (auto moved = orv::moveItem(unpacked, target))
                     failure = orv::makeError(kUserModelErrorDomain, 2,
                                              orv::Json{{"path", target},
                                                        {"reason", "cannot put the guide in place: " + moved->description()},
                                                        {kDiskFailureKey, 1}});
             }
-            orv::removeItem(staging);
+            orv::logFailure(orv::removeItem(staging), kTag, "cannot remove " + staging);
             if (completion) completion(!failure, failure);
         });
     });

@@ -120,7 +120,7 @@ KSVDownloadManager::~KSVDownloadManager() {
 
 std::string KSVDownloadManager::cachePath() {
     std::string path = orv::joinPath(orv::Sandbox::libraryDirectory(), "DownloadCache");
-    if (!orv::isDirectory(path)) orv::makeDirectories(path);
+    if (!orv::isDirectory(path)) orv::logFailure(orv::makeDirectories(path), kManagerTag, "cannot make " + path);
     return path;
 }
 
@@ -179,7 +179,9 @@ uint64_t KSVDownloadManager::startDownloadFile(const std::string& url, const std
         auto* task = found->second;
         task->item()->url = url;
         if (localPath != task->item()->localPath) {
-            orv::moveItem(task->item()->localPath, localPath);
+            // A file that cannot follow is fetched again at its new place.
+            orv::logFailure(orv::moveItem(task->item()->localPath, localPath), kManagerTag,
+                            "cannot move " + task->item()->localPath);
             task->item()->localPath = localPath;
         }
         startTask(task);
@@ -265,8 +267,10 @@ void KSVDownloadManager::deleteByIndex(uint64_t index, bool ifFinishedDeleteFile
     std::erase(g, task);
     itemDict_.erase(item->uuid);
     itemAll_.erase(itemAll_.begin() + static_cast<std::ptrdiff_t>(index));  // destroys the task
-    if (orv::fileExists(item->tempPath)) orv::removeItem(item->tempPath);
-    if (ifFinishedDeleteFile && orv::fileExists(item->localPath)) orv::removeItem(item->localPath);
+    if (orv::fileExists(item->tempPath))
+        orv::logFailure(orv::removeItem(item->tempPath), kManagerTag, "cannot remove " + item->tempPath);
+    if (ifFinishedDeleteFile && orv::fileExists(item->localPath))
+        orv::logFailure(orv::removeItem(item->localPath), kManagerTag, "cannot remove " + item->localPath);
     // The freed running slot goes to the first waiting task.
     if (wasRunning) startWaitingItem();
     updateTimer();

@@ -267,7 +267,7 @@ public:
     static constexpr size_t kRecordReserve = 4096;
     // Replaces the record at `path` within its present size (nothing is added to the disk);
     // an error when there is none or it is smaller than `text`.
-    static orv::ErrorPtr overwriteInPlace(const std::string& path, std::string text);
+    [[nodiscard]] static orv::ErrorPtr overwriteInPlace(const std::string& path, std::string text);
     // `text` grown to `size` bytes with blank space that readers skip.
     static std::string paddedRecord(std::string text, size_t size);
     void loadConfigFromFile();

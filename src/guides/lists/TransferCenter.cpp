@@ -146,17 +146,16 @@ TransferCenter::TransferCenter() {
 void TransferCenter::createResDir() {
     ORV_DCHECK_MAIN_THREAD();
     if (!orv::fileExists(dataBasePath())) {
-        orv::makeDirectories(privateDir());
+        for (const std::string& folder : {privateDir(), pdfBookDir(), taskDir()})
+            orv::logFailure(orv::makeDirectories(folder), kTransferTag, "cannot make " + folder);
         addSkipBackupAttributeToItemAtURL(privateDir());
-        orv::makeDirectories(pdfBookDir());
-        orv::makeDirectories(taskDir());
         // Unpacked beside the tree and merged in, so that what the tree already holds stays.
         const std::string seed = orv::Bundle::mainBundle().pathForResource("transfer_before_data", "zip");
         const std::string staging = privateDir() + "/.seed";
-        orv::removeItem(staging);
+        orv::logFailure(orv::removeItem(staging), kTransferTag, "cannot remove " + staging);
         auto result = orv::sdk::unpackZipArchive(seed, staging);
         const bool ok = result.ok() && copyFolderAtPath(staging, privateDir());
-        orv::removeItem(staging);
+        orv::logFailure(orv::removeItem(staging), kTransferTag, "cannot remove " + staging);
         orv::logInfo(kTransferTag, ok ? "解压缩成功" : "解压缩失败 " + result.reason);
     }
     if (!orv::isDirectory(htmlBookDir()) && orv::makeDirectories(htmlBookDir()))
@@ -170,7 +169,7 @@ void TransferCenter::transDataFrom40() {
     if (!orv::isDirectory(old)) return;
     if (orv::isDirectory(old + "/task/download") || tablet) {
         if (copyFolderAtPath(old, privateDir()))
-            orv::removeItem(old);
+            orv::logFailure(orv::removeItem(old), kTransferTag, "cannot remove the merged 4.0 tree " + old);
         else
             orv::logError(kTransferTag, "4.0 tree not merged whole; kept at " + old);
     }
@@ -180,6 +179,7 @@ void TransferCenter::transDataFrom41() {
     ORV_DCHECK_MAIN_THREAD();
     const std::string downloads = taskDir() + "/download";
     if (!orv::isDirectory(downloads)) return;
+    bool whole = true;
     for (const auto& name : orv::listDirectory(downloads).value_or(std::vector<std::string>{})) {
         const orv::Json record = getTaskDic(taskPath41(name));
         orv::logInfo(kTransferTag, name + " " + record.dump());
@@ -187,9 +187,15 @@ void TransferCenter::transDataFrom41() {
         const bool completed = entry && entry->is_object() && entry->contains("completed") &&
                                (*entry)["completed"].is_boolean() && (*entry)["completed"].get<bool>();
         if (completed || !DownloadBookModel::isValidBookId(name)) continue;
-        if (!orv::fileExists(pdfBookPathById(name))) orv::writeFileAtomically(pdfBookPathById(name), "");
+        const std::string pdf = pdfBookPathById(name);
+        // Without its empty file the guide would not be found: its record stays for a later launch.
+        if (!orv::fileExists(pdf) && orv::logFailure(orv::writeFileAtomically(pdf, ""), kTransferTag, "cannot make " + pdf))
+            whole = false;
     }
-    orv::removeItem(downloads);
+    if (whole)
+        orv::logFailure(orv::removeItem(downloads), kTransferTag, "cannot remove " + downloads);
+    else
+        orv::logError(kTransferTag, "4.1 downloads not all turned into guides; kept at " + downloads);
 }
 
 void TransferCenter::changeDataStruct() {
@@ -199,7 +205,9 @@ void TransferCenter::changeDataStruct() {
     db->useWriteAheadLog();  // written on the main thread: its commits never wait for the disk
     for (const char* column : kAddedColumns)
         if (!db->tableAndColNameIsExist("book", column))
-            db->exec(std::string("alter table book add ") + column + " text");
+            if (!db->exec(std::string("alter table book add ") + column + " text"))
+                orv::logError(kTransferTag, std::string("cannot add the column ") + column + ": " +
+                                                orv::reasonOf(db->lastError()));
 }
 
 TransferCenter::Ids TransferCenter::listIdsPdf() {
@@ -296,8 +304,12 @@ void TransferCenter::checkOldData() {
         const std::string size = std::to_string(orv::fileSize(pdf).value_or(0));
         std::string avail = "1";
         if (size != field(*row, "osize") && size != field(*row, "size")) {
-            // A partial download: emptied, so that it is fetched again.
-            orv::writeFileAtomically(pdf, "");
+            // A partial download: emptied, so that it is fetched again. One that cannot be
+            // emptied is left as it was found, unlisted, for a later launch to try again.
+            if (orv::logFailure(orv::writeFileAtomically(pdf, ""), kTransferTag, "cannot empty the partial guide " + pdf)) {
+                leftForLaterLaunch_ = true;
+                continue;
+            }
             avail = "0";
         }
         auto db = orv::SqliteDatabase::open(dataBasePath());
@@ -310,7 +322,8 @@ void TransferCenter::checkOldData() {
                          field(*row, "download"), "", "", "", avail, field(*row, "image_name"),
                          field(*row, "image_url"), field(*row, "ctime"), std::to_string(static_cast<int64_t>(orv::Clock::now())),
                          field(*row, "p_mdd_id"), field(*row, "mddid"), field(*row, "size"), "", "", "", ""});
-        insert.execute();
+        if (!insert.execute())
+            orv::logError(kTransferTag, "cannot record guide " + newId + ": " + orv::reasonOf(db->lastError()));
         fillBooksCenter(*db, "select * from book where id = ?", newId);
         const bool moved = oldId == newId || !orv::moveItem(pdf, pdfBookPathById(newId));
         orv::logInfo(kTransferTag, moved ? "更新成功" : "更新失败");
@@ -405,11 +418,11 @@ bool TransferCenter::unzipHtmlFile(const std::string& zipPath) {
     ORV_DCHECK_MAIN_THREAD();
     const std::string folder = orv::parentDirectory(zipPath);
     const std::string staging = folder + ".unzip";
-    orv::removeItem(staging);
+    orv::logFailure(orv::removeItem(staging), kTransferTag, "cannot remove " + staging);
     auto result = orv::sdk::unpackZipArchive(zipPath, staging);
     bool ok = result.ok();
     if (ok) ok = copyFolderAtPath(staging, folder);
-    orv::removeItem(staging);
+    orv::logFailure(orv::removeItem(staging), kTransferTag, "cannot remove " + staging);
     if (result.failure == orv::sdk::UnpackFailure::Unreadable || result.failure == orv::sdk::UnpackFailure::NotZip)
         orv::logError(kTransferTag, "解压的数据失败 " + result.reason);
     else
@@ -436,14 +449,17 @@ bool TransferCenter::copyFolderAtPath(const std::string& source, const std::stri
         const auto status = fs::symlink_status(from, error);
         if (fs::is_symlink(status)) continue;  // links are not part of a guide
         if (fs::is_directory(status)) {
-            orv::makeDirectories(to);
+            if (orv::logFailure(orv::makeDirectories(to), kTransferTag, "copy folder fail " + to)) {
+                whole = false;
+                continue;
+            }
             whole = copyFolderAtPath(from, to) && whole;
             continue;
         }
-        orv::removeItem(to);
+        orv::logFailure(orv::removeItem(to), kTransferTag, "cannot remove " + to);
         bool copied = fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
         if (!copied && !orv::fileExists(to)) {
-            orv::makeDirectories(destination);
+            orv::logFailure(orv::makeDirectories(destination), kTransferTag, "cannot make " + destination);
             error.clear();
             copied = fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
         }
@@ -605,7 +621,11 @@ void TransferCenter::migrate(const Ids& served, Completion completion) {
     queueDownloads(unfinishedHtml, unfinishedPdf, outcome);
     orv::logInfo(kTransferTag, "需迁移" + std::to_string(outcome.succeeded + outcome.failed) + "本，成功" +
                            std::to_string(outcome.succeeded) + "本，失败" + std::to_string(outcome.failed) + "本");
-    store::CacheDB::setValue(std::string("1"), kDataTransferredKey);
+    if (leftForLaterLaunch_) {
+        orv::logInfo(kTransferTag, "a guide could not be prepared; a later launch migrates again");
+    } else {
+        store::CacheDB::setValue(std::string("1"), kDataTransferredKey);
+    }
     completion(true, nullptr);
 }
 

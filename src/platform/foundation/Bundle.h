@@ -131,7 +131,7 @@ public:
 
     // Why Info.plist or the override file could not be read (nullptr when both were fine);
     // the keys that were read stay usable.
-    ErrorPtr loadError() const;
+    [[nodiscard]] ErrorPtr loadError() const;
 
     // Keys whose values are secrets: their names hold "secret", "token", "signingkey" or
     // "password" (any case).

@@ -1,6 +1,7 @@
 #include "platform/foundation/Error.h"
 
 #include "platform/foundation/JsonValue.h"
+#include "platform/foundation/Log.h"
 
 namespace orv {
 
@@ -34,6 +35,18 @@ ErrorPtr makeError(std::string domain, int64_t code, const Json& userInfo) {
     e->code = code;
     e->userInfo = std::make_shared<const Json>(userInfo.is_object() ? userInfo : Json::object());
     return e;
+}
+
+std::string reasonOf(const ErrorPtr& error) {
+    if (!error) return "unknown reason";
+    std::string message = error->infoString("message");
+    return message.empty() ? error->description() : message;
+}
+
+bool logFailure(const ErrorPtr& error, const std::string& tag, const std::string& what) {
+    if (!error) return false;
+    logWarning(tag, what + ": " + reasonOf(error));
+    return true;
 }
 
 }  // namespace orv

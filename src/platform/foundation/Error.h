@@ -24,7 +24,13 @@ struct Error {
 
 using ErrorPtr = std::shared_ptr<const Error>;
 
-ErrorPtr makeError(std::string domain, int64_t code);
-ErrorPtr makeError(std::string domain, int64_t code, const Json& userInfo);
+[[nodiscard]] ErrorPtr makeError(std::string domain, int64_t code);
+[[nodiscard]] ErrorPtr makeError(std::string domain, int64_t code, const Json& userInfo);
+
+// The human reason of an error: its "message" when it has one, else its description.
+std::string reasonOf(const ErrorPtr& error);
+// For a failure the caller goes on past: logs "<what>: <reason>" in one line under `tag`
+// (nothing for no error). True when there was a failure.
+bool logFailure(const ErrorPtr& error, const std::string& tag, const std::string& what);
 
 }  // namespace orv

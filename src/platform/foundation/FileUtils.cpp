@@ -21,12 +21,12 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-ErrorPtr fileError(int code, const std::string& path) {
+[[nodiscard]] ErrorPtr fileError(int code, const std::string& path) {
     return makeError(kFileErrorDomain, code,
                      Json{{"path", path}, {"message", std::strerror(code)}});
 }
 
-ErrorPtr fileError(const std::error_code& ec, const std::string& path) {
+[[nodiscard]] ErrorPtr fileError(const std::error_code& ec, const std::string& path) {
     return makeError(kFileErrorDomain, ec.value(), Json{{"path", path}, {"message", ec.message()}});
 }
 

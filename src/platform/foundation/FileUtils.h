@@ -24,7 +24,7 @@ inline constexpr const char* kFileErrorDomain = "orv.file";
 // or is no regular file: a folder, a named pipe or a device is refused at once, never waited
 // on. A file of more than `maxBytes` is refused too (EFBIG, "larger than ..."), having read no
 // more than that.
-std::optional<std::string> readFile(const std::string& path, ErrorPtr* error = nullptr,
+[[nodiscard]] std::optional<std::string> readFile(const std::string& path, ErrorPtr* error = nullptr,
                                     uint64_t maxBytes = UINT64_MAX, bool followLinks = true);
 
 // What a sync makes durable: the file's bytes and all it is (Full: fsync), or its bytes and
@@ -37,7 +37,7 @@ enum class FileSyncKind { Full, Data };
 // before, and returns at once (the caller may close its own descriptor). What was written
 // outlives a killed process either way; only a crash of the system before the queue's turn
 // may lose it.
-bool syncFile(int fd, FileSyncKind kind = FileSyncKind::Full);
+[[nodiscard]] bool syncFile(int fd, FileSyncKind kind = FileSyncKind::Full);
 // Runs `work` on that queue, after the syncs (and works) handed to it before: a write that
 // may claim what they make durable (a download's resume record) goes there.
 void afterFileSyncs(std::function<void()> work);
@@ -62,7 +62,7 @@ enum class FileSync { Full, Content, None };
 // Writes `bytes` to a temporary file beside `path`, flushes it to the disk, then renames it
 // over `path`: a reader sees the old content or the new one, never a part. The file gets
 // `mode` (not reduced by the umask). The parent folder must exist. nullptr on success.
-ErrorPtr writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0644,
+[[nodiscard]] ErrorPtr writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0644,
                              FileSync sync = FileSync::Full);
 
 // The temporary that a write of `path` makes beside it, as a mkstemp() pattern: the folder of
@@ -82,18 +82,18 @@ std::vector<std::string> removeWriteTemporaries(const std::string& folder,
 
 // mkdir -p. New folders get `mode`; existing ones are left as they are. nullptr on success
 // (also when the folder already exists); an error when a part of the path is a file.
-ErrorPtr makeDirectories(const std::string& path, unsigned mode = 0755);
+[[nodiscard]] ErrorPtr makeDirectories(const std::string& path, unsigned mode = 0755);
 
 // Moves a file or folder; replaces an existing file at `to` (not a non-empty folder).
 // Falls back to copy and remove when the two paths are on different file systems.
-ErrorPtr moveItem(const std::string& from, const std::string& to);
+[[nodiscard]] ErrorPtr moveItem(const std::string& from, const std::string& to);
 
 // Removes a file or a whole folder tree. A path that does not exist is not an error.
-ErrorPtr removeItem(const std::string& path);
+[[nodiscard]] ErrorPtr removeItem(const std::string& path);
 
 // Names in a folder (no "." or ".."), sorted by byte order so that listings are the same on
 // every file system. nullopt when the folder cannot be read.
-std::optional<std::vector<std::string>> listDirectory(const std::string& path,
+[[nodiscard]] std::optional<std::vector<std::string>> listDirectory(const std::string& path,
                                                       ErrorPtr* error = nullptr);
 
 // Size of a regular file in bytes; nullopt when missing or not a regular file.

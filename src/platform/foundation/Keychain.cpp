@@ -19,7 +19,7 @@ struct Items {
     ErrorPtr readOnly;  // they were read, but the file may not be written over
 };
 
-ErrorPtr damaged(const std::string& path, const std::string& why) {
+[[nodiscard]] ErrorPtr damaged(const std::string& path, const std::string& why) {
     return makeError(kKeychainErrorDomain, kKeychainDamaged, Json{{"path", path}, {"message", why}});
 }
 
@@ -61,7 +61,7 @@ Items load(const std::string& path) {
     return items;
 }
 
-ErrorPtr save(const std::string& path, const Json& list) {
+[[nodiscard]] ErrorPtr save(const std::string& path, const Json& list) {
     if (ErrorPtr error = makeDirectories(parentDirectory(path), 0700)) return storeWriteFailed(path, error);
     Json doc = Json::object();
     doc["items"] = list;

@@ -51,9 +51,9 @@ public:
     // A missing item (or a missing or damaged file) is not an error.
     KeychainReadResult read(const std::string& service, const std::string& account) const;
     // Adds the item or replaces its value. nullptr on success.
-    ErrorPtr write(const std::string& service, const std::string& account, const std::string& value);
+    [[nodiscard]] ErrorPtr write(const std::string& service, const std::string& account, const std::string& value);
     // nullptr when the item was there and is gone; kKeychainItemNotFound when there was none.
-    ErrorPtr deleteItem(const std::string& service, const std::string& account);
+    [[nodiscard]] ErrorPtr deleteItem(const std::string& service, const std::string& account);
 
 private:
     std::string path_;

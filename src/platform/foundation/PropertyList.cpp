@@ -563,7 +563,7 @@ int plistDepth(const Plist& value) {
     return deepest;
 }
 
-ErrorPtr tooDeep() {
+[[nodiscard]] ErrorPtr tooDeep() {
     return makeError(kPlistErrorDomain, 4,
                      Json{{"message", "nested deeper than " + std::to_string(kMaxNestingDepth) +
                                           " levels: it could not be read back"}});

@@ -99,13 +99,13 @@ public:
 
     static PlistResult readFile(const std::string& path);
     // Atomic (FileUtils writeFileAtomically).
-    static ErrorPtr writeFile(const std::string& path, const Plist& value, unsigned mode = 0644);
+    [[nodiscard]] static ErrorPtr writeFile(const std::string& path, const Plist& value, unsigned mode = 0644);
 
     // Json shortcuts (conversion rules above). Read errors give null and set *error.
     static Json parseJson(std::string_view xml, ErrorPtr* error = nullptr);
     static std::optional<std::string> serializeJson(const Json& value, ErrorPtr* error = nullptr);
     static Json readJsonFile(const std::string& path, ErrorPtr* error = nullptr);
-    static ErrorPtr writeJsonFile(const std::string& path, const Json& value, unsigned mode = 0644);
+    [[nodiscard]] static ErrorPtr writeJsonFile(const std::string& path, const Json& value, unsigned mode = 0644);
 };
 
 }  // namespace orv

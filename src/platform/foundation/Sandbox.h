@@ -39,7 +39,7 @@ public:
 
     // Creates the home (owner-only) and every folder above that is missing; leaves what
     // exists alone. nullptr on success.
-    static ErrorPtr prepare();
+    [[nodiscard]] static ErrorPtr prepare();
 
     // Takes an advisory lock on "<home>/.lock" (made with the home when missing) for the rest
     // of the process's life; the kernel lets it go however the process ends. The lock file is

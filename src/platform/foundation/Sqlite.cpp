@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -21,7 +23,7 @@ namespace orv {
 
 namespace {
 
-ErrorPtr sqliteError(int code, const std::string& message) {
+[[nodiscard]] ErrorPtr sqliteError(int code, const std::string& message) {
     return makeError(kSqliteErrorDomain, code, Json{{"message", message}});
 }
 
@@ -409,7 +411,7 @@ void writeLogHeader(sqlite3* db, const std::string& path) {
     if (!written) return;
     const int fd = ::open((path + "-wal").c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
-    syncFile(fd);
+    if (!syncFile(fd)) logWarning(kStoreLogTag, "cannot sync " + path + "-wal: " + std::strerror(errno));
     ::close(fd);
 }
 
@@ -445,11 +447,12 @@ bool SqliteDatabase::useWriteAheadLog() {
     if (path_.empty() || path_ == ":memory:") return false;
     // The change itself is one small write of the file's header, once in its life; it waits
     // for no disk either.
-    exec("PRAGMA synchronous=OFF");
+    if (!exec("PRAGMA synchronous=OFF")) return false;
     SqliteStatement mode = prepare("PRAGMA journal_mode=WAL");
     const bool wal = mode.valid() && mode.step() && mode.text(0).value_or("") == "wal";
     mode = SqliteStatement();
-    exec(wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
+    if (!exec(wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL"))
+        logWarning(kStoreLogTag, "cannot set the syncs of " + path_ + ": " + reasonOf(lastError_));
     if (!wal) return false;
     boundLog(db_);
     writeLogHeader(db_, path_);
@@ -615,7 +618,8 @@ bool SqliteTransaction::commit() {
     if (!active_) return false;
     active_ = false;
     if (db_.exec("COMMIT")) return true;
-    db_.exec("ROLLBACK");
+    // A ROLLBACK that fails finds no transaction left open: SQLite ended it with the error.
+    (void)db_.exec("ROLLBACK");
     return false;
 }
 
@@ -624,7 +628,7 @@ void SqliteTransaction::rollback() {
     active_ = false;
     // Keep the error that caused the rollback readable.
     ErrorPtr before = db_.lastError();
-    db_.exec("ROLLBACK");
+    (void)db_.exec("ROLLBACK");  // as in commit(): a failed one leaves nothing open
     if (before) db_.lastError_ = before;
 }
 

@@ -82,7 +82,7 @@ public:
     bool step();
     // Runs the statement to its end (for statements without rows); true when it finished
     // without an error.
-    bool execute();
+    [[nodiscard]] bool execute();
     // Back to before the first row, keeping the bindings; clearBindings() sets them to NULL.
     void reset();
     void clearBindings();
@@ -181,7 +181,7 @@ public:
 
     // Runs fixed statements of our own (one or several, separated by ";"). Never give it text
     // that holds outside input: prepare() and bind instead.
-    bool exec(std::string_view sql);
+    [[nodiscard]] bool exec(std::string_view sql);
     // An invalid statement (and lastError()) when the text does not compile.
     SqliteStatement prepare(std::string_view sql);
     // A statement kept by the connection for its text, reset and with its bindings cleared,
@@ -198,7 +198,7 @@ public:
     int64_t lastInsertRowId() const;
 
     // The error of the last failed call on this connection, or nullptr after a success.
-    ErrorPtr lastError() const { return lastError_; }
+    [[nodiscard]] ErrorPtr lastError() const { return lastError_; }
 
     // Whether a table of that name exists; whether the table's create statement holds the
     // column name (a plain substring test, as callers of the catalog rely on). Both answer
@@ -249,7 +249,7 @@ public:
 
     // False when BEGIN failed (the work then runs without a transaction of its own).
     bool active() const { return active_; }
-    bool commit();
+    [[nodiscard]] bool commit();
     void rollback();
 
 private:

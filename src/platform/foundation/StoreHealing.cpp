@@ -41,7 +41,7 @@ void logCannotSetAside(const std::string& path, const std::string& why, const Er
                                  reasonOf(moved) + "); it is left as it is");
 }
 
-ErrorPtr removeJournals(const std::string& path) {
+[[nodiscard]] ErrorPtr removeJournals(const std::string& path) {
     for (const char* suffix : kJournalSuffixes)
         if (ErrorPtr error = removeItem(path + suffix)) return error;
     return nullptr;
@@ -120,12 +120,6 @@ int openRegularFileNoFollow(const std::string& path, int flags, unsigned mode, s
         return -1;
     }
     return fd;
-}
-
-std::string reasonOf(const ErrorPtr& error) {
-    if (!error) return "unknown reason";
-    std::string message = error->infoString("message");
-    return message.empty() ? error->description() : message;
 }
 
 // ---- files read whole ----------------------------------------------------------------------
@@ -565,7 +559,7 @@ std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const S
     for (const char* suffix : kSqliteCompanionSuffixes) {
         if (!damage.empty()) break;
         damage = sqliteCompanionDamage(path, suffix);
-        if (!damage.empty()) removeItem(path + suffix);
+        if (!damage.empty()) logFailure(removeItem(path + suffix), kStoreLogTag, "cannot remove " + path + suffix);
     }
     if (!damage.empty()) {
         // Set aside below, never opened.

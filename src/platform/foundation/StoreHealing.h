@@ -101,7 +101,7 @@ StoreFileState readPropertyListStore(const std::string& path, bool wantArray, Js
 // "<path>.damaged", replacing an older set-aside copy, unless the damaged file is empty: then
 // it is only removed, so that an empty file left by a full disk never replaces the older copy
 // that still holds the user's rows. Logs nothing. nullptr once the path is free.
-ErrorPtr moveDamagedStoreAside(const std::string& path);
+[[nodiscard]] ErrorPtr moveDamagedStoreAside(const std::string& path);
 
 // Sets aside what is at `path`, found damaged without being read (a folder where its file
 // goes), as moveDamagedStoreAside does, and logs the line of damage followed by `then` (what
@@ -125,8 +125,6 @@ bool checkStoreWritable(const std::string& path);
 // characters deep passes. When one cannot be opened, logs one line for them all, naming the
 // longest home that would do, and their later failures are quiet (as after storeWriteFailed).
 bool checkStorePathsFit(const std::string& home, const std::vector<std::string>& paths);
-// The human reason of an error: its "message" when it has one, else its description.
-std::string reasonOf(const ErrorPtr& error);
 
 // ---- SQLite stores -------------------------------------------------------------------------
 
@@ -159,7 +157,7 @@ struct SqliteStoreLayout {
 
 // Makes the tables of `tables` that the store lacks, in one transaction; true when they are
 // all there. Existing tables are left as they are.
-bool makeMissingTables(SqliteDatabase& db, const std::vector<SqliteStoreLayout::Table>& tables);
+[[nodiscard]] bool makeMissingTables(SqliteDatabase& db, const std::vector<SqliteStoreLayout::Table>& tables);
 
 // Opens the SQLite store at `path`, healing it first: a folder, a link or a named pipe
 // (anything that is no regular file) in its place, an empty file,

@@ -170,8 +170,9 @@ bool UserDefaults::synchronize() {
         generation = generation_;
     }
     // The folder may be new (first run) or removed while the process ran.
-    makeDirectories(parentDirectory(path_), 0700);
-    if (ErrorPtr error = PropertyList::writeJsonFile(path_, snapshot)) {
+    ErrorPtr error = makeDirectories(parentDirectory(path_), 0700);
+    if (!error) error = PropertyList::writeJsonFile(path_, snapshot);
+    if (error) {
         storeWriteFailed(path_, error);
         return false;
     }

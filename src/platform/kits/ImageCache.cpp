@@ -187,8 +187,9 @@ void ImageCache::storeImage(const std::shared_ptr<const Image>& image, const std
     // A picture is a cache entry: written off the caller's thread, whole or not at all (the
     // rename), never synced. Memory answers for it until it is on the disk.
     diskQueue_->async([this, image, path = defaultCachePathForKey(key)] {
-        makeDirectories(diskCachePath_);
-        if (auto error = writeFileAtomically(path, image->data(), 0644, FileSync::None)) {
+        ErrorPtr error = makeDirectories(diskCachePath_);
+        if (!error) error = writeFileAtomically(path, image->data(), 0644, FileSync::None);
+        if (error) {
             logWarning(kImageCacheTag, "cannot write cache file: " + error->description());
             return;
         }
@@ -239,10 +240,10 @@ void ImageCache::removeImageForKey(const std::string& key, bool fromDisk) {
     forgetLocked(key);
     if (fromDisk) {
         const std::string path = defaultCachePathForKey(key);
-        removeItem(path);
+        logFailure(removeItem(path), kImageCacheTag, "cannot remove " + path);
         diskBytes_.reset();
         // And again after the writes queued before, which would bring it back.
-        diskQueue_->async([path] { removeItem(path); });
+        diskQueue_->async([path] { logFailure(removeItem(path), kImageCacheTag, "cannot remove " + path); });
     }
 }
 
@@ -256,8 +257,8 @@ void ImageCache::clearMemory() {
 void ImageCache::clearDisk() {
     auto clear = [this] {
         std::lock_guard lock(mutex_);
-        removeItem(diskCachePath_);
-        makeDirectories(diskCachePath_);
+        if (!logFailure(removeItem(diskCachePath_), kImageCacheTag, "cannot clear " + diskCachePath_))
+            logFailure(makeDirectories(diskCachePath_), kImageCacheTag, "cannot make " + diskCachePath_);
         diskBytes_ = 0;
     };
     clear();

@@ -41,7 +41,7 @@ std::string textWithLink(const Json& content) {
     return body;
 }
 
-ErrorPtr shareKitFailure(ShareKitState state, const std::string& why) {
+[[nodiscard]] ErrorPtr shareKitFailure(ShareKitState state, const std::string& why) {
     return makeError(kShareKitErrorDomain, static_cast<int64_t>(state), Json{{"description", why}});
 }
 

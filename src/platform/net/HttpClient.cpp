@@ -368,7 +368,7 @@ std::string configure(HttpTransfer& t, const HttpRequest& r) {
     return {};
 }
 
-ErrorPtr errorFor(CURLcode code, const HttpTransfer& t) {
+[[nodiscard]] ErrorPtr errorFor(CURLcode code, const HttpTransfer& t) {
     std::string message = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
     HttpErrorCode kind = HttpErrorCode::ConnectionFailure;
     switch (code) {

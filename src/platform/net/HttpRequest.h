@@ -183,6 +183,6 @@ std::string formEscape(std::string_view text);
 // key=value pairs joined by "&", each key and value escaped with formEscape().
 std::string formEncode(const std::vector<std::pair<std::string, std::string>>& pairs);
 
-ErrorPtr makeHttpError(HttpErrorCode code, const std::string& message);
+[[nodiscard]] ErrorPtr makeHttpError(HttpErrorCode code, const std::string& message);
 
 }  // namespace orv

@@ -66,7 +66,7 @@ struct RenderedImage {
     // The image as PNG bytes; nothing (with the reason in `error`) for an empty image.
     std::optional<std::string> encodePNG(std::string* error = nullptr) const;
     // Writes the image as a PNG file (atomically: a reader never sees half a file).
-    bool writePNG(const std::string& path, std::string* error = nullptr) const;
+    [[nodiscard]] bool writePNG(const std::string& path, std::string* error = nullptr) const;
 };
 
 // A rectangle of pixels (an empty one has no width or height).
@@ -106,7 +106,7 @@ void afterFirstScreenDrawn(std::function<void()> then);
 std::optional<RenderedImage> renderKeyWindowScreen(double scale = 2.0, std::string* error = nullptr);
 
 // renderKeyWindowScreen written to a PNG file.
-bool saveKeyWindowScreenshot(const std::string& path, double scale = 2.0,
+[[nodiscard]] bool saveKeyWindowScreenshot(const std::string& path, double scale = 2.0,
                              std::string* error = nullptr);
 
 // The screen as one frame that follows damage, for a window that shows it frame by frame.

@@ -38,7 +38,7 @@ orv::SerialQueue& foldQueue() {
     return *queue;
 }
 
-orv::ErrorPtr fileError(const std::string& path, int code) {
+[[nodiscard]] orv::ErrorPtr fileError(const std::string& path, int code) {
     return orv::makeError(orv::kFileErrorDomain, code, Json{{"path", path}, {"message", std::strerror(code)}});
 }
 
@@ -51,7 +51,8 @@ int openJournal(const std::string& path) {
         std::string odd = orv::otherThanARegularFile(path, /*followLinks=*/false);
         int fd = -1;
         if (odd.empty()) {
-            orv::makeDirectories(orv::parentDirectory(path), 0700);
+            // A folder that cannot be made fails the opening, which logs why.
+            (void)orv::makeDirectories(orv::parentDirectory(path), 0700);
             fd = orv::openRegularFileNoFollow(path, O_RDWR | O_APPEND, 0600, &odd);
             if (fd >= 0) return fd;
             if (odd.empty()) {

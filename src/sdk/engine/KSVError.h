@@ -20,15 +20,15 @@ inline constexpr int64_t KSVErrorCodeRequestFailed = 10000;
 inline constexpr int64_t KSVErrorCodeParseJson = -10001;
 
 // Code 10000, "Ask Who?", with the HTTP status (0 when no reply arrived).
-orv::ErrorPtr KSVMakeRequestFailedError(int statusCode);
+[[nodiscard]] orv::ErrorPtr KSVMakeRequestFailedError(int statusCode);
 // Code -10001, "parse json error".
-orv::ErrorPtr KSVMakeParseJsonError();
+[[nodiscard]] orv::ErrorPtr KSVMakeParseJsonError();
 
 // The service no longer accepts the signed-in user's token (HTTP 401 to a request signed with
 // it, as after the service forgot the session): code 10000 with the status 401 and a message
 // that names it and the way out, which the pages show in place of the network failure.
 inline constexpr const char* kKSVSessionRefusedMessage = "登录已失效，请重新登录";
-orv::ErrorPtr KSVMakeSessionRefusedError();
+[[nodiscard]] orv::ErrorPtr KSVMakeSessionRefusedError();
 bool KSVIsSessionRefusedError(const orv::ErrorPtr& error);
 
 }  // namespace orv::sdk

@@ -50,10 +50,11 @@ bool KSVUserInfo::synchronizeToDisk() const {
         archive.set("logo", orv::Plist::string(logoUrl_));
         archive.set("level", orv::Plist::integer(static_cast<int32_t>(level_)));
     }
-    orv::makeDirectories(orv::Sandbox::documentsDirectory());
     // Owner-only: the record names the account signed in on this device.
     const std::string path = cachePathOfMyUserInfo();
-    if (auto error = orv::PropertyList::writeFile(path, archive, 0600)) {
+    orv::ErrorPtr error = orv::makeDirectories(orv::Sandbox::documentsDirectory());
+    if (!error) error = orv::PropertyList::writeFile(path, archive, 0600);
+    if (error) {
         orv::storeWriteFailed(path, error);
         return false;
     }

@@ -173,7 +173,9 @@ void WZKLoginManager::getUid(std::string& uid, std::string& token, std::string& 
 }
 
 void WZKLoginManager::clearRealUserKeychain() {
-    orv::Keychain::defaultKeychain().deleteItem(kWZKKeychainService, kWZKKeychainRealUser);
+    orv::ErrorPtr error = orv::Keychain::defaultKeychain().deleteItem(kWZKKeychainService, kWZKKeychainRealUser);
+    if (error && error->code != orv::kKeychainItemNotFound)  // none kept is what was asked
+        orv::logFailure(error, kLoginTag, "cannot remove the real user from the keychain");
 }
 
 bool WZKLoginManager::setAccessToken(const std::string& token, const std::string& secret,
@@ -220,8 +222,9 @@ bool WZKLoginManager::checkFirstInstallApp() {
     std::lock_guard lock(firstInstallLock());
     std::string marker = orv::joinPath(orv::Sandbox::libraryDirectory(), kWZKFirstInstallMarker);
     if (orv::fileExists(marker)) return false;
-    orv::makeDirectories(orv::Sandbox::libraryDirectory());
-    if (auto error = orv::writeFileAtomically(marker, ""))
+    orv::ErrorPtr error = orv::makeDirectories(orv::Sandbox::libraryDirectory());
+    if (!error) error = orv::writeFileAtomically(marker, "");
+    if (error)
         orv::logWarning(kLoginTag, "cannot make the install marker: " + error->description());
     return true;
 }

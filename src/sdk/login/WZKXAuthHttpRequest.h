@@ -35,7 +35,7 @@ inline constexpr const char* kWZKErrorMsgKey = "errorMsg";
 inline constexpr const char* kWZKNotConfiguredMessage = "the login kit has no client credentials";
 
 // An error of the kit's domain with the message under "errorMsg".
-orv::ErrorPtr WZKMakeLoginError(int64_t code, const std::string& message);
+[[nodiscard]] orv::ErrorPtr WZKMakeLoginError(int64_t code, const std::string& message);
 
 class WZKXAuthHttpRequest : public orv::Object {
     ORV_CLASS(WZKXAuthHttpRequest, orv::Object)

@@ -69,7 +69,7 @@ bool isOwnScheme(const std::string& scheme) {
 }
 
 // The platform may empty the temporary folder at any time, the folder itself included.
-orv::ErrorPtr writePlist(const std::string& path, const orv::Json& value) {
+[[nodiscard]] orv::ErrorPtr writePlist(const std::string& path, const orv::Json& value) {
     if (auto error = orv::makeDirectories(orv::Sandbox::temporaryDirectory())) return error;
     return orv::PropertyList::writeJsonFile(path, value);
 }
@@ -83,7 +83,7 @@ std::shared_ptr<KSVHttpRequest> postRequest(const char* api, orv::Json params) {
 }
 
 // The reply's failure: the transport's, else the service's; null on success.
-orv::ErrorPtr failureOf(const std::shared_ptr<KSVJson>& json, const orv::ErrorPtr& error) {
+[[nodiscard]] orv::ErrorPtr failureOf(const std::shared_ptr<KSVJson>& json, const orv::ErrorPtr& error) {
     return error ? error : KSVServiceUtils::parseKSVServiceError(json);
 }
 

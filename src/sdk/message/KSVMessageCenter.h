@@ -57,8 +57,9 @@ public:
     ~KSVMessageCenter() override;
 
     // ---- Stored messages ---------------------------------------------------------------------
-    // Writes the list file; the reason when it could not be written, or when a message nested
-    // too deep to be read back was left out of it (the others are written all the same).
+    // Writes the list file; the reason when it could not be written (logged, the list kept in
+    // memory for the next write), or when a message nested too deep to be read back was left
+    // out of it (the others are written all the same).
     orv::ErrorPtr saveArrayMessage();
     // Whether the list file can hold the message and read it back (its nesting depth).
     static bool canBeStored(const MSMessage& message);
@@ -131,7 +132,7 @@ public:
 
 private:
     void handlePulledList(const orv::Json* list, const ListCompletion& completion);
-    orv::ErrorPtr saveIsReadMessages();
+    orv::ErrorPtr saveIsReadMessages();  // a failure is logged, as saveArrayMessage's
     void postUnreadCountChanged();
 
     UrlBlock urlBlock_;

@@ -12,7 +12,7 @@
 namespace orv::sdk {
 
 // Writes all `size` bytes; false on an error.
-bool writeFully(int fd, const char* bytes, size_t size);
+[[nodiscard]] bool writeFully(int fd, const char* bytes, size_t size);
 
 // Reads up to `size` bytes at `offset` without moving the descriptor's offset; the count read
 // (fewer only at the end of the file), or -1 on an error.

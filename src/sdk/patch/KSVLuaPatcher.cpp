@@ -271,7 +271,8 @@ bool KSVLuaPatcher::onSuccDownloadPathZip(PatchArchive& archive,
     std::string kept = targetPath.substr(folder.size() + 1);
     if (auto names = orv::listDirectory(folder))
         for (const auto& name : *names)
-            if (name != kept) orv::removeItem(orv::joinPath(folder, name));
+            if (name != kept)
+                orv::logFailure(orv::removeItem(orv::joinPath(folder, name)), kPatcherTag, "cannot remove an older patch " + name);
     saveSignatureToKeychain(expected);
     return runArchive(archive, targetPath);
 }

@@ -24,7 +24,7 @@ namespace {
 constexpr const char* kArchiveTag = "PatchArchive";
 constexpr size_t kChunkBytes = 64 * 1024;
 
-ErrorPtr fileError(int code, const std::string& path) {
+[[nodiscard]] ErrorPtr fileError(int code, const std::string& path) {
     return makeError(kFileErrorDomain, code, Json{{"path", path}, {"message", std::strerror(code)}});
 }
 
@@ -43,7 +43,8 @@ PatchArchive::~PatchArchive() {
 
 std::unique_ptr<PatchArchive> PatchArchive::create(uint64_t limit) {
     std::string folder = Sandbox::temporaryDirectory();
-    makeDirectories(folder);
+    // A folder that cannot be made fails the file's making below, which says why.
+    (void)makeDirectories(folder);
     std::string pattern = joinPath(folder, "patch-XXXXXX");
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

@@ -43,7 +43,7 @@ public:
 
     // A copy at `path`: written beside it, flushed to the disk and renamed over it, so a
     // reader of `path` sees the old file or the whole new one. nullptr on success.
-    ErrorPtr copyTo(const std::string& path) const;
+    [[nodiscard]] ErrorPtr copyTo(const std::string& path) const;
 
     struct Digest;
 

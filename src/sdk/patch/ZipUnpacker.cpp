@@ -281,19 +281,21 @@ UnpackResult unpackFrom(int fd, const std::string& folder, const UnpackLimits& l
                             : failure(UnpackFailure::NotZip, "not a zip archive");
 
     std::string staging = folder + ".unpacking";
-    removeItem(staging);
     UnpackResult result;
-    if (makeDirectories(staging, 0700))
-        result = failure(UnpackFailure::WriteFailed, "cannot make " + staging);
+    if (ErrorPtr error = removeItem(staging))
+        result = failure(UnpackFailure::WriteFailed, "cannot clear " + staging + ": " + reasonOf(error));
+    else if (ErrorPtr error = makeDirectories(staging, 0700))
+        result = failure(UnpackFailure::WriteFailed, "cannot make " + staging + ": " + reasonOf(error));
     if (result) result = survey(zip, staging, limits);
     if (result) result = unpackInto(zip, staging);
     unzClose(zip);
     if (result) {
-        removeItem(folder);
-        if (moveItem(staging, folder))
-            result = failure(UnpackFailure::WriteFailed, "cannot move the content into " + folder);
+        ErrorPtr error = removeItem(folder);
+        if (!error) error = moveItem(staging, folder);
+        if (error)
+            result = failure(UnpackFailure::WriteFailed, "cannot move the content into " + folder + ": " + reasonOf(error));
     }
-    if (!result) removeItem(staging);
+    if (!result) logFailure(removeItem(staging), kUnpackerTag, "cannot remove " + staging);
     return result;
 }
 

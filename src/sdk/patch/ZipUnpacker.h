@@ -29,7 +29,7 @@ enum class UnpackFailure {
     WriteFailed,   // a file or folder of the unpacked content could not be written
 };
 
-struct UnpackResult {
+struct [[nodiscard]] UnpackResult {
     UnpackFailure failure = UnpackFailure::None;
     std::string reason;  // for the log; "" on success
 

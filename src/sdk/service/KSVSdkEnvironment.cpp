@@ -98,7 +98,8 @@ void KSVSdkEnvironment::setUpSignIn() {
                 setTokenSecret(secret);
                 if (isSet(token) && isSet(secret) &&
                     kit.updateAccessToken(*token, *secret, uid))
-                    keychain.deleteItem(kWZKKeychainService, uid);
+                    orv::logFailure(keychain.deleteItem(kWZKKeychainService, uid), "KSVSDK",
+                                    "cannot remove the moved sign-in of " + uid + " from the keychain");
             }
         }
     }

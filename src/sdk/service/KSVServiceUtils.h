@@ -15,7 +15,7 @@ class KSVServiceUtils {
 public:
     // Null for no reply and for an "rc" that reads as 0; else an error of "KSVErrorDomain"
     // whose code is "rc" and whose "kKSVErrorInfo_Str_Msg" is "rm" ("" when missing).
-    static orv::ErrorPtr parseKSVServiceError(const std::shared_ptr<KSVJson>& json);
+    [[nodiscard]] static orv::ErrorPtr parseKSVServiceError(const std::shared_ptr<KSVJson>& json);
 };
 
 }  // namespace orv::sdk

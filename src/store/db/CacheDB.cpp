@@ -94,7 +94,8 @@ void CacheDB::createCacheDB() {
     layout.kept = {{"t_cache", "c_key IN ('HistoryKeyword','ListBookId_Visited','DataTransferred')"}};
     layout.writeAheadLog = true;  // written on the main thread
     // The cache may be asked for before the catalog has made its folder.
-    orv::makeDirectories(orv::parentDirectory(path_));
+    // A folder that cannot be made fails the opening, which logs why.
+    (void)orv::makeDirectories(orv::parentDirectory(path_));
     db_ = orv::openSqliteStore(path_, layout);
 }
 

@@ -72,9 +72,9 @@ void DataCenter::initStrorageStruct() {
 
 void DataCenter::createWorkingFolder() {
     const std::string workshop = workshopPath();
-    orv::makeDirectories(workshop);
-    orv::makeDirectories(workshop + "/down");
-    orv::makeDirectories(workshop + "/down/book_pkg");
+    const std::string packages = workshop + "/down/book_pkg";
+    // The catalog's opening and the downloads say again what a missing folder costs them.
+    orv::logFailure(orv::makeDirectories(packages), kTag, "cannot make " + packages);
     setDoNotBackup(workshop);
 }
 
@@ -97,20 +97,31 @@ std::string DataCenter::cacheResourceFolder() {
 }
 
 void DataCenter::initCacheResource() {
-    initCacheResourceFrom(cacheResourceFolder(), orv::ImageCache::defaultDiskCachePath());
+    // A picture that could not be seeded was logged; it is fetched when it is shown.
+    (void)initCacheResourceFrom(cacheResourceFolder(), orv::ImageCache::defaultDiskCachePath());
 }
 
-void DataCenter::initCacheResourceFrom(const std::string& seedFolder,
-                                       const std::string& cacheFolder) {
-    if (!orv::isDirectory(cacheFolder)) return;
+orv::ErrorPtr DataCenter::initCacheResourceFrom(const std::string& seedFolder,
+                                                const std::string& cacheFolder) {
+    if (!orv::isDirectory(cacheFolder)) return nullptr;
     auto names = orv::listDirectory(seedFolder);
-    if (!names) return;
+    if (!names) return nullptr;
+    orv::ErrorPtr first;
     for (const auto& name : *names) {
         const std::string target = orv::joinPath(cacheFolder, name);
         if (orv::fileExists(target)) continue;
-        if (auto bytes = orv::readFile(orv::joinPath(seedFolder, name)))
-            orv::writeFileAtomically(target, *bytes);
+        auto bytes = orv::readFile(orv::joinPath(seedFolder, name));
+        if (!bytes) continue;
+        // Logged once for the folder while it keeps failing (a full disk fails them all);
+        // a later, smaller picture may still fit.
+        if (orv::ErrorPtr error = orv::writeFileAtomically(target, *bytes)) {
+            orv::storeWriteFailed(cacheFolder, error);
+            if (!first) first = error;
+        } else {
+            orv::storeWritten(cacheFolder);
+        }
     }
+    return first;
 }
 
 std::string setDoNotBackup(const std::string& path) {
@@ -288,7 +299,7 @@ orv::SqliteDatabase* readerConnection() {
     if (!slot.db) return nullptr;
     // Pages read through a mapping of the file: the header check that begins each read is
     // then a memory read rather than a system call. Without it reads still work.
-    slot.db->exec("PRAGMA mmap_size=" + std::to_string(kReaderMapBytes));
+    (void)slot.db->exec("PRAGMA mmap_size=" + std::to_string(kReaderMapBytes));
     slot.generation = generation;
     return slot.db.get();
 }

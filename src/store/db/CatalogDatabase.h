@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "store/Namespace.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Json.h"
 
 namespace orv { class SqliteDatabase; }
@@ -49,9 +50,11 @@ public:
     bool createDatabase();
     // Copies the images supplied with the application (the resources folder
     // "ImageCacheSeed") into the image cache's disk folder, never replacing a file there and
-    // doing nothing while that folder is missing.
+    // doing nothing while that folder is missing. A picture that cannot be written is logged
+    // (once while the folder keeps failing) and the others are still tried; the first such
+    // failure is the answer of initCacheResourceFrom (nullptr when all were written).
     void initCacheResource();
-    void initCacheResourceFrom(const std::string& seedFolder, const std::string& cacheFolder);
+    [[nodiscard]] orv::ErrorPtr initCacheResourceFrom(const std::string& seedFolder, const std::string& cacheFolder);
     static std::string cacheResourceFolder();  // <resources>/ImageCacheSeed
 
     static std::string workshopPath();    // <home>/Library/workshop

@@ -33,7 +33,8 @@ CachedImagePersistenceManager::CachedImagePersistenceManager()
     : ioQueue_(std::make_unique<orv::SerialQueue>("orvianta.image-persistence")) {
     const std::string library = orv::Sandbox::libraryDirectory();
     diskCachePath_ = library + "/managed_image_cache";
-    orv::makeDirectories(diskCachePath_);
+    // Without it the pictures are not kept; each write that fails says so again.
+    orv::logFailure(orv::makeDirectories(diskCachePath_), kPersistenceTag, "cannot make " + diskCachePath_);
     urlArrayFilePath_ = orv::joinPath(library, kUrlListFileName);
     if (!loadUrlSetFromDisk()) persistencedImageUrls_.clear();
     orv::ImageCache::sharedImageCache().addReadOnlyCachePath(diskCachePath_);
@@ -114,8 +115,10 @@ bool CachedImagePersistenceManager::addPersistenceImageUrl(const std::string& ur
     } else {
         return true;
     }
-    orv::makeDirectories(diskCachePath_);
-    return !orv::writeFileAtomically(managedImageCachePathForImageUrl(url), *bytes);
+    const std::string kept = managedImageCachePathForImageUrl(url);
+    orv::ErrorPtr error = orv::makeDirectories(diskCachePath_);
+    if (!error) error = orv::writeFileAtomically(kept, *bytes);
+    return !orv::logFailure(error, kPersistenceTag, "cannot keep " + kept);
 }
 
 bool CachedImagePersistenceManager::removePersistenceImageUrlString(
@@ -147,9 +150,9 @@ void CachedImagePersistenceManager::checkDownloadedImage(
     // Images stay encoded: the downloaded bytes are the kept copy.
     ioQueue_->async([image, folder, target] {
         if (image->data().empty()) return;
-        orv::makeDirectories(folder);
-        if (auto error = orv::writeFileAtomically(target, image->data()))
-            orv::logWarning(kPersistenceTag, "cannot keep an image: " + error->description());
+        orv::ErrorPtr error = orv::makeDirectories(folder);
+        if (!error) error = orv::writeFileAtomically(target, image->data());
+        orv::logFailure(error, kPersistenceTag, "cannot keep an image " + target);
     });
 }
 

@@ -46,7 +46,7 @@ std::shared_ptr<KSVHttpRequest> send(const std::shared_ptr<KSVHttpRequest>& requ
     return request;
 }
 
-orv::ErrorPtr replyError(const std::shared_ptr<KSVJson>& json, const orv::ErrorPtr& transport) {
+[[nodiscard]] orv::ErrorPtr replyError(const std::shared_ptr<KSVJson>& json, const orv::ErrorPtr& transport) {
     return transport ? transport : KSVServiceUtils::parseKSVServiceError(json);
 }
 

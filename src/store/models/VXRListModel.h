@@ -74,7 +74,7 @@ private:
 };
 
 // The argument error of the store's requests: domain "参数错误", code 0, {"msg": message}.
-orv::ErrorPtr VXRArgumentError(const std::string& message = "参数错误");
+[[nodiscard]] orv::ErrorPtr VXRArgumentError(const std::string& message = "参数错误");
 // "a,b,c"
 std::string VXRJoinIds(const std::vector<std::string>& ids);
 

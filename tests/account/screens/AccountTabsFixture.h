@@ -40,8 +40,8 @@ protected:
         auto& env = *orv::sdk::KSVSdkEnvironment::sharedInstance();
         env.setConsumerKey(bundle.infoString(orv::info_keys::kConsumerKey));
         env.setConsumerSecret(bundle.infoString(orv::info_keys::kConsumerSecret));
-        orv::removeItem(orv::sdk::KSVMessageCenter::messageListPath());
-        orv::removeItem(orv::sdk::KSVMessageCenter::readFlagsPath());
+        EXPECT_EQ(orv::removeItem(orv::sdk::KSVMessageCenter::messageListPath()), nullptr);
+        EXPECT_EQ(orv::removeItem(orv::sdk::KSVMessageCenter::readFlagsPath()), nullptr);
         home = std::make_shared<orv::app::VXRBaseViewController>();
         nav = orv::app::VXRNavigationController::initWithRootViewController(home);
         window->setRootViewController(nav);

@@ -52,7 +52,7 @@ protected:
         model = DownloadBookModel::defaultModel();
         // Cases sharing a process start from an empty list, an empty catalog and no tasks.
         for (const auto& item : model->getListDownload()) model->bookDownloadRemove(item->id());
-        orv::SqliteDatabase::open(DataCenter::mainDatabasePath())->exec("delete from t_book_down; delete from t_book");
+        EXPECT_TRUE(orv::SqliteDatabase::open(DataCenter::mainDatabasePath())->exec("delete from t_book_down; delete from t_book"));
         auto manager = KSVDownloadManager::defaultManager();
         while (manager->getCount()) manager->deleteByIndex(0, true);
         listen();

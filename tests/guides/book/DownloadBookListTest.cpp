@@ -106,7 +106,7 @@ TEST_F(BookFixture, TheListsUpdateCheckReadsTheCatalogOnceAndAgreesWithEachGuide
             const std::string id = "m" + std::to_string(i);
             put("t_book_down", id, R"({"id":")" + id + R"(","ver":"1"})");
         }
-        many.commit();
+        EXPECT_TRUE(many.commit());
     }
     std::vector<std::string> lookups;
     orv::setLogLevel(orv::LogLevel::Debug);

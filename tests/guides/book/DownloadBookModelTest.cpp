@@ -250,7 +250,7 @@ TEST_F(BookFixture, RemovalDuringTheUnzipKeepsTheGuideGone) {
     for (bool unpacked : {false, true}) {
         SCOPED_TRACE(unpacked ? "removed after the unpack" : "removed before the unzip began");
         listRow("104", "4.0", "2");
-        orv::makeDirectories(folder("104"));
+        EXPECT_EQ(orv::makeDirectories(folder("104")), nullptr);
         ASSERT_FALSE(orv::writeFileAtomically(orv::joinPath(folder("104"), "pkg.zip"),
                                               orv::test::GuidePackages::buildPackage("104", "东京", "4.0").bytes));
         std::promise<void> gate;
@@ -294,7 +294,7 @@ TEST_F(BookFixture, StartingWithoutACatalogPackageMakesNoTask) {
 
 TEST_F(BookFixture, UpdateKeepsAGuideThatCannotBeAddedAgain) {
     listRow("998", "1", "3");
-    orv::makeDirectories(orv::joinPath(folder("998"), "pkg"));
+    EXPECT_EQ(orv::makeDirectories(orv::joinPath(folder("998"), "pkg")), nullptr);
     EXPECT_FALSE(model->bookDownloadUpdate("998"));
     EXPECT_EQ(finishText("998"), "3");
     EXPECT_TRUE(orv::isDirectory(orv::joinPath(folder("998"), "pkg")));
@@ -305,7 +305,7 @@ TEST_F(BookFixture, UpdateKeepsAGuideThatCannotBeAddedAgain) {
 TEST_F(BookFixture, UpdateReplacesAnInstalledGuideByTheCatalogVersion) {
     loadCatalog();
     listRow("101", "1.0", "1");
-    orv::makeDirectories(orv::joinPath(folder("101"), "pkg"));
+    EXPECT_EQ(orv::makeDirectories(orv::joinPath(folder("101"), "pkg")), nullptr);
     ASSERT_FALSE(orv::writeFileAtomically(orv::joinPath(folder("101"), "pkg/old.html"), "old"));
     ASSERT_TRUE(model->bookDownloadNeedUpdate("101"));
     EXPECT_EQ(model->bookDownloadUpdateAll(), 1);
@@ -319,7 +319,7 @@ TEST_F(BookFixture, UpdateReplacesAnInstalledGuideByTheCatalogVersion) {
 TEST_F(BookFixture, IdsThatAreNoFolderNamesAreRefused) {
     // A folder a crafted id would reach.
     std::string victim = orv::joinPath(orv::parentDirectory(folder("101")), "victim");
-    orv::makeDirectories(victim);
+    EXPECT_EQ(orv::makeDirectories(victim), nullptr);
     cacheBook("../victim", "1", "0", packages->url("101"));
     listRow("../victim", "1", "1");
     for (std::string id : {"", "../victim", "..", "a/b", "a b", "x.y", "101\n", "书"}) {

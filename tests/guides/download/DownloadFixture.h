@@ -27,7 +27,7 @@ protected:
     static constexpr size_t kSize = 9000001;
 
     void SetUp() override {
-        orv::Sandbox::prepare();
+        EXPECT_EQ(orv::Sandbox::prepare(), nullptr);
         ASSERT_TRUE(files.start());
         content = downloadTestBytes(kSize, 7);
         files.put("pkg.zip", content);

@@ -463,15 +463,15 @@ TEST_F(DownloadFixture, DamagedPartialFileOrRecordResumesOrStartsOver) {
         {"partial file one byte short", cutTo(shortOfRecord), false},
         {"partial file cut to its first third", cutTo([](const std::string&) { return kSize / 3; }), false},
         {"partial file emptied", cutTo([](const std::string&) { return 0; }), false},
-        {"partial file gone", [](const std::string& temp, const std::string&) { orv::removeItem(temp); }, false},
+        {"partial file gone", [](const std::string& temp, const std::string&) { EXPECT_EQ(orv::removeItem(temp), nullptr); }, false},
         {"a folder in place of the partial file",
          [](const std::string& temp, const std::string&) {
-             orv::removeItem(temp);
+             EXPECT_EQ(orv::removeItem(temp), nullptr);
              ASSERT_FALSE(orv::makeDirectories(orv::joinPath(temp, "inside")));
          },
          false, "a folder in its place"},
         {"a link in place of the partial file", linkedOut, false, "a link in its place"},
-        {"record gone", [](const std::string&, const std::string& config) { orv::removeItem(config); }, false},
+        {"record gone", [](const std::string&, const std::string& config) { EXPECT_EQ(orv::removeItem(config), nullptr); }, false},
         {"record no property list",
          [](const std::string&, const std::string& config) { ASSERT_FALSE(orv::writeFileAtomically(config, "\x01garbage")); },
          false},
@@ -485,7 +485,7 @@ TEST_F(DownloadFixture, DamagedPartialFileOrRecordResumesOrStartsOver) {
         SCOPED_TRACE(c.what);
         std::string id = "guide_d" + std::to_string(n), catalog = "damage" + std::to_string(n++);
         files.stall(1200000);
-        orv::removeItem(outside);
+        EXPECT_EQ(orv::removeItem(outside), nullptr);
         std::string temp, config;
         {
             auto m = KSVDownloadManager::initWithCatalogName(catalog);

@@ -258,7 +258,7 @@ TEST_F(DownloadManagerTest, StoreBindsValuesAndRefusesUnsafeIds) {
         ASSERT_TRUE(st.step());
         EXPECT_EQ(st.text(0).value_or(""), quoted);
         EXPECT_EQ(st.integer(1), KSVDownloadStateStop);
-        db->exec("insert into UserInfo values('ok_id-1','name','泰国 guide','7')");
+        EXPECT_TRUE(db->exec("insert into UserInfo values('ok_id-1','name','泰国 guide','7')"));
     }
     auto again = KSVDownloadManager::initWithCatalogName("store");
     auto info = again->getUserInfoByIndex(0);

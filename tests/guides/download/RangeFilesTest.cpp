@@ -51,7 +51,7 @@ TEST(RangeFilesRule, ResolvesOneRangeOfAFile) {
 class RangeFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        orv::Sandbox::prepare();
+        EXPECT_EQ(orv::Sandbox::prepare(), nullptr);
         ASSERT_TRUE(files.start());
     }
     void TearDown() override { files.stop(); }

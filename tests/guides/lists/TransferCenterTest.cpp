@@ -6,8 +6,11 @@
 #include "GuideListFixture.h"
 #include "guides/lists/TransferCenter.h"
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/JsonValue.h"
 #include "platform/foundation/Sandbox.h"
 #include "store/db/CacheDB.h"
+#include "support/LoggedLines.h"
+#include "support/SmallDisk.h"
 #include "support/service/ZipArchive.h"
 
 namespace liststest {
@@ -176,6 +179,47 @@ TEST_F(TransferCenterTest, AFailedRequestIsReportedAndLeavesEveryGuideForALaterL
     EXPECT_TRUE(success);
     EXPECT_EQ(finishText("101"), "1");
     EXPECT_EQ(CacheDB::valueForKey(kDataTransferredKey), "1");
+}
+
+// A partial PDF guide whose file cannot be emptied (its folder refuses writes) is not
+// recorded as unavailable under its current id: it stays as found, and the migration leaves
+// its mark unset so that a later launch prepares it again.
+TEST_F(TransferCenterTest, APartialGuideThatCannotBeEmptiedIsLeftForALaterLaunch) {
+    oldDatabase();
+    ASSERT_EQ(orv::makeDirectories(TransferCenter::pdfBookDir()), nullptr);
+    orv::test::SmallDisk disk;
+    const std::string refused = disk.mount(TransferCenter::pdfBookDir(), 1 << 20);
+    if (!refused.empty()) GTEST_SKIP() << "needs a tmpfs of its own: " << refused;
+    write(TransferCenter::pdfBookPathById("9001"), "partial");  // the mapping's sizes are 1024
+    ASSERT_TRUE(disk.setReadOnly(true));
+    orv::test::LoggedLines logged("cannot empty the partial guide");
+
+    auto shared = std::make_shared<TransferCenter>();
+    TransferCenter& center = *shared;
+    EXPECT_EQ(logged.lines().size(), 1u);
+    EXPECT_EQ(center.downloadBooksIds(), std::vector<std::string>{"9001"});
+    EXPECT_FALSE(center.booksCenter().count("102"));
+    EXPECT_EQ(orv::readFile(TransferCenter::pdfBookPathById("9001")), "partial");
+    {
+        auto db = orv::SqliteDatabase::open(TransferCenter::dataBasePath());
+        auto rows = db->prepare("select count(*) from book");
+        ASSERT_TRUE(rows.step());
+        EXPECT_EQ(rows.integer(0), 0);
+    }
+
+    bool success = false;
+    orv::ErrorPtr error;
+    ASSERT_TRUE(transfer(center, success, error));
+    EXPECT_TRUE(success);
+    EXPECT_EQ(CacheDB::valueForKey(kDataTransferredKey), std::nullopt);
+
+    // A later launch, with the folder writable again, empties it and lists it.
+    ASSERT_TRUE(disk.setReadOnly(false));
+    auto later = std::make_shared<TransferCenter>();
+    EXPECT_EQ(later->downloadBooksIds(), std::vector<std::string>{"102"});
+    ASSERT_TRUE(later->booksCenter().count("102"));
+    EXPECT_EQ(later->booksCenter().at("102").value("avail", ""), "0");
+    EXPECT_EQ(orv::fileSize(TransferCenter::pdfBookPathById("102")), uint64_t{0});
 }
 
 TEST_F(TransferCenterTest, TwoQuickCallsMigrateOnce) {

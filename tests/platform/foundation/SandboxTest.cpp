@@ -62,7 +62,7 @@ class HomeLock : public ::testing::TestWithParam<LockCase> {
 protected:
     void TearDown() override {
         ::chmod(home_.c_str(), 0700);
-        orv::removeItem(outside_);
+        EXPECT_EQ(orv::removeItem(outside_), nullptr);
     }
 
     // Whether another holder would be kept out: a lock of another open file is refused.

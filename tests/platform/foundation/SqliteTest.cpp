@@ -25,7 +25,7 @@ std::string dbPath(const std::string& name) {
 }
 
 std::unique_ptr<SqliteDatabase> openFresh() {
-    orv::Sandbox::prepare();
+    EXPECT_EQ(orv::Sandbox::prepare(), nullptr);
     auto db = SqliteDatabase::open(dbPath("t.sqlite"));
     EXPECT_TRUE(db);
     EXPECT_TRUE(db->exec("create table t(k text primary key, i integer, r real, b blob)"));
@@ -133,11 +133,11 @@ TEST(SqliteTest, TransactionRollsBackUnlessCommitted) {
     {
         SqliteTransaction tx(*db);
         ASSERT_TRUE(tx.active());
-        db->exec("insert into t(k) values('gone')");
+        EXPECT_TRUE(db->exec("insert into t(k) values('gone')"));
     }
     {
         SqliteTransaction tx(*db);
-        db->exec("insert into t(k) values('kept')");
+        EXPECT_TRUE(db->exec("insert into t(k) values('kept')"));
         EXPECT_TRUE(tx.commit());
     }
     auto count = db->prepare("select count(*), max(k) from t");
@@ -155,8 +155,8 @@ TEST(SqliteTest, BusyTimeoutLetsAReaderWaitForAWriter) {
     ASSERT_TRUE(quick);
 
     auto tx = std::make_unique<SqliteTransaction>(*writer);
-    writer->exec("insert into t(k) values('w')");
-    writer->exec("create table lockit(x)");
+    EXPECT_TRUE(writer->exec("insert into t(k) values('w')"));
+    EXPECT_TRUE(writer->exec("create table lockit(x)"));
     // A connection without a timeout fails at once against the write lock...
     EXPECT_FALSE(quick->exec("insert into t(k) values('q')"));
     ASSERT_TRUE(quick->lastError());
@@ -164,7 +164,7 @@ TEST(SqliteTest, BusyTimeoutLetsAReaderWaitForAWriter) {
     // ...while a connection with one waits until the writer commits on another thread.
     std::thread committer([&] {
         std::this_thread::yield();
-        tx->commit();
+        EXPECT_TRUE(tx->commit());
     });
     EXPECT_TRUE(reader->exec("insert into t(k) values('r')"));
     committer.join();
@@ -215,7 +215,7 @@ TEST(SqliteTest, CachedStatementsComeBackResetWithBindingsCleared) {
 }
 
 TEST(SqliteTest, TextViewsGiveTheSameValuesAsTextsOnAConnectionWithoutItsOwnLock) {
-    orv::Sandbox::prepare();
+    EXPECT_EQ(orv::Sandbox::prepare(), nullptr);
     auto db = SqliteDatabase::open(dbPath("t.sqlite"), nullptr, orv::kSqliteDefaultBusyTimeoutMs,
                                    orv::SqliteThreading::OneThreadAtATime);
     ASSERT_TRUE(db);

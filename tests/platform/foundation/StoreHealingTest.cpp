@@ -505,13 +505,13 @@ TEST(StoreHealing, LinksBesideAStoreAndItsStaleLogGoWithItAside) {
         ASSERT_EQ(orv::removeItem(path), nullptr);
         ASSERT_EQ(orv::removeItem(path + ".damaged"), nullptr);
         for (const char* s : {"-wal", "-shm", "-journal"}) {
-            orv::removeItem(path + s);
-            orv::removeItem(path + ".damaged" + s);
+            EXPECT_EQ(orv::removeItem(path + s), nullptr);
+            EXPECT_EQ(orv::removeItem(path + ".damaged" + s), nullptr);
         }
         fillNotes(path, 3);
         orv::test::foldStoreLog(path);
-        orv::removeItem(path + "-wal");
-        orv::removeItem(path + "-shm");
+        EXPECT_EQ(orv::removeItem(path + "-wal"), nullptr);
+        EXPECT_EQ(orv::removeItem(path + "-shm"), nullptr);
         ASSERT_EQ(orv::writeFileAtomically(outside, "the user's own"), nullptr);
         const std::string companion = path + c.suffix;
         ASSERT_EQ(c.hard ? ::link(outside.c_str(), companion.c_str()) : ::symlink(outside.c_str(), companion.c_str()), 0)

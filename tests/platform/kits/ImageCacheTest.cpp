@@ -63,7 +63,7 @@ TEST(ImageTest, SizeComesFromThePngOrJpegHeaderAndOtherBytesAreNoImage) {
 // A picture past the bounds is refused, with one line in the log; its header alone is enough
 // to tell (no pixel is decoded, and a padded file is not even read).
 TEST(ImageTest, PicturesPastTheBoundsAreRefusedWithOneLogLine) {
-    orv::Sandbox::prepare();
+    EXPECT_EQ(orv::Sandbox::prepare(), nullptr);
     struct Case {
         const char* what;
         std::string bytes;
@@ -90,7 +90,7 @@ TEST(ImageTest, PicturesPastTheBoundsAreRefusedWithOneLogLine) {
 // oldest files past its own.
 TEST(ImageCacheTest, MemoryAndDiskStayWithinTheirBounds) {
     namespace fs = std::filesystem;
-    orv::Sandbox::prepare();
+    EXPECT_EQ(orv::Sandbox::prepare(), nullptr);
     orv::ImageCache cache(orv::Sandbox::homeDirectory() + "/bounded", 3000, 3000);
     const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
     auto store = [&](int i) {
@@ -119,7 +119,7 @@ TEST(ImageCacheTest, MemoryAndDiskStayWithinTheirBounds) {
 }
 
 TEST(ImageCacheTest, MemoryDiskAndReadOnlyFolders) {
-    orv::Sandbox::prepare();
+    EXPECT_EQ(orv::Sandbox::prepare(), nullptr);
     const std::string home = orv::Sandbox::homeDirectory();
     orv::ImageCache cache(home + "/cache");
     EXPECT_FALSE(orv::isDirectory(home + "/cache"));  // made by the first store only
@@ -142,9 +142,9 @@ TEST(ImageCacheTest, MemoryDiskAndReadOnlyFolders) {
     EXPECT_TRUE(cache.imageFromMemoryCache(key));  // a disk read fills memory
 
     // A read-only folder answers once the cache's own file is gone, and is never emptied.
-    orv::makeDirectories(home + "/kept");
-    orv::writeFileAtomically(home + "/kept/" + orv::ImageCache::cachedFileNameForKey(key),
-                             image->data());
+    EXPECT_EQ(orv::makeDirectories(home + "/kept"), nullptr);
+    EXPECT_EQ(orv::writeFileAtomically(home + "/kept/" + orv::ImageCache::cachedFileNameForKey(key),
+                             image->data()), nullptr);
     cache.addReadOnlyCachePath(home + "/kept");
     cache.clearDisk();
     cache.clearMemory();
@@ -158,7 +158,7 @@ TEST(ImageCacheTest, MemoryDiskAndReadOnlyFolders) {
 // the file appears whole (no temporary left beside it), and a write that fails is said by the
 // thread that wrote, not the caller's.
 TEST(ImageCacheTest, PicturesAreWrittenOffTheCallersThreadWholeOrNotAtAll) {
-    orv::Sandbox::prepare();
+    EXPECT_EQ(orv::Sandbox::prepare(), nullptr);
     const std::string home = orv::Sandbox::homeDirectory();
     auto image = orv::Image::imageWithData(pngBytes(4, 4));
     {
@@ -201,7 +201,7 @@ TEST(ImageCacheTest, PicturesAreWrittenOffTheCallersThreadWholeOrNotAtAll) {
 }
 
 TEST(WebImageManagerTest, LoadsFromNetworkThenMemoryThenDiskAndFilterRunsFirst) {
-    orv::Sandbox::prepare();
+    EXPECT_EQ(orv::Sandbox::prepare(), nullptr);
     std::atomic<int> served{0};  // counted on the service's threads; outlives the service
     orv::test::LocalService service;
     ASSERT_TRUE(service.start());
@@ -295,7 +295,7 @@ TEST(WebImageManagerTest, LoadsFromNetworkThenMemoryThenDiskAndFilterRunsFirst) 
 // transfer under way drops it) keeps nothing alive: the transfer holds the load, never both
 // each other.
 TEST(WebImageManagerTest, ALoadWhoseReportIsDroppedHoldsNothing) {
-    orv::Sandbox::prepare();
+    EXPECT_EQ(orv::Sandbox::prepare(), nullptr);
     orv::test::LocalService service;
     ASSERT_TRUE(service.start());
     service.setVerifySignatures(false);

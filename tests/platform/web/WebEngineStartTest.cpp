@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // What stands where the engine keeps its data cannot be written into.
                       Breakage{"DataFolderIsAFile",
                                [] {
-                                   makeDirectories(Sandbox::libraryDirectory());
+                                   EXPECT_EQ(makeDirectories(Sandbox::libraryDirectory()), nullptr);
                                    std::ofstream(Sandbox::libraryDirectory() + "/WebKit") << "not a folder";
                                },
                                "cannot write the web data folder"}),

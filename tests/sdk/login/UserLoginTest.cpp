@@ -216,8 +216,8 @@ TEST_F(LoginTest, SignOutPostsWillThenDidOnceAndLeavesNoUser) {
 }
 
 TEST_F(LoginTest, TheEnvironmentHandsAnOldPerUserRecordToTheKitAndDeletesIt) {
-    orv::makeDirectories(orv::Sandbox::libraryDirectory());
-    orv::writeFileAtomically(orv::joinPath(orv::Sandbox::libraryDirectory(), kWZKFirstInstallMarker), "");
+    EXPECT_EQ(orv::makeDirectories(orv::Sandbox::libraryDirectory()), nullptr);
+    EXPECT_EQ(orv::writeFileAtomically(orv::joinPath(orv::Sandbox::libraryDirectory(), kWZKFirstInstallMarker), ""), nullptr);
     KSVUserInfo archived;
     archived.setUid("1234");
     archived.setNickName("old");
@@ -248,8 +248,8 @@ TEST_F(LoginTest, AnArchiveWithoutTokensIsCleared) {
 }
 
 TEST_F(LoginTest, ADamagedKeychainAndArchiveAreSetAsideAndTheFetchedDefaultTokenIsKept) {
-    orv::makeDirectories(orv::Sandbox::libraryDirectory());
-    orv::writeFileAtomically(orv::joinPath(orv::Sandbox::libraryDirectory(), kWZKFirstInstallMarker), "");
+    EXPECT_EQ(orv::makeDirectories(orv::Sandbox::libraryDirectory()), nullptr);
+    EXPECT_EQ(orv::writeFileAtomically(orv::joinPath(orv::Sandbox::libraryDirectory(), kWZKFirstInstallMarker), ""), nullptr);
     KSVUserInfo archived;
     archived.setUid("1234");
     ASSERT_TRUE(archived.synchronizeToDisk());
@@ -257,7 +257,7 @@ TEST_F(LoginTest, ADamagedKeychainAndArchiveAreSetAsideAndTheFetchedDefaultToken
     // The keychain lives outside the home folder that the test main removes.
     struct RemoveSetAside {
         std::string path;
-        ~RemoveSetAside() { orv::removeItem(path); }
+        ~RemoveSetAside() { EXPECT_EQ(orv::removeItem(path), nullptr); }
     } removeSetAside{keychain.path() + ".damaged"};
     ASSERT_EQ(keychain.write(kWZKKeychainService, kWZKKeychainRealUser, "1234|&|s|&|t"), nullptr);
     orv::test::damageStoreFile(keychain.path(), orv::test::StoreDamage::Half);

@@ -28,7 +28,7 @@ std::string markerPath() {
 }
 
 void makeMarker() {
-    orv::makeDirectories(orv::Sandbox::libraryDirectory());
+    EXPECT_EQ(orv::makeDirectories(orv::Sandbox::libraryDirectory()), nullptr);
     ASSERT_EQ(orv::writeFileAtomically(markerPath(), ""), nullptr);
 }
 
@@ -76,8 +76,8 @@ TEST_F(LoginTest, FirstStartDeletesAStaleUserAndStoresTheDefaultTokenWithoutSign
 TEST_F(LoginTest, ALaterStartRestoresBothPairsAndTheRestoredDefaultWins) {
     makeMarker();
     auto& keychain = orv::Keychain::defaultKeychain();
-    keychain.write(kWZKKeychainService, kWZKKeychainRealUser, "1234|&|usecret|&|utoken");
-    keychain.write(kWZKKeychainService, kWZKKeychainDefaultUser, "0|&|dsecret|&|dtoken");
+    ASSERT_EQ(keychain.write(kWZKKeychainService, kWZKKeychainRealUser, "1234|&|usecret|&|utoken"), nullptr);
+    ASSERT_EQ(keychain.write(kWZKKeychainService, kWZKKeychainDefaultUser, "0|&|dsecret|&|dtoken"), nullptr);
     service.hold("/login/login.php");  // keep the fresh default token away
 
     startKit();

@@ -45,8 +45,8 @@ protected:
         EngineFixture::SetUp();
         fixtures = MessageFixtures::install(service);
         // Cases sharing a process share its home folder.
-        orv::removeItem(KSVMessageCenter::messageListPath());
-        orv::removeItem(KSVMessageCenter::readFlagsPath());
+        EXPECT_EQ(orv::removeItem(KSVMessageCenter::messageListPath()), nullptr);
+        EXPECT_EQ(orv::removeItem(KSVMessageCenter::readFlagsPath()), nullptr);
         center = std::make_shared<KSVMessageCenter>();
         orv::NotificationCenter::defaultCenter().addObserver(
             orv::WeakReference(center), kKSVMessageCenterUnreadMessageCountInMessageCenterDidChange,

@@ -75,9 +75,10 @@ protected:
             logLines.push_back(line);
         });
         // Cases may share a process (and its home folder) when the binary runs directly.
-        orv::removeItem(orv::Sandbox::luaDirectory());
-        orv::Keychain::defaultKeychain().deleteItem(kKSVLuaPatchKeychainService,
-                                                    kKSVLuaPatchKeychainAccount);
+        EXPECT_EQ(orv::removeItem(orv::Sandbox::luaDirectory()), nullptr);
+        // Whether a signature was kept or not, none is afterwards.
+        (void)orv::Keychain::defaultKeychain().deleteItem(kKSVLuaPatchKeychainService,
+                                                          kKSVLuaPatchKeychainAccount);
         clearTag();
         version = KSVVersionUtils::appVersion();
         signingKey = orv::Bundle::mainBundle().infoString(orv::info_keys::kPatchSigningKey);
@@ -137,10 +138,10 @@ protected:
 
 TEST_F(KSVLuaPatcherTest, SignedArchiveRunsIsKeptAloneAndRunsFromTheCacheBeforeTheNextCheck) {
     // An archive of an earlier patch is replaced, not kept beside the new one.
-    orv::makeDirectories(KSVLuaPatcher::patchCacheDirectory());
-    orv::writeFileAtomically(
+    EXPECT_EQ(orv::makeDirectories(KSVLuaPatcher::patchCacheDirectory()), nullptr);
+    EXPECT_EQ(orv::writeFileAtomically(
         orv::joinPath(KSVLuaPatcher::patchCacheDirectory(), md5Encode("http://old/patch.zip")),
-        "old");
+        "old"), nullptr);
 
     std::string url = accept("/patches/v1.zip", "v1");
     EXPECT_EQ(cacheListing(), std::vector<std::string>{md5Encode(url)});
@@ -301,10 +302,10 @@ TEST(KSVLuaPatcherSignature, ConstantMustBe32HexDigits) {
 TEST_F(KSVLuaPatcherTest, UnsignedScriptsRunOnlyWithTheDebugConfiguration) {
     auto& defaults = orv::UserDefaults::standardUserDefaults();
     auto writeMain = [](const std::string& folder, const std::string& marker) {
-        orv::makeDirectories(folder);
-        orv::writeFileAtomically(orv::joinPath(folder, "main.lua"),
+        EXPECT_EQ(orv::makeDirectories(folder), nullptr);
+        EXPECT_EQ(orv::writeFileAtomically(orv::joinPath(folder, "main.lua"),
                                  "orv.new(\"KSVLuaPatcher\"):setUserDefault(\"patch_tag\", \"" +
-                                     marker + "\")");
+                                     marker + "\")"), nullptr);
     };
     writeMain(orv::joinPath(orv::Sandbox::documentsDirectory(), "src"), "documents");
     writeMain(orv::joinPath(orv::Sandbox::libraryDirectory(), "test_patch"), "test_patch");

@@ -27,10 +27,10 @@ namespace {
 std::string scriptFolder(const std::vector<std::pair<std::string, std::string>>& modules,
                          const std::string& name = "scripts") {
     std::string folder = orv::joinPath(orv::Sandbox::temporaryDirectory(), name);
-    orv::removeItem(folder);
+    EXPECT_EQ(orv::removeItem(folder), nullptr);
     for (const auto& [file, text] : modules) {
-        orv::makeDirectories(orv::parentDirectory(orv::joinPath(folder, file)));
-        orv::writeFileAtomically(orv::joinPath(folder, file), text);
+        EXPECT_EQ(orv::makeDirectories(orv::parentDirectory(orv::joinPath(folder, file))), nullptr);
+        EXPECT_EQ(orv::writeFileAtomically(orv::joinPath(folder, file), text), nullptr);
     }
     return folder;
 }
@@ -323,18 +323,18 @@ class ZipUnpackerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         work = orv::joinPath(orv::Sandbox::temporaryDirectory(), "unzip");
-        orv::removeItem(work);
+        EXPECT_EQ(orv::removeItem(work), nullptr);
         target = orv::joinPath(work, "inside/target");
         reset();
     }
     void reset() {
-        orv::removeItem(target);
-        orv::makeDirectories(target);
-        orv::writeFileAtomically(orv::joinPath(target, "old.lua"), "old");
+        EXPECT_EQ(orv::removeItem(target), nullptr);
+        EXPECT_EQ(orv::makeDirectories(target), nullptr);
+        EXPECT_EQ(orv::writeFileAtomically(orv::joinPath(target, "old.lua"), "old"), nullptr);
     }
     std::string archive(const std::string& bytes) {
         std::string path = orv::joinPath(work, "a b#?.zip");
-        orv::writeFileAtomically(path, bytes);
+        EXPECT_EQ(orv::writeFileAtomically(path, bytes), nullptr);
         return path;
     }
     UnpackResult unpack(const std::string& bytes, UnpackLimits limits = {}) {
@@ -419,7 +419,7 @@ TEST_F(ZipUnpackerTest, UnpacksTheBytesBehindTheDescriptorWhateverHappensToThePa
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     std::string other = orv::joinPath(work, "other.zip");
-    orv::writeFileAtomically(other, buildZip({{"main.lua", "swapped"}}));
+    EXPECT_EQ(orv::writeFileAtomically(other, buildZip({{"main.lua", "swapped"}})), nullptr);
     ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
 
     EXPECT_TRUE(unpackZipArchive(fd, target));

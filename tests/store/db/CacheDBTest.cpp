@@ -67,7 +67,7 @@ TEST_F(CacheDBTest, WritingAKeyAgainKeepsItsCreationTime) {
     CacheDB::setValue("v1", "key");
     {
         auto db = orv::SqliteDatabase::open(CacheDB::database());
-        db->exec("update t_cache set c_ctime='2001-02-03 04:05:06', c_utime='2001-02-03 04:05:06'");
+        EXPECT_TRUE(db->exec("update t_cache set c_ctime='2001-02-03 04:05:06', c_utime='2001-02-03 04:05:06'"));
     }
     CacheDB::setValue("v2", "key");
     auto item = CacheDB::cacheItemForKey("key");

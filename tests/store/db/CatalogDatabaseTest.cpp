@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 
 #include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include "platform/foundation/JsonValue.h"
@@ -20,6 +21,8 @@
 #include "store/items/BookItem.h"
 #include "store/items/MddItem.h"
 #include "store/items/PoiItem.h"
+#include "support/LoggedLines.h"
+#include "support/SmallDisk.h"
 #include "support/StoreDamage.h"
 
 using namespace orv::sdk;
@@ -99,7 +102,7 @@ TEST_F(CatalogTest, FirstLaunchMakesTheTreeAndTheTablesWithTheirFixedStatements)
     EXPECT_EQ(schema(), tables);
     EXPECT_TRUE(CacheCenter::getPoiItem("p1"));
 
-    orv::removeItem(DataCenter::mainDatabasePath());
+    EXPECT_EQ(orv::removeItem(DataCenter::mainDatabasePath()), nullptr);
     launch();
     EXPECT_EQ(schema(), tables);
     CacheCenter::cacheJsonListPoi(list(R"([{"id":"p2"}])"));
@@ -108,17 +111,40 @@ TEST_F(CatalogTest, FirstLaunchMakesTheTreeAndTheTablesWithTheirFixedStatements)
 
 TEST_F(CatalogTest, InitCacheResourceSeedsOnlyAnExistingFolderAndNeverReplaces) {
     const std::string home = orv::Sandbox::homeDirectory();
-    orv::makeDirectories(home + "/seed");
-    orv::writeFileAtomically(home + "/seed/a.png", "seed a");
-    orv::writeFileAtomically(home + "/seed/b.png", "seed b");
-    DataCenter::defaultCenter().initCacheResourceFrom(home + "/seed", home + "/cache");
+    ASSERT_EQ(orv::makeDirectories(home + "/seed"), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(home + "/seed/a.png", "seed a"), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(home + "/seed/b.png", "seed b"), nullptr);
+    EXPECT_EQ(DataCenter::defaultCenter().initCacheResourceFrom(home + "/seed", home + "/cache"), nullptr);
     EXPECT_FALSE(orv::fileExists(home + "/cache"));
 
-    orv::makeDirectories(home + "/cache");
-    orv::writeFileAtomically(home + "/cache/a.png", "mine");
-    DataCenter::defaultCenter().initCacheResourceFrom(home + "/seed", home + "/cache");
+    ASSERT_EQ(orv::makeDirectories(home + "/cache"), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(home + "/cache/a.png", "mine"), nullptr);
+    EXPECT_EQ(DataCenter::defaultCenter().initCacheResourceFrom(home + "/seed", home + "/cache"), nullptr);
     EXPECT_EQ(orv::readFile(home + "/cache/a.png"), "mine");
     EXPECT_EQ(orv::readFile(home + "/cache/b.png"), "seed b");
+}
+
+// A picture the disk has no room for is answered and logged once with its reason, leaves no
+// part behind, and the pictures that fit are still seeded.
+TEST_F(CatalogTest, InitCacheResourceSaysWhatTheDiskRefused) {
+    const std::string home = orv::Sandbox::homeDirectory();
+    const std::string cache = home + "/cache";
+    ASSERT_EQ(orv::makeDirectories(home + "/seed"), nullptr);
+    ASSERT_EQ(orv::makeDirectories(cache), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(home + "/seed/a.png", std::string(256 << 10, 'a')), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(home + "/seed/b.png", std::string(512 << 10, 'b')), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(home + "/seed/c.png", "small"), nullptr);
+    orv::test::SmallDisk disk;
+    const std::string refused = disk.mount(cache, 128 << 10);
+    if (!refused.empty()) GTEST_SKIP() << "needs a tmpfs of its own: " << refused;
+    orv::test::LoggedLines logged("cannot write " + cache);
+
+    orv::ErrorPtr error = DataCenter::defaultCenter().initCacheResourceFrom(home + "/seed", cache);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->code, ENOSPC);
+    ASSERT_EQ(logged.lines().size(), 1u);
+    EXPECT_NE(logged.lines()[0].find(std::strerror(ENOSPC)), std::string::npos) << logged.lines()[0];
+    EXPECT_EQ(orv::listDirectory(cache), std::vector<std::string>{"c.png"});
 }
 
 TEST_F(CatalogTest, ARecordWrittenTwiceKeepsItsFirstCreationTimeAndTakesTheNewJson) {
@@ -126,7 +152,7 @@ TEST_F(CatalogTest, ARecordWrittenTwiceKeepsItsFirstCreationTimeAndTakesTheNewJs
     CacheCenter::cacheJsonListMdd(list(R"([{"id":"10065","name":"北京","type":"1"}])"));
     {
         auto db = open();
-        db->exec("update t_mdd set c_ctime='2000-01-01 00:00:00', c_utime='2000-01-01 00:00:00'");
+        EXPECT_TRUE(db->exec("update t_mdd set c_ctime='2000-01-01 00:00:00', c_utime='2000-01-01 00:00:00'"));
     }
     CacheCenter::cacheJsonListMdd(list(R"([{"id":10065,"name":"北京市","type":2}])"));
     const std::string row = " from t_mdd where c_id = ?";
@@ -252,8 +278,8 @@ TEST_F(CatalogTest, HelperBindsFilterValuesAndRefusesUnknownNames) {
 TEST_F(CatalogTest, ArrayOfItemClassSkipsRowsThatAreNotJsonObjects) {
     launch();
     auto db = open();
-    db->exec("insert into t_poi(c_id, c_json) values('a', '{\"name\":\"A\"}'), ('b', '[1]'),"
-             "('c', 'not json'), ('d', null), ('e', '{\"name\":\"E\"}')");
+    EXPECT_TRUE(db->exec("insert into t_poi(c_id, c_json) values('a', '{\"name\":\"A\"}'), ('b', '[1]'),"
+             "('c', 'not json'), ('d', null), ('e', '{\"name\":\"E\"}')"));
     auto rows = db->prepare("select * from t_poi order by c_id");
     auto items = arrayOfItemClass<PoiItem>(rows);
     ASSERT_TRUE(items);

@@ -110,9 +110,9 @@ TEST_F(ImagePersistenceTest, AQueuedCoverIsKeptAndOutlivesTheCachesOwnFile) {
     EXPECT_EQ(served_.load(), 1);
 
     // An image served from a cache is not written again.
-    orv::removeItem(managed);
+    EXPECT_EQ(orv::removeItem(managed), nullptr);
     cache.clearMemory();
-    orv::writeFileAtomically(cache.defaultCachePathForKey(url), pngBytes(4, 3));
+    EXPECT_EQ(orv::writeFileAtomically(cache.defaultCachePathForKey(url), pngBytes(4, 3)), nullptr);
     EXPECT_EQ(load(url), orv::ImageCacheType::Disk);
     kept.waitForPendingWrites();
     EXPECT_FALSE(orv::fileExists(managed));
@@ -152,7 +152,7 @@ TEST_F(ImagePersistenceTest, TheAddressListSurvivesARestartAndSoDoesARemoval) {
         CachedImagePersistenceManager first;
         EXPECT_TRUE(first.addPersistenceImageUrl(a));
         EXPECT_TRUE(first.addPersistenceImageUrl(b));
-        orv::writeFileAtomically(first.managedImageCachePathForImageUrl(a), pngBytes(1, 1));
+        EXPECT_EQ(orv::writeFileAtomically(first.managedImageCachePathForImageUrl(a), pngBytes(1, 1)), nullptr);
     }
     auto list = orv::PropertyList::readJsonFile(orv::Sandbox::libraryDirectory() + "/managed_image_ulrs.plist");
     EXPECT_EQ(list, Json::parse(R"(["http://example.invalid/a.png","http://example.invalid/b.png"])"));
@@ -168,7 +168,7 @@ TEST_F(ImagePersistenceTest, TheAddressListSurvivesARestartAndSoDoesARemoval) {
 
     // A list file that cannot be read is set aside with a line and starts an empty list; the
     // next addition writes a sound one.
-    orv::writeFileAtomically(third.imgUrlSetFilePath(), "<plist><broken");
+    EXPECT_EQ(orv::writeFileAtomically(third.imgUrlSetFilePath(), "<plist><broken"), nullptr);
     orv::test::LogCapture log;
     CachedImagePersistenceManager fourth;
     EXPECT_TRUE(fourth.persistencedImageUrls().empty());

@@ -202,7 +202,7 @@ GuidePackages::~GuidePackages() {
         ties().byService.erase(service_);
     }
     files_.stop();
-    if (!folder_.empty()) removeItem(folder_);
+    if (!folder_.empty()) logFailure(removeItem(folder_), "GuidePackages", "cannot remove " + folder_);
 }
 
 std::shared_ptr<GuidePackages> GuidePackages::install(LocalService& service, int filesPort) {
@@ -217,7 +217,8 @@ std::shared_ptr<GuidePackages> GuidePackages::install(LocalService& service, int
     for (const auto& guide : sampleGuides()) {
         auto package = buildPackage(guide.id, guide.title, guide.ver, service.url(kWebHomePage));
         if (!packages->folder_.empty())
-            writeFileAtomically(joinPath(packages->folder_, package.fileName), package.bytes);
+            logFailure(writeFileAtomically(joinPath(packages->folder_, package.fileName), package.bytes),
+                       "GuidePackages", "cannot write " + package.fileName);
         packages->files_.put(package.fileName, package.bytes);
         served[package.fileName] = {packages->files_.url(package.fileName), package.bytes.size()};
         packages->packages_.push_back(std::move(package));
