@@ -362,7 +362,7 @@ Fetch fetchWithCurl(const Server& server, const std::vector<std::string>& names)
     double took = seconds(begun);
     f.cpu = cpuSeconds(RUSAGE_CHILDREN) - cpu;
     f.bytesSent = settledBytes(server.takeBytesSent);
-    for (const auto& name : names) orv::removeItem(orv::joinPath(out, name));
+    for (const auto& name : names) orv::bench::mustSucceed(orv::removeItem(orv::joinPath(out, name)));
     f.seconds = ok ? took : -1;
     return f;
 }

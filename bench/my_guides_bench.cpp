@@ -102,7 +102,7 @@ void oldTree(orv::test::LocalService& service, int guides) {
     auto db = orv::SqliteDatabase::open(TransferCenter::dataBasePath());
     orv::bench::mustSucceed(db->exec("CREATE TABLE book (id TEXT PRIMARY KEY, name TEXT, ver TEXT, type TEXT, product_url TEXT, download TEXT, "
              "srb_pkg_size TEXT, srb_pkg_ver TEXT, srb_pkg_file TEXT, avail TEXT, image_name TEXT, image_url TEXT, "
-             "ctime TEXT, local_time TEXT, p_mdd_name TEXT, p_mdd_id TEXT, filesize TEXT, is_temp TEXT)");
+             "ctime TEXT, local_time TEXT, p_mdd_name TEXT, p_mdd_id TEXT, filesize TEXT, is_temp TEXT)"));
     orv::Json list = orv::Json::array();
     orv::SqliteTransaction transaction(*db);
     for (int i = 0; i < guides; ++i) {

@@ -72,7 +72,7 @@ struct Package {
         catalogPath = root + "/data/catalog.json";
         orv::bench::mustSucceed(orv::writeFileAtomically(catalogPath, catalog.dump()));
     }
-    ~Package() { orv::removeItem(root); }
+    ~Package() { orv::bench::mustSucceed(orv::removeItem(root)); }
 };
 
 void BM_CatalogLoad5000(benchmark::State& state) {

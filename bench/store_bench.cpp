@@ -254,7 +254,7 @@ void BM_LogsAfterAGuideList(benchmark::State& state) {
     int n = 0;
     for (const auto& [path, tables] : {std::pair{catalog, &DBHelper::mainTables()}, std::pair{cache, &DBHelper::cacheTables()}}) {
         const std::string copy = orv::joinPath(later, path.substr(path.find_last_of('/') + 1));
-        for (const char* suffix : {"", "-wal"}) orv::writeFileAtomically(copy + suffix, orv::readFile(path + suffix).value_or(""));
+        for (const char* suffix : {"", "-wal"}) orv::bench::mustSucceed(orv::writeFileAtomically(copy + suffix, orv::readFile(path + suffix).value_or("")));
         orv::SqliteStoreLayout layout;
         layout.tables = *tables;
         layout.writeAheadLog = true;
