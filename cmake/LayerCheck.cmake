@@ -17,6 +17,9 @@
 # ORV_LAYER_NEVER): layers it must never reach. Its files may include none of their headers,
 # and its links may not reach them (directly, through what they pass on, or through a private
 # link that lands on its programs' link lines), whatever it lists.
+# - Libraries of one group (ORV_LAYER_<target>_GROUP, from the target property
+# ORV_LAYER_GROUP) are siblings: none links another, directly or through what it links, so
+# none of their files reaches another's headers either.
 cmake_minimum_required(VERSION 3.22)
 if(NOT MAP OR NOT EXISTS "${MAP}")
   message(FATAL_ERROR "layer check: no layer map (-DMAP=...)")
@@ -204,13 +207,30 @@ foreach(t ${ORV_LAYER_TARGETS})
   endforeach()
 endforeach()
 
+set(sibling_links 0)
+foreach(t ${ORV_LAYER_TARGETS})
+  set(group "${ORV_LAYER_${t}_GROUP}")
+  if(group STREQUAL "")
+    continue()
+  endif()
+  reach(${t} "PUBLIC;LINKS;LINK_ONLY" linked_reach)
+  foreach(d ${linked_reach})
+    if(NOT d STREQUAL t AND ORV_LAYER_${d}_GROUP STREQUAL group)
+      math(EXPR sibling_links "${sibling_links} + 1")
+      message("${t} reaches ${d} through its links: the ${group} libraries are siblings, none links another")
+    endif()
+  endforeach()
+endforeach()
+
 if(checked EQUAL 0)
   message(FATAL_ERROR "layer check: no file was checked (a stale or empty layer map?)")
 endif()
-if(violations GREATER 0 OR rule_breaks GREATER 0 OR order_breaks GREATER 0 OR outside_links GREATER 0)
+if(violations GREATER 0 OR rule_breaks GREATER 0 OR order_breaks GREATER 0 OR outside_links GREATER 0
+   OR sibling_links GREATER 0)
   message(FATAL_ERROR "layer check: ${violations} include(s) reach outside the linked layers, "
                       "${rule_breaks} target(s) link a layer their rule forbids, "
                       "${order_breaks} link(s) reach a layer added later, "
-                      "${outside_links} link(s) leave src/")
+                      "${outside_links} link(s) leave src/, "
+                      "${sibling_links} link(s) reach a sibling")
 endif()
 message(STATUS "layer check: ${checked} files keep to their layers")

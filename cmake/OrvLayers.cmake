@@ -129,6 +129,9 @@ function(orv_write_layer_map file)
     # The layers the target must never reach, whatever it links (its layer rule).
     _orv_property(${t} ORV_LAYER_NEVER never)
     string(APPEND text "set(ORV_LAYER_${t}_NEVER \"${never}\")\n")
+    # The siblings' group: libraries of one group link none of each other.
+    _orv_property(${t} ORV_LAYER_GROUP group)
+    string(APPEND text "set(ORV_LAYER_${t}_GROUP \"${group}\")\n")
   endforeach()
 
   # Include roots inside the tree, src/ first, as the compiler searches them.

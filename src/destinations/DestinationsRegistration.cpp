@@ -2,8 +2,6 @@
 
 #include <mutex>
 
-#include "destinations/VXRChapterGroupView.h"
-#include "destinations/VXRCityLeadBtnView.h"
 #include "destinations/VXRDestinationCells.h"
 #include "destinations/VXRDestinationHeadViews.h"
 #include "destinations/VXRDestinationModuleViews.h"
@@ -12,7 +10,8 @@
 #include "destinations/VXRMDDHomeViews.h"
 #include "destinations/VXRWeatherView.h"
 #include "destinations/search/VXRDestinationNotesViewController.h"
-#include "destinations/search/VXRSearchDisplayAdapter.h"
+#include "destinations/search/VXRFavoriteMddListViewController.h"
+#include "app/search/VXRSearchDisplayAdapter.h"
 #include "destinations/search/VXRSearchViewController.h"
 #include "destinations/search/VXRSubMddListViewController.h"
 #include "platform/foundation/ClassRegistry.h"
@@ -32,9 +31,6 @@ void orv_destinations_registerAll() {
         orv::registerClass<VXRDestinationHotPoiView>();
         orv::registerClass<VXRDestinationHotPoiTitleView>();
         orv::registerClass<VXRDestinationMddView>();
-        orv::registerClass<VXRCityLeadBtnView>();
-        orv::registerClass<VXRCityLeadLineBtnView>();
-        orv::registerClass<VXRChapterGroupView>();
         orv::registerClass<VXRMDDHomeHeadView>();
         orv::registerClass<VXRMDDHomeSwitchView>();
         orv::registerClass<VXRMDDCell>();
@@ -49,7 +45,8 @@ void orv_destinations_registerAll() {
         orv::registerClass<VXRDestinationMddHeaderView>();
         // The screen of the "mdd" name of the frame's screen registry.
         VXRDestinationViewController::registerScreen();
-        // The rows of the shared views that these lists bring.
+        // The rows of the shared views and the frame's destination search that these lists
+        // bring.
         orv::registerClass<views::VXRMDDNotesCell>();
         orv::registerClass<views::VXRMDDHomeNoteLastCell>();
         orv::registerClass<views::VXRSearchMddCell>();
@@ -68,6 +65,9 @@ void orv_destinations_registerAll() {
         orv::registerClass<VXRSubMddCell>();
         orv::registerClass<VXRSubMddItemView>();
         VXRDestinationNotesViewController::registerScreen();
+        // The wish list, which the mine tab opens by name.
+        orv::registerClass<VXRFavoriteMddListViewController>();
+        orv::registerClass<VXRFavoriateMddTableAdapter>();
     });
 }
 

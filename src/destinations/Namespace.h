@@ -1,9 +1,9 @@
 #pragma once
 // The layer's namespace sees the names of the layers it stands on (the directive is
 // transitive, so one line per layer below reaches all of them).
-#include "guides/Namespace.h"
+#include "app/Namespace.h"
 
-namespace orv::guides {}
+namespace orv::app {}
 namespace orv::destinations {
-using namespace orv::guides;
+using namespace orv::app;
 }  // namespace orv::destinations

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "destinations/DestinationViewSupport.h"
-#include "destinations/VXRCityLeadBtnView.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "views/UIImageViewURLWithAnimation.h"
 #include "views/UIViewSetFrame.h"
+#include "views/VXRCategoryIcons.h"
 
 namespace orv::destinations {
 
@@ -102,7 +102,7 @@ void VXRDestinationHotPoiView::setTitle(const std::string& title) {
 
 void VXRDestinationHotPoiView::showOwnIcon() {
     if (!pictureMissing_) return;
-    const std::string icon = VXRCityLeadBtnView::iconNameForTitle(titleLabel_->text());
+    const std::string icon = categoryIconName(titleLabel_->text());
     imageView_->setImage(icon == "icon_default" ? nullptr : orv::UIImage::imageNamed(icon));
 }
 

@@ -7,7 +7,6 @@
 
 #include "platform/foundation/JsonValue.h"
 
-#include "account/login/VXRLoginRegisterViewController.h"
 #include "app/VXRControllerManager.h"
 #include "app/VXRNavigationController.h"
 #include "app/click/VXRClickHelper.h"
@@ -40,6 +39,11 @@ using orv::store::MddModuleItem;
 namespace {
 
 enum Section : int64_t { Head = 0, Title = 1, PoiTitle = 2, Pois = 3, Modules = 4, Mdds = 5 };
+
+VXRDestinationViewController::SignInPresenter& signInPresenter() {
+    static VXRDestinationViewController::SignInPresenter presenter;
+    return presenter;
+}
 
 template <class Cell>
 void registerCell(orv::UICollectionView& grid) {
@@ -479,12 +483,12 @@ void VXRDestinationViewController::collectionViewDidSelectItemAtIndexPath(orv::U
 void VXRDestinationViewController::addFavorite() {
     ORV_DCHECK_MAIN_THREAD();
     if (!orv::sdk::KSVSdkEnvironment::sharedInstance()->hasLogin()) {
+        if (!signInPresenter()) return;  // no sign-in screens in this build: as if closed
         auto weak = weakSelf();
-        account::VXRLoginRegisterViewController::presentWithClickTrigger(triggerAtPoint(std::nullopt, item_),
-                                                                         [weak](bool signedIn) {
-                                                                             auto screen = weak.lock();
-                                                                             if (screen && signedIn) screen->requestAdd();
-                                                                         });
+        signInPresenter()(triggerAtPoint(std::nullopt, item_), [weak](bool signedIn) {
+            auto screen = weak.lock();
+            if (screen && signedIn) screen->requestAdd();
+        });
         return;
     }
     requestAdd();
@@ -599,6 +603,10 @@ void VXRDestinationViewController::shareClick() {
 }
 
 // ---- registration ----------------------------------------------------------------------------------
+
+void VXRDestinationViewController::setSignInPresenter(SignInPresenter presenter) {
+    signInPresenter() = std::move(presenter);
+}
 
 void VXRDestinationViewController::registerScreen() {
     orv::registerClass<VXRDestinationViewController>();

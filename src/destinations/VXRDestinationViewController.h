@@ -13,6 +13,7 @@
 //
 // Thread-safety: main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UICollectionView.h"
 
+namespace orv::app { class VXRClickTrigger; }
 namespace orv::sdk { class KSVHttpRequest; }
 namespace orv::store { class MddItem; class MddModuleItem; class WeatherItem; }
 
@@ -50,6 +52,11 @@ class VXRDestinationViewController : public app::VXRBaseViewController,
 public:
     using Text = std::optional<std::string>;
     static constexpr const char* kShareAccountMention = "@OrviantaApp家族";
+    // Presents the sign-in screens and answers once: YES signed in, NO closed. The account
+    // layer beside this one brings them; without it "want to go" waits for nobody (as closed).
+    using SignInPresenter =
+        std::function<void(const std::shared_ptr<app::VXRClickTrigger>& trigger, std::function<void(bool)> result)>;
+    static void setSignInPresenter(SignInPresenter presenter);
 
     VXRDestinationViewController() = default;
     ~VXRDestinationViewController() override;

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "account/share/KSVShare.h"
+#include "app/neighbours/ShareServicesInterface.h"
 #include "app/AppFrameRegistration.h"
 #include "app/VXRControllerManager.h"
 #include "discovery/VXRBrowserController.h"
@@ -72,7 +72,7 @@ void orv_discovery_registerAll() {
         VXRBrowserController::setShareHandler([](const VXRShareContent& content,
                                                  const std::shared_ptr<orv::UIViewController>& controller,
                                                  VXRBrowserController::ShareResult result) {
-            account::KSVShare::sharedInstance()->shareText(
+            app::ShareServicesInterface::sharedServices()->shareText(
                 content.text, content.image, content.imageUrl, content.url, content.title, controller,
                 [result](int32_t type, int32_t state, const std::optional<std::string>& error) {
                     if (result) result(type, state, error.value_or(""));

@@ -5,10 +5,14 @@
 #include <mutex>
 
 #include "app/VXRControllerManager.h"
+#include "app/neighbours/AppNeighbours.h"
 #include "guides/book/DownloadBookModel.h"
+#include "guides/lists/TransferCenter.h"
 #include "guides/lists/VXRBookListForMDDViewController.h"
 #include "guides/lists/VXRMyDownloadViewController.h"
+#include "guides/reader/VXRChapterGroupView.h"
 #include "guides/reader/VXRCityChapterViewController.h"
+#include "guides/reader/VXRCityLeadBtnView.h"
 #include "guides/reader/VXRErrorCorrectViewController.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/UserDefaults.h"
@@ -33,6 +37,16 @@ std::string webViewUserAgent() {
     return agent;
 }
 
+// The migration as the mine tab asks for it. The center is made (and so prepares the old
+// tree) at the first question, not at registration.
+class GuideTransfer : public app::GuideTransferInterface {
+public:
+    bool canTransfer() override { return TransferCenter::defaultCenter()->canTransfer(); }
+    void transferWithCompletion(Completion completion) override {
+        TransferCenter::defaultCenter()->transferWithCompletion(std::move(completion));
+    }
+};
+
 }  // namespace
 
 void orv_guides_registerAll() {
@@ -45,10 +59,15 @@ void orv_guides_registerAll() {
         // Looked up by name, the list answers its one shared instance.
         orv::registerClass<DownloadBookModel>([] { return DownloadBookModel::defaultModel(); });
         DownloadBookModelInterface::setDefaultModel(DownloadBookModel::defaultModel());
+        app::GuideTransferInterface::setDefaultTransfer(std::make_shared<GuideTransfer>());
         // The reader and the guide lists are screens of the frame's screen registry.
         orv::registerClass<VXRCityChapterViewController>();
         orv::registerClass<VXRErrorCorrectViewController>();
         orv::registerClass<VXRErrorMarkViewController>();
+        // A guide's catalog as category buttons or numbered lines.
+        orv::registerClass<VXRCityLeadBtnView>();
+        orv::registerClass<VXRCityLeadLineBtnView>();
+        orv::registerClass<VXRChapterGroupView>();
         VXRBookListForMDDViewController::registerScreen();
         VXRMyDownloadViewController::registerScreen();
         orv::defineInstanceOperation<VXRCityChapterViewController, app::VXRInitOperation>(

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "places/VXRTel.h"
+#include "views/VXRTel.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ThreadCheck.h"

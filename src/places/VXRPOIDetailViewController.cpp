@@ -16,7 +16,7 @@
 #include "places/VXRPOIImageViewController.h"
 #include "places/VXRPOITextSections.h"
 #include "places/VXRPoiMapViewController.h"
-#include "places/VXRTel.h"
+#include "views/VXRTel.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadCheck.h"

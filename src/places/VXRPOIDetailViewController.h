@@ -75,7 +75,7 @@ public:
     using Text = std::optional<std::string>;
     using Items = std::vector<std::shared_ptr<store::PoiCommentItem>>;
     // Presents the sign-in screens and answers once: YES signed in, NO closed. The account
-    // layer above this one brings it; without one the favourite waits for nobody (as closed).
+    // layer beside this one brings it; without one the favourite waits for nobody (as closed).
     using SignInPresenter =
         std::function<void(const std::shared_ptr<app::VXRClickTrigger>& trigger, std::function<void(bool)> result)>;
     static void setSignInPresenter(SignInPresenter presenter);

@@ -5,7 +5,6 @@
 
 #include "platform/foundation/JsonValue.h"
 
-#include "account/login/VXRLoginRegisterViewController.h"
 #include "app/VXRNavigationController.h"
 #include "app/frame/FrameFixture.h"
 #include "app/neighbours/ShareServicesInterface.h"
@@ -83,6 +82,11 @@ protected:
         ModelFixture::SetUp();
         orv::test::installDestinationFixtures(service);
         orv_destinations_registerAll();
+        // The sign-in screens as the account layer presents them: asked, and answered by the case.
+        VXRDestinationViewController::setSignInPresenter(
+            [this](const std::shared_ptr<orv::app::VXRClickTrigger>&, std::function<void(bool)> result) {
+                signIns.push_back(std::move(result));
+            });
         frame.SetUp();
         root = std::make_shared<orv::app::VXRDiscoveryViewController>();
         nav = orv::app::VXRNavigationController::initWithRootViewController(root);
@@ -90,6 +94,7 @@ protected:
     }
     void TearDown() override {
         frame.TearDown();
+        VXRDestinationViewController::setSignInPresenter(nullptr);
         orv::app::ShareServicesInterface::setSharedServices(nullptr);
         ModelFixture::TearDown();
     }
@@ -126,6 +131,7 @@ protected:
     Frame frame;
     std::shared_ptr<orv::app::VXRDiscoveryViewController> root;
     std::shared_ptr<orv::app::VXRNavigationController> nav;
+    std::vector<std::function<void(bool)>> signIns;
 };
 
 TEST_F(DestinationScreen, TheCachedItemShowsFirstThenTheServicesAndTheWeatherFollows) {
@@ -279,15 +285,14 @@ TEST_F(DestinationScreen, WantToGoSignsInFirstThenAddsAndRemovesWithTheCount) {
     ASSERT_FALSE(orv::sdk::KSVSdkEnvironment::sharedInstance()->hasLogin());
     screen->scrollView()->tapItemAtIndexPath({1, 1});
     Frame::settle();
-    auto login = std::dynamic_pointer_cast<orv::account::VXRLoginRegisterViewController>(nav->presentedViewController());
-    ASSERT_TRUE(login) << "signed out, the toggle offers the sign-in screens";
+    ASSERT_EQ(signIns.size(), 1u) << "signed out, the toggle offers the sign-in screens";
     ASSERT_EQ(frame.events("favorite_mdd").size(), 1u);
     EXPECT_EQ(frame.events("favorite_mdd")[0].at("act"), "1");
     EXPECT_EQ(service.requestCount(kFavoritePath), 0u);
 
     // The sign-in succeeds: the add goes out at once, and the toggle is busy until it returns.
     service.hold(kFavoritePath);
-    login->loginViewControllerLoginResult(*login->loginViewController(), true, orv::Json::object(), "");
+    signIns.back()(true);
     ASSERT_TRUE(until([&] { return service.heldCount(kFavoritePath) == 1; }));
     EXPECT_EQ(service.lastRequest(kFavoritePath).param("act"), "1");
     auto toggle = cell<VXRDestinationTitleViewButtonCell>(screen, 1, 1);
@@ -323,9 +328,8 @@ TEST_F(DestinationScreen, WantToGoSignsInFirstThenAddsAndRemovesWithTheCount) {
     Frame::settle();
     screen->scrollView()->tapItemAtIndexPath({1, 1});
     Frame::settle();
-    login = std::dynamic_pointer_cast<orv::account::VXRLoginRegisterViewController>(nav->presentedViewController());
-    ASSERT_TRUE(login);
-    login->loginViewControllerLoginResult(*login->loginViewController(), true, orv::Json::object(), "");
+    ASSERT_EQ(signIns.size(), 2u);
+    signIns.back()(true);
     ASSERT_TRUE(until([&] { return service.requestCount(kFavoritePath) == 3 && !screen->favoriteRequest(); }));
     EXPECT_EQ(toggle->view()->titleLabel()->textColor(), orv::UIColor::colorWithRGB(0x3CC7AE));
     EXPECT_EQ(title->titleView()->number(), "1");

@@ -3,11 +3,13 @@
 # reach where their targets do not link, one into a layer its target's rule forbids; `side`
 # links `mid`, a layer added after it, and includes its header (a cycle that every include
 # rule alone lets through); `base` links `helper`, a test-support library outside src/ that
-# links `mid`, and includes `mid`'s header through it.
+# links `mid`, and includes `mid`'s header through it. `left`, `right` and `tip` are siblings
+# (one group): `right` links `left` and includes its header, `tip` reaches `left` through
+# `stem`, a library of no group.
 set(ORV_LAYER_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}")
-set(ORV_LAYER_TARGETS "low;side;mid;base;top_tests;edge;helper")
+set(ORV_LAYER_TARGETS "low;side;mid;base;top_tests;edge;helper;left;stem;right;tip")
 set(ORV_LAYER_ROOTS "src;tests")
-foreach(t low side mid base edge)
+foreach(t low side mid base edge left stem right tip)
   set(ORV_LAYER_${t}_TYPE STATIC_LIBRARY)
   set(ORV_LAYER_${t}_FOLDER "src/${t}")
   set(ORV_LAYER_${t}_STRICT ON)
@@ -35,3 +37,14 @@ set(ORV_LAYER_top_tests_LINKS "mid")
 set(ORV_LAYER_edge_SOURCES "src/edge/Edge.cpp")
 set(ORV_LAYER_edge_LINKS "low")
 set(ORV_LAYER_edge_NEVER "low")
+set(ORV_LAYER_left_SOURCES "")
+set(ORV_LAYER_stem_SOURCES "")
+set(ORV_LAYER_stem_LINKS "left")
+set(ORV_LAYER_stem_PUBLIC "left")
+set(ORV_LAYER_right_SOURCES "src/right/Right.cpp")
+set(ORV_LAYER_right_LINKS "left")
+set(ORV_LAYER_tip_SOURCES "")
+set(ORV_LAYER_tip_LINKS "stem")
+foreach(t left right tip)
+  set(ORV_LAYER_${t}_GROUP "leaves")
+endforeach()

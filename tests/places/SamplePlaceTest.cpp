@@ -7,7 +7,7 @@
 #include "places/VXRPOIHotelOrder.h"
 #include "places/VXRPOIHotelPriceLoader.h"
 #include "places/VXRPOITextSections.h"
-#include "places/VXRTel.h"
+#include "views/VXRTel.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"

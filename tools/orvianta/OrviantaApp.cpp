@@ -24,6 +24,7 @@
 #include "app/UIApplicationLaunchOptions.h"
 #include "app/VXRUrlAdapters.h"
 #include "destinations/DestinationsRegistration.h"
+#include "destinations/VXRDestinationViewController.h"
 #include "discovery/DiscoveryRegistration.h"
 #include "discovery/VXRBaseBrowserController.h"
 #include "discovery/VXRWebTrust.h"
@@ -374,13 +375,14 @@ void registerAllLayers() {
     discovery::orv_discovery_registerAll();
     orv_app_frame_registerAll();
     orv_account_registerAll();
-    // The web pages' sign-in links and the place page's favourite open the account layer's
-    // sign-in screens.
+    // The web pages' sign-in links, the place page's favourite and the destination's "want to
+    // go" open the account layer's sign-in screens.
     auto presentSignIn = [](const std::shared_ptr<orv::app::VXRClickTrigger>& trigger, std::function<void(bool)> result) {
         orv::account::VXRLoginRegisterViewController::presentWithClickTrigger(trigger, std::move(result));
     };
     orv::discovery::VXRBaseBrowserController::setSignInPresenter(presentSignIn);
     orv::places::VXRPOIDetailViewController::setSignInPresenter(presentSignIn);
+    orv::destinations::VXRDestinationViewController::setSignInPresenter(presentSignIn);
     // This device's store is the account layer's store page: the web pages' store links show
     // it, and so does a store link handed to the system (the rating's, say).
     orv::discovery::VXRBaseBrowserController::setStorePagePresenter([](int64_t appId, std::function<void(bool)> shown) {

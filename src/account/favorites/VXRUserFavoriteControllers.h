@@ -4,7 +4,7 @@
 // never a "load more" row; a row opens the item's page; a swipe reveals "删除", which removes
 // the favourite on the service and then the row (the last row turns the table to its empty
 // picture in one update). The scroll offset survives a push and the way back. The sales'
-// adapter is the sale lists' (a layer above this one), found by its class name.
+// adapter is the sale lists' (a sibling layer), found by its class name.
 //
 // Thread-safety: main thread only.
 #include <cstdint>

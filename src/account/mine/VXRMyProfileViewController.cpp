@@ -17,9 +17,7 @@
 #include "app/VXRNavigationController.h"
 #include "app/click/VXRClickHelper.h"
 #include "app/click/VXRClickTrigger.h"
-#include "guides/book/DownloadBookModel.h"
-#include "guides/lists/TransferCenter.h"
-#include "guides/lists/VXRMyDownloadViewController.h"
+#include "app/neighbours/AppNeighbours.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -35,6 +33,7 @@
 #include "sdk/login/KSVUserInfo.h"
 #include "sdk/message/KSVMessageCenter.h"
 #include "sdk/service/KSVSdkEnvironment.h"
+#include "store/db/DownloadBookModelInterface.h"
 #include "store/items/BookItem.h"
 #include "store/items/MddItem.h"
 #include "store/models/ListModels.h"
@@ -340,7 +339,7 @@ void VXRMyProfileViewController::requestFinishedForTask(const std::shared_ptr<sd
 
 void VXRMyProfileViewController::checkTransfer() {
     ORV_DCHECK_MAIN_THREAD();
-    if (!guides::TransferCenter::defaultCenter()->canTransfer()) return;
+    if (!app::GuideTransferInterface::defaultTransfer()->canTransfer()) return;
     if (!app::NetStatusManager::networkStatusNetwork()) {
         // One observer however often the check runs: each one used to add another, and every
         // network change then ran the check (and its alert) once per observer.
@@ -401,7 +400,7 @@ void VXRMyProfileViewController::startTransfer() {
         transferView_ = overlay;
     }
     std::weak_ptr<orv::Object> weak = weak_from_this();
-    guides::TransferCenter::defaultCenter()->transferWithCompletion([weak](bool success, const orv::ErrorPtr& error) {
+    app::GuideTransferInterface::defaultTransfer()->transferWithCompletion([weak](bool success, const orv::ErrorPtr& error) {
         if (auto self = std::static_pointer_cast<VXRMyProfileViewController>(weak.lock()))
             self->transferFinished(success, error);
     });
@@ -420,7 +419,7 @@ void VXRMyProfileViewController::transferFinished(bool success, const orv::Error
         else showAlert("", "同步失败", "确定");
         return;
     }
-    auto updates = guides::DownloadBookModel::defaultModel()->bookDownloadCheckUpdateLocal();
+    auto updates = store::DownloadBookModelInterface::defaultModel()->bookDownloadCheckUpdateLocal();
     if (updates.empty()) {
         showAlert("", "同步完成", "确定");
         return;
@@ -437,7 +436,7 @@ void VXRMyProfileViewController::transferFinished(bool success, const orv::Error
         if (!self || shown.tag() != kUpdatePromptTag) return;
         if (index != shown.cancelButtonIndex()) {
             app::VXRClickHelper::event_book_update_all_batch_at_trigger(self->triggerAtPoint(std::string("迁移"), nullptr));
-            guides::DownloadBookModel::defaultModel()->bookDownloadUpdateAll();
+            store::DownloadBookModelInterface::defaultModel()->bookDownloadUpdateAll();
         }
         self->removeTransferView();
     });
@@ -527,7 +526,13 @@ std::optional<orv::Size> VXRMyProfileViewController::collectionViewLayoutReferen
 }
 
 std::shared_ptr<orv::UIViewController> VXRMyProfileViewController::screenNamed(const std::string& className) const {
-    if (className == "VXRMyDownloadViewController") return std::make_shared<guides::VXRMyDownloadViewController>()->init();
+    // The guide download list (of the guide layer) is made with its registered "init".
+    if (className == "VXRMyDownloadViewController") {
+        auto screen = orv::ClassRegistry::create(className);
+        if (!screen) return nullptr;
+        return std::dynamic_pointer_cast<orv::UIViewController>(
+            orv::callOperation<app::VXRInitOperation>(*screen, "init", app::VXRInitArguments{}));
+    }
     return orv::ClassRegistry::create<orv::UIViewController>(className);
 }
 

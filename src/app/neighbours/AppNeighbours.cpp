@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app/neighbours/ShareServicesInterface.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace orv::app {
 
@@ -40,6 +41,7 @@ using TrackerSlot = Slot<AppVersionTrackerInterface, AppVersionTrackerStandIn>;
 using AppiraterSlot = Slot<AppiraterInterface, AppiraterStandIn>;
 using WelcomeSlot = Slot<WelcomeViewInterface, WelcomeViewTour>;
 using ShareSlot = Slot<ShareServicesInterface, ShareServicesStandIn>;
+using TransferSlot = Slot<GuideTransferInterface, GuideTransferStandIn>;
 
 }  // namespace
 
@@ -72,6 +74,16 @@ std::shared_ptr<ShareServicesInterface> ShareServicesInterface::sharedServices()
 }
 void ShareServicesInterface::setSharedServices(std::shared_ptr<ShareServicesInterface> services) {
     ShareSlot::set(std::move(services));
+}
+
+std::shared_ptr<GuideTransferInterface> GuideTransferInterface::defaultTransfer() { return TransferSlot::get(); }
+void GuideTransferInterface::setDefaultTransfer(std::shared_ptr<GuideTransferInterface> transfer) {
+    TransferSlot::set(std::move(transfer));
+}
+
+void GuideTransferStandIn::transferWithCompletion(Completion completion) {
+    record("transferWithCompletion");
+    if (completion) orv::dispatchMain([completion = std::move(completion)] { completion(true, nullptr); });
 }
 
 }  // namespace orv::app

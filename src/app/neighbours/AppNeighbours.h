@@ -1,7 +1,9 @@
 #pragma once
 #include "app/Namespace.h"
+#include "platform/foundation/Error.h"
 // What the launch asks of services that live in layers above the app frame: the location
-// center (places), the version tracker and the rating prompt (account), the welcome tour.
+// center (places), the version tracker and the rating prompt (account), the welcome tour, and
+// for the mine tab (account) the migration of the guides older versions kept (guides).
 // The app frame cannot link those layers, so each is reached through an interface here; the
 // layer that owns the service installs it at start-up (its registerAll), as the guide layer
 // does with DownloadBookModelInterface.
@@ -12,6 +14,7 @@
 //
 // Thread-safety: the accessors and setters any thread; the services' own calls main thread
 // only.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +82,21 @@ public:
     static void setSharedWelcome(std::shared_ptr<WelcomeViewInterface> welcome);
 };
 
+// TransferCenter, the migration of the guides kept by older versions (guides).
+class GuideTransferInterface {
+public:
+    using Completion = std::function<void(bool success, const orv::ErrorPtr& error)>;
+
+    virtual ~GuideTransferInterface() = default;
+    // Whether guides of an older version wait to be brought into the download list.
+    virtual bool canTransfer() = 0;
+    // The completion always runs, on the main thread, after this call has returned.
+    virtual void transferWithCompletion(Completion completion) = 0;
+
+    static std::shared_ptr<GuideTransferInterface> defaultTransfer();
+    static void setDefaultTransfer(std::shared_ptr<GuideTransferInterface> transfer);
+};
+
 // ---- the stand-ins ------------------------------------------------------------------------------
 
 class LocationCenterStandIn : public LocationCenterInterface, public NeighbourCallLog {
@@ -99,6 +117,16 @@ public:
     void setAppId(const std::optional<std::string>& appId) override {
         record("setAppId:" + appId.value_or(""));
     }
+};
+
+// Nothing to bring over: no guide layer stands behind it.
+class GuideTransferStandIn : public GuideTransferInterface, public NeighbourCallLog {
+public:
+    bool canTransfer() override {
+        record("canTransfer");
+        return false;
+    }
+    void transferWithCompletion(Completion completion) override;
 };
 
 // The real tour (WelcomeView.h): what launch shows unless another is installed.

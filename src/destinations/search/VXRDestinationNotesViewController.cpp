@@ -6,7 +6,7 @@
 #include "app/VXRNavigationController.h"
 #include "app/click/VXRClickHelper.h"
 #include "app/click/VXRClickTrigger.h"
-#include "destinations/search/VXRScreenSupport.h"
+#include "app/VXRScreenSupport.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/UITableView.h"

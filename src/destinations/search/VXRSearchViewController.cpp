@@ -7,7 +7,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "app/click/VXRClickHelper.h"
-#include "destinations/search/VXRScreenSupport.h"
+#include "app/VXRScreenSupport.h"
 #include "destinations/search/VXRSubMddListViewController.h"
 #include "app/VXRNavigationController.h"
 #include "platform/foundation/ThreadCheck.h"

@@ -20,7 +20,7 @@
 
 #include "app/VXRTabRootViewController.h"
 #include "destinations/Namespace.h"
-#include "destinations/search/VXRSearchDisplayAdapter.h"
+#include "app/search/VXRSearchDisplayAdapter.h"
 #include "platform/ui/UIButton.h"
 
 namespace orv {

@@ -4,7 +4,7 @@
 
 #include "platform/foundation/JsonValue.h"
 
-#include "destinations/search/VXRScreenSupport.h"
+#include "app/VXRScreenSupport.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"

@@ -3,7 +3,6 @@
 #include "discovery/home/VXRBannerBrowserController.h"
 #include "discovery/home/VXRDiscoveryCell.h"
 #include "discovery/home/VXRDiscoveryViewController.h"
-#include "discovery/home/VXRFavoriteMddListViewController.h"
 #include "discovery/home/VXRHomeTopList.h"
 #include "discovery/home/VXRRecommendBannerView.h"
 #include "discovery/home/VXRSaleLists.h"
@@ -29,8 +28,6 @@ void registerHomeClasses() {
     orv::registerClass<VXRSaleRecommendTableAdapter>();
     // The account's favourite-sales screen makes it by this name.
     orv::registerClass<VXRUserSaleTableAdapter>();
-    orv::registerClass<VXRFavoriteMddListViewController>();
-    orv::registerClass<VXRFavoriateMddTableAdapter>();
     // Their views.
     orv::registerClass<VXRDiscoveryCell>();
     orv::registerClass<VXRRecommendCardView>();

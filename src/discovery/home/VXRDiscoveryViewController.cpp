@@ -9,7 +9,7 @@
 #include "app/VXRUrlRouter.h"
 #include "app/click/VXRClickHelper.h"
 #include "app/click/VXRClickTrigger.h"
-#include "destinations/search/VXRScreenSupport.h"
+#include "app/VXRScreenSupport.h"
 #include "discovery/home/HomeViewSupport.h"
 #include "discovery/home/VXRBannerBrowserController.h"
 #include "platform/foundation/ThreadCheck.h"
@@ -116,10 +116,10 @@ void VXRDiscoveryViewController::makeSearch() {
     root->addSubview(searchScrollView_);
     searchBar_ = std::make_shared<orv::UISearchBar>(orv::makeRect(0, 0, 320, 44));
     searchScrollView_->addSubview(searchBar_);
-    searchDisplayController_ = destinations::VXRSearchDisplayAdapter::initWithSearchBar(searchBar_, self());
-    searchDisplayController_->setInnerDelegate(std::static_pointer_cast<destinations::VXRSearchDisplayDelegate>(self()));
+    searchDisplayController_ = app::VXRSearchDisplayAdapter::initWithSearchBar(searchBar_, self());
+    searchDisplayController_->setInnerDelegate(std::static_pointer_cast<app::VXRSearchDisplayDelegate>(self()));
     searchDisplayController_->setClickTrigger(triggerAtPoint(std::string("搜索"), nullptr));
-    destinations::styleDestinationSearchBar(*searchBar_);
+    app::styleDestinationSearchBar(*searchBar_);
 }
 
 std::shared_ptr<orv::UIView> VXRDiscoveryViewController::makeHeader() {
@@ -187,7 +187,7 @@ void VXRDiscoveryViewController::viewWillAppear(bool animated) {
 void VXRDiscoveryViewController::viewDidAppear(bool animated) {
     ORV_DCHECK_MAIN_THREAD();
     app::VXRTabRootViewController::viewDidAppear(animated);
-    destinations::layOutUnderTheHiddenBarWhileSearching(*this,
+    app::layOutUnderTheHiddenBarWhileSearching(*this,
                                                         searchDisplayController_ && searchDisplayController_->isActive());
 }
 
@@ -207,7 +207,7 @@ void VXRDiscoveryViewController::searchClicked() {
     if (searchDisplayController_) searchDisplayController_->setActive(true, false);
 }
 
-void VXRDiscoveryViewController::searchDisplayControllerWillBeginSearch(destinations::VXRSearchDisplayAdapter&) {
+void VXRDiscoveryViewController::searchDisplayControllerWillBeginSearch(app::VXRSearchDisplayAdapter&) {
     ORV_DCHECK_MAIN_THREAD();
     // The table steps aside for as long as the search lasts, so that the bar behind it shows.
     // The bar's scroll view stays the view's first subview: it is the one whose insets follow
@@ -215,26 +215,26 @@ void VXRDiscoveryViewController::searchDisplayControllerWillBeginSearch(destinat
     tableView_->setHidden(true);
 }
 
-void VXRDiscoveryViewController::searchDisplayControllerDidEndSearch(destinations::VXRSearchDisplayAdapter&) {
+void VXRDiscoveryViewController::searchDisplayControllerDidEndSearch(app::VXRSearchDisplayAdapter&) {
     ORV_DCHECK_MAIN_THREAD();
     tableView_->setHidden(false);
 }
 
 void VXRDiscoveryViewController::searchDisplayControllerDidSelectedMddItem(
-    destinations::VXRSearchDisplayAdapter&, const std::shared_ptr<store::MddItem>& item) {
+    app::VXRSearchDisplayAdapter&, const std::shared_ptr<store::MddItem>& item) {
     ORV_DCHECK_MAIN_THREAD();
     if (!item) return;
     const auto name = item->stringForKey("name");
     const std::string id = item->id();
     if (!name || name->empty() || id.empty()) return;
-    destinations::pushDestinationScreen(*this, triggerAtPoint(std::string("搜索"), nullptr), id, *name);
+    app::pushDestinationScreen(*this, triggerAtPoint(std::string("搜索"), nullptr), id, *name);
 }
 
 void VXRDiscoveryViewController::searchDisplayControllerDidSelectedNoteItem(
-    destinations::VXRSearchDisplayAdapter&, const std::shared_ptr<store::TravelNoteItem>& item) {
+    app::VXRSearchDisplayAdapter&, const std::shared_ptr<store::TravelNoteItem>& item) {
     ORV_DCHECK_MAIN_THREAD();
     if (!item) return;
-    destinations::pushTravelNoteScreen(*this, triggerAtPoint(std::string("搜索"), nullptr), item->id());
+    app::pushTravelNoteScreen(*this, triggerAtPoint(std::string("搜索"), nullptr), item->id());
 }
 
 void VXRDiscoveryViewController::recommendEntryClick(const std::shared_ptr<orv::UIControl>& sender) {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/VXRTabRootViewController.h"
-#include "destinations/search/VXRSearchDisplayAdapter.h"
+#include "app/search/VXRSearchDisplayAdapter.h"
 #include "discovery/Namespace.h"
 #include "discovery/home/VXRDiscoveryCell.h"
 #include "discovery/home/VXRRecommendBannerView.h"
@@ -44,7 +44,7 @@ class VXRDiscoveryViewController : public app::VXRTabRootViewController,
                                    public views::VXRMode2TableViewAdapterDelegate,
                                    public VXRDiscovryCellDelegate,
                                    public VXRRecommendBannerViewDelegate,
-                                   public destinations::VXRSearchDisplayDelegate {
+                                   public app::VXRSearchDisplayDelegate {
     ORV_CLASS(VXRDiscoveryViewController, app::VXRTabRootViewController)
 public:
     static constexpr double kHeaderHeight = 236;
@@ -65,18 +65,18 @@ public:
     void recommendBannerViewSelectedBannerData(VXRRecommendBannerView& banner,
                                                const std::shared_ptr<store::AdsItem>& item,
                                                uint32_t index) override;
-    void searchDisplayControllerDidSelectedMddItem(destinations::VXRSearchDisplayAdapter& adapter,
+    void searchDisplayControllerDidSelectedMddItem(app::VXRSearchDisplayAdapter& adapter,
                                                    const std::shared_ptr<store::MddItem>& item) override;
-    void searchDisplayControllerDidSelectedNoteItem(destinations::VXRSearchDisplayAdapter& adapter,
+    void searchDisplayControllerDidSelectedNoteItem(app::VXRSearchDisplayAdapter& adapter,
                                                     const std::shared_ptr<store::TravelNoteItem>& item) override;
-    std::optional<bool> shouldSearchDisplayControllerCancelAnimated(destinations::VXRSearchDisplayAdapter&) override {
+    std::optional<bool> shouldSearchDisplayControllerCancelAnimated(app::VXRSearchDisplayAdapter&) override {
         return false;
     }
-    void searchDisplayControllerWillBeginSearch(destinations::VXRSearchDisplayAdapter& adapter) override;
-    void searchDisplayControllerDidEndSearch(destinations::VXRSearchDisplayAdapter& adapter) override;
+    void searchDisplayControllerWillBeginSearch(app::VXRSearchDisplayAdapter& adapter) override;
+    void searchDisplayControllerDidEndSearch(app::VXRSearchDisplayAdapter& adapter) override;
 
     const std::shared_ptr<orv::UITableView>& tableView() const { return tableView_; }
-    const std::shared_ptr<destinations::VXRSearchDisplayAdapter>& mySearchDisplayController() const {
+    const std::shared_ptr<app::VXRSearchDisplayAdapter>& mySearchDisplayController() const {
         return searchDisplayController_;
     }
     const std::shared_ptr<orv::UISearchBar>& searchBar() const { return searchBar_; }
@@ -97,7 +97,7 @@ private:
     // The search's own scroll view holds its bar, behind the table until a search is active.
     std::shared_ptr<orv::UIScrollView> searchScrollView_;
     std::shared_ptr<orv::UISearchBar> searchBar_;
-    std::shared_ptr<destinations::VXRSearchDisplayAdapter> searchDisplayController_;
+    std::shared_ptr<app::VXRSearchDisplayAdapter> searchDisplayController_;
     std::weak_ptr<VXRRecommendBannerView> bannerView_;
     std::vector<std::shared_ptr<orv::UIButton>> entries_;
 };

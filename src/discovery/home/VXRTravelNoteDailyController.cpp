@@ -5,7 +5,7 @@
 
 #include "platform/foundation/JsonValue.h"
 
-#include "account/share/KSVShare.h"
+#include "app/neighbours/ShareServicesInterface.h"
 #include "app/click/VXRClickHelper.h"
 #include "app/click/VXRClickTrigger.h"
 #include "discovery/VXRTravelNoteBrowserController.h"
@@ -510,7 +510,7 @@ void VXRTravelNoteDailyController::buttonShareClicked() {
     if (!note) return;
     std::weak_ptr<VXRTravelNoteDailyController> weak =
         std::static_pointer_cast<VXRTravelNoteDailyController>(shared_from_this());
-    account::KSVShare::sharedInstance()->shareText(
+    app::ShareServicesInterface::sharedServices()->shareText(
         note->shareText(), nullptr, note->img_big(), note->contentUrl(), note->shareTitle(), std::static_pointer_cast<orv::UIViewController>(shared_from_this()),
         [weak, note](int32_t type, int32_t state, const std::optional<std::string>& error) {
             auto self = weak.lock();

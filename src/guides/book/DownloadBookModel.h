@@ -102,7 +102,7 @@ public:
     // when it could not be added again.
     bool bookDownloadUpdate(const std::string& bookId);
     // Updates every guide of bookDownloadCheckUpdateLocal; the number that succeeded.
-    int64_t bookDownloadUpdateAll();
+    int64_t bookDownloadUpdateAll() override;
 
     // ---- queries ---------------------------------------------------------------------------
     // getBookItem, getListDownload, bookDownloadNeedUpdate, booksNeedingUpdate and

@@ -14,7 +14,7 @@
 #include "app/click/VXRClickTrigger.h"
 #include "guides/book/DownloadBookModel.h"
 #include "guides/reader/VXRErrorCorrectViewController.h"
-#include "places/VXRTel.h"
+#include "views/VXRTel.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/FileUtils.h"
@@ -743,9 +743,9 @@ void VXRCityChapterViewController::KSVSectionView_willOpenTelWithCCode(KSVSectio
     ORV_DCHECK_MAIN_THREAD();
     std::weak_ptr<VXRCityChapterViewController> weak =
         std::static_pointer_cast<VXRCityChapterViewController>(shared_from_this());
-    orv::places::VXRTelCenter::openTelWithCCode(
+    orv::views::VXRTelCenter::openTelWithCCode(
         cCode.value_or(""), aCode.value_or(""), number.value_or(""), ext.value_or(""),
-        [weak](const std::shared_ptr<orv::places::VXRTel>& tel) {
+        [weak](const std::shared_ptr<orv::views::VXRTel>& tel) {
             auto s = weak.lock();
             if (!s || !tel) return;
             app::VXRClickHelper::event_open_book_phone_at_trigger(s->trigger(std::nullopt), s->bookItem_, tel->cCode(),

@@ -40,7 +40,7 @@ const char* typeIcon(const std::string& type) {
     return code ? icons[code - 1] : nullptr;
 }
 
-// The destination row lives in the destinations layer, which links this one: its name and
+// The destination row lives in the destinations layer, a sibling of this one: its name and
 // summary labels are the first two labels of the row, in the order of its layout.
 std::vector<std::shared_ptr<orv::UILabel>> rowLabels(const orv::UIView& view) {
     std::vector<std::shared_ptr<orv::UILabel>> found;

@@ -49,6 +49,9 @@ public:
     virtual bool bookDownloadStart(const std::string& bookId) = 0;
     // bookDownloadPause: stops the guide's download.
     virtual bool bookDownloadPause(const std::string& bookId) = 0;
+    // bookDownloadUpdateAll: downloads afresh every listed guide that needs an update; the
+    // number that succeeded.
+    virtual int64_t bookDownloadUpdateAll() = 0;
 
     // The installed model, else the stand-in.
     static std::shared_ptr<DownloadBookModelInterface> defaultModel();
@@ -70,6 +73,7 @@ public:
     void refreshAllDownloadListItem() override {}
     bool bookDownloadStart(const std::string&) override { return true; }
     bool bookDownloadPause(const std::string&) override { return true; }
+    int64_t bookDownloadUpdateAll() override { return 0; }
     // bookFinishStatus: c_finish of the guide's row; 0 without one.
     virtual int32_t bookFinishStatus(const std::string& bookId);
     // The list's guides and the c_finish of each, by id, read together: one opening of the

@@ -15,6 +15,7 @@
 #include "account/screens/AccountTabsFixture.h"
 #include "account/settings/VXRSettingViewController.h"
 #include "app/NetStatusManager.h"
+#include "guides/GuidesRegistration.h"
 #include "guides/book/DownloadBookModel.h"
 #include "store/db/DBHelper.h"
 #include "store/db/CatalogDatabase.h"
@@ -47,8 +48,14 @@ VXRMyProfileViewController::MddList destinations(int n) {
 
 constexpr const char* kBookPath = "/nb/orvianta/book.php";
 
+// The mine tab opens the guide layer's download list and runs its migration: the layer is
+// registered as the application does it, before the frame.
 class MineScreen : public accounttest::AccountTabsTest {
 protected:
+    void SetUp() override {
+        orv::guides::orv_guides_registerAll();
+        AccountTabsTest::SetUp();
+    }
     void open() {
         screen = std::make_shared<VXRMyProfileViewController>();
         push(screen);

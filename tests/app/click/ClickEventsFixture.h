@@ -55,6 +55,7 @@ public:
         started.push_back(bookId);
         return true;
     }
+    int64_t bookDownloadUpdateAll() override { return 0; }
     bool bookDownloadPause(const std::string& bookId) override {
         paused.push_back(bookId);
         return true;

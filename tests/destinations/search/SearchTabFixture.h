@@ -7,7 +7,7 @@
 #include <string>
 
 #include "SearchFixture.h"
-#include "destinations/search/VXRSearchDisplayAdapter.h"
+#include "app/search/VXRSearchDisplayAdapter.h"
 #include "destinations/search/VXRSearchViewController.h"
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UISearchBar.h"

@@ -8,7 +8,7 @@
 #include "account/AccountRegistration.h"
 #include "account/favorites/VXRUserFavoriteControllers.h"
 #include "app/click/VXRClickTrigger.h"
-#include "discovery/home/VXRFavoriteMddListViewController.h"
+#include "destinations/search/VXRFavoriteMddListViewController.h"
 #include "discovery/home/VXRSaleLists.h"
 #include "discovery/home/VXRTopicListViewController.h"
 #include "platform/foundation/Date.h"
@@ -26,6 +26,7 @@ namespace hometest {
 namespace {
 
 using namespace orv::discovery;
+using orv::destinations::VXRFavoriteMddListViewController;
 
 std::shared_ptr<orv::store::ThemeItem> topic(const std::string& desc, const std::string& published = "0") {
     return orv::store::BaseItem::withDictionary<orv::store::ThemeItem>(

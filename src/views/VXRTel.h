@@ -1,5 +1,5 @@
 #pragma once
-// Phone numbers of places and dialling them.
+// Phone numbers (of places, of a guide's entries) and dialling them.
 //
 // VXRTel holds a number in parts (country calling code, area code, number, extension) and
 // the two texts made from them: `showNumber`, what the user reads ("+86 (010) 12345678"), and
@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "places/Namespace.h"
+#include "views/Namespace.h"
 
-namespace orv::places {
+namespace orv::views {
 
 class VXRTel {
 public:
@@ -63,4 +63,4 @@ public:
     static void notifiForExtNumber(const std::string& ext);
 };
 
-}  // namespace orv::places
+}  // namespace orv::views

@@ -8,14 +8,14 @@
 #include <memory>
 #include <string>
 
-#include "destinations/Namespace.h"
+#include "guides/Namespace.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 
-namespace orv::guides { class VXRChapterItem; }
+namespace orv::guides {
 
-namespace orv::destinations {
+class VXRChapterItem;
 
 class VXRCityLeadBtnView : public orv::UIButton {
     ORV_CLASS(VXRCityLeadBtnView, orv::UIButton)
@@ -23,22 +23,22 @@ public:
     VXRCityLeadBtnView() : VXRCityLeadBtnView(orv::Rect{}) {}
     explicit VXRCityLeadBtnView(const orv::Rect& frame);
 
-    const std::shared_ptr<orv::guides::VXRChapterItem>& item() const { return item_; }
-    void setItem(const std::shared_ptr<orv::guides::VXRChapterItem>& item);
+    const std::shared_ptr<VXRChapterItem>& item() const { return item_; }
+    void setItem(const std::shared_ptr<VXRChapterItem>& item);
     void setTitle(const std::string& title, const std::string& iconUrl);
     void setHighlighted(bool highlighted) override;
 
-    // The resource icon of a category title.
+    // The resource icon of a category title (views::categoryIconName).
     static std::string iconNameForTitle(const std::string& title);
 
     const std::shared_ptr<orv::UIImageView>& chapterIcon() const { return chapterIcon_; }
     const std::shared_ptr<orv::UILabel>& chapterTitle() const { return chapterTitle_; }
 
 private:
-    std::shared_ptr<orv::guides::VXRChapterItem> item_;
+    std::shared_ptr<VXRChapterItem> item_;
     std::shared_ptr<orv::UIImageView> background_;
     std::shared_ptr<orv::UIImageView> chapterIcon_;
     std::shared_ptr<orv::UILabel> chapterTitle_;
 };
 
-}  // namespace orv::destinations
+}  // namespace orv::guides

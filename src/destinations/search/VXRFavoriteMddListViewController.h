@@ -13,17 +13,17 @@
 
 #include "app/VXRBaseViewController.h"
 #include "destinations/search/VXRSubMddListViewController.h"
-#include "discovery/Namespace.h"
+#include "destinations/Namespace.h"
 #include "views/VXRModel2TableViewAdapter.h"
 
 namespace orv {
 class UITableView;
 }
 
-namespace orv::discovery {
+namespace orv::destinations {
 
-class VXRFavoriateMddTableAdapter : public destinations::VXRSubMddTableAdapter {
-    ORV_CLASS(VXRFavoriateMddTableAdapter, destinations::VXRSubMddTableAdapter)
+class VXRFavoriateMddTableAdapter : public VXRSubMddTableAdapter {
+    ORV_CLASS(VXRFavoriateMddTableAdapter, VXRSubMddTableAdapter)
 public:
     // The favourite list of the bound destination model, whatever destination the base holds.
     orv::Json argParamsForRequestModelData(int32_t requestType) override;
@@ -52,4 +52,4 @@ private:
     std::shared_ptr<orv::UITableView> tableview_;
 };
 
-}  // namespace orv::discovery
+}  // namespace orv::destinations

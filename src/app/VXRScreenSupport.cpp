@@ -1,4 +1,4 @@
-#include "destinations/search/VXRScreenSupport.h"
+#include "app/VXRScreenSupport.h"
 
 #include "platform/foundation/JsonValue.h"
 
@@ -13,15 +13,15 @@
 #include "platform/ui/UITableView.h"
 #include "store/items/TravelNoteItem.h"
 
-namespace orv::destinations {
+namespace orv::app {
 
 namespace {
 
-bool pushMade(app::VXRBaseViewController& from, const std::shared_ptr<app::VXRClickTrigger>& trigger,
-              const std::string& className, const std::string& selector, app::VXRInitArguments arguments) {
-    auto screen = orv::ClassRegistry::create<app::VXRBaseViewController>(className);
+bool pushMade(VXRBaseViewController& from, const std::shared_ptr<VXRClickTrigger>& trigger,
+              const std::string& className, const std::string& selector, VXRInitArguments arguments) {
+    auto screen = orv::ClassRegistry::create<VXRBaseViewController>(className);
     if (!screen) return false;
-    auto made = app::VXRCallInitialiser(*screen, selector, std::move(arguments));
+    auto made = VXRCallInitialiser(*screen, selector, std::move(arguments));
     auto nav = from.navigationContext();
     if (!made || !nav) return false;
     nav->pushViewControllerWithTrigger(trigger, made, true);
@@ -30,28 +30,28 @@ bool pushMade(app::VXRBaseViewController& from, const std::shared_ptr<app::VXRCl
 
 }  // namespace
 
-bool pushDestinationScreen(app::VXRBaseViewController& from, const std::shared_ptr<app::VXRClickTrigger>& trigger,
+bool pushDestinationScreen(VXRBaseViewController& from, const std::shared_ptr<VXRClickTrigger>& trigger,
                            const std::string& mddId, const std::string& name) {
     return pushMade(from, trigger, "VXRDestinationViewController", "initWithId:title:",
-                    app::VXRInitArguments{orv::Json(mddId), orv::Json(name)});
+                    VXRInitArguments{orv::Json(mddId), orv::Json(name)});
 }
 
-bool pushTravelNoteScreen(app::VXRBaseViewController& from, const std::shared_ptr<app::VXRClickTrigger>& trigger,
+bool pushTravelNoteScreen(VXRBaseViewController& from, const std::shared_ptr<VXRClickTrigger>& trigger,
                           const std::string& noteId) {
     return pushMade(from, trigger, "VXRTravelNoteBrowserController", "initWithId:",
-                    app::VXRInitArguments{orv::Json(noteId)});
+                    VXRInitArguments{orv::Json(noteId)});
 }
 
-bool pushTravelNoteScreen(app::VXRBaseViewController& from, const std::shared_ptr<app::VXRClickTrigger>& trigger,
+bool pushTravelNoteScreen(VXRBaseViewController& from, const std::shared_ptr<VXRClickTrigger>& trigger,
                           const std::shared_ptr<store::TravelNoteItem>& note) {
-    auto made = app::VXRMakeWithItem<app::VXRBaseViewController>("VXRTravelNoteBrowserController", note);
+    auto made = VXRMakeWithItem<VXRBaseViewController>("VXRTravelNoteBrowserController", note);
     auto nav = from.navigationContext();
     if (!made || !nav) return false;
     nav->pushViewControllerWithTrigger(trigger, made, true);
     return true;
 }
 
-std::shared_ptr<orv::UITableView> addListTableView(app::VXRBaseViewController& screen, const std::string& label) {
+std::shared_ptr<orv::UITableView> addListTableView(VXRBaseViewController& screen, const std::string& label) {
     const auto& root = screen.view();
     auto table = std::make_shared<orv::UITableView>(root->bounds(), orv::UITableViewStyle::Plain);
     table->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
@@ -70,7 +70,7 @@ void styleDestinationSearchBar(orv::UISearchBar& bar) {
         bar.setSearchFieldBackgroundColor(orv::UIColor::colorWithRGB(0xEFEFF4));
 }
 
-void layOutUnderTheHiddenBarWhileSearching(app::VXRBaseViewController& screen, bool searchActive) {
+void layOutUnderTheHiddenBarWhileSearching(VXRBaseViewController& screen, bool searchActive) {
     if (!searchActive) return;
     if (auto nav = screen.navigationController()) {
         nav->setNavigationBarHidden(true, false);
@@ -79,4 +79,4 @@ void layOutUnderTheHiddenBarWhileSearching(app::VXRBaseViewController& screen, b
     }
 }
 
-}  // namespace orv::destinations
+}  // namespace orv::app

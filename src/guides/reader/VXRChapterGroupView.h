@@ -16,33 +16,35 @@
 #include <optional>
 #include <vector>
 
-#include "destinations/Namespace.h"
+#include "guides/Namespace.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 
-namespace orv::guides { class VXRChapterItem; class VXRChapterItemManager; }
 namespace orv::views { class VXRActivityIndicatorView; class VXRRefreshButton; }
 
-namespace orv::destinations {
+namespace orv::guides {
+
+class VXRChapterItem;
+class VXRChapterItemManager;
 
 class VXRCityLeadLineBtnView : public orv::UIButton {
     ORV_CLASS(VXRCityLeadLineBtnView, orv::UIButton)
 public:
     VXRCityLeadLineBtnView() : VXRCityLeadLineBtnView(orv::Rect{}, nullptr, 0) {}
-    VXRCityLeadLineBtnView(const orv::Rect& frame, std::shared_ptr<orv::guides::VXRChapterItem> item,
+    VXRCityLeadLineBtnView(const orv::Rect& frame, std::shared_ptr<VXRChapterItem> item,
                            uint64_t indexText);
     // Shows the entry and its position, laying the title, the ribbon and the number out anew.
-    void updateItem(std::shared_ptr<orv::guides::VXRChapterItem> item, uint64_t indexText);
+    void updateItem(std::shared_ptr<VXRChapterItem> item, uint64_t indexText);
     void setHighlighted(bool on) override;
-    const std::shared_ptr<orv::guides::VXRChapterItem>& item() const { return item_; }
+    const std::shared_ptr<VXRChapterItem>& item() const { return item_; }
 
     const std::shared_ptr<orv::UIImageView>& pImageView() const { return pImageView_; }
     const std::shared_ptr<orv::UILabel>& pTitleView() const { return pTitleView_; }
     const std::shared_ptr<orv::UILabel>& pIndexView() const { return pIndexView_; }
 
 private:
-    std::shared_ptr<orv::guides::VXRChapterItem> item_;
+    std::shared_ptr<VXRChapterItem> item_;
     std::shared_ptr<orv::UIImageView> pImageView_;
     std::shared_ptr<orv::UILabel> pTitleView_, pIndexView_;
 };
@@ -70,8 +72,8 @@ public:
     // Only while no entries show.
     void setLoading();
     void setError();
-    void setChapter(const std::shared_ptr<orv::guides::VXRChapterItemManager>& manager, bool iconStyle);
-    void clickItem(const std::shared_ptr<orv::guides::VXRChapterItem>& item);
+    void setChapter(const std::shared_ptr<VXRChapterItemManager>& manager, bool iconStyle);
+    void clickItem(const std::shared_ptr<VXRChapterItem>& item);
     void refreshClick();
 
     void setFrame(const orv::Rect& frame) override;
@@ -79,7 +81,7 @@ public:
     // The logo shows exactly when the view is taller than baseHeight by more than the logo.
     void setLogo();
 
-    const std::shared_ptr<orv::guides::VXRChapterItemManager>& chapterManager() const { return chapterManager_; }
+    const std::shared_ptr<VXRChapterItemManager>& chapterManager() const { return chapterManager_; }
     const std::vector<std::shared_ptr<orv::UIButton>>& itemViews() const { return itemViews_; }
     std::optional<bool> isIconStyle() const { return isIconStyle_; }
     const std::shared_ptr<orv::views::VXRActivityIndicatorView>& loadingView() const { return loadingView_; }
@@ -89,15 +91,15 @@ public:
 
 private:
     void removeStateViews();
-    void layoutGrid(const std::vector<std::shared_ptr<orv::guides::VXRChapterItem>>& entries);
-    void layoutList(const std::vector<std::shared_ptr<orv::guides::VXRChapterItem>>& entries);
+    void layoutGrid(const std::vector<std::shared_ptr<VXRChapterItem>>& entries);
+    void layoutList(const std::vector<std::shared_ptr<VXRChapterItem>>& entries);
     std::weak_ptr<VXRChapterGroupView> weakSelf();
     // Adds an entry button whose tap opens its entry.
     template <class Button>
     void addEntryButton(const std::shared_ptr<Button>& button);
 
     std::weak_ptr<VXRChapterGroupViewDelegate> delegate_;
-    std::shared_ptr<orv::guides::VXRChapterItemManager> chapterManager_;
+    std::shared_ptr<VXRChapterItemManager> chapterManager_;
     std::vector<std::shared_ptr<orv::UIButton>> itemViews_;
     std::optional<bool> isIconStyle_;
     std::shared_ptr<orv::views::VXRActivityIndicatorView> loadingView_;
@@ -106,4 +108,4 @@ private:
     double baseHeight_ = 0;
 };
 
-}  // namespace orv::destinations
+}  // namespace orv::guides

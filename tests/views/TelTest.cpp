@@ -4,15 +4,15 @@
 
 #include "platform/foundation/JsonValue.h"
 
-#include "PlacesTestSupport.h"
-#include "places/VXRTel.h"
+#include "ViewsTestSupport.h"
+#include "views/VXRTel.h"
 #include "platform/ui/UIAlertView.h"
 
-using namespace orv::places;
+using namespace orv::views;
 
 namespace {
 
-using placestest::PlacesTest;
+using viewstest::VirtualClockTest;
 
 TEST(VXRTelTexts, DisplayAndDialTextsFollowTheParts) {
     struct Row {
@@ -56,10 +56,10 @@ TEST(VXRTelTexts, DialledTextKeepsDigitsAndOneLeadingPlusAndEncodesTheRest) {
     EXPECT_EQ(tel.callNumber(), "tel:+86106513%202255%3B%65%78%74%3D1");
 }
 
-class TelCenterTest : public PlacesTest {
+class TelCenterTest : public VirtualClockTest {
 protected:
     void SetUp() override {
-        PlacesTest::SetUp();
+        VirtualClockTest::SetUp();
         app = orv::UIApplication::sharedApplication();
         opened = app->openedURLs().size();
     }

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "destinations/Namespace.h"
+#include "app/Namespace.h"
 #include "platform/ui/UISearchDisplayController.h"
 #include "platform/ui/UITableView.h"
 #include "sdk/engine/KSVDataObserver.h"
@@ -54,11 +54,8 @@ class VXRFloatSectioinHeaderView;
 class VXRTableEmptyCell;
 class VXRTableMoreCell;
 }  // namespace orv::views
-namespace orv::app {
-class VXRClickTrigger;
-}
 
-namespace orv::destinations {
+namespace orv::app {
 
 class VXRSearchDisplayAdapter;
 
@@ -140,8 +137,8 @@ public:
 
     std::shared_ptr<VXRSearchDisplayDelegate> innerDelegate() const { return innerDelegate_.lock(); }
     void setInnerDelegate(std::weak_ptr<VXRSearchDisplayDelegate> delegate) { innerDelegate_ = std::move(delegate); }
-    const std::shared_ptr<app::VXRClickTrigger>& clickTrigger() const { return clickTrigger_; }
-    void setClickTrigger(std::shared_ptr<app::VXRClickTrigger> trigger) { clickTrigger_ = std::move(trigger); }
+    const std::shared_ptr<VXRClickTrigger>& clickTrigger() const { return clickTrigger_; }
+    void setClickTrigger(std::shared_ptr<VXRClickTrigger> trigger) { clickTrigger_ = std::move(trigger); }
     const std::string& searchKey() const { return searchKey_; }
     void setSearchKey(std::string key) { searchKey_ = std::move(key); }
 
@@ -262,8 +259,8 @@ private:
     std::weak_ptr<VXRSearchDisplayDelegate> innerDelegate_;
     std::shared_ptr<sdk::KSVHttpRequest> curSuggestionRequest_;
     std::shared_ptr<sdk::KSVHttpTask> currentSearchTask_;
-    std::shared_ptr<app::VXRClickTrigger> clickTrigger_;
+    std::shared_ptr<VXRClickTrigger> clickTrigger_;
     std::string searchKey_;
 };
 
-}  // namespace orv::destinations
+}  // namespace orv::app

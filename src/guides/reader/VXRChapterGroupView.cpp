@@ -1,10 +1,9 @@
-#include "destinations/VXRChapterGroupView.h"
+#include "guides/reader/VXRChapterGroupView.h"
 
 #include <algorithm>
 #include <string>
 
-#include "destinations/DestinationViewSupport.h"
-#include "destinations/VXRCityLeadBtnView.h"
+#include "guides/reader/VXRCityLeadBtnView.h"
 #include "guides/reader/VXRChapterItem.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
@@ -13,7 +12,7 @@
 #include "views/VXRActivityIndicatorView.h"
 #include "views/VXRLoadingView.h"
 
-namespace orv::destinations {
+namespace orv::guides {
 
 using namespace orv::views;
 
@@ -33,7 +32,7 @@ constexpr double kLeadLineSmallFontSize = 13;
 }  // namespace
 
 VXRCityLeadLineBtnView::VXRCityLeadLineBtnView(const orv::Rect& frame,
-                                               std::shared_ptr<orv::guides::VXRChapterItem> item, uint64_t indexText)
+                                               std::shared_ptr<VXRChapterItem> item, uint64_t indexText)
     : orv::UIButton(frame) {
     setBackgroundColor(orv::UIColor::colorWithRGB(0xE6E6E6));
     // The ribbon's picture is even along its width and keeps its bottom edge: drawn to the
@@ -54,7 +53,7 @@ VXRCityLeadLineBtnView::VXRCityLeadLineBtnView(const orv::Rect& frame,
     updateItem(std::move(item), indexText);
 }
 
-void VXRCityLeadLineBtnView::updateItem(std::shared_ptr<orv::guides::VXRChapterItem> item, uint64_t indexText) {
+void VXRCityLeadLineBtnView::updateItem(std::shared_ptr<VXRChapterItem> item, uint64_t indexText) {
     ORV_DCHECK_MAIN_THREAD();
     item_ = std::move(item);
     const double width = bounds().size.width;
@@ -151,7 +150,7 @@ void VXRChapterGroupView::removeStateViews() {
     }
 }
 
-void VXRChapterGroupView::setChapter(const std::shared_ptr<orv::guides::VXRChapterItemManager>& manager,
+void VXRChapterGroupView::setChapter(const std::shared_ptr<VXRChapterItemManager>& manager,
                                      bool iconStyle) {
     ORV_DCHECK_MAIN_THREAD();
     removeStateViews();
@@ -161,7 +160,7 @@ void VXRChapterGroupView::setChapter(const std::shared_ptr<orv::guides::VXRChapt
     }
     isIconStyle_ = iconStyle;
     chapterManager_ = manager;
-    const auto entries = manager ? manager->rootChapter() : orv::guides::VXRChapterItemManager::Items{};
+    const auto entries = manager ? manager->rootChapter() : VXRChapterItemManager::Items{};
     if (iconStyle)
         layoutGrid(entries);
     else
@@ -170,7 +169,7 @@ void VXRChapterGroupView::setChapter(const std::shared_ptr<orv::guides::VXRChapt
     if (logoView_) logoView_->removeFromSuperview();
     setFrameHeight(this, frameHeight(this) + kLogoMargin);
     baseHeight_ = frameHeight(this);
-    logoView_ = resourceImageView("logo");
+    logoView_ = std::make_shared<orv::UIImageView>(orv::UIImage::imageNamed("logo"));
     const double logoHeight = frameHeight(logoView_);
     logoView_->setCenter({boundsCenterX(this), boundsHeight(this) - logoHeight / 2 - kLogoMargin});
     logoView_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleTopMargin);
@@ -190,7 +189,7 @@ void VXRChapterGroupView::addEntryButton(const std::shared_ptr<Button>& button) 
     addSubview(button);
 }
 
-void VXRChapterGroupView::layoutGrid(const std::vector<std::shared_ptr<orv::guides::VXRChapterItem>>& entries) {
+void VXRChapterGroupView::layoutGrid(const std::vector<std::shared_ptr<VXRChapterItem>>& entries) {
     if (entries.empty()) return;
     const size_t n = entries.size();
     setFrameHeight(this, 78.0 * static_cast<double>((n - 1) / 4) + 86);
@@ -214,7 +213,7 @@ void VXRChapterGroupView::layoutGrid(const std::vector<std::shared_ptr<orv::guid
     itemViews_ = std::move(buttons);
 }
 
-void VXRChapterGroupView::layoutList(const std::vector<std::shared_ptr<orv::guides::VXRChapterItem>>& entries) {
+void VXRChapterGroupView::layoutList(const std::vector<std::shared_ptr<VXRChapterItem>>& entries) {
     const size_t n = entries.size();
     setFrameHeight(this, 52.0 * static_cast<double>(n) + 8);
     std::vector<std::shared_ptr<orv::UIButton>> buttons;
@@ -234,7 +233,7 @@ void VXRChapterGroupView::layoutList(const std::vector<std::shared_ptr<orv::guid
     itemViews_ = std::move(buttons);
 }
 
-void VXRChapterGroupView::clickItem(const std::shared_ptr<orv::guides::VXRChapterItem>& item) {
+void VXRChapterGroupView::clickItem(const std::shared_ptr<VXRChapterItem>& item) {
     ORV_DCHECK_MAIN_THREAD();
     auto d = delegate();
     if (!d || !chapterManager_ || !item) return;
@@ -262,4 +261,4 @@ void VXRChapterGroupView::setLogo() {
     logoView_->setHidden(!(boundsHeight(this) - baseHeight_ > frameHeight(logoView_)));
 }
 
-}  // namespace orv::destinations
+}  // namespace orv::guides

@@ -1,4 +1,4 @@
-#include "destinations/search/VXRSearchDisplayAdapter.h"
+#include "app/search/VXRSearchDisplayAdapter.h"
 
 #include <cmath>
 
@@ -31,7 +31,7 @@
 #include "views/VXRUIStyleConfig.h"
 #include "views/ValueAdditions.h"
 
-namespace orv::destinations {
+namespace orv::app {
 
 namespace {
 
@@ -206,7 +206,7 @@ void VXRSearchDisplayAdapter::doSearchForText(const std::string& text) {
     cancelScheduledSteps();
     if (text.empty()) return;
     if (auto window = searchBar() ? searchBar()->window() : nullptr) orv::endEditing(*window, true);
-    app::VXRClickHelper::event_search_at_trigger(clickTrigger_, text);
+    VXRClickHelper::event_search_at_trigger(clickTrigger_, text);
     store::VXRUserDefaults::saveHistoryKeyword(text);
     searchKey_ = text;
     searchStatus_ = kSearch;
@@ -289,7 +289,7 @@ void VXRSearchDisplayAdapter::cancelAllRequest() {
 
 void VXRSearchDisplayAdapter::clearHistoryClick() {
     ORV_DCHECK_MAIN_THREAD();
-    app::VXRClickHelper::event_clear_search_history_at_trigger(clickTrigger_,
+    VXRClickHelper::event_clear_search_history_at_trigger(clickTrigger_,
                                                                static_cast<int32_t>(historyArray_.size()));
     store::VXRUserDefaults::clearHistoryKeyword();
     historyArray_.clear();
@@ -638,4 +638,4 @@ void VXRSearchDisplayAdapter::searchBarCancelButtonClicked(orv::UISearchBar&) {
     setActive(false, animated);
 }
 
-}  // namespace orv::destinations
+}  // namespace orv::app

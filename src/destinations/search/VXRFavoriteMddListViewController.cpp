@@ -1,13 +1,13 @@
-#include "discovery/home/VXRFavoriteMddListViewController.h"
+#include "destinations/search/VXRFavoriteMddListViewController.h"
 
 #include "platform/foundation/JsonValue.h"
 
-#include "destinations/search/VXRScreenSupport.h"
+#include "app/VXRScreenSupport.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UITableView.h"
 #include "store/models/ListModels.h"
 
-namespace orv::discovery {
+namespace orv::destinations {
 
 // ---- Adapter ------------------------------------------------------------------------------------
 
@@ -23,7 +23,7 @@ void VXRFavoriteMddListViewController::viewDidLoad() {
     ORV_DCHECK_MAIN_THREAD();
     app::VXRBaseViewController::viewDidLoad();
     setTitle("我的想去");
-    tableview_ = destinations::addListTableView(*this, "我的想去");
+    tableview_ = app::addListTableView(*this, "我的想去");
 }
 
 void VXRFavoriteMddListViewController::viewWillAppear(bool animated) {
@@ -46,4 +46,4 @@ void VXRFavoriteMddListViewController::viewWillDisappear(bool animated) {
     if (tableAdapter_) offsetY_ = tableAdapter_->markedContentOffsetYOfTableView();
 }
 
-}  // namespace orv::discovery
+}  // namespace orv::destinations

@@ -1,16 +1,16 @@
 #pragma once
-// What the list screens of this layer share.
+// What the list and search screens of the layers above share.
 //
-// The screens these lists open that live in other layers (the destination screen, a
-// travel note's page) are made through the class registry by name with their registered
-// initialisers, so that this layer needs none of their headers; each opener pushes the screen
+// The screens these lists open (the destination screen, a travel note's page) are made
+// through the class registry by name with their registered initialisers, so that no layer
+// needs another's headers; each opener pushes the screen
 // on the given screen's navigation context with the trigger.
 //
 // Thread-safety: main thread only.
 #include <memory>
 #include <string>
 
-#include "destinations/Namespace.h"
+#include "app/Namespace.h"
 
 namespace orv {
 class UISearchBar;
@@ -26,21 +26,21 @@ namespace orv::store {
 class TravelNoteItem;
 }
 
-namespace orv::destinations {
+namespace orv::app {
 
 // "VXRDestinationViewController" initWithId:title:; false when nothing was pushed.
-bool pushDestinationScreen(app::VXRBaseViewController& from, const std::shared_ptr<app::VXRClickTrigger>& trigger,
+bool pushDestinationScreen(VXRBaseViewController& from, const std::shared_ptr<VXRClickTrigger>& trigger,
                            const std::string& mddId, const std::string& name);
 // "VXRTravelNoteBrowserController" initWithId: with the note's identifier.
-bool pushTravelNoteScreen(app::VXRBaseViewController& from, const std::shared_ptr<app::VXRClickTrigger>& trigger,
+bool pushTravelNoteScreen(VXRBaseViewController& from, const std::shared_ptr<VXRClickTrigger>& trigger,
                           const std::string& noteId);
 // "VXRTravelNoteBrowserController" initWithItem: with the note in hand (no request for it).
-bool pushTravelNoteScreen(app::VXRBaseViewController& from, const std::shared_ptr<app::VXRClickTrigger>& trigger,
+bool pushTravelNoteScreen(VXRBaseViewController& from, const std::shared_ptr<VXRClickTrigger>& trigger,
                           const std::shared_ptr<store::TravelNoteItem>& note);
 
 // A plain table over the screen's whole view that grows with it: no separators, white,
 // bouncing, with the accessibility label given; added to the view.
-std::shared_ptr<orv::UITableView> addListTableView(app::VXRBaseViewController& screen, const std::string& label);
+std::shared_ptr<orv::UITableView> addListTableView(VXRBaseViewController& screen, const std::string& label);
 
 // The destination search's bar as the search tab and the discovery home show it: the
 // placeholder "搜索目的地", the bar's ground picture and (from 7.0) the field's grey.
@@ -50,6 +50,6 @@ void styleDestinationSearchBar(orv::UISearchBar& bar);
 // controller laid the screen out with its bar during the transition and keeps that inset once
 // the bar is hidden again, which would slide the search bar under the results; this hides the
 // bar and lays the stack out again. Nothing when the search is not active.
-void layOutUnderTheHiddenBarWhileSearching(app::VXRBaseViewController& screen, bool searchActive);
+void layOutUnderTheHiddenBarWhileSearching(VXRBaseViewController& screen, bool searchActive);
 
-}  // namespace orv::destinations
+}  // namespace orv::app

@@ -1,4 +1,4 @@
-#include "places/VXRTel.h"
+#include "views/VXRTel.h"
 
 #include "platform/foundation/JsonValue.h"
 
@@ -9,7 +9,7 @@
 #include "platform/ui/UIApplication.h"
 #include "views/UIAlertViewVXRSTYLE.h"
 
-namespace orv::places {
+namespace orv::views {
 
 std::string telURLForDialText(const std::string& dialText) {
     std::string url = "tel:";
@@ -50,7 +50,7 @@ void VXRTelCenter::openTel(const std::shared_ptr<VXRTel>& tel, CallBlock clickCa
     if (!tel) return;
     auto alert = orv::UIAlertView::initWithTitle(tel->showNumber(), "", {}, std::string("取消"),
                                                  {std::string("拨打")});
-    orv::views::setHighLightTitle(*alert, std::string("拨打"));
+    setHighLightTitle(*alert, std::string("拨打"));
     alert->setClickedHandler([tel, clickCall](orv::UIAlertView& shown, int64_t index) {
         if (index == shown.cancelButtonIndex()) return;
         dial(tel, clickCall);
@@ -71,7 +71,7 @@ void VXRTelCenter::openTels(const std::vector<std::shared_ptr<VXRTel>>& tels, Ca
         return;
     }
     auto alert = orv::UIAlertView::initWithTitle("电话", "", {}, std::string("取消"));
-    orv::views::setHighLightTitle(*alert, std::string("取消"));
+    setHighLightTitle(*alert, std::string("取消"));
     std::vector<std::pair<int64_t, std::shared_ptr<VXRTel>>> byButton;
     for (const auto& tel : tels)
         if (tel) byButton.emplace_back(alert->addButtonWithTitle(tel->showNumber()), tel);
@@ -93,4 +93,4 @@ void VXRTelCenter::notifiForExtNumber(const std::string& ext) {
     orv::UIApplication::sharedApplication()->scheduleLocalNotification(notification);
 }
 
-}  // namespace orv::places
+}  // namespace orv::views

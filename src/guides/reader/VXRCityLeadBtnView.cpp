@@ -1,14 +1,13 @@
-#include "destinations/VXRCityLeadBtnView.h"
+#include "guides/reader/VXRCityLeadBtnView.h"
 
-#include <map>
-
-#include "destinations/DestinationViewSupport.h"
 #include "guides/reader/VXRChapterItem.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
 #include "views/UIImageViewURLWithAnimation.h"
+#include "views/UILabelAdditions.h"
+#include "views/VXRCategoryIcons.h"
 
-namespace orv::destinations {
+namespace orv::guides {
 
 VXRCityLeadBtnView::VXRCityLeadBtnView(const orv::Rect& frame) : orv::UIButton(frame) {
     background_ = std::make_shared<orv::UIImageView>(bounds());
@@ -17,20 +16,9 @@ VXRCityLeadBtnView::VXRCityLeadBtnView(const orv::Rect& frame) : orv::UIButton(f
     addSubview(background_);
 }
 
-std::string VXRCityLeadBtnView::iconNameForTitle(const std::string& title) {
-    // The traffic rows are crossed on purpose: the pictures were drawn under each other's name.
-    static const std::map<std::string, std::string> kIcons = {
-        {"概况", "icon_overview"},     {"地图", "icon_map"},           {"亮点", "icon_lightspot"},
-        {"景点", "icon_view"},         {"住宿", "icon_hotel"},         {"美食", "icon_food"},
-        {"购物", "icon_shopping"},     {"娱乐", "icon_play"},          {"行程推荐", "icon_plan"},
-        {"节庆", "icon_jieri"},        {"实用信息", "icon_information"}, {"外部交通", "icon_traffic_neibu"},
-        {"内部交通", "icon_traffic_waibu"}, {"旅行路上", "icon_travel"}, {"游记", "icon_youji"},
-    };
-    auto found = kIcons.find(title);
-    return found == kIcons.end() ? "icon_default" : found->second;
-}
+std::string VXRCityLeadBtnView::iconNameForTitle(const std::string& title) { return categoryIconName(title); }
 
-void VXRCityLeadBtnView::setItem(const std::shared_ptr<orv::guides::VXRChapterItem>& item) {
+void VXRCityLeadBtnView::setItem(const std::shared_ptr<VXRChapterItem>& item) {
     ORV_DCHECK_MAIN_THREAD();
     item_ = item;
     setTitle(item ? item->title.value_or("") : std::string(), item ? item->imageUrl : std::string());
@@ -49,7 +37,7 @@ void VXRCityLeadBtnView::setTitle(const std::string& title, const std::string& i
     else
         chapterIcon_->setImage(orv::UIImage::imageNamed(iconNameForTitle(title)));
     if (!chapterTitle_) {
-        chapterTitle_ = clearLabel(12, 0x6D6D6D);
+        chapterTitle_ = orv::views::clearLabel({}, orv::UIFont::systemFontOfSize(12), orv::UIColor::colorWithRGB(0x6D6D6D));
         chapterTitle_->setTextAlignment(orv::NSTextAlignment::Center);
         addSubview(chapterTitle_);
     }
@@ -63,4 +51,4 @@ void VXRCityLeadBtnView::setHighlighted(bool highlighted) {
     setAlpha(highlighted ? 0.5 : 1.0);
 }
 
-}  // namespace orv::destinations
+}  // namespace orv::guides
