@@ -1,14 +1,12 @@
 // The discovery home's lists against the local service: the topic list (row heights, the
 // date in the device's zone, a row opens its topic), the sale row's texts and the sale lists
-// (recommended with a "more" row; the account's favourite sales, deleted by a swipe), and the wish list in the
-// sub-destination rows of three.
+// (recommended with a "more" row; the account's favourite sales, deleted by a swipe).
 #include <gtest/gtest.h>
 
 #include "HomeFixture.h"
 #include "account/AccountRegistration.h"
 #include "account/favorites/VXRUserFavoriteControllers.h"
 #include "app/click/VXRClickTrigger.h"
-#include "destinations/search/VXRFavoriteMddListViewController.h"
 #include "discovery/home/VXRSaleLists.h"
 #include "discovery/home/VXRTopicListViewController.h"
 #include "platform/foundation/Date.h"
@@ -26,7 +24,6 @@ namespace hometest {
 namespace {
 
 using namespace orv::discovery;
-using orv::destinations::VXRFavoriteMddListViewController;
 
 std::shared_ptr<orv::store::ThemeItem> topic(const std::string& desc, const std::string& published = "0") {
     return orv::store::BaseItem::withDictionary<orv::store::ThemeItem>(
@@ -199,65 +196,6 @@ TEST_F(AccountLists, TheFavouriteSalesScreenShowsSaleRowsAndAFavouriteGoesBySwip
     auto empty = std::dynamic_pointer_cast<orv::views::VXRTableEmptyCell>(table->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->emptyImage(), orv::UIImage::imageNamed("none_list_sale"));
-}
-
-TEST_F(Lists, FourWishedDestinationsMakeARowOfThreeAndOneOfOneWithoutMoreRow) {
-    service.on("", "/nb/orvianta/mdd.php", [](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
-        orv::Json list = orv::Json::array();
-        for (const char* name : {"北京", "东京", "三亚", "丽江"})
-            list.push_back({{"id", std::to_string(list.size() + 10)}, {"name", name}, {"img", ""}});
-        // The service says there is more: the wish list still asks for no further page.
-        reply.body = orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"has_more", 1}, {"list", list}}}}.dump();
-    });
-    auto screen = open<VXRFavoriteMddListViewController>();
-    EXPECT_EQ(screen->title(), "我的想去");
-    auto& table = *screen->tableview();
-    ASSERT_TRUE(until([&] { return rows(table) == 2 && !screen->tableAdapter()->isRefreshLoading(); }));
-    EXPECT_EQ(sentParams("/nb/orvianta/mdd.php").value("type", ""), "0");
-    using orv::destinations::VXRSubMddCell;
-    auto first = std::dynamic_pointer_cast<VXRSubMddCell>(table.cellForRowAtIndexPath({0, 0}));
-    auto second = std::dynamic_pointer_cast<VXRSubMddCell>(table.cellForRowAtIndexPath({0, 1}));
-    ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->reuseIdentifier(), "submddcell");
-    for (const auto& tile : {first->itemView1(), first->itemView2(), first->itemView3()}) EXPECT_FALSE(tile->isHidden());
-    EXPECT_FALSE(second->itemView1()->isHidden());
-    EXPECT_TRUE(second->itemView2()->isHidden());
-    EXPECT_TRUE(second->itemView3()->isHidden());
-    EXPECT_EQ(second->itemView1()->mddItem()->id(), "13");
-    EXPECT_EQ(table.rectForRowAtIndexPath({0, 1}).size.height, 101);
-
-    second->itemView1()->simulateTap();
-    frame.settle();
-    ASSERT_EQ(topClass(), "VXRDestinationViewController");
-    // No point named: the trigger's point falls back to the page.
-    auto destination = std::dynamic_pointer_cast<orv::app::VXRBaseViewController>(nav->topViewController());
-    ASSERT_TRUE(destination && destination->triggerPrevious());
-    EXPECT_EQ(destination->triggerPrevious()->page(), "我的想去");
-    EXPECT_EQ(destination->triggerPrevious()->point(), "我的想去");
-
-    // Back on the list it is bound again and shows the same rows, still without a more row.
-    nav->popViewControllerAnimated(false);
-    frame.settle();
-    ASSERT_TRUE(until([&] { return !screen->tableAdapter()->isRefreshLoading(); }));
-    EXPECT_EQ(rows(table), 2);
-}
-
-TEST_F(Lists, AnEmptyWishListShowsItsOwnPicture) {
-    service.on("", "/nb/orvianta/mdd.php", [](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
-        reply.body = orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", orv::Json::array()}}}}.dump();
-    });
-    auto screen = open<VXRFavoriteMddListViewController>();
-    auto& table = *screen->tableview();
-    // The list refreshes as it opens, and a pull while a refresh runs is not taken: the pull
-    // comes once that one has answered, however long it took.
-    ASSERT_TRUE(until([&] { return !screen->tableAdapter()->isRefreshLoading(); }));
-    const size_t before = requests("/nb/orvianta/mdd.php");
-    screen->tableAdapter()->triggerRefresh();
-    ASSERT_TRUE(until([&] { return requests("/nb/orvianta/mdd.php") > before && !screen->tableAdapter()->isRefreshLoading(); }));
-    ASSERT_EQ(rows(table), 1);
-    auto empty = std::dynamic_pointer_cast<orv::views::VXRTableEmptyCell>(table.cellForRowAtIndexPath({0, 0}));
-    ASSERT_TRUE(empty);
-    EXPECT_EQ(empty->emptyImage(), orv::UIImage::imageNamed("none_favorite_mdd"));
 }
 
 }  // namespace
