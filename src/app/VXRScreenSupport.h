@@ -17,16 +17,14 @@ class UISearchBar;
 class UITableView;
 }
 
-namespace orv::app {
-class VXRBaseViewController;
-class VXRClickTrigger;
-}  // namespace orv::app
-
 namespace orv::store {
 class TravelNoteItem;
 }
 
 namespace orv::app {
+
+class VXRBaseViewController;
+class VXRClickTrigger;
 
 // "VXRDestinationViewController" initWithId:title:; false when nothing was pushed.
 bool pushDestinationScreen(VXRBaseViewController& from, const std::shared_ptr<VXRClickTrigger>& trigger,

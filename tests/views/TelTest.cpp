@@ -7,6 +7,7 @@
 #include "ViewsTestSupport.h"
 #include "views/VXRTel.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIApplication.h"
 
 using namespace orv::views;
 

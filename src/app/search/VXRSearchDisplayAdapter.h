@@ -57,6 +57,7 @@ class VXRTableMoreCell;
 
 namespace orv::app {
 
+class VXRClickTrigger;
 class VXRSearchDisplayAdapter;
 
 // The owning screen. The four begin/end hooks are forwarded to it as they come.

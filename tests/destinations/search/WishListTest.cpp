@@ -7,6 +7,7 @@
 #include "destinations/search/VXRSubMddListViewController.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UITableView.h"
+#include "store/items/MddItem.h"
 #include "views/VXRTableStateCells.h"
 
 namespace searchtest {
