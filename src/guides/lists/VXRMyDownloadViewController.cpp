@@ -89,7 +89,7 @@ void VXRMyDownloadViewController::viewWillAppear(bool animated) {
         tableView_->setFrame(orv::makeRect(0, top + kSearchBarHeight, bounds.size.width,
                                            bounds.size.height - top - kSearchBarHeight));
     }
-    setMyBooksData(model_->getListDownload());
+    setMyBooksData(model_->getListDownloadIds());
 }
 
 void VXRMyDownloadViewController::addEmputyTips() {
@@ -107,11 +107,14 @@ void VXRMyDownloadViewController::addEmputyTips() {
     tableView_->addSubview(tips);
 }
 
-void VXRMyDownloadViewController::setMyBooksData(const Books& books) {
+void VXRMyDownloadViewController::setMyBooksData(std::vector<std::string> bookIds) {
     ORV_DCHECK_MAIN_THREAD();
-    if (booksSet_ && books == myBooksData_) return;
-    booksSet_ = true;
-    myBooksData_ = books;
+    // Read anew each time: a guide listed before may have changed since.
+    std::weak_ptr<DownloadBookModel> model = model_;
+    myBooksData_ = ListedBooks(std::move(bookIds), [model](const std::vector<std::string>& ids) {
+        auto held = model.lock();
+        return held ? held->getBookItems(ids) : std::vector<std::shared_ptr<store::BookItem>>(ids.size());
+    });
     if (!myBooksData_.empty()) {
         if (tableView_)
             for (const auto& sub : tableView_->subviews())
@@ -126,15 +129,15 @@ void VXRMyDownloadViewController::setMyBooksData(const Books& books) {
 
 void VXRMyDownloadViewController::checkNeedUpdateCountOfMyBooksDatas() {
     ORV_DCHECK_MAIN_THREAD();
-    needUpdateBooksData_ = model_->booksNeedingUpdate(myBooksData_);
+    needUpdateBooksData_ = model_->idsNeedingUpdate(myBooksData_.ids());
 }
 
 void VXRMyDownloadViewController::buildSearchIndexs() {
     ORV_DCHECK_MAIN_THREAD();
     // The new index is made before the old one goes; the readings they share stay loaded.
     auto fresh = std::make_unique<SearchCoreManager>();
-    for (size_t i = 0; i < myBooksData_.size(); ++i)
-        fresh->AddContact(static_cast<int32_t>(i), myBooksData_[i] ? myBooksData_[i]->title() : "", nullptr);
+    const auto titles = model_->titlesOf(myBooksData_.ids());
+    for (size_t i = 0; i < titles.size(); ++i) fresh->AddContact(static_cast<int32_t>(i), titles[i], nullptr);
     searchCoreManager_ = std::move(fresh);
 }
 
@@ -165,12 +168,10 @@ std::shared_ptr<store::BookItem> VXRMyDownloadViewController::bookAt(orv::UITabl
     if (isResults(table)) {
         if (row < 0 || static_cast<size_t>(row) >= searchResultData_.size()) return nullptr;
         const int32_t index = searchResultData_[static_cast<size_t>(row)];
-        return index >= 0 && static_cast<size_t>(index) < myBooksData_.size() ? myBooksData_[static_cast<size_t>(index)]
-                                                                               : nullptr;
+        return index >= 0 ? myBooksData_.at(static_cast<size_t>(index)) : nullptr;
     }
     const int64_t index = row - (hasUpdateRow() ? 1 : 0);
-    return index >= 0 && static_cast<size_t>(index) < myBooksData_.size() ? myBooksData_[static_cast<size_t>(index)]
-                                                                           : nullptr;
+    return index >= 0 ? myBooksData_.at(static_cast<size_t>(index)) : nullptr;
 }
 
 int64_t VXRMyDownloadViewController::tableViewNumberOfRowsInSection(orv::UITableView& table, int64_t) {
@@ -263,7 +264,7 @@ void VXRMyDownloadViewController::swipeableTableViewCellDidTriggerRightUtilityBu
                                                               std::string("-1"), false);
     if (!book) return;
     if (!model_->bookDownloadRemove(book->id())) return;
-    myBooksData_.erase(myBooksData_.begin() + bookIndex);
+    myBooksData_.erase(static_cast<size_t>(bookIndex));
     tableView_->beginUpdates();
     tableView_->deleteRowsAtIndexPaths({*path}, orv::UITableViewRowAnimation::Left);
     tableView_->endUpdates();
@@ -286,7 +287,7 @@ void VXRMyDownloadViewController::bookListCellDidClickUpdateWithData(VXRBookList
     app::VXRClickHelper::event_global_book_download_at_trigger(cell.clickTrigger(), book, std::string("0"), false);
     model_->bookDownloadUpdate(book->id());
     const std::string id = book->id();
-    std::erase_if(needUpdateBooksData_, [&](const auto& b) { return b && b->id() == id; });
+    std::erase(needUpdateBooksData_, id);
     fillUpdatingAllBtnText();
 }
 

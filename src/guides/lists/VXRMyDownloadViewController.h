@@ -9,6 +9,10 @@
 // Each search begins with a fresh title index; the new index is made before the old one
 // goes, and the readings table that every index shares stays loaded while any index lives.
 //
+// The list is held by id: a row's guide is read when the row shows, the update check reads
+// the whole list's versions in one statement and the title index its titles in another, so
+// the first frame costs what it shows, however many guides are listed.
+//
 // Thread-safety: main thread only.
 #include <cstdint>
 #include <memory>
@@ -17,6 +21,7 @@
 
 #include "app/VXRBaseViewController.h"
 #include "guides/Namespace.h"
+#include "guides/lists/ListedBooks.h"
 #include "guides/lists/VXRBookListCell.h"
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UISearchDisplayController.h"
@@ -56,7 +61,8 @@ public:
     void viewWillAppear(bool animated) override;
 
     void addEmputyTips();
-    void setMyBooksData(const Books& books);
+    // The guides by id, newest first, as the download list answers them.
+    void setMyBooksData(std::vector<std::string> bookIds);
     void checkNeedUpdateCountOfMyBooksDatas();
     void buildSearchIndexs();
     void resetSearchIndexs() {}
@@ -86,8 +92,9 @@ public:
     void bookListCellDidClickUpdateWithData(VXRBookListCell& cell, const std::shared_ptr<store::BookItem>& book) override;
     void bookListCellDidClickOpenWithData(VXRBookListCell& cell, const std::shared_ptr<store::BookItem>& book) override;
 
-    const Books& myBooksData() const { return myBooksData_; }
-    const Books& needUpdateBooksData() const { return needUpdateBooksData_; }
+    const ListedBooks& myBooksData() const { return myBooksData_; }
+    // The ids of the listed guides that need an update.
+    const std::vector<std::string>& needUpdateBooksData() const { return needUpdateBooksData_; }
     const std::vector<int32_t>& searchResultData() const { return searchResultData_; }
     const SearchCoreManager* searchCoreManager() const { return searchCoreManager_.get(); }
     const std::shared_ptr<orv::UITableView>& tableView() const { return tableView_; }
@@ -109,9 +116,8 @@ private:
     std::shared_ptr<store::BookItem> bookAt(orv::UITableView& table, int64_t row) const;
 
     std::shared_ptr<DownloadBookModel> model_;
-    Books myBooksData_;
-    bool booksSet_ = false;
-    Books needUpdateBooksData_;
+    ListedBooks myBooksData_;
+    std::vector<std::string> needUpdateBooksData_;
     std::vector<int32_t> searchResultData_;
     std::unique_ptr<SearchCoreManager> searchCoreManager_;
     std::shared_ptr<orv::UITableView> tableView_;

@@ -149,20 +149,65 @@ DownloadBookModelStandIn::ListedRows DownloadBookModelStandIn::rowsIn(orv::Sqlit
     return rows;
 }
 
+bool DownloadBookModelStandIn::needsUpdate(const std::string& id, const ListedRows& rows) {
+    int32_t finish = 0;
+    if (readsFinishOf(id))
+        if (auto it = rows.finish.find(id); it != rows.finish.end()) finish = it->second;
+    bool newer = false;
+    if (auto it = rows.newer.find(id); it != rows.newer.end()) newer = it->second;
+    else newer = newerInCatalog(id, nullptr);
+    return statusOfFinish(id, finish) == 6 || newer;
+}
+
 std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::needingUpdate(
     const std::vector<std::shared_ptr<BookItem>>& books, const ListedRows& rows) {
     std::vector<std::shared_ptr<BookItem>> out;
-    for (const auto& book : books) {
-        if (!book) continue;
-        const std::string& id = book->id();
-        int32_t finish = 0;
-        if (readsFinishOf(id))
-            if (auto it = rows.finish.find(id); it != rows.finish.end()) finish = it->second;
-        bool newer = false;
-        if (auto it = rows.newer.find(id); it != rows.newer.end()) newer = it->second;
-        else newer = newerInCatalog(id, nullptr);
-        if (statusOfFinish(id, finish) == 6 || newer) out.push_back(book);
+    for (const auto& book : books)
+        if (book && needsUpdate(book->id(), rows)) out.push_back(book);
+    return out;
+}
+
+std::vector<std::string> DownloadBookModelStandIn::idsNeedingUpdate(const std::vector<std::string>& ids) {
+    ListedRows rows;
+    if (auto db = openListForReading()) rows = rowsIn(*db);
+    std::vector<std::string> out;
+    for (const auto& id : ids)
+        if (needsUpdate(id, rows)) out.push_back(id);
+    return out;
+}
+
+std::vector<std::string> DownloadBookModelStandIn::getListDownloadIds() {
+    std::vector<std::string> ids;
+    auto db = openListForReading();
+    if (!db) return ids;
+    // The rows listIn makes items of (those whose c_json is a JSON object), in its order.
+    auto rows = db->prepare("SELECT c_id FROM t_book_down WHERE " + objectFlag("t_book_down") + " ORDER BY c_ctime DESC");
+    while (rows.step()) ids.push_back(rows.text(0).value_or(""));
+    return ids;
+}
+
+std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::getBookItems(const std::vector<std::string>& ids) {
+    std::vector<std::shared_ptr<BookItem>> out(ids.size());
+    auto db = ids.empty() ? nullptr : openListForReading();
+    if (!db) return out;
+    // Each as getBookItem reads it, through the one opening.
+    for (size_t i = 0; i < ids.size(); ++i) {
+        auto rows = DBHelper::executeSelectTable("t_book_down", {}, {{"c_id", ids[i]}}, "", false, *db);
+        auto items = arrayOfItemClass<BookItem>(rows);
+        if (items && !items->empty()) out[i] = items->back();
     }
+    return out;
+}
+
+std::vector<std::string> DownloadBookModelStandIn::titlesOf(const std::vector<std::string>& ids) {
+    std::vector<std::string> out(ids.size());
+    auto db = ids.empty() ? nullptr : openListForReading();
+    if (!db) return out;
+    std::unordered_map<std::string, std::string> byId;
+    auto rows = db->prepare("SELECT c_id, " + objectField("t_book_down", "title") + " FROM t_book_down");
+    while (rows.step()) byId[rows.text(0).value_or("")] = rows.text(1).value_or("");
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (auto it = byId.find(ids[i]); it != byId.end()) out[i] = it->second;
     return out;
 }
 

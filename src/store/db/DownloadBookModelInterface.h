@@ -87,6 +87,18 @@ public:
     // in their order: the download table is read once for all of them rather than twice per
     // guide.
     std::vector<std::shared_ptr<BookItem>> booksNeedingUpdate(const std::vector<std::shared_ptr<BookItem>>& books);
+    // The ids of the guides getListDownload answers, in its order, read without making an item
+    // of any: a list that shows a screenful needs only those rows' items (getBookItems).
+    std::vector<std::string> getListDownloadIds();
+    // The listed guides of the ids, one per id in their order (null for one not listed or
+    // whose record is no JSON object), read in one statement.
+    std::vector<std::shared_ptr<BookItem>> getBookItems(const std::vector<std::string>& ids);
+    // The ids of `ids` for which bookDownloadNeedUpdate answers YES, in their order, from the
+    // same one reading of the table as booksNeedingUpdate.
+    std::vector<std::string> idsNeedingUpdate(const std::vector<std::string>& ids);
+    // The ids' titles as their items would give them (empty when a record has none), in one
+    // statement: a title index over the whole list makes no item.
+    std::vector<std::string> titlesOf(const std::vector<std::string>& ids);
 
 protected:
     // Whether the guide's row is read for its c_finish: any id but the empty one here; the
@@ -104,6 +116,7 @@ private:
         std::unordered_map<std::string, bool> newer;
     };
     static ListedRows rowsIn(orv::SqliteDatabase& db);
+    bool needsUpdate(const std::string& id, const ListedRows& rows);
     std::vector<std::shared_ptr<BookItem>> needingUpdate(const std::vector<std::shared_ptr<BookItem>>& books,
                                                          const ListedRows& rows);
 };

@@ -122,6 +122,19 @@ TEST_F(BookFixture, TheListsUpdateCheckReadsTheCatalogOnceAndAgreesWithEachGuide
     std::sort(local.begin(), local.end());
     EXPECT_EQ(listed, needing);
     EXPECT_EQ(local, needing);
+    // By id, as a list screen asks: the same guides in the list's order, and each id's item.
+    const auto ids = model->getListDownloadIds();
+    EXPECT_EQ(ids, idsOf(model->getListDownload()));
+    auto byIds = model->idsNeedingUpdate(ids);
+    std::sort(byIds.begin(), byIds.end());
+    EXPECT_EQ(byIds, needing);
+    const auto items = model->getBookItems({"c3", "c4", "nowhere", "m7"});
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0] ? items[0]->id() : "", "c3");
+    EXPECT_FALSE(items[1]);  // its copy is no object
+    EXPECT_FALSE(items[2]);
+    EXPECT_EQ(items[3] ? items[3]->id() : "", "m7");
+    EXPECT_EQ(model->titlesOf({"m7", "nowhere"}), (std::vector<std::string>{"", ""}));
 }
 
 TEST_F(BookFixture, OnlineCheckReloadsTheCatalogFirst) {

@@ -24,9 +24,10 @@ protected:
         push(screen);
         return screen;
     }
-    static std::vector<std::string> ids(const VXRMyDownloadViewController::Books& books) {
+    // The listed ids, each as its row's guide reads it.
+    static std::vector<std::string> ids(const ListedBooks& books) {
         std::vector<std::string> out;
-        for (const auto& b : books) out.push_back(b->id());
+        for (size_t i = 0; i < books.size(); ++i) out.push_back(books.at(i) ? books.at(i)->id() : "");
         return out;
     }
     std::string updateAllTitle(const VXRMyDownloadViewController& screen) {
@@ -190,6 +191,55 @@ TEST_F(MyGuidesTest, SearchFindsTitlesByPinyinAndAnEmptyListRefusesIt) {
     EXPECT_FALSE(screen->searchDisplayController()->isActive());
     EXPECT_EQ(screen->searchBar()->text(), "");
     EXPECT_NE(nav->topViewController(), screen);
+}
+
+// A long list reads the records of the rows it shows, not the whole list: the first frame, a
+// scroll to the end and a search each read only what they show, and each row still shows its
+// own guide, with the update-all row counting every guide that needs an update.
+TEST_F(MyGuidesTest, ALongListReadsOnlyTheGuidesItsRowsShow) {
+    constexpr int kGuides = 1500;
+    {
+        auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+        ASSERT_TRUE(db);
+        orv::SqliteTransaction many(*db);
+        for (int i = 0; i < kGuides; ++i) {
+            const std::string id = std::to_string(5000 + i);
+            orv::Json book = {{"id", id}, {"title", i == 700 ? std::string("北京") : "攻略" + id}, {"ver", "1.0"}};
+            // Every 100th guide must be updated; the others are installed.
+            ASSERT_TRUE(DBHelper::executeInsertOrUpdateTable("t_book_down", id, book.dump(),
+                                                             {{"c_finish", i % 100 == 0 ? "3" : "1"}}, *db));
+        }
+        many.commit();
+    }
+    auto screen = openScreen();
+    const auto& books = screen->myBooksData();
+    ASSERT_EQ(books.size(), size_t(kGuides));
+    EXPECT_EQ(screen->needUpdateBooksData().size(), size_t(kGuides / 100));
+    EXPECT_EQ(updateAllTitle(*screen), "全部更新 (15)");
+    EXPECT_LE(books.readCount(), 2 * ListedBooks::kBatch) << "records read for the first frame";
+    // Each shown row holds the guide of its place in the list.
+    auto table = screen->tableView();
+    auto rowsHoldTheirGuides = [&] {
+        for (const auto& path : table->indexPathsForVisibleRows()) {
+            if (path.row == 0) continue;  // the update-all row
+            auto row = std::dynamic_pointer_cast<VXRBookListCell>(table->cellForRowAtIndexPath(path));
+            if (!row || !row->bookItemData() ||
+                row->bookItemData()->id() != books.idAt(static_cast<size_t>(path.row - 1)))
+                return false;
+        }
+        return !table->indexPathsForVisibleRows().empty();
+    };
+    EXPECT_TRUE(rowsHoldTheirGuides());
+    table->scrollToRowAtIndexPath({0, kGuides}, orv::UITableViewScrollPosition::Bottom, false);
+    table->layoutIfNeeded();
+    EXPECT_TRUE(rowsHoldTheirGuides());
+    EXPECT_LE(books.readCount(), 4 * ListedBooks::kBatch) << "records read after a scroll to the end";
+    // The title index reads the titles without reading the records.
+    ASSERT_TRUE(orv::DeviceInput::tap("搜索攻略"));
+    EXPECT_TRUE(orv::DeviceInput::typeText("bj"));
+    ASSERT_EQ(screen->searchResultData().size(), 1u);
+    EXPECT_EQ(books.at(static_cast<size_t>(screen->searchResultData()[0]))->title(), "北京");
+    EXPECT_LE(books.readCount(), 5 * ListedBooks::kBatch) << "records read after a search";
 }
 
 TEST_F(MyGuidesTest, WhileSearchingTheBarMovesUpUnderTheStatusBarAndBackAfter) {

@@ -1,0 +1,38 @@
+#include "guides/lists/ListedBooks.h"
+
+#include "store/items/BookItem.h"
+
+namespace orv::guides {
+
+ListedBooks::ListedBooks(std::vector<std::string> ids, Reader reader)
+    : ids_(std::move(ids)), reader_(std::move(reader)), items_(ids_.size()), read_(ids_.size(), false) {}
+
+std::shared_ptr<store::BookItem> ListedBooks::at(size_t index) const {
+    if (index >= ids_.size()) return nullptr;
+    if (!read_[index]) {
+        std::vector<size_t> indexes;
+        std::vector<std::string> batch;
+        for (size_t i = index; i < ids_.size() && batch.size() < kBatch; ++i)
+            if (!read_[i]) {
+                indexes.push_back(i);
+                batch.push_back(ids_[i]);
+            }
+        readCount_ += batch.size();
+        auto items = reader_ ? reader_(batch) : std::vector<std::shared_ptr<store::BookItem>>{};
+        for (size_t k = 0; k < indexes.size(); ++k) {
+            items_[indexes[k]] = k < items.size() ? std::move(items[k]) : nullptr;
+            read_[indexes[k]] = true;
+        }
+    }
+    return items_[index];
+}
+
+void ListedBooks::erase(size_t index) {
+    if (index >= ids_.size()) return;
+    const auto at = static_cast<std::ptrdiff_t>(index);
+    ids_.erase(ids_.begin() + at);
+    items_.erase(items_.begin() + at);
+    read_.erase(read_.begin() + at);
+}
+
+}  // namespace orv::guides
