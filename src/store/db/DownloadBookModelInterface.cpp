@@ -24,9 +24,12 @@ std::shared_ptr<DownloadBookModelInterface>& installed() {
 std::unique_ptr<orv::SqliteDatabase> openListForReading() {
     return orv::SqliteDatabase::openReadOnly(DataCenter::mainDatabasePath());
 }
+// Newest first; guides listed in the same second, the last listed first. Every reading of
+// the list in order takes this one, so that a list read by id keeps the order of its items.
+constexpr const char* kListOrder = " ORDER BY c_ctime DESC, rowid DESC";
 // The list's guides, newest first.
 std::vector<std::shared_ptr<BookItem>> listIn(orv::SqliteDatabase& db) {
-    auto rows = DBHelper::executeSelectTable("t_book_down", {}, {}, "c_ctime", true, db);
+    auto rows = db.prepare(std::string("SELECT * FROM t_book_down") + kListOrder);
     auto items = arrayOfItemClass<BookItem>(rows);
     return items ? std::move(*items) : std::vector<std::shared_ptr<BookItem>>{};
 }
@@ -181,7 +184,7 @@ std::vector<std::string> DownloadBookModelStandIn::getListDownloadIds() {
     auto db = openListForReading();
     if (!db) return ids;
     // The rows listIn makes items of (those whose c_json is a JSON object), in its order.
-    auto rows = db->prepare("SELECT c_id FROM t_book_down WHERE " + objectFlag("t_book_down") + " ORDER BY c_ctime DESC");
+    auto rows = db->prepare("SELECT c_id FROM t_book_down WHERE " + objectFlag("t_book_down") + kListOrder);
     while (rows.step()) ids.push_back(rows.text(0).value_or(""));
     return ids;
 }
