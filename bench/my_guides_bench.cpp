@@ -4,14 +4,17 @@
 // run at the guide catalog's scale too, 10,000 guides (its list and its migration, whose
 // catalog reply lists them all), for figures without a goal; and the screen at the 20,000
 // guides the catalog keeps, whose goal is the same 100 ms: it reads and lays out only what it
-// shows.
+// shows. A search there keeps to the title search's 0.5 ms a keystroke.
 #include <benchmark/benchmark.h>
 
 #include "BenchHome.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -24,6 +27,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Sqlite.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 #include "sdk/engine/KSVHttpEngine.h"
 #include "sdk/service/KSVSdkEnvironment.h"
@@ -74,8 +78,8 @@ void BM_MyGuidesAppears(benchmark::State& state) {
     window->makeKeyAndVisible();
     for (auto _ : state) {
         auto screen = std::make_shared<orv::guides::VXRMyDownloadViewController>()->init();
+        // The window's root appears at once (viewWillAppear): the screen reads its list once.
         window->setRootViewController(screen);
-        screen->viewWillAppear(false);
         window->layoutIfNeeded();
         screen->tableView()->layoutIfNeeded();
         benchmark::DoNotOptimize(screen->tableView()->visibleCells().size());
@@ -93,6 +97,72 @@ void BM_MyGuidesAppears(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MyGuidesAppears)->Arg(kGuides)->Arg(kCatalogScale)->Arg(kCatalogKeeps)->Unit(benchmark::kMillisecond);
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())))];
+}
+
+// A search in "我的攻略" at the catalog's 20,000 guides: each keystroke from the field's text
+// change to the results table laid out, by pinyin letters, initials, digits and Chinese
+// characters; keystroke_p50_us and keystroke_p99_us over all of them; begin_ms is the tap
+// that starts the search (its title index made).
+void BM_MyGuidesKeystroke(benchmark::State& state) {
+    listGuides(kCatalogKeeps);
+    auto window = std::make_shared<orv::UIWindow>();
+    window->makeKeyAndVisible();
+    const std::vector<std::vector<std::string>> queries = {
+        {"g", "o", "n", "g", "l", "u", "e", "1", "9", "9", "9"},
+        {"g", "l", "1", "2", "3"},
+        {"攻", "略", "7", "7"},
+        {"b", "j"},
+    };
+    std::vector<double> keystrokes, begins;
+    auto msSince = [](std::chrono::steady_clock::time_point from) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto screen = std::make_shared<orv::guides::VXRMyDownloadViewController>()->init();
+        window->setRootViewController(screen);
+        window->layoutIfNeeded();
+        state.ResumeTiming();
+        const auto field = screen->searchBar()->searchField();
+        const auto& results = screen->searchResultsTableView();
+        const auto began = std::chrono::steady_clock::now();
+        if (!screen->searchBar()->becomeFirstResponder() || !screen->searchDisplayController()->isActive()) {
+            state.SkipWithError("the search did not begin");
+            break;
+        }
+        window->layoutIfNeeded();
+        begins.push_back(msSince(began));
+        size_t found = 0;
+        for (const auto& query : queries) {
+            while (!field->text().empty()) field->deleteBackward();
+            for (const auto& key : query) {
+                const auto start = std::chrono::steady_clock::now();
+                field->insertText(key);
+                results->layoutIfNeeded();
+                keystrokes.push_back(msSince(start) * 1e3);
+            }
+            found += screen->searchResultData().size();
+        }
+        state.PauseTiming();
+        window->setRootViewController(nullptr);
+        orv::RunLoop::main().runUntilIdle();
+        state.ResumeTiming();
+        // "gonglue1999", "gl123" and "攻略77" each find guides; a search that finds none was not made.
+        if (found == 0) {
+            state.SkipWithError("the searches found no guide");
+            break;
+        }
+    }
+    state.counters["keystroke_p50_us"] = percentile(keystrokes, 0.5);
+    state.counters["keystroke_p99_us"] = percentile(keystrokes, 0.99);
+    state.counters["begin_ms"] = percentile(begins, 0.5);
+}
+BENCHMARK(BM_MyGuidesKeystroke)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // An old tree of finished HTML guides (three pages each) whose ids the service knows.
 void oldTree(orv::test::LocalService& service, int guides) {

@@ -89,7 +89,8 @@ void VXRMyDownloadViewController::viewWillAppear(bool animated) {
         tableView_->setFrame(orv::makeRect(0, top + kSearchBarHeight, bounds.size.width,
                                            bounds.size.height - top - kSearchBarHeight));
     }
-    setMyBooksData(model_->getListDownloadIds());
+    auto listed = model_->getListDownloadIdsNeedingUpdate();
+    setMyBooksData(std::move(listed.ids), std::move(listed.needingUpdate));
 }
 
 void VXRMyDownloadViewController::addEmputyTips() {
@@ -109,6 +110,13 @@ void VXRMyDownloadViewController::addEmputyTips() {
 
 void VXRMyDownloadViewController::setMyBooksData(std::vector<std::string> bookIds) {
     ORV_DCHECK_MAIN_THREAD();
+    auto needing = model_->idsNeedingUpdate(bookIds);
+    setMyBooksData(std::move(bookIds), std::move(needing));
+}
+
+void VXRMyDownloadViewController::setMyBooksData(std::vector<std::string> bookIds,
+                                                 std::vector<std::string> needingUpdate) {
+    ORV_DCHECK_MAIN_THREAD();
     // Read anew each time: a guide listed before may have changed since.
     std::weak_ptr<DownloadBookModel> model = model_;
     myBooksData_ = ListedBooks(std::move(bookIds), [model](const std::vector<std::string>& ids) {
@@ -119,7 +127,7 @@ void VXRMyDownloadViewController::setMyBooksData(std::vector<std::string> bookId
         if (tableView_)
             for (const auto& sub : tableView_->subviews())
                 if (sub->tag() == kEmptyTipsTag) sub->removeFromSuperview();
-        checkNeedUpdateCountOfMyBooksDatas();
+        needUpdateBooksData_ = std::move(needingUpdate);
     } else {
         needUpdateBooksData_.clear();
         addEmputyTips();

@@ -9,9 +9,10 @@
 // Each search begins with a fresh title index; the new index is made before the old one
 // goes, and the readings table that every index shares stays loaded while any index lives.
 //
-// The list is held by id: a row's guide is read when the row shows, the update check reads
-// the whole list's versions in one statement and the title index its titles in another, so
-// the first frame costs what it shows, however many guides are listed.
+// The list is held by id: a row's guide is read when the row shows; the ids and the update
+// check come from one statement that reads each record once, and the title index reads the
+// titles in another when a search begins, so the first frame costs what it shows and one
+// pass over the list's records.
 //
 // Thread-safety: main thread only.
 #include <cstdint>
@@ -61,8 +62,10 @@ public:
     void viewWillAppear(bool animated) override;
 
     void addEmputyTips();
-    // The guides by id, newest first, as the download list answers them.
+    // The guides by id, newest first, as the download list answers them; the update check
+    // reads them all again unless the ids that need an update come with them.
     void setMyBooksData(std::vector<std::string> bookIds);
+    void setMyBooksData(std::vector<std::string> bookIds, std::vector<std::string> needingUpdate);
     void checkNeedUpdateCountOfMyBooksDatas();
     void buildSearchIndexs();
     void resetSearchIndexs() {}

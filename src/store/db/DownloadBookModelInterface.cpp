@@ -27,6 +27,8 @@ std::unique_ptr<orv::SqliteDatabase> openListForReading() {
 // Newest first; guides listed in the same second, the last listed first. Every reading of
 // the list in order takes this one, so that a list read by id keeps the order of its items.
 constexpr const char* kListOrder = " ORDER BY c_ctime DESC, rowid DESC";
+// The same for the list's table under the name d.
+constexpr const char* kListOrderOfD = " ORDER BY d.c_ctime DESC, d.rowid DESC";
 // The list's guides, newest first.
 std::vector<std::shared_ptr<BookItem>> listIn(orv::SqliteDatabase& db) {
     auto rows = db.prepare(std::string("SELECT * FROM t_book_down") + kListOrder);
@@ -123,43 +125,56 @@ std::string objectFlag(const std::string& table) {
     const std::string json = table + ".c_json";
     return "CASE WHEN json_valid(" + json + ") THEN json_type(" + json + ") = 'object' ELSE 0 END";
 }
+// Each listed guide (d) beside its catalog records, the full one (b) and the simple one (s),
+// for the versions the update check compares (newerInCatalog reads them the same way one
+// guide at a time), and its c_finish. SQLite reads a record's JSON once for the calls on it
+// in a row.
+std::string versionColumns() {
+    return "d.c_id, " + objectField("d", "ver") + ", " + objectFlag("b") + ", " + objectField("b", "ver") + ", " +
+           objectField("b", "num_skip_version") + ", " + objectFlag("s") + ", " + objectField("s", "ver") + ", " +
+           objectField("s", "num_skip_version") + ", d.c_finish";
+}
+constexpr int kFinishColumn = 8;
+constexpr const char* kVersionsFrom =
+    " FROM t_book_down AS d LEFT JOIN t_book AS b ON b.c_id = d.c_id LEFT JOIN t_book_simple AS s ON s.c_id = d.c_id";
+// Whether the catalog holds a version of the row's guide far enough past the listed copy's,
+// as newerInCatalog answers it.
+bool newerOfRow(const orv::SqliteStatement& versions) {
+    auto number = [&](int column) { return static_cast<int64_t>(orv::intValue(versions.text(column).value_or(""))); };
+    const bool book = versions.integer(2) != 0, simple = versions.integer(5) != 0;
+    // The catalog's record: the full one unless the simple one is of a higher version.
+    int catalog = -1;
+    if (book && simple) catalog = number(3) < number(6) ? 5 : 2;
+    else if (book) catalog = 2;
+    else if (simple) catalog = 5;
+    const int64_t ver = catalog < 0 ? 0 : number(catalog + 1);
+    const int64_t skip = catalog < 0 ? 0 : number(catalog + 2);
+    return ver - number(1) > skip;
+}
 }  // namespace
 
 DownloadBookModelStandIn::ListedRows DownloadBookModelStandIn::rowsIn(orv::SqliteDatabase& db) {
     ListedRows rows;
-    // Each listed guide beside its catalog records (the full one and the simple one) in one
-    // statement, for the versions the update check compares (newerInCatalog reads them the
-    // same way one guide at a time), and its c_finish.
-    auto versions = db.prepare(
-        "SELECT d.c_id, " + objectField("d", "ver") + ", " + objectFlag("b") + ", " + objectField("b", "ver") + ", " +
-        objectField("b", "num_skip_version") + ", " + objectFlag("s") + ", " + objectField("s", "ver") + ", " +
-        objectField("s", "num_skip_version") + ", d.c_finish" +
-        " FROM t_book_down AS d LEFT JOIN t_book AS b ON b.c_id = d.c_id LEFT JOIN t_book_simple AS s ON s.c_id = d.c_id");
-    auto number = [&](int column) { return static_cast<int64_t>(orv::intValue(versions.text(column).value_or(""))); };
+    auto versions = db.prepare("SELECT " + versionColumns() + kVersionsFrom);
     while (versions.step()) {
-        const bool book = versions.integer(2) != 0, simple = versions.integer(5) != 0;
-        // The catalog's record: the full one unless the simple one is of a higher version.
-        int catalog = -1;
-        if (book && simple) catalog = number(3) < number(6) ? 5 : 2;
-        else if (book) catalog = 2;
-        else if (simple) catalog = 5;
-        const int64_t ver = catalog < 0 ? 0 : number(catalog + 1);
-        const int64_t skip = catalog < 0 ? 0 : number(catalog + 2);
         const std::string id = versions.text(0).value_or("");
-        rows.newer[id] = ver - number(1) > skip;
-        rows.finish[id] = orv::intValue(versions.text(8).value_or(""));
+        rows.newer[id] = newerOfRow(versions);
+        rows.finish[id] = orv::intValue(versions.text(kFinishColumn).value_or(""));
     }
     return rows;
 }
 
+bool DownloadBookModelStandIn::needsUpdate(const std::string& id, int32_t finish, bool newer) {
+    return statusOfFinish(id, readsFinishOf(id) ? finish : 0) == 6 || newer;
+}
+
 bool DownloadBookModelStandIn::needsUpdate(const std::string& id, const ListedRows& rows) {
     int32_t finish = 0;
-    if (readsFinishOf(id))
-        if (auto it = rows.finish.find(id); it != rows.finish.end()) finish = it->second;
+    if (auto it = rows.finish.find(id); it != rows.finish.end()) finish = it->second;
     bool newer = false;
     if (auto it = rows.newer.find(id); it != rows.newer.end()) newer = it->second;
     else newer = newerInCatalog(id, nullptr);
-    return statusOfFinish(id, finish) == 6 || newer;
+    return needsUpdate(id, finish, newer);
 }
 
 std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::needingUpdate(
@@ -177,6 +192,21 @@ std::vector<std::string> DownloadBookModelStandIn::idsNeedingUpdate(const std::v
     for (const auto& id : ids)
         if (needsUpdate(id, rows)) out.push_back(id);
     return out;
+}
+
+DownloadBookModelStandIn::ListedIds DownloadBookModelStandIn::getListDownloadIdsNeedingUpdate() {
+    ListedIds listed;
+    auto db = openListForReading();
+    if (!db) return listed;
+    // The rows getListDownloadIds answers, in its order, each with what rowsIn reads of it.
+    auto versions = db->prepare("SELECT " + versionColumns() + kVersionsFrom + " WHERE " + objectFlag("d") + kListOrderOfD);
+    while (versions.step()) {
+        std::string id = versions.text(0).value_or("");
+        if (needsUpdate(id, orv::intValue(versions.text(kFinishColumn).value_or("")), newerOfRow(versions)))
+            listed.needingUpdate.push_back(id);
+        listed.ids.push_back(std::move(id));
+    }
+    return listed;
 }
 
 std::vector<std::string> DownloadBookModelStandIn::getListDownloadIds() {

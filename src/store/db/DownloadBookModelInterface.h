@@ -96,6 +96,14 @@ public:
     // The ids of `ids` for which bookDownloadNeedUpdate answers YES, in their order, from the
     // same one reading of the table as booksNeedingUpdate.
     std::vector<std::string> idsNeedingUpdate(const std::vector<std::string>& ids);
+    // What a list screen needs before its first frame, in one statement that reads each
+    // record once: the ids getListDownloadIds answers and, in the same order, those of them
+    // idsNeedingUpdate answers.
+    struct ListedIds {
+        std::vector<std::string> ids;
+        std::vector<std::string> needingUpdate;
+    };
+    ListedIds getListDownloadIdsNeedingUpdate();
     // The ids' titles as their items would give them (empty when a record has none), in one
     // statement: a title index over the whole list makes no item.
     std::vector<std::string> titlesOf(const std::vector<std::string>& ids);
@@ -117,6 +125,8 @@ private:
     };
     static ListedRows rowsIn(orv::SqliteDatabase& db);
     bool needsUpdate(const std::string& id, const ListedRows& rows);
+    // needsUpdate for a row whose c_finish and catalog comparison are at hand.
+    bool needsUpdate(const std::string& id, int32_t finish, bool newer);
     std::vector<std::shared_ptr<BookItem>> needingUpdate(const std::vector<std::shared_ptr<BookItem>>& books,
                                                          const ListedRows& rows);
 };

@@ -126,6 +126,10 @@ TEST_F(BookFixture, TheListsUpdateCheckReadsTheCatalogOnceAndAgreesWithEachGuide
     const auto ids = model->getListDownloadIds();
     EXPECT_EQ(ids, idsOf(model->getListDownload()));
     auto byIds = model->idsNeedingUpdate(ids);
+    // The ids with their update check, read together as a screen opens: the same answers.
+    const auto listed = model->getListDownloadIdsNeedingUpdate();
+    EXPECT_EQ(listed.ids, ids);
+    EXPECT_EQ(listed.needingUpdate, byIds);
     std::sort(byIds.begin(), byIds.end());
     EXPECT_EQ(byIds, needing);
     const auto items = model->getBookItems({"c3", "c4", "nowhere", "m7"});
