@@ -127,9 +127,9 @@ TEST_F(BookFixture, TheListsUpdateCheckReadsTheCatalogOnceAndAgreesWithEachGuide
     EXPECT_EQ(ids, idsOf(model->getListDownload()));
     auto byIds = model->idsNeedingUpdate(ids);
     // The ids with their update check, read together as a screen opens: the same answers.
-    const auto listed = model->getListDownloadIdsNeedingUpdate();
-    EXPECT_EQ(listed.ids, ids);
-    EXPECT_EQ(listed.needingUpdate, byIds);
+    const auto together = model->getListDownloadIdsNeedingUpdate();
+    EXPECT_EQ(together.ids, ids);
+    EXPECT_EQ(together.needingUpdate, byIds);
     std::sort(byIds.begin(), byIds.end());
     EXPECT_EQ(byIds, needing);
     const auto items = model->getBookItems({"c3", "c4", "nowhere", "m7"});
