@@ -209,7 +209,7 @@ TEST_F(MyGuidesTest, ALongListReadsOnlyTheGuidesItsRowsShow) {
             ASSERT_TRUE(DBHelper::executeInsertOrUpdateTable("t_book_down", id, book.dump(),
                                                              {{"c_finish", i % 100 == 0 ? "3" : "1"}}, *db));
         }
-        many.commit();
+        ASSERT_TRUE(many.commit());
     }
     auto screen = openScreen();
     const auto& books = screen->myBooksData();
