@@ -108,12 +108,6 @@ void VXRMyDownloadViewController::addEmputyTips() {
     tableView_->addSubview(tips);
 }
 
-void VXRMyDownloadViewController::setMyBooksData(std::vector<std::string> bookIds) {
-    ORV_DCHECK_MAIN_THREAD();
-    auto needing = model_->idsNeedingUpdate(bookIds);
-    setMyBooksData(std::move(bookIds), std::move(needing));
-}
-
 void VXRMyDownloadViewController::setMyBooksData(std::vector<std::string> bookIds,
                                                  std::vector<std::string> needingUpdate) {
     ORV_DCHECK_MAIN_THREAD();

@@ -62,9 +62,8 @@ public:
     void viewWillAppear(bool animated) override;
 
     void addEmputyTips();
-    // The guides by id, newest first, as the download list answers them; the update check
-    // reads them all again unless the ids that need an update come with them.
-    void setMyBooksData(std::vector<std::string> bookIds);
+    // The guides by id, newest first, as the download list answers them, with the ids among
+    // them that need an update (both read by one statement).
     void setMyBooksData(std::vector<std::string> bookIds, std::vector<std::string> needingUpdate);
     void checkNeedUpdateCountOfMyBooksDatas();
     void buildSearchIndexs();
