@@ -2,8 +2,10 @@
 //   BM_DestinationUrlToFirstFrame  from opening "orvianta://mdd?Id=10065&title=北京" (as another
 //                                  application hands it over) to the first frame drawn into
 //                                  pixels at 2x with the destination laid out from the catalog
-//                                  store's cached item. The service's replies for the
-//                                  destination and its weather are held back the whole time, so
+//                                  store's cached item, on a home whose first run is over
+//                                  (the welcome tour, a window over every screen, is not
+//                                  drawn). The service's replies for the destination and its
+//                                  weather are held back the whole time, so
 //                                  the frame cannot have waited for any request. Counters
 //                                  split the time: the opening call, the wait for the laid-out
 //                                  grid, the drawing of the frame (milliseconds, means), in time
@@ -30,9 +32,11 @@
 #include "OrviantaApp.h"
 #include "app/AppDelegate.h"
 #include "app/VXRNavigationController.h"
+#include "app/WelcomeView.h"
 #include "destinations/VXRDestinationViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UIApplication.h"
 #include "sdk/click/KSVClick.h"
@@ -66,6 +70,11 @@ struct Launched {
             return;
         }
         if (!orv::app::pointBundleAtService(sample.service.baseUrl(), &error)) return;
+        // A person's second launch: the first run's welcome tour, a window over every screen
+        // until it is closed, is over, so the frame is the destination's.
+        auto& defaults = orv::UserDefaults::standardUserDefaults();
+        defaults.setString(orv::app::kWelcomeVersion, orv::app::kWelcomeFirstRunKey);
+        defaults.synchronize();
         if (!orv::app::launchApplication(orv::app::launchOptionsFor({}), &error)) return;
         // The destination as a list of the service left it in the catalog store.
         orv::Json item = orv::test::sampleDestinations()[0];
@@ -111,6 +120,8 @@ void BM_DestinationUrlToFirstFrame(benchmark::State& state) {
     if (!app->error.empty()) return state.SkipWithError(app->error.c_str());
     if (!leaveEventsPending(*app, static_cast<size_t>(state.range(0))))
         return state.SkipWithError("the usage events were not left pending");
+    if (auto tour = orv::app::WelcomeView::showingWelcome(); tour && !tour->isHidden())
+        return state.SkipWithError("the welcome tour covers the destination");
     auto& application = *orv::UIApplication::sharedApplication();
     // Where the time goes: the opening itself (the push, its usage events), the wait until the
     // grid is laid out, and drawing the frame.
