@@ -2,6 +2,8 @@
 
 #include "platform/foundation/SequenceChecker.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -515,7 +518,21 @@ class WorkerPool {
 public:
     // The caller makes only the first thread; each thread makes the next before it takes work,
     // so a launch's first dispatch costs its thread one thread's making, not the whole pool's.
-    explicit WorkerPool(unsigned threads) { startWorker(threads); }
+    explicit WorkerPool(unsigned threads) {
+        // A forked process has none of the workers, only the pool's state as the fork found
+        // it: a lock a worker held, conditions with the workers as their waiters. Its first task
+        // would wait on either for good. So a fork waits until no worker holds the lock, and
+        // the forked process starts its conditions anew, with no waiter (the old ones are not
+        // destroyed: that would wait for the waiters). What it hands the pool waits there.
+        forkSafe = this;
+        pthread_atfork([] { forkSafe->mutex_.lock(); }, [] { forkSafe->mutex_.unlock(); },
+                       [] {
+                           new (&forkSafe->wake_) std::condition_variable;
+                           new (&forkSafe->idle_) std::condition_variable;
+                           forkSafe->mutex_.unlock();
+                       });
+        startWorker(threads);
+    }
 
     void submit(Task task) {
         std::lock_guard lock(mutex_);
@@ -558,6 +575,7 @@ private:
         }
     }
 
+    static inline WorkerPool* forkSafe = nullptr;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;

@@ -7,7 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/foundation/RunLoop.h"
+#include "support/ChildProcess.h"
 #include "support/WaitBound.h"
 
 namespace {
@@ -266,6 +270,40 @@ TEST_F(RunLoopTest, WaitForBackgroundWorkCoversRunningAndQueuedTasks) {
     release = true;
     EXPECT_TRUE(orv::waitForBackgroundWork(orv::test::kWaitBound));
     EXPECT_TRUE(queuedRan);
+}
+
+// A process forked while the workers take tasks finds the pool's lock free: a task it hands to
+// the pool is queued at once (it never runs there, the workers being the parent's threads).
+// A fork in the moment a worker held the lock left the child waiting for it for good.
+TEST_F(RunLoopTest, AProcessForkedWhileWorkersTakeTasksCanHandThePoolATask) {
+    ASSERT_TRUE(orv::waitForBackgroundWork(orv::test::kWaitBound));  // the pool is made before any fork
+    struct Feeder {
+        std::atomic<bool> stop{false};
+        std::thread thread;
+        ~Feeder() {
+            stop = true;
+            if (thread.joinable()) thread.join();
+        }
+    } feeder;
+    feeder.thread = std::thread([&] {
+        while (!feeder.stop) {
+            orv::dispatchGlobal([] {});
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        auto child = orv::test::ChildProcess::fork();
+        ASSERT_TRUE(child.started());
+        if (child.isChild()) {
+            orv::dispatchGlobal([] {});
+            _exit(0);
+        }
+        auto status = child.wait();
+        ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "fork " << i;
+    }
+    feeder.stop = true;
+    feeder.thread.join();
+    EXPECT_TRUE(orv::waitForBackgroundWork(orv::test::kWaitBound));
 }
 
 }  // namespace
