@@ -39,6 +39,7 @@
 #include "support/service/SampleService.h"
 #include "support/screens/ScreenStandInRegistration.h"
 #include "MustSucceed.h"
+#include "Percentile.h"
 
 namespace {
 
@@ -98,12 +99,6 @@ void BM_MyGuidesAppears(benchmark::State& state) {
 }
 BENCHMARK(BM_MyGuidesAppears)->Arg(kGuides)->Arg(kCatalogScale)->Arg(kCatalogKeeps)->Unit(benchmark::kMillisecond);
 
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())))];
-}
-
 // A search in "我的攻略" at the catalog's 20,000 guides: each keystroke from the field's text
 // change to the results table laid out, by pinyin letters, initials, digits and Chinese
 // characters; keystroke_p50_us and keystroke_p99_us over all of them; begin_ms is the tap
@@ -158,9 +153,9 @@ void BM_MyGuidesKeystroke(benchmark::State& state) {
             break;
         }
     }
-    state.counters["keystroke_p50_us"] = percentile(keystrokes, 0.5);
-    state.counters["keystroke_p99_us"] = percentile(keystrokes, 0.99);
-    state.counters["begin_ms"] = percentile(begins, 0.5);
+    state.counters["keystroke_p50_us"] = orv::bench::percentile(keystrokes, 0.5);
+    state.counters["keystroke_p99_us"] = orv::bench::percentile(keystrokes, 0.99);
+    state.counters["begin_ms"] = orv::bench::percentile(begins, 0.5);
 }
 BENCHMARK(BM_MyGuidesKeystroke)->Iterations(5)->Unit(benchmark::kMillisecond);
 

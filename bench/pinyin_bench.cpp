@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "Percentile.h"
 #include "guides/search/PinyinTables.h"
 #include "guides/search/SearchCoreManager.h"
 #include "guides/search/SearchTree.h"
@@ -188,13 +189,6 @@ Corpus MakeCorpus(int32_t count, Kind kind) {
     return corpus;
 }
 
-double Percentile(std::vector<double>& samples, double fraction) {
-    if (samples.empty()) return 0;
-    const auto at = static_cast<size_t>(fraction * static_cast<double>(samples.size() - 1));
-    std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(at), samples.end());
-    return samples[at];
-}
-
 void BM_Keystroke(benchmark::State& state) {
     const auto count = static_cast<int32_t>(state.range(0));
     const auto kind = static_cast<Kind>(state.range(1));
@@ -255,12 +249,12 @@ void BM_Keystroke(benchmark::State& state) {
         benchmark::DoNotOptimize(hits.data());
     }
     const double strokes = static_cast<double>(std::max<int64_t>(keystrokes, 1));
-    state.counters["p50_us"] = Percentile(samples, 0.50);
-    const double p99 = Percentile(samples, 0.99);
+    state.counters["p50_us"] = orv::bench::percentile(samples, 0.50);
+    const double p99 = orv::bench::percentile(samples, 0.99);
     state.counters["p99_us"] = p99;
     if (count == 10000) state.counters[std::string("goal_p99_") + kKindNames[state.range(1)]] = kGoalP99Micros / std::max(p99, 1e-3);
-    state.counters["cpu_p50_us"] = Percentile(cpuSamples, 0.50);
-    state.counters["cpu_p99_us"] = Percentile(cpuSamples, 0.99);
+    state.counters["cpu_p50_us"] = orv::bench::percentile(cpuSamples, 0.50);
+    state.counters["cpu_p99_us"] = orv::bench::percentile(cpuSamples, 0.99);
     state.counters["hits/key"] = static_cast<double>(found) / strokes;
 #ifdef ORV_COUNTS_ALLOCATIONS
     state.counters["allocs/key"] = static_cast<double>(allocations) / strokes;

@@ -82,10 +82,10 @@ void discardLeftoverUnpacks() {
     if (left && !left->empty()) {
         orv::ErrorPtr error = orv::makeDirectories(discard);
         if (!error) error = orv::moveItem(staging, orv::joinPath(discard, orv::uuidString()));
-        if (error) orv::logFailure(orv::removeItem(staging), kTag, "cannot remove " + staging);
+        if (error) orv::removeItemOrLog(staging, kTag);
     }
     if (orv::fileExists(discard))
-        orv::dispatchGlobal([discard] { orv::logFailure(orv::removeItem(discard), kTag, "cannot remove " + discard); });
+        orv::dispatchGlobal([discard] { orv::removeItemOrLog(discard, kTag); });
 }
 
 // userInfo key of an install error that is the disk's, not the package's.
@@ -519,7 +519,7 @@ void DownloadBookModel::startInstallBook(const std::string& bookId) {
             orv::logError(kTag, "install of guide " + bookId + " failed: " + error->infoString("reason") +
                                     (keep ? " (the package is kept)" : " (the package is dropped)"));
         model->updateBook(bookId, success ? 1 : 4);
-        if (!keep) orv::logFailure(orv::removeItem(zip), kTag, "cannot remove " + zip);
+        if (!keep) orv::removeItemOrLog(zip, kTag);
     });
     updateBook(bookId, 2);
 }
@@ -563,19 +563,19 @@ void DownloadBookModel::unZipBook(const std::string& bookId,
                 if (current) model->installs_.erase(wanted);
             }
             if (!current) {
-                orv::logFailure(orv::removeItem(staging), kTag, "cannot remove " + staging);
+                orv::removeItemOrLog(staging, kTag);
                 return;
             }
             orv::ErrorPtr failure = error;
             if (!failure) {
-                orv::logFailure(orv::removeItem(target), kTag, "cannot remove " + target);
+                orv::removeItemOrLog(target, kTag);
                 if (auto moved = orv::moveItem(unpacked, target))
                     failure = orv::makeError(kUserModelErrorDomain, 2,
                                              orv::Json{{"path", target},
                                                        {"reason", "cannot put the guide in place: " + moved->description()},
                                                        {kDiskFailureKey, 1}});
             }
-            orv::logFailure(orv::removeItem(staging), kTag, "cannot remove " + staging);
+            orv::removeItemOrLog(staging, kTag);
             if (completion) completion(!failure, failure);
         });
     });

@@ -268,9 +268,9 @@ void KSVDownloadManager::deleteByIndex(uint64_t index, bool ifFinishedDeleteFile
     itemDict_.erase(item->uuid);
     itemAll_.erase(itemAll_.begin() + static_cast<std::ptrdiff_t>(index));  // destroys the task
     if (orv::fileExists(item->tempPath))
-        orv::logFailure(orv::removeItem(item->tempPath), kManagerTag, "cannot remove " + item->tempPath);
+        orv::removeItemOrLog(item->tempPath, kManagerTag);
     if (ifFinishedDeleteFile && orv::fileExists(item->localPath))
-        orv::logFailure(orv::removeItem(item->localPath), kManagerTag, "cannot remove " + item->localPath);
+        orv::removeItemOrLog(item->localPath, kManagerTag);
     // The freed running slot goes to the first waiting task.
     if (wasRunning) startWaitingItem();
     updateTimer();

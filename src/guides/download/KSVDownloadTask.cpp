@@ -156,7 +156,7 @@ KSVDownloadInflation KSVDownloadInflateFile(const std::string& from, const std::
     // Only the file this call wrote: another inflation may have begun at the same place since.
     struct stat there {};
     if (known && ::lstat(partial.c_str(), &there) == 0 && there.st_dev == mine.st_dev && there.st_ino == mine.st_ino)
-        orv::logFailure(orv::removeItem(partial), kTaskTag, "cannot remove " + partial);
+        orv::removeItemOrLog(partial, kTaskTag);
     return result;
 }
 
@@ -692,7 +692,7 @@ void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse&
                                   item_->tempPath);
     if (!reuse) {
         closeFile();
-        orv::logFailure(orv::removeItem(item_->tempPath), kTaskTag, "cannot remove " + item_->tempPath);
+        orv::removeItemOrLog(item_->tempPath, kTaskTag);
         removeConfig();
         undownloadingRanges_.clear();
     }
@@ -843,7 +843,7 @@ void KSVDownloadTask::putInPlace() {
         });
         return;
     }
-    orv::logFailure(orv::removeItem(item_->localPath), kTaskTag, "cannot remove " + item_->localPath);
+    orv::removeItemOrLog(item_->localPath, kTaskTag);
     inflated(orv::moveItem(item_->tempPath, item_->localPath) ? KSVDownloadInflation::Failed
                                                               : KSVDownloadInflation::Done,
              0);
@@ -864,7 +864,7 @@ void KSVDownloadTask::inflated(KSVDownloadInflation result, uint64_t limit) {
         failTask("cannot put the download in place");
         return;
     }
-    if (compressed_) orv::logFailure(orv::removeItem(item_->tempPath), kTaskTag, "cannot remove " + item_->tempPath);
+    if (compressed_) orv::removeItemOrLog(item_->tempPath, kTaskTag);
     removeConfig();
     if (delegate_) delegate_->KSVDownloadTaskFinished(this);
 }
@@ -979,7 +979,7 @@ void KSVDownloadTask::clear() {
     lastUpdateString_.clear();
     fileLength_ = 0;
     durableMissing_ = UINT64_MAX;
-    orv::logFailure(orv::removeItem(item_->tempPath), kTaskTag, "cannot remove " + item_->tempPath);
+    orv::removeItemOrLog(item_->tempPath, kTaskTag);
     removeConfig();
 }
 
@@ -1135,8 +1135,8 @@ void KSVDownloadTask::loadConfigFromFile() {
 void KSVDownloadTask::removeConfig() {
     ORV_DCHECK_MAIN_THREAD();
     // Now, and again after the records queued before, which would bring it back.
-    orv::logFailure(orv::removeItem(configFile_), kTaskTag, "cannot remove " + configFile_);
-    orv::afterFileSyncs([path = configFile_] { orv::logFailure(orv::removeItem(path), kTaskTag, "cannot remove " + path); });
+    orv::removeItemOrLog(configFile_, kTaskTag);
+    orv::afterFileSyncs([path = configFile_] { orv::removeItemOrLog(path, kTaskTag); });
 }
 
 uint64_t KSVDownloadTask::fileSizeAtPath(const std::string& path) {

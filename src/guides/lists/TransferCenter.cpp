@@ -152,10 +152,10 @@ void TransferCenter::createResDir() {
         // Unpacked beside the tree and merged in, so that what the tree already holds stays.
         const std::string seed = orv::Bundle::mainBundle().pathForResource("transfer_before_data", "zip");
         const std::string staging = privateDir() + "/.seed";
-        orv::logFailure(orv::removeItem(staging), kTransferTag, "cannot remove " + staging);
+        orv::removeItemOrLog(staging, kTransferTag);
         auto result = orv::sdk::unpackZipArchive(seed, staging);
         const bool ok = result.ok() && copyFolderAtPath(staging, privateDir());
-        orv::logFailure(orv::removeItem(staging), kTransferTag, "cannot remove " + staging);
+        orv::removeItemOrLog(staging, kTransferTag);
         orv::logInfo(kTransferTag, ok ? "解压缩成功" : "解压缩失败 " + result.reason);
     }
     if (!orv::isDirectory(htmlBookDir()) && orv::makeDirectories(htmlBookDir()))
@@ -193,7 +193,7 @@ void TransferCenter::transDataFrom41() {
             whole = false;
     }
     if (whole)
-        orv::logFailure(orv::removeItem(downloads), kTransferTag, "cannot remove " + downloads);
+        orv::removeItemOrLog(downloads, kTransferTag);
     else
         orv::logError(kTransferTag, "4.1 downloads not all turned into guides; kept at " + downloads);
 }
@@ -418,11 +418,11 @@ bool TransferCenter::unzipHtmlFile(const std::string& zipPath) {
     ORV_DCHECK_MAIN_THREAD();
     const std::string folder = orv::parentDirectory(zipPath);
     const std::string staging = folder + ".unzip";
-    orv::logFailure(orv::removeItem(staging), kTransferTag, "cannot remove " + staging);
+    orv::removeItemOrLog(staging, kTransferTag);
     auto result = orv::sdk::unpackZipArchive(zipPath, staging);
     bool ok = result.ok();
     if (ok) ok = copyFolderAtPath(staging, folder);
-    orv::logFailure(orv::removeItem(staging), kTransferTag, "cannot remove " + staging);
+    orv::removeItemOrLog(staging, kTransferTag);
     if (result.failure == orv::sdk::UnpackFailure::Unreadable || result.failure == orv::sdk::UnpackFailure::NotZip)
         orv::logError(kTransferTag, "解压的数据失败 " + result.reason);
     else
@@ -456,7 +456,7 @@ bool TransferCenter::copyFolderAtPath(const std::string& source, const std::stri
             whole = copyFolderAtPath(from, to) && whole;
             continue;
         }
-        orv::logFailure(orv::removeItem(to), kTransferTag, "cannot remove " + to);
+        orv::removeItemOrLog(to, kTransferTag);
         bool copied = fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
         if (!copied && !orv::fileExists(to)) {
             orv::logFailure(orv::makeDirectories(destination), kTransferTag, "cannot make " + destination);

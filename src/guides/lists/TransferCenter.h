@@ -17,8 +17,9 @@
 // answer from the service: a failed request is reported and leaves the mark unset, so that a
 // later launch tries again; so does a partial PDF guide whose file could not be emptied (it
 // is left as found, under its old id, and is not listed as unavailable). A 4.1 download whose
-// empty file could not be made keeps its record for a later launch. A second call while one runs finds the guard already set (it is
-// tested and set on the main thread) and reports success at once without migrating again.
+// empty file could not be made keeps its record for a later launch. A second call while one
+// runs finds the guard already set (it is tested and set on the main thread) and reports
+// success at once without migrating again.
 //
 // Guide ids come from file names of the old tree and from the mapping database; only ids
 // the download list takes as folder names are used. Old archives go through the checked

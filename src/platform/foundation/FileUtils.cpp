@@ -288,6 +288,10 @@ ErrorPtr removeItem(const std::string& path) {
     return nullptr;
 }
 
+bool removeItemOrLog(const std::string& path, const std::string& tag) {
+    return logFailure(removeItem(path), tag, "cannot remove " + path);
+}
+
 std::optional<std::vector<std::string>> listDirectory(const std::string& path, ErrorPtr* error) {
     std::error_code ec;
     std::vector<std::string> names;

@@ -90,6 +90,9 @@ std::vector<std::string> removeWriteTemporaries(const std::string& folder,
 
 // Removes a file or a whole folder tree. A path that does not exist is not an error.
 [[nodiscard]] ErrorPtr removeItem(const std::string& path);
+// removeItem for a caller that goes on past a failure: logs "cannot remove <path>: <reason>"
+// in one line under `tag`. True when it failed.
+bool removeItemOrLog(const std::string& path, const std::string& tag);
 
 // Names in a folder (no "." or ".."), sorted by byte order so that listings are the same on
 // every file system. nullopt when the folder cannot be read.

@@ -559,7 +559,7 @@ std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const S
     for (const char* suffix : kSqliteCompanionSuffixes) {
         if (!damage.empty()) break;
         damage = sqliteCompanionDamage(path, suffix);
-        if (!damage.empty()) logFailure(removeItem(path + suffix), kStoreLogTag, "cannot remove " + path + suffix);
+        if (!damage.empty()) removeItemOrLog(path + suffix, kStoreLogTag);
     }
     if (!damage.empty()) {
         // Set aside below, never opened.

@@ -240,10 +240,10 @@ void ImageCache::removeImageForKey(const std::string& key, bool fromDisk) {
     forgetLocked(key);
     if (fromDisk) {
         const std::string path = defaultCachePathForKey(key);
-        logFailure(removeItem(path), kImageCacheTag, "cannot remove " + path);
+        removeItemOrLog(path, kImageCacheTag);
         diskBytes_.reset();
         // And again after the writes queued before, which would bring it back.
-        diskQueue_->async([path] { logFailure(removeItem(path), kImageCacheTag, "cannot remove " + path); });
+        diskQueue_->async([path] { removeItemOrLog(path, kImageCacheTag); });
     }
 }
 

@@ -295,7 +295,7 @@ UnpackResult unpackFrom(int fd, const std::string& folder, const UnpackLimits& l
         if (error)
             result = failure(UnpackFailure::WriteFailed, "cannot move the content into " + folder + ": " + reasonOf(error));
     }
-    if (!result) logFailure(removeItem(staging), kUnpackerTag, "cannot remove " + staging);
+    if (!result) removeItemOrLog(staging, kUnpackerTag);
     return result;
 }
 

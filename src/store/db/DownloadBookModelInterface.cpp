@@ -198,7 +198,8 @@ DownloadBookModelStandIn::ListedIds DownloadBookModelStandIn::getListDownloadIds
     ListedIds listed;
     auto db = openListForReading();
     if (!db) return listed;
-    // The rows getListDownloadIds answers, in its order, each with what rowsIn reads of it.
+    // The rows listIn makes items of (those whose c_json is a JSON object), in its order, each
+    // with what rowsIn reads of it.
     auto versions = db->prepare("SELECT " + versionColumns() + kVersionsFrom + " WHERE " + objectFlag("d") + kListOrderOfD);
     while (versions.step()) {
         std::string id = versions.text(0).value_or("");
@@ -207,16 +208,6 @@ DownloadBookModelStandIn::ListedIds DownloadBookModelStandIn::getListDownloadIds
         listed.ids.push_back(std::move(id));
     }
     return listed;
-}
-
-std::vector<std::string> DownloadBookModelStandIn::getListDownloadIds() {
-    std::vector<std::string> ids;
-    auto db = openListForReading();
-    if (!db) return ids;
-    // The rows listIn makes items of (those whose c_json is a JSON object), in its order.
-    auto rows = db->prepare("SELECT c_id FROM t_book_down WHERE " + objectFlag("t_book_down") + kListOrder);
-    while (rows.step()) ids.push_back(rows.text(0).value_or(""));
-    return ids;
 }
 
 std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::getBookItems(const std::vector<std::string>& ids) {

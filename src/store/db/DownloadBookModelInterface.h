@@ -87,18 +87,17 @@ public:
     // in their order: the download table is read once for all of them rather than twice per
     // guide.
     std::vector<std::shared_ptr<BookItem>> booksNeedingUpdate(const std::vector<std::shared_ptr<BookItem>>& books);
-    // The ids of the guides getListDownload answers, in its order, read without making an item
-    // of any: a list that shows a screenful needs only those rows' items (getBookItems).
-    std::vector<std::string> getListDownloadIds();
     // The listed guides of the ids, one per id in their order (null for one not listed or
-    // whose record is no JSON object), read in one statement.
+    // whose record is no JSON object), each read as getBookItem reads it, through one opening
+    // of the list.
     std::vector<std::shared_ptr<BookItem>> getBookItems(const std::vector<std::string>& ids);
     // The ids of `ids` for which bookDownloadNeedUpdate answers YES, in their order, from the
     // same one reading of the table as booksNeedingUpdate.
     std::vector<std::string> idsNeedingUpdate(const std::vector<std::string>& ids);
     // What a list screen needs before its first frame, in one statement that reads each
-    // record once: the ids getListDownloadIds answers and, in the same order, those of them
-    // idsNeedingUpdate answers.
+    // record once: the ids of the guides getListDownload answers, in its order, without making
+    // an item of any (a list that shows a screenful needs only those rows' items, getBookItems),
+    // and, in the same order, those of them idsNeedingUpdate answers.
     struct ListedIds {
         std::vector<std::string> ids;
         std::vector<std::string> needingUpdate;

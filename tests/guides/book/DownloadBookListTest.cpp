@@ -123,8 +123,7 @@ TEST_F(BookFixture, TheListsUpdateCheckReadsTheCatalogOnceAndAgreesWithEachGuide
     EXPECT_EQ(listed, needing);
     EXPECT_EQ(local, needing);
     // By id, as a list screen asks: the same guides in the list's order, and each id's item.
-    const auto ids = model->getListDownloadIds();
-    EXPECT_EQ(ids, idsOf(model->getListDownload()));
+    const auto ids = idsOf(model->getListDownload());
     auto byIds = model->idsNeedingUpdate(ids);
     // The ids with their update check, read together as a screen opens: the same answers.
     const auto together = model->getListDownloadIdsNeedingUpdate();
