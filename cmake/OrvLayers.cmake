@@ -153,3 +153,39 @@ function(orv_write_layer_map file)
   string(APPEND text "set(ORV_LAYER_ROOTS \"${rel_roots}\")\n")
   file(WRITE ${file} "${text}")
 endfunction()
+
+# Runs the layer check on `map` now, stopping the configuration with the check's message when a
+# file or a link leaves its layer, and adds it to the build (target orv_layer_check, part of
+# every build and a dependency of every program), run again whenever a file of the tree changes.
+function(orv_check_layers map)
+  set(check ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/LayerCheck.cmake)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DMAP=${map} -P ${check}
+                  RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(failed)
+    # The check's own lines first, as it wrote them, then the stop.
+    message("${out}${err}")
+    message(FATAL_ERROR "layer check failed: the lines above name each file or link that leaves its layer")
+  endif()
+  string(REGEX REPLACE "^-- |\n$" "" out "${out}")
+  message(STATUS "${out}")
+  set(watched "")
+  foreach(dir src tests tools bench)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.h ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND watched ${found})
+  endforeach()
+  set(stamp ${PROJECT_BINARY_DIR}/layers.checked)
+  add_custom_command(OUTPUT ${stamp}
+                     COMMAND ${CMAKE_COMMAND} -DMAP=${map} -P ${check}
+                     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+                     DEPENDS ${watched} ${map} ${check}
+                     COMMENT "Checking that every file keeps to its layer" VERBATIM)
+  add_custom_target(orv_layer_check ALL DEPENDS ${stamp})
+  # A build of some programs only (scripts/run.sh builds the two it runs) checks too.
+  _orv_targets_below(${PROJECT_SOURCE_DIR} all)
+  foreach(t ${all})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      add_dependencies(${t} orv_layer_check)
+    endif()
+  endforeach()
+endfunction()

@@ -20,7 +20,7 @@ namespace viewstest {
 class PictureViewsTest : public orv::test::LoopTest {
 protected:
     void SetUp() override {
-        orv_ui_registerAll();
+        orv::orv_ui_registerAll();
         orv::store::orv_store_registerAll();
         orv::views::orv_views_registerAll();
         orv::RunLoop::main().setVirtualClock(true);

@@ -363,18 +363,18 @@ void handSystemUrlsToDesktop(DesktopUrlLauncher launcher) { desktopHandOver() = 
 
 void registerAllLayers() {
     // Lowest layer first: the upper layers' registrations name classes of the lower ones.
-    orv_ui_registerAll();
-    orv_sdk_registerAll();
-    orv_store_registerAll();
-    orv_views_registerAll();
+    orv::orv_ui_registerAll();
+    orv::sdk::orv_sdk_registerAll();
+    orv::store::orv_store_registerAll();
+    orv::views::orv_views_registerAll();
     // The places, guides, destinations and web pages before the frame, whose screen registry
     // names their screens (the discovery layer registers the frame too).
     orv::places::orv_places_registerAll();
-    orv_guides_registerAll();
+    orv::guides::orv_guides_registerAll();
     orv::destinations::orv_destinations_registerAll();
-    discovery::orv_discovery_registerAll();
-    orv_app_frame_registerAll();
-    orv_account_registerAll();
+    orv::discovery::orv_discovery_registerAll();
+    orv::app::orv_app_frame_registerAll();
+    orv::account::orv_account_registerAll();
     // The web pages' sign-in links, the place page's favourite and the destination's "want to
     // go" open the account layer's sign-in screens.
     auto presentSignIn = [](const std::shared_ptr<orv::app::VXRClickTrigger>& trigger, std::function<void(bool)> result) {

@@ -1,10 +1,15 @@
 #include "account/login/WZKBindAccountController.h"
 
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ThreadCheck.h"
+#include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIApplication.h"
@@ -109,6 +114,19 @@ void styleBindingBar(orv::UINavigationBar& bar) {
     bar.setTitleTextAttributes({orv::UIFont::systemFontOfSize(16),
                                 orv::UIColor::colorWithRed(96 / 255.0, 96 / 255.0, 96 / 255.0, 1.0),
                                 orv::UIColor::clearColor()});
+}
+
+
+// The integer a text begins with, after white space and a sign ("1", " 0 "); nothing when no
+// digit comes first or the digits do not fit.
+std::optional<int64_t> leadingInteger(std::string_view text) {
+    size_t at = text.find_first_not_of(" \t\n\v\f\r");
+    if (at == std::string_view::npos) return std::nullopt;
+    if (text[at] == '+' || text[at] == '-') ++at;
+    if (at >= text.size() || text[at] < '0' || text[at] > '9') return std::nullopt;
+    int64_t value = orv::longLongValue(text);
+    if (value == INT64_MAX || value == INT64_MIN) return std::nullopt;
+    return value;
 }
 
 }  // namespace
@@ -330,9 +348,7 @@ void WZKInitUserInfoViewController::onReply(const std::optional<std::string>& da
             reply["data"]["extinfo"].is_object() && reply["data"]["extinfo"].contains("bang")) {
             const orv::Json& value = reply["data"]["extinfo"]["bang"];
             if (value.is_number_integer()) bang = value.get<int64_t>();
-            else if (value.is_string()) {
-                try { bang = std::stoll(value.get<std::string>()); } catch (...) {}
-            }
+            else if (value.is_string()) bang = leadingInteger(value.get<std::string>());
         }
     }
     if (bang == 1) handOn(*this, delegate_, data, json);

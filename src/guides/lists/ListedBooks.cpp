@@ -1,5 +1,6 @@
 #include "guides/lists/ListedBooks.h"
 
+#include "platform/foundation/ThreadCheck.h"
 #include "store/items/BookItem.h"
 
 namespace orv::guides {
@@ -8,6 +9,7 @@ ListedBooks::ListedBooks(std::vector<std::string> ids, Reader reader)
     : ids_(std::move(ids)), reader_(std::move(reader)), items_(ids_.size()), read_(ids_.size(), false) {}
 
 std::shared_ptr<store::BookItem> ListedBooks::at(size_t index) const {
+    ORV_DCHECK_MAIN_THREAD();
     if (index >= ids_.size()) return nullptr;
     if (!read_[index]) {
         std::vector<size_t> indexes;
@@ -28,6 +30,7 @@ std::shared_ptr<store::BookItem> ListedBooks::at(size_t index) const {
 }
 
 void ListedBooks::erase(size_t index) {
+    ORV_DCHECK_MAIN_THREAD();
     if (index >= ids_.size()) return;
     const auto at = static_cast<std::ptrdiff_t>(index);
     ids_.erase(ids_.begin() + at);

@@ -14,6 +14,8 @@
 #include "platform/ui/UICollectionView.h"
 #include "platform/ui/UITableView.h"
 
+namespace orv {
+
 void orv_ui_registerAll() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -40,3 +42,5 @@ void orv_ui_registerAll() {
     });
     orv_ui_registerControllers();
 }
+
+}  // namespace orv

@@ -1,4 +1,6 @@
 #pragma once
 // Registers the UI layer's classes with the class registry, so that the screen registry and
 // the tree dump can make and name them. Safe to call more than once, from any thread.
+namespace orv {
 void orv_ui_registerAll();
+}  // namespace orv

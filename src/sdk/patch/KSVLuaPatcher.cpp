@@ -294,6 +294,7 @@ bool signatureMatches(const std::string& bytesMd5, const std::string& secret,
 }  // namespace
 
 bool KSVLuaPatcher::validateZipFile(const std::string& path) const {
+    ORV_DCHECK_MAIN_THREAD();
     auto copy = PatchArchive::copyOf(path, archiveLimit());
     return copy && validateZipFile(*copy, signingConstant(), signatureInKeychain());
 }

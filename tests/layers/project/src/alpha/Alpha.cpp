@@ -1,0 +1,2 @@
+#include "alpha/Alpha.h"
+int alpha() { return 1; }

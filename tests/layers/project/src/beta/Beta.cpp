@@ -1,0 +1,2 @@
+#include "alpha/Alpha.h"
+int beta() { return alpha() + 1; }
