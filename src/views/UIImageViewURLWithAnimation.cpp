@@ -1,6 +1,9 @@
 #include "views/UIImageViewURLWithAnimation.h"
 
 #include <cstdint>
+#include <unordered_map>
+
+#include "platform/net/HttpClient.h"
 
 namespace orv::views {
 
@@ -20,7 +23,74 @@ struct LoadState : orv::Object {
     uint64_t generation = 0;
     std::shared_ptr<orv::WebImageOperation> operation;
     std::weak_ptr<orv::UIView> fade;
+    // The last load again, while it stands failed for want of the network.
+    std::function<void()> retry;
 };
+
+// Loads that failed for want of the network (the service down, no connection): each is asked
+// again when a transfer of the process succeeds again, or when its view moves into a window
+// again, whichever comes first. A new load or a cancel of the view takes its place.
+struct FailedLoad {
+    std::weak_ptr<orv::Object> view;
+    std::weak_ptr<LoadState> state;
+};
+struct FailedLoads {
+    std::unordered_map<const orv::UIView*, FailedLoad> loads;
+    bool waitingForASuccess = false;
+    bool hooked = false;
+};
+FailedLoads& failedLoads() {
+    static auto* loads = new FailedLoads();
+    return *loads;
+}
+
+bool failedForWantOfNetwork(const orv::ErrorPtr& error) {
+    return error && error->domain == orv::kHttpClientErrorDomain &&
+           (error->code == static_cast<int64_t>(orv::HttpErrorCode::ConnectionFailure) ||
+            error->code == static_cast<int64_t>(orv::HttpErrorCode::TimedOut));
+}
+
+void retryFailedLoad(const orv::UIView* view) {
+    auto& all = failedLoads().loads;
+    auto found = all.find(view);
+    if (found == all.end()) return;
+    FailedLoad load = found->second;
+    all.erase(found);
+    auto alive = load.view.lock();
+    auto state = load.state.lock();
+    if (!alive || alive.get() != static_cast<const orv::Object*>(view) || !state || !state->retry) return;
+    auto retry = std::move(state->retry);
+    state->retry = nullptr;
+    retry();
+}
+
+void retryEveryFailedLoad() {
+    failedLoads().waitingForASuccess = false;
+    std::vector<const orv::UIView*> views;
+    for (const auto& [view, load] : failedLoads().loads) views.push_back(view);
+    for (const auto* view : views) retryFailedLoad(view);
+}
+
+void rememberFailedLoad(orv::UIView& view, const std::shared_ptr<LoadState>& state, std::function<void()> retry) {
+    FailedLoads& failed = failedLoads();
+    state->retry = std::move(retry);
+    failed.loads[&view] = FailedLoad{view.weak_from_this(), state};
+    if (!failed.hooked) {
+        failed.hooked = true;
+        orv::UIView::setMovedIntoWindowHook([](orv::UIView& moved) {
+            if (!failedLoads().loads.empty()) retryFailedLoad(&moved);
+        });
+    }
+    if (!failed.waitingForASuccess) {
+        failed.waitingForASuccess = true;
+        orv::HttpClient::shared().whenATransferSucceeds(retryEveryFailedLoad);
+    }
+}
+
+void forgetFailedLoad(orv::UIView& view, LoadState& state) {
+    state.retry = nullptr;
+    failedLoads().loads.erase(&view);
+}
 
 struct ArrayLoadState : orv::Object {
     uint64_t generation = 0;
@@ -42,6 +112,7 @@ bool hasURL(const WebImageURL& url) { return url && !url->empty(); }
 void cancelLoad(orv::UIView& view, const char* key) {
     auto state = stateOf<LoadState>(view, key);
     ++state->generation;
+    forgetFailedLoad(view, *state);
     if (state->operation) state->operation->cancel();
     state->operation = nullptr;
     if (auto fade = state->fade.lock()) fade->removeFromSuperview();
@@ -102,20 +173,26 @@ void setImageWithURL(orv::UIImageView& view, const WebImageURL& url, std::shared
 void setImageWithURL(orv::UIImageView& view, const WebImageURL& url, std::shared_ptr<orv::UIImage> placeholder,
                      orv::WebImageOptions options, WebImageProgress, WebImageCompleted completed) {
     cancelCurrentImageLoad(view);
-    view.setImage(std::move(placeholder));
+    view.setImage(placeholder);
     if (!hasURL(url)) return;
     auto state = stateOf<LoadState>(view, &kImageLoadKey);
     const uint64_t generation = ++state->generation;
     std::weak_ptr<orv::Object> weakView = view.weak_from_this();
+    // The same load again, the kit's list of failed addresses passed by.
+    auto again = [weakView, url, placeholder, options, completed] {
+        if (auto view = std::static_pointer_cast<orv::UIImageView>(weakView.lock()))
+            setImageWithURL(*view, url, placeholder, options | orv::WebImageRetryFailed, {}, completed);
+    };
     // The filter is this category's, called here so that it sees image-view loads only.
     auto operation = orv::WebImageManager::sharedManager().downloadWithURL(
         *url, options | orv::WebImageSkipCompletedFilter,
-        [weakView, state, generation, completed](const std::shared_ptr<const orv::Image>& picture,
-                                                 const std::string& address, const orv::ErrorPtr& error,
-                                                 orv::ImageCacheType type, bool finished) {
+        [weakView, state, generation, completed, again](const std::shared_ptr<const orv::Image>& picture,
+                                                        const std::string& address, const orv::ErrorPtr& error,
+                                                        orv::ImageCacheType type, bool finished) {
             auto view = std::static_pointer_cast<orv::UIImageView>(weakView.lock());
             if (!view || state->generation != generation) return;
             state->operation = nullptr;
+            if (!picture && failedForWantOfNetwork(error)) rememberFailedLoad(*view, state, again);
             // The kit's one filter (the image persistence list sets it there), called here and
             // not by the kit, so that it sees the loads of image views only. A copy: the filter
             // may replace itself while it runs.
@@ -195,20 +272,26 @@ void loadIntoButton(orv::UIButton& button, const WebImageURL& url, orv::UIContro
                     std::shared_ptr<orv::UIImage> placeholder, orv::WebImageOptions options,
                     WebImageCompleted completed, bool background) {
     cancelCurrentImageLoad(button);
-    if (background) button.setBackgroundImage(std::move(placeholder), controlState);
-    else button.setImage(std::move(placeholder), controlState);
+    if (background) button.setBackgroundImage(placeholder, controlState);
+    else button.setImage(placeholder, controlState);
     if (!hasURL(url)) return;
     auto state = stateOf<LoadState>(button, &kButtonLoadKey);
     const uint64_t generation = ++state->generation;
     std::weak_ptr<orv::Object> weakButton = button.weak_from_this();
+    auto again = [weakButton, url, controlState, placeholder, options, completed, background] {
+        if (auto button = std::static_pointer_cast<orv::UIButton>(weakButton.lock()))
+            loadIntoButton(*button, url, controlState, placeholder, options | orv::WebImageRetryFailed, completed,
+                           background);
+    };
     auto operation = orv::WebImageManager::sharedManager().downloadWithURL(
         *url, options | orv::WebImageSkipCompletedFilter,
-        [weakButton, state, generation, controlState, completed, background](
+        [weakButton, state, generation, controlState, completed, background, again](
             const std::shared_ptr<const orv::Image>& picture, const std::string&, const orv::ErrorPtr& error,
             orv::ImageCacheType type, bool finished) {
             auto button = std::static_pointer_cast<orv::UIButton>(weakButton.lock());
             if (!button || state->generation != generation) return;
             state->operation = nullptr;
+            if (!picture && failedForWantOfNetwork(error)) rememberFailedLoad(*button, state, again);
             auto image = uiImageOfWebImage(picture);
             if (image) {
                 if (background) button->setBackgroundImage(image, controlState);

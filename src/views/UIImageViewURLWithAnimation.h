@@ -11,6 +11,9 @@
 //     also when an earlier answer arrives later, and an earlier fade still running goes;
 //   - a picture from the network fades in over 0.5 s; one from the memory or disk cache
 //     shows at once; a failed load keeps the placeholder;
+//   - a load of an image view or a button that failed for want of the network (no
+//     connection, a time-out) is made again, once, when a request of the process succeeds
+//     again or when the view moves into a window again, whichever comes first;
 //   - the one completed filter (setWebImageCompletedFilter) sees every finished image-view
 //     load first, failed ones and cache hits included, before the view changes; button loads
 //     and image arrays do not call it;

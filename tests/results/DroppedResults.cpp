@@ -3,6 +3,7 @@
 // drops what the caller must read, and the project's flags must refuse every one.
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Sqlite.h"
+#include "sdk/message/KSVMessageCenter.h"
 #include "sdk/patch/ZipUnpacker.h"
 
 #ifdef ORV_READ_THE_RESULTS
@@ -11,10 +12,12 @@
 #define ORV_RESULT(call) call
 #endif
 
-bool droppedResults(orv::SqliteDatabase& db) {
+bool droppedResults(orv::SqliteDatabase& db, orv::sdk::KSVMessageCenter& messages) {
     ORV_RESULT(orv::removeItem("/nowhere/a"));                        // an ErrorPtr
     ORV_RESULT(orv::writeFileAtomically("/nowhere/b", "bytes"));      // an ErrorPtr with defaults
     ORV_RESULT(db.exec("VACUUM"));                                    // a success flag
     ORV_RESULT(orv::sdk::unpackZipArchive("/nowhere/d", "/nowhere/e"));  // a result type of its own
+    ORV_RESULT(messages.saveArrayMessage());                          // a store's write
+    ORV_RESULT(messages.saveIsReadMessages());
     return true;
 }

@@ -1,13 +1,16 @@
 #pragma once
-// Counts the syncs SQLite asks of the disk, on each thread and in all: a VFS of our own that
-// hands every call to the file layer the stores are opened through and counts the syncs on the
-// way. Installed under that layer's name, and as the default, while a SqliteSyncCount lives,
+// Counts the syncs SQLite asks of the disk, on each thread and in all, and its truncations on
+// each thread: a VFS of our own that hands every call to the file layer the stores are opened
+// through and counts them on the way; it can also hold the openings of other threads. Installed under that layer's name, and as the default, while a SqliteSyncCount lives,
 // for the connections opened meanwhile (connections keep the VFS they were opened with: it is
 // never freed).
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include "platform/foundation/Sqlite.h"
 
@@ -26,6 +29,25 @@ public:
     // Syncs on the calling thread since the program started; on every thread.
     static uint64_t onThisThread() { return Shim::thisThread(); }
     static uint64_t inAll() { return Shim::shared().all.load(); }
+    // Files cut short or lengthened (SQLite's truncations) on the calling thread.
+    static uint64_t truncationsOnThisThread() { return Shim::thisThreadTruncations(); }
+
+    // While held, a file opened through the layer on any other thread than the holder's waits
+    // until release() (the checkpoint queue's connection, for one, then starts after it).
+    static void holdOpeningsOfOtherThreads() {
+        Shim& shim = Shim::shared();
+        std::lock_guard lock(shim.gate);
+        shim.holder = std::this_thread::get_id();
+        shim.held = true;
+    }
+    static void release() {
+        Shim& shim = Shim::shared();
+        {
+            std::lock_guard lock(shim.gate);
+            shim.held = false;
+        }
+        shim.opened.notify_all();
+    }
 
 private:
     struct File {
@@ -38,8 +60,16 @@ private:
         sqlite3_vfs vfs{};
         sqlite3_io_methods methods{};
         std::atomic<uint64_t> all{0};
+        std::mutex gate;
+        std::condition_variable opened;
+        bool held = false;
+        std::thread::id holder;
 
         static uint64_t& thisThread() {
+            thread_local uint64_t count = 0;
+            return count;
+        }
+        static uint64_t& thisThreadTruncations() {
             thread_local uint64_t count = 0;
             return count;
         }
@@ -56,6 +86,10 @@ private:
             vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
             vfs.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
                 Shim& shim = shared();
+                {
+                    std::unique_lock lock(shim.gate);
+                    shim.opened.wait(lock, [&] { return !shim.held || shim.holder == std::this_thread::get_id(); });
+                }
                 auto* ours = reinterpret_cast<File*>(file);
                 ours->real = reinterpret_cast<sqlite3_file*>(ours + 1);
                 const int rc = shim.real->xOpen(shim.real, name, ours->real, flags, outFlags);
@@ -80,6 +114,7 @@ private:
                 return inner(f)->pMethods->xWrite(inner(f), p, n, at);
             };
             methods.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
+                ++thisThreadTruncations();
                 return inner(f)->pMethods->xTruncate(inner(f), size);
             };
             methods.xSync = [](sqlite3_file* f, int flags) {

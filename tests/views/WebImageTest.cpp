@@ -4,8 +4,10 @@
 
 #include "ViewsTestSupport.h"
 #include "platform/kits/ImageCache.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/NetworkQuiet.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIWindow.h"
 #include "support/service/ImageFixtures.h"
 #include "support/service/LocalService.h"
 #include "views/UIImageViewURLWithAnimation.h"
@@ -185,6 +187,54 @@ TEST_F(WebImage, APictureCutShortIsNotKeptAndIsAskedForAgain) {
             EXPECT_EQ(service.requestCount("/img/" + cut), load);
         }
     }
+}
+
+// Pictures that failed while their server was down (nothing listening) keep their placeholder
+// and are asked again once it is back: those of image views and buttons when a request of the
+// process succeeds again, and one whose view moves into a window again when it does, before
+// any other request. A picture that failed with a reply (no picture there) waits for none.
+TEST_F(WebImage, PicturesThatFailedForWantOfTheNetworkAreAskedAgainWhenARequestSucceedsOrTheirViewShows) {
+    const int port = service.port();
+    auto button = std::make_shared<orv::UIButton>(orv::makeRect(0, 0, 98, 98));
+    Heard pictureOfView, pictureOfButton, missing;
+    setImageWithURL(*view, url("missing.png"), placeholder, missing.block());
+    ASSERT_TRUE(spin([&] { return missing.calls == 1; }));
+    service.stop();
+    setImageWithURL(*view, url("note/1.jpg"), placeholder, pictureOfView.block());
+    setBackgroundImageWithURL(*button, url("u/3.jpg"), orv::UIControlStateNormal, placeholder,
+                              orv::WebImageRetryFailed, pictureOfButton.block());
+    ASSERT_TRUE(spin([&] { return pictureOfView.calls == 1 && pictureOfButton.calls == 1; }));
+    EXPECT_TRUE(pictureOfView.error && !pictureOfView.image);
+    EXPECT_TRUE(pictureOfButton.error && !pictureOfButton.image);
+    EXPECT_EQ(view->image(), placeholder);
+    EXPECT_EQ(button->backgroundImageForState(orv::UIControlStateNormal), placeholder);
+
+    ASSERT_TRUE(service.start(port));
+    bool answered = false;
+    orv::HttpRequest request;
+    request.url = url("icon/4.png");
+    auto plain = orv::HttpClient::shared().send(std::move(request), [&](const orv::HttpResponse&) { answered = true; });
+    ASSERT_TRUE(spin([&] { return answered && pictureOfView.calls == 2 && pictureOfButton.calls == 2; }));
+    EXPECT_EQ(sizeOf(pictureOfView.image), (orv::Size{212, 140}));
+    EXPECT_EQ(sizeOf(pictureOfButton.image), (orv::Size{120, 120}));
+    EXPECT_EQ(sizeOf(button->backgroundImageForState(orv::UIControlStateNormal)), (orv::Size{120, 120}));
+    advance(1);
+    EXPECT_EQ(sizeOf(view->image()), (orv::Size{212, 140}));
+    EXPECT_EQ(service.requestCount("/img/missing.png"), 1u);
+
+    // Down again: a view off screen fails; back, it is asked again as it shows.
+    service.stop();
+    auto shown = std::make_shared<orv::UIImageView>(orv::makeRect(0, 0, 106, 70));
+    Heard pictureShown;
+    setImageWithURL(*shown, url("note/2.jpg"), placeholder, pictureShown.block());
+    ASSERT_TRUE(spin([&] { return pictureShown.calls == 1; }));
+    EXPECT_EQ(shown->image(), placeholder);
+    ASSERT_TRUE(service.start(port));
+    auto window = std::make_shared<orv::UIWindow>();
+    window->addSubview(shown);
+    ASSERT_TRUE(spin([&] { return pictureShown.calls == 2; }));
+    EXPECT_EQ(sizeOf(pictureShown.image), (orv::Size{212, 140}));
+    EXPECT_EQ(service.requestCount("/img/note/2.jpg"), 1u);
 }
 
 TEST_F(WebImage, AButtonHasOneLoadForImagesAndBackgrounds) {

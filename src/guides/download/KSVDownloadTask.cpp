@@ -614,12 +614,26 @@ void KSVDownloadTask::start(const std::string& url) {
     r.timeoutSeconds = timeLimits_.probeSeconds;
     r.totalTimeoutSeconds = timeLimits_.probeSeconds;
     r.bufferBody = false;
-    r.headers.set("Range", rangeHeader(1, 1));
+    // The first byte still needed: the first missing one of a record that fits its file, else
+    // the file's first (the download starts over).
+    const auto missing = KSVDownloadMergeRanges(undownloadingRanges_);
+    const bool resumable = fileLength_ != 0 && !missing.empty() && orv::fileExists(item_->tempPath) &&
+                           KSVDownloadRecordFitsFile(undownloadingRanges_, fileLength_, fileSizeAtPath(item_->tempPath));
+    probeFirst_ = resumable ? missing.front().begin : 0;
+    probeHead_.reset();
+    probeBody_ = std::make_shared<ProbeBody>();
+    r.headers.set("Range", rangeHeader(probeFirst_, probeFirst_));
     r.onResponseHeaders = [this, generation](const orv::HttpResponse& head) {
         probeHeaders(generation, head);
     };
-    // The probe's body is never needed (a server ignoring ranges would send the whole file).
-    r.onData = [](const orv::HttpResponse&, std::string_view) { return false; };
+    // Only the one byte asked for is taken (it joins the file); any other body (a server
+    // ignoring ranges would send the whole file) is stopped at once.
+    r.onData = [body = probeBody_](const orv::HttpResponse& head, std::string_view chunk) {
+        if (head.status != 206) return false;
+        std::lock_guard lock(body->mutex);
+        body->bytes.append(chunk);
+        return body->bytes.size() <= 1;
+    };
     headRequest_ = orv::HttpClient::shared().send(std::move(r), [this, generation](const orv::HttpResponse& response) {
         probeCompleted(generation, response);
     });
@@ -627,12 +641,28 @@ void KSVDownloadTask::start(const std::string& url) {
 
 void KSVDownloadTask::probeCompleted(uint64_t generation, const orv::HttpResponse& response) {
     if (generation != probeGeneration_ || !headRequest_) return;
+    // A reply whose headers were not handed over on their own is judged here.
+    if (!probeHead_ && response.status != 0) probeHeaders(generation, response);
+    if (generation != probeGeneration_) return;
+    if (probeHead_) {
+        // The range was honoured: its byte, when it came whole, is the file's.
+        ++probeGeneration_;
+        const orv::HttpResponse head = std::move(*probeHead_);
+        probeHead_.reset();
+        std::optional<char> byte;
+        {
+            std::lock_guard lock(probeBody_->mutex);
+            if (!response.error && probeBody_->bytes.size() == 1) byte = probeBody_->bytes[0];
+        }
+        useProbe(head, byte);
+        return;
+    }
     // No usable headers arrived: the connection failed.
     if (retryCount_ > 2) {
         std::string error = response.error ? response.error->description() : std::string("no reply");
         orv::logWarning(kTaskTag, "probe failed: " + error);
         orv::HttpHeaders sent;
-        sent.set("Range", rangeHeader(1, 1));
+        sent.set("Range", rangeHeader(probeFirst_, probeFirst_));
         VXRClickHelper::eventDownloadTaskError(
             error, "itemurl:" + item_->url + " requesturl:" + probeUrl_, headersJson(sent),
             headersJson(response.headers));
@@ -647,16 +677,29 @@ void KSVDownloadTask::probeCompleted(uint64_t generation, const orv::HttpRespons
 }
 
 void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse& head) {
-    if (generation != probeGeneration_ || !headRequest_) return;
+    if (generation != probeGeneration_ || !headRequest_ || probeHead_) return;
+    auto checker = KSVDownloadHeadChecker::checkWithHeadDict(head.headers);
+    const auto first = static_cast<int64_t>(probeFirst_);
+    if (head.status == 206 && checker.fileLength > 0 && checker.beginOffset == first && checker.endOffset == first) {
+        // Ranges: the byte is on its way (it came with the headers, as a rule); the plan waits
+        // for it at the probe's end, so that it is not asked for again.
+        probeHead_ = head;
+        return;
+    }
     headRequest_->cancel(false);
     ++probeGeneration_;  // the probe is done; its completion is not awaited
+    useProbe(head, std::nullopt);
+}
+
+void KSVDownloadTask::useProbe(const orv::HttpResponse& head, std::optional<char> byte) {
     auto checker = KSVDownloadHeadChecker::checkWithHeadDict(head.headers);
 
-    // 206 "bytes 1-1/N": ranges; 200, a 206 without a total, or 416 (a file too short for the
-    // probe's byte, 0 or 1 bytes): one plain request; any other status is no file at all and
-    // must not be saved as one.
-    bool useRanges = head.status == 206 && checker.fileLength > 0 && checker.beginOffset == 1 &&
-                     checker.endOffset == 1;
+    // 206 "bytes F-F/N" (F the byte asked for): ranges; 200, a 206 without a total, or 416 (a
+    // file too short for the probe's byte): one plain request; any other status is no file at
+    // all and must not be saved as one.
+    const auto first = static_cast<int64_t>(probeFirst_);
+    bool useRanges = head.status == 206 && checker.fileLength > 0 && checker.beginOffset == first &&
+                     checker.endOffset == first;
     if (!useRanges && head.status != 200 && head.status != 206 && head.status != 416) {
         orv::logWarning(kTaskTag, "probe answered " + std::to_string(head.status));
         headRequest_.reset();
@@ -708,6 +751,24 @@ void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse&
         return;
     }
     requests_.clear();
+    // The probe's byte is the file's: written at its place, it is asked for no more. It is the
+    // first byte of a fresh download, or the first of the record's first missing range.
+    uint64_t fresh = 0;  // where the ranges of a fresh download begin
+    if (useRanges && byte) {
+        auto pending = KSVDownloadMergeRanges(undownloadingRanges_);
+        const bool fitsFresh = !reuse && probeFirst_ == 0;
+        const bool fitsRecord = reuse && !pending.empty() && pending.front().begin == probeFirst_;
+        if ((fitsFresh || fitsRecord) && writeAll(fd_, &*byte, 1, probeFirst_)) {
+            if (fitsFresh) {
+                fresh = 1;
+            } else {
+                pending.front().begin += 1;
+                pending.front().length -= 1;
+                undownloadingRanges_ = KSVDownloadMergeRanges(std::move(pending));
+                if (undownloadingRanges_.empty()) fresh = fileLength_;  // that byte was the last
+            }
+        }
+    }
     if (!useRanges) {
         requests_.push_back(makeRequest(0, 0, KSVDownloadTaskRequest::kFreshBufferSize, true));
     } else if (!undownloadingRanges_.empty()) {
@@ -715,16 +776,22 @@ void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse&
             requests_.push_back(
                 makeRequest(range.begin, range.length, KSVDownloadTaskRequest::kResumedBufferSize));
         undownloadingRanges_.clear();
-    } else {
+    } else if (fresh < fileLength_) {
         // Never more ranges than bytes: a range of none would ask for "bytes=0-(2^64-1)".
-        int64_t count = std::min<int64_t>(maxThreadNumber_, static_cast<int64_t>(fileLength_));
-        int64_t chunk = static_cast<int64_t>(fileLength_) / count;
-        uint64_t given = 0;
+        const uint64_t left = fileLength_ - fresh;
+        int64_t count = std::min<int64_t>(maxThreadNumber_, static_cast<int64_t>(left));
+        int64_t chunk = static_cast<int64_t>(left) / count;
+        uint64_t given = fresh;
         for (int64_t i = 0; i < count; ++i) {
             uint64_t length = i + 1 == count ? fileLength_ - given : static_cast<uint64_t>(chunk);
             requests_.push_back(makeRequest(given, length, KSVDownloadTaskRequest::kFreshBufferSize));
             given += length;
         }
+    }
+    if (requests_.empty()) {
+        // The probe's byte was all that was missing (a file of one byte, or one byte left).
+        complete();
+        return;
     }
     // A record before the first block: there is one to overwrite in place should the blocks
     // fill the disk before the next.

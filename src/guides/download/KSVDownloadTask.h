@@ -3,7 +3,9 @@
 // whether the server honours ranges; then up to three byte ranges (or one plain request)
 // write into a temporary file at their offsets, a resume record beside it says what is
 // still missing, and at the end the temporary file becomes the destination (inflated when
-// the server compressed it).
+// the server compressed it). The probe asks for the first byte the download still needs (the
+// file's first, or the first missing one of a resumed download) and that byte is kept, so the
+// server sends the file's bytes once and not one more.
 //
 // Every range asks with "If-Range" and the probe's validator, and a reply of another version
 // of the file (200 with the whole new file, or 206 with other validators) is never written:
@@ -44,6 +46,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -298,6 +301,9 @@ private:
                                                         uint32_t bufferSize, bool wholeBody = false);
     void probeHeaders(uint64_t generation, const orv::HttpResponse& head);
     void probeCompleted(uint64_t generation, const orv::HttpResponse& response);
+    // The probe's reply: plans the ranges (or the one plain request) and starts them. `byte`:
+    // the probe's byte (at probeFirst_) when it came whole.
+    void useProbe(const orv::HttpResponse& head, std::optional<char> byte);
     // Tells the delegate; a non-empty `reason` replaces the last one (with `forNetwork`).
     void failTask(const std::string& reason, bool forNetwork = false);
     void complete();
@@ -324,6 +330,15 @@ private:
     std::shared_ptr<orv::HttpOperation> headRequest_;
     uint64_t probeGeneration_ = 0;
     std::string probeUrl_;
+    uint64_t probeFirst_ = 0;  // the byte the probe asks for
+    // The probe's reply, when it honoured the range, waiting for its one byte.
+    std::optional<orv::HttpResponse> probeHead_;
+    // The probe's body as it arrives (network thread): its one byte.
+    struct ProbeBody {
+        std::mutex mutex;
+        std::string bytes;
+    };
+    std::shared_ptr<ProbeBody> probeBody_;
     bool compressed_ = false;
     std::vector<std::shared_ptr<KSVDownloadTaskRequest>> requests_;
     // The inflation under way on a worker; set when this task no longer wants it.

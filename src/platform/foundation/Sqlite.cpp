@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -303,6 +305,10 @@ namespace {
 
 // The log's pages past which it is copied into the database (SQLite's own mark for that).
 constexpr int kCheckpointPages = 1000;
+// A log larger than its bound that a reader keeps from starting over is tried again, on the
+// queue, this many times this far apart.
+constexpr int kCutAttempts = 50;
+constexpr int kCutPauseMs = 20;
 
 struct Checkpoints {
     std::mutex mutex;
@@ -347,7 +353,8 @@ void boundLog(sqlite3* db) {
 // committer's. A log of no frames (one whose header is no log's) is written over and cut the
 // same way when it is larger than its bound. `say`: the result in one line.
 void checkpointOnQueue(const std::string& path, bool say) {
-    const int64_t before = static_cast<int64_t>(fileSize(path + "-wal").value_or(0));
+    auto logSize = [&] { return static_cast<int64_t>(fileSize(path + "-wal").value_or(0)); };
+    const int64_t before = logSize();
     sqlite3* db = nullptr;
     // Never made here: a store set aside meanwhile is not made again as an empty file.
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX,
@@ -362,21 +369,41 @@ void checkpointOnQueue(const std::string& path, bool say) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     boundLog(db);
-    int logged = 0;
-    int copied = 0;
-    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+    // The log starts over (and is cut) only when no reader of another connection is in it at
+    // the write after the checkpoint: a log larger than its bound is tried again a while, and
+    // its size is read from the file, not taken from the write's success.
+    const bool oversized = before > kSqliteLogBytesKept;
+    std::string why;
     bool cut = false;
-    if (rc == SQLITE_OK && copied == logged && (logged > 0 || before > kSqliteLogBytesKept)) cut = writeNothing(db);
-    const std::string why = rc != SQLITE_OK ? sqlite3_errmsg(db) : copied != logged ? "a reader holds it" : sqlite3_errmsg(db);
+    for (int attempt = 0; attempt < (oversized ? kCutAttempts : 1) && !cut; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kCutPauseMs));
+        int logged = 0;
+        int copied = 0;
+        const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+        if (rc != SQLITE_OK) {
+            why = sqlite3_errmsg(db);
+        } else if (copied != logged) {
+            why = "a reader holds it";
+        } else if (logged == 0 && !oversized) {
+            break;  // nothing to copy, nothing to cut
+        } else if (!writeNothing(db)) {
+            why = sqlite3_errmsg(db);
+        } else {
+            // Not started over (a reader of another connection held it): the write went on the
+            // end of the log, which is no smaller.
+            cut = logSize() <= kSqliteLogBytesKept;
+            if (!cut) why = "a reader holds it";
+        }
+    }
     sqlite3_close_v2(db);
     if (!say) return;
-    const int64_t after = static_cast<int64_t>(fileSize(path + "-wal").value_or(0));
+    const int64_t after = logSize();
     if (cut)
         logWarning(kStoreLogTag, path + "-wal was " + std::to_string(before) +
                                      " bytes, far more than a commit leaves: checkpointed and cut to " +
                                      std::to_string(after) + " bytes");
     else
-        logWarning(kStoreLogTag, path + "-wal is " + std::to_string(before) +
+        logWarning(kStoreLogTag, path + "-wal is " + std::to_string(after) +
                                      " bytes, far more than a commit leaves, and cannot be cut now: " + why);
 }
 
@@ -593,6 +620,16 @@ void waitForSqliteCheckpoints() {
     checkpoints().queue.sync([] {});
 }
 
+void sqliteWriteIntoLogWithoutCut(SqliteDatabase& db) {
+    sqlite3* handle = db.handle();
+    // A connection cuts the log at its first commit into a log it started (or found holding
+    // nothing), when it has a bound: without one it never does.
+    sqlite3_exec(handle, "PRAGMA journal_size_limit=-1", nullptr, nullptr, nullptr);
+    sqlite3_exec(handle, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    (void)writeNothing(handle);  // a lock held elsewhere: the first commit is the writer's, as before
+    sqlite3_exec(handle, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+}
+
 bool SqliteDatabase::tableIsExist(std::string_view table) {
     auto t = schemaCell(*this, "select count(*) from sqlite_master where type='table' and name=?",
                         table);
@@ -618,8 +655,11 @@ bool SqliteTransaction::commit() {
     if (!active_) return false;
     active_ = false;
     if (db_.exec("COMMIT")) return true;
-    // A ROLLBACK that fails finds no transaction left open: SQLite ended it with the error.
+    // A ROLLBACK that fails finds no transaction left open: SQLite ended it with the error,
+    // which stays the one to read (a full disk, not "no transaction is active").
+    ErrorPtr failure = db_.lastError();
     (void)db_.exec("ROLLBACK");
+    db_.lastError_ = failure;
     return false;
 }
 

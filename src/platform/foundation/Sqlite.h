@@ -235,6 +235,10 @@ private:
 void queueSqliteCheckpoint(const std::string& path, bool say = false);
 // Waits until the checkpoints queued so far are done (tests, the end of a program).
 void waitForSqliteCheckpoints();
+// One write of no change into the log of `db`'s file, without a sync and without cutting the
+// log; the connection cuts no log from then on (the queue of checkpoints does). For a log
+// found larger than its bound: this write, not a later commit, is the first into it.
+void sqliteWriteIntoLogWithoutCut(SqliteDatabase& db);
 
 // One transaction: begins in the constructor (immediate, so that a writer takes the write
 // lock up front and waits through the busy timeout rather than failing half-way), commits in

@@ -488,12 +488,18 @@ std::string damageOf(SqliteDatabase& db, const SqliteStoreLayout& layout, ErrorP
 
 // A log left larger than its bound by an earlier run (cut short before its checkpoint, or
 // written by another program) is checkpointed and cut on the queue of checkpoints; one far
-// past what a commit leaves is said.
+// past what a commit leaves is said. Until then no commit of the opener's may be the first
+// into it: that one writes the log's header, syncs it and cuts the file, a gigabyte of no log's
+// bytes taking the opener's thread (the main thread) for most of a second. So the opening
+// connection writes that header now without a sync or a cut (the queue's checkpoint syncs the
+// log before it copies a frame), and leaves cutting to the queue.
 void boundLeftLog(SqliteDatabase& db) {
     const char* file = sqlite3_db_filename(db.handle(), "main");
     if (!file || !*file) return;
     const int64_t log = static_cast<int64_t>(fileSize(std::string(file) + "-wal").value_or(0));
-    if (log > kSqliteLogBytesKept) queueSqliteCheckpoint(file, log > kSqliteLogBytesFarPast);
+    if (log <= kSqliteLogBytesKept) return;
+    if (db.journalMode() == "wal") sqliteWriteIntoLogWithoutCut(db);
+    queueSqliteCheckpoint(file, log > kSqliteLogBytesFarPast);
 }
 
 std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteStoreLayout& layout,

@@ -10,6 +10,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/StoreHealing.h"
 #include "platform/net/HttpClient.h"
 
 namespace orv {
@@ -189,10 +190,13 @@ void ImageCache::storeImage(const std::shared_ptr<const Image>& image, const std
     diskQueue_->async([this, image, path = defaultCachePathForKey(key)] {
         ErrorPtr error = makeDirectories(diskCachePath_);
         if (!error) error = writeFileAtomically(path, image->data(), 0644, FileSync::None);
+        // Said once for the folder while its writes keep failing (a full disk fails them all),
+        // and again after one succeeded.
         if (error) {
-            logWarning(kImageCacheTag, "cannot write cache file: " + error->description());
+            storeWriteFailed(diskCachePath_, error);
             return;
         }
+        storeWritten(diskCachePath_);
         std::lock_guard lock(mutex_);
         // Counted once, then kept up to date by each write until it passes the bound.
         if (diskBytes_) *diskBytes_ += image->data().size();

@@ -655,6 +655,20 @@ std::shared_ptr<HttpOperation> HttpClient::send(
 
 size_t HttpClient::activeTransferCount() const { return impl_->active.load(); }
 
+void HttpClient::whenATransferSucceeds(std::function<void()> then) {
+    ORV_DCHECK_MAIN_THREAD();
+    if (then) successWaiters_.push_back(std::move(then));
+}
+
+void HttpClient::transferSucceeded() {
+    ORV_DCHECK_MAIN_THREAD();
+    if (successWaiters_.empty()) return;
+    // Taken first: a block may wait for the next success again.
+    auto waiting = std::move(successWaiters_);
+    successWaiters_.clear();
+    for (auto& then : waiting) then();
+}
+
 void HttpClient::start(const std::shared_ptr<HttpOperation>& operation) {
     if (!net::curlLibraryReady() || !impl_->waitingForLibrary.empty()) {
         // Made while the network library still loads: the request waits for it behind those

@@ -9,6 +9,7 @@
 // thread only.
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/net/HttpOperation.h"
 
@@ -23,6 +24,10 @@ public:
     std::shared_ptr<HttpOperation> send(HttpRequest request,
                                         std::function<void(const HttpResponse&)> completion);
 
+    // Main thread: `then` runs once, on the main thread, when the next transfer of the process
+    // gets a successful reply (a 2xx status), before that transfer's own completion.
+    void whenATransferSucceeds(std::function<void()> then);
+
     // Transfers handed to the network thread and not yet ended there (diagnostics). A transfer
     // that ends counts until its answer is posted to the main loop.
     size_t activeTransferCount() const;
@@ -32,6 +37,8 @@ public:
 
 private:
     friend class HttpOperation;
+    void transferSucceeded();  // main thread: runs the waiting whenATransferSucceeds() blocks
+    std::vector<std::function<void()>> successWaiters_;  // main thread only
     HttpClient();
     void start(const std::shared_ptr<HttpOperation>& operation);
     void abort(const std::shared_ptr<HttpOperation>& operation);

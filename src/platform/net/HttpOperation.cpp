@@ -89,6 +89,7 @@ void HttpOperation::complete(HttpResponse response) {
     state_ = response.error ? State::Failed : State::Finished;
     response_ = std::move(response);
     if (!response_.error) tellProgress(1, 1);
+    if (!response_.error && response_.status >= 200 && response_.status < 300) HttpClient::shared().transferSucceeded();
     if (auto queue = queue_.lock()) queue->operationDidEnd(self);
     reportEnd();
 }

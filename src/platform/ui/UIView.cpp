@@ -228,11 +228,24 @@ UIView* UIView::rootView() const {
     return const_cast<UIView*>(v);
 }
 
+namespace {
+std::function<void(UIView&)>& movedIntoWindowHook() {
+    static auto* hook = new std::function<void(UIView&)>();
+    return *hook;
+}
+}  // namespace
+
+void UIView::setMovedIntoWindowHook(std::function<void(UIView& view)> hook) {
+    ORV_DCHECK_MAIN_THREAD();
+    movedIntoWindowHook() = std::move(hook);
+}
+
 void UIView::propagateWindow(UIView* newWindow, bool will) {
     if (will) willMoveToWindow(newWindow);
     else {
         window_ = newWindow;
         didMoveToWindow();
+        if (newWindow && movedIntoWindowHook()) movedIntoWindowHook()(*this);
     }
     auto subs = subviews_;
     for (auto& sub : subs)

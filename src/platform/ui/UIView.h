@@ -173,6 +173,9 @@ public:
     virtual void didMoveToSuperview() {}
     virtual void willMoveToWindow(UIView* newWindow) {}
     virtual void didMoveToWindow() {}
+    // One hook for the whole process (a later call replaces it, an empty one removes it): called
+    // with each view that moved into a window, after its didMoveToWindow.
+    static void setMovedIntoWindowHook(std::function<void(UIView& view)> hook);
 
     // ---- Layout ------------------------------------------------------------------------------
     virtual void layoutSubviews() {}

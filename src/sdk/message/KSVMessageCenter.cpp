@@ -266,19 +266,21 @@ void KSVMessageCenter::setMessage(const std::shared_ptr<MSMessage>& message, boo
     (*message->source())["is_read"] = flag;
     for (const auto& stored : arrayMessage())
         if (sameMessage(*stored, *message)) (*stored->source())["is_read"] = flag;
-    saveArrayMessage();
+    // A list that cannot be written is logged by the save and stays in memory, read mark and
+    // all, for the next write; the read flags below keep the mark apart from it.
+    (void)saveArrayMessage();
 
     orv::Json& ids = isReadMessages()[type];
     if (!ids.is_array()) ids = orv::Json::array();
     auto found = std::find(ids.begin(), ids.end(), orv::Json(id));
     if (!isRead) {
         if (found != ids.end()) ids.erase(found);
-        saveIsReadMessages();
+        (void)saveIsReadMessages();  // logged by the save; the flags stay in memory for the next write
     } else if (found == ids.end()) {
         ids.push_back(id);
         if (ids.size() > kMSMaxKeptMessages)
             ids.erase(ids.begin(), ids.end() - static_cast<std::ptrdiff_t>(kMSMaxKeptMessages));
-        saveIsReadMessages();
+        (void)saveIsReadMessages();  // logged by the save; the flags stay in memory for the next write
     }
     postUnreadCountChanged();
 }
@@ -388,7 +390,9 @@ void KSVMessageCenter::handlePulledList(const orv::Json* list, const ListComplet
                      [](const auto& a, const auto& b) { return a->compareTimeStamp(*b) < 0; });
     if (stored.size() > kMSMaxKeptMessages)
         stored.erase(stored.begin(), stored.end() - static_cast<std::ptrdiff_t>(kMSMaxKeptMessages));
-    saveArrayMessage();
+    // The pulled messages are here whether or not the list could be written: the save logged
+    // why, and the list in memory goes to the file at the next write.
+    (void)saveArrayMessage();
     countKnown_ = true;
     if (completion) completion(true, fresh, nullptr);
 }

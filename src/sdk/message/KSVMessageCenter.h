@@ -60,7 +60,10 @@ public:
     // Writes the list file; the reason when it could not be written (logged, the list kept in
     // memory for the next write), or when a message nested too deep to be read back was left
     // out of it (the others are written all the same).
-    orv::ErrorPtr saveArrayMessage();
+    [[nodiscard]] orv::ErrorPtr saveArrayMessage();
+    // Writes the read flags' file; the reason when it could not be written (logged once until a
+    // write succeeds, the flags kept in memory for the next write).
+    [[nodiscard]] orv::ErrorPtr saveIsReadMessages();
     // Whether the list file can hold the message and read it back (its nesting depth).
     static bool canBeStored(const MSMessage& message);
     // Oldest first; loaded from the list file on first use.
@@ -132,7 +135,6 @@ public:
 
 private:
     void handlePulledList(const orv::Json* list, const ListCompletion& completion);
-    orv::ErrorPtr saveIsReadMessages();  // a failure is logged, as saveArrayMessage's
     void postUnreadCountChanged();
 
     UrlBlock urlBlock_;

@@ -118,7 +118,13 @@ bool CachedImagePersistenceManager::addPersistenceImageUrl(const std::string& ur
     const std::string kept = managedImageCachePathForImageUrl(url);
     orv::ErrorPtr error = orv::makeDirectories(diskCachePath_);
     if (!error) error = orv::writeFileAtomically(kept, *bytes);
-    return !orv::logFailure(error, kPersistenceTag, "cannot keep " + kept);
+    // Said once for the folder while its writes keep failing, and again after one succeeded.
+    if (error) {
+        orv::storeWriteFailed(diskCachePath_, error);
+        return false;
+    }
+    orv::storeWritten(diskCachePath_);
+    return true;
 }
 
 bool CachedImagePersistenceManager::removePersistenceImageUrlString(
@@ -152,7 +158,8 @@ void CachedImagePersistenceManager::checkDownloadedImage(
         if (image->data().empty()) return;
         orv::ErrorPtr error = orv::makeDirectories(folder);
         if (!error) error = orv::writeFileAtomically(target, image->data());
-        orv::logFailure(error, kPersistenceTag, "cannot keep an image " + target);
+        if (error) orv::storeWriteFailed(folder, error);
+        else orv::storeWritten(folder);
     });
 }
 

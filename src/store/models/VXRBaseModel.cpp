@@ -1,6 +1,7 @@
 #include "store/models/VXRBaseModel.h"
 
 #include <cmath>
+#include <unordered_set>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -149,12 +150,65 @@ uint32_t VXRBaseModel::countOfReceivedListDataForDataId(const std::string& dataI
                                                   : static_cast<uint32_t>(found->second->size());
 }
 
+namespace {
+// The identifier of a list entry as text ("" for none: such an entry is never taken as a repeat).
+std::string entryId(const orv::Json& entry) {
+    if (!entry.is_object()) return {};
+    auto it = entry.find(BaseItemWithId::idKey());
+    if (it == entry.end()) return {};
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number_integer()) return std::to_string(it->get<int64_t>());
+    return {};
+}
+}  // namespace
+
+std::shared_ptr<KSVJson> VXRBaseModel::withoutRepeats(const std::shared_ptr<KSVJson>& data, const std::string& key,
+                                                      const std::string& dataId) {
+    const orv::Json* page = data ? data->valueForKey(key) : nullptr;
+    if (!page || !page->is_array()) return data;
+    std::unordered_set<std::string> shown;
+    if (auto held = listJsonForDataId(dataId); held && held->jsonObj() && held->jsonObj()->is_array())
+        for (const auto& entry : *held->jsonObj())
+            if (std::string id = entryId(entry); !id.empty()) shown.insert(std::move(id));
+    orv::Json kept = orv::Json::array();
+    uint32_t dropped = 0;
+    for (const auto& entry : *page) {
+        const std::string id = entryId(entry);
+        if (!id.empty() && !shown.insert(id).second) {
+            ++dropped;
+            continue;
+        }
+        kept.push_back(entry);
+    }
+    if (dropped == 0) return data;
+    repeatsDropped_[dataId] += dropped;
+    orv::Json copy = *data->jsonObj();
+    copy[key] = std::move(kept);
+    return KSVJson::jsonWithObject(std::move(copy));
+}
+
+uint32_t VXRBaseModel::pagingOffsetForDataId(const std::string& dataId) {
+    std::lock_guard lock(dataLock());
+    auto dropped = repeatsDropped_.find(dataId);
+    return countOfReceivedListDataForDataId(dataId) + (dropped == repeatsDropped_.end() ? 0 : dropped->second);
+}
+
 bool VXRBaseModel::processServiceSuccRawData(const std::string& rawData,
-                                             const std::shared_ptr<KSVJson>& data,
+                                             const std::shared_ptr<KSVJson>& reply,
                                              const std::shared_ptr<KSVHttpTask>& task) {
     std::lock_guard lock(dataLock());
-    KSVServiceModel::processServiceSuccRawData(rawData, data, task);
     const std::string key = keyOfListData();
+    // A next page of a list that grew meanwhile begins with entries the pages before ended
+    // with: those are dropped here, from the raw list, the items and the page the observers
+    // get alike, and counted, so that the next page is still asked where the service's
+    // paging stands.
+    std::shared_ptr<KSVJson> data = reply;
+    if (task && task->dataIdentifier()) {
+        const std::string& dataId = task->dataIdentifier()->dataId();
+        if (task->dataRequestType() == KSVDataRequestRefresh) repeatsDropped_.erase(dataId);
+        else if (task->dataRequestType() == KSVDataRequestGetMore && !key.empty()) data = withoutRepeats(reply, key, dataId);
+    }
+    KSVServiceModel::processServiceSuccRawData(rawData, data, task);
     if (key.empty() || !data || !data->hasValueForKey(key) || !task || !task->dataIdentifier())
         return true;
     const std::string& dataId = task->dataIdentifier()->dataId();
@@ -236,6 +290,7 @@ bool VXRBaseModel::processCacheData(const std::shared_ptr<KSVJson>& cachedJson,
     std::lock_guard lock(dataLock());
     bool accepted = KSVServiceModel::processCacheData(cachedJson, dataId);
     const std::string key = keyOfListData();
+    if (accepted) repeatsDropped_.erase(dataId);
     if (accepted && !key.empty()) {
         auto items = parseModelItemArrayFromJsonArray(cachedJson->jsonForKey(key),
                                                       classOfModelItemForDataId(dataId));

@@ -99,6 +99,9 @@ public:
     // Posts the write of the identifier's whole current data (all pages) to the main queue.
     void persistentCurrentDataToCacheForTaskId(const std::string& dataId);
     uint32_t countOfReceivedListDataForDataId(const std::string& dataId);
+    // Where the next page begins in the service's paging: the items held, and the entries of
+    // this load's pages that were dropped as repeats of entries already held.
+    uint32_t pagingOffsetForDataId(const std::string& dataId);
 
     bool processServiceSuccRawData(const std::string& rawData, const std::shared_ptr<KSVJson>& data,
                                    const std::shared_ptr<KSVHttpTask>& task) override;
@@ -124,7 +127,14 @@ protected:
     static void postCacheWrite(std::optional<std::string> text, const std::string& key);
 
 private:
+    // The reply with the entries of its list whose id the kept list (or the page before them)
+    // already holds left out; those are counted in repeatsDropped_. The reply itself when none.
+    std::shared_ptr<KSVJson> withoutRepeats(const std::shared_ptr<KSVJson>& data, const std::string& key,
+                                            const std::string& dataId);
+
     std::unordered_map<std::string, std::shared_ptr<ItemArray>> parsedModelItemDataDic_;
+    // Per dataId: entries the pages since its first page sent that were dropped as repeats.
+    std::unordered_map<std::string, uint32_t> repeatsDropped_;
 };
 
 // Items of a list cast to their class (entries of another class become null).

@@ -93,7 +93,7 @@ std::shared_ptr<KSVHttpRequest> VXRListModel::ksvHttpRequestForTask(
     if (!params.is_object()) params = orv::Json::object();
     uint32_t start = 0;
     if (task->dataRequestType() == KSVDataRequestGetMore && task->dataIdentifier())
-        start = countOfReceivedListDataForDataId(task->dataIdentifier()->dataId());
+        start = pagingOffsetForDataId(task->dataIdentifier()->dataId());
     params["start"] = std::to_string(start);
     request->setRequestParams(std::move(params));
     return request;

@@ -67,9 +67,9 @@ TEST_F(DownloadEventsTest, RangeErrorEventCarriesRangeAndRepliesWithoutCredentia
         EXPECT_TRUE(response.contains("Set-Cookie")) << e.attr.dump();
         EXPECT_EQ(response.value("Set-Cookie", "?"), "");
         EXPECT_EQ(e.attr.dump().find("secret-session"), std::string::npos);
-        if (request["Range"] == "bytes=0-2999999") {
+        if (request["Range"] == "bytes=1-3000000") {
             firstRangeSeen = true;
-            EXPECT_EQ(e.attr.value("errstring", ""), "预期开始:0 长度:3000000 ");
+            EXPECT_EQ(e.attr.value("errstring", ""), "预期开始:1 长度:3000000 ");
         }
     }
     EXPECT_TRUE(firstRangeSeen);
@@ -88,6 +88,6 @@ TEST_F(DownloadEventsTest, ProbeFailingFourTimesSendsOneTaskErrorEvent) {
     EXPECT_EQ(events[0].attr.value("url", ""), "itemurl:" + url + " requesturl:" + url);
     EXPECT_FALSE(events[0].attr.value("errstring", "").empty());
     EXPECT_EQ(orv::Json::parse(events[0].attr.value("request", "{}")),
-              (orv::Json{{"Range", "bytes=1-1"}}));
+              (orv::Json{{"Range", "bytes=0-0"}}));
     EXPECT_TRUE(recorded("ksvdownload_request_error").empty());
 }

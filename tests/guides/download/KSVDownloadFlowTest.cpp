@@ -36,6 +36,27 @@ std::vector<std::pair<uint64_t, uint64_t>> recordedRanges(const std::string& con
     return out;
 }
 
+// "bytes=N-N": the probe's one byte.
+bool isProbe(const std::string& range) {
+    unsigned long long first = 0, last = 0;
+    return std::sscanf(range.c_str(), "bytes=%llu-%llu", &first, &last) == 2 && first == last;
+}
+
+// What a download resumed from the recorded missing ranges asks: the probe for the first
+// missing byte, which it keeps, then the first range without it and the others whole.
+std::vector<std::string> resumedAsks(const std::vector<std::pair<uint64_t, uint64_t>>& ranges) {
+    std::vector<std::string> asks;
+    if (ranges.empty()) return asks;
+    auto text = [](uint64_t first, uint64_t last) { return "bytes=" + std::to_string(first) + "-" + std::to_string(last); };
+    asks.push_back(text(ranges[0].first, ranges[0].first));
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        const auto [begin, length] = ranges[i];
+        const uint64_t first = i == 0 ? begin + 1 : begin;
+        if (first < begin + length) asks.push_back(text(first, begin + length - 1));
+    }
+    return asks;
+}
+
 // Whether a request's "bytes=first-last" lies inside one of the ranges {begin, length}.
 bool insideRanges(const std::string& range, const std::vector<std::pair<uint64_t, uint64_t>>& ranges) {
     long long first = -1, last = -1;
@@ -47,10 +68,13 @@ bool insideRanges(const std::string& range, const std::vector<std::pair<uint64_t
 
 }  // namespace
 
+// The probe asks for the file's first byte and keeps it; three ranges ask for the rest. The
+// bytes asked for and the bytes the server sent are the file's, each once: not one more.
 TEST_F(DownloadFixture, ThreeRangesAfterOneProbeByteIdentical) {
     // Held until no range has more than 1228800 bytes left, so that a range finishing first
     // (as one may on a busy machine) finds nothing worth splitting.
-    constexpr uint64_t kHeldAt = 3000001 - 1228800;
+    constexpr uint64_t kHeldAt = 3000000 - 1228800;
+    files.takeBodyBytesSent();
     files.stall(kHeldAt);
     auto m = KSVDownloadManager::initWithCatalogName("flow");
     auto index = m->startDownloadFile(files.url("pkg.zip"), dest(), "guide_1");
@@ -59,13 +83,21 @@ TEST_F(DownloadFixture, ThreeRangesAfterOneProbeByteIdentical) {
         << m->getProgressByIndex(index).downloadLength << " of " << 3 * kHeldAt;
     files.release();
     ASSERT_TRUE(waitState(m, index, KSVDownloadStateFinish));
-    std::vector<std::string> expected = {"bytes=1-1", "bytes=0-2999999", "bytes=3000000-5999999",
-                                         "bytes=6000000-9000000"};
+    std::vector<std::string> expected = {"bytes=0-0", "bytes=1-3000000", "bytes=3000001-6000000",
+                                         "bytes=6000001-9000000"};
     auto asked = rangesAsked();
     ASSERT_GE(asked.size(), 4u);
     EXPECT_EQ(asked[0], expected[0]);
     std::sort(asked.begin() + 1, asked.end());
     EXPECT_EQ(asked, expected);
+    uint64_t bytesAsked = 0;
+    for (const auto& range : asked) {
+        unsigned long long first = 0, last = 0;
+        ASSERT_EQ(std::sscanf(range.c_str(), "bytes=%llu-%llu", &first, &last), 2) << range;
+        bytesAsked += last + 1 - first;
+    }
+    EXPECT_EQ(bytesAsked, kSize);
+    EXPECT_EQ(files.takeBodyBytesSent(), kSize) << "the server sent the file's bytes, and no more";
     EXPECT_EQ(orv::readFile(dest()).value_or(""), content);
     EXPECT_EQ(cacheFilesEnding(".download"), 0u);
     EXPECT_EQ(cacheFilesEnding(".plist"), 0u);
@@ -100,17 +132,15 @@ TEST_F(DownloadFixture, StoppedDownloadResumesInNewManagerWithOnlyMissingRanges)
     ASSERT_EQ(m->getStateByIndex(index), KSVDownloadStateStop);
     m->startByIndex(index);
     ASSERT_TRUE(waitState(m, index, KSVDownloadStateFinish));
-    // The probe and the three recorded ranges; a range that ends early may split the back
-    // half of a sibling into one more request, which must stay inside the missing bytes.
+    // The probe of the first missing byte and the three recorded ranges (the first without
+    // that byte); a range that ends early may split the back half of a sibling into one more
+    // request, which must stay inside the missing bytes.
     auto asked = rangesAsked();
+    const auto expected = resumedAsks(ranges);
     ASSERT_GE(asked.size(), 4u);
-    EXPECT_EQ(asked[0], "bytes=1-1");
+    EXPECT_EQ(asked[0], expected[0]);
     for (size_t i = 1; i < asked.size(); ++i) EXPECT_TRUE(insideRanges(asked[i], ranges)) << asked[i];
-    for (const auto& [begin, length] : ranges) {
-        EXPECT_NE(std::find(asked.begin(), asked.end(),
-                            "bytes=" + std::to_string(begin) + "-" + std::to_string(begin + length - 1)),
-                  asked.end());
-    }
+    for (const auto& range : expected) EXPECT_NE(std::find(asked.begin(), asked.end(), range), asked.end()) << range;
     EXPECT_EQ(orv::readFile(dest()).value_or(""), content);
     EXPECT_FALSE(orv::fileExists(config));
 }
@@ -177,14 +207,12 @@ TEST_F(DownloadFixture, KilledProcessResumesFromRecord) {
     m->startByIndex(index);
     ASSERT_TRUE(waitState(m, index, KSVDownloadStateFinish));
     auto asked = rangesAsked();
-    for (const auto& [begin, length] : ranges) {
-        std::string expected = "bytes=" + std::to_string(begin) + "-" + std::to_string(begin + length - 1);
-        EXPECT_NE(std::find(asked.begin(), asked.end(), expected), asked.end()) << expected;
-    }
+    const auto expected = resumedAsks(ranges);
+    for (const auto& range : expected) EXPECT_NE(std::find(asked.begin(), asked.end(), range), asked.end()) << range;
     // Nothing the record counts as written is fetched again (on a busy machine a range may not
     // have begun at all: then it is asked for whole, from its first byte).
     ASSERT_FALSE(asked.empty());
-    EXPECT_EQ(asked[0], "bytes=1-1");
+    EXPECT_EQ(asked[0], expected[0]);
     for (size_t i = 1; i < asked.size(); ++i) EXPECT_TRUE(insideRanges(asked[i], ranges)) << asked[i];
     EXPECT_EQ(orv::readFile(dest()).value_or(""), content);
 }
@@ -218,7 +246,7 @@ TEST_F(DownloadFixture, ServerIgnoringRangesGivesOneRequestAndNoRecord) {
             return m->getStateByIndex(index) == KSVDownloadStateFinish;
         }, orv::test::kWaitBound));
     EXPECT_FALSE(recordSeen);
-    EXPECT_EQ(rangesAsked(), (std::vector<std::string>{"bytes=1-1", ""}));
+    EXPECT_EQ(rangesAsked(), (std::vector<std::string>{"bytes=0-0", ""}));
     EXPECT_EQ(orv::readFile(dest()).value_or(""), content);
 }
 
@@ -229,7 +257,7 @@ TEST_F(DownloadFixture, CutConnectionResumesAtFirstUnwrittenByte) {
     ASSERT_TRUE(waitState(m, index, KSVDownloadStateFinish));
     auto asked = rangesAsked();
     bool resumed = false;
-    for (uint64_t begin : {500000ULL, 3500000ULL, 6500000ULL})
+    for (uint64_t begin : {500001ULL, 3500001ULL, 6500001ULL})
         for (const auto& r : asked) resumed = resumed || startsWith(r, "bytes=" + std::to_string(begin) + "-");
     EXPECT_TRUE(resumed) << ::testing::PrintToString(asked);
     EXPECT_EQ(orv::readFile(dest()).value_or(""), content);
@@ -269,7 +297,9 @@ TEST_F(DownloadFixture, RangesAnsweredWithErrorPageWriteNothing) {
     auto index = m->startDownloadFile(files.url("pkg.zip"), dest(), "guide_8");
     ASSERT_TRUE(waitState(m, index, KSVDownloadStateError));
     EXPECT_FALSE(orv::fileExists(dest()));
-    EXPECT_EQ(KSVDownloadTask::fileSizeAtPath(m->getTaskByIndex(index)->item()->tempPath), 0u);
+    // The probe's byte alone: the file's first.
+    auto* task = m->getTaskByIndex(index);
+    EXPECT_EQ(orv::readFile(task->item()->tempPath).value_or(""), content.substr(0, 1));
 }
 
 TEST_F(DownloadFixture, GzipBodyIsInflatedAndRelativeRedirectFollowed) {
@@ -317,17 +347,18 @@ TEST_F(DownloadFixture, PackageReplacedDuringTheDownloadStartsOverWithTheNewFile
         EXPECT_TRUE(saved == replaced) << "the saved file is not the new package";
         // A second probe, and every range asked with the validator of the probe before it.
         auto hits = files.hits();
-        EXPECT_EQ(std::count_if(hits.begin(), hits.end(), [](const auto& h) { return h.range == "bytes=1-1"; }), 2);
+        EXPECT_EQ(std::count_if(hits.begin(), hits.end(), [](const auto& h) { return isProbe(h.range); }), 2);
         for (const auto& h : hits) {
-            if (h.range != "bytes=1-1") {
+            if (!isProbe(h.range)) {
                 EXPECT_FALSE(h.ifRange.empty()) << h.range;
             }
         }
     }
 }
 
-// Files too short for the one-byte probe (answered 416) come in one plain request; a file of
-// two bytes gets two ranges of one byte. No range is ever empty or wrapped.
+// An empty file (the one-byte probe answered 416) comes in one plain request; a file of one
+// byte is the probe's byte alone; the rest of a longer one comes in ranges of at least one
+// byte. No range is ever empty or wrapped.
 TEST_F(DownloadFixture, FilesOfZeroOneAndTwoBytesDownload) {
     for (size_t size : {0u, 1u, 2u, 3u}) {
         SCOPED_TRACE(size);
@@ -343,7 +374,8 @@ TEST_F(DownloadFixture, FilesOfZeroOneAndTwoBytesDownload) {
         EXPECT_EQ(orv::readFile(dest(name)).value_or("-"), bytes);
         auto asked = rangesAsked();
         ASSERT_FALSE(asked.empty());
-        EXPECT_EQ(asked[0], "bytes=1-1");
+        EXPECT_EQ(asked[0], "bytes=0-0");
+        if (size == 1) EXPECT_EQ(asked.size(), 1u);
         for (size_t i = 1; i < asked.size(); ++i) {
             if (size < 2) {
                 EXPECT_EQ(asked[i], "") << "one plain request";
@@ -358,7 +390,8 @@ TEST_F(DownloadFixture, FilesOfZeroOneAndTwoBytesDownload) {
 }
 
 // A range asks for its bytes in pieces, and a finished range takes over only bytes that no
-// transfer has asked for yet: the server sends each byte of the file once (and the probe's).
+// transfer has asked for yet: the server sends each byte of the file once, the probe's
+// included.
 TEST_F(DownloadFixture, SplitRangesFetchNoByteTwice) {
     std::string big = downloadTestBytes(40 * 1024 * 1024 + 7, 12);
     files.put("big.zip", big);
@@ -371,13 +404,10 @@ TEST_F(DownloadFixture, SplitRangesFetchNoByteTwice) {
     EXPECT_TRUE(orv::readFile(dest("big.zip")).value_or("") == big);
     // Every reply ended where its piece did. The server counts a block once its write has
     // returned, which can be just after the task has the bytes: wait for the count to come in.
-    // The probe's one byte is sent only when it goes out before the task, which refuses the
-    // probe's body, closes that connection.
     uint64_t sent = 0;
     orv::RunLoop::main().runUntil([&] { sent += files.takeBodyBytesSent(); return sent >= big.size(); }, orv::test::kWaitBound);
     sent += files.takeBodyBytesSent();
-    EXPECT_GE(sent, big.size()) << ::testing::PrintToString(rangesAsked());
-    EXPECT_LE(sent, big.size() + 1) << ::testing::PrintToString(rangesAsked());
+    EXPECT_EQ(sent, big.size()) << ::testing::PrintToString(rangesAsked());
 }
 
 // A file whose validators change with every reply can never be saved whole: the task starts
@@ -390,7 +420,7 @@ TEST_F(DownloadFixture, FileChangingWithEveryReplyFailsAfterAFewStarts) {
     EXPECT_EQ(m->getStateByIndex(index), KSVDownloadStateError);
     EXPECT_FALSE(orv::fileExists(dest()));
     auto asked = rangesAsked();
-    EXPECT_EQ(std::count(asked.begin(), asked.end(), "bytes=1-1"), KSVDownloadTask::kMaxChangeRestarts + 1);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "bytes=0-0"), KSVDownloadTask::kMaxChangeRestarts + 1);
 }
 
 // The main thread never waits for the disk: a stop's sync of the partial file and its record

@@ -487,6 +487,97 @@ TEST(StoreHealing, ALogIsCutBackAfterItsCheckpointAndOneFarPastItAtTheOpeningInO
     EXPECT_EQ(countRows(*db, "replies"), 550);
 }
 
+// A gigabyte of no log's bytes beside a store (its first 64 KiB random): the opening and the
+// opener's commits that follow, on the opener's connection and on one opened later (as the
+// catalog's writer is), make no sync and cut no file on the opener's thread, also while the
+// queue of checkpoints has not begun; the queue cuts the log, in one line that says its sizes
+// as they are, and no row is lost.
+TEST(StoreHealing, ALogFarPastItsBoundIsCutOffTheOpenersThread) {
+    const std::string path = homePath("notes.sqlite");
+    fillNotes(path, 50);
+    orv::test::foldStoreLog(path);
+    std::string noise(64 * 1024, '\0');
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+    {
+        const int fd = ::open((path + "-wal").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        ASSERT_EQ(::pwrite(fd, noise.data(), noise.size(), 0), static_cast<ssize_t>(noise.size()));
+        ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
+        ::close(fd);
+    }
+    auto walSize = [&] { return static_cast<int64_t>(orv::fileSize(path + "-wal").value_or(0)); };
+    orv::test::SqliteSyncCount syncs;
+    orv::test::SqliteSyncCount::holdOpeningsOfOtherThreads();
+    orv::test::LogCapture log;
+    const uint64_t synced = orv::test::SqliteSyncCount::onThisThread();
+    const uint64_t truncated = orv::test::SqliteSyncCount::truncationsOnThisThread();
+    auto db = orv::openSqliteStore(path, notesLayout());
+    ASSERT_TRUE(db);
+    EXPECT_TRUE(db->exec("insert into notes values('after', 'b', 1)"));
+    auto writer = orv::SqliteDatabase::open(path);
+    ASSERT_TRUE(writer);
+    EXPECT_TRUE(writer->exec("insert into notes values('later', 'b', 2)"));
+    EXPECT_EQ(orv::test::SqliteSyncCount::onThisThread(), synced);
+    EXPECT_EQ(orv::test::SqliteSyncCount::truncationsOnThisThread(), truncated);
+    EXPECT_EQ(walSize(), int64_t{1} << 30) << "not cut yet";
+    orv::test::SqliteSyncCount::release();
+    orv::waitForSqliteCheckpoints();
+    EXPECT_LE(walSize(), orv::kSqliteLogBytesKept);
+    EXPECT_EQ(log.linesWith({path + "-wal was 1073741824 bytes", "cut to " + std::to_string(walSize()) + " bytes"}).size(), 1u)
+        << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_TRUE(writer->exec("insert into notes values('last', 'b', 3)"));
+    writer.reset();
+    db.reset();
+    db = orv::openSqliteStore(path, notesLayout());
+    ASSERT_TRUE(db);
+    EXPECT_EQ(countRows(*db, "notes"), 53);
+}
+
+// A log larger than its bound that a reader of another connection holds cannot start over:
+// the line says so with the log's size as it is, never "cut" to a size it does not have; once
+// the reader is done, the log is cut, and the line says to what.
+TEST(StoreHealing, ALogAReaderHoldsIsSaidAsItIs) {
+    const std::string path = homePath("notes.sqlite");
+    fillNotes(path, 5);
+    auto walSize = [&] { return static_cast<int64_t>(orv::fileSize(path + "-wal").value_or(0)); };
+    orv::test::SqliteSyncCount syncs;
+    // The checkpoint that the large commit queues waits for the reader below.
+    orv::test::SqliteSyncCount::holdOpeningsOfOtherThreads();
+    auto db = orv::openSqliteStore(path, notesLayout());
+    ASSERT_TRUE(db);
+    {
+        orv::SqliteTransaction transaction(*db);
+        for (int i = 0; i < 300; ++i) {
+            auto st = db->prepare("insert into replies values(?, zeroblob(16384))");
+            ASSERT_TRUE(st.bindText(1, "big" + std::to_string(i)).execute());
+        }
+        ASSERT_TRUE(transaction.commit());
+    }
+    ASSERT_GT(walSize(), orv::kSqliteLogBytesKept);
+    auto reader = orv::SqliteDatabase::open(path);
+    ASSERT_TRUE(reader);
+    auto reading = std::make_unique<orv::SqliteStatement>(reader->prepare("select id from replies"));
+    ASSERT_TRUE(reading->step()) << "a read under way";
+    orv::test::LogCapture log;
+    orv::queueSqliteCheckpoint(path, true);
+    orv::test::SqliteSyncCount::release();
+    orv::waitForSqliteCheckpoints();
+    ASSERT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.linesWith({path + "-wal is " + std::to_string(walSize()) + " bytes", "cannot be cut now"}).size(), 1u)
+        << orv::test::joinLines(log.lines());
+    EXPECT_GT(walSize(), orv::kSqliteLogBytesKept);
+
+    reading.reset();
+    orv::queueSqliteCheckpoint(path, true);
+    orv::waitForSqliteCheckpoints();
+    EXPECT_LE(walSize(), orv::kSqliteLogBytesKept);
+    ASSERT_EQ(log.lines().size(), 2u) << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.linesWith({"checkpointed and cut to " + std::to_string(walSize()) + " bytes"}).size(), 1u)
+        << orv::test::joinLines(log.lines());
+    EXPECT_EQ(countRows(*db, "replies"), 305);
+}
+
 // What stands beside a store in place of its log, its log's index or its journal is written
 // by SQLite: a link there (symbolic, or a second name of a file elsewhere) would take the
 // store's writes out of the home. The store is set aside with it, in one line, and made

@@ -156,7 +156,8 @@ TEST(ImageCacheTest, MemoryDiskAndReadOnlyFolders) {
 
 // A picture goes to the disk off the caller's thread: the caller has it from memory at once,
 // the file appears whole (no temporary left beside it), and a write that fails is said by the
-// thread that wrote, not the caller's.
+// thread that wrote, not the caller's: once for the folder while its writes keep failing, and
+// again after one of them succeeded.
 TEST(ImageCacheTest, PicturesAreWrittenOffTheCallersThreadWholeOrNotAtAll) {
     EXPECT_EQ(orv::Sandbox::prepare(), nullptr);
     const std::string home = orv::Sandbox::homeDirectory();
@@ -173,31 +174,46 @@ TEST(ImageCacheTest, PicturesAreWrittenOffTheCallersThreadWholeOrNotAtAll) {
                   std::vector<std::string>{orv::ImageCache::cachedFileNameForKey("k")});
     }
 
-    // A file in the folder's place: the write fails where it runs.
-    ASSERT_EQ(orv::writeFileAtomically(home + "/blocked", "a file"), nullptr);
+    // A file in the folder's place: the writes fail where they run.
+    const std::string blocked = home + "/blocked";
+    ASSERT_EQ(orv::writeFileAtomically(blocked, "a file"), nullptr);
     std::mutex mutex;
     std::vector<std::thread::id> writers;
     orv::setLogSink([&](orv::LogLevel, const std::string&, const std::string& line) {
-        if (line.find("cannot write cache file") == std::string::npos) return;
+        if (line.find("cannot write " + blocked) == std::string::npos) return;
         std::lock_guard lock(mutex);
         writers.push_back(std::this_thread::get_id());
     });
+    auto said = [&] {
+        std::lock_guard lock(mutex);
+        return writers.size();
+    };
     {
-        orv::ImageCache cache(home + "/blocked");
-        cache.storeImage(image, "k");
+        orv::ImageCache cache(blocked);
+        for (const char* key : {"k", "l", "m"}) cache.storeImage(image, key);
         EXPECT_EQ(cache.imageFromMemoryCache("k"), image);
         // Not waitForDiskWrites(), which may run the queue on the thread that waits.
-        EXPECT_TRUE(orv::RunLoop::main().runUntil(
-            [&] {
-                std::lock_guard lock(mutex);
-                return !writers.empty();
-            },
-            orv::test::kWaitBound));
+        EXPECT_TRUE(orv::RunLoop::main().runUntil([&] { return said() > 0; }, orv::test::kWaitBound));
+        cache.storeImage(image, "n");
+        // The queue's writes keep their order: once the last is done, all four failed.
+        std::thread([&] { cache.waitForDiskWrites(); }).join();
+        EXPECT_EQ(said(), 1u) << "four pictures, one folder";
+        EXPECT_EQ(orv::readFile(blocked), "a file");
+
+        // A write that succeeds ends the quiet: the next failure is said again.
+        ASSERT_EQ(orv::removeItem(blocked), nullptr);
+        cache.storeImage(image, "o");
+        std::thread([&] { cache.waitForDiskWrites(); }).join();
+        EXPECT_TRUE(orv::fileExists(cache.defaultCachePathForKey("o")));
+        ASSERT_EQ(orv::removeItem(blocked), nullptr);
+        ASSERT_EQ(orv::writeFileAtomically(blocked, "a file"), nullptr);
+        cache.storeImage(image, "p");
+        std::thread([&] { cache.waitForDiskWrites(); }).join();
+        EXPECT_EQ(said(), 2u);
     }
     orv::setLogSink({});
-    ASSERT_EQ(writers.size(), 1u);
+    ASSERT_EQ(writers.size(), 2u);
     EXPECT_NE(writers[0], std::this_thread::get_id());
-    EXPECT_EQ(orv::readFile(home + "/blocked"), "a file");
 }
 
 TEST(WebImageManagerTest, LoadsFromNetworkThenMemoryThenDiskAndFilterRunsFirst) {

@@ -1,7 +1,9 @@
 // Every paged list of the screens against a service that fails a page and then answers: a
 // failed next page leaves the paging where it was, and after a failed first page the list
-// starts again at its newest entry, whatever items the model kept from before. No entry is
-// missing or repeated.
+// starts again at its newest entry, whatever items the model kept from before. And against a
+// list that grows at its newest end between two pages: the next page begins with entries the
+// list already shows, which it shows once, and the page after is asked where the service's
+// paging stands. No entry is missing or repeated.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -30,24 +32,28 @@ std::vector<std::string> entries(size_t from, size_t to) {
 
 class ListPagingRecovery : public ModelFixture {
 protected:
-    // Serves 25 entries in pages of 10 from "start" at the path, or a 500 while `down`.
+    // Serves 25 entries in pages of 10 from "start" at the path, or a 500 while `down`; with
+    // `grown` set, three newer entries "n1" .. "n3" come before them.
     void serve(const std::string& path) {
-        service.on("", path, [down = down](const orv::test::ServiceRequest& request, orv::test::ServiceReply& reply) {
+        service.on("", path, [down = down, grown = grown](const orv::test::ServiceRequest& request, orv::test::ServiceReply& reply) {
             if (*down) {
                 reply.status = 500;
                 reply.body = "{}";
                 return;
             }
+            std::vector<std::string> all = *grown ? std::vector<std::string>{"n1", "n2", "n3"} : std::vector<std::string>{};
+            for (const auto& id : entries(1, kEntries)) all.push_back(id);
             const size_t start = static_cast<size_t>(std::max(0L, std::strtol(request.param("start").c_str(), nullptr, 10)));
             orv::Json list = orv::Json::array();
-            for (size_t i = start; i < kEntries && i < start + kPageSize; ++i)
-                list.push_back(orv::Json{{"id", "e" + std::to_string(i + 1)}, {"name", "条目"}, {"title", "条目"}});
-            const int hasMore = start + kPageSize < kEntries ? 1 : 0;
+            for (size_t i = start; i < all.size() && i < start + kPageSize; ++i)
+                list.push_back(orv::Json{{"id", all[i]}, {"name", "条目"}, {"title", "条目"}});
+            const int hasMore = start + kPageSize < all.size() ? 1 : 0;
             reply.body = orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", list}, {"has_more", hasMore}}}}.dump();
         });
     }
 
     std::shared_ptr<std::atomic<bool>> down = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> grown = std::make_shared<std::atomic<bool>>(false);
 };
 
 struct PagedList {
@@ -56,8 +62,8 @@ struct PagedList {
     orv::Json params;
 };
 
-TEST_F(ListPagingRecovery, AFailedPageNeitherSkipsNorRepeatsEntries) {
-    const std::vector<PagedList> lists = {
+std::vector<PagedList> pagedLists() {
+    return {
         {"comments", ListPoiCommentsModel::managedModelInstance(),
          ListPoiCommentsModel::managedModelInstance()->argParamsOfPoiId(std::string("5024"))},
         {"photos", ListPoiImagesModel::managedModelInstance(),
@@ -83,7 +89,10 @@ TEST_F(ListPagingRecovery, AFailedPageNeitherSkipsNorRepeatsEntries) {
         {"guide search", ListBookModel::managedModelInstance(),
          ListBookModel::managedModelInstance()->argParamsOfSearch(std::string("京"))},
     };
-    for (const auto& list : lists) {
+}
+
+TEST_F(ListPagingRecovery, AFailedPageNeitherSkipsNorRepeatsEntries) {
+    for (const auto& list : pagedLists()) {
         SCOPED_TRACE(list.what);
         auto& model = *list.model;
         const std::string path = model.requestApi();
@@ -127,6 +136,51 @@ TEST_F(ListPagingRecovery, AFailedPageNeitherSkipsNorRepeatsEntries) {
         EXPECT_EQ(service.lastRequest(path).param("start"), "20");
         EXPECT_EQ(held(), entries(1, kEntries));
         EXPECT_FALSE(model.canGetMoreForDataId(dataId));
+        KSVDataModel::removeDataObserverForCategory(observer.get(), model.className());
+    }
+}
+
+// Newest first, the list grows by three between its first and second page: the second page
+// (from "start" 10) begins with the last three entries of the first. They show once, the
+// observers hear of the seven new ones only, and the third page is asked from 20, where the
+// service's paging stands, not from the 17 entries held; a pull starts over from the top.
+TEST_F(ListPagingRecovery, APageRepeatingEntriesOfTheOneBeforeShowsEachOnce) {
+    for (const auto& list : pagedLists()) {
+        SCOPED_TRACE(list.what);
+        auto& model = *list.model;
+        const std::string path = model.requestApi();
+        const std::string dataId = VXRListModel::dataIdOfParams(list.params);
+        *grown = false;
+        serve(path);
+        auto observer = std::make_shared<enginetest::RecordingObserver>();
+        KSVDataModel::addDataObserverForCategory(observer, model.className());
+        auto held = [&] { return idsOf(model.listModelItemForDataId(dataId)); };
+        auto ask = [&](bool more) {
+            const size_t heard = observer->outcomes.size();
+            EXPECT_TRUE(more ? model.requestGetMore(list.params) != nullptr : model.requestRefresh(list.params) != nullptr);
+            EXPECT_TRUE(spin([&] { return observer->outcomes.size() > heard; }));
+            return !observer->outcomes.empty() && observer->outcomes.back().success;
+        };
+
+        ASSERT_TRUE(ask(false));
+        EXPECT_EQ(held(), entries(1, 10));
+        *grown = true;
+        ASSERT_TRUE(ask(true));
+        EXPECT_EQ(service.lastRequest(path).param("start"), "10");
+        EXPECT_EQ(held(), entries(1, 17));
+        EXPECT_EQ(observer->outcomes.back().modelItems, 7u) << "the page the observers get";
+        ASSERT_TRUE(ask(true));
+        EXPECT_EQ(service.lastRequest(path).param("start"), "20");
+        EXPECT_EQ(held(), entries(1, kEntries));
+        EXPECT_FALSE(model.canGetMoreForDataId(dataId));
+
+        ASSERT_TRUE(ask(false));
+        std::vector<std::string> top = {"n1", "n2", "n3"};
+        for (const auto& id : entries(1, 7)) top.push_back(id);
+        EXPECT_EQ(held(), top);
+        ASSERT_TRUE(ask(true));
+        EXPECT_EQ(service.lastRequest(path).param("start"), "10");
+        EXPECT_EQ(held().size(), 20u);
         KSVDataModel::removeDataObserverForCategory(observer.get(), model.className());
     }
 }

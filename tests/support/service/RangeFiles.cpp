@@ -32,6 +32,17 @@ bool readDecimal(const std::string& text, size_t& pos, uint64_t& out) {
     return pos > start;
 }
 
+// "bytes=N-N": a download's probe of one byte.
+bool isOneByteProbe(const std::string& range) {
+    const std::string unit = "bytes=";
+    if (range.compare(0, unit.size(), unit) != 0) return false;
+    size_t pos = unit.size();
+    uint64_t first = 0, last = 0;
+    if (!readDecimal(range, pos, first) || pos >= range.size() || range[pos] != '-') return false;
+    ++pos;
+    return readDecimal(range, pos, last) && pos == range.size() && first == last;
+}
+
 }  // namespace
 
 RangeAnswer resolveRange(const std::string& header, uint64_t size) {
@@ -139,7 +150,7 @@ struct RangeFiles::Impl {
             replace(it->second, std::move(it->second.next));
         if (it != files.end() && newVersionEachRequest) ++it->second.version;
         int other = it == files.end() ? 404 : it->second.status;
-        if (!other && it->second.rangeStatus && range != "bytes=1-1") other = it->second.rangeStatus;
+        if (!other && it->second.rangeStatus && !isOneByteProbe(range)) other = it->second.rangeStatus;
         if (other) {
             res.status = other;
             res.set_content("no such file", "text/plain");
@@ -194,7 +205,7 @@ struct RangeFiles::Impl {
         uint64_t first = ranged ? answer.first : 0;
         uint64_t length = ranged ? answer.length : size;
         uint64_t cut = 0;
-        if (ranged && cutTimes > 0 && range != "bytes=1-1") {
+        if (ranged && cutTimes > 0 && !isOneByteProbe(range)) {
             --cutTimes;
             cut = cutAfter;
         }

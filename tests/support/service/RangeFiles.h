@@ -53,9 +53,9 @@ public:
     void setRedirect(const std::string& from, const std::string& to);
     // Answers every request of the file with this status (0: normal again).
     void setStatus(const std::string& name, int status);
-    // The same for every request but the one-byte probe "bytes=1-1".
+    // The same for every request but a one-byte probe ("bytes=N-N").
     void setRangeStatus(const std::string& name, int status);
-    // The next `times` ranged replies (a one-byte probe "bytes=1-1" aside) close after
+    // The next `times` ranged replies (a one-byte probe "bytes=N-N" aside) close after
     // `bytes` body bytes.
     void setCutAfter(uint64_t bytes, int times);
     // The file's bodies go out at about this many bytes a second per reply (0: at once), so
