@@ -731,6 +731,8 @@ public:
             const Rect panel = UIKeyboard::shownFrame();
             appendRect(drawn.print, panel);
             appendText(drawn.print, UIKeyboard::returnKeyLabel());  // the return key's cap
+            appendBytes(drawn.print, UIKeyboard::plane());
+            appendBytes(drawn.print, UIKeyboard::isShifted());
             drawn.box = clipped(deviceBox(panel));
         }
         record_->views[&kKeyboardKey] = std::move(drawn);
@@ -1503,8 +1505,10 @@ void drawKeyboard(cairo_t* cr) {
     style.mode = NSLineBreakMode::ByClipping;
     for (const UIKeyboard::Key& key : UIKeyboard::keys()) {
         const bool letter = key.kind == UIKeyboard::Key::Kind::Letter;
-        // The function keys are the darker ones, as on the phone.
-        if (letter || key.kind == UIKeyboard::Key::Kind::Space) cairo_set_source_rgb(cr, 1, 1, 1);
+        const bool shiftOn = key.kind == UIKeyboard::Key::Kind::Shift && UIKeyboard::isShifted();
+        // The function keys are the darker ones, as on the phone (the shift key turns light
+        // while it holds).
+        if (letter || shiftOn || key.kind == UIKeyboard::Key::Kind::Space) cairo_set_source_rgb(cr, 1, 1, 1);
         else cairo_set_source_rgb(cr, 0xAD / 255.0, 0xB3 / 255.0, 0xBC / 255.0);
         roundedRect(cr, key.frame, 5);
         cairo_fill(cr);
