@@ -69,7 +69,7 @@ VXRMDDHomeHeadView::VXRMDDHomeHeadView(const orv::Rect& frame) : orv::UIView(fra
     const double shadowHeight = shadow ? shadow->size().height : 0;
     blurView_ = std::make_shared<orv::UIImageView>(orv::makeRect(0, h - shadowHeight, w, shadowHeight));
     blurView_->setImage(shadow);
-    blurView_->setContentMode(orv::UIViewContentMode::ScaleToFill);
+    blurView_->setImageRepeats(true);
     blurView_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleTopMargin);
     maskBottomPanel_->addSubview(blurView_);
 
@@ -214,7 +214,9 @@ VXRMDDHomeSwitchView::VXRMDDHomeSwitchView(const orv::Rect& frame, const std::ve
         if (topBtnClick_) topBtnClick_();
     }, orv::UIControlEventTouchUpInside);
     auto topBackground = std::make_shared<orv::UIImageView>(orv::makeRect(10, 10, 24, 24));
-    topBackground->setImage(orv::UIImage::imageNamed("home_btn_bg"));
+    if (auto picture = orv::UIImage::imageNamed("home_btn_bg"))
+        topBackground->setImage(
+            picture->stretchableImageWithLeftCapWidth(picture->size().width / 2, picture->size().height / 2));
     topBackground->setContentMode(orv::UIViewContentMode::ScaleToFill);
     topBtn_->addSubview(topBackground);
     auto topLabel = clearLabel(12, 0xFFFFFF);
@@ -225,7 +227,7 @@ VXRMDDHomeSwitchView::VXRMDDHomeSwitchView(const orv::Rect& frame, const std::ve
     addSubview(topBtn_);
     auto bottomLine = std::make_shared<orv::UIImageView>(orv::makeRect(0, h - 1, w, 1));
     bottomLine->setImage(orv::UIImage::imageNamed("line_bg"));
-    bottomLine->setContentMode(orv::UIViewContentMode::ScaleToFill);
+    bottomLine->setImageRepeats(true);
     bottomLine->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleTopMargin);
     addSubview(bottomLine);
     built_ = true;

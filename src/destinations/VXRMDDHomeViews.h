@@ -58,6 +58,7 @@ public:
     void setShowBackBtn(bool on) { showBackBtn_ = on; }
 
     const std::shared_ptr<orv::UIImageView>& imageView() const { return imageView_; }
+    const std::shared_ptr<orv::UIImageView>& blurView() const { return blurView_; }
     const std::shared_ptr<orv::UIView>& maskTopPanel() const { return maskTopPanel_; }
     const std::shared_ptr<orv::UIView>& maskBottomPanel() const { return maskBottomPanel_; }
     const std::shared_ptr<orv::UIButton>& backBtn() const { return backBtn_; }

@@ -21,7 +21,7 @@ std::shared_ptr<orv::UILabel> shadowLabel(double size, const orv::UIColor& color
     label->setTextAlignment(orv::NSTextAlignment::Right);
     label->setShadowColor(orv::UIColor::colorWithRed(0, 0, 1 / 255.0, 0.7));
     label->setShadowOffset(orv::Size{0, 1});
-    label->layer()->setShadowRadius(3);
+    label->setShadowBlur(3);
     label->setText(text);
     label->sizeToFit();
     return label;

@@ -23,6 +23,8 @@ constexpr uint32_t kDark = 0x333333;
 constexpr uint32_t kMessage = 0x696969;
 constexpr uint32_t kPanel = 0xF3F3F3;
 constexpr uint32_t kAccent = 0xF39C11;
+// The overlay of a pressed panel.
+constexpr double kPressedAlpha = 0.05;
 
 orv::UIAlertButton::StateChange& builtInHighlighted() {
     static auto* previous = new orv::UIAlertButton::StateChange();
@@ -30,6 +32,10 @@ orv::UIAlertButton::StateChange& builtInHighlighted() {
 }
 orv::UIAlertButton::StateChange& builtInSelected() {
     static auto* previous = new orv::UIAlertButton::StateChange();
+    return *previous;
+}
+orv::UIAlertButton::AddSubview& builtInAddSubview() {
+    static auto* previous = new orv::UIAlertButton::AddSubview();
     return *previous;
 }
 orv::UIAlertView::LayoutPass& builtInLayout() {
@@ -55,11 +61,22 @@ void paintSelection(orv::UIAlertButton& button, bool on) {
     if (buttonShowView(button)) button.imageView()->setAlpha(0);
 }
 
+// The new addSubview: a restyled button takes only its own panels (the show view, the title
+// label and the pressed overlay); whatever else the system adds to it is dropped. A button
+// never restyled (an action sheet's) adds as before.
+void addOwnSubviewsOnly(orv::UIAlertButton& button, const std::shared_ptr<orv::UIView>& view) {
+    if (buttonShowView(button) && view != buttonShowView(button) &&
+        view != std::static_pointer_cast<orv::UIView>(buttonTitleLable(button)) && view != buttonHighLightView(button))
+        return;
+    if (builtInAddSubview()) builtInAddSubview()(button, view);
+}
+
 void installButtonBehaviour() {
     static std::once_flag once;
     std::call_once(once, [] {
         builtInHighlighted() = orv::UIAlertButton::replaceSetHighlighted(&paintHighlight);
         builtInSelected() = orv::UIAlertButton::replaceSetSelected(&paintSelection);
+        builtInAddSubview() = orv::UIAlertButton::replaceAddSubview(&addOwnSubviewsOnly);
     });
 }
 
@@ -86,15 +103,16 @@ void restyleButton(orv::UIButton& button, const std::optional<std::string>& high
     title->setUserInteractionEnabled(false);
     title->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
     auto pressed = coveringView(button);
-    // The one tint of every pressed panel button, the accent one's too.
-    pressed->setBackgroundColor(orv::UIAlertButton::pressedColor());
+    // The one overlay of every pressed panel, the accent one's too.
+    pressed->setBackgroundColor(orv::UIColor::colorWithWhite(0, kPressedAlpha));
     pressed->setHidden(true);
-    button.addSubview(show);
-    button.addSubview(title);
-    button.addSubview(pressed);
+    // Kept with the button before they are added: a button restyled before takes only these.
     button.setRetainNonatomicProperty(show, &kButtonShowView);
     button.setRetainNonatomicProperty(title, &kButtonTitleLable);
     button.setRetainNonatomicProperty(pressed, &kButtonHighLightView);
+    button.addSubview(show);
+    button.addSubview(title);
+    button.addSubview(pressed);
 
     installButtonBehaviour();
     // Setting the states again paints the panel.

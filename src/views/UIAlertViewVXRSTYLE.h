@@ -4,9 +4,10 @@
 // restyles the alert's own subviews: the first image view becomes the background, the title
 // label turns #333333 and the message #696969 without shadows, and every button becomes a
 // flat panel (#F3F3F3 with a bold #333333 title, or #F39C11 with a white title for the
-// highlighted one) with a 5 % black overlay while pressed. The highlighted button is the one
-// whose title setHighLightTitle names; an alert with a single button highlights it by itself.
-// Laying an alert out again rebuilds the panels with the same look.
+// highlighted one) with a 5 % black overlay while pressed. A restyled button takes no other
+// subview: whatever the system adds to it afterwards is dropped. The highlighted button is the
+// one whose title setHighLightTitle names; an alert with a single button highlights it by
+// itself. Laying an alert out again rebuilds the panels with the same look.
 //
 // Thread-safety: main thread only (the installation runs once, on any thread).
 #include <memory>

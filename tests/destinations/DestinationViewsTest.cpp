@@ -13,7 +13,9 @@
 #include "destinations/VXRMDDCell.h"
 #include "destinations/VXRMDDHomeViews.h"
 #include "destinations/VXRWeatherView.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UIImageView.h"
 #include "store/items/ContentItems.h"
 #include "views/UIImageViewURLWithAnimation.h"
 #include "views/UIViewAdditions.h"
@@ -63,6 +65,13 @@ TEST_F(DestinationViews, TheWeatherStripLaysItsDayOutAndTakesItsSize) {
     EXPECT_DOUBLE_EQ(strip.frame().size.width,
                      std::max(frameXAndWidth(strip.temperatureLable2()), frameXAndWidth(strip.dateLabel())));
     EXPECT_EQ(strip.weatherIcon()->image()->name(), "weathericon_none.png") << "the placeholder while nothing loads";
+    // Every text over a soft dark shadow.
+    for (const auto& label : {strip.temperatureLable(), strip.temperatureLable2(), strip.descriptionLabel(),
+                              strip.dateLabel()}) {
+        EXPECT_EQ(label->shadowBlur(), 3);
+        EXPECT_EQ(label->shadowColor(), orv::UIColor::colorWithRed(0, 0, 1 / 255.0, 0.7));
+        EXPECT_EQ(label->shadowOffset(), (orv::Size{0, 1}));
+    }
 
     // Filled again: one set of parts, the second day's; a day with only a description still shows.
     strip.setWeatherItem(day({{"desc", "小雪"}}));
@@ -221,6 +230,9 @@ TEST_F(DestinationViews, TheHotPlacesTitleLineHasItsStarTextAndLineOnItsMiddle) 
 
 TEST_F(DestinationViews, TheStretchHeadFadesOnAPullAndHidesItsBackButtonNearTheTop) {
     auto head = std::make_shared<VXRMDDHomeHeadView>(orv::makeRect(0, 0, 320, 300));
+    // The shadow band under the titles repeats its picture across the width.
+    EXPECT_TRUE(head->blurView()->imageRepeats());
+    EXPECT_EQ(head->blurView()->image()->name(), "mddhome_subtitle_shadow");
     head->setStretchTop(-15);
     EXPECT_DOUBLE_EQ(head->maskTopPanel()->alpha(), 0.5);
     EXPECT_EQ(head->imageView()->frame(), orv::makeRect(0, -15, 320, 315));
@@ -275,6 +287,21 @@ TEST_F(DestinationViews, TheSwitchBarSharesItsWidthAmongTheShownTitles) {
     };
     EXPECT_EQ(widths(), (std::vector<double>{81, 81, 81, 81}));
     EXPECT_EQ(bar->titleViews()[0]->currentTitleColor(), orv::UIColor::colorWithRGB(0xF39C11));
+    // The "Top" button's round picture keeps caps of half its size; the bottom line repeats.
+    std::shared_ptr<orv::UIImage> topPicture;
+    for (const auto& sub : bar->topBtn()->subviews())
+        if (auto picture = std::dynamic_pointer_cast<orv::UIImageView>(sub); picture && picture->image())
+            topPicture = picture->image();
+    ASSERT_TRUE(topPicture);
+    EXPECT_EQ(topPicture->name(), "home_btn_bg");
+    EXPECT_EQ(topPicture->capInsets().left, topPicture->size().width / 2);
+    EXPECT_EQ(topPicture->capInsets().top, topPicture->size().height / 2);
+    bool lineRepeats = false;
+    for (const auto& sub : bar->subviews())
+        if (auto line = std::dynamic_pointer_cast<orv::UIImageView>(sub); line && line->image() &&
+                                                                         line->image()->name() == "line_bg")
+            lineRepeats = line->imageRepeats();
+    EXPECT_TRUE(lineRepeats);
     bar->setHiddenIndex({1, 7});
     settle();
     EXPECT_EQ(bar->hiddenIndex(), (std::set<uint64_t>{1}));

@@ -1,9 +1,11 @@
 // Alerts in the application's flat look: panels by highlight title, the single-button rule,
-// the pressed overlay, and the same look after another layout pass.
+// the pressed overlay, the buttons' closed subviews, and the same look after another layout
+// pass.
 #include <gtest/gtest.h>
 
 #include "ViewsTestSupport.h"
 #include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "views/UIAlertViewVXRSTYLE.h"
 
@@ -38,14 +40,29 @@ TEST_F(AlertStyle, TheHighlightTitleMakesOneOrangePanel) {
     EXPECT_EQ(message->textColor(), orv::UIColor::colorWithRGB(0x696969));
     EXPECT_EQ(title->shadowOffset(), (orv::Size{0, 0}));
 
-    // Pressing darkens a panel by the tint every pressed panel button shows, only while pressed.
+    // Pressing darkens a panel by a 5 % black overlay, only while pressed.
     auto& button = *alert->buttons()[0];
     EXPECT_TRUE(buttonHighLightView(button)->isHidden());
     button.setHighlighted(true);
     EXPECT_FALSE(buttonHighLightView(button)->isHidden());
-    EXPECT_EQ(buttonHighLightView(button)->backgroundColor(), orv::UIAlertButton::pressedColor());
+    EXPECT_EQ(buttonHighLightView(button)->backgroundColor(), orv::UIColor::colorWithWhite(0, 0.05));
+    {
+        auto picture = orv::renderView(*alert, 1);
+        ASSERT_TRUE(picture);
+        const orv::Rect f = button.frame();
+        // 0xF3 darkened by 5 % is 0xE7 (by 10 % it would be 0xDB), within the blending's rounding.
+        const uint32_t pressed = picture->rgbAt(static_cast<int>(f.origin.x + 4), static_cast<int>(f.origin.y + 4));
+        EXPECT_NEAR(orv::RenderedImage::redOf(pressed), 0xE7, 1);
+        EXPECT_EQ(orv::RenderedImage::redOf(pressed), orv::RenderedImage::blueOf(pressed));
+    }
     button.setHighlighted(false);
     EXPECT_TRUE(buttonHighLightView(button)->isHidden());
+
+    // A restyled button takes no view but its own panels.
+    auto stray = std::make_shared<orv::UIImageView>();
+    button.addSubview(stray);
+    EXPECT_EQ(stray->superview(), nullptr);
+    EXPECT_EQ(button.subviews().size(), 3u);
 
     // Laid out again: new panels, the same look.
     auto before = buttonShowView(ok);

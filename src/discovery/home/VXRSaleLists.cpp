@@ -91,8 +91,11 @@ std::shared_ptr<SaleCell> SaleCell::styled(std::shared_ptr<SaleCell> cell) {
 }
 
 std::shared_ptr<orv::UIImage> SaleCell::imagePriceCurrentByType(const std::string& type) {
-    // Drawn stretched over the price's width (the badges are plain fills between their caps).
-    return orv::UIImage::imageNamed(store::SaleItem::typeImg(type));
+    // Caps of 2 points above, below and on the left; the right cap is the rest of the picture
+    // but 2 points.
+    auto picture = orv::UIImage::imageNamed(store::SaleItem::typeImg(type));
+    if (!picture) return nullptr;
+    return picture->resizableImageWithCapInsets(orv::EdgeInsets{2, 2, 2, picture->size().width - 2});
 }
 
 void SaleCell::setItem(std::shared_ptr<store::SaleItem> item) {
@@ -105,6 +108,7 @@ void SaleCell::setItem(std::shared_ptr<store::SaleItem> item) {
     orv::AttributedString title;
     title.append(prefix, title_->font(), orv::UIColor::colorWithRGB(kSaleOrangeRGB));
     title.append(sale ? sale->title() : "", title_->font());
+    title.setLineSpacing(3);
     title_->setAttributedText(title);
     setAccessibilityLabel(prefix + (sale ? sale->title() : ""));
 

@@ -216,7 +216,8 @@ TransferCenter::Ids TransferCenter::listIdsPdf() {
     for (const auto& name : orv::listDirectory(pdfBookDir()).value_or(std::vector<std::string>{})) {
         if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".pdf") != 0) continue;
         std::string id = name.substr(0, name.size() - 4);
-        if (DownloadBookModel::isValidBookId(id)) ids.push_back(std::move(id));
+        if (auto moved = pdfUnderOldId_.find(id); moved != pdfUnderOldId_.end()) id = moved->second;
+        if (DownloadBookModel::isValidBookId(id) && !contains(ids, id)) ids.push_back(std::move(id));
     }
     return ids;
 }
@@ -304,12 +305,10 @@ void TransferCenter::checkOldData() {
         const std::string size = std::to_string(orv::fileSize(pdf).value_or(0));
         std::string avail = "1";
         if (size != field(*row, "osize") && size != field(*row, "size")) {
-            // A partial download: emptied, so that it is fetched again. One that cannot be
-            // emptied is left as it was found, unlisted, for a later launch to try again.
-            if (orv::logFailure(orv::writeFileAtomically(pdf, ""), kTransferTag, "cannot empty the partial guide " + pdf)) {
-                leftForLaterLaunch_ = true;
-                continue;
-            }
+            // A partial download: emptied, and recorded as unfinished so that it is queued as a
+            // new download. One that cannot be emptied is queued all the same: the download
+            // then says what the disk refuses.
+            orv::logFailure(orv::writeFileAtomically(pdf, ""), kTransferTag, "cannot empty the partial guide " + pdf);
             avail = "0";
         }
         auto db = orv::SqliteDatabase::open(dataBasePath());
@@ -327,6 +326,8 @@ void TransferCenter::checkOldData() {
         fillBooksCenter(*db, "select * from book where id = ?", newId);
         const bool moved = oldId == newId || !orv::moveItem(pdf, pdfBookPathById(newId));
         orv::logInfo(kTransferTag, moved ? "更新成功" : "更新失败");
+        // A file left under its old name is still the guide of its current id.
+        if (!moved) pdfUnderOldId_[oldId] = newId;
         entry = newId;
     }
 }
@@ -621,11 +622,7 @@ void TransferCenter::migrate(const Ids& served, Completion completion) {
     queueDownloads(unfinishedHtml, unfinishedPdf, outcome);
     orv::logInfo(kTransferTag, "需迁移" + std::to_string(outcome.succeeded + outcome.failed) + "本，成功" +
                            std::to_string(outcome.succeeded) + "本，失败" + std::to_string(outcome.failed) + "本");
-    if (leftForLaterLaunch_) {
-        orv::logInfo(kTransferTag, "a guide could not be prepared; a later launch migrates again");
-    } else {
-        store::CacheDB::setValue(std::string("1"), kDataTransferredKey);
-    }
+    store::CacheDB::setValue(std::string("1"), kDataTransferredKey);
     completion(true, nullptr);
 }
 

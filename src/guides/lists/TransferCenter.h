@@ -15,11 +15,12 @@
 // unfinished guides as new downloads; guides the service no longer offers are dropped. The
 // mark "DataTransferred" = "1" in the key-value cache ends it for good - but only after an
 // answer from the service: a failed request is reported and leaves the mark unset, so that a
-// later launch tries again; so does a partial PDF guide whose file could not be emptied (it
-// is left as found, under its old id, and is not listed as unavailable). A 4.1 download whose
-// empty file could not be made keeps its record for a later launch. A second call while one
-// runs finds the guard already set (it is tested and set on the main thread) and reports
-// success at once without migrating again.
+// later launch tries again. A partial PDF guide whose file could not be emptied is recorded
+// as unfinished all the same and queued as a new download (a file that could not be moved to
+// its current id is listed under that id); the download then reports what the disk refuses.
+// A 4.1 download whose empty file could not be made keeps its record for a later launch. A
+// second call while one runs finds the guard already set (it is tested and set on the main
+// thread) and reports success at once without migrating again.
 //
 // Guide ids come from file names of the old tree and from the mapping database; only ids
 // the download list takes as folder names are used. Old archives go through the checked
@@ -129,9 +130,9 @@ private:
     std::map<std::string, orv::Json> booksCenter_;
     Ids downloadBooksIds_;
     bool isTransferring_ = false;
-    // A guide the preparation could not bring into shape (a partial file that could not be
-    // emptied): the migration leaves its mark unset, so that a later launch tries again.
-    bool leftForLaterLaunch_ = false;
+    // Old id -> current id of the PDF guides whose file could not be moved to its current
+    // name: listed under the current id.
+    std::map<std::string, std::string> pdfUnderOldId_;
 };
 
 }  // namespace orv::guides

@@ -118,7 +118,7 @@ void VXRDownloadBookCell::updateProgressWithAnimation(bool animated) {
     ORV_DCHECK_MAIN_THREAD();
     if (!bookItemData_) return;
     const double f = DownloadBookModel::defaultModel()->bookDownloadPercent(bookItemData_->id());
-    progressView_->setProgressWithAnimation(f, animated);
+    progressView_->setProgressWithAnimation(static_cast<float>(f), animated);
     if (f > 0.9999999) {
         std::weak_ptr<VXRDownloadBookCell> weak = std::static_pointer_cast<VXRDownloadBookCell>(shared_from_this());
         orv::dispatchMain([weak] {

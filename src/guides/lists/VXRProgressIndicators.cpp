@@ -147,6 +147,13 @@ void VXRProgressRingView::setTrackColor(const orv::UIColor& color) {
     redraw();
 }
 
+void VXRProgressRingView::setClockwise(bool clockwise) {
+    ORV_DCHECK_MAIN_THREAD();
+    if (clockwise == clockwise_) return;
+    clockwise_ = clockwise;
+    redraw();
+}
+
 void VXRProgressRingView::redraw() {
     const orv::Size size = bounds().size;
     if (size.width <= 0 || size.height <= 0) return;
@@ -156,10 +163,11 @@ void VXRProgressRingView::redraw() {
     // the image contexts offer rectangles, not arcs.
     const orv::Point centre{size.width / 2, size.height / 2};
     const double step = 0.25 / radius_;
+    const double turn = clockwise_ ? 1 : -1;
     auto stroke = [&](double fraction, const orv::UIColor& color) {
         const double end = fraction * 2 * std::numbers::pi;
         for (double a = 0; a < end; a += step) {
-            const double x = centre.x + radius_ * std::sin(a), y = centre.y - radius_ * std::cos(a);
+            const double x = centre.x + turn * radius_ * std::sin(a), y = centre.y - radius_ * std::cos(a);
             context.fillRect(orv::Rect{{x - lineWidth_ / 2, y - lineWidth_ / 2}, {lineWidth_, lineWidth_}}, color);
         }
     };
@@ -176,6 +184,7 @@ VXRPauseProgressView::VXRPauseProgressView(const orv::Rect& frame)
     ring_ = std::make_shared<VXRProgressRingView>(inside, kSide / 2 * (1 - 0.075), kSide * 0.075);
     ring_->setTrackColor(orv::UIColor::colorWithRGB(0xE5E5E5));
     ring_->setProgressColor(orv::UIColor::colorWithRGB(0xFA9F00));
+    ring_->setClockwise(false);
     addSubview(ring_);
     pauseImage_ = std::make_shared<orv::UIImageView>(orv::UIImage::imageNamed("icon_mine_pause"));
     pauseImage_->setCenter(orv::Point{kSide / 2, kSide / 2});
@@ -188,15 +197,17 @@ VXRPauseProgressView::VXRPauseProgressView(const orv::Rect& frame)
     addSubview(percent_);
 }
 
-void VXRPauseProgressView::setProgress(double progress) {
+void VXRPauseProgressView::setProgress(float progress) {
     ORV_DCHECK_MAIN_THREAD();
     if (paused_) return;
     setProgressWithAnimation(progress, false);
 }
 
-bool VXRPauseProgressView::setProgressWithAnimation(double progress, bool) {
+bool VXRPauseProgressView::setProgressWithAnimation(float progress, bool) {
     ORV_DCHECK_MAIN_THREAD();
-    percent_->setText(std::to_string(static_cast<int>(progress * 100)));
+    // In single precision: 0.29f * 100 is 29 (as a double product, 28.999...).
+    const float percent = progress * 100.0f;
+    percent_->setText(std::to_string(std::isfinite(percent) && std::fabs(percent) < 1e9f ? static_cast<int>(percent) : 0));
     std::weak_ptr<VXRProgressRingView> ring = ring_;
     orv::dispatchMain([ring, progress] {
         if (auto r = ring.lock()) r->setProgress(progress);

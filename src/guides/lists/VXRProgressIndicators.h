@@ -2,11 +2,14 @@
 // How far a guide download has come:
 //   VXRPercentageLabelView  a number with a smaller "%" after it, the pair centred 2 points
 //                           right of the middle and sharing one baseline;
-//   VXRProgressRingView     a ring over a faint full track, filled clockwise from the top;
-//   VXRPauseProgressView    a 40-point ring with the number, or a pause sign while paused.
+//   VXRProgressRingView     a ring over a faint full track, filled from the top, clockwise
+//                           unless told otherwise;
+//   VXRPauseProgressView    a 40-point ring filled counter-clockwise with the number, or a
+//                           pause sign while paused.
 // The row of a guide formats its percentage with rounding ("%.0f": 0.999 shows "100"), the
 // pause control truncates ("%d": 0.999 shows "99"), so that it never claims a finished
-// download early.
+// download early. The control takes its fraction as a single-precision number and multiplies
+// it in single precision, so 0.29 shows "29" (in double precision 0.29 × 100 is just below 29).
 //
 // Thread-safety: main thread only.
 #include <memory>
@@ -75,6 +78,8 @@ public:
     const orv::UIColor& progressColor() const { return progressColor_; }
     void setProgressColor(const orv::UIColor& color);
     void setTrackColor(const orv::UIColor& color);
+    bool clockwise() const { return clockwise_; }
+    void setClockwise(bool clockwise);
     const std::shared_ptr<orv::UIImageView>& ringImageView() const { return ringImage_; }
 
 private:
@@ -82,6 +87,7 @@ private:
 
     double radius_, lineWidth_;
     double progress_ = 0;
+    bool clockwise_ = true;
     orv::UIColor progressColor_ = orv::UIColor::colorWithRGB(0xF39C11);
     orv::UIColor trackColor_ = orv::UIColor::colorWithRGB(0xA4A4A4, 0.4);
     std::shared_ptr<orv::UIImageView> ringImage_;
@@ -96,9 +102,9 @@ public:
     explicit VXRPauseProgressView(const orv::Rect& frame);
 
     // Ignored while paused.
-    void setProgress(double progress);
+    void setProgress(float progress);
     // The text at once (truncated percent), the ring one turn of the main queue later.
-    bool setProgressWithAnimation(double progress, bool animated);
+    bool setProgressWithAnimation(float progress, bool animated);
     bool paused() const { return paused_; }
     void setPaused(bool paused);
     double progress() const;

@@ -1,6 +1,7 @@
 #pragma once
 // A text made of runs, each with its own font and colour (the parts of a label's attributed
-// text). A run without a font or colour takes the label's.
+// text). A run without a font or colour takes the label's. Its paragraph style's line spacing
+// (points, 0 by default) is added between each line and the next.
 // Thread-safety: any thread (a plain value).
 #include <optional>
 #include <string>
@@ -36,10 +37,16 @@ public:
         return s;
     }
     bool empty() const { return runs_.empty(); }
+    double lineSpacing() const { return lineSpacing_; }
+    AttributedString& setLineSpacing(double points) {
+        lineSpacing_ = points > 0 ? points : 0;
+        return *this;
+    }
     friend bool operator==(const AttributedString&, const AttributedString&) = default;
 
 private:
     std::vector<AttributedRun> runs_;
+    double lineSpacing_ = 0;
 };
 
 }  // namespace orv

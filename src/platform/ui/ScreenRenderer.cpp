@@ -383,6 +383,30 @@ void strokeBorder(cairo_t* cr, const Rect& r, double radius, double width, const
     cairo_stroke(cr);
 }
 
+// Blurs 8-bit coverage in place, as a Gaussian of deviation `sigma` pixels is approached by
+// three box blurs each way.
+void blurCoverage(unsigned char* data, int width, int height, int stride, double sigma) {
+    if (!data || width <= 0 || height <= 0 || !(sigma > 0)) return;
+    const int radius = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    std::vector<int> line(static_cast<size_t>(std::max(width, height)));
+    // One box pass along a line of `n` samples `step` bytes apart; beyond the ends is empty.
+    auto pass = [&](unsigned char* first, int n, int step) {
+        for (int i = 0; i < n; ++i) line[size_t(i)] = first[ptrdiff_t(i) * step];
+        int sum = 0;
+        for (int i = 0; i <= radius && i < n; ++i) sum += line[size_t(i)];
+        const int size = 2 * radius + 1;
+        for (int i = 0; i < n; ++i) {
+            first[ptrdiff_t(i) * step] = static_cast<unsigned char>((sum + size / 2) / size);
+            if (i + radius + 1 < n) sum += line[size_t(i + radius + 1)];
+            if (i - radius >= 0) sum -= line[size_t(i - radius)];
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int y = 0; y < height; ++y) pass(data + ptrdiff_t(y) * stride, width, 1);
+        for (int x = 0; x < width; ++x) pass(data + x, height, stride);
+    }
+}
+
 // Where the image goes within the box for the content mode.
 Rect placeImage(const Size& image, const Rect& box, UIViewContentMode mode) {
     const double bw = box.size.width, bh = box.size.height;
@@ -731,6 +755,8 @@ public:
             const Rect panel = UIKeyboard::shownFrame();
             appendRect(drawn.print, panel);
             appendText(drawn.print, UIKeyboard::returnKeyLabel());  // the return key's cap
+            appendBytes(drawn.print, UIKeyboard::plane());
+            appendBytes(drawn.print, UIKeyboard::isShifted());
             drawn.box = clipped(deviceBox(panel));
         }
         record_->views[&kKeyboardKey] = std::move(drawn);
@@ -845,7 +871,7 @@ private:
         const auto* imageView = dynamic_cast<const UIImageView*>(&view);
         if (!imageView) return;
         std::shared_ptr<UIImage> image = imageView->displayedImage();
-        if (!image || image->surface()) return;
+        if (!image || image->surface() || imageView->imageRepeats()) return;
         const Size size = image->size();
         if (size.width <= 0 || size.height <= 0) return;
         const Rect at = placeImage(size, view.bounds(), view.contentMode());
@@ -865,11 +891,13 @@ private:
     Rect ownExtent(const UIView& view, const CALayer& layer, const Rect& bounds) const {
         Rect extent = bounds;
         if (const auto* imageView = dynamic_cast<const UIImageView*>(&view)) {
-            if (auto image = imageView->displayedImage())
+            if (auto image = imageView->displayedImage(); image && !imageView->imageRepeats())
                 extent = rectUnion(extent, placeImage(image->size(), view.bounds(), view.contentMode()));
         } else if (const auto* label = dynamic_cast<const UILabel*>(&view)) {
+            // The shadow, and as far again as its blur spreads.
             const Size& o = label->shadowOffset();
-            extent = rectUnion(extent, rectOffset(bounds, o.width, o.height));
+            const double spread = label->shadowBlur() > 0 ? std::ceil(label->shadowBlur() * 1.5) : 0;
+            extent = rectUnion(extent, rectInset(rectOffset(bounds, o.width, o.height), -spread, -spread));
         }
         addSublayerExtents(layer, Point{0, 0}, &extent);
         return extent;
@@ -975,6 +1003,7 @@ private:
             auto image = imageView->displayedImage();
             appendBytes(out, static_cast<const void*>(image.get()));
             appendBytes(out, view.contentMode());
+            appendBytes(out, imageView->imageRepeats());
             if (image) record_->images.push_back(std::move(image));
         } else if (const auto* label = dynamic_cast<const UILabel*>(&view)) {
             out += 'L';
@@ -994,6 +1023,8 @@ private:
             appendBytes(out, label->verticalAlignment());
             appendColor(out, label->shadowColor());
             appendBytes(out, label->shadowOffset());
+            appendBytes(out, label->shadowBlur());
+            if (const auto& runs = label->attributedText()) appendBytes(out, runs->lineSpacing());
             appendBytes(out, label->isHighlighted());
             appendColor(out, label->highlightedTextColor());
             appendBytes(out, label->textColor());
@@ -1033,7 +1064,8 @@ private:
 
     void drawContent(const UIView& view) {
         if (const auto* imageView = dynamic_cast<const UIImageView*>(&view)) {
-            drawImage(imageView->displayedImage(), view.bounds(), view.contentMode());
+            if (imageView->imageRepeats()) drawPattern(imageView->displayedImage(), view.bounds());
+            else drawImage(imageView->displayedImage(), view.bounds(), view.contentMode());
         } else if (const auto* label = dynamic_cast<const UILabel*>(&view)) {
             drawLabel(*label);
         } else if (const auto* field = dynamic_cast<const UITextField*>(&view)) {
@@ -1075,6 +1107,27 @@ private:
         cairo_restore(cr_);
     }
 
+    // A picture repeated at its own size in points from the box's top left, across the box.
+    void drawPattern(const std::shared_ptr<UIImage>& image, const Rect& box) {
+        if (!image) return;
+        const Size size = image->size();
+        if (size.width <= 0 || size.height <= 0 || box.size.width <= 0 || box.size.height <= 0) return;
+        if (outsideClip(box)) return;
+        cairo_surface_t* surface = surfaceOf(image, 1);
+        if (!surface) return;
+        cairo_save(cr_);
+        cairo_rectangle(cr_, box.origin.x, box.origin.y, box.size.width, box.size.height);
+        cairo_clip(cr_);
+        cairo_translate(cr_, box.origin.x, box.origin.y);
+        cairo_scale(cr_, size.width / cairo_image_surface_get_width(surface),
+                    size.height / cairo_image_surface_get_height(surface));
+        cairo_set_source_surface(cr_, surface, 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_REPEAT);
+        cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+    }
+
     // A picture with caps filling `at`: nine parts, each drawn from a copy of its own rectangle
     // of the pixels (so that no neighbour's pixels bleed in where it is scaled), the corners at
     // their size in points.
@@ -1100,15 +1153,23 @@ private:
                                at.origin.x + at.size.width};
         const double dstY[] = {at.origin.y, at.origin.y + dTop, at.origin.y + at.size.height - dBottom,
                                at.origin.y + at.size.height};
+        // Caps that meet leave the picture no middle: the box's middle then stretches the one
+        // pixel where they meet, so that the box is filled without a gap.
+        auto band = [](const double* src, int index, double limit) {
+            double from = src[index], size = src[index + 1] - src[index];
+            if (index == 1 && size <= 0 && limit >= 1) from = std::clamp(src[1], 0.0, limit - 1), size = 1;
+            return std::pair{from, size};
+        };
         for (int row = 0; row < 3; ++row) {
             for (int column = 0; column < 3; ++column) {
-                const double sw = srcX[column + 1] - srcX[column], sh = srcY[row + 1] - srcY[row];
+                const auto [sx, sw] = band(srcX, column, pw);
+                const auto [sy, sh] = band(srcY, row, ph);
                 const double dw = dstX[column + 1] - dstX[column], dh = dstY[row + 1] - dstY[row];
                 if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) continue;
                 SurfacePtr part(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(sw), int(sh)));
                 cairo_t* copy = cairo_create(part.get());
                 cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
-                cairo_set_source_surface(copy, surface, -srcX[column], -srcY[row]);
+                cairo_set_source_surface(copy, surface, -sx, -sy);
                 cairo_paint(copy);
                 cairo_destroy(copy);
                 cairo_save(cr_);
@@ -1149,12 +1210,47 @@ private:
             shadowStyle.runColors = false;
             const Size& o = label.shadowOffset();
             const Rect shadowBox = rectOffset(b, o.width, o.height);
-            if (!hidden(shadowBox)) TextLayout::draw(cr_, label.text(), runs, font, shadowBox, shadowStyle);
+            if (label.shadowBlur() > 0) drawBlurredShadow(label, runs, font, shadowBox, shadowStyle);
+            else if (!hidden(shadowBox)) TextLayout::draw(cr_, label.text(), runs, font, shadowBox, shadowStyle);
         }
         if (hidden(b)) return;
         style.color = label.isHighlighted() && label.highlightedTextColor() ? *label.highlightedTextColor()
                                                                             : label.textColor();
         TextLayout::draw(cr_, label.text(), runs, font, b, style);
+    }
+
+    // A text's shadow softened by its blur: the text's coverage drawn alone, blurred, and
+    // painted in the shadow's colour through it. The blur's radius is in points; as on the
+    // phone it spreads about as far again as the radius.
+    void drawBlurredShadow(const UILabel& label, const AttributedString* runs, const UIFont& font, const Rect& box,
+                           TextDrawStyle style) {
+        const double blur = label.shadowBlur();
+        const Rect reach = rectInset(box, -std::ceil(blur * 1.5), -std::ceil(blur * 1.5));
+        if (outsideClip(reach)) return;
+        const UIColor color = style.color;
+        style.color = UIColor::blackColor();
+        cairo_save(cr_);
+        cairo_rectangle(cr_, reach.origin.x, reach.origin.y, reach.size.width, reach.size.height);
+        cairo_clip(cr_);
+        cairo_push_group_with_content(cr_, CAIRO_CONTENT_ALPHA);
+        TextLayout::draw(cr_, label.text(), runs, font, box, style);
+        cairo_pattern_t* coverage = cairo_pop_group(cr_);
+        cairo_surface_t* surface = nullptr;
+        if (cairo_pattern_get_surface(coverage, &surface) == CAIRO_STATUS_SUCCESS &&
+            cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
+            cairo_image_surface_get_format(surface) == CAIRO_FORMAT_A8) {
+            double dx = blur, dy = 0;
+            cairo_user_to_device_distance(cr_, &dx, &dy);
+            cairo_surface_flush(surface);
+            blurCoverage(cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
+                         cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface),
+                         std::hypot(dx, dy) / 2);
+            cairo_surface_mark_dirty(surface);
+        }
+        setColor(cr_, color);
+        cairo_mask(cr_, coverage);
+        cairo_pattern_destroy(coverage);
+        cairo_restore(cr_);
     }
 
     // A multi-line field: the text (or the placeholder) wraps from the top of its box; while
@@ -1503,8 +1599,10 @@ void drawKeyboard(cairo_t* cr) {
     style.mode = NSLineBreakMode::ByClipping;
     for (const UIKeyboard::Key& key : UIKeyboard::keys()) {
         const bool letter = key.kind == UIKeyboard::Key::Kind::Letter;
-        // The function keys are the darker ones, as on the phone.
-        if (letter || key.kind == UIKeyboard::Key::Kind::Space) cairo_set_source_rgb(cr, 1, 1, 1);
+        const bool shiftOn = key.kind == UIKeyboard::Key::Kind::Shift && UIKeyboard::isShifted();
+        // The function keys are the darker ones, as on the phone (the shift key turns light
+        // while it holds).
+        if (letter || shiftOn || key.kind == UIKeyboard::Key::Kind::Space) cairo_set_source_rgb(cr, 1, 1, 1);
         else cairo_set_source_rgb(cr, 0xAD / 255.0, 0xB3 / 255.0, 0xBC / 255.0);
         roundedRect(cr, key.frame, 5);
         cairo_fill(cr);

@@ -171,6 +171,7 @@ struct Text {
     std::vector<Style> styles;
     std::vector<LineBreakClass> classes;
     std::vector<bool> charBreaks;  // characterBoundaries
+    Units lineSpacing = 0;         // between each line and the next
 };
 
 Text makeText(const std::string& plain, const AttributedString* runs, const UIFont& font) {
@@ -180,6 +181,7 @@ Text makeText(const std::string& plain, const AttributedString* runs, const UIFo
     t.styles.push_back({&pinned.at(font.pointSize, font.bold), std::nullopt});
     decodeUtf8(t.bytes, t.chars, t.offsets);
     t.styleOf.assign(t.chars.size(), 0);
+    if (runs) t.lineSpacing = unitsOf(runs->lineSpacing());
     if (runs) {
         size_t start = 0, ch = 0;
         for (const AttributedRun& run : runs->runs()) {
@@ -520,7 +522,7 @@ std::vector<Line> breakLines(const Text& t, Units width, bool byChar) {
             // A paragraph on one line keeps the shaping it was measured with.
             const bool whole = line.from == paragraph && line.to == end && !items.empty();
             finishLine(t, line, paragraphFont, whole ? &items : nullptr);
-            top += line.height;
+            top += line.height + t.lineSpacing;
             lines.push_back(std::move(line));
             start = lines.back().to;
         } while (start < end);

@@ -98,6 +98,11 @@ UIAlertButton::StateChange& selectionChange() {
         [](UIAlertButton& b, bool on) { b.builtInSetSelected(on); });
     return *change;
 }
+UIAlertButton::AddSubview& subviewAdding() {
+    static auto* adding = new UIAlertButton::AddSubview(
+        [](UIAlertButton& b, const std::shared_ptr<UIView>& view) { b.builtInAddSubview(view); });
+    return *adding;
+}
 
 template <class F>
 F replaced(F& slot, F implementation) {
@@ -126,6 +131,10 @@ UIAlertButton::StateChange UIAlertButton::replaceSetSelected(StateChange impleme
     return replaced(selectionChange(), std::move(implementation));
 }
 
+UIAlertButton::AddSubview UIAlertButton::replaceAddSubview(AddSubview implementation) {
+    return replaced(subviewAdding(), std::move(implementation));
+}
+
 void UIAlertButton::builtInSetHighlighted(bool on) {
     ORV_DCHECK_MAIN_THREAD();
     UIButton::setHighlighted(on);
@@ -144,6 +153,12 @@ void UIAlertButton::setSelected(bool on) {
     ORV_DCHECK_MAIN_THREAD();
     const StateChange change = selectionChange();
     change(*this, on);
+}
+
+void UIAlertButton::addSubview(const std::shared_ptr<UIView>& view) {
+    ORV_DCHECK_MAIN_THREAD();
+    const AddSubview adding = subviewAdding();
+    adding(*this, view);
 }
 
 void UIAlertView::show() {

@@ -34,25 +34,30 @@ public:
 };
 
 // The buttons of alerts and action sheets. Like the platform's own button class, it can be
-// given new highlight and selection behaviour for the whole process once at start: the
-// replace calls install a new implementation and answer the one in force before, which the new
-// one calls first. Without replacements it is a plain button.
+// given new highlight, selection and subview-adding behaviour for the whole process once at
+// start: the replace calls install a new implementation and answer the one in force before,
+// which the new one calls where it wants the button's own. Without replacements it is a plain
+// button.
 class UIAlertButton : public UIButton {
     ORV_CLASS(UIAlertButton, UIButton)
 public:
     using StateChange = std::function<void(UIAlertButton& button, bool on)>;
+    using AddSubview = std::function<void(UIAlertButton& button, const std::shared_ptr<UIView>& view)>;
     UIAlertButton() = default;
 
     void setHighlighted(bool on) override;
     void setSelected(bool on) override;
+    void addSubview(const std::shared_ptr<UIView>& view) override;
 
     static StateChange replaceSetHighlighted(StateChange implementation);
     static StateChange replaceSetSelected(StateChange implementation);
+    static AddSubview replaceAddSubview(AddSubview implementation);
     // The tint over a pressed button of an alert or action sheet.
     static UIColor pressedColor();
     // The built-in behaviour (the button's own): pressed, it shows the panels' one tint.
     void builtInSetHighlighted(bool on);
     void builtInSetSelected(bool on) { UIButton::setSelected(on); }
+    void builtInAddSubview(const std::shared_ptr<UIView>& view) { UIButton::addSubview(view); }
 };
 
 class UIAlertView : public UIView {

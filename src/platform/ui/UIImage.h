@@ -55,7 +55,8 @@ public:
     // A copy of this picture (same pixels and name) that stretches only between its caps, in
     // points: drawn filling a box, the corners keep their size, the edge bands stretch along
     // their edge and the middle both ways. Negative caps count as 0; caps that meet or cross
-    // leave no middle, and a box smaller than the caps shrinks them in proportion.
+    // leave the picture no middle (the box's middle then stretches the pixel where they meet),
+    // and a box smaller than the caps shrinks them in proportion.
     std::shared_ptr<UIImage> resizableImageWithCapInsets(const EdgeInsets& caps) const;
     // The older form: the left and top caps; the right and bottom ones are what is left of the
     // picture but one point, the band that stretches. A cap of 0 stretches that way whole.

@@ -27,6 +27,11 @@ public:
     void setHighlighted(bool on) { highlighted_ = on; }
     // The image shown now: the current animation frame, the highlighted image, or the image.
     std::shared_ptr<UIImage> displayedImage() const;
+    // On: the image is the view's pattern, repeated at its own size from the top left across
+    // the bounds (the content mode is not used), as a separator line or a shadow band wants
+    // it. Off (the default): the content mode places it.
+    bool imageRepeats() const { return imageRepeats_; }
+    void setImageRepeats(bool on) { imageRepeats_ = on; }
 
     const std::vector<std::shared_ptr<UIImage>>& animationImages() const { return animationImages_; }
     void setAnimationImages(std::vector<std::shared_ptr<UIImage>> images);
@@ -50,6 +55,7 @@ private:
     std::shared_ptr<UIImage> image_;
     std::shared_ptr<UIImage> highlightedImage_;
     bool highlighted_ = false;
+    bool imageRepeats_ = false;
     std::vector<std::shared_ptr<UIImage>> animationImages_;
     double animationDuration_ = 0;
     int32_t animationRepeatCount_ = 0;

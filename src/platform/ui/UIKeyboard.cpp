@@ -1,5 +1,7 @@
 #include "platform/ui/UIKeyboard.h"
 
+#include <cctype>
+
 #include "platform/foundation/JsonValue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/DeviceInput.h"
@@ -16,7 +18,35 @@ constexpr double kKeyGap = 6;
 struct KeyboardState {
     bool visible = false;
     int handOvers = 0;
+    UIKeyboard::Plane plane = UIKeyboard::Plane::Letters;
+    bool shifted = false;
 };
+
+// The three rows of characters of each plane; every printable ASCII character is on one.
+struct PlaneRows {
+    const char* rows[3];
+    UIKeyboard::Key::Kind thirdRowKey;  // left of the third row: shift, or a plane key
+    const char* thirdRowLabel;
+    UIKeyboard::Plane thirdRowTarget;
+    const char* planeLabel;  // the bottom row's plane key
+    UIKeyboard::Plane planeTarget;
+};
+
+const PlaneRows& rowsOf(UIKeyboard::Plane plane) {
+    using Kind = UIKeyboard::Key::Kind;
+    using P = UIKeyboard::Plane;
+    static const PlaneRows letters{{"qwertyuiop", "asdfghjkl", "zxcvbnm"}, Kind::Shift, "⇧", P::Letters, "123", P::Digits};
+    static const PlaneRows digits{{"1234567890", "@._-+=#$%&", "!?*/:;'"}, Kind::Plane, "#+=", P::Symbols, "ABC",
+                                  P::Letters};
+    static const PlaneRows symbols{{"()[]{}<>^~", "\\|`\",@_-+=", ".?!'*#&"}, Kind::Plane, "123", P::Digits, "ABC",
+                                   P::Letters};
+    switch (plane) {
+        case P::Digits: return digits;
+        case P::Symbols: return symbols;
+        case P::Letters: break;
+    }
+    return letters;
+}
 
 KeyboardState& state() {
     static KeyboardState s;
@@ -56,6 +86,10 @@ Rect UIKeyboard::frameFromUserInfo(const Json& userInfo, const std::string& key)
 
 void UIKeyboard::inputDidBegin() {
     const Rect begin = state().visible ? shownFrame() : hiddenFrame();
+    if (!state().visible) {
+        state().plane = Plane::Letters;
+        state().shifted = false;
+    }
     state().visible = true;
     announce(UIKeyboardWillShowNotification, begin, shownFrame());
 }
@@ -66,25 +100,39 @@ void UIKeyboard::inputDidEnd() {
     announce(UIKeyboardWillHideNotification, shownFrame(), hiddenFrame());
 }
 
+UIKeyboard::Plane UIKeyboard::plane() { return state().plane; }
+
+bool UIKeyboard::isShifted() { return state().shifted; }
+
 std::vector<UIKeyboard::Key> UIKeyboard::keys() {
     std::vector<Key> out;
     const Rect panel = shownFrame();
-    const char* const rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    const PlaneRows& plane = rowsOf(state().plane);
+    const bool capitals = state().plane == Plane::Letters && state().shifted;
     const double gap = kKeyGap, rowHeight = (panel.size.height - gap * 5) / 4;
     const double keyWidth = (panel.size.width - gap * 11) / 10;
     for (int row = 0; row < 3; ++row) {
-        const std::string letters = rows[row];
-        const double n = double(letters.size());
+        const std::string characters = plane.rows[row];
+        const double n = double(characters.size());
         const double x0 = panel.origin.x + (panel.size.width - (n * keyWidth + (n - 1) * gap)) / 2;
         const double y = panel.origin.y + gap + row * (rowHeight + gap);
-        for (size_t k = 0; k < letters.size(); ++k)
-            out.push_back({Key::Kind::Letter, letters.substr(k, 1),
-                           makeRect(x0 + double(k) * (keyWidth + gap), y, keyWidth, rowHeight)});
+        for (size_t k = 0; k < characters.size(); ++k) {
+            std::string label = characters.substr(k, 1);
+            if (capitals) label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
+            out.push_back({Key::Kind::Letter, label, makeRect(x0 + double(k) * (keyWidth + gap), y, keyWidth, rowHeight)});
+        }
+        if (row == 2) {
+            // The shift or plane key and delete, each filling the room beside the characters.
+            const double side = x0 - gap - (panel.origin.x + gap), right = x0 + n * keyWidth + (n - 1) * gap + gap;
+            out.push_back({plane.thirdRowKey, plane.thirdRowLabel, makeRect(panel.origin.x + gap, y, side, rowHeight),
+                           plane.thirdRowTarget});
+            out.push_back({Key::Kind::Delete, "删除", makeRect(right, y, side, rowHeight)});
+        }
     }
-    // The bottom row: delete, the space bar, the return key.
+    // The bottom row: the plane key, the space bar, the return key.
     const double y = panel.origin.y + gap + 3 * (rowHeight + gap);
     const double space = keyWidth * 5 + gap * 4, side = (panel.size.width - space - gap * 4) / 2;
-    out.push_back({Key::Kind::Delete, "删除", makeRect(panel.origin.x + gap, y, side, rowHeight)});
+    out.push_back({Key::Kind::Plane, plane.planeLabel, makeRect(panel.origin.x + gap, y, side, rowHeight), plane.planeTarget});
     out.push_back({Key::Kind::Space, "空格", makeRect(panel.origin.x + gap * 2 + side, y, space, rowHeight)});
     out.push_back({Key::Kind::Return, "换行", makeRect(panel.origin.x + gap * 3 + side + space, y, side, rowHeight)});
     return out;
@@ -118,11 +166,19 @@ bool UIKeyboard::pressAt(const Point& p) {
         // Each key takes the touches up to the middle of the gaps around it, as on the phone.
         if (!rectContainsPoint(rectInset(key.frame, -kKeyGap / 2, -kKeyGap / 2), p)) continue;
         switch (key.kind) {
-            case Key::Kind::Letter: DeviceInput::typeText(key.label); break;
+            case Key::Kind::Letter:
+                DeviceInput::typeText(key.label);
+                state().shifted = false;  // a capital for one letter
+                break;
             case Key::Kind::Space: DeviceInput::typeText(" "); break;
             case Key::Kind::Return: DeviceInput::pressReturn(); break;
             case Key::Kind::Delete:
                 if (auto field = UITextField::currentEditingField()) field->deleteBackward();
+                break;
+            case Key::Kind::Shift: state().shifted = !state().shifted; break;
+            case Key::Kind::Plane:
+                state().plane = key.target;
+                state().shifted = false;
                 break;
         }
         break;

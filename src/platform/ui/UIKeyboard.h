@@ -7,7 +7,11 @@
 //   UIKeyboardWillHideNotification  the first responder resigned and nothing took over
 // The keyboard has one fixed height along the bottom of the main screen. While it shows it
 // covers what lies under it: a touch there lands on its keys, never on a view below. Its keys
-// type into the field that edits (letters, the space bar, delete and the return key).
+// type into the field that edits. It has three planes: the letters (with a shift key for one
+// capital), the digits with the symbols an address or a password most often holds ("123"),
+// and the other symbols ("#+="); between them every printable ASCII character can be typed.
+// Each plane has delete, the space bar and the return key; "ABC" brings the letters back, as
+// does every new showing of the keyboard.
 //
 // Thread-safety: main thread only.
 #include <string>
@@ -37,15 +41,23 @@ public:
     // The frame under `key` of a keyboard notification's user info; the hidden frame when absent.
     static Rect frameFromUserInfo(const Json& userInfo, const std::string& key);
 
-    // The key caps of the shown keyboard, in screen points: three rows of letters, then
-    // delete, the space bar and the return key.
+    enum class Plane { Letters, Digits, Symbols };
+    // The key caps of the shown plane, in screen points: three rows of characters (the third
+    // between the shift or "#+=" key and delete), then the plane key, the space bar and the
+    // return key.
     struct Key {
-        enum class Kind { Letter, Delete, Space, Return };
+        enum class Kind { Letter, Delete, Space, Return, Shift, Plane };
         Kind kind = Kind::Letter;
-        std::string label;  // what the cap shows (a letter key types it; see returnKeyLabel)
+        // What the cap shows: a letter key types it (in capitals while shifted); see
+        // returnKeyLabel.
+        std::string label;
         Rect frame;
+        UIKeyboard::Plane target = UIKeyboard::Plane::Letters;  // of a plane key
     };
     static std::vector<Key> keys();
+    static Plane plane();
+    // Whether the next letter is a capital (the shift key was pressed).
+    static bool isShifted();
     // The return key's cap for the field that edits: its return key type's name ("搜索" for a
     // search), "换行" by default.
     static std::string returnKeyLabel();

@@ -40,6 +40,9 @@ public:
     void setShadowColor(std::optional<UIColor> c) { shadowColor_ = c; }
     const Size& shadowOffset() const { return shadowOffset_; }
     void setShadowOffset(const Size& s) { shadowOffset_ = s; }
+    // The text's shadow softened over this radius in points (0, the default: a sharp copy).
+    double shadowBlur() const { return shadowBlur_; }
+    void setShadowBlur(double radius) { shadowBlur_ = radius > 0 ? radius : 0; setNeedsDisplay(); }
     NSTextAlignment textAlignment() const { return alignment_; }
     void setTextAlignment(NSTextAlignment a) { alignment_ = a; setNeedsDisplay(); }
     // 0: as many lines as fit.
@@ -84,6 +87,7 @@ private:
     std::optional<UIColor> highlightedTextColor_;
     std::optional<UIColor> shadowColor_;
     Size shadowOffset_{0, -1};
+    double shadowBlur_ = 0;
     bool highlighted_ = false;
     bool enabled_ = true;
     NSTextAlignment alignment_ = NSTextAlignment::Left;

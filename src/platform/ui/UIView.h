@@ -146,8 +146,9 @@ public:
 
     // Adding a view that has another superview takes it from there first; adding it to its own
     // superview again brings it to the front. A view cannot be added to itself or below itself
-    // (std::logic_error: a programming error).
-    void addSubview(const std::shared_ptr<UIView>& view);
+    // (std::logic_error: a programming error). A subclass may decline views (an alert's
+    // restyled button keeps only its own panels).
+    virtual void addSubview(const std::shared_ptr<UIView>& view);
     // The index is clamped to the number of subviews.
     void insertSubview(const std::shared_ptr<UIView>& view, int64_t index);
     // A sibling that is not a subview puts the view at the front (above) or the back (below).

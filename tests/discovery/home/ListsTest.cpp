@@ -12,6 +12,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/TextLayout.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
@@ -100,6 +101,7 @@ TEST_F(Lists, TheSaleRowShowsItsPrefixPricesAndBadges) {
     EXPECT_EQ(runs[0].color, orv::UIColor::colorWithRGB(0xF39C11));
     EXPECT_EQ(runs[1].text, "X");
     EXPECT_FALSE(runs[1].color);
+    EXPECT_EQ(cell->labelTitle()->attributedText()->lineSpacing(), 3);
     EXPECT_EQ(cell->labelPriceOrigin()->text(), "原价 1999 / 关注 35");
     const auto& font = cell->labelPriceOrigin()->font();
     EXPECT_EQ(cell->imgvPriceOriginLine()->frame().size.width, orv::TextLayout::sizeWithFont("原价 1999", font).width)
@@ -110,6 +112,9 @@ TEST_F(Lists, TheSaleRowShowsItsPrefixPricesAndBadges) {
     EXPECT_EQ(cell->labelPriceCurrent()->text(), "   999       ");
     EXPECT_EQ(cell->imgvPriceCurrent()->frame(), cell->labelPriceCurrent()->frame());
     EXPECT_TRUE(cell->imgvPriceCurrent()->image());
+    // The badge keeps its picture's caps: 2 points, and on the right all but 2 points.
+    const auto& picture = *cell->imgvPriceCurrent()->image();
+    EXPECT_EQ(picture.capInsets(), orv::edgeInsetsMake(2, 2, 2, picture.size().width - 2));
     EXPECT_FALSE(cell->labelRMB()->isHidden());
 
     // Without list price, prefix, discount or current price.

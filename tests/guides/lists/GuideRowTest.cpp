@@ -12,6 +12,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
 
@@ -64,7 +65,23 @@ TEST(GuideRowFlags, RowRoundsThePercentWhileThePauseControlTruncatesIt) {
     // The ring follows one turn of the main queue later.
     EXPECT_EQ(control.progress(), 0);
     orv::RunLoop::main().runUntilIdle();
-    EXPECT_DOUBLE_EQ(control.progress(), 0.999);
+    EXPECT_FLOAT_EQ(static_cast<float>(control.progress()), 0.999f);
+    // The fraction is multiplied in single precision: 0.29 shows 29, 0.57 shows 57 (both are
+    // just below the whole number as double products).
+    for (const auto& [fraction, text] : {std::pair{0.29f, "29"}, {0.57f, "57"}, {0.0f, "0"}, {1.0f, "100"}}) {
+        control.setProgressWithAnimation(fraction, false);
+        EXPECT_EQ(control.percentageView()->text(), text) << fraction;
+    }
+    // The ring fills counter-clockwise from the top: a quarter covers the upper left.
+    control.setProgressWithAnimation(0.25f, false);
+    orv::RunLoop::main().runUntilIdle();
+    control.layoutIfNeeded();
+    auto ring = orv::renderView(*control.circularProgressView(), 2);
+    ASSERT_TRUE(ring);
+    const int near = 14, far = 80 - 1 - 14;  // 45 degrees either side of the top, at 2x
+    EXPECT_EQ(ring->rgbAt(near, near), 0xFA9F00u);
+    EXPECT_EQ(ring->rgbAt(far, near), 0xE5E5E5u);
+    control.setProgressWithAnimation(0.999f, false);
     // Paused: setProgress is ignored, setProgressWithAnimation is not.
     control.setPaused(true);
     EXPECT_TRUE(control.percentageView()->isHidden());

@@ -181,10 +181,10 @@ TEST_F(TransferCenterTest, AFailedRequestIsReportedAndLeavesEveryGuideForALaterL
     EXPECT_EQ(CacheDB::valueForKey(kDataTransferredKey), "1");
 }
 
-// A partial PDF guide whose file cannot be emptied (its folder refuses writes) is not
-// recorded as unavailable under its current id: it stays as found, and the migration leaves
-// its mark unset so that a later launch prepares it again.
-TEST_F(TransferCenterTest, APartialGuideThatCannotBeEmptiedIsLeftForALaterLaunch) {
+// A partial PDF guide whose file cannot be emptied (its folder refuses writes) is recorded
+// as unfinished under its current id all the same and queued as a new download; the mark is
+// set, so that no later launch migrates again.
+TEST_F(TransferCenterTest, APartialGuideThatCannotBeEmptiedIsQueuedAsANewDownload) {
     oldDatabase();
     ASSERT_EQ(orv::makeDirectories(TransferCenter::pdfBookDir()), nullptr);
     orv::test::SmallDisk disk;
@@ -197,29 +197,24 @@ TEST_F(TransferCenterTest, APartialGuideThatCannotBeEmptiedIsLeftForALaterLaunch
     auto shared = std::make_shared<TransferCenter>();
     TransferCenter& center = *shared;
     EXPECT_EQ(logged.lines().size(), 1u);
-    EXPECT_EQ(center.downloadBooksIds(), std::vector<std::string>{"9001"});
-    EXPECT_FALSE(center.booksCenter().count("102"));
+    EXPECT_EQ(center.downloadBooksIds(), std::vector<std::string>{"102"});
+    ASSERT_TRUE(center.booksCenter().count("102"));
+    EXPECT_EQ(center.booksCenter().at("102").value("avail", ""), "0");
+    // The file stays under its old name, and is listed under its current id.
     EXPECT_EQ(orv::readFile(TransferCenter::pdfBookPathById("9001")), "partial");
-    {
-        auto db = orv::SqliteDatabase::open(TransferCenter::dataBasePath());
-        auto rows = db->prepare("select count(*) from book");
-        ASSERT_TRUE(rows.step());
-        EXPECT_EQ(rows.integer(0), 0);
-    }
+    EXPECT_EQ(center.getListIdUnfinishedPdf(), std::vector<std::string>{"102"});
+    EXPECT_TRUE(center.getListIdFinishedPdf().empty());
+    ASSERT_TRUE(center.canTransfer());
 
     bool success = false;
     orv::ErrorPtr error;
     ASSERT_TRUE(transfer(center, success, error));
     EXPECT_TRUE(success);
-    EXPECT_EQ(CacheDB::valueForKey(kDataTransferredKey), std::nullopt);
-
-    // A later launch, with the folder writable again, empties it and lists it.
+    settle();
+    EXPECT_EQ(finishText("102"), "2");  // queued as a new download
+    EXPECT_EQ(CacheDB::valueForKey(kDataTransferredKey), "1");
+    EXPECT_FALSE(center.canTransfer());
     ASSERT_TRUE(disk.setReadOnly(false));
-    auto later = std::make_shared<TransferCenter>();
-    EXPECT_EQ(later->downloadBooksIds(), std::vector<std::string>{"102"});
-    ASSERT_TRUE(later->booksCenter().count("102"));
-    EXPECT_EQ(later->booksCenter().at("102").value("avail", ""), "0");
-    EXPECT_EQ(orv::fileSize(TransferCenter::pdfBookPathById("102")), uint64_t{0});
 }
 
 TEST_F(TransferCenterTest, TwoQuickCallsMigrateOnce) {

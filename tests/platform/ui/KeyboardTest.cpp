@@ -188,5 +188,65 @@ TEST_F(KeyboardTest, ItsKeysTypeAndCoverWhatLiesUnder) {
     EXPECT_EQ(taps, 1);
 }
 
+// With the pointer alone a sign-in can be typed: "123" brings the digits and the symbols of an
+// address or a password, "#+=" the others, "ABC" the letters, and the shift key one capital.
+// Every printable ASCII character is on some plane; a new showing starts on the letters.
+TEST_F(KeyboardTest, ItsPlanesTypeDigitsSymbolsAndCapitals) {
+    auto window = std::make_shared<UIWindow>();
+    auto field = std::make_shared<UITextField>(makeRect(0, 100, 320, 30));
+    window->addSubview(field);
+    window->makeKeyAndVisible();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    auto press = [](const std::string& label) {
+        for (const auto& key : UIKeyboard::keys())
+            if (key.label == label)
+                return DeviceInput::tapAt(Point{key.frame.origin.x + key.frame.size.width / 2,
+                                                key.frame.origin.y + key.frame.size.height / 2});
+        ADD_FAILURE() << "no key " << label << " on this plane";
+        return false;
+    };
+    for (const char* label : {"⇧", "L", "i", "123", "2", "0", "2", "4", "@", "ABC", "m", "a", "i", "l", "123", ".",
+                              "ABC", "c", "n"})
+        EXPECT_TRUE(press(label)) << label;
+    EXPECT_EQ(field->text(), "Li2024@mail.cn");
+    // Every plane keeps delete, the space bar and the return key, and shows what it types.
+    EXPECT_TRUE(press("123"));
+    EXPECT_TRUE(press("#+="));
+    EXPECT_EQ(UIKeyboard::plane(), UIKeyboard::Plane::Symbols);
+    EXPECT_TRUE(press("删除"));
+    EXPECT_TRUE(press("~"));
+    EXPECT_TRUE(press("空格"));
+    EXPECT_EQ(field->text(), "Li2024@mail.c~ ");
+
+    // Between the planes (and the shift key) every printable character has a key.
+    std::string reachable;
+    auto collect = [&] {
+        for (const auto& key : UIKeyboard::keys())
+            if (key.kind == UIKeyboard::Key::Kind::Letter) reachable += key.label;
+    };
+    EXPECT_TRUE(press("ABC"));
+    collect();
+    EXPECT_TRUE(press("⇧"));
+    EXPECT_TRUE(UIKeyboard::isShifted());
+    collect();
+    EXPECT_TRUE(press("⇧"));
+    EXPECT_FALSE(UIKeyboard::isShifted());
+    EXPECT_TRUE(press("123"));
+    collect();
+    EXPECT_TRUE(press("#+="));
+    collect();
+    for (char c = '!'; c <= '~'; ++c) EXPECT_NE(reachable.find(c), std::string::npos) << c;
+
+    // A screenshot shows the plane that is up; the next showing starts on the letters.
+    auto shot = renderKeyWindowScreen(1);
+    ASSERT_TRUE(shot);
+    field->resignFirstResponder();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_EQ(UIKeyboard::plane(), UIKeyboard::Plane::Letters);
+    auto letters = renderKeyWindowScreen(1);
+    ASSERT_TRUE(letters);
+    EXPECT_NE(shot->pixels, letters->pixels);
+}
+
 }  // namespace
 }  // namespace orv

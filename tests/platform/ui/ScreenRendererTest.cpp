@@ -292,6 +292,74 @@ TEST_F(ScreenRendererTest, APictureWithCapsStretchesOnlyBetweenThem) {
     EXPECT_PIXEL(small, 1, 1, kRedRGB, 0);
 }
 
+// Caps that meet leave the picture no middle: the box's middle stretches the pixel where they
+// meet (a price badge's right cap is the picture but its left 2 points), so no gap shows.
+// A repeating picture is laid at its own size across the box instead of being stretched.
+TEST_F(ScreenRendererTest, CapsThatMeetLeaveNoGapAndAPatternRepeats) {
+    auto picture = redBluePng();  // 4 x 2: red left half, blue right half
+    ASSERT_TRUE(picture);
+    auto view = std::make_shared<UIImageView>(makeRect(0, 0, 40, 2));
+    view->setImage(picture->resizableImageWithCapInsets(edgeInsetsMake(0, 2, 0, 2)));
+    const RenderedImage badge = draw(*view);
+    for (int x : {0, 1, 2, 19, 37}) EXPECT_EQ(RenderedImage::alphaOf(badge.pixel(x, 1)), 0xFF) << x;
+    EXPECT_PIXEL(badge, 0, 1, kRedRGB, 0);
+    EXPECT_PIXEL(badge, 39, 1, kBlue, 0);
+
+    view->setImage(picture);
+    view->setImageRepeats(true);
+    const RenderedImage tiled = draw(*view);
+    for (int x : {0, 1, 4, 5, 36, 37}) EXPECT_PIXEL(tiled, x, 0, kRedRGB, 0);
+    for (int x : {2, 3, 6, 7, 38, 39}) EXPECT_PIXEL(tiled, x, 1, kBlue, 0);
+    view->setImageRepeats(false);  // stretched: one red half, one blue half
+    const RenderedImage stretched = draw(*view);
+    EXPECT_PIXEL(stretched, 5, 0, kRedRGB, 0);
+    EXPECT_PIXEL(stretched, 34, 0, kBlue, 0);
+}
+
+// A text's shadow with a blur spreads softly around the glyphs: beyond the sharp shadow's ink
+// and lighter at its heart; without one it is a sharp copy.
+TEST_F(ScreenRendererTest, ATextShadowWithABlurIsSoft) {
+    auto label = std::make_shared<UILabel>(makeRect(0, 0, 60, 40));
+    label->setText("I");
+    label->setFont(UIFont::boldSystemFontOfSize(30));
+    label->setTextAlignment(NSTextAlignment::Center);
+    label->setTextColor(UIColor::clearColor());  // the shadow alone
+    label->setShadowColor(UIColor::blackColor());
+    label->setShadowOffset(Size{0, 0});
+    const RenderedImage sharp = draw(*label, 2);
+    const Ink sharpInk = inkOf(sharp);
+    ASSERT_FALSE(sharpInk.empty());
+    label->setShadowBlur(3);
+    const RenderedImage soft = draw(*label, 2);
+    const Ink softInk = inkOf(soft);
+    // 3 points at 2x: the blur reaches several pixels past the glyph on either side.
+    EXPECT_LE(softInk.left, sharpInk.left - 4);
+    EXPECT_GE(softInk.right, sharpInk.right + 4);
+    const int middleX = (sharpInk.left + sharpInk.right) / 2, middleY = (sharpInk.top + sharpInk.bottom) / 2;
+    EXPECT_EQ(RenderedImage::alphaOf(sharp.pixel(middleX, middleY)), 0xFF);
+    EXPECT_LT(RenderedImage::alphaOf(soft.pixel(middleX, middleY)), 0xF0);
+    EXPECT_GT(RenderedImage::alphaOf(soft.pixel(middleX, middleY)), 0x40);
+    EXPECT_EQ(RenderedImage::alphaOf(soft.pixel(sharpInk.left - 12, middleY)), 0);
+}
+
+// A paragraph's line spacing is added between its lines, in the measure and on the screen.
+TEST_F(ScreenRendererTest, LineSpacingSeparatesTheLines) {
+    AttributedString two("第一行\n第二行");
+    const UIFont font = UIFont::systemFontOfSize(14);
+    const double plain = TextLayout::measure(two, font, 100).size.height;
+    two.setLineSpacing(3);
+    EXPECT_EQ(TextLayout::measure(two, font, 100).size.height, plain + 3);
+    EXPECT_EQ(TextLayout::measure(AttributedString("一行").setLineSpacing(3), font, 100).size.height,
+              TextLayout::measure(AttributedString("一行"), font, 100).size.height);
+    auto label = std::make_shared<UILabel>(makeRect(0, 0, 100, 60));
+    label->setNumberOfLines(0);
+    label->setAttributedText(AttributedString("第一行\n第二行"));
+    const Ink tight = inkOf(draw(*label, 2));
+    label->setAttributedText(two);
+    const Ink spaced = inkOf(draw(*label, 2));
+    EXPECT_EQ(spaced.bottom - spaced.top, tight.bottom - tight.top + 6);
+}
+
 TEST_F(ScreenRendererTest, JpegImagesDecodeAndBrokenOnesDrawNothing) {
     auto jpeg = UIImage::imageWithContentsOfFile(kDataDir + "/red left, blue right.jpg");
     ASSERT_TRUE(jpeg);
