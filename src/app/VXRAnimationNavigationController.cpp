@@ -4,6 +4,7 @@
 
 #include "app/VXRNavigationController.h"
 #include "app/VXRPushAnimation.h"
+#include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIApplication.h"
@@ -30,11 +31,20 @@ int64_t indexInSuperview(const orv::UIView& view) {
 
 }  // namespace
 
-VXRAnimationNavigationController::VXRAnimationNavigationController() = default;
+VXRAnimationNavigationController::VXRAnimationNavigationController()
+    : navigationBarClass_(orv::UINavigationBar::staticClassName()), toolbarClass_(orv::UIToolbar::staticClassName()) {}
+
+std::shared_ptr<VXRAnimationNavigationController> VXRAnimationNavigationController::initWithNavigationBarClass(
+    const std::string& navigationBarClass, const std::string& toolbarClass) {
+    auto nav = std::make_shared<VXRAnimationNavigationController>();
+    nav->navigationBarClass_ = navigationBarClass;
+    nav->toolbarClass_ = toolbarClass;
+    return nav;
+}
 
 std::shared_ptr<VXRAnimationNavigationController> VXRAnimationNavigationController::initWithRootViewController(
     const std::shared_ptr<orv::UIViewController>& root) {
-    auto nav = std::make_shared<VXRAnimationNavigationController>();
+    auto nav = initWithNavigationBarClass(orv::UINavigationBar::staticClassName(), orv::UIToolbar::staticClassName());
     nav->view();
     nav->pushViewController(root, false);
     return nav;
@@ -44,9 +54,16 @@ void VXRAnimationNavigationController::viewDidLoad() {
     ORV_DCHECK_MAIN_THREAD();
     orv::UIApplication::sharedApplication()->setStatusBarStyle(orv::UIStatusBarStyle::BlackOpaque);
     const double w = view()->bounds().size.width;
-    toolbar_ = std::make_shared<orv::UIView>(orv::makeRect(0, -44, w, 44));
-    toolbar_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth);
-    view()->addSubview(toolbar_);
+    // The toolbar, of the class given at creation, waits above the visible area.
+    toolbar_ = toolbarClass_ == orv::UIToolbar::staticClassName() ? std::make_shared<orv::UIToolbar>()
+                                                                   : orv::ClassRegistry::create<orv::UIToolbar>(toolbarClass_);
+    if (toolbar_) {
+        toolbar_->setFrame(orv::makeRect(0, -44, w, 44));
+        toolbar_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth);
+        view()->addSubview(toolbar_);
+    } else {
+        orv::logWarning("VXRAnimationNavigationController", "no toolbar of the class \"" + toolbarClass_ + "\"");
+    }
     navigationBar_ = std::make_shared<orv::UINavigationBar>(orv::makeRect(0, 0, w, kBarHeight));
     navigationBar_->setBackHandler([weak = std::weak_ptr<VXRAnimationNavigationController>(
                                         std::static_pointer_cast<VXRAnimationNavigationController>(shared_from_this()))] {

@@ -15,6 +15,7 @@
 
 #include "app/Namespace.h"
 #include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UIToolbar.h"
 #include "platform/ui/UIViewController.h"
 
 namespace orv::app {
@@ -28,7 +29,13 @@ class VXRAnimationNavigationController : public orv::UIViewController {
     ORV_CLASS(VXRAnimationNavigationController, orv::UIViewController)
 public:
     VXRAnimationNavigationController();
-    // initWithRootViewController: loads the view and pushes the root without animation.
+    // Plain initialisation with the classes of the bar and of the toolbar (registered names):
+    // the toolbar is made from its class when the view loads (none when the class is unknown
+    // or makes no toolbar); the bar is the platform's, its class kept.
+    static std::shared_ptr<VXRAnimationNavigationController> initWithNavigationBarClass(
+        const std::string& navigationBarClass, const std::string& toolbarClass);
+    // initWithRootViewController: the platform's bar and toolbar classes; loads the view and
+    // pushes the root without animation.
     static std::shared_ptr<VXRAnimationNavigationController> initWithRootViewController(
         const std::shared_ptr<orv::UIViewController>& root);
 
@@ -67,7 +74,9 @@ public:
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
-    const std::shared_ptr<orv::UIView>& toolbar() const { return toolbar_; }
+    const std::shared_ptr<orv::UIToolbar>& toolbar() const { return toolbar_; }
+    const std::string& navigationBarClass() const { return navigationBarClass_; }
+    const std::string& toolbarClass() const { return toolbarClass_; }
     const std::shared_ptr<orv::UINavigationBar>& navigationBar() const { return navigationBar_; }
     std::shared_ptr<orv::UIViewController> topViewController() const { return top_; }
     std::vector<std::shared_ptr<orv::UIViewController>> viewControllers() const { return stack_; }
@@ -80,7 +89,9 @@ public:
 private:
     std::shared_ptr<orv::UIView> tabBarView() const;
 
-    std::shared_ptr<orv::UIView> toolbar_;
+    std::string navigationBarClass_;
+    std::string toolbarClass_;
+    std::shared_ptr<orv::UIToolbar> toolbar_;
     std::shared_ptr<orv::UINavigationBar> navigationBar_;
     std::vector<std::shared_ptr<orv::UIViewController>> stack_;
     std::shared_ptr<orv::UIViewController> top_;

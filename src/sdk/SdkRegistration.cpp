@@ -20,6 +20,7 @@
 #include "sdk/patch/KSVLuaPatcher.h"
 #include "sdk/service/KSVSdkEnvironment.h"
 #include "sdk/service/KSVServiceModel.h"
+#include "sdk/utils/TestClass.h"
 
 namespace orv::sdk {
 
@@ -50,6 +51,7 @@ void orv_sdk_registerAll() {
         // application registers and exports its own classes the same way.
         orv::registerClass<KSVLuaPatcher>([] { return KSVLuaPatcher::sharedInstance(); });
         KSVLuaPatcher::exportScriptOperations();
+        TestClass::load();
     });
 }
 

@@ -362,12 +362,14 @@ TEST_F(WebPage, ScriptDialogsShowAsTheApplicationsAlertAndThePageKeepsTakingTaps
     EXPECT_EQ(web.title(), "-");
     alert->clickButtonAtIndex(0);
 
-    // confirm: 取消 and 确定, answering the page; prompt: cancelled at once.
+    // confirm: 取消 and 确定, answering the page; prompt: cancelled at once. Asked right after
+    // the alert, it also offers to stop the page's dialogs.
     auto confirm = scriptAlert("确定吗？");
     ASSERT_TRUE(confirm);
-    ASSERT_EQ(confirm->numberOfButtons(), 2);
+    ASSERT_EQ(confirm->numberOfButtons(), 3);
     EXPECT_EQ(confirm->buttonTitleAtIndex(confirm->cancelButtonIndex()), "取消");
     EXPECT_EQ(confirm->buttonTitleAtIndex(confirm->firstOtherButtonIndex()), "确定");
+    EXPECT_EQ(confirm->buttonTitleAtIndex(2), "不再显示此页的对话框");
     confirm->clickButtonAtIndex(confirm->firstOtherButtonIndex());
     confirm = scriptAlert("再确定一次？");
     ASSERT_TRUE(confirm);
@@ -393,22 +395,25 @@ TEST_F(WebPage, ScriptDialogsShowAsTheApplicationsAlertAndThePageKeepsTakingTaps
 }
 
 // A page that asks again after every answer: a person leaves it within two answers. The
-// second dialog offers to stop the page's dialogs; then the page's asks are answered unseen,
-// the back button closes the screen, and a push that came meanwhile is answered. A confirm
-// followed by an alert shows as the page asks.
+// second dialog offers to stop the page's dialogs, whatever kinds they are; then the page's
+// asks are answered unseen, the back button closes the screen, and a push that came meanwhile
+// is answered.
 TEST_F(WebPage, APageThatAsksAgainAfterEveryAnswerIsLeftWithinTwoAnswers) {
     struct Loop {
         const char* name;
         const char* start;  // the page's start(): asks for ever, counting with ask()
-        bool confirm;
+        bool confirm;       // the first dialog is a confirm
+        bool secondConfirm;
         double pause;  // how long the person looks at a dialog before answering
         bool busy = true;  // the page's script never returns
     };
     const Loop loops[] = {
-        {"an alert loop", "for (;;) { ask(); alert('x'); }", false, 0},
-        {"an alert loop, answered after a pause", "for (;;) { ask(); alert('x'); }", false, 0.5},
-        {"a confirm loop", "for (;;) { ask(); confirm('x'); }", true, 0.5},
-        {"an alert a timer arms again", "(function again() { ask(); alert('x'); setTimeout(again, 300); })()", false, 0, false},
+        {"an alert loop", "for (;;) { ask(); alert('x'); }", false, false, 0},
+        {"an alert loop, answered after a pause", "for (;;) { ask(); alert('x'); }", false, false, 0.5},
+        {"a confirm loop", "for (;;) { ask(); confirm('x'); }", true, true, 0.5},
+        {"a confirm then an alert, looping", "for (;;) { ask(); confirm('x'); alert('x'); }", true, false, 0},
+        {"an alert a timer arms again", "(function again() { ask(); alert('x'); setTimeout(again, 300); })()", false,
+         false, 0, false},
     };
     // The page's title counts its asks (at most every 50 ms, so that a loop answered at once
     // does not flood the view with titles).
@@ -430,7 +435,8 @@ TEST_F(WebPage, APageThatAsksAgainAfterEveryAnswerIsLeftWithinTwoAnswers) {
         auto& web = *page->webView();
         std::shared_ptr<orv::UIAlertView> push;
         if (firstPage) {
-            // Asked once, then once more of another kind: as the page asks.
+            // Asked once, then once more of another kind: the second offers the way out, and
+            // answered, it leaves the page's dialogs shown; a while later a dialog starts anew.
             web.evaluateJavaScript("setTimeout(function () { confirm('删除？'); alert('已删除'); }, 0)", {});
             auto confirm = scriptAlert("删除？");
             ASSERT_TRUE(confirm);
@@ -438,7 +444,7 @@ TEST_F(WebPage, APageThatAsksAgainAfterEveryAnswerIsLeftWithinTwoAnswers) {
             ASSERT_TRUE(orv::DeviceInput::tapView(confirm->buttons()[size_t(confirm->firstOtherButtonIndex())]));
             auto alert = scriptAlert("已删除");
             ASSERT_TRUE(alert);
-            EXPECT_EQ(alert->numberOfButtons(), 1);
+            EXPECT_EQ(alert->numberOfButtons(), 2);
             ASSERT_TRUE(orv::DeviceInput::tapView(alert->buttons()[0]));
             settle(10);
             // A push comes just before the page starts asking: its alert ends up behind.
@@ -462,7 +468,7 @@ TEST_F(WebPage, APageThatAsksAgainAfterEveryAnswerIsLeftWithinTwoAnswers) {
         auto second = scriptAlert("x");
         ASSERT_TRUE(second);
         ASSERT_NE(second, first);
-        ASSERT_EQ(second->numberOfButtons(), loop.confirm ? 3 : 2);
+        ASSERT_EQ(second->numberOfButtons(), loop.secondConfirm ? 3 : 2);
         const auto stop = second->buttons().back();
         EXPECT_EQ(second->buttonTitleAtIndex(second->numberOfButtons() - 1), "不再显示此页的对话框");
         orv::RunLoop::main().advance(loop.pause);
@@ -488,6 +494,79 @@ TEST_F(WebPage, APageThatAsksAgainAfterEveryAnswerIsLeftWithinTwoAnswers) {
         settle();
         EXPECT_EQ(stackDepth(), depth);
         EXPECT_TRUE(orv::UIAlertView::visibleAlertViews().empty());
+    }
+}
+
+// Two pages that send the person to each other, each asking as it loads, on two host names or
+// on two ports of one host: the screen counts their dialogs together. The second offers to
+// stop them; chosen, the pages go on unseen and the back button takes the person off the
+// screen, within two answers, also when they tap back at once after each answer.
+TEST_F(WebPage, PagesThatSendThePersonToEachOtherAskingAsTheyLoadAreLeftWithinTwoAnswers) {
+    orv::test::LocalService otherPort;
+    ASSERT_TRUE(otherPort.start());
+    const std::string here = "http://127.0.0.1:" + std::to_string(service.port());
+    struct Row {
+        const char* name;
+        std::string other;  // the second page's origin
+        orv::test::LocalService* serves;  // and its server
+        bool backAtOnce;
+    };
+    const Row rows[] = {
+        {"two host names", "http://localhost:" + std::to_string(service.port()), &service, false},
+        {"two host names, back at once after each answer", "http://localhost:" + std::to_string(service.port()),
+         &service, true},
+        {"two ports", "http://127.0.0.1:" + std::to_string(otherPort.port()), &otherPort, false},
+        {"two ports, back at once after each answer", "http://127.0.0.1:" + std::to_string(otherPort.port()),
+         &otherPort, true},
+    };
+    const auto bouncing = [](const std::string& ask, const std::string& to) {
+        return "<html><head><title>-</title></head><body><script>" + ask + "; location.href = '" + to +
+               "';</script></body></html>";
+    };
+    const auto pageDialog = [] {
+        std::shared_ptr<orv::UIAlertView> found;
+        waitFor([&] {
+            for (const auto& alert : orv::UIAlertView::visibleAlertViews())
+                if (alert->message() == "甲" || alert->message() == "乙") found = alert;
+            return found != nullptr;
+        });
+        return found;
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const std::string first = "/h5/bounce-a" + std::to_string(i) + ".html";
+        const std::string second = "/h5/bounce-b" + std::to_string(i) + ".html";
+        servePage(service, first, bouncing("alert('甲')", row.other + second));
+        servePage(*row.serves, second, bouncing("alert('乙')", here + first));
+        settle(10);
+        const size_t depth = stackDepth();
+        auto page = pushBrowser(here + first);
+        const auto tapBack = [&] {
+            orv::RunLoop::main().advance(0.3);  // the answered dialog has gone
+            auto back = page->navigationItem()->leftBarButtonItem();
+            ASSERT_TRUE(back && back->customView());
+            ASSERT_TRUE(orv::DeviceInput::tapView(back->customView()));
+            settle();
+        };
+        int answers = 0;
+        bool stopped = false;
+        while (!stopped && stackDepth() > depth) {
+            auto shown = pageDialog();
+            ASSERT_TRUE(shown);
+            ASSERT_LT(answers, 2) << "a third dialog, from " << shown->title();
+            ++answers;
+            const std::string last = shown->buttonTitleAtIndex(shown->numberOfButtons() - 1);
+            ASSERT_EQ(last == "不再显示此页的对话框", answers == 2) << "answer " << answers;
+            stopped = answers == 2;
+            ASSERT_TRUE(orv::DeviceInput::tapView(stopped ? shown->buttons().back() : shown->buttons()[0]));
+            if (row.backAtOnce) tapBack();
+        }
+        for (int taps = 0; taps < 5 && stackDepth() > depth; ++taps) tapBack();
+        EXPECT_EQ(stackDepth(), depth);
+        EXPECT_TRUE(orv::UIAlertView::visibleAlertViews().empty());
+        page.reset();
+        settle();
     }
 }
 

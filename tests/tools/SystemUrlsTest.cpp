@@ -65,6 +65,28 @@ TEST_F(SystemUrls, TheWindowHandsThemToTheDesktopOrSaysTheyCouldNotBeOpened) {
     EXPECT_TRUE(lineShown("sms:10000"));
 }
 
+// A URL handed over at the launch opens only the application's own screens, as another
+// application's would: a web page, a call or a URL of no kind opens nothing, and the window
+// says why, with the URL; the application's own opens its screen and says nothing.
+TEST_F(SystemUrls, ALaunchURLThatIsNotTheApplicationsOwnSaysInTheWindowWhyItIsNotOpened) {
+    const std::string url = "http://127.0.0.1:9/h5/topic.html?from=%E5%8C%97%E4%BA%AC";
+    orv::app::LaunchRequest request;
+    request.url = url;
+    launch(request);
+    const std::string text = orv::app::unopenedLaunchUrlText(url);
+    EXPECT_EQ(text, std::string(orv::app::kLaunchUrlOnlyOwnLine) + "\n" + "无法打开：http://127.0.0.1:9/h5/topic.html?from=北京");
+    auto said = orv::DeviceInput::viewWithText(text);
+    ASSERT_TRUE(said);
+    EXPECT_TRUE(said->isDescendantOfView(orv::UIApplication::sharedApplication()->keyWindow().get()));
+    EXPECT_NE(topScreen(), "VXRBrowserController");
+    EXPECT_TRUE(orv::UIApplication::sharedApplication()->openedURLs().empty());
+
+    for (const char* other : {"tel:10086", "javascript:alert(1)", "https://127.0.0.1:9/"})
+        EXPECT_NE(orv::app::unopenedLaunchUrlText(other).find(std::string("无法打开：") + other), std::string::npos)
+            << other;
+    EXPECT_EQ(orv::app::unopenedLaunchUrlText("ORVIANTA://msgcenter"), "");
+}
+
 // The line reads as a person reads the URL: its escapes decoded (where they make text), its
 // line breaks blanks, and cut at its end, so that the address at its start stays whole.
 TEST_F(SystemUrls, TheUnopenedLineShowsTheURLDecodedAndCutAtItsEnd) {

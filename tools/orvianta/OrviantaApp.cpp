@@ -23,6 +23,7 @@
 #include "app/KSVApplicationPlatformUI.h"
 #include "app/UIApplicationLaunchOptions.h"
 #include "app/VXRUrlAdapters.h"
+#include "app/VXRUrlRouter.h"
 #include "destinations/DestinationsRegistration.h"
 #include "destinations/VXRDestinationViewController.h"
 #include "discovery/DiscoveryRegistration.h"
@@ -236,29 +237,32 @@ std::optional<DesktopUrlLauncher>& desktopHandOver() {
 
 constexpr double kUnopenedLineSeconds = 4;
 
-// One line near the bottom of the key window, above where a tab bar would be (clear of the
-// navigation bar's buttons and the tab bar's), gone after a few seconds.
-void showUnopenedLine(const std::string& url) {
+// Text near the bottom of the key window, above where a tab bar would be (clear of the
+// navigation bar's buttons and the tab bar's), gone after a few seconds: `lines` lines, the
+// last cut at its end, so that the scheme and the address a person reads first stay whole.
+void showBottomLines(const std::string& text, int lines) {
     auto window = UIApplication::sharedApplication()->keyWindow();
     if (!window) return;
     const Rect bounds = window->bounds();
-    constexpr double kTabBarHeight = 49, kLineHeight = 28, kGap = 10;
-    auto line = std::make_shared<UILabel>(makeRect(10, bounds.size.height - kTabBarHeight - kGap - kLineHeight,
-                                                   bounds.size.width - 20, kLineHeight));
-    line->setText(unopenedUrlLine(url));
+    constexpr double kTabBarHeight = 49, kLineHeight = 28, kMoreLineHeight = 16, kGap = 10;
+    const double height = kLineHeight + kMoreLineHeight * (lines - 1);
+    auto line = std::make_shared<UILabel>(
+        makeRect(10, bounds.size.height - kTabBarHeight - kGap - height, bounds.size.width - 20, height));
+    line->setText(text);
     line->setFont(UIFont::systemFontOfSize(13));
     line->setTextColor(UIColor::colorWithWhite(1, 1));
     line->setBackgroundColor(UIColor::colorWithWhite(0, 0.75));
     line->setTextAlignment(NSTextAlignment::Center);
-    // Cut at its end: the scheme and the address, which a person reads first, stay whole.
     line->setLineBreakMode(NSLineBreakMode::ByTruncatingTail);
-    line->setNumberOfLines(1);
+    line->setNumberOfLines(lines);
     window->addSubview(line);
     std::weak_ptr<UILabel> weak = line;
     RunLoop::main().postDelayed(kUnopenedLineSeconds, [weak] {
         if (auto shown = weak.lock()) shown->removeFromSuperview();
     });
 }
+
+void showUnopenedLine(const std::string& url) { showBottomLines(unopenedUrlLine(url), 1); }
 
 void handToDesktop(const std::string& url, const std::function<void(bool opened)>& done) {
     const auto& handOver = desktopHandOver();
@@ -340,6 +344,11 @@ std::string unopenedUrlLine(const std::string& url) {
     for (char& c : shown)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
     return "无法打开：" + shown;
+}
+
+std::string unopenedLaunchUrlText(const std::string& url) {
+    if (VXRUrlRouter::route(url).route == VXRUrlRoute::Screen) return "";
+    return std::string(kLaunchUrlOnlyOwnLine) + "\n" + unopenedUrlLine(url);
 }
 
 std::string defaultSearchPath() {
@@ -433,6 +442,13 @@ bool launchApplication(const Json& launchOptions, std::string* error) {
     if (!launched) {
         if (error) *error = "the application refused to launch";
         return false;
+    }
+    // A URL handed over at the launch that the application does not open (only its own open
+    // for another application) is said on the screen, not only in the log.
+    if (launchOptions.is_object() && launchOptions.contains(UIApplicationLaunchOptionsURLKey) &&
+        launchOptions[UIApplicationLaunchOptionsURLKey].is_string()) {
+        const std::string text = unopenedLaunchUrlText(launchOptions[UIApplicationLaunchOptionsURLKey].get<std::string>());
+        if (!text.empty()) showBottomLines(text, 2);
     }
     return true;
 }

@@ -64,6 +64,12 @@ void handSystemUrlsToDesktop(DesktopUrlLauncher launcher);
 // The line the key window shows for a URL that could not be opened: "无法打开：" and the URL as
 // a person reads it (its escapes decoded where they make text, control characters as blanks).
 std::string unopenedUrlLine(const std::string& url);
+// A URL handed over at the launch (--url, as another application hands one over) opens only
+// the application's own screens. For any other the key window shows, for a few seconds, why
+// it was not opened: kLaunchUrlOnlyOwnLine, then the URL's unopenedUrlLine. This answers
+// that text, or "" for a URL of the application's own.
+inline constexpr const char* kLaunchUrlOnlyOwnLine = "其他应用只能打开本应用的链接（orvianta://）";
+std::string unopenedLaunchUrlText(const std::string& url);
 
 // Prepares the home folder, registers the layers, connects the service SDK to the application
 // object, installs the delegate and runs the launch with `launchOptions`, then makes the

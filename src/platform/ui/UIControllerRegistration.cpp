@@ -14,6 +14,7 @@
 #include "platform/ui/UITabBar.h"
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UITextField.h"
+#include "platform/ui/UIToolbar.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 
@@ -27,6 +28,7 @@ void orv_ui_registerControllers() {
         registerClass<UINavigationController>();
         registerClass<UITabBarController>();
         registerClass<UINavigationBar>();
+        registerClass<UIToolbar>();
         registerClass<UITabBar>();
         registerClass<UITabBarButton>();
         registerClass<UIBarItem>();

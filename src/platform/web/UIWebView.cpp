@@ -57,8 +57,9 @@ const char kMessageHandler[] = "orvianta";
 constexpr double kScriptWait = 2.0;
 // A click report older than this no longer names the frame of a navigation.
 constexpr double kClickReportLifetime = 2.0;
-// A page's script dialog asked this soon after its previous one was answered follows it: a
-// page that asks again and again offers the person a way to stop its dialogs.
+// A script dialog asked while another of the same screen shows, or this soon after the last
+// one was answered, follows it: a screen whose pages ask again and again offers the person a
+// way to stop their dialogs.
 constexpr double kDialogRepeatWindow = 3.0;
 const char kStopDialogsTitle[] = "不再显示此页的对话框";
 
@@ -178,11 +179,45 @@ std::string dialogTitleFor(const std::string& url) {
     return authority;
 }
 
-// Who asks in a script dialog: the scheme and host of the page's document. Its reloads and
-// other documents of the same site ask as the same page.
-std::string dialogAskerOf(const std::string& url) {
-    const size_t scheme = url.find(':');
-    return (scheme == std::string::npos ? std::string() : url.substr(0, scheme)) + "://" + dialogTitleFor(url);
+// The script dialogs of one screen: the controller whose view holds the web view (the browser,
+// the reader with its pages), whatever page, site or view of it asks. Pages that send the
+// person to each other, or a reader's neighbouring pages, ask as one screen.
+struct ScreenDialogs {
+    // Dialogs shown one after another (each asked while one shows or within
+    // kDialogRepeatWindow of the last answer), the alerts still showing, and the last answer.
+    uint32_t shownInRun = 0;
+    std::vector<std::weak_ptr<UIAlertView>> showing;
+    std::optional<double> answeredAt;
+    // The person stopped the screen's dialogs: they are answered at once while it lives.
+    bool stopped = false;
+
+    bool oneShows() {
+        showing.erase(std::remove_if(showing.begin(), showing.end(),
+                                     [](const std::weak_ptr<UIAlertView>& alert) {
+                                         auto shown = alert.lock();
+                                         return !shown || !shown->isVisible();
+                                     }),
+                      showing.end());
+        return !showing.empty();
+    }
+};
+
+const char kScreenDialogsKey = 0;
+
+// The dialogs of the screen that holds the view; a view in no controller's view counts alone.
+std::shared_ptr<ScreenDialogs> screenDialogsOf(const UIView& view, std::shared_ptr<ScreenDialogs>& own) {
+    for (auto v = std::static_pointer_cast<const UIView>(view.shared_from_this()); v; v = v->superview()) {
+        auto controller = v->viewController();
+        if (!controller) continue;
+        auto dialogs = controller->getAssociativeValue<ScreenDialogs>(&kScreenDialogsKey);
+        if (!dialogs) {
+            dialogs = std::make_shared<ScreenDialogs>();
+            controller->setRetainNonatomicProperty(dialogs, &kScreenDialogsKey);
+        }
+        return dialogs;
+    }
+    if (!own) own = std::make_shared<ScreenDialogs>();
+    return own;
 }
 
 // The registered agent as the engine takes it (an agent it refuses would leave the engine's
@@ -237,13 +272,8 @@ struct UIWebView::Engine final : web_module::PageClient {
     uint64_t snapshotShown = 0;
     // The alert of the script dialog the page waits on, while it shows.
     std::shared_ptr<UIAlertView> dialogAlert;
-    // The dialogs a page asks one after another (each within kDialogRepeatWindow of the
-    // answer to the one before): who asks, the kinds asked so far, and when the last one was
-    // answered. The pages whose dialogs the person stopped are answered at once.
-    std::string dialogAsker;
-    uint32_t dialogKindsInRun = 0;
-    std::optional<double> dialogAnsweredAt;
-    std::vector<std::string> silencedAskers;
+    // The dialogs of a view that no controller's view holds.
+    std::shared_ptr<ScreenDialogs> ownDialogs;
 
     ~Engine() override {
         // The page goes with its dialog: the alert goes too (the page answers the script).
@@ -423,29 +453,29 @@ struct UIWebView::Engine final : web_module::PageClient {
     // in), the confirmation asked before a page is left (it is left), and any dialog of a view
     // that is on no screen.
     //
-    // A page that asks again right after each answer (a loop, a timer) would hold the person
-    // on it, the alert over the back button: a dialog of a kind the page already asked in the
-    // same run adds the choice "不再显示此页的对话框", which answers it as dismissed (a confirm
-    // as cancelled) and has that page's later dialogs answered so at once, for as long as the
-    // view lives. A page that asks once, or a confirm then an alert, shows as it asks.
+    // Pages that ask again right after each answer (a loop, a timer, two pages that send the
+    // person to each other, each asking as it loads) would hold the person on the screen, the
+    // alert over the back button. The screen counts the dialogs it shows, whatever page, site
+    // or view asks: from the second one in a run, the alert adds the choice
+    // "不再显示此页的对话框", which answers it as dismissed (a confirm as cancelled) and has the
+    // screen's later dialogs answered so at once, for as long as the screen lives.
     void scriptDialog(const web_module::ScriptDialog& dialog, web_module::ScriptDialogAnswer answer) override {
         using Kind = web_module::ScriptDialog::Kind;
         auto keep = keepOwner();
         screenMayHaveChanged(keep);
         if (dialog.kind == Kind::LeaveConfirm) return answer(true, "");
         if (dialog.kind == Kind::Prompt || !keep->window() || dialogAlert) return answer(false, "");
-        const std::string asker = dialogAskerOf(page->uri());
-        if (std::find(silencedAskers.begin(), silencedAskers.end(), asker) != silencedAskers.end())
+        auto screen = screenDialogsOf(*keep, ownDialogs);
+        if (screen->stopped) {
+            // Its script may ask on for good, each ask answered at once.
+            page->markRunaway();
             return answer(false, "");
-        const double now = RunLoop::main().now();
-        if (asker != dialogAsker || !dialogAnsweredAt || now - *dialogAnsweredAt > kDialogRepeatWindow ||
-            now < *dialogAnsweredAt) {
-            dialogAsker = asker;
-            dialogKindsInRun = 0;
         }
-        const uint32_t kindBit = 1u << static_cast<uint32_t>(dialog.kind);
-        const bool offerStop = (dialogKindsInRun & kindBit) != 0;
-        dialogKindsInRun |= kindBit;
+        const double now = RunLoop::main().now();
+        const bool followsAnother = screen->oneShows() || (screen->answeredAt && now >= *screen->answeredAt &&
+                                                           now - *screen->answeredAt <= kDialogRepeatWindow);
+        if (!followsAnother) screen->shownInRun = 0;
+        const bool offerStop = ++screen->shownInRun >= 2;
         const bool confirm = dialog.kind == Kind::Confirm;
         std::vector<std::string> others;
         if (confirm) others.emplace_back("确定");
@@ -453,20 +483,21 @@ struct UIWebView::Engine final : web_module::PageClient {
         auto alert = UIAlertView::initWithTitle(dialogTitleFor(page->uri()), dialog.message, {},
                                                 std::string(confirm ? "取消" : "确定"), others);
         const int64_t stopIndex = offerStop ? alert->numberOfButtons() - 1 : -1;
-        alert->setClickedHandler([this, alive = std::weak_ptr<bool>(this->alive), answer = std::move(answer), asker,
+        alert->setClickedHandler([this, alive = std::weak_ptr<bool>(this->alive), answer = std::move(answer), screen,
                                   stopIndex](UIAlertView& shown, int64_t index) {
+            screen->answeredAt = RunLoop::main().now();
+            if (index == stopIndex && !screen->stopped) {
+                screen->stopped = true;
+                logInfo(kTag, "the person stopped the script dialogs of the screen");
+            }
             if (!alive.expired()) {
                 dialogAlert.reset();
-                dialogAnsweredAt = RunLoop::main().now();
-                if (index == stopIndex) {
-                    silencedAskers.push_back(asker);
-                    page->markRunaway();
-                    logInfo(kTag, "the person stopped the script dialogs of " + asker);
-                }
+                if (index == stopIndex) page->markRunaway();
             }
             answer(index != shown.cancelButtonIndex() && index != stopIndex, "");
         });
         dialogAlert = alert;
+        screen->showing.push_back(alert);
         alert->show();
     }
 

@@ -133,3 +133,42 @@ TEST_F(AnimatedNavigation, FactoryFinishesOnceAfterTheLastPartAndAtOnceWithoutPa
     EXPECT_FALSE(locked());
     EXPECT_EQ(nav->viewControllers().size(), 1u);
 }
+
+namespace {
+// A toolbar class of the application's own, made by name.
+class GuideToolbar : public orv::UIToolbar {
+    ORV_CLASS(GuideToolbar, orv::UIToolbar)
+};
+}  // namespace
+
+// The toolbar is made from the class given at creation, waiting above the visible area, the
+// width of the container; the root's container uses the platform's; an unknown class (or one
+// that makes no toolbar) leaves the container without one, and its toolbar counts as hidden.
+TEST_F(AnimatedNavigation, TheToolbarIsMadeFromTheClassGivenAtCreation) {
+    orv::registerClass<GuideToolbar>();
+    auto own = VXRAnimationNavigationController::initWithNavigationBarClass("UINavigationBar", "GuideToolbar");
+    EXPECT_EQ(own->navigationBarClass(), "UINavigationBar");
+    EXPECT_EQ(own->toolbarClass(), "GuideToolbar");
+    EXPECT_TRUE(own->viewControllers().empty());
+    EXPECT_EQ(own->tabbarHiddenIndex(), -1);
+    show(own);
+    ASSERT_TRUE(own->toolbar());
+    EXPECT_EQ(own->toolbar()->className(), "GuideToolbar");
+    EXPECT_EQ(own->toolbar()->superview(), own->view());
+    EXPECT_EQ(own->toolbar()->frame(), orv::makeRect(0, -44, own->view()->bounds().size.width, 44));
+    EXPECT_FALSE(own->toolbarHidden());
+    ASSERT_TRUE(own->navigationBar());
+    EXPECT_EQ(own->navigationBar()->frame().size.height, 44);
+
+    auto root = VXRAnimationNavigationController::initWithRootViewController(screen("root"));
+    EXPECT_EQ(root->toolbarClass(), "UIToolbar");
+    ASSERT_TRUE(root->toolbar());
+    EXPECT_EQ(root->toolbar()->className(), "UIToolbar");
+
+    for (const char* none : {"NoSuchToolbar", "UIViewController"}) {
+        auto bare = VXRAnimationNavigationController::initWithNavigationBarClass("UINavigationBar", none);
+        bare->view();
+        EXPECT_FALSE(bare->toolbar()) << none;
+        EXPECT_TRUE(bare->toolbarHidden()) << none;
+    }
+}

@@ -243,6 +243,77 @@ TEST_F(ReaderInputTest, AGuidePageThatAsksAgainAfterEveryAnswerIsLeftWithinTwoAn
     EXPECT_TRUE(pageState(1, 2));
 }
 
+// Pages of one guide that each ask as they load (the page shown, then its neighbour as it
+// loads behind it) ask as one screen: the second dialog offers to stop the reader's dialogs,
+// whichever page asks and whatever kind; chosen, the back button leaves the guide, within two
+// answers, also when back is tapped at once after each answer.
+TEST_F(ReaderInputTest, GuidePagesThatEachAskAsTheyLoadAreLeftWithinTwoAnswers) {
+    struct Row {
+        const char* name;
+        const char* first;   // what the first page asks as it loads
+        const char* second;  // and the page beside it
+        bool backAtOnce;
+    } rows[] = {
+        {"an alert on each page", "alert('x')", "alert('y')", false},
+        {"a confirm, then an alert on the next page", "confirm('x')", "alert('y')", false},
+        {"an alert on each page, back at once after each answer", "alert('x')", "alert('y')", true},
+    };
+    installGuide("101");
+    const std::string overview = folder("101") + "/pkg/data/概览 overview.html";
+    const std::string sights = folder("101") + "/pkg/data/pages/景点.html";
+    const auto original = [](const std::string& path) { return orv::readFile(path).value_or(""); };
+    const std::string pages[] = {original(overview), original(sights)};
+    // The page as installed, asking as it loads.
+    const auto asking = [](const std::string& path, const std::string& html, const std::string& ask) {
+        const size_t end = html.rfind("</body>");
+        ASSERT_NE(end, std::string::npos) << path;
+        ASSERT_EQ(orv::writeFileAtomically(path, html.substr(0, end) + "<script>" + ask + "</script>" + html.substr(end)),
+                  nullptr);
+    };
+    const auto pageDialog = [] {
+        std::shared_ptr<orv::UIAlertView> found;
+        orv::webtest::waitFor([&] {
+            orv::RunLoop::main().runUntilIdle();
+            for (const auto& alert : orv::UIAlertView::visibleAlertViews())
+                if (alert->message() == "x" || alert->message() == "y") found = alert;
+            return found != nullptr;
+        });
+        return found;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        asking(overview, pages[0], row.first);
+        asking(sights, pages[1], row.second);
+        settle(10);
+        openReader("101");
+        const auto tapBack = [&] {
+            orv::RunLoop::main().advance(0.3);  // the answered dialog has gone
+            auto back = reader->navigationItem()->leftBarButtonItem();
+            ASSERT_TRUE(back && back->customView());
+            ASSERT_TRUE(orv::DeviceInput::tapView(back->customView()));
+            settle();
+        };
+        int answers = 0;
+        bool stopped = false;
+        while (!stopped && nav->topViewController() == reader) {
+            auto shown = pageDialog();
+            ASSERT_TRUE(shown);
+            ASSERT_LT(answers, 2) << "a third dialog: " << shown->message();
+            ++answers;
+            const std::string last = shown->buttonTitleAtIndex(shown->numberOfButtons() - 1);
+            ASSERT_EQ(last == "不再显示此页的对话框", answers == 2) << "answer " << answers;
+            stopped = answers == 2;
+            ASSERT_TRUE(orv::DeviceInput::tapView(stopped ? shown->buttons().back() : shown->buttons()[0]));
+            if (row.backAtOnce) tapBack();
+        }
+        if (nav->topViewController() == reader) tapBack();
+        EXPECT_EQ(nav->topViewController(), root);
+        EXPECT_TRUE(orv::UIAlertView::visibleAlertViews().empty());
+        reader.reset();
+        settle();
+    }
+}
+
 TEST_F(ReaderInputTest, ALongPressOffersTheSelectionMenuAndItsThreeEntriesWork) {
     orv::app::ShareServicesInterface::setSharedServices(orv::account::KSVShare::sharedInstance());
     orv::account::KSVShare::sharedInstance()->connectMail();
