@@ -145,7 +145,7 @@ TEST_F(PlaceScreen, ShowsTheCatalogsPlaceThenTheFetchedOneAndRecordsThePlaceOnce
     ASSERT_TRUE(until([&] { return screen->title() == "故宫博物院"; }));
     EXPECT_EQ(frame.events("poi").size(), 1u) << "the same place again is no new place";
     EXPECT_EQ(screen->headImageView()->lblRate()->text(), "4.8");
-    EXPECT_EQ(screen->headImageView()->lblCommentCount()->text(), "80");
+    EXPECT_EQ(screen->headImageView()->lblCommentCount()->text(), "25");
     EXPECT_EQ(screen->recommendView()->recommendedString(), "世界上现存规模最大、保存最完整的木质结构古建筑群。");
     EXPECT_TRUE(screen->hotelView()->isHidden());
 
@@ -154,7 +154,7 @@ TEST_F(PlaceScreen, ShowsTheCatalogsPlaceThenTheFetchedOneAndRecordsThePlaceOnce
     ASSERT_TRUE(until([&] { return screen->ticketView()->items().size() == 2; }));
     EXPECT_EQ(service.requestCount(kProductPath), 1u);
     ASSERT_TRUE(until([&] { return screen->commentView()->cells().size() == 5; }));
-    EXPECT_EQ(screen->commentView()->lblCount()->text(), "共80条评价");
+    EXPECT_EQ(screen->commentView()->lblCount()->text(), "共25条评价");
     Frame::settle();
     EXPECT_EQ(screen->ticketView()->frame().origin.y, bottom(*screen->despView()));
     EXPECT_EQ(screen->commentView()->frame().origin.y, bottom(*screen->ticketView()));

@@ -45,7 +45,7 @@ TEST_F(SamplePlaceTest, TheSampleHotelFillsItsSections) {
     head.setRate(orv::floatValue(hotel->rank()));
     head.setCommentNumber(static_cast<uint64_t>(orv::intValue(hotel->num_comment())));
     EXPECT_EQ(head.lblRate()->text(), "4.5");
-    EXPECT_EQ(head.lblCommentCount()->text(), "83");
+    EXPECT_EQ(head.lblCommentCount()->text(), "6");
 
     auto facilities = hotel->hotel_facilities_HotelFacilitieItem();
     ASSERT_TRUE(facilities);

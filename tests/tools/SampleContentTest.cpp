@@ -17,14 +17,18 @@
 #include "app/VXRUrl.h"
 #include "app/VXRUrlCenter.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/kits/ShareKit.h"
 #include "platform/net/HttpClient.h"
 #include "sdk/service/KSVXAuthUtils.h"
+#include "store/items/DiscoveryItems.h"
 #include "support/LoopTest.h"
+#include "support/service/CommentFixtures.h"
 #include "support/service/ContentFixtures.h"
 #include "support/service/DestinationFixtures.h"
 #include "support/service/LoginFixtures.h"
+#include "support/service/NotePages.h"
 #include "support/service/SamplePages.h"
 #include "support/service/SampleService.h"
 #include "support/service/WebPages.h"
@@ -174,6 +178,114 @@ TEST_F(SampleContent, EveryDestinationIdNamesOneDestination) {
 
 // A note's comment button opens a page of its comments, never a copy of the note: every
 // comment page of the content is one, and a note without comments shows the empty state.
+// What the sample content says agrees with itself, and with today where a screen reads it
+// against today: a person meets it as a service, not as faults of the application.
+TEST_F(SampleContent, TheContentAgreesWithItselfAndWithToday) {
+    auto listOf = [&](const std::string& path, std::vector<std::pair<std::string, std::string>> params) {
+        const Json json = Json::parse(get(sample.service.url(path), std::move(params)).body, nullptr, false);
+        return json.is_object() && json.contains("data") && json["data"].contains("list") ? json["data"]["list"]
+                                                                                           : Json::array();
+    };
+    // Every page of a list.
+    auto wholeList = [&](const std::string& path, std::vector<std::pair<std::string, std::string>> params) {
+        Json all = Json::array();
+        for (int start = 0; start < 1000;) {
+            auto asked = params;
+            asked.push_back({"start", std::to_string(start)});
+            const Json page = listOf(path, asked);
+            if (page.empty()) break;
+            for (const Json& item : page) all.push_back(item);
+            start += static_cast<int>(page.size());
+        }
+        return all;
+    };
+
+    // Every sale row names a type of the sale type table, and the home's cards price each sale
+    // as its list does.
+    std::map<std::string, std::string> prices;
+    for (const char* type : {"0", "1"})
+        for (const Json& sale : listOf("/nb/orvianta/sale.php", {{"type", type}})) {
+            EXPECT_TRUE(orv::store::SaleItem::typeName(sale.value("type", ""))) << sale.dump();
+            prices[sale.value("id", "")] = sale.value("price_current", "");
+        }
+    size_t cards = 0;
+    for (const Json& group : listOf("/nb/orvianta/recommend_group.php", {}))
+        for (const Json& card : group.value("items", Json::array())) {
+            const std::string url = card.value("url", "");
+            const std::string prefix = "orvianta://sale?Id=";
+            if (url.rfind(prefix, 0) != 0 || card.value("subtitle", "").find("￥") == std::string::npos) continue;
+            ++cards;
+            const std::string price = prices[url.substr(prefix.size())];
+            EXPECT_FALSE(price.empty()) << url;
+            EXPECT_NE(card.value("subtitle", "").find("￥" + price), std::string::npos) << card.dump();
+        }
+    EXPECT_GE(cards, 3u);
+
+    // A destination's sights tile counts the sights its list holds, 东京's among them.
+    for (const auto& [mdd, sights] : std::vector<std::pair<std::string, size_t>>{
+             {"10065", 13}, {"10083", 6}, {"10099", 2}, {"10208", 1}}) {
+        SCOPED_TRACE(mdd);
+        EXPECT_EQ(wholeList("/nb/orvianta/poi.php", {{"type", "2"}, {"mddid", mdd}, {"type_id", "3"}}).size(), sights);
+        const Json found = listOf("/nb/orvianta/mdd.php", {{"type", "7"}, {"ids", mdd}});
+        ASSERT_EQ(found.size(), 1u);
+        for (const Json& tile : found[0]["modules_poi"]) {
+            // (北京's own tiles are the place types, without a count.)
+            if (tile.value("url", "").find("poiType=3") != std::string::npos && !tile.value("subtitle", "").empty()) {
+                EXPECT_EQ(tile.value("subtitle", ""), std::to_string(sights) + "个景点");
+            }
+        }
+    }
+
+    // A destination's notes are its own, as many as its notes tile says.
+    for (const auto& [mdd, name] : std::vector<std::pair<std::string, std::string>>{{"10065", "北京"}, {"10183", "日本"}}) {
+        SCOPED_TRACE(name);
+        const Json notes = wholeList("/nb/orvianta/travelnote.php", {{"type", "1"}, {"mddid", mdd}});
+        for (const Json& note : notes) EXPECT_EQ(note.value("mddname", ""), name) << note.value("title", "");
+        const Json found = listOf("/nb/orvianta/mdd.php", {{"type", "7"}, {"ids", mdd}});
+        ASSERT_EQ(found.size(), 1u);
+        size_t tiles = 0;
+        for (const Json& tile : found[0]["modules_else"]) {
+            if (tile.value("title", "") != "游记") continue;
+            ++tiles;
+            EXPECT_EQ(tile.value("subtitle_prefix", ""), std::to_string(notes.size()));
+        }
+        EXPECT_EQ(tiles, 1u);
+    }
+
+    // The note of the day is today's, and no note is a day's before it was written.
+    const Json recommended = listOf("/nb/orvianta/travelnote.php", {{"type", "4"}});
+    ASSERT_FALSE(recommended.empty());
+    EXPECT_EQ(orv::test::sampleDay(0), orv::DateFormatter("yyyy-MM-dd").stringFromDate(
+                                           std::stod(recommended[0].value("using_date", "0"))));
+    for (const Json& note : recommended)
+        EXPECT_GE(std::stoll(note.value("using_date", "0")), std::stoll(note.value("ctime", "0"))) << note.value("title", "");
+
+    // The weather starts today.
+    const Json weather = listOf("/nb/public/weather.php", {{"type", "1"}, {"mddid", "10065"}});
+    ASSERT_FALSE(weather.empty());
+    EXPECT_EQ(weather[0].value("date", ""), orv::test::sampleDay(0));
+    EXPECT_EQ(weather[0].value("week", ""), orv::test::sampleDay(0, "EEE"));
+
+    // The next note's page is that note's, and leads back, not to itself.
+    const std::string next = get(sample.service.url(orv::test::notePagePath(orv::test::kNoteCoverOnly))).body;
+    const std::string first = get(sample.service.url(orv::test::notePagePath(orv::test::kNoteWithComments))).body;
+    EXPECT_NE(first.find("31002.html"), std::string::npos);
+    EXPECT_EQ(next.find("31002.html"), std::string::npos);
+    EXPECT_NE(next.find("31001.html"), std::string::npos);
+    EXPECT_EQ(next.find("红墙在雪光里"), std::string::npos);
+
+    // A booking proposes a departure after today, at the sale's own price.
+    const std::string salePage = get(sample.service.url(orv::test::salePagePath(orv::test::kSaleByUrl))).body;
+    EXPECT_NE(salePage.find("出发日期：" + orv::test::sampleDay(14)), std::string::npos);
+    EXPECT_NE(salePage.find("¥" + prices[orv::test::kSaleByUrl] + " 起"), std::string::npos);
+
+    // A place promises the comments its list holds.
+    const Json place = listOf("/nb/orvianta/poi.php", {{"type", "1"}, {"ids", orv::test::kCommentedPlace}});
+    ASSERT_EQ(place.size(), 1u);
+    EXPECT_EQ(place[0].value("num_comment", ""),
+              std::to_string(wholeList("/nb/orvianta/poi_comment.php", {{"poi_id", orv::test::kCommentedPlace}}).size()));
+}
+
 TEST_F(SampleContent, ANotesCommentPageShowsItsCommentsOrThatItHasNone) {
     size_t commentPages = 0;
     for (const std::string& address : contentAddresses({"http://"})) {
@@ -382,16 +494,18 @@ TEST_F(ServiceAccounts, ASocialSignInWithANewAddressMakesAnAccountThatOutlivesAR
     again.service.stop();
 }
 
-// The favourite places and the wish lists of the service as a program are kept in its data
-// folder, and every destination has an id of its own: the wish for 日本 is 日本.
+// The favourite places, travel notes and sales and the wish lists of the service as a program
+// are kept in its data folder, and every destination has an id of its own: the wish for 日本
+// is 日本.
 TEST_F(ServiceAccounts, FavouritesAndWishListsOutliveARestart) {
     const std::string token = orv::test::kFixtureToken, secret = orv::test::kFixtureTokenSecret;
-    std::vector<std::string> places, wishes;
+    std::vector<std::string> places, wishes, notes, sales;
     {
         orv::test::SampleService sample;
         sample.dataFolder = folder;
         ASSERT_TRUE(sample.start(orv::Bundle::mainBundle()));
-        for (const auto& [type, id] : {std::pair{"3", "5040"}, std::pair{"10", orv::test::kSampleCountryId}})
+        for (const auto& [type, id] : {std::pair{"3", "5040"}, std::pair{"10", orv::test::kSampleCountryId},
+                                       std::pair{"7", orv::test::kNoteCoverOnly}, std::pair{"9", orv::test::kSaleNotBookable}})
             ASSERT_EQ(post(sample, "/nb/orvianta/favorite.php", {{"type", type}, {"act", "1"}, {"ids", id}}, token, secret)
                           .status,
                       200);
@@ -400,6 +514,13 @@ TEST_F(ServiceAccounts, FavouritesAndWishListsOutliveARestart) {
                   200);
         places = listed(post(sample, "/nb/orvianta/poi.php", {{"type", "0"}}, token, secret));
         wishes = listed(post(sample, "/nb/orvianta/mdd.php", {{"type", "0"}}, token, secret));
+        notes = listed(post(sample, "/nb/orvianta/travelnote.php", {{"type", "0"}}, token, secret));
+        sales = listed(post(sample, "/nb/orvianta/sale.php", {{"type", "0"}}, token, secret));
+        ASSERT_FALSE(notes.empty());
+        EXPECT_EQ(notes.front(), std::string(orv::test::kNoteCoverOnly) + " ");
+        EXPECT_EQ(notes.size(), 2u) << "the sample note stays";
+        ASSERT_FALSE(sales.empty());
+        EXPECT_EQ(sales.front(), std::string(orv::test::kSaleNotBookable) + " ");
         ASSERT_FALSE(places.empty());
         EXPECT_EQ(places.front(), "5040 慕田峪长城");
         EXPECT_EQ(std::count(places.begin(), places.end(), "5024 故宫博物院"), 0);
@@ -412,6 +533,8 @@ TEST_F(ServiceAccounts, FavouritesAndWishListsOutliveARestart) {
     ASSERT_TRUE(again.start(orv::Bundle::mainBundle()));
     EXPECT_EQ(listed(post(again, "/nb/orvianta/poi.php", {{"type", "0"}}, token, secret)), places);
     EXPECT_EQ(listed(post(again, "/nb/orvianta/mdd.php", {{"type", "0"}}, token, secret)), wishes);
+    EXPECT_EQ(listed(post(again, "/nb/orvianta/travelnote.php", {{"type", "0"}}, token, secret)), notes);
+    EXPECT_EQ(listed(post(again, "/nb/orvianta/sale.php", {{"type", "0"}}, token, secret)), sales);
     // Without the data folder nothing is kept from one service to the next.
     orv::test::SampleService fresh;
     ASSERT_TRUE(fresh.start(orv::Bundle::mainBundle()));
@@ -450,6 +573,77 @@ TEST_F(ServiceAccounts, OnlyTheSampleAccountStartsWithTheSampleFavourites) {
                 EXPECT_EQ(list, std::vector<std::string>{});
             }
         }
+    sample.service.stop();
+}
+
+// Every favourite flag the service answers, in a list or a lookup by ids, is the asking
+// account's own: an account just registered and a request without one see no favourite of the
+// sample account's, and what an account adds is its own and flagged in every reply.
+TEST_F(ServiceAccounts, EveryFavouriteFlagIsTheAskingAccountsOwn) {
+    orv::test::SampleService sample;
+    ASSERT_TRUE(sample.start(orv::Bundle::mainBundle()));
+    const Json made = baseInfo(post(sample, "/login/regist.php",
+                                    {{"x_auth_username", "fresh@orvianta.test"}, {"x_auth_password", "pw"}, {"name", "新人"}}));
+    ASSERT_TRUE(made.is_object());
+    struct Account {
+        const char* who;
+        std::string token, secret;
+    };
+    const Account sampleAccount{"the sample account", orv::test::kFixtureToken, orv::test::kFixtureTokenSecret};
+    const Account fresh{"a new account", made["oauth_token"].get<std::string>(), made["oauth_token_secret"].get<std::string>()};
+    const Account nobody{"no account", orv::test::kFixtureDefaultToken, orv::test::kFixtureDefaultTokenSecret};
+    struct Ask {
+        const char* path;
+        orv::sdk::KSVXAuthUtils::ParameterPairs params;
+    };
+    const std::string note = orv::test::kNoteCoverOnly;
+    const Ask asks[] = {
+        {"/nb/orvianta/mdd.php", {{"type", "7"}, {"ids", "10065,10083"}}},
+        {"/nb/orvianta/mdd.php", {{"type", "2"}}},
+        {"/nb/orvianta/poi.php", {{"type", "1"}, {"ids", "5024,6101,7201"}}},
+        {"/nb/orvianta/poi.php", {{"type", "2"}, {"mddid", "10065"}, {"type_id", "1"}}},
+        {"/nb/orvianta/poi_list.php", {{"ids", "5024,6101,7201"}}},
+        {"/nb/orvianta/travelnote.php", {{"type", "2"}, {"ids", "30001"}}},
+        {"/nb/orvianta/travelnote.php", {{"type", "2"}, {"ids", note}}},
+        {"/nb/orvianta/travelnote.php", {{"type", "4"}}},
+        {"/nb/orvianta/sale.php", {{"type", "2"}, {"ids", "9001,9003,9101,9102"}}},
+        {"/nb/orvianta/sale.php", {{"type", "1"}}},
+    };
+    // "id=flag" of every item of every reply (a group's places among them), flags of "1" only.
+    auto favouritesSeen = [&](const Account& account) {
+        std::set<std::string> seen;
+        for (const Ask& ask : asks) {
+            const Json json = Json::parse(post(sample, ask.path, ask.params, account.token, account.secret).body, nullptr, false);
+            EXPECT_TRUE(json.is_object() && json.contains("data")) << ask.path;
+            if (!json.is_object() || !json.contains("data") || !json["data"].contains("list")) continue;
+            for (const Json& item : json["data"]["list"]) {
+                const Json places = item.contains("list") ? item["list"] : Json::array({item});
+                for (const Json& each : places)
+                    if (each.value("favorite_status", "") == "1") seen.insert(std::string(ask.path) + " " + each.value("id", ""));
+            }
+        }
+        return seen;
+    };
+    EXPECT_EQ(favouritesSeen(fresh), std::set<std::string>{});
+    EXPECT_EQ(favouritesSeen(nobody), std::set<std::string>{});
+    const std::set<std::string> sampleFavourites = favouritesSeen(sampleAccount);
+    for (const char* expected : {"/nb/orvianta/mdd.php 10065", "/nb/orvianta/mdd.php 10083", "/nb/orvianta/poi.php 5024",
+                                 "/nb/orvianta/poi_list.php 5024", "/nb/orvianta/travelnote.php 30001"})
+        EXPECT_EQ(sampleFavourites.count(expected), 1u) << expected;
+
+    // The new account's own favourite note: its list holds it, every reply flags it for it
+    // alone, and a removal takes it away again.
+    ASSERT_EQ(post(sample, "/nb/orvianta/favorite.php", {{"type", "7"}, {"act", "1"}, {"ids", note}}, fresh.token, fresh.secret)
+                  .status,
+              200);
+    EXPECT_EQ(listed(post(sample, "/nb/orvianta/travelnote.php", {{"type", "0"}}, fresh.token, fresh.secret)),
+              std::vector<std::string>{note + " "});
+    EXPECT_EQ(favouritesSeen(fresh), std::set<std::string>{"/nb/orvianta/travelnote.php " + note});
+    EXPECT_EQ(favouritesSeen(sampleAccount), sampleFavourites);
+    ASSERT_EQ(post(sample, "/nb/orvianta/favorite.php", {{"type", "7"}, {"act", "0"}, {"ids", note}}, fresh.token, fresh.secret)
+                  .status,
+              200);
+    EXPECT_EQ(favouritesSeen(fresh), std::set<std::string>{});
     sample.service.stop();
 }
 

@@ -2,7 +2,7 @@
 // Listens on 127.0.0.1, prints its URL, and serves the sample content until it is stopped
 // (SIGINT or SIGTERM). Requests are checked against the client credentials and the default
 // token of the bundle settings, so the application as configured is accepted. Accounts
-// registered with it, and the users' favourite places and wish lists, are kept in its data
+// registered with it, and the users' favourites and wish lists, are kept in its data
 // folder and known again after a restart.
 #include <algorithm>
 #include <csignal>

@@ -12,6 +12,7 @@
 #include "platform/ui/UISwitch.h"
 #include "sdk/click/KSVClick.h"
 #include "sdk/service/IKSVShare.h"
+#include "views/UIViewAdditions.h"
 #include "views/VXRTitleView.h"
 
 namespace orv::account {
@@ -22,6 +23,10 @@ constexpr const char* kPageName = "分享管理";
 constexpr int32_t kSwitchTagBase = 100;
 
 KSVShare& share() { return *KSVShare::sharedInstance(); }
+
+std::string authFailureTip(const std::optional<std::string>& error) {
+    return error && !error->empty() ? "授权失败：" + *error : std::string("授权失败");
+}
 
 }  // namespace
 
@@ -172,6 +177,9 @@ void VXRAuthViewController::authSwitchChangeHandler(const std::shared_ptr<orv::U
         } else {
             if (auto s = weakSwitch.lock()) s->setOn(false, true);
             eventAuthTypeValue(type, "0", std::nullopt, std::nullopt, error);
+            // The switch does not turn back without a word: the reason, as the share sheet
+            // says it for the same service.
+            views::showTip(*me->view(), authFailureTip(error));
         }
     });
 }

@@ -412,7 +412,7 @@ void VXRSearchViewController::searchDisplayControllerDidSelectedNoteItem(
     VXRSearchDisplayAdapter&, const std::shared_ptr<store::TravelNoteItem>& item) {
     ORV_DCHECK_MAIN_THREAD();
     if (!item) return;
-    pushTravelNoteScreen(*this, triggerAtPoint(std::string("搜索"), nullptr), item->id());
+    pushTravelNoteScreen(*this, triggerAtPoint(std::string("搜索"), nullptr), item);
 }
 
 }  // namespace orv::destinations

@@ -234,7 +234,7 @@ void VXRDiscoveryViewController::searchDisplayControllerDidSelectedNoteItem(
     app::VXRSearchDisplayAdapter&, const std::shared_ptr<store::TravelNoteItem>& item) {
     ORV_DCHECK_MAIN_THREAD();
     if (!item) return;
-    app::pushTravelNoteScreen(*this, triggerAtPoint(std::string("搜索"), nullptr), item->id());
+    app::pushTravelNoteScreen(*this, triggerAtPoint(std::string("搜索"), nullptr), item);
 }
 
 void VXRDiscoveryViewController::recommendEntryClick(const std::shared_ptr<orv::UIControl>& sender) {

@@ -58,13 +58,11 @@ public:
         // A sign-in fetches the user's favourites of every kind: each page's star shows what
         // the service holds from then on, and offline what was last known (the lists keep
         // their persistent copies), so that a tap on a favourite never tries to add it again.
-        center.addObserver(orv::WeakReference(self), sdk::kSDK_Notify_UserDidLogin, [](const orv::Notification&) {
-            if (auto model = ListMddModel::managedModelInstance()) model->requestRefresh(model->argParamsOfUserFavorite());
-            if (auto model = ListPoiModel::managedModelInstance()) model->requestRefresh(model->argParamsOfUserFavorite());
-            if (auto model = ListTravelNoteModel::managedModelInstance())
-                model->requestRefresh(model->argParamsOfUserFavorite());
-            if (auto model = ListSaleModel::managedModelInstance()) model->requestRefresh(model->argParamsOfUserFavorite());
-        });
+        center.addObserver(orv::WeakReference(self), sdk::kSDK_Notify_UserDidLogin,
+                           [](const orv::Notification&) { refreshFavoritesFromService(); });
+        // So does a launch signed in: a change the service took whose kept copy could not be
+        // written (a full disk) is read again, and the stars show what the taps said.
+        if (sdk::KSVSdkEnvironment::sharedInstance()->hasLogin()) refreshFavoritesFromService();
     }
 
     void requestFinishedForTask(const std::shared_ptr<sdk::KSVHttpTask>& task, bool success,
@@ -86,6 +84,14 @@ public:
     void clearedOrChanged(BaseUserFavoriteModel& model) { seen_[model.className()] = favoriteIdsOf(model); }
 
 private:
+    static void refreshFavoritesFromService() {
+        if (auto model = ListMddModel::managedModelInstance()) model->requestRefresh(model->argParamsOfUserFavorite());
+        if (auto model = ListPoiModel::managedModelInstance()) model->requestRefresh(model->argParamsOfUserFavorite());
+        if (auto model = ListTravelNoteModel::managedModelInstance())
+            model->requestRefresh(model->argParamsOfUserFavorite());
+        if (auto model = ListSaleModel::managedModelInstance()) model->requestRefresh(model->argParamsOfUserFavorite());
+    }
+
     void signedOut() {
         for (const auto& model : BaseUserFavoriteModel::allModels())
             if (model) model->clearUserFavorites();

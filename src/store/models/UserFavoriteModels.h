@@ -8,7 +8,7 @@
 // The favourite lists of the list models are the one record of the signed-in user's
 // favourites (the wish list among them): every screen reads them there and hears of each
 // change through kNotification_UserFavorite_Changed. followSignIn() (once, at launch) empties
-// them at sign-out and fetches the wish list at sign-in.
+// them at sign-out and fetches them from the service at sign-in and at a launch signed in.
 //
 // The parameters go out as they are (no URL escaping, unlike list models); the request is
 // signed like every other, with the signed-in user's token when there is one.
@@ -72,8 +72,10 @@ public:
     // The four kinds (places, travel notes, sales, destinations).
     static std::vector<std::shared_ptr<BaseUserFavoriteModel>> allModels();
     // Once per process (later calls do nothing): at every sign-out each favourite list is
-    // emptied (with its kept copy), at every sign-in the wish list is fetched again, and every
-    // change of a favourite list that a reply brings is told (above). Main thread.
+    // emptied (with its kept copy), at every sign-in, and now when signed in already, the
+    // favourite lists of the four kinds are fetched again (the service's record is the one
+    // that counts: a kept copy whose write failed is mended so), and every change of a
+    // favourite list that a reply brings is told (above). Main thread.
     static void followSignIn();
     // Empties this kind's favourite list and its kept copy, and tells of it.
     void clearUserFavorites();

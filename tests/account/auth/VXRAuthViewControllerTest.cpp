@@ -151,6 +151,33 @@ TEST_F(AuthScreenTest, TheSwitchBindsRecordsAndUnbinds) {
     EXPECT_TRUE(orv::ShareKit::shared().hasAuthorized(1));
 }
 
+// A binding that fails does not turn its switch back without a word: the screen says why, in
+// the words the share sheet says for the same service.
+TEST_F(AuthScreenTest, AFailedBindingSaysWhyAsTheShareSheetDoes) {
+    open();
+    auto saysOnScreen = [&](const std::string& text) {
+        std::vector<std::shared_ptr<orv::UIView>> views = {screen->view()};
+        while (!views.empty()) {
+            auto view = views.back();
+            views.pop_back();
+            auto label = std::dynamic_pointer_cast<orv::UILabel>(view);
+            if (label && label->text() == text) return true;
+            for (const auto& sub : view->subviews()) views.push_back(sub);
+        }
+        return false;
+    };
+    // No social service can be reached here: 新浪微博's is said as unreachable.
+    flip(0, true);
+    ASSERT_TRUE(spin([&] { return !authSwitch(0)->isOn(); }));
+    EXPECT_TRUE(saysOnScreen("授权失败：" + orv::ShareKit::unreachableText(1)));
+    EXPECT_EQ(orv::ShareKit::unreachableText(1), "无法连接新浪微博");
+    // A service that refused says its own reason.
+    orv::ShareKit::shared().scriptFailure(2, "授权已过期");
+    flip(2, true);
+    ASSERT_TRUE(spin([&] { return !authSwitch(2)->isOn(); }));
+    EXPECT_TRUE(saysOnScreen("授权失败：授权已过期"));
+}
+
 TEST_F(AuthScreenTest, NoServiceWithASecretMeansAnEmptyTable) {
     orv::ShareKit::shared().reset();
     KSVShareManager::sharedInstance().resetForTesting();

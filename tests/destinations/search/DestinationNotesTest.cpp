@@ -59,7 +59,7 @@ TEST_F(DestinationNotes, AFirstVisitFetchesThePagesAndAReturnRestoresTheOffset) 
     // Off to a note and back: the offset comes back, nothing is asked again.
     screen->tableView()->setContentOffset(orv::Point{0, 300});
     const auto tappedNote = screen->adapter()->listData()[2];
-    ASSERT_EQ(std::dynamic_pointer_cast<orv::store::TravelNoteItem>(tappedNote)->id(), "30003");
+    ASSERT_EQ(std::dynamic_pointer_cast<orv::store::TravelNoteItem>(tappedNote)->id(), "30013");
     screen->tableView()->tapRowAtIndexPath(orv::NSIndexPath{0, 2});
     Frame::settle();
     auto note = std::dynamic_pointer_cast<VXRTravelNoteBrowserController>(nav->topViewController());

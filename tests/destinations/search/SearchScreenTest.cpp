@@ -9,6 +9,8 @@
 #include "destinations/search/VXRSubMddListViewController.h"
 #include "platform/ui/UILabel.h"
 #include "store/items/MddItem.h"
+#include "store/items/TravelNoteItem.h"
+#include "support/screens/ScreenStandIns.h"
 
 namespace {
 
@@ -135,6 +137,17 @@ TEST_F(SearchTab, APickedDestinationOrNoteOpensItsScreen) {
         *adapter, orv::store::BaseItem::withDictionary<orv::store::MddItem>(orv::Json{{"id", "10065"}}));
     Frame::settle();
     EXPECT_EQ(tabNav->topViewController(), screen);
+
+    // A note opens with the note in hand: no request asks for it again.
+    auto note = orv::store::BaseItem::withDictionary<orv::store::TravelNoteItem>(
+        orv::Json{{"id", "30002"}, {"title", "长城脚下的三天两夜"}});
+    service.clearRequests();
+    screen->searchDisplayControllerDidSelectedNoteItem(*adapter, note);
+    Frame::settle();
+    auto page = std::dynamic_pointer_cast<orv::app::VXRTravelNoteBrowserController>(tabNav->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->item(), note);
+    EXPECT_EQ(service.requestCount("/nb/orvianta/travelnote.php"), 0u);
 }
 
 }  // namespace

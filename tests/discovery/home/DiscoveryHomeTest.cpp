@@ -7,6 +7,7 @@
 #include "HomeFixture.h"
 #include "discovery/home/VXRBannerBrowserController.h"
 #include "discovery/home/VXRDiscoveryViewController.h"
+#include "discovery/VXRTravelNoteBrowserController.h"
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
@@ -222,7 +223,7 @@ namespace {
 // The search button opens the destination search over the home at once: the table steps aside
 // for its bar, the navigation bar hides, a search lists destinations and a picked one
 // opens its screen; cancelling puts everything back at once.
-TEST_F(DiscoveryHome, TheSearchButtonOpensTheSearchOverTheHomeAndAPickedDestinationOpensIt) {
+TEST_F(DiscoveryHome, TheSearchButtonOpensTheSearchOverTheHomeAndAPickedDestinationOrNoteOpensIt) {
     ASSERT_TRUE(until([&] { return loaded(); }));
     const auto& search = home->mySearchDisplayController();
     ASSERT_TRUE(search);
@@ -254,6 +255,22 @@ TEST_F(DiscoveryHome, TheSearchButtonOpensTheSearchOverTheHomeAndAPickedDestinat
     back();
     EXPECT_TRUE(search->isActive()) << "back from a pick, the search is still open";
     EXPECT_TRUE(nav->isNavigationBarHidden());
+
+    // A picked note opens with the note in hand: nothing asks for it again by its id.
+    ASSERT_FALSE(search->noteArray().empty());
+    auto byIds = [&] {
+        size_t n = 0;
+        for (const auto& request : service.requests("/nb/orvianta/travelnote.php")) n += request.param("type") == "2";
+        return n;
+    };
+    const size_t askedByIds = byIds();
+    search->tableViewDidSelectRowAtIndexPath(*search->searchResultsTableView(), {1, 0});
+    frame.settle();
+    auto note = std::dynamic_pointer_cast<orv::discovery::VXRTravelNoteBrowserController>(nav->topViewController());
+    ASSERT_TRUE(note);
+    EXPECT_EQ(std::static_pointer_cast<orv::Object>(note->travelnoteItem()), search->noteArray()[0]);
+    EXPECT_EQ(byIds(), askedByIds);
+    back();
 
     bar->cancelButton()->simulateTap();
     frame.settle();

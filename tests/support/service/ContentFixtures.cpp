@@ -7,7 +7,9 @@
 #include <memory>
 #include <set>
 
+#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/JsonValue.h"
+#include "platform/foundation/RunLoop.h"
 
 #include "support/service/GuidePackages.h"
 #include "support/service/ImageFixtures.h"
@@ -113,6 +115,11 @@ void answerPage(const Json& listsOfPath, const ServiceRequest& request, ServiceR
 
 }  // namespace
 
+std::string sampleDay(int daysFromToday, const std::string& pattern) {
+    const DateFormatter format(pattern, TimeZone::systemTimeZone(), Locale::withIdentifier("zh_CN"));
+    return format.stringFromDate(Clock::now() + daysFromToday * 86400.0);
+}
+
 Json contentEnvelope(Json data) { return Json{{"rc", 0}, {"rm", ""}, {"data", std::move(data)}}; }
 
 std::vector<std::string> splitContentList(const std::string& text, char separator) {
@@ -199,6 +206,11 @@ std::vector<ContentRequest> sampleContentRequests() {
     const Json replies = readContent("replies.json");
     for (auto it = replies.begin(); replies.is_object() && it != replies.end(); ++it) out.push_back({it.key(), {}});
     return out;
+}
+
+Json sampleContentReply(const std::string& path) {
+    const Json replies = readContent("replies.json");
+    return replies.is_object() && replies.contains(path) ? replies[path] : Json();
 }
 
 void answerContentList(const LocalService& service, const std::string& path, const ServiceRequest& request,

@@ -40,9 +40,15 @@ struct ContentRequest {
     std::vector<std::pair<std::string, std::string>> params;
 };
 std::vector<ContentRequest> sampleContentRequests();
+// The sample content's one-shot reply of a path (null when it has none), as the file holds it.
+Json sampleContentReply(const std::string& path);
 // The service's answer of success: {"rc": 0, "rm": "", "data": data}.
 Json contentEnvelope(Json data);
 // The non-empty parts of `text` between the separators ("1,,2" gives "1" and "2").
 std::vector<std::string> splitContentList(const std::string& text, char separator = ',');
+// The day `daysFromToday` after today on the application's clock (a test that pins it gets the
+// same days each run), in the device's time zone, written with the date pattern in Chinese
+// ("EEE": "周一"): the sample content's days that a person reads against today.
+std::string sampleDay(int daysFromToday, const std::string& pattern = "yyyy-MM-dd");
 
 }  // namespace orv::test

@@ -61,7 +61,7 @@ Json japan() {
         {"modules_else",
          Json::array({module("攻略", "", "日本全境", "orvianta://mddbooks?MddId=10183&title=日本", icon("guide")),
                       module("签证", "", "单次旅游签证", "/h5/site.html", ""),
-                      module("游记", "36", "篇游记", "orvianta://notes?MddID=10183&MddName=日本", "")})},
+                      module("游记", "3", "篇游记", "orvianta://notes?MddID=10183&MddName=日本", "")})},
         {"modules_mdd", Json::array({subDestination("10083", "东京"), subDestination("10222", "京都"),
                                      subDestination("10184", "大阪"), subDestination("10185", "北海道")})},
     };
@@ -109,6 +109,22 @@ Json served(const LocalService& service, Json item) {
 
 Json sampleDestinations() { return Json::array({beijing(), japan()}); }
 
+void installDestinationWeather(LocalService& service) {
+    service.on("", "/nb/public/weather.php", [&service](const ServiceRequest&, ServiceReply& reply) {
+        Json answer = sampleContentReply("/nb/public/weather.php");
+        if (answer.is_object() && answer.contains("data") && answer["data"].contains("list")) {
+            int day = 0;
+            for (Json& entry : answer["data"]["list"]) {
+                entry["date"] = sampleDay(day);
+                entry["week"] = sampleDay(day, "EEE");
+                ++day;
+            }
+        }
+        applyImageUrls(service, answer);
+        reply.body = answer.dump();
+    });
+}
+
 void installDestinationFixtures(LocalService& service) {
     std::vector<std::string> pictures;
     collectImageUrls(sampleDestinations(), pictures);
@@ -121,13 +137,12 @@ void installDestinationFixtures(LocalService& service) {
         const Json all = sampleDestinations();
         if (request.param("type") == "7") {
             Json found = Json::array();
-            std::string ids = request.param("ids") + ",";
-            for (size_t from = 0, comma; (comma = ids.find(',', from)) != std::string::npos; from = comma + 1) {
-                const std::string id = ids.substr(from, comma - from);
+            const std::vector<std::string> ids = splitContentList(request.param("ids"), ',');
+            for (const std::string& id : ids)
                 for (const Json& item : all)
                     if (item["id"] == id) found.push_back(served(service, item));
-            }
-            if (!found.empty()) {
+            // Ids of other destinations too: the lists find them all (below).
+            if (!found.empty() && found.size() == ids.size()) {
                 reply.body = Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", found}}}}.dump();
                 return;
             }

@@ -19,6 +19,10 @@ inline constexpr const char* kSampleCityId = "10065";
 inline constexpr const char* kSampleCountryId = "10183";
 
 void installDestinationFixtures(LocalService& service);
+// The weather of a destination ("/nb/public/weather.php"): the content's reply for the days
+// from today on, each dated and named as that day. Apart from installDestinationFixtures, so
+// that a test can give the weather a reply of its own.
+void installDestinationWeather(LocalService& service);
 // The full sample destinations (addresses on the sample picture host).
 Json sampleDestinations();
 

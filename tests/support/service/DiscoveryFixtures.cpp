@@ -120,7 +120,7 @@ Json discoveryGroups() {
                            member("5015", "丽江", "古城慢时光", mdd + "10684&title=丽江"),
                            member("5016", "西安", "十三朝古都", mdd + "10208&title=西安")})),
         group("13", "特价精选", "限时优惠，手慢无",
-              Json::array({member("5021", "三亚亚龙湾5星酒店3晚", "酒店 · ￥1999",
+              Json::array({member("5021", "三亚亚龙湾5星酒店3晚", "酒店 · ￥2580",
                                   std::string("orvianta://sale?Id=") + kSaleByUrl),
                            member("5022", "日本单次旅游签证", "签证 · ￥299",
                                   std::string("orvianta://sale?Id=") + kSaleNotBookable),
@@ -144,14 +144,14 @@ Json discoveryTopics(const LocalService& service) {
 Json discoverySales(const LocalService& service, bool favorites) {
     const std::string site = service.url(kWebSitePage);
     Json sales = Json::array({
-        sale(kSaleByScript, "2", "机+酒", "北京4日自由行 含往返机票", "2999", "1999", "6.7折", "128",
+        sale(kSaleByScript, "plane_hotel", "机+酒", "北京4日自由行 含往返机票", "2999", "1999", "6.7折", "128",
              service.url(salePagePath(kSaleByScript))),
-        sale(kSaleByUrl, "1", "酒店", "三亚亚龙湾5星酒店3晚", "3580", "2580", "7.2折", "35",
+        sale(kSaleByUrl, "hotel", "酒店", "三亚亚龙湾5星酒店3晚", "3580", "2580", "7.2折", "35",
              service.url(salePagePath(kSaleByUrl))),
-        sale(kSaleNotBookable, "9", "签证", "日本单次旅游签证", "", "299", "", "1024",
+        sale(kSaleNotBookable, "visa", "签证", "日本单次旅游签证", "", "299", "", "1024",
              service.url(salePagePath(kSaleNotBookable))),
-        sale("9104", "3", "机票", "上海—曼谷往返特价机票", "2400", "1180", "4.9折", "", site),
-        sale("9105", "4", "门票", "东京迪士尼乐园一日票", "560", "468", "", "76", site),
+        sale("9104", "plane", "机票", "上海—曼谷往返特价机票", "2400", "1180", "4.9折", "", site),
+        sale("9105", "ticket", "门票", "东京迪士尼乐园一日票", "560", "468", "", "76", site),
     });
     // The discovery lists answer the sale requests too: their sales book as their pages do.
     for (auto& item : sales) addSaleBooking(service, item);

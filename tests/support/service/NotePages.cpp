@@ -3,7 +3,9 @@
 #include "platform/foundation/JsonValue.h"
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "platform/foundation/RunLoop.h"
 #include "support/service/ContentFixtures.h"
 #include "support/service/LocalService.h"
 
@@ -23,14 +25,24 @@ a { display: block; height: 40px; line-height: 40px; padding: 0 12px; color: #F3
 </style></head>
 <body>
 <h1>__TITLE__</h1>
-<p>清晨推开窗，屋檐上积着一层薄雪。沿着护城河走到午门，游人还不多，红墙在雪光里格外安静。</p>
+__BODY__
+</body></html>
+)HTML";
+
+// Each note's own text and links: the first leads to the second, the second back to the first.
+const char kSnowNoteBody[] = R"HTML(<p>清晨推开窗，屋檐上积着一层薄雪。沿着护城河走到午门，游人还不多，红墙在雪光里格外安静。</p>
 <img src="/img/note/30001_b.jpg" alt="故宫">
 <p>从太和殿一路向北，走到御花园时太阳出来了，雪开始从松枝上落下。</p>
 <a id="next" href="/h5/note/31002.html">下一篇：长城脚下的三天两夜</a>
 <a id="native" href="orvianta://travelnote?Id=31002">在应用里看下一篇</a>
-<a id="poi" href="orvianta://poi?POIID=5024">景点：故宫</a>
-</body></html>
-)HTML";
+<a id="poi" href="orvianta://poi?POIID=5024">景点：故宫</a>)HTML";
+
+const char kWallNoteBody[] = R"HTML(<p>第一天住进慕田峪脚下的农家院，晚饭是柴锅炖鱼。夜里很静，能看见山脊上城墙的轮廓。</p>
+<img src="/img/note/30002.jpg" alt="长城">
+<p>第二天一早登城，从十四号敌楼走到箭扣方向，人越走越少，只剩风声和自己的脚步。</p>
+<a id="previous" href="/h5/note/31001.html">上一篇：雪后故宫，一个人的紫禁城</a>
+<a id="native" href="orvianta://travelnote?Id=31001">在应用里看上一篇</a>
+<a id="poi" href="orvianta://poi?POIID=5040">景点：慕田峪长城</a>)HTML";
 
 const char kCommentPage[] = R"HTML(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>评论</title></head>
@@ -64,9 +76,9 @@ a { display: block; padding: 12px; color: #F39C11; }
 <body>
 <h1>__TITLE__</h1>
 <img src="/img/sale/9001.jpg" alt="">
-<div class="price">¥1999 起</div>
+<div class="price">¥__PRICE__ 起</div>
 <a id="more" href="/h5/sale/9102.html">更多特价</a>
-<div id="booking"><h2>填写订单</h2><p>出发日期：2015-01-10</p><p>出行人数：2 成人</p><p>合计：¥3998</p></div>
+<div id="booking"><h2>填写订单</h2><p>出发日期：__DEPARTURE__</p><p>出行人数：2 成人</p><p>合计：¥__TOTAL__</p></div>
 </body></html>
 )HTML";
 
@@ -93,17 +105,19 @@ Json notes(const LocalService& service) {
 
 Json sales(const LocalService& service) {
     const std::string img = service.url("/img/sale/");
-    auto sale = [&](const char* id, const char* type, const char* title) {
+    // The prices the discovery lists give for the same sales.
+    auto sale = [&](const char* id, const char* type, const char* title, const char* origin, const char* current,
+                    const char* discount) {
         return Json{{"id", id},         {"type", type},          {"title", title}, {"title_prefix", "特价"},
-                    {"img", img + "9001.jpg"}, {"price_origin", "2999"}, {"price_current", "1999"},
-                    {"discount", "6.7折"}, {"num_follow", "128"}, {"url", service.url(salePagePath(id))},
+                    {"img", img + "9001.jpg"}, {"price_origin", origin}, {"price_current", current},
+                    {"discount", discount}, {"num_follow", "128"}, {"url", service.url(salePagePath(id))},
                     {"favorite_status", ""}};
     };
-    Json byScript = sale(kSaleByScript, "plane_hotel", "北京4日自由行 含往返机票");
-    Json byUrl = sale(kSaleByUrl, "hotel", "三亚亚龙湾5星酒店3晚");
+    Json byScript = sale(kSaleByScript, "plane_hotel", "北京4日自由行 含往返机票", "2999", "1999", "6.7折");
+    Json byUrl = sale(kSaleByUrl, "hotel", "三亚亚龙湾5星酒店3晚", "3580", "2580", "7.2折");
     addSaleBooking(service, byScript);
     addSaleBooking(service, byUrl);
-    return Json::array({byScript, byUrl, sale(kSaleNotBookable, "visa", "日本单次旅游签证")});
+    return Json::array({byScript, byUrl, sale(kSaleNotBookable, "visa", "日本单次旅游签证", "", "299", "")});
 }
 
 // The items-by-ids request when every id asked for is one of these items; else the handler
@@ -160,14 +174,46 @@ void installNotePages(LocalService& service) {
     takeOver(service, "/nb/orvianta/sale.php", sales);
     for (const Json& note : notes(service)) {
         const std::string id = note["id"];
-        page(service, notePagePath(id), replacedEverywhere(kNotePage, "__TITLE__", note["title"].get<std::string>()));
+        const std::string html = replacedEverywhere(kNotePage, "__TITLE__", note["title"].get<std::string>());
+        page(service, notePagePath(id), replacedEverywhere(html, "__BODY__", id == kNoteCoverOnly ? kWallNoteBody : kSnowNoteBody));
         page(service, noteCommentPagePath(id), kCommentPage);
     }
     for (const Json& sale : sales(service)) {
         const std::string id = sale["id"];
-        page(service, salePagePath(id), replacedEverywhere(kSalePage, "__TITLE__", sale["title"].get<std::string>()));
+        const std::string price = sale.value("price_current", "");
+        std::string html = replacedEverywhere(kSalePage, "__TITLE__", sale["title"].get<std::string>());
+        html = replacedEverywhere(html, "__PRICE__", price);
+        html = replacedEverywhere(html, "__TOTAL__", std::to_string(2 * std::atoi(price.c_str())));
+        // The departure a booking proposes is two weeks from the day it is asked.
+        const std::string path = salePagePath(id);
+        service.setVerifySignature(path, false);
+        service.on("GET", path, [html](const ServiceRequest&, ServiceReply& reply) {
+            reply.contentType = "text/html; charset=utf-8";
+            reply.body = replacedEverywhere(html, "__DEPARTURE__", sampleDay(14));
+        });
         page(service, saleBuyPagePath(id), kBuyPage);
     }
+}
+
+void installNotesOfTheDay(LocalService& service) {
+    const std::string path = "/nb/orvianta/travelnote.php";
+    ServiceHandler before = service.handlerFor("", path);
+    service.on("", path, [&service, path, before](const ServiceRequest& request, ServiceReply& reply) {
+        if (before)
+            before(request, reply);
+        else
+            answerContentList(service, path, request, reply);
+        if (contentParam(request, "type") != "4") return;
+        Json answer = Json::parse(reply.body, nullptr, false);
+        if (!answer.is_object() || !answer.contains("data") || !answer["data"].is_object() ||
+            !answer["data"].contains("list") || !answer["data"]["list"].is_array())
+            return;
+        const long start = std::max(0L, std::strtol(contentParam(request, "start").c_str(), nullptr, 10));
+        long day = start;
+        for (Json& note : answer["data"]["list"])
+            note["using_date"] = std::to_string(static_cast<int64_t>(Clock::now()) - 86400 * day++);
+        reply.body = answer.dump();
+    });
 }
 
 }  // namespace orv::test

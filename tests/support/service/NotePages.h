@@ -31,5 +31,9 @@ std::string saleBuyPagePath(const std::string& saleId);
 void addSaleBooking(const LocalService& service, Json& sale);
 
 void installNotePages(LocalService& service);
+// The recommended notes ("/nb/orvianta/travelnote.php" type "4") as notes of the day: the
+// first is today's, each next one the day's before ("using_date", the day their date tiles
+// show); every other request of the path goes to the handler installed before.
+void installNotesOfTheDay(LocalService& service);
 
 }  // namespace orv::test

@@ -2,7 +2,8 @@
 // The place lists of the local service, on "/nb/orvianta/poi.php" and "/nb/orvianta/favorite.php":
 //   - type "2": the places of one destination ("mddid") and one place type ("type_id"), in pages
 //     of 10 by "start" with "has_more"; 北京 (10065) has 13 sights, 2 foods, 2 hotels (one with
-//     a star and a grade), 1 shop and no entertainment; 上海 and 西安 have a few of each;
+//     a star and a grade), 1 shop and no entertainment; 上海 and 西安 have a few of each, 东京
+//     (10083) six sights;
 //   - type "0": the favourite places of the user the request's token names, all in one page;
 //     the signed-in sample user (uid 1234) starts with places of 北京 (two sights, a food and a
 //     hotel) and one of 上海; a request without a user's token gets an empty list;
@@ -13,12 +14,14 @@
 //   - type "1": the places of "ids", in the order asked: the sample content's detailed copy of
 //     a place when it has one, else the place as the by-kind lists give it, so that every place
 //     a list names opens.
+//   - "/nb/orvianta/poi_list.php" (places by ids in groups by destination): each place's flag
+//     is the asking account's too.
 // Other favourite types keep the sample content's answers.
 //
 // With `favoritesFile`, the users' favourite places are kept in that file (written whole at
 // each change) and read back here, so that they outlive a restart of the service.
 //
-// Install after installContentFixtures: it takes both paths over.
+// Install after installContentFixtures: it takes the three paths over.
 //
 // Thread-safety: install on any thread; the handlers run on the service's threads and share
 // the favourites under a lock.

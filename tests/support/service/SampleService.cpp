@@ -7,6 +7,7 @@
 #include "support/service/ContentFixtures.h"
 #include "support/service/DestinationFixtures.h"
 #include "support/service/DiscoveryFixtures.h"
+#include "support/service/FavoriteFixtures.h"
 #include "support/service/GuidePackages.h"
 #include "support/service/LoginFixtures.h"
 #include "support/service/MapFixtures.h"
@@ -14,26 +15,8 @@
 #include "support/service/NotePages.h"
 #include "support/service/PatchFixtures.h"
 #include "support/service/PlaceListFixtures.h"
-#include "support/service/WishListFixtures.h"
 
 namespace orv::test {
-
-namespace {
-
-// The sample content's favourite travel notes and sales are the sample account's: any other
-// account, and a request without one, has none.
-void sampleFavouritesOfTheSampleAccountOnly(LocalService& service, const std::string& path) {
-    ServiceHandler before = service.handlerFor("", path);
-    service.on("", path, [before](const ServiceRequest& request, ServiceReply& reply) {
-        if (contentParam(request, "type") == "0" && signedInUidOf(request) != kFixtureUid) {
-            reply.body = R"({"rc":0,"rm":"","data":{"list":[],"has_more":0}})";
-            return;
-        }
-        if (before) before(request, reply);
-    });
-}
-
-}  // namespace
 
 bool SampleService::install(const Bundle& bundle, int filesPort) {
     if (service.port() == 0) return false;
@@ -48,13 +31,17 @@ bool SampleService::install(const Bundle& bundle, int filesPort) {
     if (!installContentFixtures(service)) return false;
     installCommentFixtures(service);
     installNotePages(service);
+    installNotesOfTheDay(service);
     installDiscoveryFixtures(service);
     installDestinationFixtures(service);
+    installDestinationWeather(service);
     installMapFixtures(service);
     installPlaceListFixtures(service, kept("favorites.json"));
-    installWishListFixtures(service, kept("wish_lists.json"));
-    sampleFavouritesOfTheSampleAccountOnly(service, "/nb/orvianta/travelnote.php");
-    sampleFavouritesOfTheSampleAccountOnly(service, "/nb/orvianta/sale.php");
+    // Every favourite flag the service answers is the asking account's own; only the sample
+    // account starts with the sample content's favourites.
+    installAccountFavorites(service, kWishListKind, kept("wish_lists.json"));
+    installAccountFavorites(service, kNoteFavoritesKind, kept("favorite_notes.json"));
+    installAccountFavorites(service, kSaleFavoritesKind, kept("favorite_sales.json"));
     guidePackages = GuidePackages::install(service, filesPort);
     if (!guidePackages) return false;
     messages = MessageFixtures::install(service);

@@ -23,8 +23,9 @@ struct SampleService {
     std::shared_ptr<PatchFixtures> patches;
     std::shared_ptr<ClickCollector> clicks;
     // Where the service keeps what must outlive a restart: the registered accounts and the
-    // social accounts' bindings ("accounts.json"), the favourite places ("favorites.json") and
-    // the wish lists ("wish_lists.json"); empty: nothing is kept. Set before start().
+    // social accounts' bindings ("accounts.json"), the favourite places ("favorites.json"),
+    // the wish lists ("wish_lists.json"), the favourite travel notes ("favorite_notes.json")
+    // and sales ("favorite_sales.json"); empty: nothing is kept. Set before start().
     std::string dataFolder;
     // Last, so that it stops (and its handlers end) before the fixtures go.
     LocalService service;
