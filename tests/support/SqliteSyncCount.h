@@ -1,7 +1,7 @@
 #pragma once
-// Counts the syncs SQLite asks of the disk, on each thread and in all: a VFS of our own that
-// hands every call to the file layer the stores are opened through and counts the syncs on the
-// way. Installed under that layer's name, and as the default, while a SqliteSyncCount lives,
+// Counts the syncs SQLite asks of the disk, on each thread and in all, and the database files
+// it opens on each thread: a VFS of our own that hands every call to the file layer the stores
+// are opened through and counts on the way. Installed under that layer's name, and as the default, while a SqliteSyncCount lives,
 // for the connections opened meanwhile (connections keep the VFS they were opened with: it is
 // never freed).
 #include <sqlite3.h>
@@ -26,6 +26,9 @@ public:
     // Syncs on the calling thread since the program started; on every thread.
     static uint64_t onThisThread() { return Shim::thisThread(); }
     static uint64_t inAll() { return Shim::shared().all.load(); }
+    // Openings of a database file (not of its log or journal) on the calling thread since the
+    // program started.
+    static uint64_t databaseOpensOnThisThread() { return Shim::thisThreadOpens(); }
 
 private:
     struct File {
@@ -43,6 +46,10 @@ private:
             thread_local uint64_t count = 0;
             return count;
         }
+        static uint64_t& thisThreadOpens() {
+            thread_local uint64_t count = 0;
+            return count;
+        }
         static Shim& shared() {
             static auto* shim = new Shim();  // connections may outlive every counter
             return *shim;
@@ -56,6 +63,7 @@ private:
             vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
             vfs.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
                 Shim& shim = shared();
+                if (flags & SQLITE_OPEN_MAIN_DB) ++thisThreadOpens();
                 auto* ours = reinterpret_cast<File*>(file);
                 ours->real = reinterpret_cast<sqlite3_file*>(ours + 1);
                 const int rc = shim.real->xOpen(shim.real, name, ours->real, flags, outFlags);
