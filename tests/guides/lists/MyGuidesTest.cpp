@@ -333,8 +333,8 @@ TEST_F(MyGuidesTest, TheFirstFrameAndAKeystrokeCostWhatTheyShowNotTheList) {
     EXPECT_EQ(screen->myBooksData().size(), size_t(kGuides));
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), kGuides + 1);
     EXPECT_EQ(updateAllTitle(*screen), "全部更新 (3)");
-    EXPECT_EQ(ids(screen->myBooksData()), model->getListDownloadIdsNeedingUpdate().ids);
     EXPECT_EQ(MainThreadStatements::holding("json_"), std::vector<std::string>{});
+    EXPECT_EQ(ids(screen->myBooksData()), model->getListDownloadIdsNeedingUpdate().ids);
 
     ASSERT_TRUE(orv::DeviceInput::tap("搜索攻略"));
     settle();
