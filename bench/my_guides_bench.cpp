@@ -9,6 +9,8 @@
 
 #include "BenchHome.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -97,12 +99,13 @@ void BM_MyGuidesAppears(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_MyGuidesAppears)->Arg(kGuides)->Arg(kCatalogScale)->Arg(kCatalogKeeps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MyGuidesAppears)->Arg(kGuides)->Arg(1000)->Arg(kCatalogScale)->Arg(kCatalogKeeps)->Unit(benchmark::kMillisecond);
 
 // A search in "我的攻略" at the catalog's 20,000 guides: each keystroke from the field's text
 // change to the results table laid out, by pinyin letters, initials, digits and Chinese
-// characters; keystroke_p50_us and keystroke_p99_us over all of them; begin_ms is the tap
-// that starts the search (its title index made).
+// characters; keystroke_p50_us and keystroke_p99_us over all of them, and the same in CPU
+// time of the main thread (keystroke_cpu_*; on a shared machine the wall time is mostly the
+// wait for a core); begin_ms is the tap that starts the search (its title index made).
 void BM_MyGuidesKeystroke(benchmark::State& state) {
     listGuides(kCatalogKeeps);
     auto window = std::make_shared<orv::UIWindow>();
@@ -113,7 +116,12 @@ void BM_MyGuidesKeystroke(benchmark::State& state) {
         {"攻", "略", "7", "7"},
         {"b", "j"},
     };
-    std::vector<double> keystrokes, begins;
+    std::vector<double> keystrokes, keystrokesCpu, begins;
+    auto threadCpuUs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+    };
     auto msSince = [](std::chrono::steady_clock::time_point from) {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
     };
@@ -137,9 +145,11 @@ void BM_MyGuidesKeystroke(benchmark::State& state) {
             while (!field->text().empty()) field->deleteBackward();
             for (const auto& key : query) {
                 const auto start = std::chrono::steady_clock::now();
+                const double cpuStart = threadCpuUs();
                 field->insertText(key);
                 results->layoutIfNeeded();
                 keystrokes.push_back(msSince(start) * 1e3);
+                keystrokesCpu.push_back(threadCpuUs() - cpuStart);
             }
             found += screen->searchResultData().size();
         }
@@ -155,6 +165,8 @@ void BM_MyGuidesKeystroke(benchmark::State& state) {
     }
     state.counters["keystroke_p50_us"] = orv::bench::percentile(keystrokes, 0.5);
     state.counters["keystroke_p99_us"] = orv::bench::percentile(keystrokes, 0.99);
+    state.counters["keystroke_cpu_p50_us"] = orv::bench::percentile(keystrokesCpu, 0.5);
+    state.counters["keystroke_cpu_p99_us"] = orv::bench::percentile(keystrokesCpu, 0.99);
     state.counters["begin_ms"] = orv::bench::percentile(begins, 0.5);
 }
 BENCHMARK(BM_MyGuidesKeystroke)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -438,10 +438,10 @@ void AppDelegate::checkAutoResumeDownload() {
     auto model = DownloadBookModelInterface::defaultModel();
     bool downloading = false, waiting = false;
     std::vector<std::string> paused;
-    for (const auto& book : model->getListDownload()) {
-        if (!book) continue;
-        const std::string bookId = book->id();
-        switch (model->bookStatus(bookId)) {
+    // The guides whose status is 1 to 4, in list order, read at once: however many guides are
+    // installed, none of theirs is read.
+    for (const auto& [bookId, status] : model->queuedBookStatuses()) {
+        switch (status) {
         case 1: downloading = true; break;
         case 2: waiting = true; break;
         case 3: paused.push_back(bookId); break;
@@ -486,8 +486,8 @@ void AppDelegate::checkNetwordChanged2WWAN(const orv::Notification&) {
     if (!NetStatusManager::networkStatusWWAN()) return;
     auto model = DownloadBookModelInterface::defaultModel();
     std::vector<std::string> downloading;
-    for (const auto& book : model->getListDownload())
-        if (book && model->bookStatus(book->id()) == 1) downloading.push_back(book->id());
+    for (const auto& [bookId, status] : model->queuedBookStatuses())
+        if (status == 1) downloading.push_back(bookId);
     if (downloading.empty()) return;
     // No localization tables are supplied: the keys show as they are.
     auto alert = orv::UIAlertView::initWithTitle(kAlertTitleTraffic,

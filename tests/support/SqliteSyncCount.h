@@ -1,7 +1,8 @@
 #pragma once
-// Counts the syncs SQLite asks of the disk, on each thread and in all, and its truncations on
-// each thread: a VFS of our own that hands every call to the file layer the stores are opened
-// through and counts them on the way; it can also hold the openings of other threads. Installed under that layer's name, and as the default, while a SqliteSyncCount lives,
+// Counts the syncs SQLite asks of the disk, on each thread and in all, its truncations and the
+// database files it opens on each thread: a VFS of our own that hands every call to the file
+// layer the stores are opened through and counts them on the way; it can also hold the openings
+// of other threads. Installed under that layer's name, and as the default, while a SqliteSyncCount lives,
 // for the connections opened meanwhile (connections keep the VFS they were opened with: it is
 // never freed).
 #include <sqlite3.h>
@@ -48,6 +49,9 @@ public:
         }
         shim.opened.notify_all();
     }
+    // Openings of a database file (not of its log or journal) on the calling thread since the
+    // program started.
+    static uint64_t databaseOpensOnThisThread() { return Shim::thisThreadOpens(); }
 
 private:
     struct File {
@@ -73,6 +77,10 @@ private:
             thread_local uint64_t count = 0;
             return count;
         }
+        static uint64_t& thisThreadOpens() {
+            thread_local uint64_t count = 0;
+            return count;
+        }
         static Shim& shared() {
             static auto* shim = new Shim();  // connections may outlive every counter
             return *shim;
@@ -90,6 +98,7 @@ private:
                     std::unique_lock lock(shim.gate);
                     shim.opened.wait(lock, [&] { return !shim.held || shim.holder == std::this_thread::get_id(); });
                 }
+                if (flags & SQLITE_OPEN_MAIN_DB) ++thisThreadOpens();
                 auto* ours = reinterpret_cast<File*>(file);
                 ours->real = reinterpret_cast<sqlite3_file*>(ours + 1);
                 const int rc = shim.real->xOpen(shim.real, name, ours->real, flags, outFlags);

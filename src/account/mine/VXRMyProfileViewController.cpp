@@ -221,7 +221,8 @@ void VXRMyProfileViewController::viewDidLayoutSubviews() {
 void VXRMyProfileViewController::viewWillAppear(bool animated) {
     ORV_DCHECK_MAIN_THREAD();
     app::VXRTabRootViewController::viewWillAppear(animated);
-    myDownloadedBookNum_ = store::DownloadBookModelInterface::defaultModel()->getListDownload().size();
+    myDownloadedBookNum_ = static_cast<uint64_t>(
+        std::max<int64_t>(0, store::DownloadBookModelInterface::defaultModel()->countListDownload()));
     std::weak_ptr<orv::Object> weak = weak_from_this();
     orv::RunLoop::main().post([weak] {
         if (auto self = std::static_pointer_cast<VXRMyProfileViewController>(weak.lock())) self->updateMessageCount();

@@ -883,8 +883,7 @@ void VXRClickHelper::eventRegStatus(const Text& status, const Text& uid, const T
 }
 
 void VXRClickHelper::event_global_book_stat() {
-    const auto listed = DownloadBookModelInterface::defaultModel()->getListDownload();
-    const std::string total = d(static_cast<int64_t>(listed.size()));
+    const std::string total = d(DownloadBookModelInterface::defaultModel()->countListDownload());
     direct("global_book_stat", Json{{"total", total}, {"total_srbook", total}, {"total_pdf", "0"}},
            Json());
 }

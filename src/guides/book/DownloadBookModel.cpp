@@ -160,15 +160,12 @@ void DownloadBookModel::resumeDownloadsFailedForWantOfNetwork() {
 void DownloadBookModel::recoverInterruptedBooks() {
     discardLeftoverUnpacks();
     auto manager = KSVDownloadManager::defaultManager();
-    // The list and every guide's state at once: what is done below for one guide changes no
-    // other guide's row.
-    const ListWithFinish listed = getListDownloadWithFinish();
-    for (const auto& item : listed.items) {
-        const std::string bookId = item->id();
+    // The guides left in the pipeline (c_finish 2) or by a failed install (4), read at once:
+    // what is done below for one guide changes no other guide's row, and an installed guide
+    // is not read at all.
+    for (const auto& [bookId, finish] : listedWithFinish({2, 4})) {
         auto folder = bookDownloadPath(bookId);
         if (!folder) continue;
-        const auto known = listed.finish.find(bookId);
-        int32_t finish = known == listed.finish.end() ? 0 : known->second;
         uint64_t index = manager->getIndexByUUID(bookId);
         int32_t state = manager->getStateByIndex(index);
         if (finish == 4) {
@@ -424,7 +421,10 @@ void DownloadBookModel::refreshAllDownloadListItem() {
         defaults.setString(today, kUserBookModelLastUpdateKey);
         defaults.synchronize();
     };
-    auto ids = idsOf(getListDownload());
+    // The listed ids as the rows keep them, no record parsed: this runs in the launch, before
+    // its first frame, whatever the length of the list (a row whose record is damaged is asked
+    // for too, which only brings its catalog copy).
+    auto ids = getListDownloadRowIds();
     auto books = ListBookModel::managedModelInstance();
     if (ids.empty() || !books) return markDone();  // nothing to reload: the day is done
     // The day is done only once the catalog holds the reply: without one, or when its write

@@ -13,20 +13,26 @@ std::shared_ptr<store::BookItem> ListedBooks::at(size_t index) const {
     if (index >= ids_.size()) return nullptr;
     if (!read_[index]) {
         std::vector<size_t> indexes;
-        std::vector<std::string> batch;
-        for (size_t i = index; i < ids_.size() && batch.size() < kBatch; ++i)
-            if (!read_[i]) {
-                indexes.push_back(i);
-                batch.push_back(ids_[i]);
-            }
-        readCount_ += batch.size();
-        auto items = reader_ ? reader_(batch) : std::vector<std::shared_ptr<store::BookItem>>{};
-        for (size_t k = 0; k < indexes.size(); ++k) {
-            items_[indexes[k]] = k < items.size() ? std::move(items[k]) : nullptr;
-            read_[indexes[k]] = true;
-        }
+        for (size_t i = index; i < ids_.size() && indexes.size() < kBatch; ++i)
+            if (!read_[i]) indexes.push_back(i);
+        read(indexes);
     }
     return items_[index];
+}
+
+void ListedBooks::read(const std::vector<size_t>& indexes) const {
+    std::vector<size_t> unread;
+    std::vector<std::string> batch;
+    for (size_t i : indexes)
+        if (i < ids_.size() && !read_[i]) {
+            read_[i] = true;  // once, also when an index is given twice
+            unread.push_back(i);
+            batch.push_back(ids_[i]);
+        }
+    if (batch.empty()) return;
+    readCount_ += batch.size();
+    auto items = reader_ ? reader_(batch) : std::vector<std::shared_ptr<store::BookItem>>{};
+    for (size_t k = 0; k < unread.size(); ++k) items_[unread[k]] = k < items.size() ? std::move(items[k]) : nullptr;
 }
 
 void ListedBooks::erase(size_t index) {

@@ -33,6 +33,11 @@ public:
     // The item at the index, read with the unread ones after it up to a batch; null past the
     // end or for a guide whose record could not be read.
     std::shared_ptr<store::BookItem> at(size_t index) const;
+    // Whether the item at the index has been read.
+    bool isRead(size_t index) const { return index < read_.size() && read_[index]; }
+    // Reads the items at the indexes that are not read yet, in one call of the reader: the
+    // rows of a search's results, which lie anywhere in the list.
+    void read(const std::vector<size_t>& indexes) const;
     void erase(size_t index);
     // How many records have been read since the list was set.
     size_t readCount() const { return readCount_; }

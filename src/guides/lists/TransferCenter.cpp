@@ -346,10 +346,7 @@ TransferCenter::Ids TransferCenter::finishedIds() {
 
 TransferCenter::Ids TransferCenter::getListIdInDownloadBookModel() {
     ORV_DCHECK_MAIN_THREAD();
-    Ids ids;
-    for (const auto& book : DownloadBookModel::defaultModel()->getListDownload())
-        if (book) ids.push_back(book->id());
-    return ids;
+    return DownloadBookModel::defaultModel()->getListDownloadIds();
 }
 
 TransferCenter::Ids TransferCenter::getIdsInIds(const Ids& ids, const Ids& others) {

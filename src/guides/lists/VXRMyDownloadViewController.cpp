@@ -89,8 +89,48 @@ void VXRMyDownloadViewController::viewWillAppear(bool animated) {
         tableView_->setFrame(orv::makeRect(0, top + kSearchBarHeight, bounds.size.width,
                                            bounds.size.height - top - kSearchBarHeight));
     }
-    auto listed = model_->getListDownloadIdsNeedingUpdate();
-    setMyBooksData(std::move(listed.ids), std::move(listed.needingUpdate));
+    setMyBooksData(model_->getListDownloadRowIds(), {});
+    checkListInBackground();
+}
+
+void VXRMyDownloadViewController::checkListInBackground() {
+    ORV_DCHECK_MAIN_THREAD();
+    const uint64_t check = ++updateCheck_;
+    updateCheckPending_ = true;
+    std::weak_ptr<VXRMyDownloadViewController> weak =
+        std::static_pointer_cast<VXRMyDownloadViewController>(shared_from_this());
+    orv::dispatchGlobal([weak, check] {
+        auto versions = std::make_shared<const store::DownloadBookModelStandIn::ListedVersions>(
+            store::DownloadBookModelStandIn::readListedVersions());
+        orv::dispatchMain([weak, check, versions] {
+            if (auto me = weak.lock()) me->listChecked(check, *versions);
+        });
+    });
+}
+
+void VXRMyDownloadViewController::recheckIfPending() {
+    if (updateCheckPending_) checkListInBackground();
+}
+
+void VXRMyDownloadViewController::listChecked(uint64_t check,
+                                              const store::DownloadBookModelStandIn::ListedVersions& versions) {
+    ORV_DCHECK_MAIN_THREAD();
+    if (check != updateCheck_) return;  // the list changed since it was read
+    updateCheckPending_ = false;
+    auto listed = model_->listedIdsOf(versions);
+    if (listed.ids != myBooksData_.ids()) {
+        // A row whose record is no guide is left out, as the download list leaves it out.
+        setMyBooksData(std::move(listed.ids), std::move(listed.needingUpdate));
+        return;
+    }
+    if (myBooksData_.empty() || listed.needingUpdate == needUpdateBooksData_) return;
+    const bool hadUpdateRow = hasUpdateRow();
+    needUpdateBooksData_ = std::move(listed.needingUpdate);
+    if (hadUpdateRow != hasUpdateRow()) {
+        if (tableView_) tableView_->reloadData();
+    } else {
+        fillUpdatingAllBtnText();
+    }
 }
 
 void VXRMyDownloadViewController::addEmputyTips() {
@@ -170,7 +210,15 @@ std::shared_ptr<store::BookItem> VXRMyDownloadViewController::bookAt(orv::UITabl
     if (isResults(table)) {
         if (row < 0 || static_cast<size_t>(row) >= searchResultData_.size()) return nullptr;
         const int32_t index = searchResultData_[static_cast<size_t>(row)];
-        return index >= 0 ? myBooksData_.at(static_cast<size_t>(index)) : nullptr;
+        if (index < 0) return nullptr;
+        if (!myBooksData_.isRead(static_cast<size_t>(index))) {
+            // The guides of this row and of the results after it, not those beside it in the list.
+            std::vector<size_t> hits;
+            for (size_t r = static_cast<size_t>(row); r < searchResultData_.size() && hits.size() < ListedBooks::kBatch; ++r)
+                if (searchResultData_[r] >= 0) hits.push_back(static_cast<size_t>(searchResultData_[r]));
+            myBooksData_.read(hits);
+        }
+        return myBooksData_.at(static_cast<size_t>(index));
     }
     const int64_t index = row - (hasUpdateRow() ? 1 : 0);
     return index >= 0 ? myBooksData_.at(static_cast<size_t>(index)) : nullptr;
@@ -191,7 +239,9 @@ std::shared_ptr<orv::UITableViewCell> VXRMyDownloadViewController::updateAllCell
         button->setFrame(orv::makeRect(20, 8, 280, 35));
         button->titleLabel()->setFont(orv::UIFont::systemFontOfSize(15));
         button->setTitleColor(orv::UIColor::whiteColor(), orv::UIControlStateNormal);
-        button->setBackgroundColor(orv::UIColor::colorWithRGB(0xF39C11));
+        // The orange rounded picture, its ends kept and its middle stretched.
+        if (auto background = orv::UIImage::imageNamed("btn_bg"))
+            button->setBackgroundImage(background->stretchableImageWithLeftCapWidth(5, 5), orv::UIControlStateNormal);
         std::weak_ptr<VXRMyDownloadViewController> weak =
             std::static_pointer_cast<VXRMyDownloadViewController>(shared_from_this());
         button->addTarget({}, [weak](const std::shared_ptr<orv::UIControl>&, orv::UIControlEvents) {
@@ -271,8 +321,13 @@ void VXRMyDownloadViewController::swipeableTableViewCellDidTriggerRightUtilityBu
     tableView_->deleteRowsAtIndexPaths({*path}, orv::UITableViewRowAnimation::Left);
     tableView_->endUpdates();
     if (hadUpdates) {
-        checkNeedUpdateCountOfMyBooksDatas();
+        // The removed guide needs no update any more and the others are as they were: the
+        // count follows at once, and the list is checked again off the main thread.
+        std::erase(needUpdateBooksData_, book->id());
         fillUpdatingAllBtnText();
+        checkListInBackground();
+    } else {
+        recheckIfPending();
     }
     std::weak_ptr<VXRMyDownloadViewController> weak =
         std::static_pointer_cast<VXRMyDownloadViewController>(shared_from_this());
@@ -291,6 +346,7 @@ void VXRMyDownloadViewController::bookListCellDidClickUpdateWithData(VXRBookList
     const std::string id = book->id();
     std::erase(needUpdateBooksData_, id);
     fillUpdatingAllBtnText();
+    recheckIfPending();
 }
 
 void VXRMyDownloadViewController::bookListCellDidClickOpenWithData(VXRBookListCell&,
@@ -305,6 +361,7 @@ void VXRMyDownloadViewController::updateAllClick() {
     model_->bookDownloadUpdateAll();
     needUpdateBooksData_.clear();
     removeUpdateAllCell();
+    recheckIfPending();
 }
 
 void VXRMyDownloadViewController::fillUpdatingAllBtnText() {

@@ -9,10 +9,12 @@
 // Each search begins with a fresh title index; the new index is made before the old one
 // goes, and the readings table that every index shares stays loaded while any index lives.
 //
-// The list is held by id: a row's guide is read when the row shows; the ids and the update
-// check come from one statement that reads each record once, and the title index reads the
-// titles in another when a search begins, so the first frame costs what it shows and one
-// pass over the list's records.
+// The list is held by id: a row's guide is read when the row shows. The first frame reads the
+// ids alone, from the rows' columns; the update check, which parses every listed record and
+// its catalog copies, runs off the main thread in one statement and brings the update-all row
+// when it is done (a row whose record is no guide goes then too). The title index reads the
+// titles in one statement when a search begins. So the first frame costs what it shows, not
+// the length of the list.
 //
 // Thread-safety: main thread only.
 #include <cstdint>
@@ -28,6 +30,7 @@
 #include "platform/ui/UISearchDisplayController.h"
 #include "platform/ui/UISwipeTableViewCell.h"
 #include "platform/ui/UITableView.h"
+#include "store/db/DownloadBookModelInterface.h"
 
 namespace orv {
 class UIButton;
@@ -99,6 +102,8 @@ public:
     const std::vector<std::string>& needUpdateBooksData() const { return needUpdateBooksData_; }
     const std::vector<int32_t>& searchResultData() const { return searchResultData_; }
     const SearchCoreManager* searchCoreManager() const { return searchCoreManager_.get(); }
+    // Whether the update check of the list shown is still running.
+    bool updateCheckPending() const { return updateCheckPending_; }
     const std::shared_ptr<orv::UITableView>& tableView() const { return tableView_; }
     const std::shared_ptr<orv::UISearchBar>& searchBar() const { return searchBar_; }
     const std::shared_ptr<orv::UISearchDisplayController>& searchDisplayController() const { return searchDisplay_; }
@@ -116,6 +121,12 @@ private:
     std::shared_ptr<orv::UITableViewCell> updateAllCell(orv::UITableView& table);
     // The guide a row shows in either table; null for the update-all row.
     std::shared_ptr<store::BookItem> bookAt(orv::UITableView& table, int64_t row) const;
+    // Starts the update check of the list anew on a worker; an earlier one's answer is dropped.
+    void checkListInBackground();
+    // Its answer, on the main thread.
+    void listChecked(uint64_t check, const store::DownloadBookModelStandIn::ListedVersions& versions);
+    // Another change of the list while a check runs: the check starts again, after it.
+    void recheckIfPending();
 
     std::shared_ptr<DownloadBookModel> model_;
     ListedBooks myBooksData_;
@@ -126,6 +137,8 @@ private:
     std::shared_ptr<orv::UISearchBar> searchBar_;
     std::shared_ptr<orv::UISearchDisplayController> searchDisplay_;
     std::weak_ptr<orv::UIButton> updateAllBtn_;
+    uint64_t updateCheck_ = 0;
+    bool updateCheckPending_ = false;
 };
 
 }  // namespace orv::guides

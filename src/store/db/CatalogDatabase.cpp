@@ -330,6 +330,8 @@ std::shared_ptr<BookItem> lastBook(const std::string& table, const std::string& 
 
 }  // namespace
 
+orv::SqliteDatabase* CacheCenter::readerDatabase() { return readerConnection(); }
+
 std::shared_ptr<BookItem> CacheCenter::getBookItem(const std::string& bookId) {
     if (bookId.empty()) return nullptr;
     auto book = lastBook("t_book", bookId);

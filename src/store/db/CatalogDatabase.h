@@ -109,6 +109,12 @@ public:
     static std::optional<std::vector<std::shared_ptr<PoiItem>>> getListByPoiIds(
         const std::vector<std::string>& ids);
 
+    // This thread's kept connection for reading the catalog, the one the reads above use:
+    // null while the catalog file is missing or cannot be opened. It belongs to the calling
+    // thread; a reader finishes its statements (or resets a kept one) before it returns, so
+    // that no read holds the file's read lock after it.
+    static orv::SqliteDatabase* readerDatabase();
+
     // These two answer whether every write reached the catalog.
     static bool cacheDeleteByBookIds(const std::vector<std::string>& ids);
     // Books with "data_type" "0" go to t_book, "1" to t_book_simple, others nowhere.

@@ -1,5 +1,6 @@
 #include "store/db/DownloadBookModelInterface.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/foundation/Sqlite.h"
@@ -19,28 +20,51 @@ std::shared_ptr<DownloadBookModelInterface>& installed() {
     static auto* model = new std::shared_ptr<DownloadBookModelInterface>();
     return *model;
 }
-// The list is read without ever making the catalog's file: one made empty here before the
-// launch's healing open would be set aside there as damaged.
-std::unique_ptr<orv::SqliteDatabase> openListForReading() {
-    return orv::SqliteDatabase::openReadOnly(DataCenter::mainDatabasePath());
+// The catalog's connection for reading the list: this thread's kept reader, so that a read
+// costs its statement rather than an opening of the file and a reading of its schema; a
+// read-only opening of its own only where no such reader can be had (a catalog this user may
+// not write). Neither ever makes the file: one made empty here before the launch's healing
+// open would be set aside there as damaged.
+class ListReader {
+public:
+    ListReader() : db_(CacheCenter::readerDatabase()) {
+        if (db_) return;
+        owned_ = orv::SqliteDatabase::openReadOnly(DataCenter::mainDatabasePath());
+        db_ = owned_.get();
+    }
+    explicit operator bool() const { return db_ != nullptr; }
+    orv::SqliteDatabase& operator*() const { return *db_; }
+    orv::SqliteDatabase* operator->() const { return db_; }
+
+private:
+    std::unique_ptr<orv::SqliteDatabase> owned_;
+    orv::SqliteDatabase* db_ = nullptr;
+};
+// A statement the reader keeps, reset when the rows go (no rows where it does not compile).
+DBRows keptRows(orv::SqliteDatabase& db, const char* sql) {
+    auto* statement = db.prepareCached(sql);
+    return statement ? DBRows(statement) : DBRows();
 }
 // Newest first; guides listed in the same second, the last listed first. Every reading of
 // the list in order takes this one, so that a list read by id keeps the order of its items.
 constexpr const char* kListOrder = " ORDER BY c_ctime DESC, rowid DESC";
 // The same for the list's table under the name d.
 constexpr const char* kListOrderOfD = " ORDER BY d.c_ctime DESC, d.rowid DESC";
+// Whether a row's c_json is a JSON object: the rows an item is made of.
+constexpr const char* kIsObject = "CASE WHEN json_valid(c_json) THEN json_type(c_json) = 'object' ELSE 0 END";
 // The list's guides, newest first.
 std::vector<std::shared_ptr<BookItem>> listIn(orv::SqliteDatabase& db) {
     auto rows = db.prepare(std::string("SELECT * FROM t_book_down") + kListOrder);
     auto items = arrayOfItemClass<BookItem>(rows);
     return items ? std::move(*items) : std::vector<std::shared_ptr<BookItem>>{};
 }
-// The c_finish of every row, by c_id.
-std::map<std::string, int32_t> finishIn(orv::SqliteDatabase& db) {
-    std::map<std::string, int32_t> finish;
-    auto rows = DBHelper::executeSelectTable("t_book_down", {"c_id", "c_finish"}, {}, "", false, db);
-    while (rows.step()) finish[rows.text(0).value_or("")] = orv::intValue(rows.text(1).value_or(""));
-    return finish;
+// The listed guide of the id as getBookItem answers it (the last matching row), through a
+// statement the reader keeps.
+std::shared_ptr<BookItem> listedIn(orv::SqliteDatabase& db, const std::string& bookId) {
+    const std::vector<std::string> ids{bookId};
+    auto rows = DBHelper::executeSelectTableKept("t_book_down", ids, db);
+    auto items = arrayOfItemClass<BookItem>(rows.statement());
+    return items && !items->empty() ? items->back() : nullptr;
 }
 // Whether the catalog's version of the guide is ahead of the listed copy's by more than the
 // catalog lets be skipped; missing values count as 0.
@@ -65,22 +89,40 @@ void DownloadBookModelInterface::setDefaultModel(std::shared_ptr<DownloadBookMod
     installed() = std::move(model);
 }
 
+int64_t DownloadBookModelInterface::countListDownload() { return static_cast<int64_t>(getListDownload().size()); }
+
+std::vector<std::string> DownloadBookModelInterface::getListDownloadIds() {
+    std::vector<std::string> ids;
+    for (const auto& book : getListDownload())
+        if (book) ids.push_back(book->id());
+    return ids;
+}
+
+std::vector<DownloadBookModelInterface::QueuedBook> DownloadBookModelInterface::queuedBookStatuses() {
+    std::vector<QueuedBook> out;
+    for (const auto& book : getListDownload()) {
+        if (!book) continue;
+        const int32_t status = bookStatus(book->id());
+        if (status >= 1 && status <= 4) out.push_back({book->id(), status});
+    }
+    return out;
+}
+
 std::shared_ptr<BookItem> DownloadBookModelStandIn::getBookItem(const std::string& bookId) {
     if (bookId.empty()) return nullptr;
-    auto db = openListForReading();
-    if (!db) return nullptr;
-    auto rows = DBHelper::executeSelectTable("t_book_down", {}, {{"c_id", bookId}}, "", false, *db);
-    auto items = arrayOfItemClass<BookItem>(rows);
-    return items && !items->empty() ? items->back() : nullptr;
+    ListReader db;
+    return db ? listedIn(*db, bookId) : nullptr;
 }
 
 int32_t DownloadBookModelStandIn::bookFinishStatus(const std::string& bookId) {
     if (!readsFinishOf(bookId)) return 0;
-    auto db = openListForReading();
+    ListReader db;
     if (!db) return 0;
-    auto rows = DBHelper::executeSelectTable("t_book_down", {"c_finish"}, {{"c_id", bookId}}, "", false, *db);
+    auto rows = keptRows(*db, "SELECT c_finish FROM t_book_down WHERE c_id = ?");
+    auto& statement = rows.statement();
+    statement.bindText(1, bookId);
     int32_t finish = 0;
-    while (rows.step()) finish = orv::intValue(rows.text(0).value_or(""));
+    while (statement.step()) finish = orv::intValue(statement.text(0).value_or(""));
     return finish;
 }
 
@@ -99,17 +141,50 @@ int32_t DownloadBookModelStandIn::bookStatus(const std::string& bookId) {
 }
 
 std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::getListDownload() {
-    auto db = openListForReading();
+    ListReader db;
     return db ? listIn(*db) : std::vector<std::shared_ptr<BookItem>>{};
 }
 
-DownloadBookModelStandIn::ListWithFinish DownloadBookModelStandIn::getListDownloadWithFinish() {
-    ListWithFinish list;
-    auto db = openListForReading();
-    if (!db) return list;
-    list.items = listIn(*db);
-    list.finish = finishIn(*db);
-    return list;
+int64_t DownloadBookModelStandIn::countListDownload() {
+    ListReader db;
+    if (!db) return 0;
+    auto rows = db->prepare(std::string("SELECT count(*) FROM t_book_down WHERE ") + kIsObject);
+    return rows.step() ? rows.integer(0) : 0;
+}
+
+std::vector<std::string> DownloadBookModelStandIn::getListDownloadIds() {
+    std::vector<std::string> ids;
+    ListReader db;
+    if (!db) return ids;
+    auto rows = db->prepare(std::string("SELECT c_id FROM t_book_down WHERE ") + kIsObject + kListOrder);
+    while (rows.step()) ids.push_back(rows.text(0).value_or(""));
+    return ids;
+}
+
+std::vector<DownloadBookModelStandIn::IdWithFinish> DownloadBookModelStandIn::listedWithFinish(
+    const std::vector<int32_t>& finish) {
+    std::vector<IdWithFinish> out;
+    if (finish.empty()) return out;
+    ListReader db;
+    if (!db) return out;
+    // c_finish read as bookFinishStatus reads it (the number its text begins with); the other
+    // rows are passed over on their c_finish, their records unparsed.
+    std::string wanted;
+    for (size_t i = 0; i < finish.size(); ++i) wanted += (i ? "," : "") + std::to_string(finish[i]);
+    auto rows = db->prepare("SELECT c_id, c_finish FROM t_book_down WHERE CAST(c_finish AS INTEGER) IN (" + wanted +
+                            ") AND " + kIsObject + kListOrder);
+    while (rows.step()) out.push_back({rows.text(0).value_or(""), orv::intValue(rows.text(1).value_or(""))});
+    return out;
+}
+
+std::vector<DownloadBookModelInterface::QueuedBook> DownloadBookModelStandIn::queuedBookStatuses() {
+    // Only a guide in the download pipeline (c_finish 2) has a status of 1 to 4.
+    std::vector<QueuedBook> out;
+    for (const auto& row : listedWithFinish({2})) {
+        const int32_t status = statusOfFinish(row.bookId, readsFinishOf(row.bookId) ? row.finish : 0);
+        if (status >= 1 && status <= 4) out.push_back({row.bookId, status});
+    }
+    return out;
 }
 
 namespace {
@@ -187,45 +262,87 @@ std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::needingUpdate(
 
 std::vector<std::string> DownloadBookModelStandIn::idsNeedingUpdate(const std::vector<std::string>& ids) {
     ListedRows rows;
-    if (auto db = openListForReading()) rows = rowsIn(*db);
+    if (ListReader db; db) rows = rowsIn(*db);
     std::vector<std::string> out;
     for (const auto& id : ids)
         if (needsUpdate(id, rows)) out.push_back(id);
     return out;
 }
 
-DownloadBookModelStandIn::ListedIds DownloadBookModelStandIn::getListDownloadIdsNeedingUpdate() {
-    ListedIds listed;
-    auto db = openListForReading();
+DownloadBookModelStandIn::ListedVersions DownloadBookModelStandIn::readListedVersions() {
+    ListedVersions listed;
+    ListReader db;
     if (!db) return listed;
     // The rows listIn makes items of (those whose c_json is a JSON object), in its order, each
     // with what rowsIn reads of it.
     auto versions = db->prepare("SELECT " + versionColumns() + kVersionsFrom + " WHERE " + objectFlag("d") + kListOrderOfD);
     while (versions.step()) {
-        std::string id = versions.text(0).value_or("");
-        if (needsUpdate(id, orv::intValue(versions.text(kFinishColumn).value_or("")), newerOfRow(versions)))
-            listed.needingUpdate.push_back(id);
-        listed.ids.push_back(std::move(id));
+        listed.ids.push_back(versions.text(0).value_or(""));
+        listed.finish.push_back(orv::intValue(versions.text(kFinishColumn).value_or("")));
+        listed.newer.push_back(newerOfRow(versions));
     }
     return listed;
 }
 
+DownloadBookModelStandIn::ListedIds DownloadBookModelStandIn::listedIdsOf(const ListedVersions& versions) {
+    ListedIds listed;
+    listed.ids = versions.ids;
+    for (size_t i = 0; i < versions.ids.size() && i < versions.finish.size() && i < versions.newer.size(); ++i)
+        if (needsUpdate(versions.ids[i], versions.finish[i], versions.newer[i])) listed.needingUpdate.push_back(versions.ids[i]);
+    return listed;
+}
+
+DownloadBookModelStandIn::ListedIds DownloadBookModelStandIn::getListDownloadIdsNeedingUpdate() {
+    return listedIdsOf(readListedVersions());
+}
+
+std::vector<std::string> DownloadBookModelStandIn::getListDownloadRowIds() {
+    std::vector<std::string> ids;
+    ListReader db;
+    if (!db) return ids;
+    // The list's order without SQLite's sort, whose cost grew with the list past everything
+    // else a screen's first frame did: the rows in the order they were added, with c_ctime,
+    // which is their order already unless a clock went back, put in order here. Texts compare
+    // as SQLite compares them (bytes, then length); where a c_ctime is no text (a number or
+    // NULL, which SQLite orders by their types) SQLite orders the list.
+    struct Row {
+        std::string id, created;
+    };
+    std::vector<Row> rows;
+    bool texts = true, ordered = true;
+    auto scan = db->prepare("SELECT c_id, c_ctime, typeof(c_ctime) = 'text' FROM t_book_down ORDER BY rowid");
+    while (texts && scan.step()) {
+        if (scan.integer(2) == 0) texts = false;
+        Row row{scan.text(0).value_or(""), scan.text(1).value_or("")};
+        if (!rows.empty() && row.created < rows.back().created) ordered = false;
+        rows.push_back(std::move(row));
+    }
+    if (!texts) {
+        auto sorted = db->prepare(std::string("SELECT c_id FROM t_book_down") + kListOrder);
+        while (sorted.step()) ids.push_back(sorted.text(0).value_or(""));
+        return ids;
+    }
+    if (!ordered)
+        std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.created < b.created; });
+    ids.reserve(rows.size());
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) ids.push_back(std::move(it->id));
+    return ids;
+}
+
 std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::getBookItems(const std::vector<std::string>& ids) {
     std::vector<std::shared_ptr<BookItem>> out(ids.size());
-    auto db = ids.empty() ? nullptr : openListForReading();
+    if (ids.empty()) return out;
+    ListReader db;
     if (!db) return out;
-    // Each as getBookItem reads it, through the one opening.
-    for (size_t i = 0; i < ids.size(); ++i) {
-        auto rows = DBHelper::executeSelectTable("t_book_down", {}, {{"c_id", ids[i]}}, "", false, *db);
-        auto items = arrayOfItemClass<BookItem>(rows);
-        if (items && !items->empty()) out[i] = items->back();
-    }
+    // Each as getBookItem reads it, through the reader's kept statement.
+    for (size_t i = 0; i < ids.size(); ++i) out[i] = listedIn(*db, ids[i]);
     return out;
 }
 
 std::vector<std::string> DownloadBookModelStandIn::titlesOf(const std::vector<std::string>& ids) {
     std::vector<std::string> out(ids.size());
-    auto db = ids.empty() ? nullptr : openListForReading();
+    if (ids.empty()) return out;
+    ListReader db;
     if (!db) return out;
     std::unordered_map<std::string, std::string> byId;
     auto rows = db->prepare("SELECT c_id, " + objectField("t_book_down", "title") + " FROM t_book_down");
@@ -238,14 +355,14 @@ std::vector<std::string> DownloadBookModelStandIn::titlesOf(const std::vector<st
 std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::booksNeedingUpdate(
     const std::vector<std::shared_ptr<BookItem>>& books) {
     ListedRows rows;
-    if (auto db = openListForReading()) rows = rowsIn(*db);
+    if (ListReader db; db) rows = rowsIn(*db);
     return needingUpdate(books, rows);
 }
 
 std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::bookDownloadCheckUpdateLocal() {
     std::vector<std::shared_ptr<BookItem>> list;
     ListedRows rows;
-    if (auto db = openListForReading()) {
+    if (ListReader db; db) {
         list = listIn(*db);
         rows = rowsIn(*db);
     }

@@ -7,10 +7,13 @@
 // stands behind it, so a guide in the download pipeline reads as waiting and starting or
 // pausing changes nothing.
 //
+// The stand-in reads the catalog through the calling thread's kept reading connection
+// (CacheCenter::readerDatabase()): a guide's status costs its statement, not an opening of
+// the file.
+//
 // Thread-safety: defaultModel() and setDefaultModel() any thread; the model's own calls are
 // main thread only, as the guide download list is.
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -53,6 +56,22 @@ public:
     // number that succeeded.
     virtual int64_t bookDownloadUpdateAll() = 0;
 
+    // What the launch, the life-cycle handlers and the mine tab ask of the whole list, without
+    // an item of every guide. The defaults answer from getListDownload and bookStatus; the
+    // stand-in reads what each needs in one statement.
+    // countListDownload: how many guides getListDownload answers.
+    virtual int64_t countListDownload();
+    // getListDownloadIds: the ids of those guides, in its order.
+    virtual std::vector<std::string> getListDownloadIds();
+    // queuedBookStatuses: the listed guides whose bookStatus is 1 to 4 (downloading, waiting,
+    // paused, downloaded), in list order, each with that status. Only a guide in the download
+    // pipeline can have one; an installed guide's record is not read.
+    struct QueuedBook {
+        std::string bookId;
+        int32_t status = 0;
+    };
+    virtual std::vector<QueuedBook> queuedBookStatuses();
+
     // The installed model, else the stand-in.
     static std::shared_ptr<DownloadBookModelInterface> defaultModel();
     // Null goes back to the stand-in.
@@ -74,15 +93,18 @@ public:
     bool bookDownloadStart(const std::string&) override { return true; }
     bool bookDownloadPause(const std::string&) override { return true; }
     int64_t bookDownloadUpdateAll() override { return 0; }
+    int64_t countListDownload() override;
+    std::vector<std::string> getListDownloadIds() override;
+    std::vector<QueuedBook> queuedBookStatuses() override;
     // bookFinishStatus: c_finish of the guide's row; 0 without one.
     virtual int32_t bookFinishStatus(const std::string& bookId);
-    // The list's guides and the c_finish of each, by id, read together: one opening of the
-    // file, however long the list.
-    struct ListWithFinish {
-        std::vector<std::shared_ptr<BookItem>> items;
-        std::map<std::string, int32_t> finish;
+    // The ids of the guides getListDownload answers whose c_finish is one of `finish`, in its
+    // order, each with its c_finish: one statement, which reads no other guide's record.
+    struct IdWithFinish {
+        std::string bookId;
+        int32_t finish = 0;
     };
-    ListWithFinish getListDownloadWithFinish();
+    std::vector<IdWithFinish> listedWithFinish(const std::vector<int32_t>& finish);
     // The guides of `books` (null ones skipped) for which bookDownloadNeedUpdate answers YES,
     // in their order: the download table is read once for all of them rather than twice per
     // guide.
@@ -103,6 +125,23 @@ public:
         std::vector<std::string> needingUpdate;
     };
     ListedIds getListDownloadIdsNeedingUpdate();
+    // Its two halves. What the statement reads, before any status is asked: each listed
+    // guide's id in the list's order, its c_finish, and whether the catalog holds a version far
+    // enough past its copy. Any thread (through that thread's reader; no model is asked), so
+    // that a screen can have a long list checked off the main thread.
+    struct ListedVersions {
+        std::vector<std::string> ids;
+        std::vector<int32_t> finish;
+        std::vector<bool> newer;
+    };
+    static ListedVersions readListedVersions();
+    // The ids and those of them that need an update, from such a reading: the statuses are
+    // asked here (main thread, as the model's).
+    ListedIds listedIdsOf(const ListedVersions& versions);
+    // The ids of every row of the list in the list's order, read from the rows' columns alone,
+    // no record parsed: a row whose record is no JSON object is among them, which
+    // getListDownloadIdsNeedingUpdate leaves out.
+    std::vector<std::string> getListDownloadRowIds();
     // The ids' titles as their items would give them (empty when a record has none), in one
     // statement: a title index over the whole list makes no item.
     std::vector<std::string> titlesOf(const std::vector<std::string>& ids);

@@ -1,6 +1,7 @@
 #include "store/models/ListModels.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -303,11 +304,13 @@ std::shared_ptr<KSVHttpRequest> ListBookModel::requestListByIds(const std::vecto
             }
             auto items = parseModelItemArrayFromJsonArray(list, BookItem::staticClassName());
             bool written = !list || CacheCenter::cacheJsonListBook(*list);
-            std::vector<std::string> missing = ids;
-            for (const auto& item : items.value_or(ItemArray{})) {
-                const std::string id = idOf(item);
-                missing.erase(std::remove(missing.begin(), missing.end(), id), missing.end());
-            }
+            // The ids asked for that the reply does not hold, in their order: a set of the
+            // reply's ids, so that a list of thousands is not searched once per guide.
+            std::unordered_set<std::string> answered;
+            for (const auto& item : items.value_or(ItemArray{})) answered.insert(idOf(item));
+            std::vector<std::string> missing;
+            for (const auto& id : ids)
+                if (!answered.count(id)) missing.push_back(id);
             if (!missing.empty()) written = CacheCenter::cacheDeleteByBookIds(missing) && written;
             if (stored) stored(written && items.has_value());
             return items;

@@ -4,8 +4,12 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "app/launch/LaunchFixture.h"
+#include "platform/foundation/Sqlite.h"
 #include "platform/foundation/UserDefaults.h"
 #include "sdk/KSVSdk.h"
+#include "store/db/CatalogDatabase.h"
+#include "store/db/DBHelper.h"
+#include "support/SqliteSyncCount.h"
 #include "sdk/click/KSVClick.h"
 #include "support/WaitBound.h"
 
@@ -146,6 +150,66 @@ TEST_F(LifeCycleTest, AChangeToCellularOffersToPauseTheRunningDownloads) {
     network(ReachableViaWiFi);
     network(ReachableViaWWAN);
     EXPECT_TRUE(alerts().empty());
+}
+
+// The download list read from the catalog, whose guides in the pipeline (c_finish 2) count as
+// paused and whose starts are recorded; how many statuses it was asked for.
+class CountingList : public orv::store::DownloadBookModelStandIn {
+public:
+    bool bookDownloadStart(const std::string& bookId) override {
+        started.push_back(bookId);
+        return true;
+    }
+    Ids started;
+    int statusesAsked = 0;
+
+protected:
+    int32_t statusOfFinish(const std::string& bookId, int32_t finish) override {
+        ++statusesAsked;
+        return finish == 2 ? 3 : DownloadBookModelStandIn::statusOfFinish(bookId, finish);
+    }
+};
+
+// Many installed guides beside two paused ones: the check one second after an activation, and
+// the cellular prompt's look for running downloads, read the list at once. Neither opens the
+// catalog per guide nor asks an installed guide's status; the paused guides still resume, in
+// the list's order.
+TEST_F(LifeCycleTest, TheChecksOfPausedAndRunningDownloadsReadTheListOnceHoweverManyAreInstalled) {
+    constexpr int kInstalled = 300;
+    {
+        auto db = orv::SqliteDatabase::open(orv::store::DataCenter::mainDatabasePath());
+        ASSERT_TRUE(db);
+        orv::SqliteTransaction rows(*db);
+        auto put = [&](const std::string& id, const char* finish, const char* created) {
+            ASSERT_TRUE(orv::store::DBHelper::executeInsertOrUpdateTable(
+                "t_book_down", id, Json{{"id", id}, {"title", "攻略" + id}}.dump(), {{"c_finish", finish}}, *db));
+            auto stamp = db->prepare("UPDATE t_book_down SET c_ctime = ? WHERE c_id = ?");
+            stamp.bindText(1, created).bindText(2, id);
+            ASSERT_TRUE(stamp.execute());
+        };
+        for (int i = 0; i < kInstalled; ++i) put("i" + std::to_string(i), "1", "2014-12-01 08:00:00");
+        put("p1", "2", "2014-12-02 08:00:00");
+        put("p2", "2", "2014-12-03 08:00:00");
+        ASSERT_TRUE(rows.commit());
+    }
+    auto list = std::make_shared<CountingList>();
+    orv::store::DownloadBookModelInterface::setDefaultModel(list);
+    network(ReachableViaWiFi);
+    orv::test::SqliteSyncCount opens;
+    const uint64_t opensBefore = orv::test::SqliteSyncCount::databaseOpensOnThisThread();
+    reactivate();
+    settle(1.0);
+    EXPECT_EQ(list->started, (Ids{"p2", "p1"})) << "the paused guides, newest first";
+    EXPECT_LE(orv::test::SqliteSyncCount::databaseOpensOnThisThread() - opensBefore, 1u) << "openings of the catalog";
+    EXPECT_EQ(list->statusesAsked, 2) << "statuses asked";
+    EXPECT_TRUE(alerts().empty());
+
+    // Nothing runs: the change to cellular data asks nothing, and reads the list once.
+    list->statusesAsked = 0;
+    network(ReachableViaWWAN);
+    EXPECT_TRUE(alerts().empty());
+    EXPECT_EQ(list->statusesAsked, 2);
+    EXPECT_LE(orv::test::SqliteSyncCount::databaseOpensOnThisThread() - opensBefore, 1u);
 }
 
 TEST_F(LifeCycleTest, RemoteNotificationsAndTheTokenReachTheSdk) {

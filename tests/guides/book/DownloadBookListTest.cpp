@@ -290,6 +290,31 @@ TEST_F(BookFixture, ListQueriesNewestFirstAndByKeyword) {
     listRow("k5", "1", "1");
     ASSERT_TRUE(db->exec("update t_book_down set c_ctime = '2022-01-01 00:00:00' where c_id in ('k4', 'k5')"));
     EXPECT_EQ(idsOf(model->getListDownload()), (std::vector<std::string>{"k5", "k4", "k2", "k1"}));
+
+    // What the launch, the life-cycle checks and the screens read instead of the items: the
+    // same guides, counted and in the same order; the rows' ids from their columns alone hold
+    // the row whose record is no object (k3) in its place.
+    const std::vector<std::string> listed{"k5", "k4", "k2", "k1"};
+    EXPECT_EQ(model->countListDownload(), 4);
+    EXPECT_EQ(model->getListDownloadIds(), listed);
+    EXPECT_EQ(model->getListDownloadIdsNeedingUpdate().ids, listed);
+    EXPECT_EQ(model->getListDownloadRowIds(), (std::vector<std::string>{"k5", "k4", "k3", "k2", "k1"}));
+    // Creation times out of the order of the rows (a clock put back), and some that are no text,
+    // which SQLite orders by their types: SQLite's order each time.
+    auto sqliteOrder = [&] {
+        std::vector<std::string> ids;
+        auto rows = db->prepare("SELECT c_id FROM t_book_down ORDER BY c_ctime DESC, rowid DESC");
+        while (rows.step()) ids.push_back(rows.text(0).value_or(""));
+        return ids;
+    };
+    ASSERT_TRUE(db->exec("update t_book_down set c_ctime = '2019-06-01 00:00:00' where c_id = 'k5'"));
+    ASSERT_TRUE(db->exec("update t_book_down set c_ctime = '2023-06-01 00:00:00' where c_id = 'k1'"));
+    EXPECT_EQ(model->getListDownloadRowIds(), sqliteOrder());
+    EXPECT_EQ(model->getListDownloadRowIds().front(), "k1");
+    ASSERT_TRUE(db->exec("update t_book_down set c_ctime = 5 where c_id = 'k4'"));
+    ASSERT_TRUE(db->exec("update t_book_down set c_ctime = NULL where c_id = 'k2'"));
+    EXPECT_EQ(model->getListDownloadRowIds(), sqliteOrder());
+    EXPECT_EQ(model->getListDownloadRowIds().back(), "k2");
 }
 
 TEST_F(BookFixture, PolicyAndNetworkReaction) {

@@ -1,6 +1,10 @@
 // "我的攻略": the rows with the update-all row, deleting by swipe, updating one by one,
 // the empty picture, and searching by pinyin.
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -13,15 +17,18 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITextField.h"
+#include "support/SqliteSyncCount.h"
 
 namespace liststest {
 namespace {
 
 class MyGuidesTest : public GuideListFixture {
 protected:
+    // The screen pushed, with its list's update check done.
     std::shared_ptr<VXRMyDownloadViewController> openScreen() {
         auto screen = std::make_shared<VXRMyDownloadViewController>()->init();
         push(screen);
+        EXPECT_TRUE(spin([&] { return !screen->updateCheckPending(); })) << "the update check did not end";
         return screen;
     }
     // The listed ids, each as its row's guide reads it.
@@ -122,6 +129,12 @@ TEST_F(MyGuidesTest, UpdatingOneByOneLowersTheCountThenRemovesTheUpdateAllRow) {
     auto table = screen->tableView();
     ASSERT_EQ(table->numberOfRowsInSection(0), 3);
     EXPECT_EQ(updateAllTitle(*screen), "全部更新 (2)");
+    // The button draws the orange picture, stretched between caps of 5 points.
+    auto background = screen->updateAllBtn()->backgroundImageForState(orv::UIControlStateNormal);
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->name(), "btn_bg");
+    EXPECT_EQ(background->capInsets().left, 5);
+    EXPECT_EQ(background->capInsets().top, 5);
     rowAt(*screen, 1)->btnClick();  // a must-update row asks its delegate, the screen
     EXPECT_EQ(updateAllTitle(*screen), "全部更新 (1)");
     EXPECT_EQ(table->numberOfRowsInSection(0), 3);
@@ -240,6 +253,105 @@ TEST_F(MyGuidesTest, ALongListReadsOnlyTheGuidesItsRowsShow) {
     ASSERT_EQ(screen->searchResultData().size(), 1u);
     EXPECT_EQ(books.at(static_cast<size_t>(screen->searchResultData()[0]))->title(), "北京");
     EXPECT_LE(books.readCount(), 5 * ListedBooks::kBatch) << "records read after a search";
+}
+
+// The statements the main thread runs, on every connection opened while it lives: each
+// statement's text, once per run.
+class MainThreadStatements {
+public:
+    MainThreadStatements() {
+        std::lock_guard lock(mutex());
+        texts().clear();
+        mainThread() = std::this_thread::get_id();
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&traceConnection));
+    }
+    ~MainThreadStatements() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&traceConnection)); }
+    // Those whose text holds `part`.
+    static std::vector<std::string> holding(const std::string& part) {
+        std::lock_guard lock(mutex());
+        std::vector<std::string> out;
+        for (const auto& text : texts())
+            if (text.find(part) != std::string::npos) out.push_back(text);
+        return out;
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::string>& texts() {
+        static std::vector<std::string> t;
+        return t;
+    }
+    static std::thread::id& mainThread() {
+        static std::thread::id id;
+        return id;
+    }
+    static int traceConnection(sqlite3* db, const char**, const sqlite3_api_routines*) {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, [](unsigned, void*, void*, void* sql) {
+            std::lock_guard lock(mutex());
+            if (std::this_thread::get_id() == mainThread() && sql) texts().emplace_back(static_cast<const char*>(sql));
+            return 0;
+        }, nullptr);
+        return SQLITE_OK;
+    }
+};
+
+// A list of many guides, some needing an update: the first frame reads the ids and the rows it
+// shows on the main thread and no listed record's JSON (the update check, which parses them
+// all, runs off it and brings the update-all row when it is done); a search's keystroke reads
+// the records of its hits on screen, not their neighbours in the list, and opens no file.
+TEST_F(MyGuidesTest, TheFirstFrameAndAKeystrokeCostWhatTheyShowNotTheList) {
+    constexpr int kGuides = 600;
+    {
+        auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+        ASSERT_TRUE(db);
+        orv::SqliteTransaction many(*db);
+        for (int i = 0; i < kGuides; ++i) {
+            const std::string id = std::to_string(7000 + i);
+            orv::Json book = {{"id", id}, {"title", i % 50 == 0 ? "北京" + id : "攻略" + id}, {"ver", "1.0"}};
+            ASSERT_TRUE(DBHelper::executeInsertOrUpdateTable("t_book_down", id, book.dump(),
+                                                             {{"c_finish", i % 200 == 0 ? "3" : "1"}}, *db));
+        }
+        // A row whose record is no guide: listed by no screen.
+        ASSERT_TRUE(DBHelper::executeInsertOrUpdateTable("t_book_down", "broken", "[1]", {{"c_finish", "1"}}, *db));
+        ASSERT_TRUE(many.commit());
+    }
+    // Every reader opened anew from here, the main thread's too.
+    MainThreadStatements statements;
+    ASSERT_TRUE(DataCenter::defaultCenter().createDatabase());
+    orv::test::SqliteSyncCount counter;
+
+    auto screen = std::make_shared<VXRMyDownloadViewController>()->init();
+    push(screen);
+    EXPECT_TRUE(screen->tableView()->numberOfRowsInSection(0) >= kGuides);
+    EXPECT_TRUE(rowAt(*screen, 1) && rowAt(*screen, 1)->bookItemData());
+    EXPECT_EQ(MainThreadStatements::holding("json_"), std::vector<std::string>{}) << "records parsed on the main thread";
+    ASSERT_TRUE(spin([&] { return !screen->updateCheckPending(); }));
+    // The check's answer: the update-all row, and the row that is no guide gone.
+    EXPECT_EQ(screen->myBooksData().size(), size_t(kGuides));
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), kGuides + 1);
+    EXPECT_EQ(updateAllTitle(*screen), "全部更新 (3)");
+    EXPECT_EQ(MainThreadStatements::holding("json_"), std::vector<std::string>{});
+    EXPECT_EQ(ids(screen->myBooksData()), model->getListDownloadIdsNeedingUpdate().ids);
+
+    ASSERT_TRUE(orv::DeviceInput::tap("搜索攻略"));
+    settle();
+    const size_t readBefore = screen->myBooksData().readCount();
+    const uint64_t opensBefore = orv::test::SqliteSyncCount::databaseOpensOnThisThread();
+    EXPECT_TRUE(orv::DeviceInput::typeText("bj"));
+    screen->searchResultsTableView()->layoutIfNeeded();
+    ASSERT_EQ(screen->searchResultData().size(), size_t(kGuides / 50));
+    const auto shown = screen->searchResultsTableView()->visibleCells().size();
+    ASSERT_GT(shown, 0u);
+    EXPECT_LE(screen->myBooksData().readCount() - readBefore, size_t(kGuides / 50)) << "records read for the hits";
+    EXPECT_EQ(orv::test::SqliteSyncCount::databaseOpensOnThisThread() - opensBefore, 0u) << "files opened";
+    for (const auto& cell : screen->searchResultsTableView()->visibleCells()) {
+        auto row = std::dynamic_pointer_cast<VXRBookListCell>(cell);
+        ASSERT_TRUE(row && row->bookItemData());
+        EXPECT_EQ(row->bookItemData()->title().rfind("北京", 0), 0u);
+    }
 }
 
 TEST_F(MyGuidesTest, WhileSearchingTheBarMovesUpUnderTheStatusBarAndBackAfter) {

@@ -1,0 +1,249 @@
+// A start of the application on a home that holds many installed guides, as a person who keeps
+// hundreds or thousands of them opens it: the first drawn frame of the discovery home, then the
+// longest answer of the main loop (the longest a task posted to it from another thread every
+// 5 ms waited to run) in the 15 s after that frame, and in the 15 s after a return to the
+// foreground (the application sent to the background and brought back, on a new calendar day
+// so that the day's refresh of the guides runs as it does after a night). Goals, at the 20,000
+// guides the catalog keeps: each longest answer under 100 ms, and the first frame within 20 ms
+// of the same home with 200 guides.
+//
+// Each iteration starts this program anew as a fresh process on a copy of a prepared home, whose
+// first run is over (discovery_home) and whose download list holds the installed guides (each
+// with its record, c_finish 1). The launch's day refresh asks the local service for every listed
+// guide, which answers each with a record of the same version; the check of paused downloads runs
+// 1 s after each activation.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/JsonValue.h"
+
+#include "OrviantaApp.h"
+#include "guides/book/DownloadBookModel.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sqlite.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/UIApplication.h"
+#include "store/db/CatalogDatabase.h"
+#include "store/db/DBHelper.h"
+#include "support/service/SampleService.h"
+#include "discovery_home/DiscoveryHome.h"
+#include "StartAnew.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPrepareHome = "prepare-home";
+constexpr const char* kLaunch = "launch";
+constexpr double kWatchSeconds = 15;
+
+std::string guideId(int i) { return std::to_string(300000 + i); }
+
+// In the child: lists `guides` installed guides in the prepared home (the first launch is over),
+// and forgets the day's refresh so that the next launch makes it.
+double listInstalledGuides(int guides) {
+    auto db = orv::SqliteDatabase::open(orv::store::DataCenter::mainDatabasePath());
+    if (!db) return -20;
+    orv::SqliteTransaction transaction(*db);
+    for (int i = 0; i < guides; ++i) {
+        const std::string id = guideId(i);
+        const std::string title = "攻略" + std::to_string(i);
+        orv::Json book = {{"id", id},         {"title", title},           {"ver", "1"},
+                          {"size", "1048576"}, {"utime", "1417363200"},    {"mddname", "北京"},
+                          {"unique", {"故宫", "长城"}}, {"file", "http://127.0.0.1:9/" + id + ".zip"}};
+        if (!orv::store::DBHelper::executeInsertOrUpdateTable("t_book_down", id, book.dump(2),
+                                                              {{"title", title}, {"ver", "1"}, {"c_finish", "1"}}, *db))
+            return -21;
+    }
+    if (!transaction.commit()) return -22;
+    auto& defaults = orv::UserDefaults::standardUserDefaults();
+    defaults.removeObject(orv::guides::kUserBookModelLastUpdateKey);
+    defaults.synchronize();
+    return 0;
+}
+
+// The main loop's answers while it lives: the longest a task posted every 5 ms waited to run.
+class AnswerProbe {
+public:
+    AnswerProbe()
+        : thread_([this] {
+              while (!stop_.load()) {
+                  auto ran = std::make_shared<std::atomic<bool>>(false);
+                  const auto sent = std::chrono::steady_clock::now();
+                  orv::RunLoop::main().post([ran] { ran->store(true); });
+                  while (!ran->load() && !stop_.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                  const int64_t waited =
+                      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - sent).count();
+                  if (ran->load() && waited > longestNs_.load()) longestNs_.store(waited);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+          }) {}
+    ~AnswerProbe() { stopped(); }
+    // The longest answer in ms; the probe stops.
+    double stopped() {
+        stop_.store(true);
+        if (thread_.joinable()) thread_.join();
+        return double(longestNs_.load()) / 1e6;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int64_t> longestNs_{0};
+    std::thread thread_;
+};
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// In the child: the first frame (ms from the start), then the longest answers after it and after
+// a return to the foreground (ms); a negative first figure on a failure.
+std::vector<double> launchAndWatch(const std::string& url) {
+    std::vector<double> out{-1, 0, 0};
+    const auto start = std::chrono::steady_clock::now();
+    if (!orv::app::pointBundleAtService(url)) return out;
+    if (!orv::app::launchApplication(orv::app::launchOptionsFor({}))) return {-2, 0, 0};
+    auto frame = orv::renderKeyWindowScreen(2.0);
+    if (!frame || frame->width <= 0) return {-4, 0, 0};
+    benchmark::DoNotOptimize(frame->pixels.data());
+    out[0] = msSince(start);
+    auto& loop = orv::RunLoop::main();
+    {
+        AnswerProbe probe;
+        loop.runUntil([] { return false; }, kWatchSeconds);
+        out[1] = probe.stopped();
+    }
+    auto app = orv::UIApplication::sharedApplication();
+    app->setApplicationState(orv::UIApplicationState::Background);
+    loop.runUntilIdle();
+    // The next morning: the day's refresh is due again.
+    auto& defaults = orv::UserDefaults::standardUserDefaults();
+    defaults.removeObject(orv::guides::kUserBookModelLastUpdateKey);
+    {
+        AnswerProbe probe;
+        app->setApplicationState(orv::UIApplicationState::Active);
+        loop.runUntil([] { return false; }, kWatchSeconds);
+        out[2] = probe.stopped();
+    }
+    return out;
+}
+
+// The service's answer to the refresh of the guides by id: a record of each guide asked for, of
+// the version the list holds.
+void answerGuidesById(orv::test::SampleService& sample) {
+    sample.service.on("", "/nb/orvianta/book.php", [](const orv::test::ServiceRequest& request, orv::test::ServiceReply& out) {
+        std::string ids;
+        for (const auto& [name, value] : request.params)
+            if (name == "ids") ids = value;
+        orv::Json list = orv::Json::array();
+        for (size_t at = 0; at < ids.size();) {
+            size_t end = ids.find(',', at);
+            if (end == std::string::npos) end = ids.size();
+            const std::string id = ids.substr(at, end - at);
+            if (!id.empty())
+                list.push_back({{"id", id}, {"data_type", "0"}, {"title", "攻略" + id}, {"ver", "1"},
+                                {"file", "http://127.0.0.1:9/" + id + ".zip"}});
+            at = end + 1;
+        }
+        out.body = orv::Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", list}}}}.dump();
+    });
+}
+
+void BM_LaunchWithInstalledGuides(benchmark::State& state) {
+    const int guides = static_cast<int>(state.range(0));
+    orv::Bundle settings(orv::Bundle::defaultResourcePath(),
+                         std::getenv("ORVIANTA_SETTINGS") ? std::getenv("ORVIANTA_SETTINGS") : "");
+    orv::test::SampleService sample;
+    if (!sample.start(settings)) return state.SkipWithError("the local service did not start");
+    answerGuidesById(sample);
+    const std::string url = sample.baseUrl();
+    setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
+    std::string prepared = (fs::temp_directory_path() / "orvianta-guides-launch-XXXXXX").string();
+    if (!mkdtemp(prepared.data())) return state.SkipWithError("no temporary folder");
+    const std::vector<std::string> home = {"ORVIANTA_HOME=" + prepared, "ORVIANTA_KEYCHAIN=" + prepared + "/keychain"};
+    std::vector<double> ready;
+    if (!orvbench::runAnew(orvbench::childArguments(kPrepareHome, {url, std::to_string(guides)}), home, "result", 1,
+                           ready) ||
+        ready.empty() || ready[0] < 0) {
+        std::error_code ec;
+        fs::remove_all(prepared, ec);
+        return state.SkipWithError(("the home was not prepared (" + (ready.empty() ? std::string("no report") : std::to_string(ready[0])) + ")").c_str());
+    }
+    std::vector<double> frames, launched, foreground;
+    for (auto _ : state) {
+        const std::string run = orvbench::copyOfHome(prepared);
+        if (run.empty()) return state.SkipWithError("the prepared home could not be copied");
+        std::vector<double> result;
+        const bool ran = orvbench::runAnew(orvbench::childArguments(kLaunch, {url}),
+                                           {"ORVIANTA_HOME=" + run, "ORVIANTA_KEYCHAIN=" + run + "/keychain"}, "result", 3,
+                                           result);
+        std::error_code ec;
+        fs::remove_all(run, ec);
+        if (!ran || result.size() < 3 || result[0] < 0) {
+            fs::remove_all(prepared, ec);
+            return state.SkipWithError(("the launch failed (" + (result.empty() ? std::string("no report") : std::to_string(result[0])) + ")").c_str());
+        }
+        frames.push_back(result[0]);
+        launched.push_back(result[1]);
+        foreground.push_back(result[2]);
+        state.SetIterationTime(result[0] / 1000.0);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    auto longest = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+    state.counters["first_frame_ms"] = median(frames);
+    state.counters["after_launch_longest_ms"] = median(launched);
+    state.counters["after_launch_longest_max_ms"] = longest(launched);
+    state.counters["after_foreground_longest_ms"] = median(foreground);
+    state.counters["after_foreground_longest_max_ms"] = longest(foreground);
+    std::error_code ec;
+    fs::remove_all(prepared, ec);
+}
+BENCHMARK(BM_LaunchWithInstalledGuides)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Arg(20000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string part = orvbench::childPart(argc, argv);
+    if (!part.empty()) {
+        // A child: its report, then its end, without destructors.
+        if (part == kPrepareHome && argc == 4) {
+            double result = orvbench::prepareDiscoveryHome(argv[2]);
+            if (result >= 0) result = listInstalledGuides(std::atoi(argv[3]));
+            std::fflush(nullptr);
+            _exit(orvbench::report("result", {result}) && result >= 0 ? 0 : 1);
+        }
+        if (part == kLaunch && argc == 3) {
+            const std::vector<double> measured = launchAndWatch(argv[2]);
+            std::fflush(nullptr);
+            _exit(orvbench::report("result", measured) && measured[0] >= 0 ? 0 : 1);
+        }
+        _exit(2);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
