@@ -375,6 +375,18 @@ protected:
         for (const Json& item : json["data"]["list"]) out.push_back(item.value("id", "") + " " + item.value("name", ""));
         return out;
     }
+    struct Account {
+        const char* who;
+        std::string token, secret;
+    };
+    // An account registered with the service just now.
+    Account registeredAccount(const orv::test::SampleService& at) {
+        const Json made = baseInfo(post(at, "/login/regist.php",
+                                        {{"x_auth_username", "fresh@orvianta.test"}, {"x_auth_password", "pw"}, {"name", "新人"}}));
+        EXPECT_TRUE(made.is_object());
+        if (!made.is_object()) return {"a new account", "", ""};
+        return {"a new account", made["oauth_token"].get<std::string>(), made["oauth_token_secret"].get<std::string>()};
+    }
     const std::string folder = orv::Sandbox::homeDirectory() + "/service-data";
 };
 
@@ -548,26 +560,18 @@ TEST_F(ServiceAccounts, FavouritesAndWishListsOutliveARestart) {
 TEST_F(ServiceAccounts, OnlyTheSampleAccountStartsWithTheSampleFavourites) {
     orv::test::SampleService sample;
     ASSERT_TRUE(sample.start(orv::Bundle::mainBundle()));
-    const Json made = baseInfo(post(sample, "/login/regist.php",
-                                    {{"x_auth_username", "fresh@orvianta.test"}, {"x_auth_password", "pw"}, {"name", "新人"}}));
-    ASSERT_TRUE(made.is_object());
-    struct Account {
-        const char* who;
-        std::string token, secret;
-        bool sample;
+    const std::pair<Account, bool> accounts[] = {
+        {{"the sample account", orv::test::kFixtureToken, orv::test::kFixtureTokenSecret}, true},
+        {{"the second account", orv::test::kFixtureToken2, orv::test::kFixtureTokenSecret2}, false},
+        {registeredAccount(sample), false},
+        {{"no account", orv::test::kFixtureDefaultToken, orv::test::kFixtureDefaultTokenSecret}, false},
     };
-    const Account accounts[] = {
-        {"the sample account", orv::test::kFixtureToken, orv::test::kFixtureTokenSecret, true},
-        {"the second account", orv::test::kFixtureToken2, orv::test::kFixtureTokenSecret2, false},
-        {"a new account", made["oauth_token"].get<std::string>(), made["oauth_token_secret"].get<std::string>(), false},
-        {"no account", orv::test::kFixtureDefaultToken, orv::test::kFixtureDefaultTokenSecret, false},
-    };
-    for (const Account& account : accounts)
+    for (const auto& [account, isSample] : accounts)
         for (const char* path : {"/nb/orvianta/travelnote.php", "/nb/orvianta/sale.php", "/nb/orvianta/mdd.php",
                                  "/nb/orvianta/poi.php"}) {
             SCOPED_TRACE(std::string(account.who) + " " + path);
             const auto list = listed(post(sample, path, {{"type", "0"}}, account.token, account.secret));
-            if (account.sample) {
+            if (isSample) {
                 EXPECT_FALSE(list.empty());
             } else {
                 EXPECT_EQ(list, std::vector<std::string>{});
@@ -582,15 +586,9 @@ TEST_F(ServiceAccounts, OnlyTheSampleAccountStartsWithTheSampleFavourites) {
 TEST_F(ServiceAccounts, EveryFavouriteFlagIsTheAskingAccountsOwn) {
     orv::test::SampleService sample;
     ASSERT_TRUE(sample.start(orv::Bundle::mainBundle()));
-    const Json made = baseInfo(post(sample, "/login/regist.php",
-                                    {{"x_auth_username", "fresh@orvianta.test"}, {"x_auth_password", "pw"}, {"name", "新人"}}));
-    ASSERT_TRUE(made.is_object());
-    struct Account {
-        const char* who;
-        std::string token, secret;
-    };
     const Account sampleAccount{"the sample account", orv::test::kFixtureToken, orv::test::kFixtureTokenSecret};
-    const Account fresh{"a new account", made["oauth_token"].get<std::string>(), made["oauth_token_secret"].get<std::string>()};
+    const Account fresh = registeredAccount(sample);
+    ASSERT_FALSE(fresh.token.empty());
     const Account nobody{"no account", orv::test::kFixtureDefaultToken, orv::test::kFixtureDefaultTokenSecret};
     struct Ask {
         const char* path;

@@ -21,6 +21,10 @@
 
 namespace {
 
+// The first page of the notes a search for 北京 finds.
+const std::vector<std::string> kBeijingNotesFirstPage = {"故宫雪后，一个人的紫禁城", "长城脚下的三天两夜", "胡同里的早餐地图",
+                                                         "颐和园的一个下午", "798艺术区漫游"};
+
 using namespace searchtest;
 
 std::vector<std::string> notesShown(const VXRSearchDisplayAdapter& adapter) {
@@ -133,8 +137,8 @@ TEST_F(SearchTab, ASearchIsTrimmedKeptInTheHistoryAndAsksDestinationsThenNotes) 
     ASSERT_TRUE(until([&] { return !adapter->searchRequestLoading(); }));
     ASSERT_EQ(adapter->tableData().size(), 2u);
     EXPECT_EQ(rows(*results(), 0), 4);  // 北京, then the places whose parent it is
-    EXPECT_EQ(notesShown(*adapter), (std::vector<std::string>{"故宫雪后，一个人的紫禁城", "长城脚下的三天两夜"}));
-    EXPECT_EQ(rows(*results(), 1), 2);  // both notes, no more row
+    EXPECT_EQ(notesShown(*adapter), kBeijingNotesFirstPage);
+    EXPECT_EQ(rows(*results(), 1), 6);  // the first page of 北京's 12 notes, and the more row
     EXPECT_TRUE(std::dynamic_pointer_cast<orv::views::VXRMDDNotesCell>(results()->cellForRowAtIndexPath({1, 0})));
 
     // Nothing found: one row as tall as the table with the empty picture, once the notes answer.
@@ -183,7 +187,7 @@ TEST_F(SearchTab, TheServicesOtherAnswersOnTheSamePathsLeaveSearchesAlone) {
     ASSERT_TRUE(until([&] { return !adapter->searchRequestLoading(); }));
     ASSERT_EQ(adapter->tableData().size(), 2u);
     EXPECT_EQ(rows(*results(), 0), 4);
-    EXPECT_EQ(notesShown(*adapter), (std::vector<std::string>{"故宫雪后，一个人的紫禁城", "长城脚下的三天两夜"}));
+    EXPECT_EQ(notesShown(*adapter), kBeijingNotesFirstPage);
 }
 
 // 25 notes in pages of 10, whatever the keyword.
