@@ -415,7 +415,8 @@ TEST(StoreHealing, CommitsNeverWaitForTheDiskOnTheCallersThreadAndOutliveAKill) 
 
 // A store in a log on a disk with no block left, opened by a new process (its parent holds
 // no connection to it): the index of its log is kept in memory, so it opens and reads; a write
-// fails with one line; nothing is set aside, and with room again the store takes writes.
+// fails with one line that says the disk is full; nothing is set aside, and with room again
+// the store takes writes.
 TEST(StoreHealing, AStoreInALogReadsOnAFullDiskAndAWriteFailsInOneLine) {
     const std::string folder = homePath("small-disk");
     ASSERT_EQ(orv::makeDirectories(folder), nullptr);
@@ -439,7 +440,10 @@ TEST(StoreHealing, AStoreInALogReadsOnAFullDiskAndAWriteFailsInOneLine) {
             if (big.execute() && transaction.commit()) _exit(3);
             orv::storeWriteFailed(path, db->lastError());
             orv::storeWriteFailed(path, db->lastError());
-            if (log.linesWith({"cannot write " + path}).size() != 1 || log.linesWith({"damaged"}).size() != 0) _exit(4);
+            // The line gives the commit's own reason, not that of the rollback after it.
+            if (log.linesWith({"cannot write " + path, "database or disk is full"}).size() != 1 ||
+                log.linesWith({"cannot write " + path}).size() != 1 || log.linesWith({"damaged"}).size() != 0)
+                _exit(4);
             _exit(orv::fileExists(path + ".damaged") ? 5 : 0);
         }
         auto status = child.wait();

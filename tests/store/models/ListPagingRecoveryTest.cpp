@@ -52,8 +52,37 @@ protected:
         });
     }
 
+    // Serves the list's path and hears its requests' outcomes, in place of the list watched
+    // before (the last is let go when the case ends).
+    std::shared_ptr<enginetest::RecordingObserver> watch(VXRListModel& model) {
+        unwatch();
+        serve(model.requestApi());
+        auto observer = std::make_shared<enginetest::RecordingObserver>();
+        KSVDataModel::addDataObserverForCategory(observer, model.className());
+        watched.emplace_back(observer, model.className());
+        return observer;
+    }
+    void unwatch() {
+        for (const auto& [observer, category] : watched) KSVDataModel::removeDataObserverForCategory(observer.get(), category);
+        watched.clear();
+    }
+    void TearDown() override {
+        unwatch();
+        ModelFixture::TearDown();
+    }
+    // One request of the list, as its screen asks it; answers whether it came back well.
+    bool ask(VXRListModel& model, const orv::Json& params, const enginetest::RecordingObserver& observer, bool more,
+             bool fails = false) {
+        *down = fails;
+        const size_t heard = observer.outcomes.size();
+        EXPECT_TRUE(more ? model.requestGetMore(params) != nullptr : model.requestRefresh(params) != nullptr);
+        EXPECT_TRUE(spin([&] { return observer.outcomes.size() > heard; }));
+        return !observer.outcomes.empty() && observer.outcomes.back().success;
+    }
+
     std::shared_ptr<std::atomic<bool>> down = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<bool>> grown = std::make_shared<std::atomic<bool>>(false);
+    std::vector<std::pair<std::shared_ptr<enginetest::RecordingObserver>, std::string>> watched;
 };
 
 struct PagedList {
@@ -97,20 +126,9 @@ TEST_F(ListPagingRecovery, AFailedPageNeitherSkipsNorRepeatsEntries) {
         auto& model = *list.model;
         const std::string path = model.requestApi();
         const std::string dataId = VXRListModel::dataIdOfParams(list.params);
-        serve(path);
-        auto observer = std::make_shared<enginetest::RecordingObserver>();
-        KSVDataModel::addDataObserverForCategory(observer, model.className());
+        auto observer = watch(model);
         auto held = [&] { return idsOf(model.listModelItemForDataId(dataId)); };
-        // One request of the list, as its screen asks it; answers whether it came back well.
-        auto ask = [&](bool more, bool fails) {
-            *down = fails;
-            const size_t heard = observer->outcomes.size();
-            const bool sent = more ? model.requestGetMore(list.params) != nullptr
-                                   : model.requestRefresh(list.params) != nullptr;
-            EXPECT_TRUE(sent);
-            EXPECT_TRUE(spin([&] { return observer->outcomes.size() > heard; }));
-            return !observer->outcomes.empty() && observer->outcomes.back().success;
-        };
+        auto ask = [&](bool more, bool fails) { return this->ask(model, list.params, *observer, more, fails); };
 
         ASSERT_TRUE(ask(false, false));
         EXPECT_EQ(held(), entries(1, 10));
@@ -136,7 +154,6 @@ TEST_F(ListPagingRecovery, AFailedPageNeitherSkipsNorRepeatsEntries) {
         EXPECT_EQ(service.lastRequest(path).param("start"), "20");
         EXPECT_EQ(held(), entries(1, kEntries));
         EXPECT_FALSE(model.canGetMoreForDataId(dataId));
-        KSVDataModel::removeDataObserverForCategory(observer.get(), model.className());
     }
 }
 
@@ -151,16 +168,9 @@ TEST_F(ListPagingRecovery, APageRepeatingEntriesOfTheOneBeforeShowsEachOnce) {
         const std::string path = model.requestApi();
         const std::string dataId = VXRListModel::dataIdOfParams(list.params);
         *grown = false;
-        serve(path);
-        auto observer = std::make_shared<enginetest::RecordingObserver>();
-        KSVDataModel::addDataObserverForCategory(observer, model.className());
+        auto observer = watch(model);
         auto held = [&] { return idsOf(model.listModelItemForDataId(dataId)); };
-        auto ask = [&](bool more) {
-            const size_t heard = observer->outcomes.size();
-            EXPECT_TRUE(more ? model.requestGetMore(list.params) != nullptr : model.requestRefresh(list.params) != nullptr);
-            EXPECT_TRUE(spin([&] { return observer->outcomes.size() > heard; }));
-            return !observer->outcomes.empty() && observer->outcomes.back().success;
-        };
+        auto ask = [&](bool more) { return this->ask(model, list.params, *observer, more); };
 
         ASSERT_TRUE(ask(false));
         EXPECT_EQ(held(), entries(1, 10));
@@ -181,7 +191,6 @@ TEST_F(ListPagingRecovery, APageRepeatingEntriesOfTheOneBeforeShowsEachOnce) {
         ASSERT_TRUE(ask(true));
         EXPECT_EQ(service.lastRequest(path).param("start"), "10");
         EXPECT_EQ(held().size(), 20u);
-        KSVDataModel::removeDataObserverForCategory(observer.get(), model.className());
     }
 }
 
