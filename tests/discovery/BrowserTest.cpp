@@ -523,15 +523,6 @@ TEST_F(WebPage, PagesThatSendThePersonToEachOtherAskingAsTheyLoadAreLeftWithinTw
         return "<html><head><title>-</title></head><body><script>" + ask + "; location.href = '" + to +
                "';</script></body></html>";
     };
-    const auto pageDialog = [] {
-        std::shared_ptr<orv::UIAlertView> found;
-        waitFor([&] {
-            for (const auto& alert : orv::UIAlertView::visibleAlertViews())
-                if (alert->message() == "甲" || alert->message() == "乙") found = alert;
-            return found != nullptr;
-        });
-        return found;
-    };
     for (size_t i = 0; i < std::size(rows); ++i) {
         const Row& row = rows[i];
         SCOPED_TRACE(row.name);
@@ -549,20 +540,10 @@ TEST_F(WebPage, PagesThatSendThePersonToEachOtherAskingAsTheyLoadAreLeftWithinTw
             ASSERT_TRUE(orv::DeviceInput::tapView(back->customView()));
             settle();
         };
-        int answers = 0;
-        bool stopped = false;
-        while (!stopped && stackDepth() > depth) {
-            auto shown = pageDialog();
-            ASSERT_TRUE(shown);
-            ASSERT_LT(answers, 2) << "a third dialog, from " << shown->title();
-            ++answers;
-            const std::string last = shown->buttonTitleAtIndex(shown->numberOfButtons() - 1);
-            ASSERT_EQ(last == "不再显示此页的对话框", answers == 2) << "answer " << answers;
-            stopped = answers == 2;
-            ASSERT_TRUE(orv::DeviceInput::tapView(stopped ? shown->buttons().back() : shown->buttons()[0]));
-            if (row.backAtOnce) tapBack();
-        }
-        for (int taps = 0; taps < 5 && stackDepth() > depth; ++taps) tapBack();
+        orv::webtest::answerDialogsUntilStopped({"甲", "乙"}, [&] { return stackDepth() == depth; }, row.backAtOnce,
+                                                tapBack);
+        ASSERT_FALSE(HasFatalFailure());
+        if (stackDepth() > depth) tapBack();
         EXPECT_EQ(stackDepth(), depth);
         EXPECT_TRUE(orv::UIAlertView::visibleAlertViews().empty());
         page.reset();

@@ -236,11 +236,13 @@ std::optional<DesktopUrlLauncher>& desktopHandOver() {
 }
 
 constexpr double kUnopenedLineSeconds = 4;
+// The launch's line stays longer: the window shows its first frame a while after the launch.
+constexpr double kUnopenedLaunchLineSeconds = 10;
 
 // Text near the bottom of the key window, above where a tab bar would be (clear of the
 // navigation bar's buttons and the tab bar's), gone after a few seconds: `lines` lines, the
 // last cut at its end, so that the scheme and the address a person reads first stay whole.
-void showBottomLines(const std::string& text, int lines) {
+void showBottomLines(const std::string& text, int lines, double seconds) {
     auto window = UIApplication::sharedApplication()->keyWindow();
     if (!window) return;
     const Rect bounds = window->bounds();
@@ -257,12 +259,12 @@ void showBottomLines(const std::string& text, int lines) {
     line->setNumberOfLines(lines);
     window->addSubview(line);
     std::weak_ptr<UILabel> weak = line;
-    RunLoop::main().postDelayed(kUnopenedLineSeconds, [weak] {
+    RunLoop::main().postDelayed(seconds, [weak] {
         if (auto shown = weak.lock()) shown->removeFromSuperview();
     });
 }
 
-void showUnopenedLine(const std::string& url) { showBottomLines(unopenedUrlLine(url), 1); }
+void showUnopenedLine(const std::string& url) { showBottomLines(unopenedUrlLine(url), 1, kUnopenedLineSeconds); }
 
 void handToDesktop(const std::string& url, const std::function<void(bool opened)>& done) {
     const auto& handOver = desktopHandOver();
@@ -448,7 +450,7 @@ bool launchApplication(const Json& launchOptions, std::string* error) {
     if (launchOptions.is_object() && launchOptions.contains(UIApplicationLaunchOptionsURLKey) &&
         launchOptions[UIApplicationLaunchOptionsURLKey].is_string()) {
         const std::string text = unopenedLaunchUrlText(launchOptions[UIApplicationLaunchOptionsURLKey].get<std::string>());
-        if (!text.empty()) showBottomLines(text, 2);
+        if (!text.empty()) showBottomLines(text, 2, kUnopenedLaunchLineSeconds);
     }
     return true;
 }

@@ -270,16 +270,6 @@ TEST_F(ReaderInputTest, GuidePagesThatEachAskAsTheyLoadAreLeftWithinTwoAnswers) 
         ASSERT_EQ(orv::writeFileAtomically(path, html.substr(0, end) + "<script>" + ask + "</script>" + html.substr(end)),
                   nullptr);
     };
-    const auto pageDialog = [] {
-        std::shared_ptr<orv::UIAlertView> found;
-        orv::webtest::waitFor([&] {
-            orv::RunLoop::main().runUntilIdle();
-            for (const auto& alert : orv::UIAlertView::visibleAlertViews())
-                if (alert->message() == "x" || alert->message() == "y") found = alert;
-            return found != nullptr;
-        });
-        return found;
-    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         asking(overview, pages[0], row.first);
@@ -293,19 +283,9 @@ TEST_F(ReaderInputTest, GuidePagesThatEachAskAsTheyLoadAreLeftWithinTwoAnswers) 
             ASSERT_TRUE(orv::DeviceInput::tapView(back->customView()));
             settle();
         };
-        int answers = 0;
-        bool stopped = false;
-        while (!stopped && nav->topViewController() == reader) {
-            auto shown = pageDialog();
-            ASSERT_TRUE(shown);
-            ASSERT_LT(answers, 2) << "a third dialog: " << shown->message();
-            ++answers;
-            const std::string last = shown->buttonTitleAtIndex(shown->numberOfButtons() - 1);
-            ASSERT_EQ(last == "不再显示此页的对话框", answers == 2) << "answer " << answers;
-            stopped = answers == 2;
-            ASSERT_TRUE(orv::DeviceInput::tapView(stopped ? shown->buttons().back() : shown->buttons()[0]));
-            if (row.backAtOnce) tapBack();
-        }
+        orv::webtest::answerDialogsUntilStopped({"x", "y"}, [&] { return nav->topViewController() != reader; },
+                                                row.backAtOnce, tapBack);
+        ASSERT_FALSE(HasFatalFailure());
         if (nav->topViewController() == reader) tapBack();
         EXPECT_EQ(nav->topViewController(), root);
         EXPECT_TRUE(orv::UIAlertView::visibleAlertViews().empty());
