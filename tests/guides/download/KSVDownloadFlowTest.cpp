@@ -375,7 +375,9 @@ TEST_F(DownloadFixture, FilesOfZeroOneAndTwoBytesDownload) {
         auto asked = rangesAsked();
         ASSERT_FALSE(asked.empty());
         EXPECT_EQ(asked[0], "bytes=0-0");
-        if (size == 1) EXPECT_EQ(asked.size(), 1u);
+        if (size == 1) {
+            EXPECT_EQ(asked.size(), 1u);
+        }
         for (size_t i = 1; i < asked.size(); ++i) {
             if (size < 2) {
                 EXPECT_EQ(asked[i], "") << "one plain request";
