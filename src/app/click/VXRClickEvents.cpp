@@ -883,9 +883,11 @@ void VXRClickHelper::eventRegStatus(const Text& status, const Text& uid, const T
 }
 
 void VXRClickHelper::event_global_book_stat() {
-    const std::string total = d(DownloadBookModelInterface::defaultModel()->countListDownload());
-    direct("global_book_stat", Json{{"total", total}, {"total_srbook", total}, {"total_pdf", "0"}},
-           Json());
+    // Counted off the main thread where the model can: the count reads every listed record.
+    DownloadBookModelInterface::defaultModel()->countListDownloadThen([](int64_t count) {
+        const std::string total = d(count);
+        direct("global_book_stat", Json{{"total", total}, {"total_srbook", total}, {"total_pdf", "0"}}, Json());
+    });
 }
 
 void VXRClickHelper::event_transfer_succeeded_with_bookId(const Text& bookId, const Text& bookName,

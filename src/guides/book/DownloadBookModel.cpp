@@ -421,22 +421,31 @@ void DownloadBookModel::refreshAllDownloadListItem() {
         defaults.setString(today, kUserBookModelLastUpdateKey);
         defaults.synchronize();
     };
-    // The listed ids as the rows keep them, no record parsed: this runs in the launch, before
-    // its first frame, whatever the length of the list (a row whose record is damaged is asked
-    // for too, which only brings its catalog copy).
-    auto ids = getListDownloadRowIds();
-    auto books = ListBookModel::managedModelInstance();
-    if (ids.empty() || !books) return markDone();  // nothing to reload: the day is done
     // The day is done only once the catalog holds the reply: without one, or when its write
     // fails (a full disk), the next call asks again.
     dailyRefreshAsking_ = true;
     std::weak_ptr<DownloadBookModel> weak = std::static_pointer_cast<DownloadBookModel>(shared_from_this());
-    auto request = books->requestListByIds(ids, nullptr, [weak, markDone](bool stored) {
-        auto model = weak.lock();
-        if (model) model->dailyRefreshAsking_ = false;
-        if (stored) markDone();
+    // The listed ids as the rows keep them, no record parsed (a row whose record is damaged
+    // is asked for too, which only brings its catalog copy), read on a worker: the launch asks
+    // this before its first frame, whatever the length of the list. The request is made when
+    // they are back.
+    orv::dispatchGlobal([weak, markDone] {
+        auto ids = getListDownloadRowIds();
+        orv::dispatchMain([weak, markDone, ids = std::move(ids)] {
+            auto model = weak.lock();
+            if (!model) return;
+            auto books = ListBookModel::managedModelInstance();
+            if (ids.empty() || !books) {  // nothing to reload: the day is done
+                model->dailyRefreshAsking_ = false;
+                return markDone();
+            }
+            auto request = books->requestListByIds(ids, nullptr, [weak, markDone](bool stored) {
+                if (auto asker = weak.lock()) asker->dailyRefreshAsking_ = false;
+                if (stored) markDone();
+            });
+            if (!request) model->dailyRefreshAsking_ = false;
+        });
     });
-    if (!request) dailyRefreshAsking_ = false;
 }
 
 // ---- network reaction ------------------------------------------------------------------------

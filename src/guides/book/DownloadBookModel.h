@@ -128,8 +128,11 @@ public:
 
     // Reloads the listed guides into the catalog cache, at most once per calendar day: the day
     // counts as done once the reply is in the catalog (a failed ask or write is asked again at
-    // the next call), or at once when no guide is listed. One ask at a time.
+    // the next call), or at once when no guide is listed. One ask at a time. The list's ids
+    // are read on a worker and the request is made on the main thread when they are back.
     void refreshAllDownloadListItem() override;
+    // Whether such a refresh is under way (its ids being read, or its reply awaited).
+    bool dailyRefreshPending() const { return dailyRefreshAsking_; }
 
     // ---- network reaction -----------------------------------------------------------------
     void startListenNetWorkAndAutoRun();

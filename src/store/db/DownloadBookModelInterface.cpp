@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sqlite.h"
 #include "platform/foundation/Value.h"
 #include "store/db/CatalogDatabase.h"
@@ -91,6 +92,10 @@ void DownloadBookModelInterface::setDefaultModel(std::shared_ptr<DownloadBookMod
 
 int64_t DownloadBookModelInterface::countListDownload() { return static_cast<int64_t>(getListDownload().size()); }
 
+void DownloadBookModelInterface::countListDownloadThen(std::function<void(int64_t)> counted) {
+    if (counted) counted(countListDownload());
+}
+
 std::vector<std::string> DownloadBookModelInterface::getListDownloadIds() {
     std::vector<std::string> ids;
     for (const auto& book : getListDownload())
@@ -145,11 +150,25 @@ std::vector<std::shared_ptr<BookItem>> DownloadBookModelStandIn::getListDownload
     return db ? listIn(*db) : std::vector<std::shared_ptr<BookItem>>{};
 }
 
-int64_t DownloadBookModelStandIn::countListDownload() {
+namespace {
+// How many rows of the list are items: each record is read, so any thread but the main one
+// when the list may be long.
+int64_t countListed() {
     ListReader db;
     if (!db) return 0;
     auto rows = db->prepare(std::string("SELECT count(*) FROM t_book_down WHERE ") + kIsObject);
     return rows.step() ? rows.integer(0) : 0;
+}
+}  // namespace
+
+int64_t DownloadBookModelStandIn::countListDownload() { return countListed(); }
+
+void DownloadBookModelStandIn::countListDownloadThen(std::function<void(int64_t)> counted) {
+    if (!counted) return;
+    orv::dispatchGlobal([counted = std::move(counted)]() mutable {
+        const int64_t count = countListed();
+        orv::dispatchMain([counted = std::move(counted), count] { counted(count); });
+    });
 }
 
 std::vector<std::string> DownloadBookModelStandIn::getListDownloadIds() {

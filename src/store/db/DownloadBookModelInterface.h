@@ -14,6 +14,7 @@
 // Thread-safety: defaultModel() and setDefaultModel() any thread; the model's own calls are
 // main thread only, as the guide download list is.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -61,6 +62,10 @@ public:
     // stand-in reads what each needs in one statement.
     // countListDownload: how many guides getListDownload answers.
     virtual int64_t countListDownload();
+    // countListDownloadThen: that count, handed to `counted` on the main thread. The default
+    // counts at once; the stand-in counts on a worker, so that a launch does not read every
+    // record before its first frame.
+    virtual void countListDownloadThen(std::function<void(int64_t)> counted);
     // getListDownloadIds: the ids of those guides, in its order.
     virtual std::vector<std::string> getListDownloadIds();
     // queuedBookStatuses: the listed guides whose bookStatus is 1 to 4 (downloading, waiting,
@@ -94,6 +99,7 @@ public:
     bool bookDownloadPause(const std::string&) override { return true; }
     int64_t bookDownloadUpdateAll() override { return 0; }
     int64_t countListDownload() override;
+    void countListDownloadThen(std::function<void(int64_t)> counted) override;
     std::vector<std::string> getListDownloadIds() override;
     std::vector<QueuedBook> queuedBookStatuses() override;
     // bookFinishStatus: c_finish of the guide's row; 0 without one.
@@ -140,8 +146,8 @@ public:
     ListedIds listedIdsOf(const ListedVersions& versions);
     // The ids of every row of the list in the list's order, read from the rows' columns alone,
     // no record parsed: a row whose record is no JSON object is among them, which
-    // getListDownloadIdsNeedingUpdate leaves out.
-    std::vector<std::string> getListDownloadRowIds();
+    // getListDownloadIdsNeedingUpdate leaves out. Any thread (through that thread's reader).
+    static std::vector<std::string> getListDownloadRowIds();
     // The ids' titles as their items would give them (empty when a record has none), in one
     // statement: a title index over the whole list makes no item.
     std::vector<std::string> titlesOf(const std::vector<std::string>& ids);

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "platform/foundation/JsonValue.h"
+#include "platform/foundation/RunLoop.h"
 
 #include "platform/foundation/Value.h"
 #include "sdk/engine/KSVHttpTask.h"
@@ -26,6 +27,24 @@ orv::Json typeParams(const char* type) { return orv::Json{{"type", type}}; }
 std::string idOf(const std::shared_ptr<BaseItem>& item) {
     if (!item) return {};
     return item->stringForKey("id").value_or("");
+}
+
+// Writes a reply to a request of guides by id into the catalog, and removes the copies of the
+// ids asked for that it does not hold (a set of the reply's ids, read where they lie as an
+// item reads its "id", so that a list of thousands is not searched once per guide). Whether
+// the reply was a list and all of it was kept. Any thread.
+bool keepBooksOfReply(const std::vector<std::string>& ids, const std::shared_ptr<KSVJson>& list) {
+    const bool isList = list && list->jsonObj() && list->jsonObj()->is_array();
+    bool written = !list || CacheCenter::cacheJsonListBook(*list);
+    std::unordered_set<std::string> answered;
+    if (isList)
+        for (size_t i = 0, count = list->count(); i < count; ++i)
+            if (auto element = list->jsonAtIndex(i)) answered.insert(element->stringValueForKey("id"));
+    std::vector<std::string> missing;
+    for (const auto& id : ids)
+        if (!answered.count(id)) missing.push_back(id);
+    if (!missing.empty()) written = CacheCenter::cacheDeleteByBookIds(missing) && written;
+    return written && isList;
 }
 
 // Items of the list, built from copies of its dictionaries; nothing when it is no list.
@@ -295,24 +314,29 @@ std::shared_ptr<KSVHttpRequest> ListBookModel::requestListByIds(const std::vecto
                                                                 ListCompletion completion,
                                                                 std::function<void(bool stored)> stored) {
     if (ids.empty() && stored) stored(false);
+    // Items are made of the reply only for a completion that takes them. Without one (the
+    // daily refresh of the whole download list, thousands of guides) the reply is only
+    // written, and that on a worker: the catalog's writes take the engine's lock, and the
+    // reply is no one else's.
+    const bool itemsWanted = static_cast<bool>(completion);
     return requestListByIdsWithType(
         ids, "1",
-        [ids, stored = std::move(stored)](const std::shared_ptr<KSVJson>& list, const orv::ErrorPtr& error) {
+        [ids, itemsWanted, stored = std::move(stored)](const std::shared_ptr<KSVJson>& list,
+                                                       const orv::ErrorPtr& error) {
             if (error) {
                 if (stored) stored(false);
                 return std::optional<ItemArray>();
             }
+            if (!itemsWanted) {
+                orv::dispatchGlobal([ids, list, stored] {
+                    const bool written = keepBooksOfReply(ids, list);
+                    if (stored) orv::dispatchMain([stored, written] { stored(written); });
+                });
+                return std::optional<ItemArray>();
+            }
             auto items = parseModelItemArrayFromJsonArray(list, BookItem::staticClassName());
-            bool written = !list || CacheCenter::cacheJsonListBook(*list);
-            // The ids asked for that the reply does not hold, in their order: a set of the
-            // reply's ids, so that a list of thousands is not searched once per guide.
-            std::unordered_set<std::string> answered;
-            for (const auto& item : items.value_or(ItemArray{})) answered.insert(idOf(item));
-            std::vector<std::string> missing;
-            for (const auto& id : ids)
-                if (!answered.count(id)) missing.push_back(id);
-            if (!missing.empty()) written = CacheCenter::cacheDeleteByBookIds(missing) && written;
-            if (stored) stored(written && items.has_value());
+            const bool written = keepBooksOfReply(ids, list);
+            if (stored) stored(written);
             return items;
         },
         std::move(completion));

@@ -108,7 +108,8 @@ protected:
 
     // Lets queued notifications and requests of the list settle.
     void settle() {
-        spin([] {
+        spin([this] {
+            if (model && model->dailyRefreshPending()) return false;
             for (int q = 0; q < 2; ++q)
                 if (KSVHttpEngine::sharedInstance()->networkQueueForType(q)->operationCount()) return false;
             return true;

@@ -8,6 +8,7 @@
 #include "platform/foundation/Sqlite.h"
 #include "platform/foundation/UserDefaults.h"
 #include "store/db/CacheDB.h"
+#include "support/MainThreadStatements.h"
 
 using namespace orv::store;
 using namespace orv::app;
@@ -244,6 +245,40 @@ TEST_F(BookFixture, DailyRefreshMarksTheDayOnlyOnceTheCatalogHoldsTheReply) {
     model->refreshAllDownloadListItem();
     settle();
     EXPECT_EQ(service.requestCount(path), 2u);
+}
+
+// The launch's daily refresh and its guide count read the list on a worker: the main thread
+// runs no statement on the list until the ids are back, and then asks for every listed guide.
+TEST_F(BookFixture, TheDailyRefreshAndTheGuideCountReadTheListOffTheMainThread) {
+    constexpr int kGuides = 120;
+    orv::UserDefaults::standardUserDefaults().removeObject(kUserBookModelLastUpdateKey);
+    {
+        auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+        ASSERT_TRUE(db);
+        orv::SqliteTransaction many(*db);
+        for (int i = 0; i < kGuides; ++i) {
+            const std::string id = std::to_string(5000 + i);
+            ASSERT_TRUE(DBHelper::executeInsertOrUpdateTable("t_book_down", id, orv::Json{{"id", id}}.dump(), {{"c_finish", "1"}}, *db));
+        }
+        ASSERT_TRUE(many.commit());
+    }
+    // Every reader opened anew from here, the main thread's too.
+    orv::test::MainThreadStatements statements;
+    ASSERT_TRUE(DataCenter::defaultCenter().createDatabase());
+
+    model->refreshAllDownloadListItem();
+    int64_t counted = -1;
+    model->countListDownloadThen([&](int64_t count) { counted = count; });
+    EXPECT_EQ(orv::test::MainThreadStatements::holding("FROM t_book_down"), std::vector<std::string>{});
+    settle();
+    ASSERT_TRUE(spin([&] { return counted >= 0; }));
+    EXPECT_EQ(counted, kGuides);
+    EXPECT_EQ(orv::test::MainThreadStatements::holding("FROM t_book_down"), std::vector<std::string>{});
+    const std::string path = "/nb/orvianta/book.php";
+    ASSERT_EQ(service.requestCount(path), 1u);
+    const std::string asked = service.lastRequest(path).param("ids");
+    for (int i : {0, kGuides / 2, kGuides - 1})
+        EXPECT_NE(asked.find(std::to_string(5000 + i)), std::string::npos) << i;
 }
 
 TEST_F(BookFixture, VisitedListKeepsTheTenNewest) {
