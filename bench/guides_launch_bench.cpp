@@ -40,6 +40,7 @@
 #include "store/db/DBHelper.h"
 #include "support/service/SampleService.h"
 #include "discovery_home/DiscoveryHome.h"
+#include "Percentile.h"
 #include "StartAnew.h"
 
 namespace {
@@ -201,10 +202,7 @@ void BM_LaunchWithInstalledGuides(benchmark::State& state) {
         foreground.push_back(result[2]);
         state.SetIterationTime(result[0] / 1000.0);
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    };
+    auto median = [](std::vector<double> v) { return orv::bench::percentile(v, 0.5); };
     auto longest = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
     state.counters["first_frame_ms"] = median(frames);
     state.counters["after_launch_longest_ms"] = median(launched);

@@ -506,7 +506,7 @@ bool AppDelegate::openApplicationUrl(const std::string& url, const std::optional
     // "ORVIANTA://..." reaches the same screen as "orvianta://...". Only the application's
     // own URLs are opened for them.
     const VXRUrlRouting routing = VXRUrlRouter::route(url);
-    if (routing.route != VXRUrlRoute::Screen) {
+    if (!routing.opensForOtherApplication()) {
         VXRUrlRouter::logNotOpened(routing, kDelegateTag);
         return false;
     }

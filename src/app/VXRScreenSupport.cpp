@@ -37,12 +37,6 @@ bool pushDestinationScreen(VXRBaseViewController& from, const std::shared_ptr<VX
 }
 
 bool pushTravelNoteScreen(VXRBaseViewController& from, const std::shared_ptr<VXRClickTrigger>& trigger,
-                          const std::string& noteId) {
-    return pushMade(from, trigger, "VXRTravelNoteBrowserController", "initWithId:",
-                    VXRInitArguments{orv::Json(noteId)});
-}
-
-bool pushTravelNoteScreen(VXRBaseViewController& from, const std::shared_ptr<VXRClickTrigger>& trigger,
                           const std::shared_ptr<store::TravelNoteItem>& note) {
     auto made = VXRMakeWithItem<VXRBaseViewController>("VXRTravelNoteBrowserController", note);
     auto nav = from.navigationContext();

@@ -29,9 +29,6 @@ class VXRClickTrigger;
 // "VXRDestinationViewController" initWithId:title:; false when nothing was pushed.
 bool pushDestinationScreen(VXRBaseViewController& from, const std::shared_ptr<VXRClickTrigger>& trigger,
                            const std::string& mddId, const std::string& name);
-// "VXRTravelNoteBrowserController" initWithId: with the note's identifier.
-bool pushTravelNoteScreen(VXRBaseViewController& from, const std::shared_ptr<VXRClickTrigger>& trigger,
-                          const std::string& noteId);
 // "VXRTravelNoteBrowserController" initWithItem: with the note in hand (no request for it).
 bool pushTravelNoteScreen(VXRBaseViewController& from, const std::shared_ptr<VXRClickTrigger>& trigger,
                           const std::shared_ptr<store::TravelNoteItem>& note);

@@ -65,6 +65,8 @@ struct VXRUrlRouting {
 
     // Whether a screen (native or the browser) may open for the URL.
     bool opensScreen() const { return route == VXRUrlRoute::Screen || route == VXRUrlRoute::Browser; }
+    // Whether another application may open it: only the application's own screens.
+    bool opensForOtherApplication() const { return route == VXRUrlRoute::Screen; }
 };
 
 class VXRUrlRouter {

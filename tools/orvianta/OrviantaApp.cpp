@@ -349,7 +349,7 @@ std::string unopenedUrlLine(const std::string& url) {
 }
 
 std::string unopenedLaunchUrlText(const std::string& url) {
-    if (VXRUrlRouter::route(url).route == VXRUrlRoute::Screen) return "";
+    if (VXRUrlRouter::route(url).opensForOtherApplication()) return "";
     return std::string(kLaunchUrlOnlyOwnLine) + "\n" + unopenedUrlLine(url);
 }
 

@@ -173,7 +173,7 @@ void DownloadBookModel::recoverInterruptedBooks() {
             installKeptPackage(bookId, index);
             continue;
         }
-        if (finish != 2 || state == KSVDownloadStateRunning || state == KSVDownloadStateWaiting) continue;
+        if (state == KSVDownloadStateRunning || state == KSVDownloadStateWaiting) continue;
         if (installKeptPackage(bookId, index)) continue;
         if (index != kKSVDownloadNoIndex && state != KSVDownloadStateFinish) continue;  // paused
         // The task is lost (an unreadable store), or finished with its package gone: the user
@@ -421,6 +421,8 @@ void DownloadBookModel::refreshAllDownloadListItem() {
         defaults.setString(today, kUserBookModelLastUpdateKey);
         defaults.synchronize();
     };
+    // Without the catalog's model there is nothing to reload: the day is done.
+    if (!ListBookModel::managedModelInstance()) return markDone();
     // The day is done only once the catalog holds the reply: without one, or when its write
     // fails (a full disk), the next call asks again.
     dailyRefreshAsking_ = true;
@@ -435,7 +437,7 @@ void DownloadBookModel::refreshAllDownloadListItem() {
             auto model = weak.lock();
             if (!model) return;
             auto books = ListBookModel::managedModelInstance();
-            if (ids.empty() || !books) {  // nothing to reload: the day is done
+            if (ids.empty()) {  // nothing to reload: the day is done
                 model->dailyRefreshAsking_ = false;
                 return markDone();
             }

@@ -676,11 +676,15 @@ void KSVDownloadTask::probeCompleted(uint64_t generation, const orv::HttpRespons
     start();
 }
 
-void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse& head) {
-    if (generation != probeGeneration_ || !headRequest_ || probeHead_) return;
+bool KSVDownloadTask::probeRangeHonoured(const orv::HttpResponse& head) const {
     auto checker = KSVDownloadHeadChecker::checkWithHeadDict(head.headers);
     const auto first = static_cast<int64_t>(probeFirst_);
-    if (head.status == 206 && checker.fileLength > 0 && checker.beginOffset == first && checker.endOffset == first) {
+    return head.status == 206 && checker.fileLength > 0 && checker.beginOffset == first && checker.endOffset == first;
+}
+
+void KSVDownloadTask::probeHeaders(uint64_t generation, const orv::HttpResponse& head) {
+    if (generation != probeGeneration_ || !headRequest_ || probeHead_) return;
+    if (probeRangeHonoured(head)) {
         // Ranges: the byte is on its way (it came with the headers, as a rule); the plan waits
         // for it at the probe's end, so that it is not asked for again.
         probeHead_ = head;
@@ -697,9 +701,7 @@ void KSVDownloadTask::useProbe(const orv::HttpResponse& head, std::optional<char
     // 206 "bytes F-F/N" (F the byte asked for): ranges; 200, a 206 without a total, or 416 (a
     // file too short for the probe's byte): one plain request; any other status is no file at
     // all and must not be saved as one.
-    const auto first = static_cast<int64_t>(probeFirst_);
-    bool useRanges = head.status == 206 && checker.fileLength > 0 && checker.beginOffset == first &&
-                     checker.endOffset == first;
+    bool useRanges = probeRangeHonoured(head);
     if (!useRanges && head.status != 200 && head.status != 206 && head.status != 416) {
         orv::logWarning(kTaskTag, "probe answered " + std::to_string(head.status));
         headRequest_.reset();

@@ -300,6 +300,8 @@ private:
     std::shared_ptr<KSVDownloadTaskRequest> makeRequest(uint64_t begin, uint64_t length,
                                                         uint32_t bufferSize, bool wholeBody = false);
     void probeHeaders(uint64_t generation, const orv::HttpResponse& head);
+    // The probe's answer is 206 "bytes F-F/N" for the byte F it asked, N known: ranges can be used.
+    bool probeRangeHonoured(const orv::HttpResponse& head) const;
     void probeCompleted(uint64_t generation, const orv::HttpResponse& response);
     // The probe's reply: plans the ranges (or the one plain request) and starts them. `byte`:
     // the probe's byte (at probeFirst_) when it came whole.

@@ -169,11 +169,6 @@ void VXRMyDownloadViewController::setMyBooksData(std::vector<std::string> bookId
     if (tableView_) tableView_->reloadData();
 }
 
-void VXRMyDownloadViewController::checkNeedUpdateCountOfMyBooksDatas() {
-    ORV_DCHECK_MAIN_THREAD();
-    needUpdateBooksData_ = model_->idsNeedingUpdate(myBooksData_.ids());
-}
-
 void VXRMyDownloadViewController::buildSearchIndexs() {
     ORV_DCHECK_MAIN_THREAD();
     // The new index is made before the old one goes; the readings they share stay loaded.
@@ -322,13 +317,11 @@ void VXRMyDownloadViewController::swipeableTableViewCellDidTriggerRightUtilityBu
     tableView_->endUpdates();
     if (hadUpdates) {
         // The removed guide needs no update any more and the others are as they were: the
-        // count follows at once, and the list is checked again off the main thread.
+        // count follows at once.
         std::erase(needUpdateBooksData_, book->id());
         fillUpdatingAllBtnText();
-        checkListInBackground();
-    } else {
-        recheckIfPending();
     }
+    recheckIfPending();
     std::weak_ptr<VXRMyDownloadViewController> weak =
         std::static_pointer_cast<VXRMyDownloadViewController>(shared_from_this());
     orv::RunLoop::main().postDelayed(kEmptyTipsDelay, [weak] {

@@ -68,7 +68,6 @@ public:
     // The guides by id, newest first, as the download list answers them, with the ids among
     // them that need an update (both read by one statement).
     void setMyBooksData(std::vector<std::string> bookIds, std::vector<std::string> needingUpdate);
-    void checkNeedUpdateCountOfMyBooksDatas();
     void buildSearchIndexs();
     void resetSearchIndexs() {}
     void updateAllClick();

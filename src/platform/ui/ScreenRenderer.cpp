@@ -631,6 +631,10 @@ void appendFont(std::string& out, const UIFont& font) {
     appendBytes(out, font.pointSize);
     appendBytes(out, font.bold);
 }
+// How far a text's shadow spreads past its glyphs for a blur radius: about as far again as the
+// radius, as on the phone (none without a blur).
+double shadowSpread(double blur) { return blur > 0 ? std::ceil(blur * 1.5) : 0; }
+
 void appendRect(std::string& out, const Rect& r) {
     appendBytes(out, r.origin.x);
     appendBytes(out, r.origin.y);
@@ -896,7 +900,7 @@ private:
         } else if (const auto* label = dynamic_cast<const UILabel*>(&view)) {
             // The shadow, and as far again as its blur spreads.
             const Size& o = label->shadowOffset();
-            const double spread = label->shadowBlur() > 0 ? std::ceil(label->shadowBlur() * 1.5) : 0;
+            const double spread = shadowSpread(label->shadowBlur());
             extent = rectUnion(extent, rectInset(rectOffset(bounds, o.width, o.height), -spread, -spread));
         }
         addSublayerExtents(layer, Point{0, 0}, &extent);
@@ -1225,7 +1229,7 @@ private:
     void drawBlurredShadow(const UILabel& label, const AttributedString* runs, const UIFont& font, const Rect& box,
                            TextDrawStyle style) {
         const double blur = label.shadowBlur();
-        const Rect reach = rectInset(box, -std::ceil(blur * 1.5), -std::ceil(blur * 1.5));
+        const Rect reach = rectInset(box, -shadowSpread(blur), -shadowSpread(blur));
         if (outsideClip(reach)) return;
         const UIColor color = style.color;
         style.color = UIColor::blackColor();

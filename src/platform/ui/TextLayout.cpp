@@ -181,8 +181,8 @@ Text makeText(const std::string& plain, const AttributedString* runs, const UIFo
     t.styles.push_back({&pinned.at(font.pointSize, font.bold), std::nullopt});
     decodeUtf8(t.bytes, t.chars, t.offsets);
     t.styleOf.assign(t.chars.size(), 0);
-    if (runs) t.lineSpacing = unitsOf(runs->lineSpacing());
     if (runs) {
+        t.lineSpacing = unitsOf(runs->lineSpacing());
         size_t start = 0, ch = 0;
         for (const AttributedRun& run : runs->runs()) {
             const size_t end = start + run.text.size();

@@ -51,8 +51,12 @@ DBRows keptRows(orv::SqliteDatabase& db, const char* sql) {
 constexpr const char* kListOrder = " ORDER BY c_ctime DESC, rowid DESC";
 // The same for the list's table under the name d.
 constexpr const char* kListOrderOfD = " ORDER BY d.c_ctime DESC, d.rowid DESC";
-// Whether a row's c_json is a JSON object: the rows an item is made of.
-constexpr const char* kIsObject = "CASE WHEN json_valid(c_json) THEN json_type(c_json) = 'object' ELSE 0 END";
+// Whether a row's c_json (of the table or name given) is a JSON object: the rows an item is
+// made of.
+std::string objectFlag(const std::string& table) {
+    const std::string json = table + ".c_json";
+    return "CASE WHEN json_valid(" + json + ") THEN json_type(" + json + ") = 'object' ELSE 0 END";
+}
 // The list's guides, newest first.
 std::vector<std::shared_ptr<BookItem>> listIn(orv::SqliteDatabase& db) {
     auto rows = db.prepare(std::string("SELECT * FROM t_book_down") + kListOrder);
@@ -156,7 +160,7 @@ namespace {
 int64_t countListed() {
     ListReader db;
     if (!db) return 0;
-    auto rows = db->prepare(std::string("SELECT count(*) FROM t_book_down WHERE ") + kIsObject);
+    auto rows = db->prepare("SELECT count(*) FROM t_book_down WHERE " + objectFlag("t_book_down"));
     return rows.step() ? rows.integer(0) : 0;
 }
 }  // namespace
@@ -175,7 +179,7 @@ std::vector<std::string> DownloadBookModelStandIn::getListDownloadIds() {
     std::vector<std::string> ids;
     ListReader db;
     if (!db) return ids;
-    auto rows = db->prepare(std::string("SELECT c_id FROM t_book_down WHERE ") + kIsObject + kListOrder);
+    auto rows = db->prepare("SELECT c_id FROM t_book_down WHERE " + objectFlag("t_book_down") + kListOrder);
     while (rows.step()) ids.push_back(rows.text(0).value_or(""));
     return ids;
 }
@@ -191,7 +195,7 @@ std::vector<DownloadBookModelStandIn::IdWithFinish> DownloadBookModelStandIn::li
     std::string wanted;
     for (size_t i = 0; i < finish.size(); ++i) wanted += (i ? "," : "") + std::to_string(finish[i]);
     auto rows = db->prepare("SELECT c_id, c_finish FROM t_book_down WHERE CAST(c_finish AS INTEGER) IN (" + wanted +
-                            ") AND " + kIsObject + kListOrder);
+                            ") AND " + objectFlag("t_book_down") + kListOrder);
     while (rows.step()) out.push_back({rows.text(0).value_or(""), orv::intValue(rows.text(1).value_or(""))});
     return out;
 }
@@ -214,10 +218,6 @@ std::string objectField(const std::string& table, const std::string& field) {
     const std::string json = table + ".c_json";
     return "CASE WHEN json_valid(" + json + ") THEN CASE WHEN json_type(" + json + ") = 'object' THEN json_extract(" +
            json + ", '$." + field + "') END END";
-}
-std::string objectFlag(const std::string& table) {
-    const std::string json = table + ".c_json";
-    return "CASE WHEN json_valid(" + json + ") THEN json_type(" + json + ") = 'object' ELSE 0 END";
 }
 // Each listed guide (d) beside its catalog records, the full one (b) and the simple one (s),
 // for the versions the update check compares (newerInCatalog reads them the same way one

@@ -30,6 +30,9 @@ protected:
         auto screen = std::make_shared<VXRMyDownloadViewController>()->init();
         push(screen);
         EXPECT_TRUE(spin([&] { return !screen->updateCheckPending(); })) << "the update check did not end";
+        // The check's answer reloads the table: its rows (the update-all row among them) are
+        // made at the next layout, which the loop may not have reached yet.
+        screen->tableView()->layoutIfNeeded();
         return screen;
     }
     // The listed ids, each as its row's guide reads it.

@@ -1,5 +1,7 @@
 #include "support/service/DestinationFixtures.h"
 
+#include <memory>
+
 #include "platform/foundation/JsonValue.h"
 
 #include "support/service/ContentFixtures.h"
@@ -110,8 +112,10 @@ Json served(const LocalService& service, Json item) {
 Json sampleDestinations() { return Json::array({beijing(), japan()}); }
 
 void installDestinationWeather(LocalService& service) {
-    service.on("", "/nb/public/weather.php", [&service](const ServiceRequest&, ServiceReply& reply) {
-        Json answer = sampleContentReply("/nb/public/weather.php");
+    // Read once; each answer is dated from the day it is asked.
+    auto sample = std::make_shared<const Json>(sampleContentReply("/nb/public/weather.php"));
+    service.on("", "/nb/public/weather.php", [&service, sample](const ServiceRequest&, ServiceReply& reply) {
+        Json answer = *sample;
         if (answer.is_object() && answer.contains("data") && answer["data"].contains("list")) {
             int day = 0;
             for (Json& entry : answer["data"]["list"]) {
