@@ -70,6 +70,8 @@ double listInstalledGuides(int guides) {
             return -21;
     }
     if (!transaction.commit()) return -22;
+    // Folded into the file, as a home that has run a while keeps its catalog.
+    if (!db->exec("PRAGMA wal_checkpoint(TRUNCATE)")) return -23;
     auto& defaults = orv::UserDefaults::standardUserDefaults();
     defaults.removeObject(orv::guides::kUserBookModelLastUpdateKey);
     defaults.synchronize();

@@ -616,6 +616,10 @@ void queueSqliteCheckpoint(const std::string& path, bool say) {
     });
 }
 
+void queueOnSqliteCheckpoints(std::function<void()> work) {
+    if (work) checkpoints().queue.async(std::move(work));
+}
+
 void waitForSqliteCheckpoints() {
     checkpoints().queue.sync([] {});
 }

@@ -16,6 +16,7 @@
 // busy timeout; a file is held by one process at a time (kSqliteStoreVfs): another process's
 // connection waits out the busy timeout and fails.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -233,7 +234,11 @@ private:
 // to kSqliteLogBytesKept. A store's opener asks for it when it finds a log larger than that;
 // with `say` the result is logged in one line (for a log far past what a commit leaves).
 void queueSqliteCheckpoint(const std::string& path, bool say = false);
-// Waits until the checkpoints queued so far are done (tests, the end of a program).
+// Runs `work` on the queue of checkpoints, after what is queued there (a store's reads that
+// must not take its opener's thread).
+void queueOnSqliteCheckpoints(std::function<void()> work);
+// Waits until the checkpoints (and other work) queued so far are done (tests, the end of a
+// program).
 void waitForSqliteCheckpoints();
 // One write of no change into the log of `db`'s file, without a sync and without cutting the
 // log; the connection cuts no log from then on (the queue of checkpoints does). For a log

@@ -466,24 +466,89 @@ std::string fitLayout(SqliteDatabase& db, const SqliteStoreLayout& layout, Error
     return {};
 }
 
-// Why the open store is no sound one ("" when it is); `trouble` gets a failure that is no
-// damage of the file; `rebuilt` what of it was rebuilt to the layout.
-std::string damageOf(SqliteDatabase& db, const SqliteStoreLayout& layout, ErrorPtr& trouble, std::string& rebuilt) {
-    {
-        SqliteStatement check = db.prepare("PRAGMA quick_check");
-        if (check.valid() && check.step()) {
-            std::string verdict = check.text(0).value_or("");
-            if (verdict != "ok") {
-                verdict = verdict.substr(0, 200);
-                std::replace(verdict.begin(), verdict.end(), '\n', ' ');  // one line in the log
-                return "quick check: " + verdict;
-            }
-        } else if (ErrorPtr failure = db.lastError()) {
-            if (isDamage(failure)) return reasonOf(failure);
-            trouble = failure;
-        }
+// Makes the indexes of `indexes` that the store lacks, in one transaction; true when they are
+// all there.
+[[nodiscard]] bool makeMissingIndexes(SqliteDatabase& db, const std::vector<SqliteStoreLayout::Index>& indexes) {
+    std::vector<const SqliteStoreLayout::Index*> missing;
+    for (const auto& index : indexes) {
+        SqliteStatement found = db.prepare("SELECT 1 FROM main.sqlite_master WHERE type = 'index' AND name = ?");
+        found.bindText(1, index.name);
+        if (!found.step()) missing.push_back(&index);
     }
-    return fitLayout(db, layout, trouble, rebuilt);
+    if (missing.empty()) return true;
+    SqliteTransaction transaction(db);
+    for (const auto* index : missing)
+        if (!db.exec(index->create)) return false;
+    return transaction.commit();
+}
+
+// SQLite's quick check of the store: "" when it passes or cannot be read for a reason that
+// is no damage (that reason in `trouble`), otherwise why the file is damaged.
+std::string quickCheckOf(SqliteDatabase& db, ErrorPtr& trouble) {
+    SqliteStatement check = db.prepare("PRAGMA quick_check");
+    if (check.valid() && check.step()) {
+        std::string verdict = check.text(0).value_or("");
+        if (verdict == "ok") return {};
+        verdict = verdict.substr(0, 200);
+        std::replace(verdict.begin(), verdict.end(), '\n', ' ');  // one line in the log
+        return "quick check: " + verdict;
+    }
+    if (ErrorPtr failure = db.lastError()) {
+        if (isDamage(failure)) return reasonOf(failure);
+        trouble = failure;
+    }
+    return {};
+}
+
+// The quick check reads every page of the file, about 10 ms a megabyte: a store larger than
+// this (a catalog of thousands of guides) is checked on the queue of checkpoints after its
+// opening, never on the opener's thread (the main thread before the first frame).
+constexpr uint64_t kSqliteCheckedAtOpenBytes = uint64_t{1} << 20;
+
+// Where a check after the opening leaves its verdict for the next opening, which sets the
+// store aside before any connection holds it (connections open in this run still read it).
+std::string unsoundMarkPath(const std::string& path) { return path + ".unsound"; }
+
+// The damage a check of an earlier run found in the store, or "".
+std::string damageFoundEarlier(const std::string& path) {
+    const std::string mark = unsoundMarkPath(path);
+    if (!fileExists(mark)) return {};
+    std::optional<std::string> verdict;
+    if (otherThanARegularFile(mark, false).empty()) verdict = readFile(mark);
+    if (!verdict || verdict->empty() || verdict->size() > 300 || !fileExists(path)) {
+        removeItemOrLog(mark, kStoreLogTag);  // no verdict of ours, or no store left to judge
+        return {};
+    }
+    std::replace(verdict->begin(), verdict->end(), '\n', ' ');
+    return *verdict + ", found by the last run's check";
+}
+
+void queueQuickCheck(const std::string& path) {
+    queueOnSqliteCheckpoints([path] {
+        auto db = SqliteDatabase::openReadOnly(path);
+        if (!db) return;  // gone or refused: its next opening judges it
+        ErrorPtr trouble;
+        const std::string damage = quickCheckOf(*db, trouble);
+        if (damage.empty()) return;
+        ErrorPtr marked = writeFileAtomically(unsoundMarkPath(path), damage);
+        logWarning(kStoreLogTag, path + " is damaged (" + damage + "): " +
+                                     (marked ? "it cannot be marked (" + reasonOf(marked) + "); checked again at its next opening"
+                                             : "set aside at its next opening"));
+    });
+}
+
+// Why the open store is no sound one ("" when it is); `trouble` gets a failure that is no
+// damage of the file; `rebuilt` what of it was rebuilt to the layout. `checkLater` is set for
+// a store too large to check here.
+std::string damageOf(const std::string& path, SqliteDatabase& db, const SqliteStoreLayout& layout, ErrorPtr& trouble,
+                     std::string& rebuilt, bool& checkLater) {
+    const uint64_t bytes = fileSize(path).value_or(0) + fileSize(path + "-wal").value_or(0);
+    checkLater = bytes > kSqliteCheckedAtOpenBytes;
+    if (!checkLater)
+        if (std::string damage = quickCheckOf(db, trouble); !damage.empty()) return damage;
+    std::string damage = fitLayout(db, layout, trouble, rebuilt);
+    if (damage.empty() && !trouble && !makeMissingIndexes(db, layout.indexes)) trouble = db.lastError();
+    return damage;
 }
 
 // A log left larger than its bound by an earlier run (cut short before its checkpoint, or
@@ -512,7 +577,7 @@ std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteSt
     ErrorPtr failure;
     auto db = SqliteDatabase::open(path, &failure);
     if (db && layout.writeAheadLog) db->useWriteAheadLog();  // before its first write
-    if (db && !makeMissingTables(*db, layout.tables)) {
+    if (db && !(makeMissingTables(*db, layout.tables) && makeMissingIndexes(*db, layout.indexes))) {
         failure = db->lastError();
         db.reset();
     }
@@ -567,6 +632,7 @@ std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const S
         damage = sqliteCompanionDamage(path, suffix);
         if (!damage.empty()) removeItemOrLog(path + suffix, kStoreLogTag);
     }
+    if (damage.empty()) damage = damageFoundEarlier(path);
     if (!damage.empty()) {
         // Set aside below, never opened.
     } else if (fileExists(path) && fileSize(path) == uint64_t{0}) {
@@ -587,17 +653,21 @@ std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const S
         } else {
             ErrorPtr trouble;
             std::string rebuilt;
-            damage = damageOf(*db, layout, trouble, rebuilt);
+            bool checkLater = false;
+            damage = damageOf(path, *db, layout, trouble, rebuilt, checkLater);
             if (damage.empty()) {
                 if (!rebuilt.empty()) logWarning(kStoreLogTag, path + " had tables of another layout " + rebuilt);
                 if (trouble) storeWriteFailed(path, trouble);
                 else checkStoreWritable(path);
                 boundLeftLog(*db);
+                if (checkLater) queueQuickCheck(path);
                 return db;
             }
         }
     }
-    return makeAnew(path, layout, damage, error);
+    auto made = makeAnew(path, layout, damage, error);
+    if (made && fileExists(unsoundMarkPath(path))) removeItemOrLog(unsoundMarkPath(path), kStoreLogTag);
+    return made;
 }
 
 }  // namespace orv

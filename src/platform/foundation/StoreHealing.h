@@ -142,6 +142,14 @@ struct SqliteStoreLayout {
     // layouts have, when it holds every column of the primary key; otherwise the file is
     // damage. Columns the code does not use are left alone in a table that has all of its own.
     std::vector<Table> tables;
+    // An index the code's reads rely on, its name and the statement that makes it: made at an
+    // open that finds it missing (a store of an earlier version, a table rebuilt or made anew).
+    // One that cannot be made is logged as a failed write; the store still reads without it.
+    struct Index {
+        std::string name;
+        std::string create;
+    };
+    std::vector<Index> indexes;
     // The user's own rows: copied from a set-aside file into the store made anew. `where` is a
     // condition written in our own code (never outside text) that picks the rows; empty for
     // all of them.
@@ -161,7 +169,10 @@ struct SqliteStoreLayout {
 
 // Opens the SQLite store at `path`, healing it first: a folder, a link or a named pipe
 // (anything that is no regular file) in its place, an empty file,
-// a file SQLite cannot open as a database, one that fails "PRAGMA quick_check", one whose
+// a file SQLite cannot open as a database, one that fails "PRAGMA quick_check" (a store past
+// 1 MiB is checked on the queue of checkpoints after its opening, not on the opener's thread:
+// a failure there is logged, marked beside it in "<path>.unsound", and the store set aside at
+// its next opening), one whose
 // tables cannot be made, and one with a table of another layout whose rows cannot be kept is
 // set aside, made anew with its tables, given back the kept rows that still read, and logged
 // in one line. Tables of another layout whose rows can be kept are rebuilt in place, in one

@@ -85,6 +85,7 @@ bool DataCenter::createDatabase() {
     // is the one table copied over.
     orv::SqliteStoreLayout layout;
     layout.tables = DBHelper::mainTables();
+    layout.indexes = DBHelper::mainIndexes();
     layout.kept = {{"t_book_down", ""}};
     layout.writeAheadLog = true;  // written on the main thread
     const bool opened = orv::openSqliteStore(mainDatabasePath(), layout) != nullptr;

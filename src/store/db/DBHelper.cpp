@@ -110,6 +110,14 @@ const std::vector<orv::SqliteStoreLayout::Table>& DBHelper::mainTables() {
     return tables;
 }
 
+const std::vector<orv::SqliteStoreLayout::Index>& DBHelper::mainIndexes() {
+    static const std::vector<orv::SqliteStoreLayout::Index> indexes = {
+        {"i_book_down_finish",
+         "CREATE INDEX IF NOT EXISTS i_book_down_finish ON t_book_down(CAST(c_finish AS INTEGER))"},
+    };
+    return indexes;
+}
+
 const std::vector<orv::SqliteStoreLayout::Table>& DBHelper::cacheTables() {
     static const std::vector<orv::SqliteStoreLayout::Table> tables = {{"t_cache", cacheCreateStatement()}};
     return tables;

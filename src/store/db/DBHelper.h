@@ -61,6 +61,9 @@ public:
     // create statement.
     static const std::vector<orv::SqliteStoreLayout::Table>& mainTables();
     static const std::vector<orv::SqliteStoreLayout::Table>& cacheTables();
+    // The indexes of maindb.sqlite: the download list by its c_finish as the list's reads
+    // compare it (the launch looks for the few guides still downloading among thousands).
+    static const std::vector<orv::SqliteStoreLayout::Index>& mainIndexes();
 
     // A quoted text: every "'" doubled, the whole enclosed in "'". For display and logs;
     // statements bind their values instead.

@@ -190,8 +190,9 @@ std::vector<DownloadBookModelStandIn::IdWithFinish> DownloadBookModelStandIn::li
     if (finish.empty()) return out;
     ListReader db;
     if (!db) return out;
-    // c_finish read as bookFinishStatus reads it (the number its text begins with); the other
-    // rows are passed over on their c_finish, their records unparsed.
+    // c_finish read as bookFinishStatus reads it (the number its text begins with), the
+    // expression the catalog's index i_book_down_finish is made on: only the rows asked for
+    // are read.
     std::string wanted;
     for (size_t i = 0; i < finish.size(); ++i) wanted += (i ? "," : "") + std::to_string(finish[i]);
     auto rows = db->prepare("SELECT c_id, c_finish FROM t_book_down WHERE CAST(c_finish AS INTEGER) IN (" + wanted +

@@ -216,9 +216,16 @@ orv::SqliteStoreLayout notesLayout() {
     orv::SqliteStoreLayout layout;
     layout.tables = {{"notes", "create table if not exists notes(id text primary key, body text, n integer)"},
                      {"replies", "create table if not exists replies(id text primary key, body text)"}};
+    layout.indexes = {{"notes_by_n", "create index if not exists notes_by_n on notes(n)"}};
     layout.kept = {{"notes", ""}};
     layout.writeAheadLog = true;
     return layout;
+}
+
+bool hasIndex(orv::SqliteDatabase& db, const std::string& name) {
+    auto st = db.prepare("select count(*) from sqlite_master where type = 'index' and name = ?");
+    st.bindText(1, name);
+    return st.step() && st.integer(0) == 1;
 }
 
 int64_t countRows(orv::SqliteDatabase& db, const std::string& table) {
@@ -342,7 +349,52 @@ TEST(StoreHealing, ASoundStoreGetsItsMissingTablesWithoutBeingSetAside) {
     ASSERT_TRUE(db);
     EXPECT_EQ(countRows(*db, "notes"), 1);
     EXPECT_EQ(countRows(*db, "replies"), 0);
+    EXPECT_TRUE(hasIndex(*db, "notes_by_n")) << "an index the reads rely on is made where it is missing";
     EXPECT_FALSE(orv::fileExists(path + ".damaged"));
+    EXPECT_TRUE(log.lines().empty()) << orv::test::joinLines(log.lines());
+}
+
+// SQLite's quick check reads every page: a store past 1 MiB is checked after its opening, off
+// the opener's thread, and a damage found there sets it aside at its next opening.
+TEST(StoreHealing, ALargeStoreIsCheckedAfterItsOpeningAndSetAsideAtTheNextOne) {
+    const std::string path = homePath("notes.sqlite");
+    fillNotes(path, 4000);  // 1.2 MB of notes
+    orv::test::corruptSqlitePage(path, "sqlite_autoindex_replies_1");
+    ASSERT_GT(orv::fileSize(path).value_or(0), uint64_t{1} << 20);
+
+    orv::test::LogCapture log;
+    {
+        auto db = orv::openSqliteStore(path, notesLayout());
+        ASSERT_TRUE(db);
+        EXPECT_FALSE(orv::fileExists(path + ".damaged")) << "not judged on the opener's thread";
+        EXPECT_EQ(countRows(*db, "notes"), 4000);
+        orv::waitForSqliteCheckpoints();
+    }
+    EXPECT_EQ(log.linesWith({path, "damaged", "quick check", "set aside at its next opening"}).size(), 1u)
+        << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
+
+    log.clear();
+    {
+        auto db = orv::openSqliteStore(path, notesLayout());
+        ASSERT_TRUE(db);
+        EXPECT_TRUE(orv::fileExists(path + ".damaged"));
+        EXPECT_EQ(countRows(*db, "notes"), 4000) << "the user's rows are kept";
+        EXPECT_EQ(countRows(*db, "replies"), 0);
+        EXPECT_TRUE(hasIndex(*db, "notes_by_n"));
+        orv::waitForSqliteCheckpoints();
+    }
+    EXPECT_EQ(log.linesWith({path, "last run's check", "notes.sqlite.damaged", "kept 4000"}).size(), 1u)
+        << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
+
+    // Sound now, and no mark left: the next opening says nothing, and neither does its check.
+    log.clear();
+    {
+        auto db = orv::openSqliteStore(path, notesLayout());
+        ASSERT_TRUE(db);
+        orv::waitForSqliteCheckpoints();
+    }
     EXPECT_TRUE(log.lines().empty()) << orv::test::joinLines(log.lines());
 }
 

@@ -94,6 +94,14 @@ TEST_F(CatalogTest, FirstLaunchMakesTheTreeAndTheTablesWithTheirFixedStatements)
         body.pop_back();
         EXPECT_EQ(tables[i].second, "CREATE TABLE " + body);
     }
+    // The launch finds the guides still downloading among thousands by an index, not a scan.
+    {
+        auto db = open();
+        auto plan = db->prepare("EXPLAIN QUERY PLAN SELECT c_id FROM t_book_down WHERE CAST(c_finish AS INTEGER) IN (2, 4)");
+        ASSERT_TRUE(plan.step());
+        EXPECT_NE(plan.text(3).value_or("").find("USING INDEX i_book_down_finish"), std::string::npos)
+            << plan.text(3).value_or("");
+    }
 
     // A second launch changes nothing; a launch that finds the folder without the database
     // makes the tables again.
