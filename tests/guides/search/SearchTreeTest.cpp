@@ -339,7 +339,7 @@ TEST_F(SearchTreeTest, KeystrokesAfterAFirstAnswerAsASearchFromScratch) {
 
 // A tree ranked before the first keystroke spares it the sorting; a field emptied (every
 // entry listed) or a search among given candidates leaves the answer of a first keystroke
-// kept: typing the key again matches no name.
+// kept: typing the key again answers from it.
 TEST_F(SearchTreeTest, FirstKeystrokesAnswerIsRankedAheadAndKeptThroughAnEmptyQuery) {
     const std::u16string names[] = {u"北京", u"白城", u"巴中", u"上海", u"b-j"};
     Array some;
@@ -359,7 +359,8 @@ TEST_F(SearchTreeTest, FirstKeystrokesAnswerIsRankedAheadAndKeptThroughAnEmptyQu
         EXPECT_EQ(search(between, nullptr, between.empty() ? nullptr : &some).size(), between.empty() ? 5u : 1u);
         const SearchTreeCost before = SearchTreeGetCost();
         EXPECT_EQ(search(u"b"), first);
-        EXPECT_EQ(SearchTreeGetCost().matchWords, before.matchWords) << "names matched again";
+        // An answer made again would fill another of the kept answers' slots.
+        EXPECT_EQ(SearchTreeGetCost().answerBytes, before.answerBytes) << "the first keystroke answered again";
         EXPECT_EQ(search(u"bj"), narrowed);
     }
     // A change of the entries still forgets them.
