@@ -101,13 +101,13 @@ void BM_MyGuidesAppears(benchmark::State& state) {
 }
 BENCHMARK(BM_MyGuidesAppears)->Arg(kGuides)->Arg(1000)->Arg(kCatalogScale)->Arg(kCatalogKeeps)->Unit(benchmark::kMillisecond);
 
-// A search in "我的攻略" at the catalog's 20,000 guides: each keystroke from the field's text
+// A search in "我的攻略" at 200, 1,000 and the catalog's 20,000 guides: each keystroke from the field's text
 // change to the results table laid out, by pinyin letters, initials, digits and Chinese
 // characters; keystroke_p50_us and keystroke_p99_us over all of them, and the same in CPU
 // time of the main thread (keystroke_cpu_*; on a shared machine the wall time is mostly the
 // wait for a core); begin_ms is the tap that starts the search (its title index made).
 void BM_MyGuidesKeystroke(benchmark::State& state) {
-    listGuides(kCatalogKeeps);
+    listGuides(static_cast<int>(state.range(0)));
     auto window = std::make_shared<orv::UIWindow>();
     window->makeKeyAndVisible();
     const std::vector<std::vector<std::string>> queries = {
@@ -157,7 +157,7 @@ void BM_MyGuidesKeystroke(benchmark::State& state) {
         window->setRootViewController(nullptr);
         orv::RunLoop::main().runUntilIdle();
         state.ResumeTiming();
-        // "gonglue1999", "gl123" and "攻略77" each find guides; a search that finds none was not made.
+        // "gl123" and "攻略77" find guides at every size ("gonglue1999" from 2,000 on); a search that finds none was not made.
         if (found == 0) {
             state.SkipWithError("the searches found no guide");
             break;
@@ -169,7 +169,7 @@ void BM_MyGuidesKeystroke(benchmark::State& state) {
     state.counters["keystroke_cpu_p99_us"] = orv::bench::percentile(keystrokesCpu, 0.99);
     state.counters["begin_ms"] = orv::bench::percentile(begins, 0.5);
 }
-BENCHMARK(BM_MyGuidesKeystroke)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MyGuidesKeystroke)->Arg(kGuides)->Arg(1000)->Arg(kCatalogKeeps)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // An old tree of finished HTML guides (three pages each) whose ids the service knows.
 void oldTree(orv::test::LocalService& service, int guides) {

@@ -176,6 +176,8 @@ void VXRMyDownloadViewController::buildSearchIndexs() {
     const auto titles = model_->titlesOf(myBooksData_.ids());
     for (size_t i = 0; i < titles.size(); ++i) fresh->AddContact(static_cast<int32_t>(i), titles[i], nullptr);
     searchCoreManager_ = std::move(fresh);
+    // The titles sorted by name when the search begins, not at its first keystroke.
+    searchCoreManager_->PrepareSearch();
 }
 
 bool VXRMyDownloadViewController::searchBarShouldBeginEditing(orv::UISearchBar&) {

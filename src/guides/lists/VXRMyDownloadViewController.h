@@ -13,8 +13,9 @@
 // ids alone, from the rows' columns; the update check, which parses every listed record and
 // its catalog copies, runs off the main thread in one statement and brings the update-all row
 // when it is done (a row whose record is no guide goes then too). The title index reads the
-// titles in one statement when a search begins. So the first frame costs what it shows, not
-// the length of the list.
+// titles in one statement when a search begins and sorts them by name then. So the first
+// frame costs what it shows, not the length of the list, and a keystroke the match and the
+// rows it shows.
 //
 // Thread-safety: main thread only.
 #include <cstdint>

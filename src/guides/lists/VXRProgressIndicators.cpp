@@ -1,7 +1,9 @@
 #include "guides/lists/VXRProgressIndicators.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadCheck.h"
@@ -10,6 +12,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UIWindow.h"
 #include "views/UILabelAdditions.h"
 
 namespace orv::guides {
@@ -24,6 +27,26 @@ std::shared_ptr<orv::UILabel> clearLabel() {
     auto label = std::make_shared<orv::UILabel>();
     return orv::views::makeClear(label);
 }
+
+// Everything a ring's picture depends on.
+struct RingLook {
+    orv::Size size;
+    double scale, radius, lineWidth, progress;
+    bool clockwise;
+    orv::UIColor progressColor, trackColor;
+    friend bool operator==(const RingLook&, const RingLook&) = default;
+};
+
+// The pictures of the looks drawn last, the latest at the back, shared by every ring: a row
+// reused for a guide whose ring some row has shown already (every installed guide's full
+// ring, the empty ring a reused row starts from) draws nothing. Bounded, as a download's
+// ring passes through a hundred looks.
+constexpr size_t kKeptRingPictures = 32;
+std::vector<std::pair<RingLook, std::shared_ptr<orv::UIImage>>>& keptRingPictures() {
+    static auto* kept = new std::vector<std::pair<RingLook, std::shared_ptr<orv::UIImage>>>();
+    return *kept;
+}
+uint64_t gRingPicturesDrawn = 0;
 }  // namespace
 
 // ---- VXRPercentageLabelView --------------------------------------------------------------
@@ -154,11 +177,26 @@ void VXRProgressRingView::setClockwise(bool clockwise) {
     redraw();
 }
 
+uint64_t VXRProgressRingView::picturesDrawn() {
+    ORV_DCHECK_MAIN_THREAD();
+    return gRingPicturesDrawn;
+}
+
 void VXRProgressRingView::redraw() {
     const orv::Size size = bounds().size;
     if (size.width <= 0 || size.height <= 0) return;
-    orv::UIGraphicsImageContext context(size, false, 0);
+    const RingLook look{size,           orv::UIScreen::mainScreen().scale(), radius_, lineWidth_, progress_, clockwise_,
+                        progressColor_, trackColor_};
+    auto& kept = keptRingPictures();
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) { return entry.first == look; });
+    if (found != kept.end()) {
+        std::rotate(found, found + 1, kept.end());
+        ringImage_->setImage(kept.back().second);
+        return;
+    }
+    orv::UIGraphicsImageContext context(size, false, look.scale);
     if (!context.isValid()) return;
+    ++gRingPicturesDrawn;
     // The stroke is laid down as small squares along the circle, a quarter point apart:
     // the image contexts offer rectangles, not arcs.
     const orv::Point centre{size.width / 2, size.height / 2};
@@ -173,7 +211,12 @@ void VXRProgressRingView::redraw() {
     };
     stroke(1, trackColor_);
     stroke(progress_, progressColor_);
-    ringImage_->setImage(context.image());
+    auto picture = context.image();
+    if (picture) {
+        if (kept.size() >= kKeptRingPictures) kept.erase(kept.begin());
+        kept.emplace_back(look, picture);
+    }
+    ringImage_->setImage(std::move(picture));
 }
 
 // ---- VXRPauseProgressView ----------------------------------------------------------------

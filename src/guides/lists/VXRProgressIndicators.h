@@ -12,6 +12,7 @@
 // it in single precision, so 0.29 shows "29" (in double precision 0.29 × 100 is just below 29).
 //
 // Thread-safety: main thread only.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,7 +66,8 @@ private:
     int redraws_ = 0;
 };
 
-// The ring is drawn into a picture each time its fraction or colours change.
+// The ring is a picture of its fraction and colours, drawn when a change brings a look that no
+// ring has drawn lately: the pictures of the latest looks are shared by every ring.
 class VXRProgressRingView : public orv::UIView {
     ORV_CLASS(VXRProgressRingView, orv::UIView)
 public:
@@ -81,6 +83,8 @@ public:
     bool clockwise() const { return clockwise_; }
     void setClockwise(bool clockwise);
     const std::shared_ptr<orv::UIImageView>& ringImageView() const { return ringImage_; }
+    // The ring pictures drawn in this process, by every ring (tests).
+    static uint64_t picturesDrawn();
 
 private:
     void redraw();

@@ -252,6 +252,11 @@ bool SearchCoreManager::GetPhoneNum(int32_t contactId, std::vector<std::string>&
     return found != 0;
 }
 
+void SearchCoreManager::PrepareSearch() {
+    ORV_DCHECK_MAIN_THREAD();
+    SearchTreeRank(&iSearchTree);
+}
+
 void SearchCoreManager::Reset() {
     ORV_DCHECK_MAIN_THREAD();
     matchFunction.clear();

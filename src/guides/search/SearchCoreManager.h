@@ -70,6 +70,9 @@ public:
 
     // Forgets every entry, the remap and the last query.
     void Reset();
+    // Does now what the first search after entries were added would do before it matches
+    // (sorting them by name): a caller that fills the manager before the user types calls it.
+    void PrepareSearch();
 
     // The engine instance, for inspection.
     const SearchTree& searchTree() const { return iSearchTree; }

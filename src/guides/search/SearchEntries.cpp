@@ -65,6 +65,7 @@ int32_t gOrderCapacity = 0;
 int32_t gSorted = 0;
 int32_t gHoles = 0;
 bool gReorder = false;  // the keys changed: everything is sorted again
+int64_t gRanked = 0;
 
 // Closes the holes, keeping what was sorted sorted; each entry's rank becomes its new slot.
 void CloseHoles() {
@@ -162,6 +163,7 @@ void RankEntries() {
     if (gHoles == 0 && gSorted == gOrderCount && !gReorder) return;
     CloseHoles();
     auto before = [](const Entry* a, const Entry* b) { return SortsBefore(&a->data, &b->data); };
+    gRanked += gReorder ? gOrderCount : gOrderCount - gSorted;
     if (gReorder) {
         std::sort(gOrder, gOrder + gOrderCount, before);
     } else {
@@ -173,6 +175,8 @@ void RankEntries() {
     gSorted = gOrderCount;
     for (int32_t i = 0; i < gOrderCount; ++i) gOrder[i]->rank = static_cast<uint32_t>(i);
 }
+
+int64_t RankWork() { return gRanked; }
 
 void FreeOrderIfEmpty() {
     if (gOrderCount > gHoles) return;

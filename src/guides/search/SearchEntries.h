@@ -51,6 +51,8 @@ void OrderEntry(SearchData* data);
 void ReorderEntries();
 // Brings every rank up to date: of two entries, the one with the smaller rank sorts first.
 void RankEntries();
+// The entries that RankEntries has sorted since the process began.
+int64_t RankWork();
 // Releases the order itself when no entry is in it.
 void FreeOrderIfEmpty();
 

@@ -412,10 +412,16 @@ struct LastPhones {
 };
 LastPhones gPhones;
 
-void ForgetLastSearch() {
+// The last query, which the next one may narrow.
+void ForgetLastQuery() {
     gLast.valid = false;
     gLastFirstKey = nullptr;
     gPhones.valid = false;
+}
+
+// Everything kept: the entries, the remap or the readings changed.
+void ForgetLastSearch() {
+    ForgetLastQuery();
     for (FirstKeyAnswer& answer : gFirstKeys) answer.tree = nullptr;
 }
 
@@ -424,7 +430,9 @@ void ForgetLastSearch() {
 void RememberSearch(const SearchTree* tree, const SearchData* query, const HitRecord* hits, const HitFollow* follows,
                     const ThirdMatch* thirdMatches, int32_t count) {
     if (!query || query->nameLen == 0) {
-        ForgetLastSearch();
+        // Nothing for the next query to narrow; the answers of first keystrokes hold as long
+        // as the entries do: a field emptied and typed into again finds them.
+        ForgetLastQuery();
         return;
     }
     Reserve(gLast.hits, gLast.capacity, count + 1);
@@ -639,7 +647,12 @@ int64_t MatchName(SearchTree* tree, const SearchData* data, const SearchData* qu
 
 SearchTreeCost SearchTreeGetCost() {
     CheckThread();
-    return SearchTreeCost{MatchScratchBytes(), MatchWork(), KeptBytes()};
+    return SearchTreeCost{MatchScratchBytes(), MatchWork(), KeptBytes(), RankWork()};
+}
+
+void SearchTreeRank(SearchTree*) {
+    CheckThread();
+    RankEntries();
 }
 
 void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates, Array* nameHits,

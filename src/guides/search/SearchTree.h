@@ -83,6 +83,10 @@ void SearchTreeSearch(SearchTree* tree, const char16_t* query, Array* candidates
 // The entry with this id, or none.
 SearchData* SearchTreeFindData(const SearchTree* tree, int32_t id);
 
+// Sorts the entries added since the last search into the order of hits now, which the next
+// search would do: a tree filled before the user types spares the first keystroke that work.
+void SearchTreeRank(SearchTree* tree);
+
 // Writes the entry's name in pinyin (each syllable capitalised, other characters as they are)
 // into out, at most outSize units with the terminator (kPinyinMaxSyllableLength x nameLen + 1
 // always fit), and appends to positions the indexes of the letters that the last query
@@ -96,11 +100,13 @@ int32_t SearchTreeGetPhoneNum(SearchTree* tree, int32_t id, char16_t* out, int32
 
 // What matching costs, for tests and benchmarks of the bounds above: the bytes of scratch
 // space that matches hold now, the machine words that matches have gone over since the
-// process began, and the bytes that the kept answers of searches hold now.
+// process began, the bytes that the kept answers of searches hold now, and the entries sorted
+// into the order of hits since the process began.
 struct SearchTreeCost {
     int64_t scratchBytes;
     int64_t matchWords;
     int64_t answerBytes;
+    int64_t rankedEntries;
 };
 SearchTreeCost SearchTreeGetCost();
 

@@ -10,6 +10,7 @@
 
 #include "GuideListFixture.h"
 #include "guides/lists/VXRMyDownloadViewController.h"
+#include "guides/lists/VXRProgressIndicators.h"
 #include "guides/search/SearchCoreManager.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/ui/DeviceInput.h"
@@ -303,8 +304,11 @@ TEST_F(MyGuidesTest, TheFirstFrameAndAKeystrokeCostWhatTheyShowNotTheList) {
     settle();
     const size_t readBefore = screen->myBooksData().readCount();
     const uint64_t opensBefore = orv::test::SqliteSyncCount::databaseOpensOnThisThread();
+    const int64_t rankedBefore = SearchTreeGetCost().rankedEntries;
     EXPECT_TRUE(orv::DeviceInput::typeText("bj"));
     screen->searchResultsTableView()->layoutIfNeeded();
+    // The titles were sorted by name when the search began.
+    EXPECT_EQ(SearchTreeGetCost().rankedEntries - rankedBefore, 0) << "titles sorted on a keystroke";
     ASSERT_EQ(screen->searchResultData().size(), size_t(kGuides / 50));
     const auto shown = screen->searchResultsTableView()->visibleCells().size();
     ASSERT_GT(shown, 0u);
@@ -315,6 +319,19 @@ TEST_F(MyGuidesTest, TheFirstFrameAndAKeystrokeCostWhatTheyShowNotTheList) {
         ASSERT_TRUE(row && row->bookItemData());
         EXPECT_EQ(row->bookItemData()->title().rfind("北京", 0), 0u);
     }
+    // The same hits again after a correction: the rows on screen are reused as they were,
+    // their rings (finished, or to update) taken from the pictures drawn for them.
+    const auto& field = screen->searchBar()->searchField();
+    const uint64_t drawnBefore = VXRProgressRingView::picturesDrawn();
+    for (int again = 0; again < 2; ++again) {
+        field->deleteBackward();
+        screen->searchResultsTableView()->layoutIfNeeded();
+        EXPECT_TRUE(orv::DeviceInput::typeText("j"));
+        screen->searchResultsTableView()->layoutIfNeeded();
+    }
+    EXPECT_EQ(screen->searchResultData().size(), size_t(kGuides / 50));
+    EXPECT_EQ(screen->searchResultsTableView()->visibleCells().size(), shown);
+    EXPECT_EQ(VXRProgressRingView::picturesDrawn() - drawnBefore, 0u) << "ring pictures drawn for the same rows";
 }
 
 TEST_F(MyGuidesTest, WhileSearchingTheBarMovesUpUnderTheStatusBarAndBackAfter) {

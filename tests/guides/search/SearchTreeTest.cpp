@@ -337,6 +337,38 @@ TEST_F(SearchTreeTest, KeystrokesAfterAFirstAnswerAsASearchFromScratch) {
     all.Reset(&all);
 }
 
+// A tree ranked before the first keystroke spares it the sorting; a field emptied (every
+// entry listed) or a search among given candidates leaves the answer of a first keystroke
+// kept: typing the key again answers from it.
+TEST_F(SearchTreeTest, FirstKeystrokesAnswerIsRankedAheadAndKeptThroughAnEmptyQuery) {
+    const std::u16string names[] = {u"北京", u"白城", u"巴中", u"上海", u"b-j"};
+    Array some;
+    InitArray(&some);
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(names)); ++i) add(i, names[i]);
+    some.Append(&some, reinterpret_cast<intptr_t>(SearchTreeFindData(&tree, 1)));
+    // Ranked before the first keystroke, which then sorts nothing.
+    const int64_t ranked = SearchTreeGetCost().rankedEntries;
+    SearchTreeRank(&tree);
+    EXPECT_EQ(SearchTreeGetCost().rankedEntries - ranked, 5);
+    const auto first = search(u"b");
+    EXPECT_EQ(SearchTreeGetCost().rankedEntries - ranked, 5);
+    ASSERT_EQ(first.size(), 4u);
+    const auto narrowed = search(u"bj");
+    for (const auto& between : {std::u16string(), std::u16string(u"b")}) {
+        SCOPED_TRACE(between.empty() ? "emptied" : "candidates");
+        EXPECT_EQ(search(between, nullptr, between.empty() ? nullptr : &some).size(), between.empty() ? 5u : 1u);
+        const SearchTreeCost before = SearchTreeGetCost();
+        EXPECT_EQ(search(u"b"), first);
+        // An answer made again would fill another of the kept answers' slots.
+        EXPECT_EQ(SearchTreeGetCost().answerBytes, before.answerBytes) << "the first keystroke answered again";
+        EXPECT_EQ(search(u"bj"), narrowed);
+    }
+    // A change of the entries still forgets them.
+    add(9, u"包头");
+    EXPECT_EQ(search(u"b").size(), 5u);
+    some.Reset(&some);
+}
+
 TEST_F(SearchTreeTest, OnlySpacesTouchNothingAndEmptyQueryListsEverything) {
     add(2, u"北京", u"010/");
     add(1, u"安");
