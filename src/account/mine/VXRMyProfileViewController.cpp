@@ -221,9 +221,17 @@ void VXRMyProfileViewController::viewDidLayoutSubviews() {
 void VXRMyProfileViewController::viewWillAppear(bool animated) {
     ORV_DCHECK_MAIN_THREAD();
     app::VXRTabRootViewController::viewWillAppear(animated);
-    myDownloadedBookNum_ = static_cast<uint64_t>(
-        std::max<int64_t>(0, store::DownloadBookModelInterface::defaultModel()->countListDownload()));
     std::weak_ptr<orv::Object> weak = weak_from_this();
+    // Counted off the main thread (the count reads every listed record); the row keeps the
+    // last count until the new one comes.
+    store::DownloadBookModelInterface::defaultModel()->countListDownloadThen([weak](int64_t count) {
+        auto self = std::static_pointer_cast<VXRMyProfileViewController>(weak.lock());
+        if (!self) return;
+        const auto counted = static_cast<uint64_t>(std::max<int64_t>(0, count));
+        if (counted == self->myDownloadedBookNum_) return;
+        self->myDownloadedBookNum_ = counted;
+        if (self->collectionView_) self->collectionView_->reloadData();
+    });
     orv::RunLoop::main().post([weak] {
         if (auto self = std::static_pointer_cast<VXRMyProfileViewController>(weak.lock())) self->updateMessageCount();
     });

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <unordered_set>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -349,38 +350,54 @@ TransferCenter::Ids TransferCenter::getListIdInDownloadBookModel() {
     return DownloadBookModel::defaultModel()->getListDownloadIds();
 }
 
-TransferCenter::Ids TransferCenter::getIdsInIds(const Ids& ids, const Ids& others) {
-    Ids out;
+namespace {
+// The ids of `ids` that are (`in`) or are not in `others`, in their order; one pass over each.
+TransferCenter::Ids filterIds(const TransferCenter::Ids& ids, const TransferCenter::Ids& others, bool in) {
+    TransferCenter::Ids out;
+    if (ids.empty()) return out;
+    const std::unordered_set<std::string> set(others.begin(), others.end());
     for (const auto& id : ids)
-        if (contains(others, id)) out.push_back(id);
+        if (set.count(id) != 0 == in) out.push_back(id);
     return out;
 }
+}  // namespace
+
+TransferCenter::Ids TransferCenter::getIdsInIds(const Ids& ids, const Ids& others) { return filterIds(ids, others, true); }
 
 TransferCenter::Ids TransferCenter::getIdsNotInIds(const Ids& ids, const Ids& others) {
-    Ids out;
-    for (const auto& id : ids)
-        if (!contains(others, id)) out.push_back(id);
-    return out;
+    return filterIds(ids, others, false);
+}
+
+// The ids of the earlier version's guides among `ids` that the download list does not hold yet.
+// The list (thousands of guides) is read only when there is such a guide to look for: the mine
+// tab asks at every showing, and most homes hold none.
+TransferCenter::Ids TransferCenter::notInDownloadList(const Ids& ids) {
+    if (ids.empty()) return ids;
+    return getIdsNotInIds(ids, getListIdInDownloadBookModel());
 }
 
 TransferCenter::Ids TransferCenter::getListIdFinishedPdf() {
     ORV_DCHECK_MAIN_THREAD();
-    return getIdsNotInIds(getIdsInIds(finishedIds(), listIdsPdf()), getListIdInDownloadBookModel());
+    return notInDownloadList(getIdsInIds(finishedIds(), listIdsPdf()));
 }
 
 TransferCenter::Ids TransferCenter::getListIdFinishedHtml() {
     ORV_DCHECK_MAIN_THREAD();
-    return getIdsNotInIds(getIdsInIds(finishedIds(), listIdsHtml()), getListIdInDownloadBookModel());
+    return notInDownloadList(getIdsInIds(finishedIds(), listIdsHtml()));
 }
 
 TransferCenter::Ids TransferCenter::getListIdUnfinishedPdf() {
     ORV_DCHECK_MAIN_THREAD();
-    return getIdsNotInIds(getIdsNotInIds(listIdsPdf(), getListIdFinishedPdf()), getListIdInDownloadBookModel());
+    const Ids candidates = listIdsPdf();
+    if (candidates.empty()) return candidates;
+    return notInDownloadList(getIdsNotInIds(candidates, getListIdFinishedPdf()));
 }
 
 TransferCenter::Ids TransferCenter::getListIdUnfinishedHtml() {
     ORV_DCHECK_MAIN_THREAD();
-    return getIdsNotInIds(getIdsNotInIds(listIdsHtml(), getListIdFinishedHtml()), getListIdInDownloadBookModel());
+    const Ids candidates = listIdsHtml();
+    if (candidates.empty()) return candidates;
+    return notInDownloadList(getIdsNotInIds(candidates, getListIdFinishedHtml()));
 }
 
 std::string TransferCenter::getBookTitle(const std::string& id) {

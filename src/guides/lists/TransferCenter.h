@@ -120,6 +120,7 @@ private:
         int failed = 0;
     };
     Ids finishedIds();
+    Ids notInDownloadList(const Ids& ids);
     void fillBooksCenter(orv::SqliteDatabase& db, const std::string& sql, const std::optional<std::string>& id);
     void migrate(const Ids& served, Completion completion);
     Ids installFinishedHtml(const Ids& finishedHtml, Ids& redo, Outcome& outcome);

@@ -31,6 +31,9 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
 #include "store/items/MddItem.h"
+#include "support/MainThreadStatements.h"
+#include "platform/foundation/StoreHealing.h"
+#include "platform/foundation/Sqlite.h"
 
 using namespace orv::account;
 using orv::Json;
@@ -90,6 +93,26 @@ TEST_F(MineScreen, WishListShowsTwoDestinationsAndTheTotal) {
     EXPECT_EQ(rowTexts(2, 0).first, "地点收藏");
     EXPECT_EQ(rowTexts(2, 1).first, "游记收藏");
     EXPECT_EQ(rowTexts(2, 2).first, "特价收藏");
+}
+
+// The count of downloaded guides reads every listed record: it is read off the main thread
+// each time the tab shows, and the row shows it when it comes.
+TEST_F(MineScreen, TheDownloadedGuidesAreCountedOffTheMainThread) {
+    std::filesystem::create_directories(orv::store::DataCenter::workshopPath());
+    {
+        auto db = orv::SqliteDatabase::open(orv::store::DataCenter::mainDatabasePath());
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(orv::makeMissingTables(*db, orv::store::DBHelper::mainTables()));
+        for (const char* id : {"101", "102"})
+            ASSERT_TRUE(orv::store::DBHelper::executeInsertOrUpdateTable(
+                "t_book_down", id, Json{{"id", id}, {"title", "攻略"}}.dump(), {{"c_finish", "1"}}, *db));
+    }
+    orv::test::MainThreadStatements statements;
+    // Kept connections are opened again after the catalog's opening, traced.
+    ASSERT_TRUE(orv::store::DataCenter::defaultCenter().createDatabase());
+    open();
+    EXPECT_TRUE(spin([&] { return rowTexts(0, 0).second == "2"; })) << rowTexts(0, 0).second;
+    EXPECT_EQ(orv::test::MainThreadStatements::holding("FROM t_book_down"), std::vector<std::string>{});
 }
 
 TEST_F(MineScreen, RowsThatNeedAnAccountAskForSignInAndPushNothing) {
