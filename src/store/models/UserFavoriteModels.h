@@ -80,7 +80,8 @@ public:
     // emptied (with its kept copy), at every sign-in, and now when signed in already, the
     // favourite lists of the four kinds are fetched again (the service's record is the one
     // that counts: a kept copy whose write failed is mended so), and every change of a
-    // favourite list that a reply brings is told (above). Main thread.
+    // favourite list that a reply brings is told (above); the kept copies are held in memory
+    // when their writes fail, until one succeeds (CacheDB::holdUntilWritten). Main thread.
     static void followSignIn();
     // Empties this kind's favourite list and its kept copy, and tells of it.
     void clearUserFavorites();
