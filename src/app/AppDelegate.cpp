@@ -50,6 +50,7 @@
 #include "sdk/service/KSVHttpParametersBuilder.h"
 #include "sdk/service/KSVSdkEnvironment.h"
 #include "store/StoreRegistration.h"
+#include "store/db/CacheDB.h"
 #include "store/db/CatalogDatabase.h"
 #include "store/db/DownloadBookModelInterface.h"
 #include "store/images/ImagePersistence.h"
@@ -477,6 +478,16 @@ void AppDelegate::resumeDownloadByBookIds(const std::vector<std::string>& bookId
 void AppDelegate::applicationWillEnterForeground(orv::UIApplication&) {
     ORV_DCHECK_MAIN_THREAD();
     DownloadBookModelInterface::defaultModel()->refreshAllDownloadListItem();
+}
+
+void AppDelegate::applicationDidEnterBackground(orv::UIApplication&) {
+    ORV_DCHECK_MAIN_THREAD();
+    orv::store::CacheDB::writeHeldValues();
+}
+
+void AppDelegate::applicationWillTerminate(orv::UIApplication&) {
+    ORV_DCHECK_MAIN_THREAD();
+    orv::store::CacheDB::writeHeldValues();
 }
 
 void AppDelegate::checkNetwordChanged2WWAN(const orv::Notification&) {

@@ -131,6 +131,10 @@ public:
     void resumeDownloadByBookIds(const std::vector<std::string>& bookIds);
     // Refreshes the guide download list (at most once a day).
     void applicationWillEnterForeground(orv::UIApplication& app) override;
+    // Writes again the user's changes whose kept copy could not be written yet (a favourite
+    // set on a full disk), while the application still runs.
+    void applicationDidEnterBackground(orv::UIApplication& app) override;
+    void applicationWillTerminate(orv::UIApplication& app) override;
     // On a change to cellular data, offers to pause the running guide downloads.
     void checkNetwordChanged2WWAN(const orv::Notification& notification);
     // Sharing-service call-backs first, then the application scheme (any case); else NO.

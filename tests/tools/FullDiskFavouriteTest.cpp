@@ -1,13 +1,17 @@
-// A favourite set while the disk is full: the service takes it and the tap says 收藏成功, while
-// the kept copy of the favourite list cannot be written. After a relaunch with room again the
-// star says what the tap said: the launch reads the favourites again from the service. The
-// home is a small tmpfs of the test's own (its keychain inside), filled before the tap; the
-// relaunch is a second process of this binary on a copy of the home, the note opened with its
-// item in hand, as the lists open it (no request that could bring its flag).
+// A favourite set while the disk is full. Tapped on a full disk, the favourite fails and the
+// service is not asked: the kept copy of the favourite list could not keep it, and a relaunch
+// shows the star as the tap left it. Set while the disk fills (the service takes it, and the
+// tap says 收藏成功, while the kept copy cannot be written): a relaunch with the service reads
+// the favourites again from it, and the list held in memory is written at the end of the
+// process once there is room, so that a relaunch without the service shows it too. The home
+// is a small tmpfs of the test's own (its keychain inside); the relaunch is a second process
+// of this binary on a copy of the home, the note opened with its item in hand, as the lists
+// open it (no request that could bring its flag).
 #include "OrviantaSession.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,7 +61,9 @@ std::string fullDiskNoteStar(const VXRTravelNoteBrowserController& screen) {
     return image ? image->name() : "";
 }
 
-ORV_CHILD_CASE(AfterARelaunchWithRoomTheFavouriteSetOnAFullDiskKeepsItsStar) {
+// The relaunch: the note shows the star ORV_FULL_STAR names, with the service at
+// ORV_FULL_SERVICE (where nothing may listen).
+ORV_CHILD_CASE(AfterARelaunchTheNoteShowsTheStarTheTapSaid) {
     setenv("ORVIANTA_HOME", std::getenv("ORV_FULL_HOME"), 1);
     setenv("ORVIANTA_KEYCHAIN", std::getenv("ORV_FULL_KEYCHAIN"), 1);
     std::string why;
@@ -67,7 +73,7 @@ ORV_CHILD_CASE(AfterARelaunchWithRoomTheFavouriteSetOnAFullDiskKeepsItsStar) {
     settleFullDiskScreens();
     ASSERT_TRUE(orv::sdk::KSVSdkEnvironment::sharedInstance()->hasLogin());
     auto screen = openFullDiskNote(address);
-    EXPECT_EQ(fullDiskNoteStar(*screen), "travelnote_favorite_true");
+    EXPECT_EQ(fullDiskNoteStar(*screen), std::getenv("ORV_FULL_STAR"));
 }
 
 class FullDiskFavourite : public OrviantaSession {
@@ -86,42 +92,105 @@ protected:
         disk_.unmount();
     }
 
+    // Signed in, the note the account does not hold on screen with its empty star.
+    std::shared_ptr<VXRTravelNoteBrowserController> openSignedIn() {
+        launchSignedIn();
+        if (HasFatalFailure()) return nullptr;
+        settleFullDiskScreens();
+        auto screen = openFullDiskNote(sample_.baseUrl());
+        EXPECT_EQ(fullDiskNoteStar(*screen), "travelnote_favorite_false");
+        return screen;
+    }
+
+    // Taps the star and answers the tips it left on the screen.
+    static std::vector<std::string> tapStar(VXRTravelNoteBrowserController& screen, const std::function<void()>& afterTap = {}) {
+        auto button = screen.buttonFavorite();
+        EXPECT_TRUE(button && button->isEnabled());
+        if (!button) return {};
+        button->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+        if (afterTap) afterTap();
+        settleFullDiskScreens();
+        return orv::test::labelTextsIn(*screen.view());
+    }
+
+    // The tap, and the disk full while its request is on its way: the service takes the
+    // favourite, the kept copy of the list cannot be written.
+    void tapWhileTheDiskFills(VXRTravelNoteBrowserController& screen) {
+        orv::test::LoggedLines failed("cannot write");
+        bool filled = false;
+        const auto tips = tapStar(screen, [&] { filled = disk_.resize(disk_.usedBytes()); });
+        ASSERT_TRUE(filled);
+        EXPECT_NE(std::find(tips.begin(), tips.end(), "收藏成功"), tips.end());
+        EXPECT_EQ(fullDiskNoteStar(screen), "travelnote_favorite_true");
+        EXPECT_FALSE(failed.lines().empty());
+    }
+
+    static void closeNote() {
+        AppDelegate::sharedInstance()->curNavigationController()->popViewControllerAnimated(false);
+        settleFullDiskScreens();
+    }
+
+    static int relaunch(const std::string& home, const std::string& service, const std::string& star) {
+        return orv::test::runChildCase("AfterARelaunchTheNoteShowsTheStarTheTapSaid",
+                                       {{"ORV_FULL_HOME", home},
+                                        {"ORV_FULL_KEYCHAIN", orv::joinPath(home, "keychain")},
+                                        {"ORV_FULL_SERVICE", service},
+                                        {"ORV_FULL_STAR", star}});
+    }
+
     orv::test::SmallDisk disk_;
     bool mounted_ = false;
 };
 
 TEST_F(FullDiskFavourite, AFavouriteSetOnAFullDiskShowsAfterARelaunchWithRoomAgain) {
-    launchSignedIn();
+    auto screen = openSignedIn();
     if (HasFatalFailure()) return;
-    settleFullDiskScreens();
-    auto screen = openFullDiskNote(sample_.baseUrl());
-    ASSERT_EQ(fullDiskNoteStar(*screen), "travelnote_favorite_false");
+    tapWhileTheDiskFills(*screen);
+    if (HasFatalFailure()) return;
+    closeNote();
 
+    // The home as it stands with the disk still full: the favourite list's copy without it.
+    const std::string home = orv::test::copyOfHome();
+    ASSERT_FALSE(home.empty());
+    EXPECT_EQ(relaunch(home, sample_.baseUrl(), "travelnote_favorite_true"), 0)
+        << "after a relaunch the favourite set on a full disk lost its star";
+}
+
+TEST_F(FullDiskFavourite, AFavouriteHeldUntilThereIsRoomShowsAfterARelaunchWithoutTheService) {
+    auto screen = openSignedIn();
+    if (HasFatalFailure()) return;
+    tapWhileTheDiskFills(*screen);
+    if (HasFatalFailure()) return;
+    closeNote();
+
+    // Room again just before the process ends (nothing else is written in between): the end
+    // writes the favourite list held in memory.
+    ASSERT_TRUE(disk_.resize(64 << 20));
+    orv::UIApplication::sharedApplication()->terminate();
+    const std::string address = sample_.baseUrl();
+    sample_.service.stop();
+    const std::string home = orv::test::copyOfHome();
+    ASSERT_FALSE(home.empty());
+    EXPECT_EQ(relaunch(home, address, "travelnote_favorite_true"), 0)
+        << "offline after a relaunch the favourite that the tap said was set has no star";
+}
+
+TEST_F(FullDiskFavourite, AFavouriteTappedOnAFullDiskFailsAndStaysUnsetAfterARelaunch) {
+    auto screen = openSignedIn();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(disk_.resize(disk_.usedBytes()));
-    {
-        orv::test::LoggedLines failed("cannot write");
-        auto button = screen->buttonFavorite();
-        ASSERT_TRUE(button && button->isEnabled());
-        button->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
-        settleFullDiskScreens();
-        const auto tips = orv::test::labelTextsIn(*screen->view());
-        EXPECT_NE(std::find(tips.begin(), tips.end(), "收藏成功"), tips.end());
-        EXPECT_EQ(fullDiskNoteStar(*screen), "travelnote_favorite_true");
-        // The kept copy of the favourite list was not written.
-        EXPECT_FALSE(failed.lines().empty());
-    }
-    AppDelegate::sharedInstance()->curNavigationController()->popViewControllerAnimated(false);
-    settleFullDiskScreens();
+    const auto tips = tapStar(*screen);
+    EXPECT_NE(std::find(tips.begin(), tips.end(), "收藏失败"), tips.end());
+    EXPECT_EQ(std::find(tips.begin(), tips.end(), "收藏成功"), tips.end());
+    EXPECT_EQ(fullDiskNoteStar(*screen), "travelnote_favorite_false");
+    closeNote();
 
+    // With the service, which was not asked, the star is still empty.
     ASSERT_TRUE(disk_.resize(64 << 20));
     const std::string home = orv::test::copyOfHome();
     ASSERT_FALSE(home.empty());
-    EXPECT_EQ(orv::test::runChildCase("AfterARelaunchWithRoomTheFavouriteSetOnAFullDiskKeepsItsStar",
-                                      {{"ORV_FULL_HOME", home},
-                                       {"ORV_FULL_KEYCHAIN", orv::joinPath(home, "keychain")},
-                                       {"ORV_FULL_SERVICE", sample_.baseUrl()}}),
-              0)
-        << "after a relaunch the favourite set on a full disk lost its star";
+    EXPECT_EQ(relaunch(home, sample_.baseUrl(), "travelnote_favorite_false"), 0)
+        << "after a relaunch the favourite that failed on a full disk shows a star";
 }
 
 }  // namespace

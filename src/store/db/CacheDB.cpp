@@ -53,8 +53,8 @@ std::string CacheDB::database() {
     return orv::Sandbox::libraryDirectory() + "/workshop/cachedb.sqlite";
 }
 
-void CacheDB::setValue(const std::optional<std::string>& value, const std::string& key) {
-    defaultCacheDB().setKVCacheValue(value, key);
+bool CacheDB::setValue(const std::optional<std::string>& value, const std::string& key) {
+    return defaultCacheDB().setKVCacheValue(value, key);
 }
 
 std::optional<std::string> CacheDB::valueForKey(const std::string& key) {
@@ -76,6 +76,32 @@ std::optional<orv::Json> CacheDB::valueArrayForKey(const std::string& key) {
 
 std::shared_ptr<CacheItem> CacheDB::cacheItemForKey(const std::string& key) {
     return defaultCacheDB().instanceCacheItemForKey(key);
+}
+
+void CacheDB::holdUntilWritten(const std::string& key) {
+    if (key.empty()) return;
+    CacheDB& cache = defaultCacheDB();
+    std::lock_guard lock(cache.mutex_);
+    cache.heldKeys_.insert(key);
+}
+
+bool CacheDB::writeHeldValues() {
+    CacheDB& cache = defaultCacheDB();
+    std::lock_guard lock(cache.mutex_);
+    return cache.writeHeld();
+}
+
+bool CacheDB::takesWrites() {
+    const char* const key = "CacheWriteCheck";
+    if (!setValue(std::string("1"), key)) return false;
+    setValue(std::nullopt, key);
+    return true;
+}
+
+bool CacheDB::holdsUnwrittenValue(const std::string& key) {
+    CacheDB& cache = defaultCacheDB();
+    std::lock_guard lock(cache.mutex_);
+    return cache.held_.count(key) != 0;
 }
 
 // ---- CacheDB: instance operations ----------------------------------------------------------------
@@ -107,15 +133,33 @@ orv::SqliteDatabase* CacheDB::connection() {
     return db_.get();
 }
 
-void CacheDB::setKVCacheValue(const std::optional<std::string>& value, const std::string& key) {
-    if (key.empty()) return;
+bool CacheDB::setKVCacheValue(const std::optional<std::string>& value, const std::string& key) {
+    if (key.empty()) return false;
     std::lock_guard lock(mutex_);
+    const bool ok = writeValue(value, key);
+    if (heldKeys_.count(key)) {
+        if (ok) held_.erase(key);
+        else held_[key] = value;  // a newer value replaces one held before
+    }
+    // The store takes writes again: what is held goes too.
+    if (ok) writeHeld();
+    return ok;
+}
+
+bool CacheDB::writeValue(const std::optional<std::string>& value, const std::string& key) {
     orv::SqliteDatabase* db = connection();
-    if (!db) return;
+    if (!db) return false;
     // A failed statement is logged by the builder with its reason.
     bool ok = value ? DBHelper::executeCacheSetValue(*value, key, CacheItem::stampText(orv::Clock::now()), *db)
                     : DBHelper::executeCacheDeleteForKey(key, *db);
     if (ok) orv::storeWritten(path_);
+    return ok;
+}
+
+bool CacheDB::writeHeld() {
+    for (auto it = held_.begin(); it != held_.end();)
+        it = writeValue(it->second, it->first) ? held_.erase(it) : std::next(it);
+    return held_.empty();
 }
 
 std::optional<std::string> CacheDB::getKVCacheValueForKey(const std::string& key) {

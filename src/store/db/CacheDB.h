@@ -9,9 +9,11 @@
 // Thread-safety: any thread. The models' parse threads reach it as well as the main thread,
 // so every operation holds the shared instance's lock for its whole use of the connection
 // the instance keeps.
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "store/Namespace.h"
@@ -51,14 +53,29 @@ public:
     // The database file path (made afresh on each call).
     static std::string database();
 
-    // Stores the text, or deletes the key for nothing. An empty key does nothing.
-    static void setValue(const std::optional<std::string>& value, const std::string& key);
+    // Stores the text, or deletes the key for nothing; whether it was written. An empty key
+    // does nothing (and is not written).
+    static bool setValue(const std::optional<std::string>& value, const std::string& key);
     static std::optional<std::string> valueForKey(const std::string& key);
     // Stores the list as pretty-printed JSON text. A value that is not a list is not stored.
     static void setValueArray(const orv::Json& array, const std::string& key);
     // The stored list; nothing when the key is absent or its text is not a JSON list.
     static std::optional<orv::Json> valueArrayForKey(const std::string& key);
     static std::shared_ptr<CacheItem> cacheItemForKey(const std::string& key);
+
+    // ---- values held until written ---------------------------------------------------------
+    // The keys whose latest value must reach the file (the user's own changes that the service
+    // already took: the favourite lists). A write of such a key that fails (a full disk) keeps
+    // its value in memory, and it is written again after each write to the cache that succeeds
+    // and at writeHeldValues(), until a write of that key succeeds.
+    static void holdUntilWritten(const std::string& key);
+    // Tries the held values again (the application going to the background, its end); whether
+    // none is left held.
+    static bool writeHeldValues();
+    // Whether the cache takes a write now (a row of its own written and removed again).
+    static bool takesWrites();
+    // Whether a value of the key waits in memory for a write to succeed.
+    static bool holdsUnwrittenValue(const std::string& key);
 
     // ---- instance operations ---------------------------------------------------------------
     explicit CacheDB(std::string path);
@@ -67,7 +84,7 @@ public:
     // set aside as "cachedb.sqlite.damaged" (logged) and made anew with the user's own keys
     // ("HistoryKeyword", "ListBookId_Visited", "DataTransferred") that still read in it.
     void createCacheDB();
-    void setKVCacheValue(const std::optional<std::string>& value, const std::string& key);
+    bool setKVCacheValue(const std::optional<std::string>& value, const std::string& key);
     std::optional<std::string> getKVCacheValueForKey(const std::string& key);
     std::shared_ptr<CacheItem> instanceCacheItemForKey(const std::string& key);
 
@@ -77,9 +94,14 @@ private:
     // read the whole log again. Null when the store could not be opened; tried again at the
     // next use.
     orv::SqliteDatabase* connection();
+    // Under mutex_: one write, and the held values tried again after it.
+    bool writeValue(const std::optional<std::string>& value, const std::string& key);
+    bool writeHeld();
     std::string path_;
     std::mutex mutex_;
     std::unique_ptr<orv::SqliteDatabase> db_;
+    std::set<std::string> heldKeys_;
+    std::map<std::string, std::optional<std::string>> held_;
 };
 
 // The search history of the search screen, kept under "HistoryKeyword" of the cache.

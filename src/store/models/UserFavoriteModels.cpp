@@ -8,6 +8,7 @@
 
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/StoreHealing.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "sdk/engine/KSVDataObserver.h"
 #include "sdk/engine/KSVHttpEngine.h"
@@ -170,6 +171,17 @@ std::shared_ptr<KSVHttpRequest> BaseUserFavoriteModel::sendFavorite(
         if (completion) completion(false, VXRArgumentError("参数为空"));
         return nullptr;
     }
+    // A change the service takes is kept on the device too, and a relaunch without the
+    // service shows the kept copy: a change this device cannot keep (a full disk, a home that
+    // takes no writes) would come back as it was before. So the kept copy is written first,
+    // and when it cannot be, the change fails here and the service is not asked. One whose
+    // copy fails later (the disk filled meanwhile) is held in memory and written again.
+    if (!keepsUserFavoritesNow()) {
+        if (completion)
+            completion(false, orv::makeError(kStoreLogTag, 0,
+                                             orv::Json{{"message", "the favourites cannot be kept on this device"}}));
+        return nullptr;
+    }
     const std::string id = item->id();
     auto request = KSVHttpRequest::dataRequest();
     request->setHttpMethod(KSVHttpMethodPost);
@@ -205,6 +217,14 @@ std::shared_ptr<KSVHttpRequest> BaseUserFavoriteModel::sendFavorite(
     return request;
 }
 
+bool BaseUserFavoriteModel::keepsUserFavoritesNow() {
+    auto model = modelOfUserFavorite();
+    if (!model) return true;
+    const std::string dataId = dataIdOfUserFavorite();
+    model->holdPersistentCopyUntilWritten(dataId);
+    return model->persistentCurrentDataToCacheNow(dataId);
+}
+
 bool BaseUserFavoriteModel::isFavorite(const std::string& itemId) {
     ORV_DCHECK_MAIN_THREAD();
     for (const auto& item : listItem())
@@ -226,6 +246,11 @@ std::vector<std::shared_ptr<BaseUserFavoriteModel>> BaseUserFavoriteModel::allMo
 void BaseUserFavoriteModel::followSignIn() {
     auto& follower = favoriteFollower();
     if (follower) return;
+    // A favourite list's kept copy that fails to be written (a full disk) is held in memory
+    // and written again until it is.
+    for (const auto& model : allModels())
+        if (auto list = model ? model->modelOfUserFavorite() : nullptr)
+            list->holdPersistentCopyUntilWritten(model->dataIdOfUserFavorite());
     follower = std::make_shared<FavoriteSignInFollower>();
     follower->start(follower);
 }

@@ -58,9 +58,11 @@ public:
     virtual std::shared_ptr<VXRBaseModel> modelOfUserFavorite();
     virtual std::string dataIdOfUserFavorite();
 
-    // No item: the completion gets (false, "参数为空" error) and nothing is sent. Otherwise
-    // the request when the engine took it; on success the item goes to the front of the
-    // favourite list unless it is already there.
+    // No item: the completion gets (false, "参数为空" error) and nothing is sent. Nor is
+    // anything sent when the favourite list's kept copy cannot be written now (a full disk):
+    // the completion gets (false, the store's error) at once. Otherwise the request when the
+    // engine took it; on success the item goes to the front of the favourite list unless it
+    // is already there.
     std::shared_ptr<KSVHttpRequest> requestAdd(const std::shared_ptr<BaseItemWithId>& item,
                                                Completion completion);
     // The same; on success every favourite with the item's id is removed.
@@ -69,13 +71,17 @@ public:
     bool isFavorite(const std::string& itemId);
     ItemArray listItem();
 
+    // Writes the favourite list's kept copy again at once; whether it could be written.
+    bool keepsUserFavoritesNow();
+
     // The four kinds (places, travel notes, sales, destinations).
     static std::vector<std::shared_ptr<BaseUserFavoriteModel>> allModels();
     // Once per process (later calls do nothing): at every sign-out each favourite list is
     // emptied (with its kept copy), at every sign-in, and now when signed in already, the
     // favourite lists of the four kinds are fetched again (the service's record is the one
     // that counts: a kept copy whose write failed is mended so), and every change of a
-    // favourite list that a reply brings is told (above). Main thread.
+    // favourite list that a reply brings is told (above); the kept copies are held in memory
+    // when their writes fail, until one succeeds (CacheDB::holdUntilWritten). Main thread.
     static void followSignIn();
     // Empties this kind's favourite list and its kept copy, and tells of it.
     void clearUserFavorites();

@@ -143,6 +143,27 @@ void VXRBaseModel::persistentCurrentDataToCacheForTaskId(const std::string& data
     postCacheWrite(jsonDataForDataId(dataId)->stringJson(), *key);
 }
 
+bool VXRBaseModel::persistentCurrentDataToCacheNow(const std::string& dataId) {
+    if (!bSupportPersistentCache()) return true;
+    auto key = keyOfPersistentCacheForDataId(dataId);
+    if (!key) return true;
+    std::optional<std::string> text;
+    {
+        std::lock_guard lock(dataLock());
+        auto data = jsonDataForDataId(dataId);
+        if (data && data->count() > 0) text = data->stringJson();
+    }
+    // With nothing held there is no copy to write (an empty one would read as a list loaded
+    // just now): whether the cache takes a write at all answers.
+    if (!text) return CacheDB::takesWrites();
+    return CacheDB::setValue(text, *key);
+}
+
+void VXRBaseModel::holdPersistentCopyUntilWritten(const std::string& dataId) {
+    if (!bSupportPersistentCache()) return;
+    if (auto key = keyOfPersistentCacheForDataId(dataId)) CacheDB::holdUntilWritten(*key);
+}
+
 uint32_t VXRBaseModel::countOfReceivedListDataForDataId(const std::string& dataId) {
     std::lock_guard lock(dataLock());
     auto found = parsedModelItemDataDic_.find(dataId);

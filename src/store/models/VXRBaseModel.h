@@ -98,6 +98,13 @@ public:
     uint32_t deleteItemForDataId(const std::string& dataId, const ItemTest& test);
     // Posts the write of the identifier's whole current data (all pages) to the main queue.
     void persistentCurrentDataToCacheForTaskId(const std::string& dataId);
+    // Writes the identifier's whole current data as its persistent copy at once; whether it
+    // was written (yes when the model keeps no copy of it). With no data held, nothing is
+    // written and the answer is CacheDB::takesWrites(). Main thread.
+    bool persistentCurrentDataToCacheNow(const std::string& dataId);
+    // The identifier's persistent copy is one whose failed writes are held and written again
+    // (CacheDB::holdUntilWritten). Nothing when the model keeps no copy of it.
+    void holdPersistentCopyUntilWritten(const std::string& dataId);
     uint32_t countOfReceivedListDataForDataId(const std::string& dataId);
     // Where the next page begins in the service's paging: the items held, and the entries of
     // this load's pages that were dropped as repeats of entries already held.

@@ -4,7 +4,12 @@
 #include "store/items/DiscoveryItems.h"
 #include "store/items/MddItem.h"
 #include "store/items/PoiItem.h"
+#include "store/items/TravelNoteItem.h"
 #include "store/models/UserFavoriteModels.h"
+#include "platform/foundation/Sandbox.h"
+#include "support/SmallDisk.h"
+
+#include <functional>
 
 using namespace orv::store;
 
@@ -123,6 +128,82 @@ TEST_F(ModelFixture, TheBaseFavouriteModelNamesNothing) {
     BaseUserFavoriteModel base;
     EXPECT_THROW(base.requestApi(), VXRNotImplemented);
     EXPECT_THROW(base.dataIdOfUserFavorite(), VXRNotImplemented);
+}
+
+// The four kinds on a small disk of the test's own (a tmpfs over the home, mounted before
+// anything is written there).
+class FullDiskFavourites : public ModelFixture {
+protected:
+    void SetUp() override {
+        const std::string refused = disk_.mount(orv::Sandbox::homeDirectory(), 64 << 20);
+        if (!refused.empty()) GTEST_SKIP() << "needs a tmpfs of its own: " << refused;
+        mounted_ = true;
+        ModelFixture::SetUp();
+        CacheDB::defaultCacheDB();  // made while there is room, as the launch makes it
+    }
+    void TearDown() override {
+        if (!mounted_) return;
+        ModelFixture::TearDown();
+        disk_.unmount();
+    }
+    bool fill() { return disk_.resize(disk_.usedBytes()); }
+    bool makeRoom() { return disk_.resize(64 << 20); }
+
+    orv::test::SmallDisk disk_;
+    bool mounted_ = false;
+};
+
+struct FavouriteKind {
+    const char* name;
+    std::function<std::shared_ptr<BaseUserFavoriteModel>()> model;
+    std::function<std::shared_ptr<BaseItemWithId>()> item;
+};
+
+// A favourite the device cannot keep is not sent, and fails at once; one the service took
+// while the disk filled is held in memory and written by the next write to the cache.
+TEST_F(FullDiskFavourites, AChangeTheDeviceCannotKeepIsNotSentAndOneTakenIsWrittenOnceThereIsRoom) {
+    const std::string path = "/nb/orvianta/favorite.php";
+    const FavouriteKind kinds[] = {
+        {"place", [] { return UserPoiModel::defaultModel(); },
+         [] { return place("5024", "10065", "北京", "3"); }},
+        {"travel note", [] { return UserTravelNoteModel::defaultModel(); },
+         [] { return BaseItem::withDictionary<TravelNoteItem>(Json{{"id", "31002"}, {"title", "长城"}}); }},
+        {"sale", [] { return UserSaleModel::defaultModel(); },
+         [] { return BaseItem::withDictionary<SaleItem>(Json{{"id", "9001"}}); }},
+        {"wish", [] { return UserMddModel::defaultModel(); },
+         [] { return BaseItem::withDictionary<MddItem>(Json{{"id", "10065"}, {"name", "北京"}}); }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        auto model = kind.model();
+        auto item = kind.item();
+        const std::string key = *model->modelOfUserFavorite()->keyOfPersistentCacheForDataId(model->dataIdOfUserFavorite());
+        const auto sent = service.requestCount(path);
+
+        ASSERT_TRUE(fill());
+        Outcome refused;
+        EXPECT_EQ(model->requestAdd(item, refused.completion()), nullptr);
+        EXPECT_TRUE(refused.called);
+        EXPECT_FALSE(refused.success);
+        EXPECT_TRUE(refused.error);
+        EXPECT_EQ(service.requestCount(path), sent);
+        EXPECT_FALSE(model->isFavorite(item->id()));
+
+        ASSERT_TRUE(makeRoom());
+        Outcome taken;
+        ASSERT_TRUE(model->requestAdd(item, taken.completion()));
+        ASSERT_TRUE(fill());  // while the request is on its way
+        ASSERT_TRUE(spin([&] { return taken.called; }));
+        orv::RunLoop::main().runUntilIdle();
+        EXPECT_TRUE(taken.success);
+        EXPECT_TRUE(model->isFavorite(item->id()));
+        EXPECT_TRUE(CacheDB::holdsUnwrittenValue(key));
+
+        ASSERT_TRUE(makeRoom());
+        EXPECT_TRUE(CacheDB::setValue("1", "AnotherValue"));
+        EXPECT_FALSE(CacheDB::holdsUnwrittenValue(key));
+        EXPECT_EQ(cachedJson(key)["list"][0]["id"], item->id());
+    }
 }
 
 }  // namespace
