@@ -661,6 +661,46 @@ TEST_F(ServiceAccounts, FavouritesAndWishListsOutliveARestart) {
     again.service.stop();
 }
 
+// A destination's count of the people who want to go counts the wish lists the service holds:
+// an account's add or removal moves it by one, in every reply that gives the destination, as
+// the destination screen moves it at once.
+TEST_F(ServiceAccounts, AWishMovesTheDestinationsWishCountByOne) {
+    orv::test::SampleService sample;
+    ASSERT_TRUE(sample.start(orv::Bundle::mainBundle()));
+    const Account owner{"the sample account", orv::test::kFixtureToken, orv::test::kFixtureTokenSecret};
+    const Account fresh = registeredAccount(sample);
+    // "id count" of 成都 (in the lists only) and 北京 (the sample account's wish at the start),
+    // as a lookup by ids, the inland list and the asking account's wish list give them.
+    auto counts = [&](const Account& account) {
+        std::set<std::string> seen;
+        for (const auto& params : std::vector<orv::sdk::KSVXAuthUtils::ParameterPairs>{
+                 {{"type", "7"}, {"ids", "10156,10065"}}, {{"type", "1"}}, {{"type", "0"}}}) {
+            const Json json = Json::parse(post(sample, "/nb/orvianta/mdd.php", params, account.token, account.secret).body,
+                                          nullptr, false);
+            if (!json.is_object() || !json["data"].contains("list")) return std::set<std::string>{"no list"};
+            for (const Json& mdd : json["data"]["list"])
+                if (mdd.value("id", "") == "10156" || mdd.value("id", "") == "10065")
+                    seen.insert(mdd.value("id", "") + " " + mdd.value("num_want_go", ""));
+        }
+        return seen;
+    };
+    auto wish = [&](const Account& account, const char* act, const char* id) {
+        ASSERT_EQ(post(sample, "/nb/orvianta/favorite.php", {{"type", "10"}, {"act", act}, {"ids", id}}, account.token,
+                       account.secret)
+                      .status,
+                  200);
+    };
+    EXPECT_EQ(counts(owner), (std::set<std::string>{"10156 2156", "10065 2065"}));
+    wish(owner, "1", "10156");
+    EXPECT_EQ(counts(owner), (std::set<std::string>{"10156 2157", "10065 2065"}));
+    wish(fresh, "1", "10156");
+    wish(owner, "0", "10065");
+    EXPECT_EQ(counts(fresh), (std::set<std::string>{"10156 2158", "10065 2064"}));
+    wish(fresh, "0", "10156");
+    EXPECT_EQ(counts(owner), (std::set<std::string>{"10156 2157", "10065 2064"}));
+    sample.service.stop();
+}
+
 // The sample content's favourites and wish list are the sample account's: an account just
 // registered, the second fixture account and a request without an account have none of them.
 TEST_F(ServiceAccounts, OnlyTheSampleAccountStartsWithTheSampleFavourites) {
