@@ -586,7 +586,7 @@ TEST_F(ServiceAccounts, ASocialSignInWithANewAddressMakesAnAccountThatOutlivesAR
         EXPECT_EQ(kitAnswer(reply), "bang 1");
         made = baseInfo(reply);
         ASSERT_TRUE(made.is_object()) << reply.body;
-        EXPECT_EQ(made["uname"], "微博用户");
+        EXPECT_EQ(made.value("uname", ""), "微博用户");
         // The session is the service's: a request signed with its token is accepted.
         const orv::HttpResponse signedIn = post(sample, "/nb/notify/get.php", {{"msg_type", "all"}},
                                                 made["oauth_token"].get<std::string>(),

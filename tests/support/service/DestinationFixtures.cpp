@@ -186,7 +186,7 @@ void installDestinationFixtures(LocalService& service) {
             const std::vector<std::string> ids = splitContentList(request.param("ids"), ',');
             for (const std::string& id : ids)
                 for (const Json& item : all)
-                    if (item["id"] == id) found.push_back(served(service, item));
+                    if (item.value("id", "") == id) found.push_back(served(service, item));
             // Ids of other destinations too: the lists find them all (below).
             if (!found.empty() && found.size() == ids.size()) {
                 reply.body = Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", found}}}}.dump();

@@ -109,9 +109,11 @@ void installSearchFixtures(LocalService& service) {
         const Json known = catalog->mdds;
         for (auto& area : areas) {
             size_t held = 0;
-            for (const auto& name : area.value("sub", Json::array()))
-                if (std::any_of(known.begin(), known.end(), [&](const Json& mdd) { return mdd.value("name", "") == name; }))
+            for (const auto& name : area.value("sub", Json::array())) {
+                const std::string wanted = name.is_string() ? name.get<std::string>() : std::string();
+                if (std::any_of(known.begin(), known.end(), [&](const Json& mdd) { return mdd.value("name", "") == wanted; }))
                     ++held;
+            }
             area["num_mdd"] = std::to_string(held);
             catalog->areas.insert(area.value("id", ""));
             catalog->mdds.push_back(std::move(area));
