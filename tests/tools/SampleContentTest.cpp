@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <fstream>
 #include <map>
 #include <set>
 #include <utility>
@@ -27,6 +29,7 @@
 #include "support/service/CommentFixtures.h"
 #include "support/service/ContentFixtures.h"
 #include "support/service/DestinationFixtures.h"
+#include "support/service/LocalService.h"
 #include "support/service/LoginFixtures.h"
 #include "support/service/NotePages.h"
 #include "support/service/SamplePages.h"
@@ -59,6 +62,12 @@ void collectSampleAddresses(const Json& json, std::set<std::string>& out,
     } else if (json.is_structured()) {
         for (const auto& value : json) collectSampleAddresses(value, out, prefixes);
     }
+}
+
+// A file of the sample content as it lies in the data folder.
+Json readSampleData(const std::string& name) {
+    std::ifstream in(orv::test::serviceDataDirectory() + "/" + name);
+    return Json::parse(in, nullptr, false);
 }
 
 class SampleContent : public orv::test::LoopTest {
@@ -130,7 +139,7 @@ TEST_F(SampleContent, EveryLinkOfTheApplicationInTheContentOpensAScreen) {
     orv::app::registerAllLayers();
     const std::set<std::string> links = contentAddresses({"orvianta://"});
     // Destinations, places, guides, notes, topics and the places of a destination.
-    ASSERT_GT(links.size(), 50u);
+    ASSERT_GT(links.size(), 25u);
     auto center = orv::app::VXRUrlCenter::defaultCenter();
     for (const std::string& link : links)
         EXPECT_NE(center->controllerDataForUrl(orv::app::VXRUrl::URLWithString(link)), nullptr) << link;
@@ -154,8 +163,8 @@ TEST_F(SampleContent, EveryDestinationIdNamesOneDestination) {
         }
     }
     // The destinations of the lists, and the sample destinations asked for by id.
-    std::vector<std::vector<std::pair<std::string, std::string>>> asked = {{{"type", "3"}}, {{"type", "5"}},
-                                                                           {{"type", "8"}}};
+    std::vector<std::vector<std::pair<std::string, std::string>>> asked = {
+        {{"type", "1"}}, {{"type", "2"}}, {{"type", "3"}}, {{"type", "5"}}, {{"type", "8"}}};
     asked.push_back({{"type", "7"}, {"ids", std::string(orv::test::kSampleCityId) + "," + orv::test::kSampleCountryId}});
     for (auto params : asked) {
         for (int start = 0;; start += orv::test::kContentMddPageSize) {
@@ -284,6 +293,103 @@ TEST_F(SampleContent, TheContentAgreesWithItselfAndWithToday) {
     ASSERT_EQ(place.size(), 1u);
     EXPECT_EQ(place[0].value("num_comment", ""),
               std::to_string(wholeList("/nb/orvianta/poi_comment.php", {{"poi_id", orv::test::kCommentedPlace}}).size()));
+}
+
+// Every count the sample content shows promises what its list holds, for every destination and
+// place: a place tile opens as many places as it counts (a tile of an empty list is not
+// shown), a place's comments and photos are as many as its row and its page say, and a
+// continent of the search tab counts the destinations it opens.
+TEST_F(SampleContent, EveryCountPromisesWhatItsListHolds) {
+    auto wholeList = [&](const std::string& path, std::vector<std::pair<std::string, std::string>> params) {
+        Json all = Json::array();
+        for (int start = 0; start < 1000;) {
+            auto asked = params;
+            asked.push_back({"start", std::to_string(start)});
+            const Json json = Json::parse(get(sample.service.url(path), asked).body, nullptr, false);
+            const bool listed = json.is_object() && json.contains("data") && json["data"].contains("list");
+            EXPECT_TRUE(listed) << path;
+            if (!listed || json["data"]["list"].empty()) break;
+            for (const Json& item : json["data"]["list"]) all.push_back(item);
+            start += static_cast<int>(json["data"]["list"].size());
+            if (json["data"].value("has_more", 0) != 1) break;
+        }
+        return all;
+    };
+    auto linkParam = [](const std::string& link, const std::string& name) {
+        const Json query = orv::app::VXRUrl::URLWithString(link).queryDict();
+        return query.is_object() && query.contains(name) ? query[name].get<std::string>() : std::string();
+    };
+
+    // Every destination of every list, and the sample ones by id.
+    std::map<std::string, Json> destinations;
+    for (const char* type : {"0", "1", "2", "3", "5", "6", "8"})
+        for (const Json& mdd : wholeList("/nb/orvianta/mdd.php", {{"type", type}})) destinations[mdd.value("id", "")] = mdd;
+    for (const Json& mdd : wholeList("/nb/orvianta/mdd.php", {{"type", "7"}, {"ids", "10065,10183"}}))
+        destinations[mdd.value("id", "")] = mdd;
+    ASSERT_GT(destinations.size(), 30u);
+    std::map<std::string, std::string> counted;  // destination -> its sights tile's subtitle
+    for (const auto& [id, mdd] : destinations) {
+        for (const Json& tile : mdd.value("modules_poi", Json::array())) {
+            const std::string url = tile.value("url", "");
+            if (url.rfind("orvianta://pois?", 0) != 0) continue;
+            SCOPED_TRACE(id + " " + url);
+            const size_t places = wholeList("/nb/orvianta/poi.php", {{"type", "2"},
+                                                                     {"mddid", linkParam(url, "MddID")},
+                                                                     {"type_id", linkParam(url, "poiType")}})
+                                      .size();
+            EXPECT_GT(places, 0u) << "a tile that opens an empty list";
+            const std::string subtitle = tile.value("subtitle", "");
+            if (!subtitle.empty() && std::isdigit(static_cast<unsigned char>(subtitle[0]))) {
+                EXPECT_EQ(std::stoul(subtitle), places) << subtitle;
+            }
+            if (linkParam(url, "poiType") == "3") counted[id] = subtitle;
+        }
+    }
+    EXPECT_EQ(counted["10065"], "");  // 北京's own tiles are the place types
+    EXPECT_EQ(counted["10083"], "6个景点");
+    EXPECT_EQ(counted["10099"], "2个景点");
+    EXPECT_EQ(counted.count("10156"), 0u) << "成都 has no sights here";
+
+    // Every place of every destination's lists and of the content: its row, its page, its
+    // comments and its photos agree.
+    std::map<std::string, Json> rows;
+    for (const auto& [id, mdd] : destinations)
+        for (const char* type : {"1", "2", "3", "4", "5"})
+            for (const Json& row : wholeList("/nb/orvianta/poi.php", {{"type", "2"}, {"mddid", id}, {"type_id", type}}))
+                rows[row.value("id", "")] = row;
+    const Json content = readSampleData("content/lists.json");
+    ASSERT_TRUE(content.is_object());
+    for (const auto& list : content["/nb/orvianta/poi.php"]["lists"])
+        for (const Json& row : list) rows.emplace(row.value("id", ""), row);
+    ASSERT_GT(rows.size(), 25u);
+    size_t uncommented = 0;
+    for (const auto& [id, row] : rows) {
+        SCOPED_TRACE(id + " " + row.value("name", ""));
+        const Json found = wholeList("/nb/orvianta/poi.php", {{"type", "1"}, {"ids", id}});
+        ASSERT_EQ(found.size(), 1u);
+        const Json& page = found[0];
+        EXPECT_EQ(row.value("num_comment", "0"), page.value("num_comment", "0"));
+        const Json comments = wholeList("/nb/orvianta/poi_comment.php", {{"poi_id", id}});
+        EXPECT_EQ(page.value("num_comment", "0"), std::to_string(comments.size()));
+        for (const Json& comment : comments) EXPECT_EQ(comment.value("poi_id", ""), id);
+        EXPECT_EQ(page.value("num_photo", "0"),
+                  std::to_string(wholeList("/nb/orvianta/poi_image.php", {{"poi_id", id}}).size()));
+        uncommented += comments.empty() ? 1 : 0;
+    }
+    EXPECT_GE(uncommented, 2u);  // 颐和园 and 圆明园: the empty state
+
+    // The continents of the search tab.
+    const Json areas = readSampleData("search/areas.json");
+    ASSERT_TRUE(areas.is_array());
+    std::string ids;
+    for (const Json& area : areas) ids += (ids.empty() ? "" : ",") + area.value("id", "");
+    const Json found = wholeList("/nb/orvianta/mdd.php", {{"type", "7"}, {"ids", ids}});
+    ASSERT_EQ(found.size(), areas.size());
+    for (const Json& area : found) {
+        SCOPED_TRACE(area.value("name", ""));
+        EXPECT_EQ(area.value("num_mdd", ""),
+                  std::to_string(wholeList("/nb/orvianta/mdd.php", {{"type", "6"}, {"mddid", area.value("id", "")}}).size()));
+    }
 }
 
 TEST_F(SampleContent, ANotesCommentPageShowsItsCommentsOrThatItHasNone) {
@@ -480,7 +586,7 @@ TEST_F(ServiceAccounts, ASocialSignInWithANewAddressMakesAnAccountThatOutlivesAR
         EXPECT_EQ(kitAnswer(reply), "bang 1");
         made = baseInfo(reply);
         ASSERT_TRUE(made.is_object()) << reply.body;
-        EXPECT_EQ(made["uname"], "微博用户");
+        EXPECT_EQ(made.value("uname", ""), "微博用户");
         // The session is the service's: a request signed with its token is accepted.
         const orv::HttpResponse signedIn = post(sample, "/nb/notify/get.php", {{"msg_type", "all"}},
                                                 made["oauth_token"].get<std::string>(),
@@ -553,6 +659,46 @@ TEST_F(ServiceAccounts, FavouritesAndWishListsOutliveARestart) {
     EXPECT_NE(listed(post(fresh, "/nb/orvianta/mdd.php", {{"type", "0"}}, token, secret)), wishes);
     fresh.service.stop();
     again.service.stop();
+}
+
+// A destination's count of the people who want to go counts the wish lists the service holds:
+// an account's add or removal moves it by one, in every reply that gives the destination, as
+// the destination screen moves it at once.
+TEST_F(ServiceAccounts, AWishMovesTheDestinationsWishCountByOne) {
+    orv::test::SampleService sample;
+    ASSERT_TRUE(sample.start(orv::Bundle::mainBundle()));
+    const Account owner{"the sample account", orv::test::kFixtureToken, orv::test::kFixtureTokenSecret};
+    const Account fresh = registeredAccount(sample);
+    // "id count" of 成都 (in the lists only) and 北京 (the sample account's wish at the start),
+    // as a lookup by ids, the inland list and the asking account's wish list give them.
+    auto counts = [&](const Account& account) {
+        std::set<std::string> seen;
+        for (const auto& params : std::vector<orv::sdk::KSVXAuthUtils::ParameterPairs>{
+                 {{"type", "7"}, {"ids", "10156,10065"}}, {{"type", "1"}}, {{"type", "0"}}}) {
+            const Json json = Json::parse(post(sample, "/nb/orvianta/mdd.php", params, account.token, account.secret).body,
+                                          nullptr, false);
+            if (!json.is_object() || !json["data"].contains("list")) return std::set<std::string>{"no list"};
+            for (const Json& mdd : json["data"]["list"])
+                if (mdd.value("id", "") == "10156" || mdd.value("id", "") == "10065")
+                    seen.insert(mdd.value("id", "") + " " + mdd.value("num_want_go", ""));
+        }
+        return seen;
+    };
+    auto wish = [&](const Account& account, const char* act, const char* id) {
+        ASSERT_EQ(post(sample, "/nb/orvianta/favorite.php", {{"type", "10"}, {"act", act}, {"ids", id}}, account.token,
+                       account.secret)
+                      .status,
+                  200);
+    };
+    EXPECT_EQ(counts(owner), (std::set<std::string>{"10156 2156", "10065 2065"}));
+    wish(owner, "1", "10156");
+    EXPECT_EQ(counts(owner), (std::set<std::string>{"10156 2157", "10065 2065"}));
+    wish(fresh, "1", "10156");
+    wish(owner, "0", "10065");
+    EXPECT_EQ(counts(fresh), (std::set<std::string>{"10156 2158", "10065 2064"}));
+    wish(fresh, "0", "10156");
+    EXPECT_EQ(counts(owner), (std::set<std::string>{"10156 2157", "10065 2064"}));
+    sample.service.stop();
 }
 
 // The sample content's favourites and wish list are the sample account's: an account just

@@ -59,11 +59,11 @@ TEST_F(SearchTab, WithoutAHotListTheNineBuiltInNamesShowWrappedAndTheServiceList
     // The screen's own hot-list task lays the service's list out.
     ASSERT_TRUE(until([&] { return screen->hotMddViewCollection().front()->currentTitle() == "北京"; }));
     EXPECT_EQ(requestsOfType(kMddPath, "8"), 1u);
-    // Counts of the areas come from the service; 0 shows none.
+    // Counts of the areas come from the service (欧洲 opens its three); 0 shows none.
     auto area = [&](int type) { return std::dynamic_pointer_cast<VXRAreaView>(screen->areaContentView()->viewWithTag(1000 + type)); };
-    ASSERT_TRUE(until([&] { return area(2)->mddCount() == 45; }));
+    ASSERT_TRUE(until([&] { return area(2)->mddCount() == 3; }));
     Frame::settle();
-    EXPECT_EQ(area(2)->numberLabel()->text(), "45");
+    EXPECT_EQ(area(2)->numberLabel()->text(), "3");
     EXPECT_EQ(area(2)->nameLabel()->frame().origin.y, 15);
     EXPECT_EQ(area(0)->descLabel()->text(), "个省市或地区");
     EXPECT_EQ(area(7)->descLabel()->text(), "个国家或地区");

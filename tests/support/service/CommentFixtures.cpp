@@ -11,6 +11,7 @@
 #include "support/service/ContentFixtures.h"
 #include "support/service/ImageFixtures.h"
 #include "support/service/LocalService.h"
+#include "support/service/PlaceListFixtures.h"
 
 namespace orv::test {
 
@@ -133,6 +134,24 @@ void answerPage(const LocalService& service, const Json& list, size_t pageSize, 
     reply.body = Json{{"rc", 0}, {"rm", ""}, {"data", {{"has_more", hasMore}, {"list", std::move(page)}}}}.dump();
 }
 
+// Another place's comments or photos: as many of the content's common ones as the place says
+// it has ("count": its number of them), none for a place without, or one the service does not
+// know.
+void answerCommon(const LocalService& service, const std::string& path, const std::string& place,
+                  const std::string& count, const ServiceRequest& request, ServiceReply& reply) {
+    const Json& content = sampleContentPath(path);
+    const Json common = content.contains("lists") ? content["lists"].value("*", Json::array()) : Json::array();
+    const Json about = samplePlace(place);
+    const long promised = about.is_object() ? std::strtol(about.value(count, "0").c_str(), nullptr, 10) : 0;
+    Json own = Json::array();
+    for (size_t i = 0; i < common.size() && static_cast<long>(i) < promised; ++i) {
+        Json item = common[i];
+        if (item.contains("poi_id")) item["poi_id"] = place;
+        own.push_back(std::move(item));
+    }
+    answerPage(service, own, static_cast<size_t>(content.value("page_size", 10)), request, reply);
+}
+
 }  // namespace
 
 void installCommentFixtures(LocalService& service) {
@@ -144,16 +163,18 @@ void installCommentFixtures(LocalService& service) {
     installImageFixtures(service, pictures);
 
     service.on("", kCommentPath, [commentList, &service](const ServiceRequest& request, ServiceReply& reply) {
-        if (request.param("poi_id") == kCommentedPlace)
+        const std::string place = request.param("poi_id");
+        if (place == kCommentedPlace)
             answerPage(service, *commentList, kCommentPageSize, request, reply);
         else
-            answerContentList(service, kCommentPath, request, reply);
+            answerCommon(service, kCommentPath, place, "num_comment", request, reply);
     });
     service.on("", kPhotoPath, [photoList, &service](const ServiceRequest& request, ServiceReply& reply) {
-        if (request.param("poi_id") == kCommentedPlace)
+        const std::string place = request.param("poi_id");
+        if (place == kCommentedPlace)
             answerPage(service, *photoList, kCommentedPlacePhotos, request, reply);
         else
-            answerContentList(service, kPhotoPath, request, reply);
+            answerCommon(service, kPhotoPath, place, "num_photo", request, reply);
     });
 }
 

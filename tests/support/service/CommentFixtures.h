@@ -3,7 +3,9 @@
 // itself: 25 comments in pages of 10 (paged by "start" with "has_more"; Chinese texts, some with
 // one to five photos, one whose full-size list is shorter than its thumbnails, times sent as
 // they come from the service, sometimes in quotes or with blanks, some taken from travel notes)
-// and 12 photos in one page. Requests for any other place get the sample content's answer.
+// and 12 photos in one page. Any other place has as many of the sample content's common
+// comments and photos as its "num_comment" and "num_photo" say (samplePlace): none for a place
+// without, or one the service does not know.
 //
 // Install after installContentFixtures: it takes "/nb/orvianta/poi_comment.php" and
 // "/nb/orvianta/poi_image.php" over.

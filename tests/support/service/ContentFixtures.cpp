@@ -213,6 +213,13 @@ Json sampleContentReply(const std::string& path) {
     return replies.is_object() && replies.contains(path) ? replies[path] : Json();
 }
 
+const Json& sampleContentPath(const std::string& path) {
+    static const Json lists = readContent("lists.json");
+    static const Json none = Json::object();
+    if (!lists.is_object() || !lists.contains(path) || !lists[path].is_object()) return none;
+    return lists[path];
+}
+
 void answerContentList(const LocalService& service, const std::string& path, const ServiceRequest& request,
                        ServiceReply& reply) {
     static const Json lists = readContent("lists.json");

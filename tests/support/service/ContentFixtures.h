@@ -42,6 +42,10 @@ struct ContentRequest {
 std::vector<ContentRequest> sampleContentRequests();
 // The sample content's one-shot reply of a path (null when it has none), as the file holds it.
 Json sampleContentReply(const std::string& path);
+// One of the sample content's list paths as the file holds it (an empty object when it has
+// none): its "lists" by the value of its selecting parameter ("*": the list for any value),
+// its "page_size". Read once.
+const Json& sampleContentPath(const std::string& path);
 // The service's answer of success: {"rc": 0, "rm": "", "data": data}.
 Json contentEnvelope(Json data);
 // The non-empty parts of `text` between the separators ("1,,2" gives "1" and "2").

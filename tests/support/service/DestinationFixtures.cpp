@@ -1,12 +1,15 @@
 #include "support/service/DestinationFixtures.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 #include "platform/foundation/JsonValue.h"
 
 #include "support/service/ContentFixtures.h"
 #include "support/service/ImageFixtures.h"
 #include "support/service/LocalService.h"
+#include "support/service/PlaceListFixtures.h"
 
 namespace orv::test {
 
@@ -107,6 +110,45 @@ Json served(const LocalService& service, Json item) {
     return item;
 }
 
+// The value of `name` in the query of a link ("" when it has none).
+std::string linkParam(const std::string& url, const std::string& name) {
+    const size_t query = url.find('?');
+    if (query == std::string::npos) return "";
+    for (const std::string& pair : splitContentList(url.substr(query + 1), '&'))
+        if (pair.rfind(name + "=", 0) == 0) return pair.substr(name.size() + 1);
+    return "";
+}
+
+// A destination's place tiles promise what the service's place lists hold: a tile whose list
+// holds no place is left out, and one that counts its places ("13个景点") counts that list.
+void countPlaceTiles(Json& destination) {
+    if (!destination.is_object() || !destination.contains("modules_poi") || !destination["modules_poi"].is_array())
+        return;
+    Json kept = Json::array();
+    for (Json& tile : destination["modules_poi"]) {
+        const std::string url = tile.is_object() ? tile.value("url", "") : "";
+        if (url.rfind("orvianta://pois?", 0) == 0) {
+            const size_t places = samplePlaceCount(linkParam(url, "MddID"), linkParam(url, "poiType"));
+            if (places == 0) continue;
+            const std::string subtitle = tile.value("subtitle", "");
+            const size_t number = std::min(subtitle.find_first_not_of("0123456789"), subtitle.size());
+            if (number > 0) tile["subtitle"] = std::to_string(places) + subtitle.substr(number);
+        }
+        kept.push_back(std::move(tile));
+    }
+    destination["modules_poi"] = std::move(kept);
+}
+
+// Every destination of a reply's list as above.
+void countPlaceTilesOfReply(ServiceReply& reply) {
+    Json answer = Json::parse(reply.body, nullptr, false);
+    if (!answer.is_object() || !answer.contains("data") || !answer["data"].is_object() ||
+        !answer["data"].contains("list") || !answer["data"]["list"].is_array())
+        return;
+    for (Json& entry : answer["data"]["list"]) countPlaceTiles(entry);
+    reply.body = answer.dump();
+}
+
 }  // namespace
 
 Json sampleDestinations() { return Json::array({beijing(), japan()}); }
@@ -137,14 +179,14 @@ void installDestinationFixtures(LocalService& service) {
     const std::string path = "/nb/orvianta/mdd.php";
     // Other requests of the path (searches, lists) go to the handler installed before, if any.
     ServiceHandler before = service.handlerFor("", path);
-    service.on("", path, [&service, path, before](const ServiceRequest& request, ServiceReply& reply) {
+    const ServiceHandler destinations = [&service, path, before](const ServiceRequest& request, ServiceReply& reply) {
         const Json all = sampleDestinations();
         if (request.param("type") == "7") {
             Json found = Json::array();
             const std::vector<std::string> ids = splitContentList(request.param("ids"), ',');
             for (const std::string& id : ids)
                 for (const Json& item : all)
-                    if (item["id"] == id) found.push_back(served(service, item));
+                    if (item.value("id", "") == id) found.push_back(served(service, item));
             // Ids of other destinations too: the lists find them all (below).
             if (!found.empty() && found.size() == ids.size()) {
                 reply.body = Json{{"rc", 0}, {"rm", ""}, {"data", {{"list", found}}}}.dump();
@@ -190,6 +232,10 @@ void installDestinationFixtures(LocalService& service) {
             }
         }
         if (replaced) reply.body = answer.dump();
+    };
+    service.on("", path, [destinations](const ServiceRequest& request, ServiceReply& reply) {
+        destinations(request, reply);
+        countPlaceTilesOfReply(reply);
     });
 }
 

@@ -5,8 +5,10 @@
 // sub-destinations, whose tiles link to screens of the application and to pages. Other
 // requests of the path get the sample content's answer; asked for by id, a destination that
 // only a tile names (a sub-destination) is a plain destination of its own. Every destination
-// has one id wherever the content names it, and no two share one. The weather of the next
-// days comes from the content's weather reply.
+// has one id wherever the content names it, and no two share one. A destination's place tiles
+// ("modules_poi", in every answer of the path) promise what the place lists hold: a tile whose
+// list holds no place is left out, and a counted subtitle ("13个景点") is that list's number
+// of places. The weather of the next days comes from the content's weather reply.
 //
 // Thread-safety: install on any thread; the handler runs on the service's threads.
 #include "platform/foundation/Json.h"

@@ -1,6 +1,7 @@
 #include "support/service/FavoriteFixtures.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,21 +58,40 @@ Json itemsOf(const Favorites& state, const ServiceRequest& asking, const std::ve
     return out;
 }
 
+// The sample content's favourite list, the sample account's at its start. Under the lock.
+const std::vector<std::string>& sampleStartOf(Favorites& state, const ServiceRequest& asking) {
+    if (!state.sampleStart) {
+        state.sampleStart.emplace();
+        for (const Json& item : answerOf(state, asking, {{"type", "0"}}))
+            if (item.is_object() && !item.value("id", "").empty()) state.sampleStart->push_back(item.value("id", ""));
+    }
+    return *state.sampleStart;
+}
+
 // Under the lock.
 std::vector<std::string>& favoritesOf(Favorites& state, const ServiceRequest& asking, const std::string& uid) {
     auto it = state.ids.find(uid);
     if (it != state.ids.end()) return it->second;
     std::vector<std::string> start;
-    if (uid == kFixtureUid) {
-        // The sample content's favourite list is the sample account's.
-        if (!state.sampleStart) {
-            state.sampleStart.emplace();
-            for (const Json& item : answerOf(state, asking, {{"type", "0"}}))
-                if (item.is_object() && !item.value("id", "").empty()) state.sampleStart->push_back(item.value("id", ""));
-        }
-        start = *state.sampleStart;
-    }
+    if (uid == kFixtureUid) start = sampleStartOf(state, asking);
     return state.ids.emplace(uid, std::move(start)).first->second;
+}
+
+// The kind's count of each item of `items` as the accounts here hold them now: the content's
+// count counts the sample account's start list. Under the lock.
+void countHolders(Favorites& state, const ServiceRequest& asking, Json& items) {
+    const std::string key = state.kind.countKey;
+    if (key.empty() || !items.is_array()) return;
+    favoritesOf(state, asking, kFixtureUid);
+    const std::vector<std::string>& start = sampleStartOf(state, asking);
+    for (Json& item : items) {
+        if (!item.is_object() || !item.contains(key) || !item[key].is_string()) continue;
+        const std::string id = item.value("id", "");
+        long count = std::strtol(item[key].get<std::string>().c_str(), nullptr, 10);
+        if (std::count(start.begin(), start.end(), id)) --count;
+        for (const auto& held : state.ids) count += std::count(held.second.begin(), held.second.end(), id) ? 1 : 0;
+        item[key] = std::to_string(std::max(0L, count));
+    }
 }
 
 void answerList(Favorites& state, const ServiceRequest& request, ServiceReply& reply) {
@@ -83,6 +103,10 @@ void answerList(Favorites& state, const ServiceRequest& request, ServiceReply& r
     }
     Json list = itemsOf(state, request, ids);
     for (Json& item : list) item["favorite_status"] = "1";
+    {
+        std::lock_guard lock(state.lock);
+        countHolders(state, request, list);
+    }
     reply.body = contentEnvelope(Json{{"has_more", 0}, {"list", std::move(list)}}).dump();
 }
 
@@ -113,12 +137,9 @@ void flagReply(Favorites& state, const ServiceRequest& request, ServiceReply& re
     Json* list = replyList(answer);
     if (!list) return;
     const std::string uid = signedInUidOf(request);
-    if (uid.empty()) {
-        flagFavorites(*list, nullptr);
-    } else {
-        std::lock_guard lock(state.lock);
-        flagFavorites(*list, &favoritesOf(state, request, uid));
-    }
+    std::lock_guard lock(state.lock);
+    flagFavorites(*list, uid.empty() ? nullptr : &favoritesOf(state, request, uid));
+    countHolders(state, request, *list);
     reply.body = answer.dump();
 }
 

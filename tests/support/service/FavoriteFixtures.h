@@ -11,7 +11,10 @@
 //   - every other reply of the path says the asking account's own state in each listed item's
 //     "favorite_status" ("1" or "0"), and none when no account asks: the sample content's
 //     flags are nobody's.
-// The items of a favourite list are those the path answers when asked for by ids.
+// The items of a favourite list are those the path answers when asked for by ids. A kind
+// with a count of the people who hold an item ("num_want_go") counts the accounts here too:
+// every reply's count is the content's, less the sample account's start and plus every account
+// that holds the item now, so that an add or a removal moves it by one.
 //
 // With `keptFile`, the users' favourites of the kind are kept in that file (written whole at
 // each change) and read back here, so that they outlive a restart of the service.
@@ -35,11 +38,12 @@ struct FavoriteKind {
     const char* idsType;       // the path's type that answers items by "ids"
     const char* favoriteType;  // favorite.php's type that adds and removes this kind
     const char* what;          // the kind's name in a message about its kept file
+    const char* countKey;      // an item's count of the people who hold it, or ""
 };
 
-inline constexpr FavoriteKind kWishListKind = {"/nb/orvianta/mdd.php", "7", "10", "wish lists"};
-inline constexpr FavoriteKind kNoteFavoritesKind = {"/nb/orvianta/travelnote.php", "2", "7", "favourite notes"};
-inline constexpr FavoriteKind kSaleFavoritesKind = {"/nb/orvianta/sale.php", "2", "9", "favourite sales"};
+inline constexpr FavoriteKind kWishListKind = {"/nb/orvianta/mdd.php", "7", "10", "wish lists", "num_want_go"};
+inline constexpr FavoriteKind kNoteFavoritesKind = {"/nb/orvianta/travelnote.php", "2", "7", "favourite notes", ""};
+inline constexpr FavoriteKind kSaleFavoritesKind = {"/nb/orvianta/sale.php", "2", "9", "favourite sales", ""};
 
 void installAccountFavorites(LocalService& service, const FavoriteKind& kind, const std::string& keptFile = "");
 

@@ -264,6 +264,22 @@ void answerFavoriteChange(State& state, const ServiceRequest& request, ServiceRe
 
 }  // namespace
 
+size_t samplePlaceCount(const std::string& mddid, const std::string& typeId) {
+    return static_cast<size_t>(std::count_if(std::begin(kPlaces), std::end(kPlaces), [&](const Place& p) {
+        return p.mddid == mddid && p.type == typeId;
+    }));
+}
+
+Json samplePlace(const std::string& id) {
+    const Json lists = sampleContentPath(kListPath).value("lists", Json::object());
+    for (auto list = lists.begin(); list != lists.end(); ++list)
+        for (const Json& item : *list)
+            if (item.is_object() && item.value("id", "") == id) return item;
+    for (size_t i = 0; i < std::size(kPlaces); ++i)
+        if (kPlaces[i].id == id) return placeJson(kPlaces[i], i);
+    return nullptr;
+}
+
 void installPlaceListFixtures(LocalService& service, const std::string& favoritesFile) {
     auto state = std::make_shared<State>();
     state->favoritesFile = favoritesFile;

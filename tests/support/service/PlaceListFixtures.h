@@ -25,7 +25,10 @@
 //
 // Thread-safety: install on any thread; the handlers run on the service's threads and share
 // the favourites under a lock.
+#include <cstddef>
 #include <string>
+
+#include "platform/foundation/Json.h"
 
 namespace orv::test {
 
@@ -37,5 +40,12 @@ inline constexpr int kPlaceListPageSize = 10;
 inline constexpr const char* kPlaceListUser = "1234";
 
 void installPlaceListFixtures(LocalService& service, const std::string& favoritesFile = "");
+
+// How many places the by-kind list of a destination ("mddid") and place type ("type_id") holds.
+size_t samplePlaceCount(const std::string& mddid, const std::string& typeId);
+// The place of `id` as the service gives it by ids (type "1": the sample content's detailed
+// copy, else the by-kind lists' place), pictures on the sample picture host; null when the
+// service has none.
+Json samplePlace(const std::string& id);
 
 }  // namespace orv::test

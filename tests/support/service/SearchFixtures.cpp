@@ -40,6 +40,7 @@ struct Catalog {
     Json notes = Json::array();
     std::vector<std::string> bookTitles;
     Json readings = Json::object();
+    std::set<std::string> areas;  // the ids of the continents
 
     static Json uniqueItems(const Json& lists) {
         Json out = Json::array();
@@ -102,9 +103,22 @@ void installSearchFixtures(LocalService& service) {
                 if (book.contains("title") && book["title"].is_string()) catalog->bookTitles.push_back(book["title"]);
     }
     if (auto readings = readData("search/pinyin.json"); readings.is_object()) catalog->readings = std::move(readings);
-    // The continents the search tab counts are destinations too.
-    if (auto areas = readData("search/areas.json"); areas.is_array())
-        for (auto& area : areas) catalog->mdds.push_back(std::move(area));
+    // The continents the search tab counts are destinations too, each counting the destinations
+    // its list holds.
+    if (auto areas = readData("search/areas.json"); areas.is_array()) {
+        const Json known = catalog->mdds;
+        for (auto& area : areas) {
+            size_t held = 0;
+            for (const auto& name : area.value("sub", Json::array())) {
+                const std::string wanted = name.is_string() ? name.get<std::string>() : std::string();
+                if (std::any_of(known.begin(), known.end(), [&](const Json& mdd) { return mdd.value("name", "") == wanted; }))
+                    ++held;
+            }
+            area["num_mdd"] = std::to_string(held);
+            catalog->areas.insert(area.value("id", ""));
+            catalog->mdds.push_back(std::move(area));
+        }
+    }
 
     service.on("", kMddPath, [catalog, &service](const ServiceRequest& request, ServiceReply& reply) {
         const std::string type = contentParam(request, "type");
@@ -121,9 +135,9 @@ void installSearchFixtures(LocalService& service) {
             // The sub-destinations of a continent: the sample destinations it names.
             const std::string parent = contentParam(request, "mddid");
             for (const auto& area : catalog->mdds)
-                if (area.value("id", "") == parent && area.contains("sub")) {
+                if (area.value("id", "") == parent && catalog->areas.count(parent)) {
                     Json found = Json::array();
-                    for (const auto& name : area["sub"])
+                    for (const auto& name : area.value("sub", Json::array()))
                         for (const auto& mdd : catalog->mdds)
                             if (mdd.value("name", "") == name) {
                                 found.push_back(mdd);

@@ -6,7 +6,8 @@
 // ignored) a name whose full reading or initials start with it: "北京", "beijing" and "bj"
 // find 北京. Notes match by title or destination; destinations by name or parent's name. The
 // continents of the search tab are destinations too (data/search/areas.json), with their
-// counts ("num_mdd", type "7" by ids) and sub-destinations (type "6" with their "mddid").
+// sub-destinations (type "6" with their "mddid"; none for a continent that names none) and
+// their counts ("num_mdd", type "7" by ids), the number of those sub-destinations.
 // Results are paged by "start" as the lists are. Every other request of those paths goes to
 // the sample lists as before.
 //
