@@ -18,6 +18,8 @@
 #include "discovery/VXRTravelNoteBrowserController.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Sqlite.h"
+#include "store/db/CatalogDatabase.h"
 #include "platform/net/NetworkQuiet.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
@@ -27,6 +29,7 @@
 #include "support/HomeCopy.h"
 #include "support/LoggedLines.h"
 #include "support/SmallDisk.h"
+#include "support/StoreDamage.h"
 #include "support/service/NotePages.h"
 #include "LabelTexts.h"
 
@@ -177,6 +180,11 @@ TEST_F(FullDiskFavourite, AFavouriteHeldUntilThereIsRoomShowsAfterARelaunchWitho
 
 TEST_F(FullDiskFavourite, AFavouriteTappedOnAFullDiskFailsAndStaysUnsetAfterARelaunch) {
     auto screen = openSignedIn();
+    if (HasFatalFailure()) return;
+    // The cache's log folded into its file first: a log left with room by an earlier
+    // checkpoint takes a write into blocks it already has, full disk or not.
+    orv::waitForSqliteCheckpoints();
+    orv::test::foldStoreLog(orv::store::DataCenter::workshopPath() + "/cachedb.sqlite");
     if (HasFatalFailure()) return;
     ASSERT_TRUE(disk_.resize(disk_.usedBytes()));
     const auto tips = tapStar(*screen);

@@ -357,7 +357,7 @@ TransferCenter::Ids filterIds(const TransferCenter::Ids& ids, const TransferCent
     if (ids.empty()) return out;
     const std::unordered_set<std::string> set(others.begin(), others.end());
     for (const auto& id : ids)
-        if (set.count(id) != 0 == in) out.push_back(id);
+        if ((set.count(id) != 0) == in) out.push_back(id);
     return out;
 }
 }  // namespace
