@@ -33,7 +33,7 @@ std::vector<std::string> entries(size_t from, size_t to) {
 class ListPagingRecovery : public ModelFixture {
 protected:
     // Serves 25 entries in pages of 10 from "start" at the path, or a 500 while `down`; with
-    // `grown` set, three newer entries "n1" .. "n3" come before them.
+    // `grown` at k, k newer entries "n1" .. "nk" come before them.
     void serve(const std::string& path) {
         service.on("", path, [down = down, grown = grown](const orv::test::ServiceRequest& request, orv::test::ServiceReply& reply) {
             if (*down) {
@@ -41,7 +41,8 @@ protected:
                 reply.body = "{}";
                 return;
             }
-            std::vector<std::string> all = *grown ? std::vector<std::string>{"n1", "n2", "n3"} : std::vector<std::string>{};
+            std::vector<std::string> all;
+            for (int i = 1; i <= grown->load(); ++i) all.push_back("n" + std::to_string(i));
             for (const auto& id : entries(1, kEntries)) all.push_back(id);
             const size_t start = static_cast<size_t>(std::max(0L, std::strtol(request.param("start").c_str(), nullptr, 10)));
             orv::Json list = orv::Json::array();
@@ -81,7 +82,7 @@ protected:
     }
 
     std::shared_ptr<std::atomic<bool>> down = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<std::atomic<bool>> grown = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<int>> grown = std::make_shared<std::atomic<int>>(0);
     std::vector<std::pair<std::shared_ptr<enginetest::RecordingObserver>, std::string>> watched;
 };
 
@@ -167,14 +168,14 @@ TEST_F(ListPagingRecovery, APageRepeatingEntriesOfTheOneBeforeShowsEachOnce) {
         auto& model = *list.model;
         const std::string path = model.requestApi();
         const std::string dataId = VXRListModel::dataIdOfParams(list.params);
-        *grown = false;
+        *grown = 0;
         auto observer = watch(model);
         auto held = [&] { return idsOf(model.listModelItemForDataId(dataId)); };
         auto ask = [&](bool more) { return this->ask(model, list.params, *observer, more); };
 
         ASSERT_TRUE(ask(false));
         EXPECT_EQ(held(), entries(1, 10));
-        *grown = true;
+        *grown = 3;
         ASSERT_TRUE(ask(true));
         EXPECT_EQ(service.lastRequest(path).param("start"), "10");
         EXPECT_EQ(held(), entries(1, 17));
@@ -191,6 +192,33 @@ TEST_F(ListPagingRecovery, APageRepeatingEntriesOfTheOneBeforeShowsEachOnce) {
         ASSERT_TRUE(ask(true));
         EXPECT_EQ(service.lastRequest(path).param("start"), "10");
         EXPECT_EQ(held().size(), 20u);
+    }
+}
+
+// The list grows by a whole page between two loads: the second page repeats the first
+// entirely. Nothing new shows and the list does not end there; the next page is asked from 20.
+TEST_F(ListPagingRecovery, APageWhollyOfRepeatsAddsNothingAndPagingGoesOn) {
+    for (const auto& list : pagedLists()) {
+        SCOPED_TRACE(list.what);
+        auto& model = *list.model;
+        const std::string path = model.requestApi();
+        const std::string dataId = VXRListModel::dataIdOfParams(list.params);
+        *grown = 0;
+        auto observer = watch(model);
+        auto held = [&] { return idsOf(model.listModelItemForDataId(dataId)); };
+        auto ask = [&](bool more) { return this->ask(model, list.params, *observer, more); };
+
+        ASSERT_TRUE(ask(false));
+        EXPECT_EQ(held(), entries(1, 10));
+        *grown = static_cast<int>(kPageSize);
+        ASSERT_TRUE(ask(true));
+        EXPECT_EQ(service.lastRequest(path).param("start"), "10");
+        EXPECT_EQ(held(), entries(1, 10));
+        EXPECT_EQ(observer->outcomes.back().modelItems, 0u) << "the page the observers get";
+        EXPECT_TRUE(model.canGetMoreForDataId(dataId));
+        ASSERT_TRUE(ask(true));
+        EXPECT_EQ(service.lastRequest(path).param("start"), "20");
+        EXPECT_EQ(held(), entries(1, 20));
     }
 }
 
