@@ -1,4 +1,6 @@
 #pragma once
+// Thread-safety: any thread; the registration runs once (std::call_once) and later calls return
+// at once.
 #include "app/Namespace.h"
 
 namespace orv::app {

@@ -12,6 +12,8 @@
 //
 // Replacements are made while classes are registered, before the application starts; the
 // registry's lock makes them safe from any thread all the same.
+//
+// Thread-safety: any thread (under the class registry's lock).
 #include <string_view>
 
 #include "app/Namespace.h"

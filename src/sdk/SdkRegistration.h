@@ -1,4 +1,6 @@
 #pragma once
+// Thread-safety: any thread; the registration runs once (std::call_once) and later calls return
+// at once.
 
 namespace orv::sdk {
 // Registers the service SDK's classes with the class registry, so that models and other

@@ -74,6 +74,12 @@ const char kUsage[] =
     "  ORVIANTA_KEYCHAIN    keychain file (default: \"keychain\" in ORVIANTA_HOME when it is given,\n"
     "                       else $XDG_CONFIG_HOME/orvianta/keychain)\n"
     "  ORVIANTA_LOOPBACK_ONLY  1: reach only this machine (loopback addresses)\n"
+    "  ORVIANTA_LOG         debug: log below the info level too\n"
+    "  ORVIANTA_TZ          the device's time zone (a zone name, a POSIX rule or a zoneinfo\n"
+    "                       file; read before TZ, else /etc/localtime)\n"
+    "  ORVIANTA_WEB_ENGINE_MODULE  another web engine module file (tests; it must pass the\n"
+    "                       same version check)\n"
+    "  ORVIANTA_NETWORK_LIBRARY    another libcurl file to load (tests)\n"
     "\n";
 
 struct Options {

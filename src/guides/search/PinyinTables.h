@@ -4,6 +4,8 @@
 // reading for each character from U+4E00 to U+9FFF. The readings file "multipy_unicode.dat"
 // and the default table name syllables by their index here, so the order is part of the
 // format and never changes. Both tables are constant: any thread.
+//
+// Thread-safety: any thread (constant tables).
 #include <cstdint>
 
 namespace orv::guides {

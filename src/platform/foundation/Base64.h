@@ -1,5 +1,7 @@
 #pragma once
 // Base64 with the standard alphabet (RFC 4648), padded with "=". Any thread.
+//
+// Thread-safety: any thread.
 #include <cstddef>
 #include <optional>
 #include <string>

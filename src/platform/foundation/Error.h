@@ -1,6 +1,8 @@
 #pragma once
 // Errors are values: a domain, a code and a user-info dictionary. Held by shared pointer to
 // const; "no error" is a null pointer, never an Error object.
+//
+// Thread-safety: any thread: an Error is immutable once made (ErrorPtr points to const).
 #include <cstdint>
 #include <memory>
 #include <string>

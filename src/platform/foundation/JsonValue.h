@@ -3,6 +3,8 @@
 // through Json.h alone). Its members are compiled once, in Json.cpp: without the extern
 // declaration every file that touches a value would compile the library's serializer,
 // iterators and conversions again, which was a large part of the build's time.
+//
+// Thread-safety: as Json.h (any thread; one value is not written from two threads at once).
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Json.h"

@@ -6,6 +6,8 @@
 // meanwhile wait for it, off the main thread. If nothing allows it, the loading starts on its
 // own after half a second. Without these calls the first request starts the network thread and
 // the loading.
+//
+// Thread-safety: as each function says.
 namespace orv::net {
 
 // Main thread; only the first call starts anything.

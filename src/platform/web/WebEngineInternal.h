@@ -1,6 +1,8 @@
 #pragma once
 // What the web view and the web session need of the engine; only the .cpp files of this
 // folder include it. Main thread only.
+//
+// Thread-safety: main thread only.
 #include <functional>
 
 namespace orv::web_module {

@@ -2,6 +2,8 @@
 // Where the device's screen sits in a desktop window of any size: scaled to fit, keeping its
 // shape, centred (a resized window shows the same screen larger or smaller, never another
 // layout), and the way back from a pointer position to a screen point. Pure arithmetic.
+//
+// Thread-safety: any thread (values only).
 #include <optional>
 
 #include "platform/foundation/Geometry.h"

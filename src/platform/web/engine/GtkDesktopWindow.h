@@ -1,5 +1,7 @@
 #pragma once
 // The desktop window's toolkit half inside the engine module (see WebEngineModule.h).
+//
+// Thread-safety: main thread only (the toolkit's thread).
 #include <memory>
 #include <string>
 
