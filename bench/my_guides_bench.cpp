@@ -68,8 +68,8 @@ void listGuides(int guides) {
         const std::string title = "攻略" + std::to_string(i);
         orv::Json book = {{"id", id}, {"title", title}, {"ver", "1"}, {"size", "1048576"}, {"utime", "1417363200"},
                           {"unique", {"故宫", "长城"}}};
-        orv::store::DBHelper::executeInsertOrUpdateTable("t_book_down", id, book.dump(2),
-                                                         {{"title", title}, {"ver", "1"}, {"c_finish", "1"}}, *db);
+        orv::bench::mustSucceed(orv::store::DBHelper::executeInsertOrUpdateTable(
+            "t_book_down", id, book.dump(2), {{"title", title}, {"ver", "1"}, {"c_finish", "1"}}, *db));
     }
     orv::bench::mustSucceed(transaction.commit());
 }

@@ -161,7 +161,7 @@ bool cacheKeptItsData() {
 }
 
 bool cacheWorksAgain() {
-    CacheDB::setValue("after", "DamagedStoresTest");
+    EXPECT_TRUE(CacheDB::setValue("after", "DamagedStoresTest"));
     return CacheDB::valueForKey("DamagedStoresTest") == "after";
 }
 
@@ -926,7 +926,7 @@ TEST_F(ReadOnlyHomeLaunch, StartsAndSaysOnceForEachStoreThatItCannotBeWritten) {
             EXPECT_TRUE(store.keptItsData()) << store.name;
         }
     }
-    CacheDB::setValue("after", "DamagedStoresTest");
+    EXPECT_TRUE(CacheDB::setValue("after", "DamagedStoresTest"));
     bool replied = false;
     ListBookModel::managedModelInstance()->requestListByIds(
         {kGuideId}, [&](const auto&, const auto&, const orv::ErrorPtr&) { replied = true; });

@@ -170,7 +170,8 @@ void DownloadBookModel::recoverInterruptedBooks() {
         int32_t state = manager->getStateByIndex(index);
         if (finish == 4) {
             // An install that failed for the disk kept its package: there may be room now.
-            installKeptPackage(bookId, index);
+            // One that fails again says why and stays kept for the next check.
+            (void)installKeptPackage(bookId, index);
             continue;
         }
         if (state == KSVDownloadStateRunning || state == KSVDownloadStateWaiting) continue;
@@ -505,7 +506,8 @@ bool DownloadBookModel::updateDBWithBookId(const std::string& bookId, int32_t fi
 
 void DownloadBookModel::updateBook(const std::string& bookId, int32_t finishStatus) {
     ORV_DCHECK_MAIN_THREAD();
-    updateDBWithBookId(bookId, finishStatus);
+    // A failed write is logged by the statement; the screens read the state the catalog holds.
+    (void)updateDBWithBookId(bookId, finishStatus);
     postStatusChanged(bookId);
 }
 

@@ -149,7 +149,7 @@ public:
     void setBookDownloadPolicy(int64_t policy);
 
     // ---- install and status plumbing ------------------------------------------------------
-    bool updateDBWithBookId(const std::string& bookId, int32_t finishStatus);
+    [[nodiscard]] bool updateDBWithBookId(const std::string& bookId, int32_t finishStatus);
     // The write, then "kNotification_BookStatus_Changed".
     void updateBook(const std::string& bookId, int32_t finishStatus);
     // Installs the package. When the unzip fails the row gets c_finish 4; the package is
@@ -189,7 +189,7 @@ private:
     void postStatusChanged(const std::string& bookId);
     // Installs the guide's package when it is here and no download of it is under way; the
     // task at `index` (if any) is taken as finished. False when there is nothing to install.
-    bool installKeptPackage(const std::string& bookId, uint64_t index);
+    [[nodiscard]] bool installKeptPackage(const std::string& bookId, uint64_t index);
     std::shared_ptr<void> self();
 
     // The running install of each guide; a removal or a newer install makes an older end

@@ -720,7 +720,8 @@ void KSVDownloadTask::useProbe(const orv::HttpResponse& head, std::optional<char
     // for one): either is damage, set aside like a store's, and the download starts over.
     if (const std::string odd = orv::otherThanARegularFile(item_->tempPath, false); !odd.empty()) {
         closeFile();
-        orv::setDamagedStoreAside(item_->tempPath, odd, "the download starts over");
+        // One that cannot be set aside is logged, and the start then fails with the file's error.
+        (void)orv::setDamagedStoreAside(item_->tempPath, odd, "the download starts over");
         undownloadingRanges_.clear();
     }
     // Stored bytes count only for the same file: same validators and the same length.

@@ -85,7 +85,8 @@ uint64_t KSVDownloadPieceLength(uint64_t remaining);
 bool KSVDownloadRecordFitsFile(const std::vector<KSVDownloadRange>& missing, uint64_t fileLength,
                                uint64_t fileSize);
 
-// Reads one response's "Content-Range", "ETag", "Last-Modified" and "Location".
+// Reads one response's "Content-Range", "ETag", "Last-Modified" and "Location". A plain value:
+// any thread.
 class KSVDownloadHeadChecker {
 public:
     static KSVDownloadHeadChecker checkWithHeadDict(const orv::HttpHeaders& headers);

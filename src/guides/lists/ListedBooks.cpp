@@ -21,6 +21,7 @@ std::shared_ptr<store::BookItem> ListedBooks::at(size_t index) const {
 }
 
 void ListedBooks::read(const std::vector<size_t>& indexes) const {
+    ORV_DCHECK_MAIN_THREAD();
     std::vector<size_t> unread;
     std::vector<std::string> batch;
     for (size_t i : indexes)

@@ -149,7 +149,8 @@ void TransferCenter::createResDir() {
     if (!orv::fileExists(dataBasePath())) {
         for (const std::string& folder : {privateDir(), pdfBookDir(), taskDir()})
             orv::logFailure(orv::makeDirectories(folder), kTransferTag, "cannot make " + folder);
-        addSkipBackupAttributeToItemAtURL(privateDir());
+        // The mark only keeps the folder out of backups; a failure is logged.
+        (void)addSkipBackupAttributeToItemAtURL(privateDir());
         // Unpacked beside the tree and merged in, so that what the tree already holds stays.
         const std::string seed = orv::Bundle::mainBundle().pathForResource("transfer_before_data", "zip");
         const std::string staging = privateDir() + "/.seed";
@@ -636,7 +637,9 @@ void TransferCenter::migrate(const Ids& served, Completion completion) {
     queueDownloads(unfinishedHtml, unfinishedPdf, outcome);
     orv::logInfo(kTransferTag, "需迁移" + std::to_string(outcome.succeeded + outcome.failed) + "本，成功" +
                            std::to_string(outcome.succeeded) + "本，失败" + std::to_string(outcome.failed) + "本");
-    store::CacheDB::setValue(std::string("1"), kDataTransferredKey);
+    // A failed write is logged by the statement; the next launch then looks again for the
+    // earlier version's files.
+    (void)store::CacheDB::setValue(std::string("1"), kDataTransferredKey);
     completion(true, nullptr);
 }
 

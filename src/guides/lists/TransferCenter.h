@@ -76,10 +76,10 @@ public:
     static orv::Json getTaskDic(const std::string& path);
     // Unpacks the archive into its own folder (kept content stays), then deletes it.
     bool unzipHtmlFile(const std::string& zipPath);
-    bool addSkipBackupAttributeToItemAtURL(const std::string& path);
+    [[nodiscard]] bool addSkipBackupAttributeToItemAtURL(const std::string& path);
     // Merges the source folder into the destination: files replace files of the same name.
     // False when any entry could not be copied.
-    bool copyFolderAtPath(const std::string& source, const std::string& destination);
+    [[nodiscard]] bool copyFolderAtPath(const std::string& source, const std::string& destination);
     void cleanUnusedData();
     // A row of the mapping database by current id / by old id.
     std::optional<orv::Json> mapdataDataNew(const std::string& id);

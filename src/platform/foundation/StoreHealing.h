@@ -106,7 +106,7 @@ StoreFileState readPropertyListStore(const std::string& path, bool wantArray, Js
 // Sets aside what is at `path`, found damaged without being read (a folder where its file
 // goes), as moveDamagedStoreAside does, and logs the line of damage followed by `then` (what
 // comes next), or that it could not be set aside. True once the path is free.
-bool setDamagedStoreAside(const std::string& path, const std::string& why, const std::string& then);
+[[nodiscard]] bool setDamagedStoreAside(const std::string& path, const std::string& why, const std::string& then);
 
 // ---- writes --------------------------------------------------------------------------------
 

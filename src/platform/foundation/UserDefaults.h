@@ -61,7 +61,7 @@ public:
     // Sets the keys of `dictionary` together (a null value removes its key): no write of the
     // file holds some of them without the others. A value holding a null inside refuses the
     // whole call (logged) and nothing changes; false then.
-    bool setObjects(const Json& dictionary);
+    [[nodiscard]] bool setObjects(const Json& dictionary);
 
     // Adds to the registration domain: values answered for keys the application never set.
     void registerDefaults(const Json& dictionary);

@@ -95,7 +95,8 @@ void KSVUserInfo::queueSynchronizeToDisk() {
     auto self = std::static_pointer_cast<KSVUserInfo>(shared_from_this());
     // A record emptied before the write came round (a sign-out) has nobody left to keep.
     orv::dispatchMain([self] {
-        if (!self->uid().empty()) self->synchronizeToDisk();
+        // A write that fails is said by the store's log; the next change writes the record whole.
+        if (!self->uid().empty()) (void)self->synchronizeToDisk();
     });
 }
 

@@ -27,7 +27,7 @@ public:
     static std::shared_ptr<KSVUserInfo> loadFromDisk();
 
     // Writes the archive atomically; the write's result.
-    bool synchronizeToDisk() const;
+    [[nodiscard]] bool synchronizeToDisk() const;
     // Deletes the archive and empties uid, nick name, logo and level (gender and extra stay);
     // true when a file was deleted.
     bool clear();

@@ -391,7 +391,8 @@ bool WZKLoginManager::loginWith3rdPartAppKey(const std::string& appKey,
 
 void WZKLoginManager::logout() {
     if (!hasLogin()) return;
-    setAccessToken("", "", uid());
+    if (!setAccessToken("", "", uid()))
+        orv::logWarning(kLoginTag, "cannot remove the sign-in from the keychain: the next start may find it");
     {
         std::lock_guard lock(store().mutex);
         store().userToken.clear();
@@ -485,7 +486,8 @@ void WZKLoginManager::_requestDidFinished(const std::optional<std::string>& data
         std::string secret = textOf(baseInfo, "oauth_token_secret");
         std::string userId = uidOf(baseInfo);
         if (!userId.empty() && !token.empty() && !secret.empty()) {
-            setAccessToken(token, secret, userId);
+            if (!setAccessToken(token, secret, userId))
+                orv::logWarning(kLoginTag, "cannot keep the sign-in in the keychain: it holds until the program ends");
             if (operationType >= 1 && operationType <= 3 && operationFinishedBlock_) {
                 OperationFinishedBlock block = std::move(operationFinishedBlock_);
                 operationFinishedBlock_ = nullptr;

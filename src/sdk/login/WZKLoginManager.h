@@ -110,10 +110,10 @@ public:
     // id the user's pair ("realUser", and the id becomes `uid`). An empty token or secret
     // clears the user's pair (`uid` stays; the default pair in memory stays) and deletes the
     // item. True when the keychain change succeeded; false for an empty user id.
-    bool setAccessToken(const std::string& token, const std::string& secret,
+    [[nodiscard]] bool setAccessToken(const std::string& token, const std::string& secret,
                         const std::string& userId);
     // False without doing anything while a user is signed in.
-    bool updateAccessToken(const std::string& token, const std::string& secret,
+    [[nodiscard]] bool updateAccessToken(const std::string& token, const std::string& secret,
                            const std::string& uid);
 
     // ---- start ------------------------------------------------------------------------

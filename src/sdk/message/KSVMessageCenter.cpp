@@ -239,6 +239,7 @@ orv::Json& KSVMessageCenter::isReadMessages() {
 }
 
 orv::ErrorPtr KSVMessageCenter::saveIsReadMessages() {
+    ORV_DCHECK_MAIN_THREAD();
     orv::ErrorPtr error = writePlist(readFlagsPath(), isReadMessages());
     if (error) orv::storeWriteFailed(readFlagsPath(), error);
     else orv::storeWritten(readFlagsPath());

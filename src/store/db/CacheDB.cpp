@@ -63,7 +63,8 @@ std::optional<std::string> CacheDB::valueForKey(const std::string& key) {
 
 void CacheDB::setValueArray(const orv::Json& array, const std::string& key) {
     if (!array.is_array()) return;
-    setValue(array.dump(2, ' ', false, orv::Json::error_handler_t::replace), key);
+    // A failed write is logged by the statement.
+    (void)setValue(array.dump(2, ' ', false, orv::Json::error_handler_t::replace), key);
 }
 
 std::optional<orv::Json> CacheDB::valueArrayForKey(const std::string& key) {
@@ -94,7 +95,7 @@ bool CacheDB::writeHeldValues() {
 bool CacheDB::takesWrites() {
     const char* const key = "CacheWriteCheck";
     if (!setValue(std::string("1"), key)) return false;
-    setValue(std::nullopt, key);
+    (void)setValue(std::nullopt, key);  // a check row left behind is harmless
     return true;
 }
 
@@ -205,6 +206,9 @@ void VXRUserDefaults::saveHistoryKeyword(const std::string& keyword) {
     setValueArray(updated, kHistoryKey);
 }
 
-void VXRUserDefaults::clearHistoryKeyword() { setValue(std::nullopt, kHistoryKey); }
+void VXRUserDefaults::clearHistoryKeyword() {
+    // A failed write is logged by the statement.
+    (void)setValue(std::nullopt, kHistoryKey);
+}
 
 }  // namespace orv::store

@@ -55,7 +55,7 @@ public:
 
     // Stores the text, or deletes the key for nothing; whether it was written. An empty key
     // does nothing (and is not written).
-    static bool setValue(const std::optional<std::string>& value, const std::string& key);
+    [[nodiscard]] static bool setValue(const std::optional<std::string>& value, const std::string& key);
     static std::optional<std::string> valueForKey(const std::string& key);
     // Stores the list as pretty-printed JSON text. A value that is not a list is not stored.
     static void setValueArray(const orv::Json& array, const std::string& key);
@@ -84,7 +84,7 @@ public:
     // set aside as "cachedb.sqlite.damaged" (logged) and made anew with the user's own keys
     // ("HistoryKeyword", "ListBookId_Visited", "DataTransferred") that still read in it.
     void createCacheDB();
-    bool setKVCacheValue(const std::optional<std::string>& value, const std::string& key);
+    [[nodiscard]] bool setKVCacheValue(const std::optional<std::string>& value, const std::string& key);
     std::optional<std::string> getKVCacheValueForKey(const std::string& key);
     std::shared_ptr<CacheItem> instanceCacheItemForKey(const std::string& key);
 
@@ -95,7 +95,7 @@ private:
     // next use.
     orv::SqliteDatabase* connection();
     // Under mutex_: one write, and the held values tried again after it.
-    bool writeValue(const std::optional<std::string>& value, const std::string& key);
+    [[nodiscard]] bool writeValue(const std::optional<std::string>& value, const std::string& key);
     bool writeHeld();
     std::string path_;
     std::mutex mutex_;

@@ -67,7 +67,8 @@ void DataCenter::initStrorageStruct() {
     // deepest folder; the tables are made at every launch, so that a database file lost while
     // the folder stayed comes back instead of every read answering nothing.
     if (!orv::isDirectory(workshopPath() + "/down/book_pkg")) createWorkingFolder();
-    createDatabase();
+    // A catalog that cannot be opened is logged by the opener; every read then answers nothing.
+    (void)createDatabase();
 }
 
 void DataCenter::createWorkingFolder() {

@@ -47,7 +47,7 @@ public:
     // fails SQLite's quick check or cannot take its tables is set aside as
     // "maindb.sqlite.damaged" (logged) and made anew with the rows of t_book_down (the user's
     // guide list) that still read in it. False when no usable catalog could be had (logged).
-    bool createDatabase();
+    [[nodiscard]] bool createDatabase();
     // Copies the images supplied with the application (the resources folder
     // "ImageCacheSeed") into the image cache's disk folder, never replacing a file there and
     // doing nothing while that folder is missing. A picture that cannot be written is logged
@@ -86,7 +86,7 @@ public:
     bool dbDeleteTable(const std::string& table, const std::vector<std::string>& arrayIds);
 
 private:
-    bool write(const std::string& table, const orv::Json& list, const std::string& idKey,
+    [[nodiscard]] bool write(const std::string& table, const orv::Json& list, const std::string& idKey,
                const std::vector<std::string>& keyOthers);
     // The connection of writes (under the class-wide lock); null, logged, when the catalog
     // cannot be opened.

@@ -101,26 +101,26 @@ public:
     // COUNT(*) with the same filters; 0 when there is no row or the statement fails.
     static int64_t executeCountTable(std::string_view table, const DBColumnValues& filterDict,
                                      orv::SqliteDatabase& db);
-    static bool executeDeleteTable(std::string_view table, const DBColumnValues& filterDict,
+    [[nodiscard]] static bool executeDeleteTable(std::string_view table, const DBColumnValues& filterDict,
                                    orv::SqliteDatabase& db);
     // INSERT OR IGNORE of c_id, c_json, c_utime and c_ctime (now, local time) and the extra
     // columns that are not base columns. False for an empty identifier.
-    static bool executeInsertTable(std::string_view table, std::string_view c_id,
+    [[nodiscard]] static bool executeInsertTable(std::string_view table, std::string_view c_id,
                                    std::string_view c_json, const DBColumnValues& columns,
                                    orv::SqliteDatabase& db);
     // UPDATE of c_utime (now), c_json and the extra columns for the identifier. False for an
     // empty identifier.
-    static bool executeUpdateTable(std::string_view table, std::string_view c_id,
+    [[nodiscard]] static bool executeUpdateTable(std::string_view table, std::string_view c_id,
                                    std::string_view c_json, const DBColumnValues& columns,
                                    orv::SqliteDatabase& db);
     // UPDATE of c_utime (now) and the extra columns. False for an empty identifier or no
     // columns.
-    static bool executeUpdateTable(std::string_view table, std::string_view c_id,
+    [[nodiscard]] static bool executeUpdateTable(std::string_view table, std::string_view c_id,
                                    const DBColumnValues& columns, orv::SqliteDatabase& db);
     // What the insert and then the update would leave, in one statement: a new record gets
     // c_ctime and c_utime (now); a record seen again keeps c_ctime and gets the new c_json,
     // c_utime and extra columns.
-    static bool executeInsertOrUpdateTable(std::string_view table, std::string_view c_id,
+    [[nodiscard]] static bool executeInsertOrUpdateTable(std::string_view table, std::string_view c_id,
                                            std::string_view c_json,
                                            const DBColumnValues& columns,
                                            orv::SqliteDatabase& db);
@@ -131,19 +131,19 @@ public:
     static orv::SqliteStatement* insertOrUpdateStatement(std::string_view table,
                                                          const DBColumnValues& columns,
                                                          orv::SqliteDatabase& db);
-    static bool executeInsertOrUpdate(orv::SqliteStatement& statement, std::string_view c_id,
+    [[nodiscard]] static bool executeInsertOrUpdate(orv::SqliteStatement& statement, std::string_view c_id,
                                       std::string_view c_json, const DBColumnValues& columns,
                                       orv::SqliteDatabase& db);
     // DELETE of the identifiers; true without a statement for none.
-    static bool executeDeleteTable(std::string_view table, const std::vector<std::string>& c_ids,
+    [[nodiscard]] static bool executeDeleteTable(std::string_view table, const std::vector<std::string>& c_ids,
                                    orv::SqliteDatabase& db);
 
     // ---- t_cache ---------------------------------------------------------------------------
-    static bool executeCacheDeleteForKey(std::string_view key, orv::SqliteDatabase& db);
+    [[nodiscard]] static bool executeCacheDeleteForKey(std::string_view key, orv::SqliteDatabase& db);
     // INSERT OR IGNORE of the key, then (only when that succeeded) the UPDATE of the value.
     // `stamp` is the write time as the cache keeps it (CacheItem::stampText): the caller makes
     // it, so that times are written in the zone they are read in, not in SQLite's.
-    static bool executeCacheSetValue(std::string_view value, std::string_view key, std::string_view stamp,
+    [[nodiscard]] static bool executeCacheSetValue(std::string_view value, std::string_view key, std::string_view stamp,
                                      orv::SqliteDatabase& db);
     static orv::SqliteStatement executeCacheSelectValueForKey(std::string_view key,
                                                               orv::SqliteDatabase& db);

@@ -10,6 +10,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/StoreHealing.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/kits/ImageCache.h"
 #include "store/db/DownloadBookModelInterface.h"
 #include "store/items/BookItem.h"
@@ -104,7 +105,8 @@ bool CachedImagePersistenceManager::addPersistenceImageUrl(const std::string& ur
         std::lock_guard lock(mutex_);
         persistencedImageUrls_.push_back(url);
     }
-    saveUrlSetToDisk();
+    // A failed write is said by the store's log; the list is written whole at the next change.
+    (void)saveUrlSetToDisk();
     const std::string cached = imageCachePathForImageUrl(url);
     std::optional<std::string> bytes;
     if (orv::fileExists(cached)) {
@@ -142,7 +144,7 @@ bool CachedImagePersistenceManager::removePersistenceImageUrl(const std::string&
         if (wasKept) persistencedImageUrls_.erase(it);
     }
     // Saved at once: a removal kept only in memory would come back at the next start.
-    if (wasKept) saveUrlSetToDisk();
+    if (wasKept) (void)saveUrlSetToDisk();  // a failure is said by the store's log
     const std::string path = managedImageCachePathForImageUrl(url);
     if (!orv::fileExists(path)) return false;
     return !orv::removeItem(path);
@@ -198,6 +200,7 @@ void VXRImagePersistenceManager::initialize() {
 }
 
 void VXRImagePersistenceManager::handleAddBookNotification(const orv::Notification& notification) {
+    ORV_DCHECK_MAIN_THREAD();
     const orv::Json& info = notification.userInfo();
     std::string bookId;
     if (auto it = info.find("kNotifiyInfo_Str_Bookid"); it != info.end() && it->is_string())
@@ -206,7 +209,8 @@ void VXRImagePersistenceManager::handleAddBookNotification(const orv::Notificati
     auto book = model ? model->getBookItem(bookId) : nullptr;
     std::optional<std::string> cover;
     if (book) cover = book->stringForKey("cover");
-    CachedImagePersistenceManager::sharedInstance().addPersistenceImageUrlString(cover);
+    // A cover that cannot be kept is said by the store's log; the guide downloads all the same.
+    (void)CachedImagePersistenceManager::sharedInstance().addPersistenceImageUrlString(cover);
 }
 
 }  // namespace orv::store

@@ -7,8 +7,9 @@
 // VXRImagePersistenceManager chooses them: the cover of every guide queued for download, and
 // every image freshly downloaded for a kept address.
 //
-// Thread-safety: main thread only, except that copies of downloaded images are written on the
-// manager's own serial queue, one at a time in the order of the downloads.
+// Thread-safety: VXRImagePersistenceManager main thread only. CachedImagePersistenceManager any
+// thread: its list of addresses is under its lock, and copies of downloaded images are written
+// on its own serial queue, one at a time in the order of the downloads.
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,7 +40,7 @@ public:
 
     // Reads the list file unless a list is already held; whether a list is held afterwards.
     bool loadUrlSetFromDisk();
-    bool saveUrlSetToDisk();
+    [[nodiscard]] bool saveUrlSetToDisk();
 
     std::string imageCachePathForImageUrl(const std::string& url) const;
     std::string imageCacheFileNameForUrl(const std::string& url) const;
@@ -48,12 +49,12 @@ public:
     // False for no address or an empty one; true when already kept. Otherwise keeps it,
     // saves the list, and copies the image cache's file when it has one (answering whether
     // the copy worked); without a file, true (the copy is made at the next download).
-    bool addPersistenceImageUrlString(const std::optional<std::string>& text);
-    bool addPersistenceImageUrl(const std::string& url);
+    [[nodiscard]] bool addPersistenceImageUrlString(const std::optional<std::string>& text);
+    [[nodiscard]] bool addPersistenceImageUrl(const std::string& url);
     // Forgets the address, saves the list (so it stays forgotten after a restart) and deletes
     // the managed file; answers whether the file was deleted.
-    bool removePersistenceImageUrlString(const std::optional<std::string>& text);
-    bool removePersistenceImageUrl(const std::string& url);
+    [[nodiscard]] bool removePersistenceImageUrlString(const std::optional<std::string>& text);
+    [[nodiscard]] bool removePersistenceImageUrl(const std::string& url);
     // For a kept address: writes the image's bytes to the managed folder on the serial queue
     // (replacing an older copy). Other addresses: nothing.
     void checkDownloadedImage(const std::shared_ptr<const orv::Image>& image,

@@ -132,7 +132,8 @@ uint32_t VXRBaseModel::deleteItemForDataId(const std::string& dataId, const Item
 }
 
 void VXRBaseModel::postCacheWrite(std::optional<std::string> text, const std::string& key) {
-    orv::dispatchMain([text = std::move(text), key] { CacheDB::setValue(text, key); });
+    // A failed write is logged by the statement; the model keeps its data in memory.
+    orv::dispatchMain([text = std::move(text), key] { (void)CacheDB::setValue(text, key); });
 }
 
 void VXRBaseModel::persistentCurrentDataToCacheForTaskId(const std::string& dataId) {

@@ -101,7 +101,7 @@ public:
     // Writes the identifier's whole current data as its persistent copy at once; whether it
     // was written (yes when the model keeps no copy of it). With no data held, nothing is
     // written and the answer is CacheDB::takesWrites(). Main thread.
-    bool persistentCurrentDataToCacheNow(const std::string& dataId);
+    [[nodiscard]] bool persistentCurrentDataToCacheNow(const std::string& dataId);
     // The identifier's persistent copy is one whose failed writes are held and written again
     // (CacheDB::holdUntilWritten). Nothing when the model keeps no copy of it.
     void holdPersistentCopyUntilWritten(const std::string& dataId);

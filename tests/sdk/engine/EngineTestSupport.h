@@ -134,7 +134,7 @@ protected:
         WZKLoginManager::startWithXAuthConsumerKey(consumerKey, consumerSecret);
         WZKLoginManager::setXAuthDefaultToken(defaultToken, defaultTokenSecret);
         // Cases sharing a process may have left another default pair behind.
-        WZKLoginManager::sharedInstance()->setAccessToken(defaultToken, defaultTokenSecret, "0");
+        EXPECT_TRUE(WZKLoginManager::sharedInstance()->setAccessToken(defaultToken, defaultTokenSecret, "0"));
         auto& env = *KSVSdkEnvironment::sharedInstance();
         env.setConsumerKey(consumerKey);
         env.setConsumerSecret(consumerSecret);
@@ -143,7 +143,7 @@ protected:
     void TearDown() override {
         auto& engine = *KSVHttpEngine::sharedInstance();
         engine.setRequestFilter(nullptr);
-        WZKLoginManager::sharedInstance()->setAccessToken("", "", "signed-out");
+        EXPECT_TRUE(WZKLoginManager::sharedInstance()->setAccessToken("", "", "signed-out"));
         service.stop();
         engine.cancelAllHttpQueue();
         orv::RunLoop::main().runUntil(

@@ -100,7 +100,7 @@ TEST(SigningTest, ResigningReplacesEveryOAuthFieldAndNoncesDiffer) {
 
 TEST(SigningTest, SignatureTokenIsTheUsersPairOnlyWhenComplete) {
     WZKLoginManager::startWithXAuthConsumerKey("ck", "cs");
-    WZKLoginManager::sharedInstance()->setAccessToken("0_default", "dsecret", "0");
+    EXPECT_TRUE(WZKLoginManager::sharedInstance()->setAccessToken("0_default", "dsecret", "0"));
     WZKLoginManager::setXAuthDefaultToken("0_other", "osecret");  // a held pair wins
     std::string token, secret;
     WZKLoginManager::getSignatureToken(token, secret);

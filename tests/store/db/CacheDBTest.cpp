@@ -42,8 +42,8 @@ TEST_F(CacheDBTest, TheTableIsMadeWithItsFixedStatement) {
 
 TEST_F(CacheDBTest, ValuesRoundTripAndAMissingValueDeletesTheKey) {
     const std::string tricky = "it's \"quoted\"; DROP TABLE t_cache; -- 中文";
-    CacheDB::setValue(tricky, "k'1");
-    CacheDB::setValue("other", "k2");
+    EXPECT_TRUE(CacheDB::setValue(tricky, "k'1"));
+    EXPECT_TRUE(CacheDB::setValue("other", "k2"));
     EXPECT_EQ(CacheDB::valueForKey("k'1"), tricky);
     auto item = CacheDB::cacheItemForKey("k'1");
     ASSERT_TRUE(item);
@@ -52,24 +52,24 @@ TEST_F(CacheDBTest, ValuesRoundTripAndAMissingValueDeletesTheKey) {
     EXPECT_TRUE(item->ctime());
     EXPECT_TRUE(item->utime());
 
-    CacheDB::setValue(std::nullopt, "k'1");
+    EXPECT_TRUE(CacheDB::setValue(std::nullopt, "k'1"));
     EXPECT_EQ(CacheDB::valueForKey("k'1"), std::nullopt);
     EXPECT_FALSE(CacheDB::cacheItemForKey("k'1"));
     EXPECT_EQ(CacheDB::valueForKey("k2"), "other");
 
     // An empty key is neither written nor deleted.
-    CacheDB::setValue("x", "");
+    EXPECT_TRUE(CacheDB::setValue("x", ""));
     EXPECT_EQ(CacheDB::valueForKey(""), std::nullopt);
     EXPECT_EQ(CacheDB::valueForKey("missing"), std::nullopt);
 }
 
 TEST_F(CacheDBTest, WritingAKeyAgainKeepsItsCreationTime) {
-    CacheDB::setValue("v1", "key");
+    EXPECT_TRUE(CacheDB::setValue("v1", "key"));
     {
         auto db = orv::SqliteDatabase::open(CacheDB::database());
         EXPECT_TRUE(db->exec("update t_cache set c_ctime='2001-02-03 04:05:06', c_utime='2001-02-03 04:05:06'"));
     }
-    CacheDB::setValue("v2", "key");
+    EXPECT_TRUE(CacheDB::setValue("v2", "key"));
     auto item = CacheDB::cacheItemForKey("key");
     ASSERT_TRUE(item);
     EXPECT_EQ(item->value(), "v2");
@@ -92,9 +92,9 @@ TEST_F(CacheDBTest, RowTimesAreWrittenInTheZoneTheyAreReadIn) {
     orv::TimeZone::setDefaultTimeZone(newYork);
     const orv::Date written = 1433160000.75;  // 2015-06-01 12:00:00.75 UTC
     orv::Clock::setNow(written);
-    CacheDB::setValue("v", "key");
+    EXPECT_TRUE(CacheDB::setValue("v", "key"));
     orv::Clock::advance(3600);
-    CacheDB::setValue("w", "key");
+    EXPECT_TRUE(CacheDB::setValue("w", "key"));
 
     auto item = CacheDB::cacheItemForKey("key");
     ASSERT_TRUE(item);
@@ -114,9 +114,9 @@ TEST_F(CacheDBTest, RowTimesAreWrittenInTheZoneTheyAreReadIn) {
 TEST_F(CacheDBTest, ArraysAreStoredAsJsonListsOnly) {
     CacheDB::setValueArray(Json::parse(R"(["a", 1, {"b": "c"}])"), "list");
     EXPECT_EQ(CacheDB::valueArrayForKey("list")->dump(), R"(["a",1,{"b":"c"}])");
-    CacheDB::setValue(R"({"a":1})", "dict");
-    CacheDB::setValue("not json", "text");
-    CacheDB::setValue(orv::test::deeplyNestedJson(orv::test::kHostileDepth), "deep");
+    EXPECT_TRUE(CacheDB::setValue(R"({"a":1})", "dict"));
+    EXPECT_TRUE(CacheDB::setValue("not json", "text"));
+    EXPECT_TRUE(CacheDB::setValue(orv::test::deeplyNestedJson(orv::test::kHostileDepth), "deep"));
     EXPECT_FALSE(CacheDB::valueArrayForKey("deep"));
     EXPECT_FALSE(CacheDB::valueArrayForKey("dict"));
     EXPECT_FALSE(CacheDB::valueArrayForKey("text"));
@@ -156,7 +156,7 @@ TEST_F(CacheDBTest, UseFromSeveralThreadsLosesNothing) {
         threads.emplace_back([t] {
             for (int i = 0; i < 25; ++i) {
                 const std::string key = "t" + std::to_string(t) + "_" + std::to_string(i);
-                CacheDB::setValue(key, key);
+                EXPECT_TRUE(CacheDB::setValue(key, key));
                 EXPECT_EQ(CacheDB::valueForKey(key), key);
             }
         });
@@ -171,10 +171,10 @@ TEST_F(CacheDBTest, ADamagedCacheIsMadeAnewWithTheUsersOwnKeysOnly) {
     {
         // Filled as an earlier launch left it.
         CacheDB earlier(CacheDB::database());
-        earlier.setKVCacheValue(R"(["故宫", "it's"])", "HistoryKeyword");
-        earlier.setKVCacheValue(R"(["7"])", "ListBookId_Visited");
-        earlier.setKVCacheValue("1", "DataTransferred");
-        earlier.setKVCacheValue(R"({"list": []})", "ListBookModel_mddid=1");
+        EXPECT_TRUE(earlier.setKVCacheValue(R"(["故宫", "it's"])", "HistoryKeyword"));
+        EXPECT_TRUE(earlier.setKVCacheValue(R"(["7"])", "ListBookId_Visited"));
+        EXPECT_TRUE(earlier.setKVCacheValue("1", "DataTransferred"));
+        EXPECT_TRUE(earlier.setKVCacheValue(R"({"list": []})", "ListBookModel_mddid=1"));
     }
     // Garbage in the key index: the quick check fails, the rows still read.
     orv::test::corruptSqlitePage(CacheDB::database(), "sqlite_autoindex_t_cache_1");
@@ -188,14 +188,14 @@ TEST_F(CacheDBTest, ADamagedCacheIsMadeAnewWithTheUsersOwnKeysOnly) {
         << orv::test::joinLines(log.lines());
     EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
 
-    CacheDB::setValue("v", "k");
+    EXPECT_TRUE(CacheDB::setValue("v", "k"));
     EXPECT_EQ(CacheDB::valueForKey("k"), "v");
 }
 
 TEST_F(CacheDBTest, AnEmptyCacheFileGetsItsTableAndSaysSo) {
     ASSERT_EQ(orv::writeFileAtomically(CacheDB::database(), ""), nullptr);
     orv::test::LogCapture log;
-    CacheDB::setValue("v", "k");
+    EXPECT_TRUE(CacheDB::setValue("v", "k"));
     EXPECT_EQ(CacheDB::valueForKey("k"), "v");
     EXPECT_EQ(log.linesWith({CacheDB::database(), "an empty file"}).size(), 1u) << orv::test::joinLines(log.lines());
 }
@@ -206,6 +206,6 @@ TEST_F(CacheDBTest, ACacheInAFolderNotMadeYetMakesItAndKeepsValues) {
     const std::string folder = orv::Sandbox::libraryDirectory() + "/not-made-yet/deeper";
     ASSERT_FALSE(orv::isDirectory(folder));
     CacheDB cache(folder + "/cachedb.sqlite");
-    cache.setKVCacheValue(std::string("kept"), "key");
+    EXPECT_TRUE(cache.setKVCacheValue(std::string("kept"), "key"));
     EXPECT_EQ(cache.getKVCacheValueForKey("key"), "kept");
 }

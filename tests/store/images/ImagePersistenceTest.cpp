@@ -56,7 +56,7 @@ protected:
     // The guide download list queues a guide: its row, then the notification.
     void queueBook(const std::string& id, const Json& record) {
         auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
-        DBHelper::executeInsertOrUpdateTable("t_book_down", id, record.dump(), {{"c_finish", "0"}}, *db);
+        EXPECT_TRUE(DBHelper::executeInsertOrUpdateTable("t_book_down", id, record.dump(), {{"c_finish", "0"}}, *db));
         orv::NotificationCenter::defaultCenter().post(orv::Notification(
             "kNotify_BookDidAddToDownloadQueue", nullptr, Json{{"kNotifiyInfo_Str_Bookid", id}}));
     }

@@ -107,8 +107,8 @@ TEST_F(ModelFixture, DataIdentifiersAndPersistentKeys) {
 TEST_F(ModelFixture, CopiesOlderThanTheLaunchStampNeedARefresh) {
     orv::RunLoop::main().setVirtualClock(true);
     const std::string dataId = "{\"type\":\"1\"}";
-    CacheDB::setValue("{\"list\":[{\"id\":\"10065\",\"name\":\"北京\"}],\"has_more\":1}",
-                      "ListMddModel_" + dataId);
+    EXPECT_TRUE(CacheDB::setValue("{\"list\":[{\"id\":\"10065\",\"name\":\"北京\"}],\"has_more\":1}",
+                      "ListMddModel_" + dataId));
     auto saved = CacheDB::cacheItemForKey("ListMddModel_" + dataId)->utime();
     ASSERT_TRUE(saved);
     struct Case {
@@ -219,7 +219,7 @@ TEST_F(ModelFixture, LocalEditsKeepItemsRawDataAndCopyInStep) {
               (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(cachedJson(key)["list"], (orv::Json{sale("a"), sale("b"), sale("c")}));
 
-    CacheDB::setValue("sentinel", key);
+    EXPECT_TRUE(CacheDB::setValue("sentinel", key));
     auto none = [](const std::shared_ptr<BaseItem>&, size_t, bool&) { return false; };
     EXPECT_EQ(model->deleteItemForDataId(dataId, none), 0u);
     orv::RunLoop::main().runUntilIdle();
@@ -386,7 +386,7 @@ TEST_F(ModelFixture, ListsPastTheirBoundKeepTheirFirstEntriesAndSaySo) {
         EXPECT_EQ(cachedJson(key)["list"].size(), c.bound);
 
         // A copy past the bound (written by an older run) reads as its first entries too.
-        CacheDB::setValue(orv::Json{{"list", rows}, {"has_more", 0}}.dump(), key);
+        EXPECT_TRUE(CacheDB::setValue(orv::Json{{"list", rows}, {"has_more", 0}}.dump(), key));
         KSVDataCenter::sharedInstance()->removeDataModelForCategory(c.model->className());
         auto fresh = c.made();
         ASSERT_TRUE(fresh);

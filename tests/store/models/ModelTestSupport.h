@@ -71,7 +71,7 @@ protected:
     // The fixture user signed in (or out again) as the login kit and the SDK's environment
     // see it, without the sign-in screens.
     void signInUser() {
-        WZKLoginManager::sharedInstance()->setAccessToken(kUserToken, kUserTokenSecret, "1234");
+        EXPECT_TRUE(WZKLoginManager::sharedInstance()->setAccessToken(kUserToken, kUserTokenSecret, "1234"));
         auto& env = *KSVSdkEnvironment::sharedInstance();
         env.setAccessToken(std::string(kUserToken));
         env.setTokenSecret(std::string(kUserTokenSecret));

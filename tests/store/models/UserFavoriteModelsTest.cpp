@@ -98,8 +98,8 @@ TEST_F(ModelFixture, ARefusedFavouriteChangesNothing) {
 }
 
 TEST_F(ModelFixture, FavouritesOfAnEarlierRunAreReadFromTheCopy) {
-    CacheDB::setValue(R"({"list":[{"id":"30001","title":"故宫雪后"}]})",
-                      "ListTravelNoteModel_{\"type\":\"0\"}");
+    EXPECT_TRUE(CacheDB::setValue(R"({"list":[{"id":"30001","title":"故宫雪后"}]})",
+                      "ListTravelNoteModel_{\"type\":\"0\"}"));
     EXPECT_TRUE(UserTravelNoteModel::defaultModel()->isFavorite("30001"));
     EXPECT_FALSE(UserTravelNoteModel::defaultModel()->isFavorite("30002"));
 }
