@@ -11,6 +11,9 @@
 // (528 lines, replayed) and with one of 1,000,000 lines (500 MB, set aside unread) left in the
 // home, the latter two alternating with launches of the same home without one, whose figures
 // they report beside their own and subtract from them.
+// BM_ProgramStartBesideAGigabyteLeft does the same with a gigabyte that an earlier run or
+// another program left beside a store (a log of random bytes beside the catalog or the cache,
+// a sparse mark of damage), paired with launches of the same home without it.
 // BM_ProgramVersionOnly is the reference of the same run: the same binary started with
 // `--version`, which loads it and exits.
 //
@@ -27,6 +30,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <fstream>
 #include <vector>
 
@@ -40,6 +44,8 @@
 
 #include "OrviantaApp.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Sqlite.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIWindow.h"
 #include "support/service/SampleService.h"
@@ -215,21 +221,33 @@ struct ProgramLaunch {
     size_t children = 0;    // processes below it by then
 };
 
-// Starts the program on a copy of the prepared home, with `journal` (a file, or "" for none)
-// as its usage-event journal, up to its first frame of the discovery home; then checks the
-// screen and quits it.
-ProgramLaunch launchProgramOnce(const std::string& prepared, const std::string& journal, const std::string& url) {
+// What a launch finds left in its home: laid by `lay` into the home's copy ("" when it was,
+// else why not), or nothing.
+using LeftInHome = std::function<std::string(const std::string& home)>;
+
+// A copy of `file` at `where` below the home.
+LeftInHome copied(const std::string& file, const std::string& where) {
+    return [file, where](const std::string& home) {
+        std::error_code ec;
+        return std::filesystem::copy_file(file, home + where, std::filesystem::copy_options::overwrite_existing, ec)
+                   ? std::string()
+                   : file + " could not be copied: " + ec.message();
+    };
+}
+
+// Starts the program on a copy of the prepared home, with what `left` lays in it, up to its
+// first frame of the discovery home; then checks the screen and quits it.
+ProgramLaunch launchProgramOnce(const std::string& prepared, const LeftInHome& left, const std::string& url) {
     namespace fs = std::filesystem;
     ProgramLaunch result;
     const std::string home = orvbench::copyOfHome(prepared);
     if (home.empty()) return {"the prepared home could not be copied"};
     std::error_code ec;
-    if (!journal.empty() && !fs::copy_file(journal, home + "/Library/Preferences/.KSVClick.journal",
-                                           fs::copy_options::overwrite_existing, ec)) {
+    if (const std::string failed = left ? left(home) : std::string(); !failed.empty()) {
         fs::remove_all(home, ec);
-        return {"the journal could not be copied"};
+        return {failed};
     }
-    // The copies on the disk before the start, as a journal left by an earlier run is: their
+    // The copies on the disk before the start, as a file left by an earlier run is: their
     // write-back must not fall in the launch's own syncs.
     ::sync();
     int in[2], out[2];
@@ -275,68 +293,101 @@ ProgramLaunch launchProgramOnce(const std::string& prepared, const std::string& 
     return result;
 }
 
-// range(0): the lines of the usage-event journal the home holds at the start. With a journal,
-// each iteration first starts the program on the same home without one, the reference of the
-// same run, so that both see the same machine: `extra_ms` is the median of the differences of
-// the pairs, `reference_*` the figures of the home without a journal.
-void BM_ProgramStartToDiscoveryHomeFrame(benchmark::State& state) {
+// A home whose first launch cached the content, in a temporary folder (removed by the caller),
+// and the local service's address; "" (the benchmark skipped) when either failed.
+std::string preparedHome(benchmark::State& state, orv::test::SampleService& sample, std::string& url) {
     orv::Bundle settings(orv::Bundle::defaultResourcePath(),
                          std::getenv("ORVIANTA_SETTINGS") ? std::getenv("ORVIANTA_SETTINGS") : "");
     namespace fs = std::filesystem;
     std::string prepared = (fs::temp_directory_path() / "orvianta-program-XXXXXX").string();
-    if (!mkdtemp(prepared.data())) return state.SkipWithError("no temporary folder");
+    if (!mkdtemp(prepared.data())) {
+        state.SkipWithError("no temporary folder");
+        return {};
+    }
     // The first launch, in a process of its own with this one's code, started anew (a fork of
     // this process, which has threads by then, could inherit a lock one of them held): it
     // caches the content.
-    orv::test::SampleService sample;
     const bool started = sample.start(settings);
-    const std::string url = started ? sample.baseUrl() : std::string();
+    url = started ? sample.baseUrl() : std::string();
     std::vector<std::string> env = homeVariables(prepared);
     env.push_back("ORVIANTA_LOOPBACK_ONLY=1");
     std::vector<double> prepared0;
     if (!started || !orvbench::runAnew(orvbench::childArguments(kPrepareHome, {url}), env, "prepared", 1, prepared0)) {
         std::error_code ec;
         fs::remove_all(prepared, ec);
-        return state.SkipWithError(started ? "the first launch did not cache the content"
-                                           : "the local service did not start");
+        state.SkipWithError(started ? "the first launch did not cache the content" : "the local service did not start");
+        return {};
     }
-    const std::string journal = prepared + ".journal";
-    if (state.range(0) > 0 && !writeUsageJournal(journal, state.range(0))) {
-        std::error_code ec;
-        fs::remove_all(prepared, ec);
-        return state.SkipWithError("the journal could not be written");
-    }
-    const bool withJournal = state.range(0) > 0;
+    return prepared;
+}
+
+// Launches of the prepared home with what `left` lays in it (or nothing). With something left,
+// each iteration first starts the program on the same home without it, the reference of the
+// same run, so that both see the same machine: `extra_ms` is the median of the differences of
+// the pairs, `reference_*` the figures of the home without it.
+void launchInPairs(benchmark::State& state, const std::string& prepared, const std::string& url,
+                   const LeftInHome& left) {
     std::vector<double> times, peaks, referenceTimes, referencePeaks, extra;
     double children = 0;
     std::string error;
     for (auto _ : state) {
         ProgramLaunch reference;
-        if (withJournal && (reference = launchProgramOnce(prepared, "", url)).error.empty()) {
+        if (left && (reference = launchProgramOnce(prepared, nullptr, url)).error.empty()) {
             referenceTimes.push_back(reference.seconds);
             referencePeaks.push_back(reference.peakMB);
         }
-        const ProgramLaunch launch = launchProgramOnce(prepared, withJournal ? journal : "", url);
+        const ProgramLaunch launch = launchProgramOnce(prepared, left, url);
         if (!(error = reference.error.empty() ? launch.error : reference.error).empty()) break;
         times.push_back(launch.seconds);
         peaks.push_back(launch.peakMB);
-        if (withJournal) extra.push_back(launch.seconds - reference.seconds);
+        if (left) extra.push_back(launch.seconds - reference.seconds);
         children += double(launch.children);
         state.SetIterationTime(launch.seconds);
     }
-    std::error_code ec;
-    fs::remove_all(prepared, ec);
-    fs::remove(journal, ec);
     if (!error.empty()) return state.SkipWithError(error.c_str());
     state.counters["median_ms"] = 1000.0 * median(times);
     state.counters["peak_rss_MB"] = median(peaks);
     state.counters["child_processes"] = children / double(std::max<int64_t>(1, state.iterations()));
-    if (withJournal) {
+    if (left) {
         state.counters["reference_median_ms"] = 1000.0 * median(referenceTimes);
         state.counters["reference_peak_rss_MB"] = median(referencePeaks);
         state.counters["extra_ms"] = 1000.0 * median(extra);
         state.counters["max_peak_rss_MB"] = *std::max_element(peaks.begin(), peaks.end());
     }
+}
+
+// What `lay` makes of a prepared home for its launches: what they find left in it (or
+// nothing), the files it wrote beside the home (removed with it), and "" or why it failed.
+using HomeLaying = std::function<std::string(const std::string& prepared, LeftInHome& left,
+                                             std::vector<std::string>& written)>;
+
+// A prepared home, laid out by `lay`, launched in pairs.
+void launchLaidHome(benchmark::State& state, const HomeLaying& lay) {
+    orv::test::SampleService sample;
+    std::string url;
+    const std::string prepared = preparedHome(state, sample, url);
+    if (prepared.empty()) return;
+    LeftInHome left;
+    std::vector<std::string> written{prepared};
+    if (const std::string failed = lay(prepared, left, written); !failed.empty())
+        state.SkipWithError(failed.c_str());
+    else
+        launchInPairs(state, prepared, url, left);
+    std::error_code ec;
+    for (const std::string& file : written) std::filesystem::remove_all(file, ec);
+}
+
+// range(0): the lines of the usage-event journal the home holds at the start, each launch
+// with one paired with one without.
+void BM_ProgramStartToDiscoveryHomeFrame(benchmark::State& state) {
+    const int64_t lines = state.range(0);
+    launchLaidHome(state, [lines](const std::string& prepared, LeftInHome& left, std::vector<std::string>& written) {
+        if (lines == 0) return std::string();
+        const std::string journal = written.emplace_back(prepared + ".journal");
+        if (!writeUsageJournal(journal, lines)) return std::string("the journal could not be written");
+        left = copied(journal, "/Library/Preferences/.KSVClick.journal");
+        return std::string();
+    });
 }
 BENCHMARK(BM_ProgramStartToDiscoveryHomeFrame)
     ->ArgName("journal_lines")
@@ -346,6 +397,62 @@ BENCHMARK(BM_ProgramStartToDiscoveryHomeFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+// A gigabyte of random bytes, as no log of ours is.
+bool writeRandomGigabyte(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "we");
+    if (!file) return false;
+    std::vector<uint64_t> block(1 << 17);  // 1 MiB
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    bool written = true;
+    for (int i = 0; i < 1024 && written; ++i) {
+        for (uint64_t& word : block) {  // xorshift64
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            word = x;
+        }
+        written = std::fwrite(block.data(), sizeof(uint64_t), block.size(), file) == block.size();
+    }
+    return std::fclose(file) == 0 && written;
+}
+
+// range(0): what an earlier run (or another program) left beside a store of the home's
+// workshop, a gigabyte each: 0 a log of random bytes beside maindb.sqlite, 1 the same beside
+// cachedb.sqlite, 2 a store's mark of damage (maindb.sqlite.unsound), sparse. Each launch
+// with it is paired with one without, as the journal's are.
+void BM_ProgramStartBesideAGigabyteLeft(benchmark::State& state) {
+    const int64_t what = state.range(0);
+    launchLaidHome(state, [what](const std::string& prepared, LeftInHome& left, std::vector<std::string>& written) {
+        if (what == 2) {
+            left = [](const std::string& home) {
+                const std::string mark = home + "/Library/workshop/maindb.sqlite.unsound";
+                const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                const bool made = fd >= 0 && ::ftruncate(fd, off_t{1} << 30) == 0;
+                if (fd >= 0) ::close(fd);
+                return made ? std::string() : std::string("the mark could not be made");
+            };
+            return std::string();
+        }
+        const std::string garbage = written.emplace_back(prepared + ".garbage");
+        if (!writeRandomGigabyte(garbage)) return std::string("the random bytes could not be written");
+        // What the first launch left in the stores' logs is in the files first: the random
+        // bytes take the place of no row.
+        for (const char* store : {"/Library/workshop/maindb.sqlite", "/Library/workshop/cachedb.sqlite"})
+            if (auto db = orv::fileExists(prepared + store) ? orv::SqliteDatabase::open(prepared + store) : nullptr)
+                (void)db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        left = copied(garbage, what == 0 ? "/Library/workshop/maindb.sqlite-wal" : "/Library/workshop/cachedb.sqlite-wal");
+        return std::string();
+    });
+}
+BENCHMARK(BM_ProgramStartBesideAGigabyteLeft)
+    ->ArgName("left")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void BM_ProgramVersionOnly(benchmark::State& state) {
     std::vector<double> times;

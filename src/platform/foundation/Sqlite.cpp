@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -309,6 +310,10 @@ constexpr int kCheckpointPages = 1000;
 // queue, this many times this far apart.
 constexpr int kCutAttempts = 50;
 constexpr int kCutPauseMs = 20;
+// The most of a log one cut takes off. A cut is made with the log's write lock held, and the
+// file system frees a gigabyte's blocks in hundreds of milliseconds: a writer of the file
+// (the main thread) waits for one such step at most, never for the whole cut.
+constexpr int64_t kCutStepBytes = 32ll * 1024 * 1024;
 
 struct Checkpoints {
     std::mutex mutex;
@@ -339,19 +344,23 @@ bool writeNothing(sqlite3* db) {
     return false;
 }
 
-// Every connection to a file in a log cuts the log back to kSqliteLogBytesKept at the first
-// commit into it after it started over (the write after a checkpoint).
-void boundLog(sqlite3* db) {
-    const std::string limit = "PRAGMA journal_size_limit=" + std::to_string(kSqliteLogBytesKept);
+// The queue's connection cuts the log back to `bytes` (no further than its frames) at its
+// first commit into it after it started over (its write after its checkpoint). No other
+// connection cuts a log: a commit of the main thread that starts over a log the queue has just
+// copied would make the whole cut there.
+void boundLog(sqlite3* db, int64_t bytes) {
+    const std::string limit = "PRAGMA journal_size_limit=" + std::to_string(bytes);
     sqlite3_exec(db, limit.c_str(), nullptr, nullptr, nullptr);
 }
+void cutNoLog(sqlite3* db) { sqlite3_exec(db, "PRAGMA journal_size_limit=-1", nullptr, nullptr, nullptr); }
 
 // Copies the log of the file into it, on the checkpoint queue: the syncs this takes (the log's
 // before, the database's after) are this queue's. Then, when every frame is in, starts the log
 // over with a write of its own, which cuts it back to its bound: the first write into a log
 // started over syncs its new header, and that sync is then the queue's, not the next
 // committer's. A log of no frames (one whose header is no log's) is written over and cut the
-// same way when it is larger than its bound. `say`: the result in one line.
+// same way when it is larger than its bound. A log far past its bound is cut a step at a time
+// (kCutStepBytes), each step a checkpoint and a write of its own. `say`: the result in one line.
 void checkpointOnQueue(const std::string& path, bool say) {
     auto logSize = [&] { return static_cast<int64_t>(fileSize(path + "-wal").value_or(0)); };
     const int64_t before = logSize();
@@ -368,15 +377,15 @@ void checkpointOnQueue(const std::string& path, bool say) {
     sqlite3_busy_timeout(db, kSqliteDefaultBusyTimeoutMs);
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    boundLog(db);
     // The log starts over (and is cut) only when no reader of another connection is in it at
     // the write after the checkpoint: a log larger than its bound is tried again a while, and
     // its size is read from the file, not taken from the write's success.
     const bool oversized = before > kSqliteLogBytesKept;
     std::string why;
     bool cut = false;
-    for (int attempt = 0; attempt < (oversized ? kCutAttempts : 1) && !cut; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kCutPauseMs));
+    for (int failed = 0; failed < (oversized ? kCutAttempts : 1) && !cut;) {
+        const int64_t size = logSize();
+        boundLog(db, std::max(kSqliteLogBytesKept, size - kCutStepBytes));
         int logged = 0;
         int copied = 0;
         const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
@@ -389,11 +398,14 @@ void checkpointOnQueue(const std::string& path, bool say) {
         } else if (!writeNothing(db)) {
             why = sqlite3_errmsg(db);
         } else {
-            // Not started over (a reader of another connection held it): the write went on the
-            // end of the log, which is no smaller.
-            cut = logSize() <= kSqliteLogBytesKept;
-            if (!cut) why = "a reader holds it";
+            // Not started over (a reader of another connection held it, or a writer started it
+            // over first): the write went on the end of the log, which is no smaller.
+            const int64_t after = logSize();
+            cut = after <= kSqliteLogBytesKept;
+            if (cut || after < size) continue;  // a step taken
+            why = "a reader holds it";
         }
+        if (++failed < kCutAttempts) std::this_thread::sleep_for(std::chrono::milliseconds(kCutPauseMs));
     }
     sqlite3_close_v2(db);
     if (!say) return;
@@ -453,7 +465,7 @@ void keepCommitsOffTheDisk(sqlite3* db, const std::string& path) {
     sqlite3_exec(db, "PRAGMA user_version", nullptr, nullptr, nullptr);  // reads the file's header
     if (journalModeOf(db) != "wal") return;
     sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    boundLog(db);
+    cutNoLog(db);
     writeLogHeader(db, path);
 }
 
@@ -481,7 +493,7 @@ bool SqliteDatabase::useWriteAheadLog() {
     if (!exec(wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL"))
         logWarning(kStoreLogTag, "cannot set the syncs of " + path_ + ": " + reasonOf(lastError_));
     if (!wal) return false;
-    boundLog(db_);
+    cutNoLog(db_);
     writeLogHeader(db_, path_);
     return true;
 }
@@ -628,7 +640,7 @@ void sqliteWriteIntoLogWithoutCut(SqliteDatabase& db) {
     sqlite3* handle = db.handle();
     // A connection cuts the log at its first commit into a log it started (or found holding
     // nothing), when it has a bound: without one it never does.
-    sqlite3_exec(handle, "PRAGMA journal_size_limit=-1", nullptr, nullptr, nullptr);
+    cutNoLog(handle);
     sqlite3_exec(handle, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
     (void)writeNothing(handle);  // a lock held elsewhere: the first commit is the writer's, as before
     sqlite3_exec(handle, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);

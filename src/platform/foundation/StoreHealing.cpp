@@ -509,14 +509,30 @@ constexpr uint64_t kSqliteCheckedAtOpenBytes = uint64_t{1} << 20;
 // store aside before any connection holds it (connections open in this run still read it).
 std::string unsoundMarkPath(const std::string& path) { return path + ".unsound"; }
 
-// The damage a check of an earlier run found in the store, or "".
+// The most a mark of ours holds: the check's verdict, cut to 200 bytes, and its prefix.
+constexpr uint64_t kUnsoundMarkMaxBytes = 300;
+
+// The damage a check of an earlier run found in the store, or "". A file in the mark's place
+// that no check of ours left (a larger one, an empty one, no regular file) is read no further
+// than a mark holds, removed, and said in one line.
 std::string damageFoundEarlier(const std::string& path) {
     const std::string mark = unsoundMarkPath(path);
     if (!fileExists(mark)) return {};
+    if (!fileExists(path)) {
+        removeItemOrLog(mark, kStoreLogTag);  // no store left to judge
+        return {};
+    }
+    std::string notOurs = otherThanARegularFile(mark, false);
     std::optional<std::string> verdict;
-    if (otherThanARegularFile(mark, false).empty()) verdict = readFile(mark);
-    if (!verdict || verdict->empty() || verdict->size() > 300 || !fileExists(path)) {
-        removeItemOrLog(mark, kStoreLogTag);  // no verdict of ours, or no store left to judge
+    if (notOurs.empty()) {
+        ErrorPtr unread;
+        verdict = readFile(mark, &unread, kUnsoundMarkMaxBytes, false);
+        notOurs = !verdict ? reasonOf(unread) : verdict->empty() ? "an empty file" : "";
+    }
+    if (!notOurs.empty()) {
+        logWarning(kStoreLogTag, mark + " is no mark of a check of ours (" + notOurs + "): removed, and " + path +
+                                     " opened as it is");
+        removeItemOrLog(mark, kStoreLogTag);
         return {};
     }
     std::replace(verdict->begin(), verdict->end(), '\n', ' ');

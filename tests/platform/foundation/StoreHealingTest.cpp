@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -398,6 +400,56 @@ TEST(StoreHealing, ALargeStoreIsCheckedAfterItsOpeningAndSetAsideAtTheNextOne) {
     EXPECT_TRUE(log.lines().empty()) << orv::test::joinLines(log.lines());
 }
 
+// The bytes this process has read so far, from any file.
+uint64_t bytesReadByThisProcess() {
+    auto io = orv::readFile("/proc/self/io");
+    const size_t at = io ? io->find("rchar: ") : std::string::npos;
+    return at == std::string::npos ? 0 : std::stoull(io->substr(at + 7));
+}
+
+// What stands in the place of a store's mark and is no mark of a check of ours (a gigabyte,
+// sparse; an empty file; a link) is read no further than a mark holds, removed, and said in
+// one line; the store opens as it is, with its rows.
+TEST(StoreHealing, AMarkThatNoCheckOfOursLeftIsReadNoFurtherRemovedAndSaid) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        {"a gigabyte",
+         [](const std::string& mark) { ASSERT_EQ(::truncate(mark.c_str(), off_t{1} << 30), 0) << std::strerror(errno); },
+         "1073741824 bytes"},
+        {"empty", [](const std::string&) {}, "an empty file"},
+        {"a link",
+         [](const std::string& mark) {  // to the store itself
+             ASSERT_EQ(orv::removeItem(mark), nullptr);
+             ASSERT_EQ(::symlink("notes.sqlite", mark.c_str()), 0) << std::strerror(errno);
+         },
+         "a link"},
+    };
+    const std::string path = homePath("notes.sqlite");
+    const std::string mark = path + ".unsound";
+    fillNotes(path, 50);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(orv::writeFileAtomically(mark, ""), nullptr);
+        c.make(mark);
+        orv::test::LogCapture log;
+        const uint64_t read = bytesReadByThisProcess();
+        auto db = orv::openSqliteStore(path, notesLayout());
+        EXPECT_LT(bytesReadByThisProcess() - read, uint64_t{4} << 20);
+        ASSERT_TRUE(db);
+        EXPECT_EQ(countRows(*db, "notes"), 50);
+        EXPECT_FALSE(orv::fileExists(path + ".damaged"));
+        EXPECT_FALSE(orv::fileExists(mark));
+        struct stat st {};
+        EXPECT_NE(::lstat(mark.c_str(), &st), 0) << "the link itself goes";
+        EXPECT_EQ(log.linesWith({mark, "no mark", c.said, "removed"}).size(), 1u) << orv::test::joinLines(log.lines());
+        EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
+    }
+}
+
 // The main thread never waits for the disk: a store's commits go into a write-ahead log
 // without a sync on the committing thread (synchronous NORMAL on every connection that
 // writes), also the first one into a new log and those past the mark at which the log is
@@ -546,8 +598,9 @@ TEST(StoreHealing, ALogIsCutBackAfterItsCheckpointAndOneFarPastItAtTheOpeningInO
 // A gigabyte of no log's bytes beside a store (its first 64 KiB random): the opening and the
 // opener's commits that follow, on the opener's connection and on one opened later (as the
 // catalog's writer is), make no sync and cut no file on the opener's thread, also while the
-// queue of checkpoints has not begun; the queue cuts the log, in one line that says its sizes
-// as they are, and no row is lost.
+// queue of checkpoints has not begun; nor does a commit that starts the log over once it is
+// copied into the file (as the queue's checkpoint leaves it, before the queue's own write).
+// The queue cuts the log, in one line that says its sizes as they are, and no row is lost.
 TEST(StoreHealing, ALogFarPastItsBoundIsCutOffTheOpenersThread) {
     const std::string path = homePath("notes.sqlite");
     fillNotes(path, 50);
@@ -576,6 +629,14 @@ TEST(StoreHealing, ALogFarPastItsBoundIsCutOffTheOpenersThread) {
     EXPECT_EQ(orv::test::SqliteSyncCount::onThisThread(), synced);
     EXPECT_EQ(orv::test::SqliteSyncCount::truncationsOnThisThread(), truncated);
     EXPECT_EQ(walSize(), int64_t{1} << 30) << "not cut yet";
+    {
+        auto copier = orv::SqliteDatabase::open(path);
+        ASSERT_TRUE(copier && copier->exec("PRAGMA wal_checkpoint(PASSIVE)"));
+    }
+    const uint64_t truncatedBeforeStart = orv::test::SqliteSyncCount::truncationsOnThisThread();
+    EXPECT_TRUE(writer->exec("insert into notes values('anew', 'b', 4)"));
+    EXPECT_EQ(orv::test::SqliteSyncCount::truncationsOnThisThread(), truncatedBeforeStart);
+    EXPECT_EQ(walSize(), int64_t{1} << 30) << "not cut by the commit that started it over";
     orv::test::SqliteSyncCount::release();
     orv::waitForSqliteCheckpoints();
     EXPECT_LE(walSize(), orv::kSqliteLogBytesKept);
@@ -587,7 +648,7 @@ TEST(StoreHealing, ALogFarPastItsBoundIsCutOffTheOpenersThread) {
     db.reset();
     db = orv::openSqliteStore(path, notesLayout());
     ASSERT_TRUE(db);
-    EXPECT_EQ(countRows(*db, "notes"), 53);
+    EXPECT_EQ(countRows(*db, "notes"), 54);
 }
 
 // A log larger than its bound that a reader of another connection holds cannot start over:
