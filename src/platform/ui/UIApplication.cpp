@@ -249,7 +249,6 @@ void UIApplication::endIgnoringInteractionEvents() {
 // ---- The device ----------------------------------------------------------------------------------
 
 std::string UIApplication::systemVersion() const {
-    ORV_DCHECK_MAIN_THREAD();
     if (!systemVersion_.empty()) return systemVersion_;
     if (auto v = Bundle::mainBundle().stringForInfoDictionaryKey("SystemVersion"); v && !v->empty()) return *v;
     return "7.0";
@@ -280,7 +279,6 @@ int UIApplication::compareVersions(const std::string& a, const std::string& b) {
 }
 
 bool UIApplication::systemVersionAtLeast(const std::string& version) const {
-    ORV_DCHECK_MAIN_THREAD();
     return compareVersions(systemVersion(), version) >= 0;
 }
 

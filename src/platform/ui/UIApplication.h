@@ -157,7 +157,7 @@ public:
     void setSystemVersion(std::string version) { systemVersion_ = std::move(version); }
     // Compares version texts numerically, part by part ("7.0.1" >= "7.0", "10.0" > "9.3").
     static int compareVersions(const std::string& a, const std::string& b);
-    // systemVersion() compared with `version`: at least that version.
+    // systemVersion() compared with `version`: at least that version. Any thread, as it.
     bool systemVersionAtLeast(const std::string& version) const;
 
     // Remote notifications asked for, as recorded (no service here).

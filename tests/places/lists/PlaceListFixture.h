@@ -29,7 +29,7 @@ protected:
     }
 
     // The sample user's token signs the requests from now on.
-    void signIn() { WZKLoginManager::sharedInstance()->setAccessToken(kUserToken, kUserTokenSecret, "1234"); }
+    void signIn() { EXPECT_TRUE(WZKLoginManager::sharedInstance()->setAccessToken(kUserToken, kUserTokenSecret, "1234")); }
     void back() {
         nav->popViewControllerAnimated(false);
         Frame::settle();

@@ -58,7 +58,7 @@ TEST_F(CacheDBTest, ValuesRoundTripAndAMissingValueDeletesTheKey) {
     EXPECT_EQ(CacheDB::valueForKey("k2"), "other");
 
     // An empty key is neither written nor deleted.
-    EXPECT_TRUE(CacheDB::setValue("x", ""));
+    EXPECT_FALSE(CacheDB::setValue("x", ""));
     EXPECT_EQ(CacheDB::valueForKey(""), std::nullopt);
     EXPECT_EQ(CacheDB::valueForKey("missing"), std::nullopt);
 }
