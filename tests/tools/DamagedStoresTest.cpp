@@ -241,6 +241,10 @@ std::vector<std::string> taskIds() {
 
 bool taskStoreKeptItsData() {
     auto ids = taskIds();
+    // With many rows, the last of the finished downloads lies past a page torn in the middle
+    // (the paused guide's task would come back with its download).
+    if (fillManyRows() && std::find(ids.begin(), ids.end(), "done" + std::to_string(kManyRows - 1)) == ids.end())
+        return false;
     return std::find(ids.begin(), ids.end(), kPausedGuideId) != ids.end();
 }
 
