@@ -4,6 +4,7 @@
 // the log lines that report it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,7 +25,9 @@
 namespace orv::test {
 
 // Fifo: a named pipe that nothing writes to, which holds whoever opens it (or reads it) waiting.
-enum class StoreDamage { Empty, Half, RandomBytes, Folder, Fifo };
+// MiddlePage (SQLite stores only): a leaf page torn in the middle of the store's largest table
+// (damageMiddleLeafOf).
+enum class StoreDamage { Empty, Half, RandomBytes, Folder, Fifo, MiddlePage };
 
 inline constexpr std::array<StoreDamage, 5> kStoreDamages = {StoreDamage::Empty, StoreDamage::Half,
                                                              StoreDamage::RandomBytes, StoreDamage::Folder,
@@ -37,6 +40,7 @@ inline const char* damageName(StoreDamage damage) {
         case StoreDamage::RandomBytes: return "RandomBytes";
         case StoreDamage::Folder: return "Folder";
         case StoreDamage::Fifo: return "Fifo";
+        case StoreDamage::MiddlePage: return "MiddlePage";
     }
     return "?";
 }
@@ -50,6 +54,26 @@ inline void foldStoreLog(const std::string& path) {
     auto db = orv::SqliteDatabase::open(path);
     ASSERT_TRUE(db) << path;
     ASSERT_TRUE(db->exec("PRAGMA wal_checkpoint(TRUNCATE)")) << path;
+}
+
+inline int damageMiddleLeafOf(const std::string& path, const std::string& name);
+
+// The table of the SQLite store at `path` that holds the most rows.
+inline std::string largestTableOf(const std::string& path) {
+    auto db = orv::SqliteDatabase::open(path);
+    std::vector<std::string> tables;
+    auto names = db ? db->prepare("SELECT name FROM sqlite_master WHERE type = 'table'") : orv::SqliteStatement();
+    while (names.step()) tables.push_back(names.text(0).value_or(""));
+    std::string largest;
+    int64_t most = -1;
+    for (const auto& table : tables) {
+        auto count = db->prepare("SELECT count(*) FROM \"" + table + "\"");
+        if (count.step() && count.integer(0) > most) {
+            most = count.integer(0);
+            largest = table;
+        }
+    }
+    return largest;
 }
 
 // Damages the store file at `path`, which must exist.
@@ -76,6 +100,7 @@ inline void damageStoreFile(const std::string& path, StoreDamage damage) {
             ASSERT_EQ(orv::removeItem(path), nullptr);
             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
             break;
+        case StoreDamage::MiddlePage: ASSERT_GT(damageMiddleLeafOf(path, largestTableOf(path)), 0) << path; break;
     }
 }
 
@@ -101,6 +126,58 @@ inline void corruptSqlitePage(const std::string& path, const std::string& name) 
     ASSERT_GE(static_cast<int64_t>(bytes->size()), page * pageSize);
     for (int64_t i = (page - 1) * pageSize; i < page * pageSize; ++i) (*bytes)[static_cast<size_t>(i)] = '\x5A';
     ASSERT_EQ(orv::writeFileAtomically(path, *bytes), nullptr);
+}
+
+// Overwrites the cell-pointer array of a leaf page in the middle of the table `name` (down the
+// middle child of each interior page from its root), as a write torn across it leaves it: the
+// rows on that page no longer read, the rows of the pages on either side do. The number of rows
+// on it; -1 (with a failure) when the table has no such page.
+inline int damageMiddleLeafOf(const std::string& path, const std::string& name) {
+    foldStoreLog(path);
+    int64_t page = 0;
+    int64_t pageSize = 0;
+    {
+        auto db = orv::SqliteDatabase::open(path);
+        auto root = db ? db->prepare("SELECT rootpage FROM sqlite_master WHERE name = ?") : orv::SqliteStatement();
+        root.bindText(1, name);
+        if (!root.step()) {
+            ADD_FAILURE() << "no table " << name << " in " << path;
+            return -1;
+        }
+        page = root.integer(0);
+        auto size = db->prepare("PRAGMA page_size");
+        pageSize = size.step() ? size.integer(0) : 0;
+    }
+    auto bytes = orv::readFile(path);
+    if (!bytes || pageSize <= 0) {
+        ADD_FAILURE() << "cannot read " << path;
+        return -1;
+    }
+    auto at = [&](size_t offset) { return static_cast<uint8_t>((*bytes)[offset]); };
+    auto two = [&](size_t offset) { return static_cast<size_t>(at(offset) << 8 | at(offset + 1)); };
+    auto four = [&](size_t offset) { return static_cast<int64_t>(two(offset) << 16 | two(offset + 2)); };
+    for (int depth = 0; depth < 16; ++depth) {
+        const size_t start = static_cast<size_t>((page - 1) * pageSize);
+        const size_t header = start + (page == 1 ? 100 : 0);
+        if (header + 12 > bytes->size()) break;
+        const size_t cells = two(header + 3);
+        if (at(header) == 0x0D) {  // a leaf of a table
+            // In place, as a disk damages it: the file's connections see it at their next read
+            // of that page.
+            const std::string damage(2 * cells, '\x5A');
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            EXPECT_GE(fd, 0) << path;
+            EXPECT_EQ(::pwrite(fd, damage.data(), damage.size(), static_cast<off_t>(header + 8)),
+                      static_cast<ssize_t>(damage.size()));
+            ::close(fd);
+            return static_cast<int>(cells);
+        }
+        if (at(header) != 0x05) break;  // no interior page of a table
+        page = cells == 0 ? four(header + 8) : four(start + two(header + 12 + 2 * (cells / 2)));
+        if (page == 1 && depth == 0) break;
+    }
+    ADD_FAILURE() << "no leaf in the middle of " << name << " in " << path;
+    return -1;
 }
 
 // The log lines (warnings and above) written while it lives, from any thread.

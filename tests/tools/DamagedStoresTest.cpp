@@ -117,10 +117,33 @@ struct Store {
     std::vector<StoreDamage> damages{orv::test::kStoreDamages.begin(), orv::test::kStoreDamages.end()};
 };
 
+// Every damage, and for a store of tables a page torn in the middle of its largest one, whose
+// rows past that page it keeps.
+std::vector<StoreDamage> tableDamages() {
+    std::vector<StoreDamage> damages(orv::test::kStoreDamages.begin(), orv::test::kStoreDamages.end());
+    damages.push_back(StoreDamage::MiddlePage);
+    return damages;
+}
+
+// Set for a case whose damage is a page torn in the middle of a table: the SQLite stores are
+// filled with rows of many pages before their kept data, which then lies past the torn page.
+bool& fillManyRows() {
+    static bool many = false;
+    return many;
+}
+constexpr int kManyRows = 400;
+
 void fillCatalog() {
     DataCenter::defaultCenter().createWorkingFolder();
     auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
     ASSERT_TRUE(db && orv::makeMissingTables(*db, DBHelper::mainTables()));
+    for (int i = 0; fillManyRows() && i < kManyRows; ++i) {
+        // Guides listed as not downloaded, before the user's.
+        const std::string id = std::to_string(9000 + i);
+        ASSERT_TRUE(DBHelper::executeInsertOrUpdateTable(
+            "t_book_down", id, orv::Json{{"id", id}, {"title", "攻略" + id}, {"intro", std::string(600, 'x')}}.dump(),
+            {{"c_finish", "0"}, {"title", "攻略" + id}}, *db));
+    }
     ASSERT_TRUE(DBHelper::executeInsertOrUpdateTable("t_book_down", kGuideId, R"({"id": "101", "title": "北京"})",
                                                      {{"c_finish", "1"}, {"title", "北京"}, {"ver", "3.2"}}, *db));
     const std::string package = DataCenter::workshopPath() + "/down/book_pkg/" + kGuideId + "/pkg";
@@ -151,6 +174,9 @@ bool catalogWorksAgain() {
 void fillCache() {
     auto db = orv::SqliteDatabase::open(CacheDB::database());
     ASSERT_TRUE(db && orv::makeMissingTables(*db, DBHelper::cacheTables()));
+    for (int i = 0; fillManyRows() && i < kManyRows; ++i)  // replies of the service
+        ASSERT_TRUE(DBHelper::executeCacheSetValue(R"({"list": [], "note": ")" + std::string(600, 'x') + "\"}",
+                                                   "ListBookModel_filler" + std::to_string(i), "2015-01-01 00:00:00", *db));
     ASSERT_TRUE(DBHelper::executeCacheSetValue(orv::Json::array({kKeptKeyword}).dump(), "HistoryKeyword",
                                                "2015-01-01 00:00:00", *db));
 }
@@ -170,6 +196,20 @@ bool cacheWorksAgain() {
 // store holds the task, stopped.
 void fillTaskStore() {
     PausedGuide& guide = pausedGuide();
+    if (fillManyRows()) {
+        // Downloads finished long ago, before the paused one.
+        orv::guides::KSVDownloadDBHelp store(taskStorePath());
+        for (int i = 0; i < kManyRows; ++i) {
+            orv::guides::KSVDownloadItem item;
+            item.uuid = "done" + std::to_string(i);
+            item.url = "http://127.0.0.1:1/done.zip?" + std::string(600, 'q');
+            item.localPath = orv::Sandbox::documentsDirectory() + "/done.zip";
+            item.tempPath = taskStorePath() + "-done.download";
+            item.state = orv::guides::KSVDownloadStateFinish;
+            store.addItem(item);
+        }
+        orv::guides::KSVDownloadDBHelp::waitForWrites();
+    }
     const uint64_t stall = guide.package->bytes.size() / 6;  // half of each of three ranges
     guide.files->stall(stall);
     ASSERT_EQ(orv::makeDirectories(pausedGuideFolder()), nullptr);
@@ -201,6 +241,10 @@ std::vector<std::string> taskIds() {
 
 bool taskStoreKeptItsData() {
     auto ids = taskIds();
+    // With many rows, the last of the finished downloads lies past a page torn in the middle
+    // (the paused guide's task would come back with its download).
+    if (fillManyRows() && std::find(ids.begin(), ids.end(), "done" + std::to_string(kManyRows - 1)) == ids.end())
+        return false;
     return std::find(ids.begin(), ids.end(), kPausedGuideId) != ids.end();
 }
 
@@ -284,11 +328,13 @@ bool keychainWorksAgain() {
 
 const std::vector<Store>& stores() {
     static const std::vector<Store> all = {
-        {"Catalog", DataCenter::mainDatabasePath, fillCatalog, catalogKeptItsData, catalogWorksAgain},
-        {"KeyValueCache", CacheDB::database, fillCache, cacheKeptItsData, cacheWorksAgain},
+        {"Catalog", DataCenter::mainDatabasePath, fillCatalog, catalogKeptItsData, catalogWorksAgain, false, true,
+         tableDamages()},
+        {"KeyValueCache", CacheDB::database, fillCache, cacheKeptItsData, cacheWorksAgain, false, true, tableDamages()},
         // Its task lost, the guide is queued again from nothing; a store cut in half may still
         // hold it.
-        {"TaskStore", taskStorePath, fillTaskStore, taskStoreKeptItsData, taskStoreWorksAgain, std::nullopt},
+        {"TaskStore", taskStorePath, fillTaskStore, taskStoreKeptItsData, taskStoreWorksAgain, std::nullopt, true,
+         tableDamages()},
         // Bytes overwritten inside a partial file cannot be told from the served ones (a
         // package that does not unpack is then dropped at its install): the damages here are
         // a file cut short and a folder in its place.
@@ -384,6 +430,8 @@ class DamagedStoreLaunch : public StoreLaunch, public ::testing::WithParamInterf
 
 TEST_P(DamagedStoreLaunch, StartsSaysWhichStoreKeepsTheOthersLoadsTheGuideListAndInstallsThePausedGuide) {
     const Store& damaged = stores()[std::get<0>(GetParam())];
+    const bool tornPage = std::get<1>(GetParam()) == StoreDamage::MiddlePage;
+    fillManyRows() = tornPage;
     fillEveryStore();
     if (HasFatalFailure()) return;
     const std::string path = damaged.path();
@@ -398,6 +446,10 @@ TEST_P(DamagedStoreLaunch, StartsSaysWhichStoreKeepsTheOthersLoadsTheGuideListAn
     for (const Store& store : stores()) {
         if (&store == &damaged || !store.keptItsData) continue;
         EXPECT_TRUE(store.keptItsData()) << store.name << " lost its data";
+    }
+    // A torn page costs the rows on it: the store's data lies past it.
+    if (tornPage) {
+        EXPECT_TRUE(damaged.keptItsData()) << damaged.name << " lost the rows past its torn page";
     }
     if (damaged.worksAgain) {
         EXPECT_TRUE(damaged.worksAgain()) << damaged.name << " does not work again";

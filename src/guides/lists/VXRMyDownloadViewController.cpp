@@ -15,6 +15,7 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UITextField.h"
 #include "store/items/BookItem.h"
 
@@ -89,7 +90,10 @@ void VXRMyDownloadViewController::viewWillAppear(bool animated) {
         tableView_->setFrame(orv::makeRect(0, top + kSearchBarHeight, bounds.size.width,
                                            bounds.size.height - top - kSearchBarHeight));
     }
-    setMyBooksData(model_->getListDownloadRowIds(), {});
+    bool unread = false;
+    auto ids = model_->getListDownloadRowIds(&unread);
+    listUnread_ = unread;
+    setMyBooksData(std::move(ids), {});
     checkListInBackground();
 }
 
@@ -117,6 +121,10 @@ void VXRMyDownloadViewController::listChecked(uint64_t check,
     ORV_DCHECK_MAIN_THREAD();
     if (check != updateCheck_) return;  // the list changed since it was read
     updateCheckPending_ = false;
+    if (versions.unread != listUnread_) {
+        listUnread_ = versions.unread;
+        if (myBooksData_.empty()) addEmputyTips();  // the tip that says which
+    }
     auto listed = model_->listedIdsOf(versions);
     if (listed.ids != myBooksData_.ids()) {
         // A row whose record is no guide is left out, as the download list leaves it out.
@@ -137,7 +145,19 @@ void VXRMyDownloadViewController::addEmputyTips() {
     ORV_DCHECK_MAIN_THREAD();
     if (!tableView_) return;
     for (const auto& sub : tableView_->subviews())
-        if (sub->tag() == kEmptyTipsTag) sub->removeFromSuperview();
+        if (sub->tag() == kEmptyTipsTag || sub->tag() == kUnreadTipsTag) sub->removeFromSuperview();
+    if (listUnread_) {
+        // Not "no guide yet": the guides are kept, their list does not read.
+        const auto table = tableView_->bounds().size;
+        auto tips = std::make_shared<orv::UILabel>(orv::makeRect(20, (table.height - 44 - 40) / 2, table.width - 40, 40));
+        tips->setTag(kUnreadTipsTag);
+        tips->setText(kUnreadTipsText);
+        tips->setAccessibilityLabel(kUnreadTipsText);
+        tips->setTextAlignment(orv::NSTextAlignment::Center);
+        tips->setTextColor(orv::UIColor::colorWithRGB(0x999999));
+        tableView_->addSubview(tips);
+        return;
+    }
     auto image = orv::UIImage::imageNamed("none_down_book");
     auto tips = std::make_shared<orv::UIImageView>(image);
     tips->setTag(kEmptyTipsTag);
@@ -160,7 +180,7 @@ void VXRMyDownloadViewController::setMyBooksData(std::vector<std::string> bookId
     if (!myBooksData_.empty()) {
         if (tableView_)
             for (const auto& sub : tableView_->subviews())
-                if (sub->tag() == kEmptyTipsTag) sub->removeFromSuperview();
+                if (sub->tag() == kEmptyTipsTag || sub->tag() == kUnreadTipsTag) sub->removeFromSuperview();
         needUpdateBooksData_ = std::move(needingUpdate);
     } else {
         needUpdateBooksData_.clear();

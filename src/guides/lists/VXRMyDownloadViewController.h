@@ -55,6 +55,10 @@ class VXRMyDownloadViewController : public app::VXRBaseViewController,
 public:
     using Books = std::vector<std::shared_ptr<store::BookItem>>;
     static constexpr int32_t kEmptyTipsTag = 1225;
+    // In the place of the empty picture when the list does not read at all (a damaged catalog):
+    // the guides are there, the list cannot show them.
+    static constexpr int32_t kUnreadTipsTag = 1226;
+    static constexpr const char* kUnreadTipsText = "攻略列表读不出来";
     static constexpr double kUpdateAllRowHeight = 44;
     static constexpr double kSearchBarHeight = orv::UISearchBar::kDefaultHeight;
 
@@ -104,6 +108,9 @@ public:
     const SearchCoreManager* searchCoreManager() const { return searchCoreManager_.get(); }
     // Whether the update check of the list shown is still running.
     bool updateCheckPending() const { return updateCheckPending_; }
+    // Whether the last reading of the list did not read whole: the guides listed are those that
+    // still read.
+    bool listUnread() const { return listUnread_; }
     const std::shared_ptr<orv::UITableView>& tableView() const { return tableView_; }
     const std::shared_ptr<orv::UISearchBar>& searchBar() const { return searchBar_; }
     const std::shared_ptr<orv::UISearchDisplayController>& searchDisplayController() const { return searchDisplay_; }
@@ -139,6 +146,7 @@ private:
     std::weak_ptr<orv::UIButton> updateAllBtn_;
     uint64_t updateCheck_ = 0;
     bool updateCheckPending_ = false;
+    bool listUnread_ = false;
 };
 
 }  // namespace orv::guides

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "platform/foundation/JsonValue.h"
@@ -341,22 +343,18 @@ int64_t copyTable(SqliteDatabase& from, SqliteDatabase& to, const SqliteStoreLay
     const std::string names = joinedNames(common, true);
     std::string marks;
     for (size_t i = 0; i < common.size(); ++i) marks += i ? ",?" : "?";
-    // The table's own pages only: a damaged index must not hide rows that still read.
-    SqliteStatement select = from.prepare("SELECT " + names + " FROM " + quotedName(rows.table) + " NOT INDEXED" +
-                                          (rows.where.empty() ? "" : " WHERE " + rows.where));
     SqliteStatement insert = to.prepare("INSERT OR IGNORE INTO " + quotedName(rows.table) + " (" + names +
                                         ") VALUES (" + marks + ")");
-    if (!select.valid() || !insert.valid()) return 0;
+    if (!insert.valid()) return 0;
     SqliteTransaction transaction(to);
     int64_t copied = 0;
-    // A damaged page ends the walk: the rows read before it are kept.
-    while (select.step()) {
+    // Past a damaged page the walk goes on: every row that still reads is kept.
+    walkRowsPastDamage(from, rows.table, names, rows.where, [&](const SqliteStatement& row) {
         insert.reset();
         insert.clearBindings();
-        for (size_t i = 0; i < common.size(); ++i)
-            insert.bindColumn(static_cast<int>(i + 1), select, static_cast<int>(i));
+        for (size_t i = 0; i < common.size(); ++i) insert.bindColumn(static_cast<int>(i + 1), row, static_cast<int>(i));
         if (insert.execute() && to.changes() > 0) ++copied;
-    }
+    });
     insert = SqliteStatement();
     return transaction.commit() ? copied : 0;
 }
@@ -613,6 +611,108 @@ std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteSt
 }
 
 }  // namespace
+
+// ---- rows past damage ----------------------------------------------------------------------
+
+namespace {
+
+// A walk of the table's rows from a row id on, in the order of the row ids: the rows it hands
+// on, and whether it reached the table's end or stopped at a part of the file that does not read.
+struct WalkFrom {
+    int64_t rows = 0;
+    int64_t lastRowId = 0;
+    bool ended = false;
+};
+
+WalkFrom walkFrom(SqliteStatement& walk, int rowIdColumn, int64_t start,
+                  const std::function<void(const SqliteStatement&)>& row) {
+    WalkFrom walked;
+    walk.reset();
+    walk.bindInt(1, start);
+    while (walk.step()) {
+        const int64_t rowId = walk.integer(rowIdColumn);
+        // A row id out of order is no row of the table: a page read as garbage.
+        if (walked.rows > 0 && rowId <= walked.lastRowId) return walked;
+        ++walked.rows;
+        walked.lastRowId = rowId;
+        if (row) row(walk);
+    }
+    walked.ended = !walk.failed();
+    return walked;
+}
+
+// Whether a walk from `start` reaches a row or the table's end before a part that does not read.
+bool readsFrom(SqliteStatement& firstRow, int rowIdColumn, int64_t start) {
+    const WalkFrom walked = walkFrom(firstRow, rowIdColumn, start, nullptr);
+    return walked.rows > 0 || walked.ended;
+}
+
+// The first row id past `failed` (from which no row reads) from which the rows read again:
+// sought at growing distances, then narrowed down between the last that fails and the first
+// that reads, so that a damaged page costs the rows on it only. Nothing when none past it reads.
+std::optional<int64_t> firstStartThatReads(SqliteStatement& firstRow, int rowIdColumn, int64_t failed) {
+    constexpr int64_t kLast = std::numeric_limits<int64_t>::max();
+    int64_t fails = failed;
+    int64_t reads = 0;
+    for (int64_t distance = 1;; distance = distance > kLast / 2 ? distance : distance * 2) {
+        const int64_t at = fails > kLast - distance ? kLast : fails + distance;
+        if (readsFrom(firstRow, rowIdColumn, at)) {
+            reads = at;
+            break;
+        }
+        if (at == kLast) return std::nullopt;
+        fails = at;
+    }
+    // The distance in unsigned numbers: from the first row id there is no signed one.
+    auto distanceBetween = [](int64_t low, int64_t high) { return static_cast<uint64_t>(high) - static_cast<uint64_t>(low); };
+    while (distanceBetween(fails, reads) > 1) {
+        const int64_t middle = static_cast<int64_t>(static_cast<uint64_t>(fails) + distanceBetween(fails, reads) / 2);
+        if (readsFrom(firstRow, rowIdColumn, middle)) reads = middle;
+        else fails = middle;
+    }
+    return reads;
+}
+
+}  // namespace
+
+RowsWalked walkRowsPastDamage(SqliteDatabase& db, const std::string& table, const std::string& columns,
+                              const std::string& where, const std::function<void(const SqliteStatement&)>& row) {
+    RowsWalked walked;
+    const std::string condition = where.empty() ? "" : " AND (" + where + ")";
+    // The table's own pages only (a damaged index must not hide rows that still read), by row
+    // id, from where a walk starts.
+    const std::string from = " FROM " + quotedName(table) + " NOT INDEXED WHERE rowid >= ?" + condition + " ORDER BY rowid";
+    SqliteStatement walk = db.prepare("SELECT " + columns + ", rowid" + from);
+    SqliteStatement firstRow = db.prepare("SELECT " + columns + ", rowid" + from + " LIMIT 1");
+    if (!walk.valid() || !firstRow.valid()) {
+        // A table without row ids: walked once, up to a part that does not read.
+        SqliteStatement plain = db.prepare("SELECT " + columns + " FROM " + quotedName(table) + " NOT INDEXED" +
+                                           (where.empty() ? "" : " WHERE " + where));
+        while (plain.step()) {
+            ++walked.rows;
+            if (row) row(plain);
+        }
+        walked.damaged = !plain.valid() || plain.failed();
+        return walked;
+    }
+    const int rowIdColumn = walk.columnCount() - 1;
+    int64_t start = std::numeric_limits<int64_t>::min();
+    for (;;) {
+        const WalkFrom part = walkFrom(walk, rowIdColumn, start, row);
+        walked.rows += part.rows;
+        if (part.ended) break;
+        walked.damaged = true;
+        if (part.rows > 0) {
+            if (part.lastRowId == std::numeric_limits<int64_t>::max()) break;
+            start = part.lastRowId + 1;  // a walk of its own from the next row on, by a seek
+            continue;
+        }
+        const std::optional<int64_t> next = firstStartThatReads(firstRow, rowIdColumn, start);
+        if (!next) break;
+        start = *next;
+    }
+    return walked;
+}
 
 bool makeMissingTables(SqliteDatabase& db, const std::vector<SqliteStoreLayout::Table>& tables) {
     std::vector<const SqliteStoreLayout::Table*> missing;

@@ -32,6 +32,7 @@
 namespace orv {
 
 class SqliteDatabase;
+class SqliteStatement;
 
 inline constexpr const char* kStoreLogTag = "Store";
 
@@ -183,10 +184,24 @@ struct SqliteStoreLayout {
 std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const SqliteStoreLayout& layout,
                                                 ErrorPtr* error = nullptr);
 
+// The rows of a table with row ids, walked in the order of their row ids past the parts of the
+// file that no longer read: where a walk stops at a damaged page, the next row id from which
+// rows read again is sought (a damaged page costs the rows on it, not those after it). `columns`
+// are the result columns and `where` a condition (both written in our own code, never outside
+// text; `where` may be empty); `row` gets each row read, its columns in that order (a further
+// last one holds its row id). Read through the table's own pages only: a damaged index hides no
+// row. A table without row ids is walked once, up to its first part that does not read.
+struct RowsWalked {
+    int64_t rows = 0;      // rows handed to `row`
+    bool damaged = false;  // a part of the table did not read (or the statement did not compile)
+};
+RowsWalked walkRowsPastDamage(SqliteDatabase& db, const std::string& table, const std::string& columns,
+                              const std::string& where, const std::function<void(const SqliteStatement&)>& row);
+
 // Copies the kept rows of the SQLite file at `fromPath` (opened read-only) into `to`, table by
 // table, by the columns both tables have; a table that cannot be read, or that lacks a column of
-// the primary key of `to`'s table, is skipped, and a table whose rows stop reading half-way
-// keeps the rows read before. Rows whose identifier is already in `to` stay as `to` has them.
+// the primary key of `to`'s table, is skipped, and of a table with damaged pages every row that
+// still reads is kept (walkRowsPastDamage). Rows whose identifier is already in `to` stay as `to` has them.
 // The number of rows copied.
 int64_t copyKeptRows(const std::string& fromPath, SqliteDatabase& to,
                      const std::vector<SqliteStoreLayout::KeptRows>& kept);

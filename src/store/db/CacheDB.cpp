@@ -79,6 +79,15 @@ std::shared_ptr<CacheItem> CacheDB::cacheItemForKey(const std::string& key) {
     return defaultCacheDB().instanceCacheItemForKey(key);
 }
 
+const std::vector<std::string>& CacheDB::usersOwnKeys() {
+    static const std::vector<std::string> keys = {
+        "HistoryKeyword", "ListBookId_Visited", "DataTransferred",
+        // The favourite lists of places, travel notes, sales and destinations (我的想去).
+        R"(ListPoiModel_{"type":"0"})", R"(ListTravelNoteModel_{"type":"0"})", R"(ListSaleModel_{"type":"0"})",
+        R"(ListMddModel_{"type":"0"})"};
+    return keys;
+}
+
 void CacheDB::holdUntilWritten(const std::string& key) {
     if (key.empty()) return;
     CacheDB& cache = defaultCacheDB();
@@ -114,11 +123,16 @@ CacheDB::~CacheDB() = default;
 void CacheDB::createCacheDB() {
     std::lock_guard lock(mutex_);
     // A cache that cannot be read back is set aside and made anew: replies refill from the
-    // service, while the user's own keys (the search history, the visited guides, the mark
-    // that old guides were moved over) are copied from the set-aside file where they read.
+    // service, while the user's own keys are copied from the set-aside file where they read.
+    std::string keys;
+    for (const std::string& key : usersOwnKeys()) {
+        keys += keys.empty() ? "'" : ",'";
+        for (char c : key) keys += c == '\'' ? std::string("''") : std::string(1, c);
+        keys += "'";
+    }
     orv::SqliteStoreLayout layout;
     layout.tables = DBHelper::cacheTables();
-    layout.kept = {{"t_cache", "c_key IN ('HistoryKeyword','ListBookId_Visited','DataTransferred')"}};
+    layout.kept = {{"t_cache", "c_key IN (" + keys + ")"}};
     layout.writeAheadLog = true;  // written on the main thread
     // The cache may be asked for before the catalog has made its folder.
     // A folder that cannot be made fails the opening, which logs why.

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "store/Namespace.h"
 #include "platform/foundation/Date.h"
@@ -62,6 +63,12 @@ public:
     // The stored list; nothing when the key is absent or its text is not a JSON list.
     static std::optional<orv::Json> valueArrayForKey(const std::string& key);
     static std::shared_ptr<CacheItem> cacheItemForKey(const std::string& key);
+
+    // The keys of the user's own rows, which a cache set aside as damaged hands on to the one
+    // made anew where they still read (every other row came from the service and refills from
+    // it): the search history, the guides visited, the mark that old guides were moved over,
+    // and the favourite lists (the persistent copies of the list models' favourite lists).
+    static const std::vector<std::string>& usersOwnKeys();
 
     // ---- values held until written ---------------------------------------------------------
     // The keys whose latest value must reach the file (the user's own changes that the service

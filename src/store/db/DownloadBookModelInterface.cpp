@@ -5,6 +5,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sqlite.h"
+#include "platform/foundation/StoreHealing.h"
 #include "platform/foundation/Value.h"
 #include "store/db/CatalogDatabase.h"
 #include "store/db/DBHelper.h"
@@ -289,6 +290,30 @@ std::vector<std::string> DownloadBookModelStandIn::idsNeedingUpdate(const std::v
     return out;
 }
 
+namespace {
+// The rows of a list that does not read whole (a damaged page: SQLite's sort of the list and
+// its walk stop there), walked past the damage, in the list's order: the guides that still
+// read. `objectsOnly` keeps the rows an item is made of.
+struct RowThatReads {
+    std::string id, created;
+    int32_t finish = 0;
+    int64_t rowId = 0;
+};
+std::vector<RowThatReads> rowsThatRead(orv::SqliteDatabase& db, bool objectsOnly) {
+    std::vector<RowThatReads> rows;
+    orv::walkRowsPastDamage(db, "t_book_down", "c_id, c_ctime, c_finish", objectsOnly ? objectFlag("t_book_down") : "",
+                            [&](const orv::SqliteStatement& row) {
+                                rows.push_back({row.text(0).value_or(""), row.text(1).value_or(""),
+                                                orv::intValue(row.text(2).value_or("")), row.integer(3)});
+                            });
+    // kListOrder: newest first, the last listed first among those of one moment.
+    std::sort(rows.begin(), rows.end(), [](const RowThatReads& a, const RowThatReads& b) {
+        return a.created != b.created ? a.created > b.created : a.rowId > b.rowId;
+    });
+    return rows;
+}
+}  // namespace
+
 DownloadBookModelStandIn::ListedVersions DownloadBookModelStandIn::readListedVersions() {
     ListedVersions listed;
     ListReader db;
@@ -300,6 +325,14 @@ DownloadBookModelStandIn::ListedVersions DownloadBookModelStandIn::readListedVer
         listed.ids.push_back(versions.text(0).value_or(""));
         listed.finish.push_back(orv::intValue(versions.text(kFinishColumn).value_or("")));
         listed.newer.push_back(newerOfRow(versions));
+    }
+    if (versions.valid() && !versions.failed()) return listed;
+    listed = ListedVersions{};
+    listed.unread = true;
+    for (auto& row : rowsThatRead(*db, true)) {
+        listed.ids.push_back(std::move(row.id));
+        listed.finish.push_back(row.finish);
+        listed.newer.push_back(false);
     }
     return listed;
 }
@@ -316,8 +349,9 @@ DownloadBookModelStandIn::ListedIds DownloadBookModelStandIn::getListDownloadIds
     return listedIdsOf(readListedVersions());
 }
 
-std::vector<std::string> DownloadBookModelStandIn::getListDownloadRowIds() {
+std::vector<std::string> DownloadBookModelStandIn::getListDownloadRowIds(bool* unread) {
     std::vector<std::string> ids;
+    if (unread) *unread = false;
     ListReader db;
     if (!db) return ids;
     // The list's order without SQLite's sort, whose cost grew with the list past everything
@@ -337,11 +371,15 @@ std::vector<std::string> DownloadBookModelStandIn::getListDownloadRowIds() {
         if (!rows.empty() && row.created < rows.back().created) ordered = false;
         rows.push_back(std::move(row));
     }
-    if (!texts) {
-        auto sorted = db->prepare(std::string("SELECT c_id FROM t_book_down") + kListOrder);
-        while (sorted.step()) ids.push_back(sorted.text(0).value_or(""));
+    auto sorted = texts ? orv::SqliteStatement() : db->prepare(std::string("SELECT c_id FROM t_book_down") + kListOrder);
+    while (!texts && sorted.step()) ids.push_back(sorted.text(0).value_or(""));
+    if ((texts && scan.failed()) || (!texts && sorted.failed())) {
+        if (unread) *unread = true;
+        ids.clear();
+        for (auto& row : rowsThatRead(*db, false)) ids.push_back(std::move(row.id));
         return ids;
     }
+    if (!texts) return ids;
     if (!ordered)
         std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.created < b.created; });
     ids.reserve(rows.size());

@@ -135,10 +135,14 @@ public:
     // guide's id in the list's order, its c_finish, and whether the catalog holds a version far
     // enough past its copy. Any thread (through that thread's reader; no model is asked), so
     // that a screen can have a long list checked off the main thread.
+    // A list that does not read whole (a damaged page of the catalog) gives the guides that
+    // still read, in its order, none of them taken as one with a newer version, and says so in
+    // `unread`.
     struct ListedVersions {
         std::vector<std::string> ids;
         std::vector<int32_t> finish;
         std::vector<bool> newer;
+        bool unread = false;
     };
     static ListedVersions readListedVersions();
     // The ids and those of them that need an update, from such a reading: the statuses are
@@ -147,7 +151,8 @@ public:
     // The ids of every row of the list in the list's order, read from the rows' columns alone,
     // no record parsed: a row whose record is no JSON object is among them, which
     // getListDownloadIdsNeedingUpdate leaves out. Any thread (through that thread's reader).
-    static std::vector<std::string> getListDownloadRowIds();
+    // A list that does not read whole gives the ids that still read, and sets `unread`.
+    static std::vector<std::string> getListDownloadRowIds(bool* unread = nullptr);
     // The ids' titles as their items would give them (empty when a record has none), in one
     // statement: a title index over the whole list makes no item.
     std::vector<std::string> titlesOf(const std::vector<std::string>& ids);

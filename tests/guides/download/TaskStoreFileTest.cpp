@@ -2,6 +2,7 @@
 // open, with the tasks that still read. Tasks read ahead are what the file holds when taken.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -70,6 +71,32 @@ TEST(TaskStoreFile, ADamagedStoreIsMadeAnewWithTheTasksThatStillRead) {
     EXPECT_EQ(log.linesWith({path, "damaged", "Test_download.sqlite.damaged", "kept 2"}).size(), 1u)
         << orv::test::joinLines(log.lines());
     EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
+}
+
+// A page torn in the middle of the tasks: the store made anew keeps the tasks on either side.
+TEST(TaskStoreFile, ATornPageOfTasksCostsOnlyTheTasksOnIt) {
+    const std::string path = storePath();
+    constexpr int kTasks = 300;
+    {
+        KSVDownloadDBHelp store(path);
+        for (int i = 0; i < kTasks; ++i) {
+            KSVDownloadItem item = task("t" + std::to_string(i), 6);
+            item.url += "?" + std::string(400, 'q');  // a few tasks to a page
+            store.addItem(item);
+        }
+        KSVDownloadDBHelp::waitForWrites();
+    }
+    const int lost = orv::test::damageMiddleLeafOf(path, "DownloadTasks");
+    ASSERT_GT(lost, 0);
+
+    orv::test::LogCapture log;
+    KSVDownloadDBHelp store(path);
+    const auto kept = ids(store);
+    EXPECT_EQ(kept.size(), static_cast<size_t>(kTasks - lost));
+    EXPECT_NE(std::find(kept.begin(), kept.end(), "t" + std::to_string(kTasks - 1) + ":6"), kept.end())
+        << "the tasks past the torn page";
+    EXPECT_EQ(log.linesWith({path, "Test_download.sqlite.damaged", "kept " + std::to_string(kTasks - lost)}).size(), 1u)
+        << orv::test::joinLines(log.lines());
 }
 
 TEST(TaskStoreFile, TasksReadAheadAreWhatTheFileHoldsWhenTheyAreTaken) {

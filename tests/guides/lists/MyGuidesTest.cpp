@@ -20,6 +20,7 @@
 #include "platform/ui/UITextField.h"
 #include "support/MainThreadStatements.h"
 #include "support/SqliteSyncCount.h"
+#include "support/StoreDamage.h"
 
 namespace liststest {
 namespace {
@@ -259,6 +260,57 @@ TEST_F(MyGuidesTest, ALongListReadsOnlyTheGuidesItsRowsShow) {
     EXPECT_EQ(books.at(static_cast<size_t>(screen->searchResultData()[0]))->title(), "北京");
     EXPECT_LE(books.readCount(), 5 * ListedBooks::kBatch) << "records read after a search";
 }
+
+// A catalog whose list has a damaged page (found by the check after the opening, and set
+// aside only at the next one): the screen lists the guides that still read, and a list that
+// does not read at all says so, never that no guide was downloaded.
+class MyGuidesOfADamagedList : public MyGuidesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MyGuidesOfADamagedList, ListsTheGuidesThatStillReadOrSaysItCannotReadThem) {
+    const bool wholeTable = GetParam();
+    constexpr int kGuides = 300;
+    {
+        auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+        ASSERT_TRUE(db);
+        orv::SqliteTransaction many(*db);
+        for (int i = 0; i < kGuides; ++i) {
+            const std::string id = std::to_string(5000 + i);
+            orv::Json book = {{"id", id}, {"title", "攻略" + id}, {"ver", "1.0"}, {"intro", std::string(900, 'x')}};
+            ASSERT_TRUE(DBHelper::executeInsertOrUpdateTable("t_book_down", id, book.dump(), {{"c_finish", "1"}}, *db));
+        }
+        ASSERT_TRUE(db->exec("update t_book_down set c_ctime = '2014-12-01 08:00:00'"));
+        ASSERT_TRUE(many.commit());
+    }
+    const std::string path = DataCenter::mainDatabasePath();
+    int lost = kGuides;
+    if (wholeTable) orv::test::corruptSqlitePage(path, "t_book_down");
+    else lost = orv::test::damageMiddleLeafOf(path, "t_book_down");
+    ASSERT_GT(lost, 0);
+
+    auto screen = openScreen();
+    const auto listed = ids(screen->myBooksData());
+    EXPECT_EQ(listed.size(), static_cast<size_t>(kGuides - lost));
+    EXPECT_TRUE(screen->listUnread());
+    EXPECT_FALSE(emptyPictureShown(*screen)) << "no guide downloaded, it says";
+    bool unreadTip = false;
+    for (const auto& sub : screen->tableView()->subviews())
+        unreadTip = unreadTip || sub->tag() == VXRMyDownloadViewController::kUnreadTipsTag;
+    EXPECT_EQ(unreadTip, wholeTable);
+    if (!wholeTable) {
+        // Newest first (the last listed, of one moment): the last guide, past the damaged page.
+        ASSERT_FALSE(listed.empty());
+        EXPECT_EQ(listed.front(), std::to_string(5000 + kGuides - 1));
+        EXPECT_EQ(listed.back(), "5000");
+        auto row = rowAt(*screen, 0);
+        ASSERT_TRUE(row && row->bookItemData());
+        EXPECT_EQ(row->bookItemData()->title(), "攻略" + listed.front());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(APageOrTheWholeTable, MyGuidesOfADamagedList, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "TheWholeTable" : "AMiddlePage");
+                         });
 
 using orv::test::MainThreadStatements;
 

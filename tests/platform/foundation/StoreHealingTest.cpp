@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "platform/foundation/JsonValue.h"
@@ -299,7 +301,7 @@ TEST(StoreHealing, TheUsersRowsThatStillReadAreCopiedIntoTheStoreMadeAnew) {
     EXPECT_EQ(log.linesWith({"kept 50 of the user's rows"}).size(), 1u) << orv::test::joinLines(log.lines());
 }
 
-TEST(StoreHealing, RowsBeforeADamagedPageAreKeptAndOnlyTheKeptRowsOfATableAreCopied) {
+TEST(StoreHealing, RowsOnEitherSideOfADamagedPageAreKeptAndOnlyTheKeptRowsOfATableAreCopied) {
     // Notes of about a page each, so that a page in the middle of the file holds notes in the
     // middle of the table.
     const std::string broken = homePath("broken.sqlite");
@@ -326,8 +328,10 @@ TEST(StoreHealing, RowsBeforeADamagedPageAreKeptAndOnlyTheKeptRowsOfATableAreCop
     ASSERT_TRUE(to);
     ASSERT_TRUE(to->exec("insert into notes values('n3', 'mine', 0)"));
     const int64_t copied = orv::copyKeptRows(broken, *to, {{"notes", "n % 2 = 1"}, {"missing_table", ""}});
-    EXPECT_GT(copied, 20);
-    EXPECT_LT(copied, 99) << "the walk ends at the damaged page";
+    EXPECT_GE(copied, 98) << "only the note on the damaged page is lost (n3 was there already)";
+    auto last = to->prepare("select count(*) from notes where id in ('n197', 'n199')");
+    ASSERT_TRUE(last.step());
+    EXPECT_EQ(last.integer(0), 2) << "the walk goes on past the damaged page";
     auto even = to->prepare("select count(*) from notes where n % 2 = 0 and id != 'n3'");
     ASSERT_TRUE(even.step());
     EXPECT_EQ(even.integer(0), 0) << "only the rows the condition picks";
@@ -337,6 +341,69 @@ TEST(StoreHealing, RowsBeforeADamagedPageAreKeptAndOnlyTheKeptRowsOfATableAreCop
 
     EXPECT_EQ(orv::copyKeptRows(homePath("absent.sqlite"), *to, {{"notes", ""}}), 0);
     EXPECT_FALSE(orv::fileExists(homePath("absent.sqlite"))) << "the set-aside file is only read";
+}
+
+// Pages of a table damaged where it begins, in its middle and where it ends, one or several:
+// every row on the other pages is walked, in the order of the row ids, whatever the row ids.
+TEST(StoreHealing, AWalkPastDamagedPagesReadsEveryRowOfTheOtherPages) {
+    struct Case {
+        const char* name;
+        int64_t firstRowId, rowIdStep;
+        std::vector<double> damagedAt;  // where in the table's leaves, 0 its first, 1 its last
+    };
+    for (const Case& c : {Case{"the middle", 1, 1, {0.5}}, Case{"the first and the last", 1, 1, {0, 1}},
+                          Case{"three", 1, 1, {0.2, 0.5, 0.8}}, Case{"two side by side", 1, 1, {0.5, 0.52}},
+                          Case{"row ids far apart, some below zero", -4'000'000'000'000'000'000, 1'500'000'000'000'000, {0.5}}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = homePath("walked.sqlite");
+        ASSERT_EQ(orv::removeItem(path), nullptr);
+        {
+            auto db = orv::SqliteDatabase::open(path);
+            ASSERT_TRUE(db->exec("create table notes(id text primary key, body text, n integer)"));
+            orv::SqliteTransaction transaction(*db);
+            for (int i = 0; i < 500; ++i) {
+                auto st = db->prepare("insert into notes(rowid, id, body, n) values(?, ?, ?, ?)");
+                st.bindInt(1, c.firstRowId + i * c.rowIdStep).bindText(2, "n" + std::to_string(i));
+                st.bindText(3, std::string(700, 'x')).bindInt(4, i);
+                ASSERT_TRUE(st.execute());
+            }
+            ASSERT_TRUE(transaction.commit());
+        }
+        orv::test::foldStoreLog(path);
+        // Five notes to a leaf: a hundred leaves, their pages found by the notes' offsets.
+        auto bytes = orv::readFile(path);
+        ASSERT_TRUE(bytes);
+        int lost = 0;
+        std::set<size_t> damagedPages;
+        for (double at : c.damagedAt) {
+            const std::string marker = "n" + std::to_string(std::min(499, static_cast<int>(at * 500)));
+            // The page that holds the note's id: its text stands right before its body.
+            const size_t found = bytes->find(marker + std::string(700, 'x'));
+            ASSERT_NE(found, std::string::npos) << marker;
+            damagedPages.insert(found / 4096);
+        }
+        for (size_t page : damagedPages) {
+            const size_t header = page * 4096;
+            const int cells = static_cast<uint8_t>((*bytes)[header + 3]) << 8 | static_cast<uint8_t>((*bytes)[header + 4]);
+            ASSERT_EQ(static_cast<uint8_t>((*bytes)[header]), 0x0D) << "a leaf";
+            lost += cells;
+            for (int i = 0; i < 2 * cells; ++i) (*bytes)[header + 8 + static_cast<size_t>(i)] = '\x5A';
+        }
+        ASSERT_EQ(orv::writeFileAtomically(path, *bytes), nullptr);
+
+        auto db = orv::SqliteDatabase::openReadOnly(path);
+        ASSERT_TRUE(db);
+        std::vector<int64_t> read;
+        const orv::RowsWalked walked = orv::walkRowsPastDamage(*db, "notes", "n, body", "", [&](const auto& row) {
+            EXPECT_EQ(row.text(1), std::string(700, 'x'));
+            read.push_back(row.integer(0));
+        });
+        EXPECT_TRUE(walked.damaged);
+        EXPECT_EQ(walked.rows, static_cast<int64_t>(read.size()));
+        EXPECT_EQ(static_cast<int>(read.size()), 500 - lost) << lost << " on the damaged pages";
+        EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+        EXPECT_EQ(std::adjacent_find(read.begin(), read.end()), read.end()) << "a row read twice";
+    }
 }
 
 TEST(StoreHealing, ASoundStoreGetsItsMissingTablesWithoutBeingSetAside) {
@@ -448,6 +515,35 @@ TEST(StoreHealing, AMarkThatNoCheckOfOursLeftIsReadNoFurtherRemovedAndSaid) {
         EXPECT_EQ(log.linesWith({mark, "no mark", c.said, "removed"}).size(), 1u) << orv::test::joinLines(log.lines());
         EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
     }
+}
+
+// A damage the check after the opening finds in a table's middle page: the run goes on with
+// the store, and what it writes after the check is kept at the next opening, with every row
+// on the other pages.
+TEST(StoreHealing, ARowWrittenAfterTheCheckFoundADamagedPageIsKeptWithTheRowsPastThatPage) {
+    const std::string path = homePath("notes.sqlite");
+    fillNotes(path, 4000);
+    const int onPage = orv::test::damageMiddleLeafOf(path, "notes");
+    ASSERT_GT(onPage, 0);
+    {
+        auto db = orv::openSqliteStore(path, notesLayout());
+        ASSERT_TRUE(db);
+        orv::waitForSqliteCheckpoints();
+        ASSERT_TRUE(orv::fileExists(path + ".unsound"));
+        auto insert = db->prepare("insert into notes values('after', 'written after the check', 4000)");
+        EXPECT_TRUE(insert.execute());
+    }
+    orv::test::LogCapture log;
+    auto db = orv::openSqliteStore(path, notesLayout());
+    ASSERT_TRUE(db);
+    EXPECT_TRUE(orv::fileExists(path + ".damaged"));
+    EXPECT_EQ(countRows(*db, "notes"), 4001 - onPage);
+    auto after = db->prepare("select body from notes where id = 'after'");
+    ASSERT_TRUE(after.step());
+    EXPECT_EQ(after.text(0), "written after the check");
+    EXPECT_EQ(log.linesWith({path, "kept " + std::to_string(4001 - onPage) + " of the user's rows"}).size(), 1u)
+        << orv::test::joinLines(log.lines());
+    orv::waitForSqliteCheckpoints();
 }
 
 // The main thread never waits for the disk: a store's commits go into a write-ahead log

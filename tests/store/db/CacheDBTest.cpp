@@ -175,6 +175,11 @@ TEST_F(CacheDBTest, ADamagedCacheIsMadeAnewWithTheUsersOwnKeysOnly) {
         EXPECT_TRUE(earlier.setKVCacheValue(R"(["7"])", "ListBookId_Visited"));
         EXPECT_TRUE(earlier.setKVCacheValue("1", "DataTransferred"));
         EXPECT_TRUE(earlier.setKVCacheValue(R"({"list": []})", "ListBookModel_mddid=1"));
+        // The favourite lists: the user's own changes, which the service took.
+        for (const char* model : {"ListMddModel", "ListSaleModel", "ListTravelNoteModel", "ListPoiModel"})
+            EXPECT_TRUE(earlier.setKVCacheValue(std::string(R"({"list": [{"id": "9101"}]})"),
+                                                std::string(model) + R"(_{"type":"0"})"));
+        EXPECT_TRUE(earlier.setKVCacheValue(R"({"list": []})", R"(ListMddModel_{"type":"1"})"));
     }
     // Garbage in the key index: the quick check fails, the rows still read.
     orv::test::corruptSqlitePage(CacheDB::database(), "sqlite_autoindex_t_cache_1");
@@ -184,7 +189,10 @@ TEST_F(CacheDBTest, ADamagedCacheIsMadeAnewWithTheUsersOwnKeysOnly) {
     EXPECT_EQ(CacheDB::valueForKey("ListBookId_Visited"), R"(["7"])");
     EXPECT_EQ(CacheDB::valueForKey("DataTransferred"), "1");
     EXPECT_EQ(CacheDB::valueForKey("ListBookModel_mddid=1"), std::nullopt) << "replies refill from the service";
-    EXPECT_EQ(log.linesWith({CacheDB::database(), "damaged", "cachedb.sqlite.damaged", "kept 3"}).size(), 1u)
+    EXPECT_EQ(CacheDB::valueForKey(R"(ListMddModel_{"type":"1"})"), std::nullopt);
+    for (const char* model : {"ListMddModel", "ListSaleModel", "ListTravelNoteModel", "ListPoiModel"})
+        EXPECT_EQ(CacheDB::valueForKey(std::string(model) + R"(_{"type":"0"})"), R"({"list": [{"id": "9101"}]})") << model;
+    EXPECT_EQ(log.linesWith({CacheDB::database(), "damaged", "cachedb.sqlite.damaged", "kept 7"}).size(), 1u)
         << orv::test::joinLines(log.lines());
     EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
 

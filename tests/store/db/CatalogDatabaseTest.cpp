@@ -361,6 +361,55 @@ TEST_F(CatalogTest, ADamagedCatalogIsMadeAnewWithTheUsersGuideListAndTheServiceR
     EXPECT_TRUE(log.lines().empty()) << orv::test::joinLines(log.lines());
 }
 
+// A catalog of 5,000 installed guides whose list has one leaf page torn in the middle (its
+// cell pointers): the check after the opening finds it, the run goes on and lists a guide it
+// downloads, and the next opening keeps every guide that still reads, that one too.
+TEST_F(CatalogTest, ADamagedPageOfTheGuideListCostsOnlyItsGuidesAndAGuideListedAfterTheCheckIsKept) {
+    launch();
+    constexpr int kGuides = 5000;
+    {
+        auto db = open();
+        orv::SqliteTransaction many(*db);
+        for (int i = 0; i < kGuides; ++i) {
+            const std::string id = std::to_string(1000 + i);
+            const Json book = {{"id", id}, {"title", "攻略 " + id}, {"ver", "3.2"},
+                               {"file", "http://127.0.0.1:1/packages/" + id + ".zip"}, {"intro", std::string(60, 'x')}};
+            ASSERT_TRUE(DBHelper::executeInsertOrUpdateTable("t_book_down", id, book.dump(),
+                                                             {{"c_finish", "1"}, {"title", "攻略 " + id}, {"ver", "3.2"}}, *db));
+        }
+        ASSERT_TRUE(many.commit());
+    }
+    const std::string path = DataCenter::mainDatabasePath();
+    const int lost = orv::test::damageMiddleLeafOf(path, "t_book_down");
+    ASSERT_GT(lost, 0);
+    ASSERT_GT(orv::fileSize(path).value_or(0), uint64_t{1} << 20) << "checked after its opening";
+
+    orv::test::LogCapture log;
+    EXPECT_TRUE(DataCenter::defaultCenter().createDatabase());
+    orv::waitForSqliteCheckpoints();
+    ASSERT_TRUE(orv::fileExists(path + ".unsound")) << orv::test::joinLines(log.lines());
+    {
+        // The guide downloaded in the run whose check found the damage.
+        auto db = open();
+        ASSERT_TRUE(DBHelper::executeInsertOrUpdateTable("t_book_down", "101", R"({"id": "101", "title": "北京"})",
+                                                         {{"c_finish", "1"}, {"title", "北京"}}, *db));
+    }
+
+    log.clear();
+    EXPECT_TRUE(DataCenter::defaultCenter().createDatabase());
+    const int64_t kept = kGuides + 1 - lost;
+    EXPECT_EQ(log.linesWith({path, "maindb.sqlite.damaged", "kept " + std::to_string(kept) + " of the user's rows"}).size(),
+              1u)
+        << orv::test::joinLines(log.lines());
+    EXPECT_GE(kept, 4980);
+    EXPECT_EQ(cell("select count(*) from t_book_down where c_id != ?", ""), std::to_string(kept));
+    EXPECT_EQ(cell("select c_finish from t_book_down where c_id = ?", "101"), "1");
+    EXPECT_EQ(cell("select title from t_book_down where c_id = ?", std::to_string(1000 + kGuides - 1)),
+              "攻略 " + std::to_string(1000 + kGuides - 1));
+    RecordProperty("guides_kept", std::to_string(kept) + " of " + std::to_string(kGuides + 1));
+    orv::waitForSqliteCheckpoints();
+}
+
 TEST_F(CatalogTest, AFolderInPlaceOfTheCatalogIsSetAsideAndTheCatalogMadeAnew) {
     launch();
     const std::string path = DataCenter::mainDatabasePath();

@@ -9,6 +9,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "support/SmallDisk.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace orv::store;
@@ -102,6 +103,19 @@ TEST_F(ModelFixture, FavouritesOfAnEarlierRunAreReadFromTheCopy) {
                       "ListTravelNoteModel_{\"type\":\"0\"}"));
     EXPECT_TRUE(UserTravelNoteModel::defaultModel()->isFavorite("30001"));
     EXPECT_FALSE(UserTravelNoteModel::defaultModel()->isFavorite("30002"));
+}
+
+// A cache set aside as damaged keeps the favourite lists: the key of every kind's kept copy is
+// among the user's own keys.
+TEST_F(ModelFixture, EveryFavouriteListIsAmongTheRowsADamagedCacheKeeps) {
+    const auto& kept = CacheDB::usersOwnKeys();
+    ASSERT_EQ(BaseUserFavoriteModel::allModels().size(), 4u);
+    for (const auto& model : BaseUserFavoriteModel::allModels()) {
+        ASSERT_TRUE(model && model->modelOfUserFavorite());
+        const auto key = model->modelOfUserFavorite()->keyOfPersistentCacheForDataId(model->dataIdOfUserFavorite());
+        ASSERT_TRUE(key) << model->className();
+        EXPECT_NE(std::find(kept.begin(), kept.end(), *key), kept.end()) << *key;
+    }
 }
 
 TEST_F(ModelFixture, FavouritePlacesGroupByDestinationAndType) {
