@@ -53,7 +53,7 @@
 #include "support/service/SampleService.h"
 #include "MainLoopProbe.h"
 #include "Percentile.h"
-#include "PreparedHomeLaunch.h"
+#include "discovery_home/PreparedHomeLaunch.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "discovery_home/DiscoveryHome.h"
-#include "StartAnew.h"
+#include "../StartAnew.h"
+#include "DiscoveryHome.h"
 
 namespace orvbench {
 
