@@ -406,21 +406,30 @@ ORV_CHILD_CASE(PausedDownloadsAtALaunch) {
         EXPECT_EQ(shown[BookStatusPaused], paused);
     };
 
+    // Each progress tick of a running download (every 0.3 s) reads its guide's row once: those
+    // reads are the running downloads', however many are paused, and are left out below.
+    size_t ticks = 0;
+    auto tickCounter = std::make_shared<int>(0);
+    orv::NotificationCenter::defaultCenter().addObserver(tickCounter, kKSVDownloadPercentChangeNotify,
+                                                         [&ticks](const orv::Notification&) { ++ticks; });
+
     orv_guides_registerAll();
     auto& loop = orv::RunLoop::main();
     loop.runUntilIdle();
     // The list's look for interrupted downloads reads it once, and the state changes of all the
     // resumed downloads are taken in one more read.
     const auto atLaunch = onTheList();
-    EXPECT_LE(atLaunch.size(), 2u) << "statements on the list at the launch:" << listed(atLaunch, 0);
+    EXPECT_LE(atLaunch.size(), 2 + ticks) << "statements on the list at the launch:" << listed(atLaunch, 0);
     expectQueue("at the launch", kPaused - 3, kStopped);
 
     const size_t beforeStarts = onTheList().size();
+    const size_t ticksBeforeStarts = ticks;
     auto model = DownloadBookModel::defaultModel();
     for (int i = kPaused; i < kPaused + kStopped; ++i) model->bookDownloadStart(idOf(i));
     loop.runUntilIdle();
     const auto started = onTheList();
-    EXPECT_LE(started.size(), beforeStarts + 1) << "statements on the list for the starts:" << listed(started, beforeStarts);
+    EXPECT_LE(started.size(), beforeStarts + 1 + (ticks - ticksBeforeStarts))
+        << "statements on the list for the starts:" << listed(started, beforeStarts);
     expectQueue("after the starts", kPaused + kStopped - 3, 0);
     KSVDownloadManager::defaultManager()->stopAll();
     KSVDownloadDBHelp::waitForWrites();
