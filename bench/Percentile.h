@@ -14,4 +14,10 @@ inline double percentile(std::vector<double>& samples, double fraction) {
     return samples[at];
 }
 
+// The median of the samples, and the largest (0 without samples).
+inline double median(std::vector<double> samples) { return percentile(samples, 0.5); }
+inline double largest(const std::vector<double>& samples) {
+    return samples.empty() ? 0.0 : *std::max_element(samples.begin(), samples.end());
+}
+
 }  // namespace orv::bench

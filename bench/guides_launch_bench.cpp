@@ -39,16 +39,16 @@
 #include "store/db/CatalogDatabase.h"
 #include "store/db/DBHelper.h"
 #include "support/service/SampleService.h"
-#include "discovery_home/DiscoveryHome.h"
+#include "MainLoopProbe.h"
 #include "Percentile.h"
-#include "StartAnew.h"
+#include "discovery_home/PreparedHomeLaunch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using orvbench::AnswerProbe;
+using orvbench::msSince;
 
-constexpr const char* kPrepareHome = "prepare-home";
-constexpr const char* kLaunch = "launch";
 constexpr double kWatchSeconds = 15;
 
 std::string guideId(int i) { return std::to_string(300000 + i); }
@@ -76,40 +76,6 @@ double listInstalledGuides(int guides) {
     defaults.removeObject(orv::guides::kUserBookModelLastUpdateKey);
     defaults.synchronize();
     return 0;
-}
-
-// The main loop's answers while it lives: the longest a task posted every 5 ms waited to run.
-class AnswerProbe {
-public:
-    AnswerProbe()
-        : thread_([this] {
-              while (!stop_.load()) {
-                  auto ran = std::make_shared<std::atomic<bool>>(false);
-                  const auto sent = std::chrono::steady_clock::now();
-                  orv::RunLoop::main().post([ran] { ran->store(true); });
-                  while (!ran->load() && !stop_.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-                  const int64_t waited =
-                      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - sent).count();
-                  if (ran->load() && waited > longestNs_.load()) longestNs_.store(waited);
-                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-              }
-          }) {}
-    ~AnswerProbe() { stopped(); }
-    // The longest answer in ms; the probe stops.
-    double stopped() {
-        stop_.store(true);
-        if (thread_.joinable()) thread_.join();
-        return double(longestNs_.load()) / 1e6;
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::atomic<int64_t> longestNs_{0};
-    std::thread thread_;
-};
-
-double msSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 // In the child: the first frame (ms from the start), then the longest answers after it and after
@@ -174,45 +140,18 @@ void BM_LaunchWithInstalledGuides(benchmark::State& state) {
     answerGuidesById(sample);
     const std::string url = sample.baseUrl();
     setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
-    std::string prepared = (fs::temp_directory_path() / "orvianta-guides-launch-XXXXXX").string();
-    if (!mkdtemp(prepared.data())) return state.SkipWithError("no temporary folder");
-    const std::vector<std::string> home = {"ORVIANTA_HOME=" + prepared, "ORVIANTA_KEYCHAIN=" + prepared + "/keychain"};
-    std::vector<double> ready;
-    if (!orvbench::runAnew(orvbench::childArguments(kPrepareHome, {url, std::to_string(guides)}), home, "result", 1,
-                           ready) ||
-        ready.empty() || ready[0] < 0) {
-        std::error_code ec;
-        fs::remove_all(prepared, ec);
-        return state.SkipWithError(("the home was not prepared (" + (ready.empty() ? std::string("no report") : std::to_string(ready[0])) + ")").c_str());
-    }
-    std::vector<double> frames, launched, foreground;
-    for (auto _ : state) {
-        const std::string run = orvbench::copyOfHome(prepared);
-        if (run.empty()) return state.SkipWithError("the prepared home could not be copied");
-        std::vector<double> result;
-        const bool ran = orvbench::runAnew(orvbench::childArguments(kLaunch, {url}),
-                                           {"ORVIANTA_HOME=" + run, "ORVIANTA_KEYCHAIN=" + run + "/keychain"}, "result", 3,
-                                           result);
-        std::error_code ec;
-        fs::remove_all(run, ec);
-        if (!ran || result.size() < 3 || result[0] < 0) {
-            fs::remove_all(prepared, ec);
-            return state.SkipWithError(("the launch failed (" + (result.empty() ? std::string("no report") : std::to_string(result[0])) + ")").c_str());
-        }
-        frames.push_back(result[0]);
-        launched.push_back(result[1]);
-        foreground.push_back(result[2]);
-        state.SetIterationTime(result[0] / 1000.0);
-    }
-    auto median = [](std::vector<double> v) { return orv::bench::percentile(v, 0.5); };
-    auto longest = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
-    state.counters["first_frame_ms"] = median(frames);
-    state.counters["after_launch_longest_ms"] = median(launched);
-    state.counters["after_launch_longest_max_ms"] = longest(launched);
-    state.counters["after_foreground_longest_ms"] = median(foreground);
-    state.counters["after_foreground_longest_max_ms"] = longest(foreground);
-    std::error_code ec;
-    fs::remove_all(prepared, ec);
+    std::string failure;
+    const std::string prepared = orvbench::preparedHome(url, {std::to_string(guides)}, failure);
+    if (prepared.empty()) return state.SkipWithError(failure.c_str());
+    const auto figures = orvbench::launchEachIteration(state, prepared, url, 3, failure);
+    if (!failure.empty()) return state.SkipWithError(failure.c_str());
+    using orv::bench::largest;
+    using orv::bench::median;
+    state.counters["first_frame_ms"] = median(figures[0]);
+    state.counters["after_launch_longest_ms"] = median(figures[1]);
+    state.counters["after_launch_longest_max_ms"] = largest(figures[1]);
+    state.counters["after_foreground_longest_ms"] = median(figures[2]);
+    state.counters["after_foreground_longest_max_ms"] = largest(figures[2]);
 }
 BENCHMARK(BM_LaunchWithInstalledGuides)
     ->Arg(200)
@@ -225,25 +164,8 @@ BENCHMARK(BM_LaunchWithInstalledGuides)
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string part = orvbench::childPart(argc, argv);
-    if (!part.empty()) {
-        // A child: its report, then its end, without destructors.
-        if (part == kPrepareHome && argc == 4) {
-            double result = orvbench::prepareDiscoveryHome(argv[2]);
-            if (result >= 0) result = listInstalledGuides(std::atoi(argv[3]));
-            std::fflush(nullptr);
-            _exit(orvbench::report("result", {result}) && result >= 0 ? 0 : 1);
-        }
-        if (part == kLaunch && argc == 3) {
-            const std::vector<double> measured = launchAndWatch(argv[2]);
-            std::fflush(nullptr);
-            _exit(orvbench::report("result", measured) && measured[0] >= 0 ? 0 : 1);
-        }
-        _exit(2);
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return orvbench::preparedHomeMain(
+        argc, argv,
+        [](const std::vector<std::string>& args) { return args.size() == 1 ? listInstalledGuides(std::atoi(args[0].c_str())) : -2; },
+        launchAndWatch);
 }

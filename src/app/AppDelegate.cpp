@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -471,8 +472,26 @@ void AppDelegate::checkAutoResumeDownload() {
 
 void AppDelegate::resumeDownloadByBookIds(const std::vector<std::string>& bookIds) {
     ORV_DCHECK_MAIN_THREAD();
+    resumeDownloadsFrom(std::make_shared<const std::vector<std::string>>(bookIds), 0);
+}
+
+void AppDelegate::resumeDownloadsFrom(std::shared_ptr<const std::vector<std::string>> bookIds, size_t from) {
+    ORV_DCHECK_MAIN_THREAD();
+    // Each start reads the guide's record and queues its download (the downloader runs a few
+    // at once, the rest wait): a list of thousands is started a batch a turn, so that the
+    // main loop answers in between. A guide of a later batch is started only when it is still
+    // paused: the user may have started, paused or removed it meanwhile.
     auto model = DownloadBookModelInterface::defaultModel();
-    for (const auto& bookId : bookIds) model->bookDownloadStart(bookId);
+    const size_t end = std::min(bookIds->size(), from + kResumedPerTurn);
+    for (size_t i = from; i < end; ++i) {
+        const std::string& bookId = (*bookIds)[i];
+        if (from == 0 || model->bookStatus(bookId) == 3) model->bookDownloadStart(bookId);
+    }
+    if (end == bookIds->size()) return;
+    std::weak_ptr<AppDelegate> weak = self();
+    orv::RunLoop::main().post([weak, bookIds = std::move(bookIds), end] {
+        if (auto me = weak.lock()) me->resumeDownloadsFrom(bookIds, end);
+    });
 }
 
 void AppDelegate::applicationWillEnterForeground(orv::UIApplication&) {

@@ -28,6 +28,7 @@
 //   orv::RunLoop::main().run();
 //
 // Thread-safety: main thread only (the request filter: the thread that queues the request).
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,7 +129,9 @@ public:
     // Resumes paused guides when nothing is downloading or waiting: silently on Wi-Fi, after
     // asking on cellular data; a downloaded guide is installed in any case.
     void checkAutoResumeDownload();
+    // Starts the guides' downloads, kResumedPerTurn of them a turn of the main loop.
     void resumeDownloadByBookIds(const std::vector<std::string>& bookIds);
+    static constexpr size_t kResumedPerTurn = 25;
     // Refreshes the guide download list (at most once a day).
     void applicationWillEnterForeground(orv::UIApplication& app) override;
     // Writes again the user's changes whose kept copy could not be written yet (a favourite
@@ -155,6 +158,8 @@ private:
     // Opens an application-scheme URL from another application; NO for another scheme.
     bool openApplicationUrl(const std::string& url, const std::optional<std::string>& source);
     std::shared_ptr<AppDelegate> self();
+    // The starts of resumeDownloadByBookIds from `from` on, a batch now and the rest later.
+    void resumeDownloadsFrom(std::shared_ptr<const std::vector<std::string>> bookIds, size_t from);
 
     std::shared_ptr<orv::UIWindow> window_;
     std::shared_ptr<orv::UITabBarController> tabbarController_;

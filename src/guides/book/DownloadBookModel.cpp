@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -597,6 +599,13 @@ void DownloadBookModel::unZipBook(const std::string& bookId,
 // ---- the download manager's notifications ----------------------------------------------------
 
 std::optional<std::string> DownloadBookModel::bookIdOfNotification(const orv::Notification& notification) {
+    auto bookId = taskIdOfNotification(notification);
+    // A guide taken off the list meanwhile is not heard.
+    if (!bookId || bookFinishStatus(*bookId) == 0) return std::nullopt;
+    return bookId;
+}
+
+std::optional<std::string> DownloadBookModel::taskIdOfNotification(const orv::Notification& notification) {
     auto manager = KSVDownloadManager::defaultManager();
     if (notification.object().get() != static_cast<void*>(manager.get())) return std::nullopt;
     // The index may name another task by now (a delete moves later tasks up): go by the id.
@@ -605,24 +614,70 @@ std::optional<std::string> DownloadBookModel::bookIdOfNotification(const orv::No
     if (id == info.end() || !id->is_string()) return std::nullopt;
     std::string bookId = id->get<std::string>();
     if (manager->getIndexByUUID(bookId) == kKSVDownloadNoIndex) return std::nullopt;
-    // A guide taken off the list meanwhile gets no more status writes.
-    if (bookFinishStatus(bookId) == 0) return std::nullopt;
     return bookId;
 }
 
 void DownloadBookModel::handlerNotificationDownloadChanged(const orv::Notification& notification) {
     ORV_DCHECK_MAIN_THREAD();
-    auto bookId = bookIdOfNotification(notification);
+    auto bookId = taskIdOfNotification(notification);
     if (!bookId) return;
     auto manager = KSVDownloadManager::defaultManager();
-    uint64_t index = manager->getIndexByUUID(*bookId);
-    switch (manager->getStateByIndex(index)) {
-        // A failed download shows as failed (its row offers to download again) rather than as
-        // paused without a word; one that failed for want of a network starts again by itself
-        // when the network comes back.
-        case KSVDownloadStateFinish: startInstallBook(*bookId); break;
-        default: updateBook(*bookId, 2); break;
+    if (manager->getStateByIndex(manager->getIndexByUUID(*bookId)) == KSVDownloadStateFinish) {
+        // A guide taken off the list meanwhile is not installed.
+        if (bookFinishStatus(*bookId) != 0) startInstallBook(*bookId);
+        return;
     }
+    // Any other state: the guide is in the download pipeline (c_finish 2) and its rows redraw.
+    // A failed download shows as failed (its row offers to download again) rather than as
+    // paused without a word; one that failed for want of a network starts again by itself when
+    // the network comes back. The changes that arrive in one go (a launch or an activation
+    // resumes every paused download, each posting its change) are taken together on the next
+    // turn, with one read of the catalog for all of them rather than one each.
+    if (statusChanges_.empty()) {
+        std::weak_ptr<DownloadBookModel> weak = std::static_pointer_cast<DownloadBookModel>(shared_from_this());
+        orv::dispatchMain([weak] {
+            if (auto model = weak.lock()) model->writeStatusChanges();
+        });
+    }
+    statusChanges_.push_back(*bookId);
+}
+
+void DownloadBookModel::writeStatusChanges() {
+    ORV_DCHECK_MAIN_THREAD();
+    const std::vector<std::string> changed = std::move(statusChanges_);
+    statusChanges_.clear();
+    auto manager = KSVDownloadManager::defaultManager();
+    // Each guide once, as its task stands now: a task gone meanwhile (the guide removed) takes
+    // nothing, and a finished one is installed by the notification of its finish.
+    std::vector<std::string> ids;
+    std::unordered_set<std::string> seen;
+    for (const auto& id : changed) {
+        uint64_t index = manager->getIndexByUUID(id);
+        if (index == kKSVDownloadNoIndex || manager->getStateByIndex(index) == KSVDownloadStateFinish) continue;
+        if (seen.insert(id).second) ids.push_back(id);
+    }
+    if (ids.empty()) return;
+    std::unordered_map<std::string, int32_t> finish;
+    for (const auto& row : finishOfListed(ids)) finish[row.bookId] = row.finish;
+    // Only a row not in the pipeline yet is written (a guide whose install failed, downloading
+    // again); a guide taken off the list meanwhile gets no more status writes.
+    std::vector<std::string> listed, behind;
+    for (const auto& id : ids) {
+        auto row = finish.find(id);
+        if (row == finish.end() || row->second == 0) continue;
+        listed.push_back(id);
+        if (row->second != 2) behind.push_back(id);
+    }
+    if (!behind.empty())
+        if (auto db = openMainDatabase()) {
+            orv::SqliteTransaction transaction(*db);
+            bool written = true;
+            for (const auto& id : behind)
+                written = DBHelper::executeUpdateTable(kTable, id, DBColumnValues{{"c_finish", "2"}}, *db) && written;
+            if (!transaction.commit() || !written)
+                orv::logWarning(kTag, "cannot mark " + std::to_string(behind.size()) + " guides as downloading");
+        }
+    for (const auto& id : listed) postStatusChanged(id);
 }
 
 void DownloadBookModel::handlerNotificationPercentChanged(const orv::Notification& notification) {

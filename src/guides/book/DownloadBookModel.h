@@ -184,8 +184,13 @@ private:
     // unzips left in their staging area.
     void recoverInterruptedBooks();
     // The guide id a notification of the default manager names, or nothing (another
-    // manager's, or a task that is gone).
+    // manager's, a task that is gone, or a guide no longer listed).
     std::optional<std::string> bookIdOfNotification(const orv::Notification& notification);
+    // The same without the look at the list (no read of the catalog).
+    std::optional<std::string> taskIdOfNotification(const orv::Notification& notification);
+    // Marks the guides of statusChanges_ as downloading where their rows say otherwise and
+    // posts their status changes: one read of the catalog, and one write when any is behind.
+    void writeStatusChanges();
     void postStatusChanged(const std::string& bookId);
     // Installs the guide's package when it is here and no download of it is under way; the
     // task at `index` (if any) is taken as finished. False when there is nothing to install.
@@ -200,6 +205,9 @@ private:
     std::shared_ptr<int> networkWatch_;
     // refreshAllDownloadListItem() asked the service and waits for the reply.
     bool dailyRefreshAsking_ = false;
+    // The guides whose task changed state (other than to finished) since writeStatusChanges()
+    // was last queued, in the order heard.
+    std::vector<std::string> statusChanges_;
 };
 
 }  // namespace orv::guides

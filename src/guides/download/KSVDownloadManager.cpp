@@ -126,6 +126,7 @@ std::string KSVDownloadManager::cachePath() {
 
 void KSVDownloadManager::loadTask() {
     itemDict_.clear();
+    positions_.clear();
     itemAll_.clear();
     for (auto& g : itemStateGroups_) g.clear();
     auto items = db_->getAllItems();
@@ -160,6 +161,7 @@ KSVDownloadTask* KSVDownloadManager::addTaskWithItem(std::shared_ptr<KSVDownload
     task->setDelegate(this);
     auto* raw = task.get();
     itemDict_[item->uuid] = raw;
+    positions_[raw] = itemAll_.size();
     itemAll_.push_back(std::move(task));
     itemStateGroups_[item->state].push_back(raw);
     setTask(raw, item->state);
@@ -240,12 +242,13 @@ void KSVDownloadManager::pause() {
     for (auto* t : running) setTask(t, KSVDownloadStatePause);
 }
 
-// Every paused task runs again at once, beside those already running: a pause of the whole
-// list undone, not a new start, so the running limit is not asked.
+// Every paused task starts again as any start does: running while fewer than the limit run,
+// else waiting for a slot. However many were paused, no more than the limit transfer at once
+// (each running download holds its partial file and its connections open).
 void KSVDownloadManager::resume() {
     ORV_DCHECK_MAIN_THREAD();
     auto paused = group(KSVDownloadStatePause);
-    for (auto* t : paused) setTask(t, KSVDownloadStateRunning);
+    for (auto* t : paused) startTask(t);
 }
 
 void KSVDownloadManager::resumeFailedForWantOfNetwork() {
@@ -266,7 +269,9 @@ void KSVDownloadManager::deleteByIndex(uint64_t index, bool ifFinishedDeleteFile
     auto& g = itemStateGroups_[item->state];
     std::erase(g, task);
     itemDict_.erase(item->uuid);
+    positions_.erase(task);
     itemAll_.erase(itemAll_.begin() + static_cast<std::ptrdiff_t>(index));  // destroys the task
+    for (size_t i = index; i < itemAll_.size(); ++i) positions_[itemAll_[i].get()] = i;
     if (orv::fileExists(item->tempPath))
         orv::removeItemOrLog(item->tempPath, kManagerTag);
     if (ifFinishedDeleteFile && orv::fileExists(item->localPath))
@@ -343,9 +348,8 @@ void KSVDownloadManager::post(const char* name, const KSVDownloadTask* task) {
 }
 
 uint64_t KSVDownloadManager::indexOf(const KSVDownloadTask* task) const {
-    for (size_t i = 0; i < itemAll_.size(); ++i)
-        if (itemAll_[i].get() == task) return i;
-    return kKSVDownloadNoIndex;
+    auto found = positions_.find(task);
+    return found == positions_.end() ? kKSVDownloadNoIndex : found->second;
 }
 
 KSVDownloadTask* KSVDownloadManager::getTaskByIndex(uint64_t index) const {

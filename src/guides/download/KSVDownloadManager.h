@@ -92,8 +92,8 @@ public:
     void stopByIndex(uint64_t index);
     void startAll();
     void stopAll();
-    // Every running task pauses; resume() sends every paused one straight back to running,
-    // without the running limit (five paused tasks all run again).
+    // Every running task pauses; resume() starts every paused one again behind the running
+    // limit, as any start (of five paused tasks three run and two wait).
     void pause();
     void resume();
     // Starts again, behind the running limit as any start, every failed task whose failure
@@ -147,6 +147,9 @@ private:
     uint32_t maxConcurrentDownloadCount_ = 3;
     std::string catalogName_;
     std::unordered_map<std::string, KSVDownloadTask*> itemDict_;
+    // Each task's index in itemAll_, so that a notification or a look-up by id does not walk
+    // the list (a launch with thousands of tasks posts one notification each).
+    std::unordered_map<const KSVDownloadTask*, uint64_t> positions_;
     std::vector<std::unique_ptr<KSVDownloadTask>> itemAll_;
     std::array<std::vector<KSVDownloadTask*>, 7> itemStateGroups_;
     uint64_t timer_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/foundation/JsonValue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sqlite.h"
 #include "platform/foundation/StoreHealing.h"
@@ -199,6 +200,25 @@ std::vector<DownloadBookModelStandIn::IdWithFinish> DownloadBookModelStandIn::li
     auto rows = db->prepare("SELECT c_id, c_finish FROM t_book_down WHERE CAST(c_finish AS INTEGER) IN (" + wanted +
                             ") AND " + objectFlag("t_book_down") + kListOrder);
     while (rows.step()) out.push_back({rows.text(0).value_or(""), orv::intValue(rows.text(1).value_or(""))});
+    return out;
+}
+
+std::vector<DownloadBookModelStandIn::IdWithFinish> DownloadBookModelStandIn::finishOfListed(
+    const std::vector<std::string>& ids) {
+    std::vector<IdWithFinish> out;
+    orv::Json wanted = orv::Json::array();
+    for (const auto& id : ids)
+        if (readsFinishOf(id)) wanted.push_back(id);
+    if (wanted.empty()) return out;
+    ListReader db;
+    if (!db) return out;
+    // The ids go in as one JSON array, so that no count of them meets SQLite's bound on
+    // parameters; each is found through the table's key.
+    auto rows = keptRows(*db, "SELECT c_id, c_finish FROM t_book_down WHERE c_id IN (SELECT value FROM json_each(?))");
+    auto& statement = rows.statement();
+    statement.bindText(1, wanted.dump());
+    while (statement.step())
+        out.push_back({statement.text(0).value_or(""), orv::intValue(statement.text(1).value_or(""))});
     return out;
 }
 

@@ -111,6 +111,10 @@ public:
         int32_t finish = 0;
     };
     std::vector<IdWithFinish> listedWithFinish(const std::vector<int32_t>& finish);
+    // The listed guides among `ids` (ids refused as bookFinishStatus refuses them left out),
+    // each with its c_finish as bookFinishStatus reads it, in no given order: one statement
+    // however many are asked.
+    std::vector<IdWithFinish> finishOfListed(const std::vector<std::string>& ids);
     // The guides of `books` (null ones skipped) for which bookDownloadNeedUpdate answers YES,
     // in their order: the download table is read once for all of them rather than twice per
     // guide.

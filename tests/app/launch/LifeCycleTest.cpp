@@ -212,6 +212,43 @@ TEST_F(LifeCycleTest, TheChecksOfPausedAndRunningDownloadsReadTheListOnceHowever
     EXPECT_LE(orv::test::SqliteSyncCount::databaseOpensOnThisThread() - opensBefore, 1u);
 }
 
+// A stub list whose first start posts `between` to the main loop: it runs once the turn of
+// that start is over.
+class TurnWatchingDownloads : public clicktest::StubDownloads {
+public:
+    bool bookDownloadStart(const std::string& bookId) override {
+        if (started.empty() && between) orv::RunLoop::main().post(between);
+        return StubDownloads::bookDownloadStart(bookId);
+    }
+    std::function<void()> between;
+};
+
+// Many paused guides are started a batch a turn, so that the main loop answers between the
+// batches; a guide the user started or removed before its batch came is left as it is.
+TEST_F(LifeCycleTest, ManyPausedGuidesResumeABatchATurnLeavingThoseChangedMeanwhile) {
+    constexpr int kPaused = 3 * int(AppDelegate::kResumedPerTurn) + 5;
+    auto list = std::make_shared<TurnWatchingDownloads>();
+    Ids wanted;
+    for (int i = 0; i < kPaused; ++i) {
+        const std::string id = "g" + std::to_string(i);
+        list->add(id, 3);
+        if (i != kPaused - 2 && i != kPaused - 1) wanted.push_back(id);
+    }
+    size_t startedInTheFirstTurn = 0;
+    list->between = [&] {
+        startedInTheFirstTurn = list->started.size();
+        list->statuses["g" + std::to_string(kPaused - 2)] = 1;  // started by the user
+        list->statuses.erase("g" + std::to_string(kPaused - 1));  // removed
+    };
+    orv::store::DownloadBookModelInterface::setDefaultModel(list);
+    network(ReachableViaWiFi);
+    reactivate();
+    settle(1.0);
+    EXPECT_GT(startedInTheFirstTurn, 0u);
+    EXPECT_LT(startedInTheFirstTurn, size_t(kPaused - 2)) << "all started in one turn";
+    EXPECT_EQ(list->started, wanted);
+}
+
 TEST_F(LifeCycleTest, RemoteNotificationsAndTheTokenReachTheSdk) {
     // A payload without a command changes nothing on screen; what matters is that no handler
     // is missing between the platform and the SDK.

@@ -16,10 +16,13 @@
 
 #include "guides/book/BookFixture.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
 #include "sdk/SdkRegistration.h"
 #include "store/StoreRegistration.h"
 #include "store/db/CatalogDatabase.h"
+#include "support/ChildCase.h"
 #include "support/ChildProcess.h"
+#include "support/MainThreadStatements.h"
 #include "support/WaitBound.h"
 #include "support/service/RangeFiles.h"
 #include "support/service/ZipArchive.h"
@@ -336,4 +339,105 @@ TEST_F(BookLaunchTest, APausedGuideResumesAfterTheHomeFolderMoved) {
             EXPECT_FALSE(fs::exists(from)) << "the old home was made again";
         }
     }
+}
+
+// A launch on a list whose downloads were left paused: eight by the downloader (as when the
+// network went), which the list resumes as it starts, and eight stopped (as the user's pause
+// leaves them), which the activation's check starts one by one. However many there are, no
+// more run at once than the downloader allows and the rest show waiting; and the list takes
+// their state changes without a statement on the list per guide on the main thread. The
+// launch runs in a process of its own, against the package server of the test's process
+// (ORV_TEST_PACKAGE_URL), which never ends a transfer.
+ORV_CHILD_CASE(PausedDownloadsAtALaunch) {
+    constexpr int kPaused = 8, kStopped = 8;
+    const std::string url = std::getenv("ORV_TEST_PACKAGE_URL");
+    auto idOf = [](int i) { return "p" + std::to_string(i); };
+    ASSERT_EQ(orv::Sandbox::prepare(), nullptr);
+    orv::sdk::orv_sdk_registerAll();
+    orv_store_registerAll();
+    DataCenter::defaultCenter().initStrorageStruct();
+    {
+        auto db = orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+        ASSERT_TRUE(db);
+        KSVDownloadDBHelp store(KSVDownloadManager::storePath());
+        for (int i = 0; i < kPaused + kStopped; ++i) {
+            const std::string id = idOf(i);
+            const std::string book = orv::Json{{"id", id}, {"data_type", "0"}, {"title", "书" + id}, {"file", url}}.dump();
+            ASSERT_TRUE(DBHelper::executeInsertOrUpdateTable("t_book", id, book, {}, *db));
+            ASSERT_TRUE(DBHelper::executeInsertOrUpdateTable("t_book_down", id, book, {{"c_finish", "2"}}, *db));
+            KSVDownloadItem item;
+            item.uuid = id;
+            item.state = i < kPaused ? KSVDownloadStatePause : KSVDownloadStateStop;
+            item.url = url;
+            item.localPath = DataCenter::workshopPath() + "/down/book_pkg/" + id + "/pkg.zip";
+            item.tempPath = KSVDownloadManager::cachePath() + "/pkg.zip-" + id + ".download";
+            store.addItem(item);
+        }
+        KSVDownloadDBHelp::waitForWrites();
+    }
+    // The main thread's statements from here on, its reader opened anew.
+    orv::test::MainThreadStatements statements;
+    ASSERT_TRUE(DataCenter::defaultCenter().createDatabase());
+    // The reads and writes of the list's rows (not the catalog's making).
+    auto onTheList = [] {
+        std::vector<std::string> rows;
+        for (auto& text : orv::test::MainThreadStatements::holding("t_book_down")) {
+            const std::string verb = orv::asciiLowercase(text.substr(0, 6));
+            if (verb == "select" || verb == "update" || verb == "insert" || verb == "delete") rows.push_back(text);
+        }
+        return rows;
+    };
+    auto listed = [](const std::vector<std::string>& texts, size_t from) {
+        std::string out;
+        for (size_t i = from; i < texts.size(); ++i) out += "\n  " + texts[i];
+        return out;
+    };
+    // The running downloads, those waiting, and how many guides show each status.
+    auto expectQueue = [&](const char* when, size_t waiting, int paused) {
+        SCOPED_TRACE(when);
+        auto model = DownloadBookModel::defaultModel();
+        auto manager = KSVDownloadManager::defaultManager();
+        EXPECT_EQ(manager->curConcurrentDownloadCount(), manager->MaxConcurrentDownloadCount());
+        EXPECT_EQ(manager->group(KSVDownloadStateWaiting).size(), waiting);
+        std::map<int32_t, int> shown;
+        for (int i = 0; i < kPaused + kStopped; ++i) ++shown[model->bookStatus(idOf(i))];
+        EXPECT_EQ(shown[BookStatusDownloading], 3);
+        EXPECT_EQ(shown[BookStatusWaiting], int(waiting));
+        EXPECT_EQ(shown[BookStatusPaused], paused);
+    };
+
+    // Each progress tick of a running download (every 0.3 s) reads its guide's row once: those
+    // reads are the running downloads', however many are paused, and are left out below.
+    size_t ticks = 0;
+    auto tickCounter = std::make_shared<int>(0);
+    orv::NotificationCenter::defaultCenter().addObserver(tickCounter, kKSVDownloadPercentChangeNotify,
+                                                         [&ticks](const orv::Notification&) { ++ticks; });
+
+    orv_guides_registerAll();
+    auto& loop = orv::RunLoop::main();
+    loop.runUntilIdle();
+    // The list's look for interrupted downloads reads it once, and the state changes of all the
+    // resumed downloads are taken in one more read.
+    const auto atLaunch = onTheList();
+    EXPECT_LE(atLaunch.size(), 2 + ticks) << "statements on the list at the launch:" << listed(atLaunch, 0);
+    expectQueue("at the launch", kPaused - 3, kStopped);
+
+    const size_t beforeStarts = onTheList().size();
+    const size_t ticksBeforeStarts = ticks;
+    auto model = DownloadBookModel::defaultModel();
+    for (int i = kPaused; i < kPaused + kStopped; ++i) model->bookDownloadStart(idOf(i));
+    loop.runUntilIdle();
+    const auto started = onTheList();
+    EXPECT_LE(started.size(), beforeStarts + 1 + (ticks - ticksBeforeStarts))
+        << "statements on the list for the starts:" << listed(started, beforeStarts);
+    expectQueue("after the starts", kPaused + kStopped - 3, 0);
+    KSVDownloadManager::defaultManager()->stopAll();
+    KSVDownloadDBHelp::waitForWrites();
+}
+
+TEST_F(BookLaunchTest, PausedDownloadsResumeBehindTheRunningLimitWithoutAReadOfTheListEach) {
+    files.put("pkg.zip", std::string(100000, 'p'));
+    files.stall(1);  // nothing finishes by itself
+    EXPECT_EQ(orv::test::runChildCase("PausedDownloadsAtALaunch", {{"ORV_TEST_PACKAGE_URL", files.url("pkg.zip")}}), 0);
+    files.release();
 }

@@ -150,7 +150,7 @@ TEST_F(DownloadManagerTest, FiveStartsThreeRunTwoWaitAndFinishStartsFirstWaiting
     EXPECT_FALSE(m->hasPercentTimer());
 }
 
-TEST_F(DownloadManagerTest, ResumeRunsEveryPausedTaskPastTheLimitAndStartsStayBehindIt) {
+TEST_F(DownloadManagerTest, ResumeStartsPausedTasksBehindTheRunningLimit) {
     auto m = KSVDownloadManager::initWithCatalogName("resume");
     startFive(m);
     // Pausing the three running starts the two waiting in their place; a second pause takes them.
@@ -159,19 +159,18 @@ TEST_F(DownloadManagerTest, ResumeRunsEveryPausedTaskPastTheLimitAndStartsStayBe
     m->pause();
     EXPECT_EQ(states(m), (std::vector<int32_t>{4, 4, 4, 4, 4}));
     EXPECT_FALSE(m->hasPercentTimer());
-    // Resume sends all five straight back to running.
+    // Resume starts them as any start does: three run, the other two wait for a slot.
     m->resume();
-    EXPECT_EQ(states(m), (std::vector<int32_t>{2, 2, 2, 2, 2}));
-    EXPECT_EQ(m->curConcurrentDownloadCount(), 5u);
-    EXPECT_TRUE(m->hasPercentTimer());
-    // Above the limit they run on until they end; a start meanwhile waits for a slot below it.
-    m->KSVDownloadTaskFinished(m->getTaskByIndex(0));
-    m->stopByIndex(1);
+    EXPECT_EQ(states(m), (std::vector<int32_t>{2, 2, 2, 5, 5}));
     EXPECT_EQ(m->curConcurrentDownloadCount(), 3u);
-    m->startByIndex(1);
-    EXPECT_EQ(m->getStateByIndex(1), KSVDownloadStateWaiting);
-    m->KSVDownloadTaskFinished(m->getTaskByIndex(2));
-    EXPECT_EQ(states(m), (std::vector<int32_t>{6, 2, 6, 2, 2}));
+    EXPECT_TRUE(m->hasPercentTimer());
+    m->KSVDownloadTaskFinished(m->getTaskByIndex(0));
+    EXPECT_EQ(states(m), (std::vector<int32_t>{6, 2, 2, 2, 5}));
+    // A task paused beside running ones waits when it is resumed while all slots are taken.
+    m->setTask(m->getTaskByIndex(1), KSVDownloadStatePause);
+    EXPECT_EQ(states(m), (std::vector<int32_t>{6, 4, 2, 2, 2}));
+    m->resume();
+    EXPECT_EQ(states(m), (std::vector<int32_t>{6, 5, 2, 2, 2}));
     m->stopAll();
 }
 
