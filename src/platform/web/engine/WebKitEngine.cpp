@@ -167,14 +167,15 @@ std::string dialogOriginScript(const std::string& secret) {
   var w = window, apply = Reflect.apply, location = w.location;
   var originOf = (Object.getOwnPropertyDescriptor(location, 'origin') ||
                   Object.getOwnPropertyDescriptor(Location.prototype, 'origin')).get;
-  var mark = '' + ')JS" + secret + R"JS(' + '';
+  var mark = '\u0001' + ')JS" + secret + R"JS(' + '\u0001';
   var replace = function (name) {
     var original = w[name];
     if (typeof original !== 'function') return;
     var asks = {
       [name]: function (message, defaultText) {
-        var text = arguments.length > 0 && message !== undefined ? `${message}` : '';
-        var marked = mark + apply(originOf, location, []) + '' + text;
+        // As the functions read their message: none is "", and undefined is "" but for alert's.
+        var text = arguments.length === 0 || (message === undefined && name !== 'alert') ? '' : `${message}`;
+        var marked = mark + apply(originOf, location, []) + '\u0001' + text;
         return name === 'prompt' ? apply(original, w, [marked, arguments.length > 1 ? defaultText : undefined])
                                  : apply(original, w, [marked]);
       }
