@@ -170,6 +170,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(orv::UIApplication& a
     orv_store_registerAll();
     orv_app_frame_registerAll();
     launchSteps_.clear();
+    launchUrlOpened_.reset();
 
     DataCenter::defaultCenter().appLaunched();
     step("DataCenter.appLaunched");
@@ -230,7 +231,8 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(orv::UIApplication& a
         true);
     step("launchPush");
     if (auto url = textOption(options, orv::UIApplicationLaunchOptionsURLKey))
-        openApplicationUrl(*url, textOption(options, orv::UIApplicationLaunchOptionsSourceApplicationKey));
+        launchUrlOpened_ =
+            openApplicationUrl(*url, textOption(options, orv::UIApplicationLaunchOptionsSourceApplicationKey));
     step("launchURL");
     DownloadBookModelInterface::defaultModel()->refreshAllDownloadListItem();
     step("refreshAllDownloadListItem");

@@ -103,6 +103,9 @@ public:
     void runLaunch(const orv::Json& launchOptions);
     // The names of the launch steps run, in order.
     const std::vector<std::string>& launchSteps() const { return launchSteps_; }
+    // Whether the URL handed over at the last launch (another application's) opened a screen;
+    // none when the launch had no URL.
+    std::optional<bool> launchUrlOpened() const { return launchUrlOpened_; }
 
     // Registers the sharing kit and connects the sharing services.
     void regKSVShare();
@@ -164,6 +167,7 @@ private:
     std::shared_ptr<orv::UIWindow> window_;
     std::shared_ptr<orv::UITabBarController> tabbarController_;
     std::vector<std::string> launchSteps_;
+    std::optional<bool> launchUrlOpened_;
 };
 
 }  // namespace orv::app

@@ -394,6 +394,61 @@ TEST_F(WebPage, ScriptDialogsShowAsTheApplicationsAlertAndThePageKeepsTakingTaps
     ASSERT_TRUE(waitFor([&] { return orv::UIAlertView::visibleAlertViews().empty(); }));
 }
 
+// A page holding frames of two other sites (another host name, another port): each dialog is
+// titled with the host of the frame that asks, never with the page's, also when the frame's
+// script writes a message that looks like the engine's own mark of an origin, and when it asks
+// through a blank frame it made.
+TEST_F(WebPage, AFramesDialogIsTitledWithTheFramesHostNotThePages) {
+    orv::test::LocalService second, third;
+    ASSERT_TRUE(second.start());
+    ASSERT_TRUE(third.start());
+    const std::string pageHost = "127.0.0.1:" + std::to_string(service.port());
+    const std::string secondHost = "localhost:" + std::to_string(second.port());
+    const std::string thirdHost = "127.0.0.1:" + std::to_string(third.port());
+    // Each frame asks once the page asked: the dialogs come one at a time, in this order.
+    const auto framePage = [](const std::string& asks) {
+        return "<html><body><script>window.addEventListener('message', function () {" + asks +
+               "; parent.postMessage('done', '*'); });</script></body></html>";
+    };
+    servePage(second, "/h5/frame-a.html",
+              framePage("alert('甲的提示');"
+                        "alert('\\u0001' + 'f00d\\u0001http://" + pageHost + "\\u0001冒充');"
+                        "var blank = document.createElement('iframe'); document.body.appendChild(blank);"
+                        "blank.contentWindow.alert('空白框')"));
+    servePage(third, "/h5/frame-b.html", framePage("confirm('乙确认？')"));
+    servePage(service, "/h5/framed-dialogs.html",
+              "<html><head><title>-</title></head><body>"
+              "<iframe id='a' src='http://" + secondHost + "/h5/frame-a.html'></iframe>"
+              "<iframe id='b' src='http://" + thirdHost + "/h5/frame-b.html'></iframe><script>"
+              "var frames = [document.getElementById('a'), document.getElementById('b')], next = 0;"
+              "function askNext() { if (next < frames.length) frames[next++].contentWindow.postMessage('ask', '*');"
+              "  else alert('页面的提示'); }"
+              "window.addEventListener('message', askNext);"
+              "window.addEventListener('load', function () { setTimeout(askNext, 0); });"
+              "</script></body></html>");
+    auto page = pushBrowser(service.url("/h5/framed-dialogs.html"));
+
+    const struct Asked {
+        std::string message, title;
+    } asked[] = {
+        {"甲的提示", secondHost},
+        {std::string("\u0001") + "f00d\u0001http://" + pageHost + "\u0001冒充", secondHost},
+        {"空白框", ""},  // a frame the engine's mark may not reach: no host rather than the page's
+        {"乙确认？", thirdHost},
+        {"页面的提示", pageHost},
+    };
+    for (const Asked& ask : asked) {
+        SCOPED_TRACE(ask.message);
+        auto alert = scriptAlert(ask.message);
+        ASSERT_TRUE(alert);
+        if (ask.title.empty())
+            EXPECT_TRUE(alert->title() == secondHost || alert->title().empty()) << alert->title();
+        else
+            EXPECT_EQ(alert->title(), ask.title);
+        alert->clickButtonAtIndex(alert->cancelButtonIndex());
+    }
+}
+
 // A page that asks again after every answer: a person leaves it within two answers. The
 // second dialog offers to stop the page's dialogs, whatever kinds they are; then the page's
 // asks are answered unseen, the back button closes the screen, and a push that came meanwhile

@@ -10,8 +10,10 @@
 
 #include "OrviantaSession.h"
 #include "account/share/KSVShare.h"
+#include "app/AppDelegate.h"
 #include "platform/ui/UIActionSheet.h"
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Value.h"
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIWindow.h"
@@ -73,7 +75,7 @@ TEST_F(SystemUrls, ALaunchURLThatIsNotTheApplicationsOwnSaysInTheWindowWhyItIsNo
     orv::app::LaunchRequest request;
     request.url = url;
     launch(request);
-    const std::string text = orv::app::unopenedLaunchUrlText(url);
+    const std::string text = orv::app::unopenedLaunchUrlText(url, false);
     EXPECT_EQ(text, std::string(orv::app::kLaunchUrlOnlyOwnLine) + "\n" + "无法打开：http://127.0.0.1:9/h5/topic.html?from=北京");
     auto said = orv::DeviceInput::viewWithText(text);
     ASSERT_TRUE(said);
@@ -82,9 +84,45 @@ TEST_F(SystemUrls, ALaunchURLThatIsNotTheApplicationsOwnSaysInTheWindowWhyItIsNo
     EXPECT_TRUE(orv::UIApplication::sharedApplication()->openedURLs().empty());
 
     for (const char* other : {"tel:10086", "javascript:alert(1)", "https://127.0.0.1:9/"})
-        EXPECT_NE(orv::app::unopenedLaunchUrlText(other).find(std::string("无法打开：") + other), std::string::npos)
+        EXPECT_NE(orv::app::unopenedLaunchUrlText(other, false).find(std::string("无法打开：") + other), std::string::npos)
             << other;
-    EXPECT_EQ(orv::app::unopenedLaunchUrlText("ORVIANTA://msgcenter"), "");
+    EXPECT_EQ(orv::app::unopenedLaunchUrlText("ORVIANTA://msgcenter", true), "");
+}
+
+// A URL of the application's own that no screen opens says so in the window too, with the
+// URL; one that opens its screen says nothing.
+TEST_F(SystemUrls, ALaunchURLOfTheApplicationThatNoScreenOpensSaysSoInTheWindow) {
+    const std::string url = "orvianta://page/webapp?url=http%3A%2F%2F127.0.0.1%3A9%2Fh5%2Ftopic.html";
+    orv::app::LaunchRequest request;
+    request.url = url;
+    launch(request);
+    EXPECT_EQ(orv::app::AppDelegate::sharedInstance()->launchUrlOpened(), false);
+    const std::string text = orv::app::unopenedLaunchUrlText(url, false);
+    EXPECT_EQ(text, std::string(orv::app::kLaunchUrlNoScreenLine) + "\n" +
+                        "无法打开：orvianta://page/webapp?url=http://127.0.0.1:9/h5/topic.html");
+    auto said = orv::DeviceInput::viewWithText(text);
+    ASSERT_TRUE(said);
+    EXPECT_TRUE(said->isDescendantOfView(orv::UIApplication::sharedApplication()->keyWindow().get()));
+    EXPECT_EQ(orv::app::unopenedLaunchUrlText(url, true), "");
+}
+
+// A launch URL of a page's length shows its start only: the label holds a bounded text,
+// cut between characters, whatever the URL's length.
+TEST_F(SystemUrls, ALongLaunchURLShowsOnlyItsStart) {
+    std::string url = "https://127.0.0.1:9/?q=";
+    while (url.size() < 120000) url += "%E5%8C%97a";  // "北a"
+    orv::app::LaunchRequest request;
+    request.url = url;
+    launch(request);
+    const std::string line = orv::app::unopenedUrlLine(url);
+    EXPECT_EQ(line.rfind("无法打开：https://127.0.0.1:9/?q=北a北a", 0), 0u);
+    EXPECT_EQ(orv::codePointLength(line), orv::codePointLength("无法打开：") + orv::app::kUnopenedUrlShownCharacters + 1);
+    EXPECT_EQ(line.substr(line.size() - std::string("…").size()), "…");
+    EXPECT_TRUE(orv::isValidUtf8(line));
+    auto said = std::dynamic_pointer_cast<orv::UILabel>(
+        orv::DeviceInput::viewWithText(std::string(orv::app::kLaunchUrlOnlyOwnLine) + "\n" + line));
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->numberOfLines(), 2);
 }
 
 // The line reads as a person reads the URL: its escapes decoded (where they make text), its

@@ -345,12 +345,23 @@ std::string unopenedUrlLine(const std::string& url) {
     if (!isValidUtf8(shown)) shown = url;
     for (char& c : shown)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    // Its start only: the label shows two lines at most, and laying out a page's worth of
+    // text that nobody sees would hold the first frame.
+    size_t at = 0;
+    for (size_t characters = 0; at < shown.size() && characters < kUnopenedUrlShownCharacters; ++characters) {
+        char32_t character = 0;
+        const size_t length = utf8Sequence(shown, at, &character);
+        at += length > 0 ? length : 1;
+    }
+    if (at < shown.size()) shown = shown.substr(0, at) + "…";
     return "无法打开：" + shown;
 }
 
-std::string unopenedLaunchUrlText(const std::string& url) {
-    if (VXRUrlRouter::route(url).opensForOtherApplication()) return "";
-    return std::string(kLaunchUrlOnlyOwnLine) + "\n" + unopenedUrlLine(url);
+std::string unopenedLaunchUrlText(const std::string& url, bool opened) {
+    if (!VXRUrlRouter::route(url).opensForOtherApplication())
+        return std::string(kLaunchUrlOnlyOwnLine) + "\n" + unopenedUrlLine(url);
+    if (opened) return "";
+    return std::string(kLaunchUrlNoScreenLine) + "\n" + unopenedUrlLine(url);
 }
 
 std::string defaultSearchPath() {
@@ -446,10 +457,12 @@ bool launchApplication(const Json& launchOptions, std::string* error) {
         return false;
     }
     // A URL handed over at the launch that the application does not open (only its own open
-    // for another application) is said on the screen, not only in the log.
+    // for another application, and only those a screen shows) is said on the screen, not only
+    // in the log.
     if (launchOptions.is_object() && launchOptions.contains(UIApplicationLaunchOptionsURLKey) &&
         launchOptions[UIApplicationLaunchOptionsURLKey].is_string()) {
-        const std::string text = unopenedLaunchUrlText(launchOptions[UIApplicationLaunchOptionsURLKey].get<std::string>());
+        const std::string text = unopenedLaunchUrlText(launchOptions[UIApplicationLaunchOptionsURLKey].get<std::string>(),
+                                                       AppDelegate::sharedInstance()->launchUrlOpened().value_or(false));
         if (!text.empty()) showBottomLines(text, 2, kUnopenedLaunchLineSeconds);
     }
     return true;

@@ -62,14 +62,19 @@ DesktopUrlLauncher findDesktopUrlLauncher(const std::string& searchPath = defaul
 // script run leaves this off, and the URLs are only recorded (UIApplication::openedURLs).
 void handSystemUrlsToDesktop(DesktopUrlLauncher launcher);
 // The line the key window shows for a URL that could not be opened: "无法打开：" and the URL as
-// a person reads it (its escapes decoded where they make text, control characters as blanks).
+// a person reads it (its escapes decoded where they make text, control characters as blanks),
+// its first kUnopenedUrlShownCharacters characters and "…" when it is longer.
+inline constexpr size_t kUnopenedUrlShownCharacters = 300;
 std::string unopenedUrlLine(const std::string& url);
 // A URL handed over at the launch (--url, as another application hands one over) opens only
 // the application's own screens. For any other the key window shows, for a few seconds, why
-// it was not opened: kLaunchUrlOnlyOwnLine, then the URL's unopenedUrlLine. This answers
-// that text, or "" for a URL of the application's own.
+// it was not opened: kLaunchUrlOnlyOwnLine, then the URL's unopenedUrlLine; for one of the
+// application's own that opened no screen (`opened` false: none is made for it),
+// kLaunchUrlNoScreenLine, then the same line. This answers that text, or "" for a URL of the
+// application's own that opened its screen.
 inline constexpr const char* kLaunchUrlOnlyOwnLine = "其他应用只能打开本应用的链接（orvianta://）";
-std::string unopenedLaunchUrlText(const std::string& url);
+inline constexpr const char* kLaunchUrlNoScreenLine = "本应用没有能打开此链接的页面";
+std::string unopenedLaunchUrlText(const std::string& url, bool opened);
 
 // Prepares the home folder, registers the layers, connects the service SDK to the application
 // object, installs the delegate and runs the launch with `launchOptions`, then makes the

@@ -1,6 +1,7 @@
 #include "platform/ui/TextBreaks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 #include "platform/foundation/Value.h"
@@ -39,23 +40,38 @@ bool isWideOpening(char32_t c) {
     return std::binary_search(std::begin(kWideOpenings), std::end(kWideOpenings), c);
 }
 
-// Whether characters [from, b) end with a number: a digit, then digits and separators, then
-// (when `closing` allows) one closing mark.
-bool numberEndsAt(const std::vector<LB>& cls, size_t b, bool closing) {
+// The classes the rule for numbers has read since the process began.
+std::atomic<uint64_t> numberClassesReadSoFar{0};
+
+// For each position j in [0, n]: whether the characters before j end with a number, a digit
+// then digits and separators (the run of digits and separators that ends at j holds a digit).
+// Made once for a text: asking it anew at each position of a long run of digits would cost
+// the square of the run's length.
+std::vector<bool> numbersEndingAt(const std::vector<LB>& cls) {
+    numberClassesReadSoFar.fetch_add(cls.size(), std::memory_order_relaxed);
+    std::vector<bool> ends(cls.size() + 1, false);
+    for (size_t j = 1; j <= cls.size(); ++j) {
+        const LB c = cls[j - 1];
+        if (c == LB::NU) ends[j] = true;
+        else if (c == LB::SY || c == LB::IS) ends[j] = ends[j - 1];
+    }
+    return ends;
+}
+
+// Whether characters before b end with a number (numbersEndingAt), then (when `closing`
+// allows) one closing mark.
+bool numberEndsAt(const std::vector<LB>& cls, const std::vector<bool>& numbers, size_t b, bool closing) {
     size_t j = b;
     if (closing && j > 0 && (cls[j - 1] == LB::CL || cls[j - 1] == LB::CP)) --j;
-    size_t k = j;
-    while (k > 0 && (cls[k - 1] == LB::NU || cls[k - 1] == LB::SY || cls[k - 1] == LB::IS)) --k;
-    while (k < j && cls[k] != LB::NU) ++k;  // the run starts at its first digit
-    return k < j;
+    return numbers[j];
 }
 
 // A number and its prefix, suffix and separators keep together ("¥100", "(12.5%)", "-3").
-bool keepsNumberTogether(const std::vector<LB>& cls, size_t b) {
+bool keepsNumberTogether(const std::vector<LB>& cls, const std::vector<bool>& numbers, size_t b) {
     const LB prev = cls[b - 1], next = cls[b];
-    if ((next == LB::PO || next == LB::PR) && numberEndsAt(cls, b, true)) return true;
+    if ((next == LB::PO || next == LB::PR) && numberEndsAt(cls, numbers, b, true)) return true;
     if ((next == LB::NU || next == LB::SY || next == LB::IS || next == LB::CL || next == LB::CP) &&
-        numberEndsAt(cls, b, false))
+        numberEndsAt(cls, numbers, b, false))
         return true;
     const bool digitAfter = b + 1 < cls.size() && cls[b + 1] == LB::NU;
     if ((prev == LB::PR || prev == LB::PO) && (next == LB::NU || ((next == LB::OP || next == LB::HY) && digitAfter)))
@@ -73,6 +89,8 @@ LineBreakClass lineBreakClassOf(char32_t c) {
     --at;
     return c <= at->last ? at->cls : LB::AL;
 }
+
+uint64_t numberClassesRead() { return numberClassesReadSoFar.load(std::memory_order_relaxed); }
 
 const char* lineBreakUnicodeVersion() { return kLineBreakVersion; }
 
@@ -94,6 +112,7 @@ std::vector<bool> lineBreakOpportunities(const std::vector<char32_t>& chars, con
         if (i > 0 && cls[i - 1] != LB::SP && cls[i - 1] != LB::BK && cls[i - 1] != LB::ZW) cls[i] = cls[i - 1];
         else cls[i] = LB::AL;
     }
+    const std::vector<bool> numbers = numbersEndingAt(cls);
     // `before`: the class before the spaces that precede position b.
     LB before = cls[0];
     for (size_t b = 1; b < n; ++b) {
@@ -122,7 +141,7 @@ std::vector<bool> lineBreakOpportunities(const std::vector<char32_t>& chars, con
         else if ((prev == LB::PR && next == LB::ID) || (prev == LB::ID && next == LB::PO)) allowed = false;
         else if ((prev == LB::PR || prev == LB::PO) && next == LB::AL) allowed = false;
         else if (prev == LB::AL && (next == LB::PR || next == LB::PO)) allowed = false;
-        else if (keepsNumberTogether(cls, b)) allowed = false;
+        else if (keepsNumberTogether(cls, numbers, b)) allowed = false;
         else if (prev == LB::AL && next == LB::AL) allowed = false;
         else if (prev == LB::IS && next == LB::AL) allowed = false;
         else if ((prev == LB::AL || prev == LB::NU) && next == LB::OP && !isWideOpening(chars[b])) allowed = false;

@@ -54,6 +54,9 @@ std::vector<LineBreakClass> lineBreakClasses(const std::vector<char32_t>& chars)
 // false). Hard breaks are left to the caller.
 std::vector<bool> lineBreakOpportunities(const std::vector<char32_t>& chars, const std::vector<LineBreakClass>& classes);
 
+// The line breaking classes that the rule keeping numbers together has read, over every
+// text since the process began: work that grows with the texts' lengths.
+uint64_t numberClassesRead();
 // For each position b in [0, n]: whether b starts a character as a person sees it (0 and n:
 // true); `classes` are the characters' line breaking classes.
 std::vector<bool> characterBoundaries(const std::vector<char32_t>& chars, const std::vector<LineBreakClass>& classes);

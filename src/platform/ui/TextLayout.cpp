@@ -14,6 +14,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -356,6 +357,9 @@ struct Line {
 
 bool isSpace(char32_t c) { return c == ' ' || c == 0x3000 || c == '\t' || c == 0x00A0; }
 
+// The places between characters the line breaker has weighed since the process began.
+std::atomic<uint64_t> placesWeighedSoFar{0};
+
 // Sets a line's pieces, width and metrics for characters [from, to); `shaped`, when given,
 // are those characters shaped already.
 void finishLine(const Text& t, Line& line, const SizedFont* fallback, std::vector<Piece>* shaped = nullptr) {
@@ -455,8 +459,14 @@ size_t lineEnd(const Text& t, const std::vector<Units>& before, const std::vecto
         size_t best = end;
         Units bestWidth = total, bestExtra = 0;
         for (size_t b = start; b < end; ++b) {
+            placesWeighedSoFar.fetch_add(1, std::memory_order_relaxed);
             const Units extra = extraAt(b), used = widthOf(start, b);
             if (used + extra > width && best < end) break;
+            // Without a hyphen past the width, no later place fits either (a place's width with
+            // its final space left out is still that of the characters before the space): a
+            // paragraph with no place to break would otherwise be read to its end for each of
+            // its lines.
+            if (used + std::min<Units>(extra, 0) > width) break;
             if (b > start && lineBreaks[b]) {
                 best = b;
                 bestWidth = used;
@@ -465,13 +475,16 @@ size_t lineEnd(const Text& t, const std::vector<Units>& before, const std::vecto
         }
         if (best < end && bestWidth + bestExtra <= width) return best;
     }
+    // The item that holds `start` (items follow each other in order).
     size_t itemEnd = end;
-    for (const Piece& item : items)
-        if (item.from <= start && start < item.to) itemEnd = std::min(item.to, end);
+    const auto item = std::upper_bound(items.begin(), items.end(), start,
+                                       [](size_t at, const Piece& p) { return at < p.to; });
+    if (item != items.end() && item->from <= start) itemEnd = std::min(item->to, end);
     size_t best = itemEnd;
     Units bestWidth = widthOf(start, itemEnd);
     bool cut = false;
     for (size_t b = start; b < end; ++b) {
+        placesWeighedSoFar.fetch_add(1, std::memory_order_relaxed);
         const Units taken = widthOf(start, b) + extraAt(b);
         if (taken > width && cut) break;
         if (b > start && t.charBreaks[b] && (taken <= width || taken < bestWidth)) {
@@ -832,6 +845,8 @@ Size TextLayout::sizeWithFont(const std::string& text, const UIFont& font, Size 
                               NSLineBreakMode mode) {
     return measure(text, font, constrainedTo.width, 0, constrainedTo.height, mode).size;
 }
+
+uint64_t TextLayout::placesWeighed() { return placesWeighedSoFar.load(std::memory_order_relaxed); }
 
 double TextLayout::lineHeight(const UIFont& font) {
     if (!PinnedFont::shared().loaded()) return 0;

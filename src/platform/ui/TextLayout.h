@@ -75,6 +75,10 @@ public:
     // text's top left. A text that ends with a line break puts it at the start of a new line.
     static Point endOfText(const std::string& text, const UIFont& font, double width);
 
+    // The places between characters that wrapping has weighed, over every layout since the
+    // process began: the work of breaking a text into lines, which grows with its length.
+    static uint64_t placesWeighed();
+
     // Font metrics of the pinned font at this font's size (unrounded points).
     static double lineHeight(const UIFont& font);
     static double ascender(const UIFont& font);

@@ -168,7 +168,8 @@ void screenMayHaveChanged(std::shared_ptr<UIWebView> keep = nullptr) {
     RunLoop::main().post([keep = std::move(keep)] {});
 }
 
-// The host of the page's document, naming who asks in its script dialogs ("" for a file).
+// The host of the asking frame's origin, naming who asks in a script dialog ("" for a file,
+// an opaque origin, or an origin the engine could not tell).
 std::string dialogTitleFor(const std::string& url) {
     const size_t scheme = url.find("://");
     if (scheme == std::string::npos) return "";
@@ -447,8 +448,9 @@ struct UIWebView::Engine final : web_module::PageClient {
         });
     }
 
-    // A script's alert or confirm shows as the application's alert, above everything, and its
-    // script waits for the person's answer; the page takes taps again once it is answered.
+    // A script's alert or confirm shows as the application's alert, above everything, titled
+    // with the host of the frame that asked, and its script waits for the person's answer; the
+    // page takes taps again once it is answered.
     // What nobody could answer is answered at once: a prompt (an alert has no field to type
     // in), the confirmation asked before a page is left (it is left), and any dialog of a view
     // that is on no screen.
@@ -480,7 +482,9 @@ struct UIWebView::Engine final : web_module::PageClient {
         std::vector<std::string> others;
         if (confirm) others.emplace_back("确定");
         if (offerStop) others.emplace_back(kStopDialogsTitle);
-        auto alert = UIAlertView::initWithTitle(dialogTitleFor(page->uri()), dialog.message, {},
+        // Under the host of the frame that asked, which may be another site's than the page's:
+        // no frame speaks in the page's name.
+        auto alert = UIAlertView::initWithTitle(dialogTitleFor(dialog.origin), dialog.message, {},
                                                 std::string(confirm ? "取消" : "确定"), others);
         const int64_t stopIndex = offerStop ? alert->numberOfButtons() - 1 : -1;
         alert->setClickedHandler([this, alive = std::weak_ptr<bool>(this->alive), answer = std::move(answer), screen,

@@ -75,6 +75,9 @@ struct ScriptDialog {
     Kind kind = Kind::Alert;
     std::string message;
     std::string defaultText;  // a prompt's
+    // The origin of the frame whose script asked ("http://127.0.0.1:8080"; "null" for an opaque
+    // one), which may be another site's than the page's; "" when the engine cannot tell.
+    std::string origin;
 };
 
 // The answer to a script dialog: `confirmed` is a confirm's OK (and leaving, for LeaveConfirm);

@@ -345,7 +345,10 @@ TEST_F(MyGuidesTest, TheFirstFrameAndAKeystrokeCostWhatTheyShowNotTheList) {
     EXPECT_TRUE(rowAt(*screen, 1) && rowAt(*screen, 1)->bookItemData());
     EXPECT_EQ(MainThreadStatements::holding("json_"), std::vector<std::string>{}) << "records parsed on the main thread";
     ASSERT_TRUE(spin([&] { return !screen->updateCheckPending(); }));
-    // The check's answer: the update-all row, and the row that is no guide gone.
+    // The check's answer: the update-all row, and the row that is no guide gone. The answer
+    // reloads the table, whose rows are made at the layout that follows it: during the push
+    // when the check was quick, else only now (the spin ends on the answer itself).
+    screen->tableView()->layoutIfNeeded();
     EXPECT_EQ(screen->myBooksData().size(), size_t(kGuides));
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), kGuides + 1);
     EXPECT_EQ(updateAllTitle(*screen), "全部更新 (3)");

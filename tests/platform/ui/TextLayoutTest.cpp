@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/TextBreaks.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UILabel.h"
 
@@ -93,6 +94,40 @@ TEST(TextLayoutTest, ATextWiderThanThirtyTwoBitsOfUnitsStillWraps) {
     const TextMeasurement m = TextLayout::measure(text, UIFont::systemFontOfSize(200), 1000);
     EXPECT_EQ(m.lineCount, 2200);
     EXPECT_EQ(m.size.width, 1000);
+}
+
+// A long paragraph (a link of 20,000 characters) is broken into lines with work that grows
+// with its length, not with its square: each place between characters is weighed a few times,
+// whether the paragraph has no place to break (letters, digits), places far apart, or many.
+TEST(TextLayoutTest, WrappingALongParagraphWeighsEachPlaceAFewTimes) {
+    const auto repeated = [](const std::string& unit, size_t length) {
+        std::string text = "http://127.0.0.1:18741/";
+        while (text.size() < length) text += unit;
+        return text;
+    };
+    constexpr size_t kLength = 20000;
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"letters", repeated("a", kLength)},
+        {"digits", repeated("7", kLength)},
+        {"a path of numbers", repeated("12.5/", kLength)},
+        {"words", repeated("abcdefghijklmnopqrstuvwxyz0123456789 ", kLength)},
+        {"ideographs and letters", repeated("北京abc", kLength)},
+    };
+    const UIFont font = UIFont::systemFontOfSize(13);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int32_t lines : {0, 2}) {
+            const uint64_t weighed = TextLayout::placesWeighed(), read = numberClassesRead();
+            const TextMeasurement m = TextLayout::measure(c.text, font, 300, lines);
+            EXPECT_EQ(m.truncated, lines > 0);
+            EXPECT_LE(m.size.width, 300);
+            EXPECT_LE(TextLayout::placesWeighed() - weighed, 4 * c.text.size()) << "places weighed";
+            EXPECT_LE(numberClassesRead() - read, 2 * c.text.size()) << "classes read for numbers";
+        }
+    }
 }
 
 // The bold font is the regular one emboldened: the same advances, more ink.

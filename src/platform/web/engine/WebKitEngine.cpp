@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -151,6 +152,62 @@ gboolean cancelScriptDialog(WebKitWebView* view, WebKitScriptDialog*, gpointer) 
             spinning);
     }
     return TRUE;
+}
+
+// The engine tells a script dialog's message but not which frame asked, and a page may hold
+// frames of other sites. A script set into every frame before any of the frame's own scripts
+// runs has its alert, confirm and prompt put the frame's origin before the message, after a
+// mark: "\1" + a secret of the page + "\1" + origin + "\1" + message. The frame's scripts
+// cannot reach the functions it replaced, nor read the secret, nor change what it reads the
+// origin from (the location's own, unforgeable, taken when the frame's window was made); a
+// dialog asked without the mark (from a frame the script did not reach) tells no origin.
+std::string dialogOriginScript(const std::string& secret) {
+    return R"JS((function () {
+  'use strict';
+  var w = window, apply = Reflect.apply, location = w.location;
+  var originOf = (Object.getOwnPropertyDescriptor(location, 'origin') ||
+                  Object.getOwnPropertyDescriptor(Location.prototype, 'origin')).get;
+  var mark = '\u0001' + ')JS" + secret + R"JS(' + '\u0001';
+  var replace = function (name) {
+    var original = w[name];
+    if (typeof original !== 'function') return;
+    var asks = {
+      [name]: function (message, defaultText) {
+        // As the functions read their message: none is "", and undefined is "" but for alert's.
+        var text = arguments.length === 0 || (message === undefined && name !== 'alert') ? '' : `${message}`;
+        var marked = mark + apply(originOf, location, []) + '\u0001' + text;
+        return name === 'prompt' ? apply(original, w, [marked, arguments.length > 1 ? defaultText : undefined])
+                                 : apply(original, w, [marked]);
+      }
+    }[name];
+    Object.defineProperty(w, name, {value: asks, writable: true, enumerable: true, configurable: true});
+  };
+  replace('alert');
+  replace('confirm');
+  replace('prompt');
+})();)JS";
+}
+
+// A secret of 128 random bits, in hexadecimal.
+std::string randomSecret() {
+    std::string secret;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", g_random_int());
+        secret += part;
+    }
+    return secret;
+}
+
+// Splits a marked message (dialogOriginScript) into the asking frame's origin and the message;
+// a message without the page's mark stays whole, with no origin.
+void readDialogOrigin(const std::string& secret, std::string& message, std::string& origin) {
+    const std::string mark = "\1" + secret + "\1";
+    if (message.compare(0, mark.size(), mark) != 0) return;
+    const size_t end = message.find('\1', mark.size());
+    if (end == std::string::npos) return;
+    origin = message.substr(mark.size(), end - mark.size());
+    message.erase(0, end + 1);
 }
 
 // Sets the owner's answer on a dialog of the engine.
@@ -358,6 +415,11 @@ public:
             messageHandler_ = setup.messageHandler;
             world_ = setup.world;
         }
+        WebKitUserScript* dialogOrigins = webkit_user_script_new(
+            dialogOriginScript(dialogSecret_).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, dialogOrigins);
+        webkit_user_script_unref(dialogOrigins);
         WebKitSettings* settings = webkit_settings_new();
         if (!setup.userAgent.empty()) webkit_settings_set_user_agent(settings, setup.userAgent.c_str());
         webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -790,6 +852,7 @@ private:
         }
         const char* message = webkit_script_dialog_get_message(dialog);
         asked.message = message ? message : "";
+        readDialogOrigin(self->dialogSecret_, asked.message, asked.origin);
         if (asked.kind == ScriptDialog::Kind::Prompt) {
             const char* text = webkit_script_dialog_prompt_get_default_text(dialog);
             asked.defaultText = text ? text : "";
@@ -850,6 +913,8 @@ private:
     uint64_t generation_ = 0;  // of the local files' process the page was made in
     std::string messageHandler_;
     std::string world_;
+    // The mark of this page's dialogs (dialogOriginScript).
+    const std::string dialogSecret_ = randomSecret();
     // A view taken over from a local-file page let go (see showsEarlierPage): whether this page
     // asked for its own first load, whether that committed, and how many history items are
     // the earlier page's.
