@@ -908,11 +908,11 @@ TEST_F(ReadOnlyHomeLaunch, StartsAndSaysOnceForEachStoreThatItCannotBeWritten) {
     fillEveryStore();
     // The catalog and the cache as a run leaves them: in a log whose last commit is not copied
     // into the file.
-    for (const auto& [path, table] : {std::pair{DataCenter::mainDatabasePath(), "t_book_down"},
-                                      std::pair{CacheDB::database(), "t_cache"}}) {
+    for (const auto& [path, rewrite] : {std::pair{DataCenter::mainDatabasePath(), "UPDATE t_book_down SET c_id = c_id"},
+                                        std::pair{CacheDB::database(), "UPDATE t_cache SET c_key = c_key"}}) {
         auto db = orv::SqliteDatabase::open(path);
         ASSERT_TRUE(db && db->useWriteAheadLog()) << path;
-        ASSERT_TRUE(db->exec(std::string("UPDATE ") + table + " SET c_key = c_key")) << path;
+        ASSERT_TRUE(db->exec(rewrite)) << path << ": " << orv::reasonOf(db->lastError());
     }
     // The lock file an earlier run left.
     ASSERT_EQ(orv::writeFileAtomically(orv::Sandbox::homeDirectory() + "/.lock", "", 0600), nullptr);
@@ -926,12 +926,13 @@ TEST_F(ReadOnlyHomeLaunch, StartsAndSaysOnceForEachStoreThatItCannotBeWritten) {
     EXPECT_TRUE(orv::Sandbox::lockHome(&why)) << why;
     launch();
     if (HasFatalFailure()) return;
-    // What the launch reads is all there.
+    // What the launch reads is all there: the installed guide is listed as installed.
     for (const Store& store : stores()) {
         if (store.keptItsData) {
             EXPECT_TRUE(store.keptItsData()) << store.name;
         }
     }
+    EXPECT_EQ(orv::guides::DownloadBookModel::defaultModel()->bookStatus(kGuideId), orv::guides::BookStatusInstalled);
     CacheDB::setValue("after", "DamagedStoresTest");
     bool replied = false;
     ListBookModel::managedModelInstance()->requestListByIds(

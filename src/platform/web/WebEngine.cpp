@@ -149,6 +149,8 @@ std::string filterScratchDirectory() {
         std::string pattern = (ec ? std::string("/tmp") : system) + "/orvianta-web-filters-XXXXXX";
         if (!::mkdtemp(pattern.data())) return inHome;  // the filter then fails, and says why
         elsewhere = ::strdup(pattern.c_str());
+        // The program ends with quick_exit; tests return from main.
+        std::at_quick_exit([] { ::rmdir(elsewhere); });
         std::atexit([] { ::rmdir(elsewhere); });
     }
     return elsewhere;

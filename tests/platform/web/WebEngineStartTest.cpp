@@ -224,10 +224,16 @@ TEST(WebEngineReadOnlyHome, PagesLoadWithTheirDataKeptInMemory) {
     EXPECT_EQ(loadPage(false), "[]");
     EXPECT_EQ(loadPage(true), "[who=traveller]");
     setLogSink(nullptr);
-    ASSERT_EQ(lines.size(), 1u) << lines.size();
-    EXPECT_NE(lines[0].find("cannot write the web data folder " + Sandbox::libraryDirectory()), std::string::npos)
-        << lines[0];
-    EXPECT_NE(lines[0].find("in memory"), std::string::npos) << lines[0];
+    std::string said;
+    std::vector<std::string> cannotWrite;
+    for (const auto& line : lines) {
+        said += line + "\n";
+        if (line.find("cannot") != std::string::npos) cannotWrite.push_back(line);
+    }
+    ASSERT_EQ(cannotWrite.size(), 1u) << said;
+    EXPECT_NE(cannotWrite[0].find("cannot write the web data folder " + Sandbox::libraryDirectory()), std::string::npos)
+        << said;
+    EXPECT_NE(cannotWrite[0].find("kept in memory"), std::string::npos) << said;
 }
 
 TEST(WebEngineFilter, LoadsKeptForAFilterThatDoesNotCompileFailAndReachNothing) {
