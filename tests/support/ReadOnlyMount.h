@@ -3,13 +3,15 @@
 // folder bound over itself and the binding remounted read-only, so that every write below it
 // fails with EROFS, root's too (file modes bind no root), while reads see what was there.
 //
-// Mounts are made in a mount namespace of the test process's own, entered by enter() while the
-// process has no other thread yet (threads keep the namespace they were made in, so the workers,
-// the network thread and the programs the test starts, all made later, see the mounts): a test
-// that crashes leaves no mount behind, and no other process sees one. Mounting needs root (or
+// Mounts are made in a mount namespace of the test process's own, entered by enter() before the
+// test makes its first thread (threads keep the namespace they were made in, so the workers,
+// the network thread and the programs the test starts, all made later, see the mounts; a
+// thread a library started as it loaded, which never touches the home, does not): a test that
+// crashes leaves no mount behind, and no other process sees one. Mounting needs root (or
 // CAP_SYS_ADMIN); another user is made root of a user namespace of its own, its own user mapped
-// to root there, which may mount in a mount namespace of its own. enter() answers why not where
-// that is refused, for the test to skip with.
+// to root there, which may mount in a mount namespace of its own (the kernel makes such a
+// namespace only for a process of one thread). enter() answers why not where that is refused,
+// for the test to skip with.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -32,8 +34,8 @@ public:
 
     // Enters a mount namespace of the process's own; "" when in one, else why not.
     static std::string enter() {
-        if (!singleThreaded()) return "the process already runs other threads";
         if (::geteuid() != 0) {
+            if (!singleThreaded()) return "the process already runs other threads";
             const std::string uid = std::to_string(::geteuid());
             const std::string gid = std::to_string(::getegid());
             if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
