@@ -52,6 +52,7 @@
 #include "store/models/ListModels.h"
 #include "support/ChildCase.h"
 #include "support/FileModes.h"
+#include "support/ReadOnlyMount.h"
 #include "support/SmallDisk.h"
 #include "support/StoreDamage.h"
 #include "support/WaitBound.h"
@@ -929,18 +930,6 @@ TEST_F(StoreLaunch, OnlyTheTemporariesOfOurOwnFilesAreRemovedAtLaunch) {
 
 // ---- a read-only home ------------------------------------------------------------------------
 
-// Every folder and file under `folder` made read-only, or writable again.
-void setTreeWritable(const std::string& folder, bool writable) {
-    ::chmod(folder.c_str(), writable ? 0700 : 0500);
-    auto names = orv::listDirectory(folder);
-    if (!names) return;
-    for (const auto& name : *names) {
-        const std::string path = orv::joinPath(folder, name);
-        if (orv::isDirectory(path)) setTreeWritable(path, writable);
-        else ::chmod(path.c_str(), writable ? 0600 : 0400);
-    }
-}
-
 // File modes bind this process, root too (support/FileModes.h): entered before the sample
 // service starts its threads.
 class FileModesLaunch : public StoreLaunch {
@@ -952,33 +941,51 @@ protected:
     }
 };
 
-class ReadOnlyHomeLaunch : public FileModesLaunch {
+// The home on a disk the system remounted read-only (support/ReadOnlyMount.h: root too), in a
+// mount namespace entered before the sample service starts its threads.
+class ReadOnlyHomeLaunch : public StoreLaunch {
 protected:
+    void SetUp() override {
+        if (std::string why = orv::test::ReadOnlyMount::enter(); !why.empty()) GTEST_SKIP() << why;
+        StoreLaunch::SetUp();
+    }
     void TearDown() override {
-        setTreeWritable(orv::Sandbox::homeDirectory(), true);
+        disk_.unmount();
         StoreLaunch::TearDown();
     }
+    orv::test::ReadOnlyMount disk_;
 };
 
 TEST_F(ReadOnlyHomeLaunch, StartsAndSaysOnceForEachStoreThatItCannotBeWritten) {
     fillEveryStore();
+    // The catalog and the cache as a run leaves them: in a log whose last commit is not copied
+    // into the file.
+    for (const auto& [path, rewrite] : {std::pair{DataCenter::mainDatabasePath(), "UPDATE t_book_down SET c_id = c_id"},
+                                        std::pair{CacheDB::database(), "UPDATE t_cache SET c_key = c_key"}}) {
+        auto db = orv::SqliteDatabase::open(path);
+        ASSERT_TRUE(db && db->useWriteAheadLog()) << path;
+        ASSERT_TRUE(db->exec(rewrite)) << path << ": " << orv::reasonOf(db->lastError());
+    }
     // The lock file an earlier run left.
     ASSERT_EQ(orv::writeFileAtomically(orv::Sandbox::homeDirectory() + "/.lock", "", 0600), nullptr);
-    setTreeWritable(orv::Sandbox::homeDirectory(), false);
+    orv::waitForSqliteCheckpoints();
+    ASSERT_EQ(disk_.mount(orv::Sandbox::homeDirectory()), "");
     ASSERT_NE(::access(DataCenter::workshopPath().c_str(), W_OK), 0) << "the home is still writable";
+    ASSERT_GT(orv::fileSize(DataCenter::mainDatabasePath() + "-wal").value_or(0), 0u);
 
     orv::test::LogCapture log;
     std::string why;
     EXPECT_TRUE(orv::Sandbox::lockHome(&why)) << why;
     launch();
     if (HasFatalFailure()) return;
-    // What the launch reads is all there.
+    // What the launch reads is all there: the installed guide is listed as installed.
     for (const Store& store : stores()) {
         if (store.keptItsData) {
             EXPECT_TRUE(store.keptItsData()) << store.name;
         }
     }
-    EXPECT_TRUE(CacheDB::setValue("after", "DamagedStoresTest"));
+    EXPECT_EQ(orv::guides::DownloadBookModel::defaultModel()->bookStatus(kGuideId), orv::guides::BookStatusInstalled);
+    EXPECT_FALSE(CacheDB::setValue("after", "DamagedStoresTest")) << "a read-only home keeps no change";
     bool replied = false;
     ListBookModel::managedModelInstance()->requestListByIds(
         {kGuideId}, [&](const auto&, const auto&, const orv::ErrorPtr&) { replied = true; });
@@ -990,6 +997,8 @@ TEST_F(ReadOnlyHomeLaunch, StartsAndSaysOnceForEachStoreThatItCannotBeWritten) {
         EXPECT_LE(log.linesWith({"cannot write " + store.path()}).size(), 1u) << orv::test::joinLines(log.lines());
     EXPECT_TRUE(log.linesWith({" is damaged"}).empty()) << "a read-only store is no damaged one";
     EXPECT_TRUE(log.linesWith({"without the lock"}).empty()) << "the lock file is locked read-only";
+    EXPECT_EQ(log.linesWith({orv::Sandbox::homeDirectory() + " cannot be written", "cannot be kept"}).size(), 1u)
+        << orv::test::joinLines(log.lines());
 }
 
 // A keychain this user may not read (a file left by a run under another user): the launch

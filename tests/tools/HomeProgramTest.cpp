@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/foundation/FileUtils.h"
-#include "support/FileModes.h"
+#include "support/ReadOnlyMount.h"
 
 extern char** environ;
 
@@ -64,34 +64,27 @@ std::vector<std::string> saidLinesWith(const std::string& text, const std::strin
 
 bool programEndedWell(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
-// Every folder and file below `folder` (itself too) read-only, or writable again.
-void setHomeTreeWritable(const std::string& folder, bool writable) {
-    ::chmod(folder.c_str(), writable ? 0700 : 0500);
-    for (const auto& name : orv::listDirectory(folder).value_or(std::vector<std::string>{})) {
-        const std::string path = orv::joinPath(folder, name);
-        if (orv::isDirectory(path)) setHomeTreeWritable(path, writable);
-        else ::chmod(path.c_str(), writable ? 0600 : 0400);
-    }
-}
-
-// A home an earlier run left, made read-only (file modes bind root too: support/FileModes.h):
-// the program locks it read-only, runs, ends normally, and says for each store once that it
-// cannot write it; nothing ends it early.
+// A home an earlier run left, on a disk the system then remounted read-only (root too: support/
+// ReadOnlyMount.h): the program locks it read-only, runs, ends normally, says once that the
+// run's changes cannot be kept and for each store once that it cannot write it; nothing ends it
+// early, and no store is taken for a damaged one.
 TEST(HomeProgram, RunsOnAHomeItCannotWrite) {
-    std::string why;
-    if (!orv::test::makeFileModesBind(&why)) GTEST_SKIP() << why;
+    if (std::string why = orv::test::ReadOnlyMount::enter(); !why.empty()) GTEST_SKIP() << why;
     const std::string home = std::string(std::getenv("ORVIANTA_HOME")) + "/read-only";
     HomeProgramRun first = runProgramOn(home);
     ASSERT_TRUE(programEndedWell(first.status)) << first.status << "\n" << first.errors;
     ASSERT_TRUE(orv::fileExists(home + "/.lock"));
-    setHomeTreeWritable(home, false);
+    ASSERT_TRUE(orv::fileExists(home + "/Library/workshop/maindb.sqlite-wal")) << "the run left no log";
+    orv::test::ReadOnlyMount disk;
+    ASSERT_EQ(disk.mount(home), "");
     ASSERT_NE(::access(home.c_str(), W_OK), 0) << "the home is still writable";
 
     HomeProgramRun run = runProgramOn(home);
-    setHomeTreeWritable(home, true);
+    disk.unmount();
     EXPECT_TRUE(programEndedWell(run.status)) << run.status << "\n" << run.errors;
     EXPECT_TRUE(saidLinesWith(run.errors, "this one ends").empty()) << run.errors;
     EXPECT_TRUE(saidLinesWith(run.errors, "without the lock").empty()) << run.errors;
+    EXPECT_EQ(saidLinesWith(run.errors, "cannot be kept").size(), 1u) << run.errors;
     EXPECT_FALSE(saidLinesWith(run.errors, "cannot write " + home).empty()) << run.errors;
     EXPECT_TRUE(saidLinesWith(run.errors, " is damaged").empty()) << run.errors;
     // Once per store.

@@ -177,15 +177,15 @@ TEST_F(WebEngineLaunch, TheDiscoveryHomeStartsNoProcessAndMapsNoEngineAndTheFirs
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }
 
-TEST_F(WebEngineLaunch, AHomeWhereTheEngineCannotStartLaunchesFailsThePageAndKeepsTheNativeScreens) {
-    // What stands where the engine keeps its data cannot be written into.
-    fs::create_directories(home + "/Library");
-    std::ofstream(home + "/Library/WebKit") << "not a folder";
+TEST_F(WebEngineLaunch, AMachineWhereTheEngineCannotStartLaunchesFailsThePageAndKeepsTheNativeScreens) {
+    // The engine's module is not where the program looks for it.
+    setenv("ORVIANTA_WEB_ENGINE_MODULE", "/nonexistent/engine.so", 1);
     Program program(sample.baseUrl(), home);
+    unsetenv("ORVIANTA_WEB_ENGINE_MODULE");
     ASSERT_GT(program.pid(), 0);
     const std::string opened = program.command("web /h5/site.html");
     EXPECT_NE(opened.find("\nok\n"), std::string::npos) << opened;
-    EXPECT_NE(opened.find("cannot write the web data folder"), std::string::npos) << opened;
+    EXPECT_NE(opened.find("cannot load the web engine module"), std::string::npos) << opened;
     const std::string native = program.command("url orvianta://mdd?Id=10065&title=北京");
     EXPECT_NE(native.find("ok\n"), std::string::npos) << native;
     EXPECT_TRUE(program.showsWithin("screen VXRDestinationViewController"));

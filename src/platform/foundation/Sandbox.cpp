@@ -113,6 +113,15 @@ std::string notALockFile(int fd, int code) {
     return otherThanARegularFile(fd);
 }
 
+// Says once, in one line, that the home cannot be written (a read-only disk, a folder of
+// modes that refuse this user): the run reads what it holds, and keeps none of its changes.
+void sayWhenHomeCannotBeWritten(const std::string& home) {
+    if (::access(home.c_str(), W_OK) == 0) return;
+    logWarning(kStoreLogTag, home + " cannot be written (" + std::strerror(errno) +
+                                 "): its guides and stores are read as they are, and changes made in this "
+                                 "run cannot be kept");
+}
+
 }  // namespace
 
 bool Sandbox::lockHome(std::string* why) {
@@ -129,6 +138,7 @@ bool Sandbox::lockHome(std::string* why) {
         logWarning(kStoreLogTag,
                    text + "; this run goes on without the lock: a second process on the home is not kept off");
         without = true;
+        sayWhenHomeCannotBeWritten(homeDirectory());
         return true;
     };
     if (ErrorPtr error = makeDirectories(homeDirectory(), 0700))
@@ -149,6 +159,7 @@ bool Sandbox::lockHome(std::string* why) {
         if (attempt > 0) return goWithout(path + " has " + kind + " again");
         if (!setDamagedStoreAside(path, kind, "a lock file is made anew")) {
             without = true;  // said, with why it stays
+            sayWhenHomeCannotBeWritten(homeDirectory());
             return true;
         }
     }
@@ -162,6 +173,7 @@ bool Sandbox::lockHome(std::string* why) {
         return goWithout("cannot lock " + path + ": " + std::strerror(err));
     }
     held = fd;
+    sayWhenHomeCannotBeWritten(homeDirectory());
     return true;
 }
 

@@ -49,7 +49,8 @@ public:
     // where no lock can be had at all (no lock file can be made, the file system refuses
     // locks) the run goes on without it, said in one log line. False, with `why`, only when
     // another process holds the lock or the home cannot be made. Again in the same process:
-    // true.
+    // true. A home that cannot be written is said once, in one log line, when the lock is had
+    // (or the run goes without it): its stores are read, and the run's changes cannot be kept.
     static bool lockHome(std::string* why);
 };
 

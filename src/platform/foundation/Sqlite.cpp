@@ -255,9 +255,52 @@ const char* storeVfs() {
     return name;
 }
 
+// How a store file that cannot be written is opened: for reading only, without locks (the
+// home lock keeps every other process of ours off, and a read-only descriptor takes no write
+// lock), with the index of its log in the connection's memory: unix-excl keeps that index in
+// memory only for a file it may lock for writing, and would look for a "-shm" file beside
+// it, which a read-only folder can neither hold nor make.
+constexpr const char* kSqliteReadOnlyVfs = "unix-none";
+
+// The file name as a URI, for SQLite's parameters after it: every byte but the unreserved
+// ones escaped.
+std::string fileUri(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char c : path) {
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                c == '/' || c == '.' || c == '_' || c == '-' || c == '~';
+        if (unreserved) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0xF];
+        }
+    }
+    return uri;
+}
+
+// Whether the store file at `path`, there already, can be opened for writing: the file, and its
+// log where one is left beside it, or else its folder, where SQLite makes the log or the journal
+// (a read-only disk, or modes that refuse this user, refuse them).
+bool storeFileTakesWrites(const std::string& path) {
+    if (::access(path.c_str(), W_OK) != 0) return false;
+    const std::string log = path + "-wal";
+    if (fileExists(log)) return ::access(log.c_str(), W_OK) == 0;
+    return ::access(parentDirectory(path).c_str(), W_OK) == 0;
+}
+
 sqlite3* openHandle(const std::string& path, int flags, ErrorPtr* error,
                     SqliteThreading threading = SqliteThreading::Serialized) {
     const bool inMemory = path.empty() || path == ":memory:";
+    // A file that cannot be written is read as it stands (see kSqliteReadOnlyVfs): a log left
+    // beside it holds commits not yet copied into it, so its index is made from the log in
+    // memory, under an exclusive locking mode that takes no lock; a file with neither a log nor
+    // a journal beside it is read as an unchanging one (SQLite would make a log to read a file
+    // in a log).
+    const bool readOnly = (flags & SQLITE_OPEN_READONLY) != 0 && !inMemory;
+    const bool logLeft = readOnly && (fileExists(path + "-wal") || fileExists(path + "-journal"));
     // Only a regular file is a database: SQLite would wait for ever in the open of a named
     // pipe (read-only) or in its first read. A link is never followed, and a file with another
     // name (a hard link) never written: either could lead the writes out of the home.
@@ -279,8 +322,18 @@ sqlite3* openHandle(const std::string& path, int flags, ErrorPtr* error,
     flags |= threading == SqliteThreading::Serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
     // A link made in the file's place after the look above is refused by SQLite itself.
     if (!inMemory) flags |= SQLITE_OPEN_NOFOLLOW;
-    int rc = sqlite3_open_v2(inMemory ? path.c_str() : pathWithFolderResolved(path).c_str(), &db, flags,
-                             inMemory ? nullptr : storeVfs());
+    std::string name = inMemory ? path : pathWithFolderResolved(path);
+    const char* vfs = inMemory ? nullptr : storeVfs();
+    if (readOnly && logLeft) {
+        vfs = kSqliteReadOnlyVfs;
+    } else if (readOnly) {
+        name = fileUri(name) + "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, vfs);
+    // Before the first read, which opens the log.
+    if (rc == SQLITE_OK && readOnly && logLeft)
+        rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         if (db) sqlite3_close_v2(db);
@@ -473,17 +526,24 @@ void keepCommitsOffTheDisk(sqlite3* db, const std::string& path) {
 
 std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::string& path, ErrorPtr* error,
                                                      int busyTimeoutMs, SqliteThreading threading) {
-    sqlite3* db = openHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error, threading);
+    const bool inMemory = path.empty() || path == ":memory:";
+    // A file that is there but cannot be written (a read-only home) is still read.
+    const bool readOnly = !inMemory && fileExists(path) && !storeFileTakesWrites(path);
+    sqlite3* db = openHandle(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             error, threading);
     if (!db) return nullptr;
     // Readers and writers of the catalog work on connections of their own; without a timeout a
     // reader that meets the writer's lock fails at once and reads as "nothing stored".
     sqlite3_busy_timeout(db, busyTimeoutMs);
-    if (!path.empty() && path != ":memory:") keepCommitsOffTheDisk(db, path);
+    if (readOnly) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    else if (!inMemory) keepCommitsOffTheDisk(db, path);
     return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(db, path));
 }
 
+bool SqliteDatabase::readOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
+
 bool SqliteDatabase::useWriteAheadLog() {
-    if (path_.empty() || path_ == ":memory:") return false;
+    if (path_.empty() || path_ == ":memory:" || readOnly()) return false;
     // The change itself is one small write of the file's header, once in its life; it waits
     // for no disk either.
     if (!exec("PRAGMA synchronous=OFF")) return false;
@@ -508,7 +568,7 @@ int SqliteDatabase::synchronousLevel() {
 std::unique_ptr<SqliteDatabase> SqliteDatabase::openReadOnly(const std::string& path, ErrorPtr* error) {
     // Opened for reading only, a file in a log would look for an index of its own beside it
     // (which a full disk cannot make) and loosen the process's hold on the file.
-    const bool writable = ::access(path.c_str(), W_OK) == 0;
+    const bool writable = storeFileTakesWrites(path);
     sqlite3* db = openHandle(path, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, error);
     if (!db) return nullptr;
     sqlite3_busy_timeout(db, kSqliteDefaultBusyTimeoutMs);

@@ -155,6 +155,9 @@ public:
     // when given, when the file cannot be opened or is no regular file (a folder, a named pipe,
     // a link: links in the file's own place are never followed, those in its folders are), or
     // when something else than a plain file stands in the place of its journal or log.
+    // A file that is there but cannot be opened for writing (a read-only disk or folder, modes
+    // that refuse this user; the log left beside it too) is opened for reading only, with
+    // what its log holds: its writes fail, its reads answer as before.
     // The main thread never waits for the disk: the commits into a file in a write-ahead log
     // (useWriteAheadLog()) do not sync; the log is copied into the database, with the syncs
     // that takes, on a queue of checkpoints past 1,000 pages, never at a commit or a close.
@@ -171,6 +174,8 @@ public:
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
     const std::string& path() const { return path_; }
+    // Whether the connection only reads (a file that cannot be written).
+    bool readOnly() const;
 
     // Puts the file in a write-ahead log (kept in the file, for every later connection): its
     // commits wait for no disk. True when the file is in one now (not for a read-only file).

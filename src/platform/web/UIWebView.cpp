@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/UserDefaults.h"
@@ -622,7 +621,7 @@ void UIWebView::setRequestFilter(const UIWebViewRequestFilter& filter) {
     Engine* e = engine_.get();
     // The compiled rules stay with the page once added; the store's copy is removed at once.
     e->page->addContentRules(
-        Sandbox::temporaryDirectory() + "/web-filters", "rules-" + std::to_string(++made), filterRules(filter),
+        web_internal::filterScratchDirectory(), "rules-" + std::to_string(++made), filterRules(filter),
         // A newer filter replaces these rules before they are in place.
         [e, generation] { return generation == e->filterGeneration; },
         [e](bool compiled, const std::string& reason) {  // runs only while the page lives

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -81,12 +83,15 @@ void startEngine(EngineState& s) {
     setup.dataDirectory = library + "/WebKit";
     setup.cacheDirectory = Sandbox::cachesDirectory() + "/WebKit";
     setup.cookieFile = cookies + "/cookies.sqlite";
-    // The engine's helper processes abort the whole process on folders they cannot write:
-    // such a home gets no engine, and only its pages fail.
+    // The engine's helper processes abort the whole process on folders they cannot write: in
+    // a home that cannot be written (a read-only disk) the pages' data, cookies and caches,
+    // lives in memory for the run, and pages load all the same.
     for (const std::string& folder : {cookies, setup.dataDirectory, setup.cacheDirectory}) {
         if (makeDirectories(folder) || access(folder.c_str(), W_OK | X_OK) != 0) {
-            s.error = "cannot write the web data folder " + folder;
-            return;
+            logWarning(kEngineTag, "cannot write the web data folder " + folder +
+                                       ": the pages' cookies and caches are kept in memory in this run");
+            setup.inMemory = true;
+            break;
         }
     }
     // Without a display of its own the process starts a private X server.
@@ -131,6 +136,25 @@ void applyToolkitEnvironment() {
 }
 
 web_module::Engine* engine() { return startedEngine(); }
+
+std::string filterScratchDirectory() {
+    const std::string inHome = Sandbox::temporaryDirectory() + "/web-filters";
+    if (!makeDirectories(inHome, 0700) && ::access(inHome.c_str(), W_OK | X_OK) == 0) return inHome;
+    // Made once, owner-only, under a name nobody else can have taken; removed at the end of the
+    // run when it is empty again.
+    static char* elsewhere = nullptr;
+    if (!elsewhere) {
+        std::error_code ec;
+        const std::string system = std::filesystem::temp_directory_path(ec).string();
+        std::string pattern = (ec ? std::string("/tmp") : system) + "/orvianta-web-filters-XXXXXX";
+        if (!::mkdtemp(pattern.data())) return inHome;  // the filter then fails, and says why
+        elsewhere = ::strdup(pattern.c_str());
+        // The program ends with quick_exit; tests return from main.
+        std::at_quick_exit([] { ::rmdir(elsewhere); });
+        std::atexit([] { ::rmdir(elsewhere); });
+    }
+    return elsewhere;
+}
 
 bool startTried() { return state().tried; }
 

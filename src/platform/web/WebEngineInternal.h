@@ -4,6 +4,7 @@
 //
 // Thread-safety: main thread only.
 #include <functional>
+#include <string>
 
 namespace orv::web_module {
 class Engine;
@@ -17,6 +18,11 @@ void applyToolkitEnvironment();
 
 // The started engine; null before WebEngine::start() succeeded.
 web_module::Engine* engine();
+
+// Where the engine compiles a request filter's rules (a scratch copy each, removed once
+// compiled): the home's temporary folder, or, where that cannot be written (a read-only
+// home), a folder of the process's own in the system's temporary folder.
+std::string filterScratchDirectory();
 
 // Whether WebEngine::start() was called (whatever came of it).
 bool startTried();

@@ -36,6 +36,9 @@ struct EngineSetup {
     std::string dataDirectory;   // website data
     std::string cacheDirectory;  // the engine's caches
     std::string cookieFile;      // SQLite cookie store
+    // Nothing of the pages' data on the disk (the folders above are not used): a home that
+    // cannot be written.
+    bool inMemory = false;
     // Non-loopback requests of every page go to this proxy (one that refuses them); empty: none.
     std::string refusingProxy;
 };

@@ -11,7 +11,7 @@
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Sandbox.h"
-#include "support/FileModes.h"
+#include "support/ReadOnlyMount.h"
 #include "support/StoreDamage.h"
 
 TEST(Sandbox, PrepareMakesThePhoneLayoutUnderTheHomeFromTheEnvironment) {
@@ -61,7 +61,7 @@ struct LockCase {
 class HomeLock : public ::testing::TestWithParam<LockCase> {
 protected:
     void TearDown() override {
-        ::chmod(home_.c_str(), 0700);
+        disk_.unmount();
         EXPECT_EQ(orv::removeItem(outside_), nullptr);
     }
 
@@ -77,15 +77,19 @@ protected:
     const std::string home_ = orv::Sandbox::homeDirectory();
     const std::string lock_ = home_ + "/.lock";
     const std::string outside_ = home_ + ".outside";  // beside the home, not in it
+    orv::test::ReadOnlyMount disk_;
 };
 
 TEST_P(HomeLock, AnythingButAFileIsSetAsideNothingOutsideIsWrittenAndAHomeThatCannotBeWrittenRuns) {
+    const AtTheLock at = GetParam().at;
+    const bool readOnly = at == AtTheLock::ReadOnlyHomeWithLock || at == AtTheLock::ReadOnlyHome;
+    // A read-only home is one on a disk the system remounted read-only (root too).
+    if (readOnly)
+        if (std::string why = orv::test::ReadOnlyMount::enter(); !why.empty()) GTEST_SKIP() << why;
     ASSERT_EQ(orv::Sandbox::prepare(), nullptr);
     ASSERT_EQ(orv::makeDirectories(outside_), nullptr);
     const std::string outsideFile = outside_ + "/file";
     ASSERT_EQ(orv::writeFileAtomically(outsideFile, "the user's", 0600), nullptr);
-    const AtTheLock at = GetParam().at;
-    const bool readOnly = at == AtTheLock::ReadOnlyHomeWithLock || at == AtTheLock::ReadOnlyHome;
     switch (at) {
         case AtTheLock::Folder:
             ASSERT_EQ(orv::makeDirectories(lock_ + "/inside"), nullptr);
@@ -97,9 +101,7 @@ TEST_P(HomeLock, AnythingButAFileIsSetAsideNothingOutsideIsWrittenAndAHomeThatCa
         case AtTheLock::ReadOnlyHome: break;
     }
     if (readOnly) {
-        std::string why;
-        if (!orv::test::makeFileModesBind(&why)) GTEST_SKIP() << why;
-        ASSERT_EQ(::chmod(home_.c_str(), 0500), 0);
+        ASSERT_EQ(disk_.mount(home_), "");
         ASSERT_NE(::access(home_.c_str(), W_OK), 0) << "the home is still writable";
     }
 
@@ -111,11 +113,14 @@ TEST_P(HomeLock, AnythingButAFileIsSetAsideNothingOutsideIsWrittenAndAHomeThatCa
     // Nothing outside the home was made or changed.
     EXPECT_FALSE(orv::fileExists(outside_ + "/made"));
     EXPECT_EQ(orv::readFile(outsideFile), "the user's");
+    // Said once: the run's changes cannot be kept.
+    const std::string cannotBeKept = home_ + " cannot be written (Read-only file system)";
     if (at == AtTheLock::ReadOnlyHome) {
         EXPECT_FALSE(orv::fileExists(lock_));
-        EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
+        EXPECT_EQ(log.lines().size(), 2u) << orv::test::joinLines(log.lines());
         EXPECT_EQ(log.linesWith({"cannot make " + lock_, "without the lock"}).size(), 1u)
             << orv::test::joinLines(log.lines());
+        EXPECT_EQ(log.linesWith({cannotBeKept, "cannot be kept"}).size(), 1u) << orv::test::joinLines(log.lines());
         return;
     }
     struct stat st {};
@@ -123,9 +128,11 @@ TEST_P(HomeLock, AnythingButAFileIsSetAsideNothingOutsideIsWrittenAndAHomeThatCa
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_TRUE(lockIsHeld());
     if (readOnly) {
-        EXPECT_TRUE(log.lines().empty()) << orv::test::joinLines(log.lines());
+        EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
+        EXPECT_EQ(log.linesWith({cannotBeKept, "cannot be kept"}).size(), 1u) << orv::test::joinLines(log.lines());
         return;
     }
+    EXPECT_TRUE(log.linesWith({"cannot be kept"}).empty()) << orv::test::joinLines(log.lines());
     // Set aside beside itself, as a damaged store is, in one line.
     EXPECT_EQ(log.lines().size(), 1u) << orv::test::joinLines(log.lines());
     EXPECT_EQ(log.linesWith({lock_ + " is damaged", ".lock.damaged"}).size(), 1u) << orv::test::joinLines(log.lines());

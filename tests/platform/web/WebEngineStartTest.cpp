@@ -1,6 +1,7 @@
 // When the engine starts and what waits for it: nothing starts it before the first web view;
 // an engine that cannot start (its module missing or of another build) fails the pages, not
-// the process, and says why in one line; the session's hidden loads and cookie work run before
+// the process, and says why in one line; in a home that cannot be written it keeps the pages'
+// data in memory; the session's hidden loads and cookie work run before
 // any page loads; loads kept for a request filter that does not compile fail rather than run
 // unconfined.
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/FileUtils.h"
@@ -18,6 +18,7 @@
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebTestSupport.h"
 #include "support/ChildCase.h"
+#include "support/ReadOnlyMount.h"
 #include "support/service/LocalService.h"
 
 namespace orv {
@@ -78,14 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "is of another build (interface 0000000000000000, this program's "},
                       Breakage{"ModuleNamingNoInterfaceVersion",
                                [] { setenv("ORVIANTA_WEB_ENGINE_MODULE", ORV_FOREIGN_MODULE_NO_VERSION, 1); },
-                               "is of another build (interface unnamed, this program's "},
-                      // What stands where the engine keeps its data cannot be written into.
-                      Breakage{"DataFolderIsAFile",
-                               [] {
-                                   EXPECT_EQ(makeDirectories(Sandbox::libraryDirectory()), nullptr);
-                                   std::ofstream(Sandbox::libraryDirectory() + "/WebKit") << "not a folder";
-                               },
-                               "cannot write the web data folder"}),
+                               "is of another build (interface unnamed, this program's "}),
     [](const ::testing::TestParamInfo<Breakage>& info) { return std::string(info.param.name); });
 
 // Once threads run, the environment's table must not move: adding a variable (the private X
@@ -193,6 +187,53 @@ TEST(WebEngineDisplay, AStartThatFoundNoDisplayIsTriedAgainAfterAPause) {
     WebEngine::setStartRetryPauseForTesting(0);
     EXPECT_EQ(loadPage(), "finished");
     EXPECT_TRUE(WebEngine::isStarted());
+}
+
+// A home on a disk that cannot be written (the system remounted it read-only): the engine
+// starts with the pages' data in memory and says so in one line; pages load, one behind a
+// request filter too (its rules compiled outside the home), and a cookie a page sets lasts the
+// run.
+TEST(WebEngineReadOnlyHome, PagesLoadWithTheirDataKeptInMemory) {
+    if (std::string why = test::ReadOnlyMount::enter(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(Sandbox::prepare(), nullptr);
+    test::ReadOnlyMount disk;
+    ASSERT_EQ(disk.mount(Sandbox::homeDirectory()), "");
+    std::vector<std::string> lines;
+    setLogSink([&](LogLevel, const std::string& tag, const std::string& line) {
+        if (tag == "WebEngine") lines.push_back(line);
+    });
+    LocalService service;
+    service.setVerifySignatures(false);
+    service.on("GET", "/page.html", [](const ServiceRequest& request, ServiceReply& reply) {
+        reply.contentType = "text/html";
+        reply.headers.push_back({"Set-Cookie", "who=traveller; Path=/"});
+        reply.body = "<html><head><title>[" + request.header("Cookie") + "]</title></head></html>";
+    });
+    ASSERT_TRUE(service.start());
+    const auto loadPage = [&](bool filtered) {
+        auto ends = std::make_shared<LoadEnds>();
+        auto view = std::make_shared<UIWebView>(Rect{Point{0, 0}, Size{320, 200}});
+        view->setDelegate(ends);
+        if (filtered) view->setRequestFilter(UIWebViewRequestFilter{{service.url("/")}, true});
+        view->loadRequest(service.url("/page.html"));
+        EXPECT_TRUE(waitFor([&] { return !ends->finished.empty() || !ends->failures.empty(); }));
+        if (!ends->failures.empty()) return ends->failures[0]->description();
+        EXPECT_TRUE(waitFor([&] { return !view->title().empty(); }));
+        return view->title();
+    };
+    EXPECT_EQ(loadPage(false), "[]");
+    EXPECT_EQ(loadPage(true), "[who=traveller]");
+    setLogSink(nullptr);
+    std::string said;
+    std::vector<std::string> cannotWrite;
+    for (const auto& line : lines) {
+        said += line + "\n";
+        if (line.find("cannot") != std::string::npos) cannotWrite.push_back(line);
+    }
+    ASSERT_EQ(cannotWrite.size(), 1u) << said;
+    EXPECT_NE(cannotWrite[0].find("cannot write the web data folder " + Sandbox::libraryDirectory()), std::string::npos)
+        << said;
+    EXPECT_NE(cannotWrite[0].find("kept in memory"), std::string::npos) << said;
 }
 
 TEST(WebEngineFilter, LoadsKeptForAFilterThatDoesNotCompileFailAndReachNothing) {

@@ -935,8 +935,10 @@ public:
             return false;
         }
         WebKitWebsiteDataManager* manager =
-            webkit_website_data_manager_new("base-data-directory", setup.dataDirectory.c_str(),
-                                            "base-cache-directory", setup.cacheDirectory.c_str(), nullptr);
+            setup.inMemory ? webkit_website_data_manager_new_ephemeral()
+                           : webkit_website_data_manager_new("base-data-directory", setup.dataDirectory.c_str(),
+                                                             "base-cache-directory", setup.cacheDirectory.c_str(),
+                                                             nullptr);
         if (!setup.refusingProxy.empty()) {
             // Loopback requests go straight; everything else goes to a proxy on this machine
             // that answers nothing, so it never leaves.
@@ -948,8 +950,9 @@ public:
         context_ = webkit_web_context_new_with_website_data_manager(manager);
         g_object_unref(manager);
         WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(context_);
-        webkit_cookie_manager_set_persistent_storage(cookies, setup.cookieFile.c_str(),
-                                                     WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+        if (!setup.inMemory)
+            webkit_cookie_manager_set_persistent_storage(cookies, setup.cookieFile.c_str(),
+                                                         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
         webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
         webkit_web_context_set_sandbox_enabled(context_, TRUE);
         webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
