@@ -237,8 +237,15 @@ const std::map<std::string, std::vector<const char*>> kWeatherDays = {
     {"sunny", {"晴", "晴", "多云", "晴", "晴"}},     {"tropical", {"晴", "多云", "阵雨", "晴", "多云"}},
     {"rain", {"小雨", "阴", "小雨", "多云", "阴"}},
 };
-// The weather types the destination screen draws an icon for.
-const std::map<std::string, int> kWeatherCodes = {{"晴", 1}, {"多云", 2}, {"阴", 3}, {"小雪", 4}, {"小雨", 5}, {"阵雨", 5}};
+// Each weather's type (one the destination screen has an icon for) and picture.
+struct SampleWeather {
+    int code;
+    const char* picture;
+};
+const std::map<std::string, SampleWeather> kWeathers = {
+    {"晴", {1, "weather/0.png"}},  {"多云", {2, "weather/1.png"}}, {"阴", {3, "weather/2.png"}},
+    {"小雪", {4, "weather/14.png"}}, {"小雨", {5, "weather/7.png"}}, {"阵雨", {5, "weather/3.png"}},
+};
 
 const SampleClimate kClimates[] = {
     {"10065", -8, 2, "north"},     {"10083", 3, 11, "sunny"},    {"10183", 3, 11, "sunny"},
@@ -262,13 +269,12 @@ const SampleClimate* climateOf(const std::string& mddid) {
     return nullptr;
 }
 
-std::string weatherPicture(int code) { return std::string(kSampleImageHost) + "weather/" + std::to_string(code) + ".png"; }
 
 }  // namespace
 
 void installDestinationWeather(LocalService& service) {
     std::vector<std::string> pictures;
-    for (const auto& [desc, code] : kWeatherCodes) pictures.push_back(weatherPicture(code));
+    for (const auto& [desc, weather] : kWeathers) pictures.push_back(std::string(kSampleImageHost) + weather.picture);
     installImageFixtures(service, pictures);
     // Each answer is dated from the day it is asked, in the destination's own weather.
     service.on("", "/nb/public/weather.php", [&service](const ServiceRequest& request, ServiceReply& reply) {
@@ -277,14 +283,14 @@ void installDestinationWeather(LocalService& service) {
             const int drift[] = {0, 1, -1, 0, 2};
             int day = 0;
             for (const char* desc : kWeatherDays.at(climate->days)) {
-                const int code = kWeatherCodes.at(desc);
+                const SampleWeather& weather = kWeathers.at(desc);
                 list.push_back(Json{{"date", sampleDay(day)},
                                     {"week", sampleDay(day, "EEE")},
                                     {"low", std::to_string(climate->low + drift[day])},
                                     {"high", std::to_string(climate->high + drift[day])},
                                     {"desc", desc},
-                                    {"img", weatherPicture(code)},
-                                    {"status_code", std::to_string(code)}});
+                                    {"img", std::string(kSampleImageHost) + weather.picture},
+                                    {"status_code", std::to_string(weather.code)}});
                 ++day;
             }
         }

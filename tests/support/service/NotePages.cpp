@@ -53,8 +53,9 @@ const char kWallNoteBody[] = R"HTML(<p>第一天住进慕田峪脚下的农家�
 const char kCommentPage[] = R"HTML(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>评论</title></head>
 <body style="margin:0;font-family:sans-serif">
-<p style="padding:12px">背包阿楠：雪后的故宫真美！</p>
-<p style="padding:12px">小鹿乱撞：下次也要去。</p>
+<p style="padding:0 12px;color:#999">共 2 条评论</p>
+<p class="comment" style="padding:12px">小鹿乱撞：雪后的故宫真美！</p>
+<p class="comment" style="padding:12px">山川记：下次下雪也要去。</p>
 </body></html>
 )HTML";
 
@@ -108,13 +109,15 @@ Json notes(const LocalService& service) {
     const std::string img = service.url("/img/note/");
     return Json::array({
         Json{{"id", kNoteWithComments}, {"title", "雪后故宫，一个人的紫禁城"}, {"mddname", "北京"},
-             {"user", {{"id", "88001"}, {"name", "背包阿楠"}}}, {"ctime", "1416528000"},
+             {"user", {{"id", "88001"}, {"name", "背包阿楠"}, {"province", "北京"}, {"logo", service.url("/img/u/88001.jpg")}}},
+             {"ctime", "1416528000"},
              {"img_big", img + "30001_b.jpg"}, {"img_banner", img + "30001_banner.jpg"},
              {"cover", img + "30001.jpg"}, {"url", service.url(notePagePath(kNoteWithComments))},
              {"url_comment", service.url(noteCommentPagePath(kNoteWithComments))}, {"num_comment", "2"},
              {"favorite_status", ""}},
         Json{{"id", kNoteCoverOnly}, {"title", "长城脚下的三天两夜"}, {"mddname", "北京"},
-             {"user", {{"id", "88002"}, {"name", "小鹿乱撞"}}}, {"ctime", "1416355200"}, {"img_big", ""},
+             {"user", {{"id", "88002"}, {"name", "小鹿乱撞"}, {"province", "上海"}, {"logo", service.url("/img/u/88002.jpg")}}},
+             {"ctime", "1416355200"}, {"img_big", ""},
              {"img_banner", ""}, {"cover", img + "30002.jpg"}, {"url", service.url(notePagePath(kNoteCoverOnly))},
              {"url_comment", ""}, {"num_comment", "0"}, {"favorite_status", ""}},
     });
