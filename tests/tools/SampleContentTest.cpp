@@ -959,7 +959,7 @@ TEST_F(ServiceAccounts, EveryFavouriteFlagIsTheAskingAccountsOwn) {
         {"/nb/orvianta/poi.php", {{"type", "1"}, {"ids", "5024,6101,7201"}}},
         {"/nb/orvianta/poi.php", {{"type", "2"}, {"mddid", "10065"}, {"type_id", "1"}}},
         {"/nb/orvianta/poi_list.php", {{"ids", "5024,6101,7201"}}},
-        {"/nb/orvianta/travelnote.php", {{"type", "2"}, {"ids", "31001"}}},
+        {"/nb/orvianta/travelnote.php", {{"type", "2"}, {"ids", "30013"}}},
         {"/nb/orvianta/travelnote.php", {{"type", "2"}, {"ids", note}}},
         {"/nb/orvianta/travelnote.php", {{"type", "4"}}},
         {"/nb/orvianta/sale.php", {{"type", "2"}, {"ids", "9001,9003,9101,9102"}}},
@@ -984,7 +984,7 @@ TEST_F(ServiceAccounts, EveryFavouriteFlagIsTheAskingAccountsOwn) {
     EXPECT_EQ(favouritesSeen(nobody), std::set<std::string>{});
     const std::set<std::string> sampleFavourites = favouritesSeen(sampleAccount);
     for (const char* expected : {"/nb/orvianta/mdd.php 10065", "/nb/orvianta/mdd.php 10083", "/nb/orvianta/poi.php 5024",
-                                 "/nb/orvianta/poi_list.php 5024", "/nb/orvianta/travelnote.php 31001"})
+                                 "/nb/orvianta/poi_list.php 5024", "/nb/orvianta/travelnote.php 30013"})
         EXPECT_EQ(sampleFavourites.count(expected), 1u) << expected;
 
     // The new account's own favourite note: its list holds it, every reply flags it for it

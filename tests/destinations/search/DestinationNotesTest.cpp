@@ -43,7 +43,7 @@ TEST_F(DestinationNotes, AFirstVisitFetchesThePagesAndAReturnRestoresTheOffset) 
         screen->tableView()->cellForRowAtIndexPath(orv::NSIndexPath{0, 0}));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->titleView()->text(), "雪后故宫，一个人的紫禁城");
-    EXPECT_EQ(row->picCountView()->text(), "10");
+    EXPECT_EQ(row->picCountView()->text(), "2");
     EXPECT_EQ(row->lookCountView()->text(), "1200");
     // The cover comes from the service and fades in.
     ASSERT_TRUE(until([&] { return row->coverView()->image() && row->coverView()->image()->pixelSize().width == 212; }));

@@ -170,8 +170,16 @@ void installCommentFixtures(LocalService& service) {
         else
             answerCommon(service, kCommentPath, place, "num_comment", request, reply);
     });
-    // How many have just looked at a place: 故宫's count is the content's; another place's
-    // follows how much it is commented on, so that no two places say the same.
+    service.on("", kPhotoPath, [photoList, &service](const ServiceRequest& request, ServiceReply& reply) {
+        const std::string place = request.param("poi_id");
+        if (place == kCommentedPlace)
+            answerPage(service, *photoList, kCommentedPlacePhotos, request, reply);
+        else
+            answerCommon(service, kPhotoPath, place, "num_photo", request, reply);
+    });
+}
+
+void installPlaceVisitors(LocalService& service) {
     const Json viewed = sampleContentReply(kViewedPath);
     service.on("", kViewedPath, [viewed](const ServiceRequest& request, ServiceReply& reply) {
         const std::string place = contentParam(request, "poi_id");
@@ -183,13 +191,6 @@ void installCommentFixtures(LocalService& service) {
             answer = contentEnvelope(Json{{"total", std::to_string(total)}});
         }
         reply.body = answer.dump();
-    });
-    service.on("", kPhotoPath, [photoList, &service](const ServiceRequest& request, ServiceReply& reply) {
-        const std::string place = request.param("poi_id");
-        if (place == kCommentedPlace)
-            answerPage(service, *photoList, kCommentedPlacePhotos, request, reply);
-        else
-            answerCommon(service, kPhotoPath, place, "num_photo", request, reply);
     });
 }
 

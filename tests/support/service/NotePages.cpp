@@ -123,6 +123,9 @@ Json notes(const LocalService& service) {
     });
 }
 
+// The sales these pages book, as the discovery lists give them.
+Json bookedSales(const LocalService& service) { return discoverySales(service, false); }
+
 // A note of these pages is the same in every list as on its own: a list's entry of it becomes
 // the note, with what only the list gives (the destination, the visits, the favourite state).
 void replaceListedNotes(const LocalService& service, ServiceReply& reply) {
@@ -144,15 +147,15 @@ void replaceListedNotes(const LocalService& service, ServiceReply& reply) {
     if (replaced) reply.body = answer.dump();
 }
 
-// The items-by-ids request when every id asked for is one of these notes; else the handler
+// The items-by-ids request when every id asked for is one of these items; else the handler
 // installed before (a search, say), or the content's, with these notes in place of the lists'
 // entries of them.
-void takeOverNotes(LocalService& service) {
-    const std::string path = "/nb/orvianta/travelnote.php";
+void takeOver(LocalService& service, const std::string& path, Json (*items)(const LocalService&)) {
     ServiceHandler before = service.handlerFor("", path);
-    service.on("", path, [&service, path, before](const ServiceRequest& request, ServiceReply& reply) {
+    service.on("", path, [&service, path, items, before](const ServiceRequest& request, ServiceReply& reply) {
         if (request.param("type") == "2") {
-            const Json all = notes(service);
+            Json all = items(service);
+            applyImageUrls(service, all);
             Json found = Json::array();
             std::string ids = request.param("ids") + ",";
             for (size_t from = 0, comma; (comma = ids.find(',', from)) != std::string::npos; from = comma + 1) {
@@ -226,7 +229,8 @@ void addSaleBooking(const LocalService& service, Json& sale) {
 }
 
 void installNotePages(LocalService& service) {
-    takeOverNotes(service);
+    takeOver(service, "/nb/orvianta/travelnote.php", notes);
+    takeOver(service, "/nb/orvianta/sale.php", bookedSales);
     for (const Json& note : notes(service)) {
         const std::string id = note["id"];
         const std::string html = replacedEverywhere(kNotePage, "__TITLE__", note["title"].get<std::string>());
@@ -235,6 +239,9 @@ void installNotePages(LocalService& service) {
     }
     installListedNotePages(service);
     const Json sales = discoverySales(service, false);
+    std::vector<std::string> pictures;
+    collectImageUrls(sales, pictures);
+    installImageFixtures(service, pictures);
     for (const Json& sale : sales) {
         const std::string id = sale["id"];
         Json picture = sale.value("img", "");

@@ -1,13 +1,14 @@
 #pragma once
 // Travel notes whose pages the local service serves itself: the items (answered to the
 // items-by-ids requests of "/nb/orvianta/travelnote.php", type "2", and in place of the lists'
-// entries of them; every other request of the path gets the sample content's answer) and their
+// entries of them; every other request of the path gets the sample content's answer; the
+// discovery sales likewise by ids on "/nb/orvianta/sale.php") and their
 // pages (HTML with Chinese text, pictures and links to other notes, the comment pages); the
 // pages of the lists' other notes, each with its own text; and the pages of the discovery
 // sales: each with its own picture, its booking script and form, a booking page showing the
 // same order, and a page of the other sales ("更多特价").
 //
-// Install after installContentFixtures: it takes the note path over.
+// Install after installContentFixtures: it takes the note and sale paths over.
 #include <string>
 
 #include "platform/foundation/Json.h"
