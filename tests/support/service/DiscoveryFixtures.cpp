@@ -173,7 +173,7 @@ Json discoveryTopics(const LocalService& service) {
     return Json::array({
         topic(service, kDiscoveryTopicId, "冬季赏雪好去处", "十个银装素裹的目的地",
               "从哈尔滨的冰雪大世界到北海道的小樽运河，这个冬天，去看一场真正的雪。我们挑选了十个最适合赏雪的目的地，"
-              "附上交通、住宿与拍照攻略。",
+              "每一处写下最值得做的一件事。",
               daysAgo(2)),
         topic(service, "4102", "舌尖上的古城", "西安小吃全指南", "一条回民街，半部西北美食史。", daysAgo(9)),
         topic(service, "4103", "海岛度假清单", "人少景美的小众海岛", "避开人潮，找一片自己的沙滩。", daysAgo(16)),
