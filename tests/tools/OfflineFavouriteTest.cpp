@@ -82,7 +82,7 @@ void expectFavouriteNoteOffline(const std::shared_ptr<orv::store::TravelNoteItem
 
 // A place and a travel note the sample account holds as favourites from the start.
 constexpr const char* kHeldPlace = "5024";
-constexpr const char* kHeldNote = "30001";
+constexpr const char* kHeldNote = "30013";
 constexpr const char* kHeldSale = "9101";
 
 std::shared_ptr<orv::UIButton> heldPlaceStarButton(orv::places::VXRPOIDetailViewController& screen) {

@@ -20,6 +20,7 @@
 #include "app/VXRUrlCenter.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/kits/ShareKit.h"
 #include "platform/net/HttpClient.h"
@@ -285,7 +286,7 @@ TEST_F(SampleContent, TheContentAgreesWithItselfAndWithToday) {
 
     // A booking proposes a departure after today, at the sale's own price.
     const std::string salePage = get(sample.service.url(orv::test::salePagePath(orv::test::kSaleByUrl))).body;
-    EXPECT_NE(salePage.find("出发日期：" + orv::test::sampleDay(14)), std::string::npos);
+    EXPECT_NE(salePage.find("入住日期：" + orv::test::sampleDay(14)), std::string::npos);
     EXPECT_NE(salePage.find("¥" + prices[orv::test::kSaleByUrl] + " 起"), std::string::npos);
 
     // A place promises the comments its list holds.
@@ -390,6 +391,180 @@ TEST_F(SampleContent, EveryCountPromisesWhatItsListHolds) {
         EXPECT_EQ(area.value("num_mdd", ""),
                   std::to_string(wholeList("/nb/orvianta/mdd.php", {{"type", "6"}, {"mddid", area.value("id", "")}}).size()));
     }
+}
+
+// What a screen of the sample content promises is what it opens: a destination's tile opens a
+// page about what the tile says (or a list that holds it), every dated list runs newest first,
+// every travel note has a page of its own text and one title wherever it is named, a sale books
+// what it offers and leads to other sales, and no two cities or places share one figure.
+TEST_F(SampleContent, WhatEachScreenPromisesIsWhatItOpens) {
+    auto json = [&](const std::string& path, std::vector<std::pair<std::string, std::string>> params) {
+        return Json::parse(get(sample.service.url(path), std::move(params)).body, nullptr, false);
+    };
+    auto wholeList = [&](const std::string& path, std::vector<std::pair<std::string, std::string>> params) {
+        Json all = Json::array();
+        for (int start = 0; start < 1000;) {
+            auto asked = params;
+            asked.push_back({"start", std::to_string(start)});
+            const Json answer = json(path, asked);
+            if (!answer.is_object() || !answer["data"].contains("list") || answer["data"]["list"].empty()) break;
+            for (const Json& item : answer["data"]["list"]) all.push_back(item);
+            start += static_cast<int>(answer["data"]["list"].size());
+            if (answer["data"].value("has_more", 0) != 1) break;
+        }
+        return all;
+    };
+    auto titleOf = [](const std::string& html) {
+        const size_t from = html.find("<title>"), to = html.find("</title>");
+        return from == std::string::npos || to == std::string::npos ? std::string() : html.substr(from + 7, to - from - 7);
+    };
+    auto numeric = [](const Json& item, const char* key) { return std::stoll(item.value(key, "0")); };
+    const std::string site = get(sample.service.url(orv::test::kWebSitePage)).body;
+
+    // Every destination's other tiles: a page titled after the tile (a route names its
+    // destination too), never the site's page, no two tiles one page; a guide tile opens guides.
+    std::map<std::string, Json> destinations;
+    for (const char* type : {"0", "1", "2", "3", "5", "6", "8"})
+        for (const Json& mdd : wholeList("/nb/orvianta/mdd.php", {{"type", type}})) destinations[mdd.value("id", "")] = mdd;
+    for (const Json& mdd : wholeList("/nb/orvianta/mdd.php", {{"type", "7"}, {"ids", "10065,10183"}}))
+        destinations[mdd.value("id", "")] = mdd;
+    std::map<std::string, std::string> pages;  // page -> the tile that opens it
+    size_t tiles = 0;
+    for (const auto& [id, mdd] : destinations)
+        for (const Json& tile : mdd.value("modules_else", Json::array())) {
+            const std::string url = tile.value("url", ""), name = mdd.value("name", "");
+            const std::string says = tile.value("subtitle_prefix", "") + tile.value("subtitle", "");
+            SCOPED_TRACE(name + " " + tile.value("title", "") + " " + url);
+            ++tiles;
+            if (url.rfind("orvianta://notes?", 0) == 0) continue;  // counted above
+            if (url.rfind("orvianta://mddbooks?", 0) == 0) {
+                EXPECT_FALSE(wholeList("/nb/orvianta/book.php", {{"type", "3"}, {"mddid", id}}).empty());
+                continue;
+            }
+            const orv::HttpResponse page = get(url);
+            ASSERT_EQ(page.status, 200);
+            EXPECT_NE(page.body, site);
+            EXPECT_NE(titleOf(page.body).find(says), std::string::npos) << titleOf(page.body);
+            if (tile.value("title", "") == "行程推荐") {
+                EXPECT_NE(titleOf(page.body).find(name), std::string::npos);
+            }
+            const auto [at, added] = pages.emplace(url, id + " " + tile.value("title", ""));
+            EXPECT_TRUE(added || at->second == id + " " + tile.value("title", "")) << at->second;
+        }
+    EXPECT_GT(tiles, 35u);
+    std::set<std::string> bodies;
+    for (const auto& [url, tile] : pages) EXPECT_TRUE(bodies.insert(get(url).body).second) << tile << " shares its page";
+
+    // The dated lists run newest first: every list of notes, the comments of 故宫 and of 浅草寺,
+    // the topics; and the topics are of this year.
+    std::vector<std::pair<std::string, Json>> notes;  // every list of notes
+    for (const char* type : {"2", "4"})
+        notes.push_back({std::string("type ") + type, wholeList("/nb/orvianta/travelnote.php", {{"type", type}})});
+    for (const char* mdd : {"10065", "10183"})
+        notes.push_back({std::string("mdd ") + mdd, wholeList("/nb/orvianta/travelnote.php", {{"type", "1"}, {"mddid", mdd}})});
+    for (const auto& [list, items] : notes) {
+        SCOPED_TRACE(list);
+        ASSERT_FALSE(items.empty());
+        for (size_t i = 1; i < items.size(); ++i) EXPECT_GE(numeric(items[i - 1], "ctime"), numeric(items[i], "ctime")) << i;
+    }
+    for (const char* place : {orv::test::kCommentedPlace, "8301"}) {
+        const Json comments = wholeList("/nb/orvianta/poi_comment.php", {{"poi_id", place}});
+        ASSERT_GT(comments.size(), 1u) << place;
+        auto day = [](const Json& c) {
+            std::string t = c.value("ctime", "");
+            t.erase(std::remove_if(t.begin(), t.end(), [](char ch) { return ch == '"' || std::isspace(static_cast<unsigned char>(ch)); }),
+                    t.end());
+            return t;
+        };
+        for (size_t i = 1; i < comments.size(); ++i) EXPECT_GE(day(comments[i - 1]), day(comments[i])) << place << " " << i;
+    }
+    const Json topics = wholeList("/nb/orvianta/theme.php", {{"type", "1"}});
+    ASSERT_GE(topics.size(), 2u);
+    const long long now = static_cast<long long>(orv::Clock::now());
+    for (size_t i = 0; i < topics.size(); ++i) {
+        EXPECT_GT(numeric(topics[i], "publish_time"), now - 365LL * 86400) << topics[i].value("title", "");
+        if (i > 0) {
+            EXPECT_GE(numeric(topics[i - 1], "publish_time"), numeric(topics[i], "publish_time"));
+        }
+    }
+    // The snow topic goes through the ten destinations its subtitle promises.
+    const std::string snow = get(topics[0].value("url", "")).body;
+    EXPECT_EQ(topics[0].value("subtitle", ""), "十个银装素裹的目的地");
+    EXPECT_NE(snow.find("10. "), std::string::npos);
+    EXPECT_EQ(snow.find("11. "), std::string::npos);
+
+    // One title per note wherever it is named (its lists, its page, the home's cards), one note
+    // per title, and a page of its own text: none is another's, none the bare sample page.
+    std::map<std::string, std::set<std::string>> titles;  // id -> titles
+    std::map<std::string, std::string> urls;               // id -> page
+    for (const auto& [list, items] : notes)
+        for (const Json& note : items) {
+            titles[note.value("id", "")].insert(note.value("title", ""));
+            urls[note.value("id", "")] = note.value("url", "");
+        }
+    for (const Json& group : wholeList("/nb/orvianta/recommend_group.php", {}))
+        for (const Json& card : group.value("items", Json::array())) {
+            const std::string prefix = "orvianta://travelnote?Id=";
+            if (card.value("url", "").rfind(prefix, 0) == 0)
+                titles[card.value("url", "").substr(prefix.size())].insert(card.value("title", ""));
+        }
+    ASSERT_GT(urls.size(), 20u);
+    std::map<std::string, std::string> ids;      // title -> id
+    std::map<std::string, std::string> written;  // the page's text -> id
+    for (const auto& [id, url] : urls) {
+        SCOPED_TRACE(id);
+        for (const Json& found : wholeList("/nb/orvianta/travelnote.php", {{"type", "2"}, {"ids", id}}))
+            titles[id].insert(found.value("title", ""));
+        const std::string page = get(url).body;
+        titles[id].insert(titleOf(page));
+        EXPECT_EQ(titles[id].size(), 1u) << *titles[id].begin() << " / " << *titles[id].rbegin();
+        const auto [other, single] = ids.emplace(*titles[id].begin(), id);
+        EXPECT_TRUE(single) << "the title of " << other->second;
+        std::string text = page;
+        for (size_t at; (at = text.find(titleOf(page))) != std::string::npos;) text.erase(at, titleOf(page).size());
+        EXPECT_TRUE(written.emplace(text, id).second) << "the page of " << written[text];
+        EXPECT_NE(page.find("<p>"), std::string::npos) << "no text of its own";
+        EXPECT_EQ(page.find("Orvianta 移动版"), std::string::npos);
+    }
+
+    // A sale's page shows its card's picture; its booking page the order its form offers;
+    // "更多特价" the other sales.
+    const Json sales = wholeList("/nb/orvianta/sale.php", {{"type", "1"}});
+    ASSERT_GE(sales.size(), 3u);
+    for (const Json& sale : sales) {
+        const std::string id = sale.value("id", "");
+        SCOPED_TRACE(id);
+        const std::string page = get(sale.value("url", "")).body;
+        EXPECT_EQ(titleOf(page), sale.value("title", ""));
+        EXPECT_NE(page.find("src=\"" + sale.value("img", "") + "\""), std::string::npos);
+        const std::string more = get(sample.service.url(orv::test::saleMorePagePath(id))).body;
+        EXPECT_NE(page.find(orv::test::saleMorePagePath(id)), std::string::npos);
+        for (const Json& other : sales)
+            EXPECT_EQ(more.find("href=\"" + orv::test::salePagePath(other.value("id", "")) + "\"") != std::string::npos,
+                      other.value("id", "") != id)
+                << other.value("id", "");
+    }
+    const std::string booking = get(sample.service.url(orv::test::saleBuyPagePath(orv::test::kSaleByUrl))).body;
+    for (const std::string& part : {"入住日期：" + orv::test::sampleDay(14), "离店日期：" + orv::test::sampleDay(17),
+                                     std::string("2 成人"), std::string("合计：¥2580")})
+        EXPECT_NE(booking.find(part), std::string::npos) << part;
+    const std::string salePage = get(sample.service.url(orv::test::salePagePath(orv::test::kSaleByUrl))).body;
+    EXPECT_NE(salePage.find("离店日期：" + orv::test::sampleDay(17)), std::string::npos);
+
+    // Each city its own weather, each place its own count of visitors.
+    auto weather = [&](const char* mdd) {
+        const Json days = json("/nb/public/weather.php", {{"type", "1"}, {"mddid", mdd}})["data"]["list"];
+        return days.empty() ? std::string() : days[0].value("low", "") + " " + days[0].value("high", "") + " " + days[0].value("desc", "");
+    };
+    EXPECT_EQ(weather("10065"), "-8 2 晴");
+    std::set<std::string> climates;
+    for (const char* mdd : {"10065", "10083", "10030", "11045", "10186"}) EXPECT_TRUE(climates.insert(weather(mdd)).second) << mdd;
+    std::set<std::string> visitors;
+    for (const char* place : {orv::test::kCommentedPlace, "8301", "5040", "5025"}) {
+        const std::string total = json("/nb/orvianta/poi_viewed.php", {{"poi_id", place}})["data"].value("total", "");
+        EXPECT_TRUE(visitors.insert(total).second) << place << " " << total;
+    }
+    EXPECT_EQ(visitors.count("12873"), 1u);
 }
 
 TEST_F(SampleContent, ANotesCommentPageShowsItsCommentsOrThatItHasNone) {
@@ -701,6 +876,43 @@ TEST_F(ServiceAccounts, AWishMovesTheDestinationsWishCountByOne) {
     sample.service.stop();
 }
 
+// An account's messages are dated from today, and the service's reply to feedback comes after
+// the account's own feedback, to that account alone: a new account has none.
+TEST_F(ServiceAccounts, MessagesAreOfTodayAndAFeedbackReplyFollowsTheAccountsFeedback) {
+    orv::test::SampleService sample;
+    ASSERT_TRUE(sample.start(orv::Bundle::mainBundle()));
+    const Account fresh = registeredAccount(sample);
+    const Account owner{"the sample account", orv::test::kFixtureToken, orv::test::kFixtureTokenSecret};
+    auto messages = [&](const Account& account) {
+        const Json json = Json::parse(post(sample, "/nb/notify/get.php", {{"msg_type", "all"}}, account.token, account.secret).body,
+                                      nullptr, false);
+        return json.is_object() && json["data"].contains("list") ? json["data"]["list"] : Json::array();
+    };
+    auto described = [](const Json& list) {
+        std::vector<std::string> out;
+        for (const Json& m : list) out.push_back(m.value("msg_type", "") + (m.value("from_user", false) ? " from the user" : ""));
+        return out;
+    };
+    const long long now = static_cast<long long>(orv::Clock::now());
+    const Json first = messages(fresh);
+    EXPECT_EQ(described(first), (std::vector<std::string>{"system", "system"}));
+    for (const Json& m : first) {
+        EXPECT_GT(std::stoll(m.value("timestamp", "0")), now - 86400) << m.value("msg_title", "");
+        EXPECT_LE(std::stoll(m.value("timestamp", "0")), now + 60) << m.value("msg_title", "");
+    }
+    ASSERT_EQ(post(sample, "/nb/notify/post.php", {{"msg_type", "feedback"}, {"msg_content", "地图能离线吗"}}, fresh.token,
+                   fresh.secret)
+                  .status,
+              200);
+    const Json after = messages(fresh);
+    EXPECT_EQ(described(after), (std::vector<std::string>{"system", "system", "feedback from the user", "feedback"}));
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after[2].value("msg_content", ""), "地图能离线吗");
+    EXPECT_GT(std::stoll(after[3].value("timestamp", "0")), std::stoll(after[2].value("timestamp", "0")));
+    EXPECT_EQ(described(messages(owner)), (std::vector<std::string>{"system", "system"})) << "another account's feedback";
+    sample.service.stop();
+}
+
 // The sample content's favourites and wish list are the sample account's: an account just
 // registered, the second fixture account and a request without an account have none of them.
 TEST_F(ServiceAccounts, OnlyTheSampleAccountStartsWithTheSampleFavourites) {
@@ -747,7 +959,7 @@ TEST_F(ServiceAccounts, EveryFavouriteFlagIsTheAskingAccountsOwn) {
         {"/nb/orvianta/poi.php", {{"type", "1"}, {"ids", "5024,6101,7201"}}},
         {"/nb/orvianta/poi.php", {{"type", "2"}, {"mddid", "10065"}, {"type_id", "1"}}},
         {"/nb/orvianta/poi_list.php", {{"ids", "5024,6101,7201"}}},
-        {"/nb/orvianta/travelnote.php", {{"type", "2"}, {"ids", "30001"}}},
+        {"/nb/orvianta/travelnote.php", {{"type", "2"}, {"ids", "30013"}}},
         {"/nb/orvianta/travelnote.php", {{"type", "2"}, {"ids", note}}},
         {"/nb/orvianta/travelnote.php", {{"type", "4"}}},
         {"/nb/orvianta/sale.php", {{"type", "2"}, {"ids", "9001,9003,9101,9102"}}},
@@ -772,7 +984,7 @@ TEST_F(ServiceAccounts, EveryFavouriteFlagIsTheAskingAccountsOwn) {
     EXPECT_EQ(favouritesSeen(nobody), std::set<std::string>{});
     const std::set<std::string> sampleFavourites = favouritesSeen(sampleAccount);
     for (const char* expected : {"/nb/orvianta/mdd.php 10065", "/nb/orvianta/mdd.php 10083", "/nb/orvianta/poi.php 5024",
-                                 "/nb/orvianta/poi_list.php 5024", "/nb/orvianta/travelnote.php 30001"})
+                                 "/nb/orvianta/poi_list.php 5024", "/nb/orvianta/travelnote.php 30013"})
         EXPECT_EQ(sampleFavourites.count(expected), 1u) << expected;
 
     // The new account's own favourite note: its list holds it, every reply flags it for it

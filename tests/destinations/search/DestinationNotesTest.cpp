@@ -42,8 +42,8 @@ TEST_F(DestinationNotes, AFirstVisitFetchesThePagesAndAReturnRestoresTheOffset) 
     auto row = std::dynamic_pointer_cast<orv::views::VXRMDDNotesCell>(
         screen->tableView()->cellForRowAtIndexPath(orv::NSIndexPath{0, 0}));
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->titleView()->text(), "故宫雪后，一个人的紫禁城");
-    EXPECT_EQ(row->picCountView()->text(), "10");
+    EXPECT_EQ(row->titleView()->text(), "雪后故宫，一个人的紫禁城");
+    EXPECT_EQ(row->picCountView()->text(), "2");
     EXPECT_EQ(row->lookCountView()->text(), "1200");
     // The cover comes from the service and fades in.
     ASSERT_TRUE(until([&] { return row->coverView()->image() && row->coverView()->image()->pixelSize().width == 212; }));

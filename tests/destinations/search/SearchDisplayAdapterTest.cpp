@@ -22,7 +22,7 @@
 namespace {
 
 // The first page of the notes a search for 北京 finds.
-const std::vector<std::string> kBeijingNotesFirstPage = {"故宫雪后，一个人的紫禁城", "长城脚下的三天两夜", "胡同里的早餐地图",
+const std::vector<std::string> kBeijingNotesFirstPage = {"雪后故宫，一个人的紫禁城", "长城脚下的三天两夜", "胡同里的早餐地图",
                                                          "颐和园的一个下午", "798艺术区漫游"};
 
 using namespace searchtest;

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/JsonValue.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "support/service/LocalService.h"
 #include "support/service/MessageFixtures.h"
 
@@ -30,7 +31,8 @@ void installAccountFixtures(LocalService& service, const std::shared_ptr<Message
                     {"msg_content", "秋天的北京最美：看看旅行者们写下的北京游记。"},
                     {"msg_icon", ""},
                     {"url", "orvianta://notes?MddID=10065&MddName=北京"},
-                    {"timestamp", std::to_string(newestTimestamp(list) + 1)},
+                    {"timestamp", std::to_string(std::max(newestTimestamp(list) + 1,
+                                                          static_cast<long long>(Clock::now()) - 3600))},
                     {"share", ""}});
     messages->setMessages(list);
 
@@ -46,14 +48,17 @@ void installAccountFixtures(LocalService& service, const std::shared_ptr<Message
         const long long newest = std::max(newestTimestamp(kept), static_cast<long long>(std::time(nullptr)) - 1);
         const std::string text = MessageFixtures::unescapedParam(request.param("msg_content"));
         const std::string id = std::to_string(kept.size() + 1);
+        // The feedback and the service's reply to it are the sending account's own.
+        const std::string owner = request.param("oauth_token");
         kept.push_back({{"msg_id", "fb-" + id}, {"msg_type", "feedback"}, {"msg_content", text},
-                        {"timestamp", std::to_string(newest + 1)}, {"from_user", true}});
+                        {"timestamp", std::to_string(newest + 1)}, {"from_user", true}, {"owner", owner}});
         kept.push_back({{"msg_id", "re-" + id},
                         {"msg_type", "feedback"},
                         {"msg_title", ""},
-                        {"msg_content", "收到您的反馈，谢谢！我们会尽快处理。"},
+                        {"msg_content", "感谢您的反馈，我们会尽快处理。"},
                         {"timestamp", std::to_string(newest + 2)},
-                        {"from_user", false}});
+                        {"from_user", false},
+                        {"owner", owner}});
         fixtures->setMessages(kept);
         reply.body = Json{{"rc", 0}, {"rm", ""}, {"data", Json::object()}}.dump();
     });

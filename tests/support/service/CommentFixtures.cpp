@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kCommentPath = "/nb/orvianta/poi_comment.php";
 constexpr const char* kPhotoPath = "/nb/orvianta/poi_image.php";
+constexpr const char* kViewedPath = "/nb/orvianta/poi_viewed.php";
 
 struct Author {
     const char* id;
@@ -175,6 +176,21 @@ void installCommentFixtures(LocalService& service) {
             answerPage(service, *photoList, kCommentedPlacePhotos, request, reply);
         else
             answerCommon(service, kPhotoPath, place, "num_photo", request, reply);
+    });
+}
+
+void installPlaceVisitors(LocalService& service) {
+    const Json viewed = sampleContentReply(kViewedPath);
+    service.on("", kViewedPath, [viewed](const ServiceRequest& request, ServiceReply& reply) {
+        const std::string place = contentParam(request, "poi_id");
+        Json answer = viewed;
+        if (place != kCommentedPlace) {
+            const Json about = samplePlace(place);
+            const long comments = about.is_object() ? std::strtol(about.value("num_comment", "0").c_str(), nullptr, 10) : 0;
+            const long total = about.is_object() ? 180 + 311 * comments + 7 * (std::strtol(place.c_str(), nullptr, 10) % 97) : 0;
+            answer = contentEnvelope(Json{{"total", std::to_string(total)}});
+        }
+        reply.body = answer.dump();
     });
 }
 

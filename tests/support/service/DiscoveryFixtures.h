@@ -3,10 +3,11 @@
 // advertisements ("/nb/public/ads.php": one opening a topic screen, one a destination, one a
 // page of the service's own), the recommendation groups of destinations, notes, sales and
 // topics ("/nb/orvianta/recommend_group.php", one group with fewer than four members), the
-// topics ("/nb/orvianta/theme.php", their pages on the service; by id also 77, the topic of the
-// site's topic page, which no list shows) and the recommended and
+// topics ("/nb/orvianta/theme.php", published in the last weeks, newest first, their pages on
+// the service going through what each promises; by id also 77, the topic of the site's topic
+// page, which no list shows) and the recommended and
 // favourite sales with prices, discounts and followers ("/nb/orvianta/sale.php"; the sales of
-// the note pages among them, so that they open with their pages), each with its pictures.
+// the note pages among them; every sale opens its own page), each with its pictures.
 //
 // Install after installNotePages: it takes the topic and sale paths over (and answers their
 // items-by-ids requests itself).

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/JsonValue.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "support/service/LocalService.h"
 
 namespace orv::test {
@@ -52,6 +53,7 @@ struct MessageFixtures::Impl {
 };
 
 MessageFixtures::MessageFixtures() : impl_(std::make_unique<Impl>()) {
+    // Sent this morning, as a service greets whoever comes: no reply to feedback before any.
     impl_->messages = Json::array({
         {{"msg_id", "1001"},
          {"msg_type", "system"},
@@ -59,14 +61,8 @@ MessageFixtures::MessageFixtures() : impl_(std::make_unique<Impl>()) {
          {"msg_content", "离线攻略随时看。"},
          {"msg_icon", ""},
          {"url", ""},
-         {"timestamp", "1386000000"},
+         {"timestamp", std::to_string(static_cast<long long>(Clock::now()) - 3 * 3600)},
          {"share", ""}},
-        {{"msg_id", "2001"},
-         {"msg_type", "feedback"},
-         {"msg_title", ""},
-         {"msg_content", "感谢您的反馈，我们会尽快处理。"},
-         {"timestamp", "1386000100"},
-         {"from_user", false}},
     });
 }
 
@@ -89,8 +85,15 @@ std::shared_ptr<MessageFixtures> MessageFixtures::install(LocalService& service)
                    const bool since = self->impl_->filter && request.hasParam("last_timestamp");
                    const long long last = std::atoll(request.param("last_timestamp").c_str());
                    Json list = Json::array();
-                   for (const auto& message : self->impl_->messages)
-                       if (!since || timestampOf(message) > last) list.push_back(message);
+                   const std::string token = request.param("oauth_token");
+                   for (const auto& message : self->impl_->messages) {
+                       if (since && timestampOf(message) <= last) continue;
+                       // A message kept for one account goes to that account alone.
+                       if (message.contains("owner") && message["owner"] != token) continue;
+                       Json sent = message;
+                       sent.erase("owner");
+                       list.push_back(std::move(sent));
+                   }
                    reply.body = envelope(Json{{"list", list}});
                });
     service.on("POST", kPostPath,

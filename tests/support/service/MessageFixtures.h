@@ -9,7 +9,8 @@
 //                          written by the user, newest of all;
 //   "/nb/notify/reg.php"   POST device_token, device_model, device_name: keeps
 //   the token.
-// It starts with a welcome system message and a feedback reply; tests replace the list.
+// A message with an "owner" (an account's token) is sent to that account alone, without it.
+// It starts with a welcome system message of today; tests replace the list.
 //
 // Thread-safety: any thread (the handlers run on the service's threads).
 #include <memory>

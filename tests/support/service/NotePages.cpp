@@ -4,10 +4,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <set>
 
+#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/RunLoop.h"
 #include "support/service/ContentFixtures.h"
+#include "support/service/DiscoveryFixtures.h"
+#include "support/service/ImageFixtures.h"
 #include "support/service/LocalService.h"
+#include "support/service/SamplePages.h"
 
 namespace orv::test {
 
@@ -47,8 +53,9 @@ const char kWallNoteBody[] = R"HTML(<p>第一天住进慕田峪脚下的农家�
 const char kCommentPage[] = R"HTML(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>评论</title></head>
 <body style="margin:0;font-family:sans-serif">
-<p style="padding:12px">背包阿楠：雪后的故宫真美！</p>
-<p style="padding:12px">小鹿乱撞：下次也要去。</p>
+<p style="padding:0 12px;color:#999">共 2 条评论</p>
+<p class="comment" style="padding:12px">小鹿乱撞：雪后的故宫真美！</p>
+<p class="comment" style="padding:12px">山川记：下次下雪也要去。</p>
 </body></html>
 )HTML";
 
@@ -75,58 +82,80 @@ a { display: block; padding: 12px; color: #F39C11; }
 </style></head>
 <body>
 <h1>__TITLE__</h1>
-<img src="/img/sale/9001.jpg" alt="">
+<img src="__PICTURE__" alt="">
 <div class="price">¥__PRICE__ 起</div>
-<a id="more" href="/h5/sale/9102.html">更多特价</a>
-<div id="booking"><h2>填写订单</h2><p>出发日期：__DEPARTURE__</p><p>出行人数：2 成人</p><p>合计：¥__TOTAL__</p></div>
+<a id="more" href="__MORE__">更多特价</a>
+<div id="booking">__ORDER__</div>
 </body></html>
 )HTML";
 
-const char kBuyPage[] = R"HTML(<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>预订</title></head>
-<body style="margin:0;font-family:sans-serif"><h1 style="font-size:18px;padding:12px">填写订单</h1></body></html>
-)HTML";
+// What booking a bookable sale orders, from the day it is asked: its dates, its travellers and
+// its price, alike on its page's booking form and on its booking page. Empty for a sale that
+// cannot be booked.
+std::string saleOrderHtml(const Json& sale) {
+    const std::string id = sale.value("id", "");
+    const int price = std::atoi(sale.value("price_current", "0").c_str());
+    auto line = [](const std::string& text) { return "<p>" + text + "</p>"; };
+    if (id == kSaleByScript)  // four days with the flights there and back, priced for each traveller
+        return "<h2>填写订单</h2>" + line("出发日期：" + sampleDay(14)) + line("返程日期：" + sampleDay(17)) +
+               line("出行人数：2 成人（¥" + std::to_string(price) + "/人）") + line("合计：¥" + std::to_string(2 * price));
+    if (id == kSaleByUrl)  // one room for three nights
+        return "<h2>填写订单</h2>" + line("入住日期：" + sampleDay(14)) + line("离店日期：" + sampleDay(17) + "（共 3 晚）") +
+               line("入住人数：2 成人，1 间") + line("合计：¥" + std::to_string(price));
+    return "";
+}
 
 Json notes(const LocalService& service) {
     const std::string img = service.url("/img/note/");
     return Json::array({
         Json{{"id", kNoteWithComments}, {"title", "雪后故宫，一个人的紫禁城"}, {"mddname", "北京"},
-             {"user", {{"id", "88001"}, {"name", "背包阿楠"}}}, {"ctime", "1410000000"},
+             {"user", {{"id", "88001"}, {"name", "背包阿楠"}, {"province", "北京"}, {"logo", service.url("/img/u/88001.jpg")}}},
+             {"ctime", "1416528000"},
              {"img_big", img + "30001_b.jpg"}, {"img_banner", img + "30001_banner.jpg"},
              {"cover", img + "30001.jpg"}, {"url", service.url(notePagePath(kNoteWithComments))},
              {"url_comment", service.url(noteCommentPagePath(kNoteWithComments))}, {"num_comment", "2"},
              {"favorite_status", ""}},
         Json{{"id", kNoteCoverOnly}, {"title", "长城脚下的三天两夜"}, {"mddname", "北京"},
-             {"user", {{"id", "88002"}, {"name", "小鹿乱撞"}}}, {"ctime", "1410086400"}, {"img_big", ""},
+             {"user", {{"id", "88002"}, {"name", "小鹿乱撞"}, {"province", "上海"}, {"logo", service.url("/img/u/88002.jpg")}}},
+             {"ctime", "1416355200"}, {"img_big", ""},
              {"img_banner", ""}, {"cover", img + "30002.jpg"}, {"url", service.url(notePagePath(kNoteCoverOnly))},
-             {"url_comment", ""}, {"favorite_status", ""}},
+             {"url_comment", ""}, {"num_comment", "0"}, {"favorite_status", ""}},
     });
 }
 
-Json sales(const LocalService& service) {
-    const std::string img = service.url("/img/sale/");
-    // The prices the discovery lists give for the same sales.
-    auto sale = [&](const char* id, const char* type, const char* title, const char* origin, const char* current,
-                    const char* discount) {
-        return Json{{"id", id},         {"type", type},          {"title", title}, {"title_prefix", "特价"},
-                    {"img", img + "9001.jpg"}, {"price_origin", origin}, {"price_current", current},
-                    {"discount", discount}, {"num_follow", "128"}, {"url", service.url(salePagePath(id))},
-                    {"favorite_status", ""}};
-    };
-    Json byScript = sale(kSaleByScript, "plane_hotel", "北京4日自由行 含往返机票", "2999", "1999", "6.7折");
-    Json byUrl = sale(kSaleByUrl, "hotel", "三亚亚龙湾5星酒店3晚", "3580", "2580", "7.2折");
-    addSaleBooking(service, byScript);
-    addSaleBooking(service, byUrl);
-    return Json::array({byScript, byUrl, sale(kSaleNotBookable, "visa", "日本单次旅游签证", "", "299", "")});
+// The sales these pages book, as the discovery lists give them.
+Json bookedSales(const LocalService& service) { return discoverySales(service, false); }
+
+// A note of these pages is the same in every list as on its own: a list's entry of it becomes
+// the note, with what only the list gives (the destination, the visits, the favourite state).
+void replaceListedNotes(const LocalService& service, ServiceReply& reply) {
+    Json answer = Json::parse(reply.body, nullptr, false);
+    if (!answer.is_object() || !answer.contains("data") || !answer["data"].is_object() ||
+        !answer["data"].contains("list") || !answer["data"]["list"].is_array())
+        return;
+    bool replaced = false;
+    const Json own = notes(service);
+    for (Json& entry : answer["data"]["list"])
+        for (const Json& note : own) {
+            if (!entry.is_object() || entry.value("id", "") != note.value("id", "")) continue;
+            Json whole = note;
+            for (auto field = entry.begin(); field != entry.end(); ++field)
+                if (!whole.contains(field.key()) || field.key() == "favorite_status") whole[field.key()] = field.value();
+            entry = std::move(whole);
+            replaced = true;
+        }
+    if (replaced) reply.body = answer.dump();
 }
 
 // The items-by-ids request when every id asked for is one of these items; else the handler
-// installed before (a search, say), or the content's.
+// installed before (a search, say), or the content's, with these notes in place of the lists'
+// entries of them.
 void takeOver(LocalService& service, const std::string& path, Json (*items)(const LocalService&)) {
     ServiceHandler before = service.handlerFor("", path);
     service.on("", path, [&service, path, items, before](const ServiceRequest& request, ServiceReply& reply) {
         if (request.param("type") == "2") {
-            const Json all = items(service);
+            Json all = items(service);
+            applyImageUrls(service, all);
             Json found = Json::array();
             std::string ids = request.param("ids") + ",";
             for (size_t from = 0, comma; (comma = ids.find(',', from)) != std::string::npos; from = comma + 1) {
@@ -143,8 +172,11 @@ void takeOver(LocalService& service, const std::string& path, Json (*items)(cons
                 return;
             }
         }
-        if (before) return before(request, reply);
-        answerContentList(service, path, request, reply);
+        if (before)
+            before(request, reply);
+        else
+            answerContentList(service, path, request, reply);
+        replaceListedNotes(service, reply);
     });
 }
 
@@ -156,12 +188,39 @@ void page(LocalService& service, const std::string& path, const std::string& htm
     });
 }
 
+// The pages of the lists' other notes on the mobile site, each with its own text (the content's
+// notes.json), its writer and day, a letter to its writer and a like the page thanks for.
+void installListedNotePages(LocalService& service) {
+    std::ifstream in(serviceDataDirectory() + "/content/notes.json");
+    const Json texts = Json::parse(in, nullptr, false);
+    const Json& lists = sampleContentPath("/nb/orvianta/travelnote.php");
+    if (!texts.is_object() || !lists.contains("lists")) return;
+    std::set<std::string> done;
+    const DateFormatter day("yyyy-MM-dd");
+    for (const Json& list : lists["lists"])
+        for (const Json& note : list) {
+            const std::string id = note.value("id", "");
+            if (!texts.contains(id) || !done.insert(id).second) continue;
+            std::string body = "<p class=\"heading\">" + note["user"].value("name", "") + " · " +
+                               day.stringFromDate(std::stod(note.value("ctime", "0"))) + "</p>";
+            for (const Json& paragraph : texts[id]) body += "<p>" + paragraph.get<std::string>() + "</p>";
+            body += "<a id=\"mail\" href=\"mailto:u" + note["user"].value("id", "") +
+                    "@example.com?subject=%E6%B8%B8%E8%AE%B0\">写信给作者</a>"
+                    "<a id=\"like\" href=\"#\" onclick=\"alert('谢谢你的赞！'); return false;\">赞一下</a>";
+            Json address = note.value("url", "");
+            applySamplePageUrl(service, address);
+            page(service, address.get<std::string>().substr(service.baseUrl().size()),
+                 sampleArticleHtml(note.value("title", ""), note.value("mddname", "") + " · 游记", body));
+        }
+}
+
 }  // namespace
 
 std::string notePagePath(const std::string& noteId) { return "/h5/note/" + noteId + ".html"; }
 std::string noteCommentPagePath(const std::string& noteId) { return "/h5/note/" + noteId + "/comment.html"; }
 std::string salePagePath(const std::string& saleId) { return "/h5/sale/" + saleId + ".html"; }
 std::string saleBuyPagePath(const std::string& saleId) { return "/h5/sale/" + saleId + "/buy.html"; }
+std::string saleMorePagePath(const std::string& saleId) { return "/h5/sale/" + saleId + "/more.html"; }
 
 void addSaleBooking(const LocalService& service, Json& sale) {
     const std::string id = sale.value("id", "");
@@ -171,27 +230,44 @@ void addSaleBooking(const LocalService& service, Json& sale) {
 
 void installNotePages(LocalService& service) {
     takeOver(service, "/nb/orvianta/travelnote.php", notes);
-    takeOver(service, "/nb/orvianta/sale.php", sales);
+    takeOver(service, "/nb/orvianta/sale.php", bookedSales);
     for (const Json& note : notes(service)) {
         const std::string id = note["id"];
         const std::string html = replacedEverywhere(kNotePage, "__TITLE__", note["title"].get<std::string>());
         page(service, notePagePath(id), replacedEverywhere(html, "__BODY__", id == kNoteCoverOnly ? kWallNoteBody : kSnowNoteBody));
         page(service, noteCommentPagePath(id), kCommentPage);
     }
-    for (const Json& sale : sales(service)) {
+    installListedNotePages(service);
+    const Json sales = discoverySales(service, false);
+    std::vector<std::string> pictures;
+    collectImageUrls(sales, pictures);
+    installImageFixtures(service, pictures);
+    for (const Json& sale : sales) {
         const std::string id = sale["id"];
-        const std::string price = sale.value("price_current", "");
+        Json picture = sale.value("img", "");
+        applyImageUrls(service, picture);
         std::string html = replacedEverywhere(kSalePage, "__TITLE__", sale["title"].get<std::string>());
-        html = replacedEverywhere(html, "__PRICE__", price);
-        html = replacedEverywhere(html, "__TOTAL__", std::to_string(2 * std::atoi(price.c_str())));
-        // The departure a booking proposes is two weeks from the day it is asked.
-        const std::string path = salePagePath(id);
-        service.setVerifySignature(path, false);
-        service.on("GET", path, [html](const ServiceRequest&, ServiceReply& reply) {
+        html = replacedEverywhere(html, "__PRICE__", sale.value("price_current", ""));
+        html = replacedEverywhere(html, "__PICTURE__", picture.get<std::string>());
+        html = replacedEverywhere(html, "__MORE__", saleMorePagePath(id));
+        // The booking's days are counted from the day it is asked.
+        service.setVerifySignature(salePagePath(id), false);
+        service.on("GET", salePagePath(id), [html, sale](const ServiceRequest&, ServiceReply& reply) {
             reply.contentType = "text/html; charset=utf-8";
-            reply.body = replacedEverywhere(html, "__DEPARTURE__", sampleDay(14));
+            reply.body = replacedEverywhere(html, "__ORDER__", saleOrderHtml(sale));
         });
-        page(service, saleBuyPagePath(id), kBuyPage);
+        service.setVerifySignature(saleBuyPagePath(id), false);
+        service.on("GET", saleBuyPagePath(id), [sale](const ServiceRequest&, ServiceReply& reply) {
+            reply.contentType = "text/html; charset=utf-8";
+            reply.body = sampleArticleHtml("预订：" + sale.value("title", ""), "填写订单", saleOrderHtml(sale));
+        });
+        // The other sales, each leading to its page.
+        std::string others;
+        for (const Json& other : sales)
+            if (other.value("id", "") != id)
+                others += "<a href=\"" + salePagePath(other.value("id", "")) + "\">[" + other.value("title_prefix", "") + "]" +
+                          other.value("title", "") + "　¥" + other.value("price_current", "") + " 起</a>";
+        page(service, saleMorePagePath(id), sampleArticleHtml("更多特价", "特价", others));
     }
 }
 

@@ -1,11 +1,14 @@
 #pragma once
-// Travel notes and sales whose pages the local service serves itself: the items (answered to
-// the items-by-ids requests of "/nb/orvianta/travelnote.php" and "/nb/orvianta/sale.php", type
-// "2"; every other request of those paths gets the sample content's answer) and their pages
-// (HTML with Chinese text, pictures and links to other notes, the comment pages, a sale page
-// with its booking script and a booking page).
+// Travel notes whose pages the local service serves itself: the items (answered to the
+// items-by-ids requests of "/nb/orvianta/travelnote.php", type "2", and in place of the lists'
+// entries of them; every other request of the path gets the sample content's answer; the
+// discovery sales likewise by ids on "/nb/orvianta/sale.php") and their
+// pages (HTML with Chinese text, pictures and links to other notes, the comment pages); the
+// pages of the lists' other notes, each with its own text; and the pages of the discovery
+// sales: each with its own picture, its booking script and form, a booking page showing the
+// same order, and a page of the other sales ("更多特价").
 //
-// Install after installContentFixtures: it takes the two paths over.
+// Install after installContentFixtures: it takes the note and sale paths over.
 #include <string>
 
 #include "platform/foundation/Json.h"
@@ -26,6 +29,7 @@ std::string notePagePath(const std::string& noteId);
 std::string noteCommentPagePath(const std::string& noteId);
 std::string salePagePath(const std::string& saleId);
 std::string saleBuyPagePath(const std::string& saleId);
+std::string saleMorePagePath(const std::string& saleId);
 // Gives a sale of these pages its way to book ("js_buy", and "url_buy" for the one booked by
 // URL); other sales are left as they are. Every list that names these sales books them alike.
 void addSaleBooking(const LocalService& service, Json& sale);

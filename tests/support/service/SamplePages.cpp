@@ -108,29 +108,22 @@ std::string sampleCommentPageHtml(const SamplePage& page) {
            "</body></html>";
 }
 
-// The mobile site's pages end as a writer's pages do: a telephone to call, an address to write
-// to, and a like that the page thanks for in an alert.
-const char kSampleMobileFooter[] =
-    "<div style=\"font-size:15px;padding:12px;line-height:40px\">"
-    "<a id=\"call\" href=\"tel:01065132255\" style=\"display:block;color:#F39C11\">客栈电话：010-6513 2255</a>"
-    "<a id=\"mail\" href=\"mailto:anan@example.com?subject=%E6%B8%B8%E8%AE%B0\" "
-    "style=\"display:block;color:#F39C11\">写信给作者</a>"
-    "<a id=\"like\" href=\"#\" onclick=\"alert('谢谢你的赞！'); return false;\" "
-    "style=\"display:block;color:#F39C11\">赞一下</a></div>";
-
 std::string samplePageHtml(const SamplePageHost& host, const std::string& title) {
-    // The sample content's titles are plain text of ours: nothing in them needs escaping.
-    const std::string shown = title.empty() ? host.heading : title;
-    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-           "<meta name=\"viewport\" content=\"width=device-width\"><title>" + shown + "</title></head>"
-           "<body style=\"margin:0;font-family:sans-serif;color:#333\">"
-           "<h1 style=\"font-size:20px;padding:12px;margin:0\">" + shown + "</h1>"
-           "<p style=\"font-size:14px;color:#F39C11;padding:0 12px\">" + host.heading + "</p>" +
-           (std::string(host.served) == "/m/" ? std::string(kSampleMobileFooter) : std::string()) +
-           "</body></html>";
+    return sampleArticleHtml(title.empty() ? host.heading : title, host.heading, "");
 }
 
 }  // namespace
+
+std::string sampleArticleHtml(const std::string& title, const std::string& heading, const std::string& body) {
+    // The sample content's texts are plain text of ours: nothing in them needs escaping.
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width\"><title>" + title + "</title>"
+           "<style>body{margin:0;font-family:sans-serif;color:#333}h1{font-size:20px;padding:12px;margin:0}"
+           "h2{font-size:16px;padding:0 12px;margin:12px 0 4px}p{font-size:15px;line-height:24px;padding:0 12px;margin:6px 0}"
+           "p.heading{font-size:14px;color:#F39C11}a{display:block;padding:10px 12px;color:#F39C11;text-decoration:none}"
+           "img{display:block;width:296px;height:160px;margin:8px 12px;background:#FBD497}</style></head><body>"
+           "<h1>" + title + "</h1><p class=\"heading\">" + heading + "</p>" + body + "</body></html>";
+}
 
 bool isSamplePageUrl(const std::string& text) { return samplePageHostOf(text) != nullptr; }
 

@@ -5,7 +5,8 @@
 // recommended applications ("http://apps.orvianta.test/"). The service rewrites those
 // addresses in its replies to its own "/m/", "/hotel/" and "/apps/" paths (through
 // applyImageUrls, with the pictures) and serves there a small page titled after the item that
-// names it, so that every address a reply gives can be opened on this machine. A travel
+// names it, so that every address a reply gives can be opened on this machine; the fixtures
+// that know what such a page says (a route, a travel note) serve it in full over it. A travel
 // note's comment page ("url_comment") is a page of comments titled "评论": the note's first
 // comments and their number, or an empty state when the note has none.
 //
@@ -24,6 +25,8 @@ class LocalService;
 void installSamplePages(LocalService& service, const std::vector<const Json*>& documents);
 // The text, pointed at the service when it names a sample page host; false when it does not.
 bool applySamplePageUrl(const LocalService& service, Json& text);
+// A page of the sample sites: its title, the line under it, then `body` (HTML of ours).
+std::string sampleArticleHtml(const std::string& title, const std::string& heading, const std::string& body);
 // Whether the text is an address on one of the sample page hosts.
 bool isSamplePageUrl(const std::string& text);
 

@@ -30,6 +30,7 @@ bool SampleService::install(const Bundle& bundle, int filesPort) {
     installWebPages(service);
     if (!installContentFixtures(service)) return false;
     installCommentFixtures(service);
+    installPlaceVisitors(service);
     installNotePages(service);
     installNotesOfTheDay(service);
     installDiscoveryFixtures(service);

@@ -97,7 +97,13 @@ void installSearchFixtures(LocalService& service) {
     auto catalog = std::make_shared<Catalog>();
     if (lists.is_object()) {
         if (lists.contains(kMddPath)) catalog->mdds = Catalog::uniqueItems(lists[kMddPath]["lists"]);
-        if (lists.contains(kNotePath)) catalog->notes = Catalog::uniqueItems(lists[kNotePath]["lists"]);
+        if (lists.contains(kNotePath)) {
+            // The notes found newest first, as every list of notes runs.
+            catalog->notes = Catalog::uniqueItems(lists[kNotePath]["lists"]);
+            std::stable_sort(catalog->notes.begin(), catalog->notes.end(), [](const Json& a, const Json& b) {
+                return std::atoll(a.value("ctime", "0").c_str()) > std::atoll(b.value("ctime", "0").c_str());
+            });
+        }
         if (lists.contains(kBookPath))
             for (const auto& book : Catalog::uniqueItems(lists[kBookPath]["lists"]))
                 if (book.contains("title") && book["title"].is_string()) catalog->bookTitles.push_back(book["title"]);
