@@ -57,11 +57,18 @@ std::shared_ptr<orv::UITableView> addListTableView(VXRBaseViewController& screen
     return table;
 }
 
-void styleDestinationSearchBar(orv::UISearchBar& bar) {
-    bar.setPlaceholder("搜索目的地");
-    bar.setBackgroundImage(orv::UIImage::imageNamed("searchbar_bg"));
+void styleSearchBar(orv::UISearchBar& bar) {
+    if (auto ground = orv::UIImage::imageNamed("searchbar_bg"))
+        bar.setBackgroundImage(ground->stretchableImageWithLeftCapWidth(1, 22));
     if (orv::UIApplication::sharedApplication()->systemVersionAtLeast("7.0"))
         bar.setSearchFieldBackgroundColor(orv::UIColor::colorWithRGB(0xEFEFF4));
+    if (auto frame = orv::UIImage::imageNamed("searchbar_input_bg"))
+        bar.setSearchFieldBackgroundImage(frame->stretchableImageWithLeftCapWidth(7, 7));
+}
+
+void styleDestinationSearchBar(orv::UISearchBar& bar) {
+    bar.setPlaceholder("搜索目的地");
+    styleSearchBar(bar);
 }
 
 void layOutUnderTheHiddenBarWhileSearching(VXRBaseViewController& screen, bool searchActive) {

@@ -37,8 +37,12 @@ bool pushTravelNoteScreen(VXRBaseViewController& from, const std::shared_ptr<VXR
 // bouncing, with the accessibility label given; added to the view.
 std::shared_ptr<orv::UITableView> addListTableView(VXRBaseViewController& screen, const std::string& label);
 
+// The application's search bars (the search tab, the discovery home, my guides): the bar's
+// ground picture "searchbar_bg" (the first point and the top 22 kept, the rest stretched),
+// the field's grey (from 7.0) under its frame picture "searchbar_input_bg" (corners of 7).
+void styleSearchBar(orv::UISearchBar& bar);
 // The destination search's bar as the search tab and the discovery home show it: the
-// placeholder "搜索目的地", the bar's ground picture and (from 7.0) the field's grey.
+// placeholder "搜索目的地" and styleSearchBar.
 void styleDestinationSearchBar(orv::UISearchBar& bar);
 
 // For a screen coming back from a picked result while its search is active: the navigation

@@ -181,7 +181,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReferenceScreen{"discovery", {}},
                       ReferenceScreen{"destination", {"url orvianta://mdd?Id=10065&title=%E5%8C%97%E4%BA%AC"}},
                       ReferenceScreen{"place", {"url orvianta://poi?POIID=5024"}},
-                      ReferenceScreen{"mine", {"tapat 40 543"}}),
+                      ReferenceScreen{"mine", {"tapat 40 543"}},
+                      // The search tab's bar and hot buttons, and 我的攻略's bar, with their pictures.
+                      ReferenceScreen{"search", {"tapat 200 543"}},
+                      ReferenceScreen{"myguides", {"myguides"}}),
     [](const ::testing::TestParamInfo<ReferenceScreen>& info) { return std::string(info.param.name); });
 
 // The comparison itself, on small pictures: shades within the tolerance match, a changed

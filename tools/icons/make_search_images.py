@@ -96,8 +96,11 @@ def main():
                                            if y >= 16 * s else (255, 255, 255, 0) for _ in range(20 * s)]
                                           for y in range(40 * s)]),
         "icon_btn_round": (28 * s, 25 * s, glyph_on_clear(rounded_frame(28, 25, 12, s), 28 * s, 25 * s, LIGHT)),
-        "searchbar_bg": (4 * s, 44 * s, [[(0xD6, 0xD6, 0xDB, 255)] * (4 * s) for _ in range(44 * s)]),
-        "searchbar_input_bg": (16 * s, 28 * s, glyph_on_clear(rounded_frame(16, 28, 6, s), 16 * s, 28 * s, LIGHT)),
+        # The bar's grey with a hairline along its foot, kept by the bar's caps (1 and 22).
+        "searchbar_bg": (4 * s, 44 * s, [[(0xB8, 0xB8, 0xBD, 255) if y == 44 * s - 1 else (0xD6, 0xD6, 0xDB, 255)]
+                                         * (4 * s) for y in range(44 * s)]),
+        # The field's frame, its corners (caps of 7) as round as the search bar's field ground.
+        "searchbar_input_bg": (16 * s, 28 * s, glyph_on_clear(rounded_frame(16, 28, 5, s), 16 * s, 28 * s, LIGHT)),
         "count_pic": (10 * s, 10 * s, glyph_on_clear(note(s * 10 / 15), 10 * s, 10 * s, GREY)),
         "count_browse": (10 * s, 10 * s, glyph_on_clear(union(ring(5 * s, 5 * s, 4.6 * s, 3.4 * s), circle(5 * s, 5 * s, 1.6 * s)),
                                                         10 * s, 10 * s, GREY)),

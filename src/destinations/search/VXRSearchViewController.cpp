@@ -132,7 +132,9 @@ std::shared_ptr<VXRHotMddButton> VXRHotMddButton::initWithMddModelItem(const std
     const auto font = orv::UIFont::systemFontOfSize(13);
     button->titleLabel()->setFont(font);
     button->setTitleColor(orv::UIColor::colorWithRGB(0x696969), orv::UIControlStateNormal);
-    button->setBackgroundImage(orv::UIImage::imageNamed("icon_btn_round.png"), orv::UIControlStateNormal);
+    // The round ends keep their shape however long the name: only the middle stretches.
+    if (auto round = orv::UIImage::imageNamed("icon_btn_round.png"))
+        button->setBackgroundImage(round->stretchableImageWithLeftCapWidth(14, 12), orv::UIControlStateNormal);
     const std::string name = item ? item->stringForKey("name").value_or("") : std::string();
     const double width = padingLeftOrRight() * 2 + orv::TextLayout::sizeWithFont(name, font).width;
     button->setFrame(orv::makeRect(0, 0, std::min(kMaxWidth, width), kHeight));

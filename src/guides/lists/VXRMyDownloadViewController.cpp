@@ -5,6 +5,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "app/VXRControllerManager.h"
+#include "app/VXRScreenSupport.h"
 #include "app/click/VXRClickHelper.h"
 #include "guides/book/DownloadBookModel.h"
 #include "guides/lists/VXRBookListForMDDViewController.h"
@@ -48,9 +49,8 @@ void VXRMyDownloadViewController::viewDidLoad() {
     searchBar_ = std::make_shared<orv::UISearchBar>(orv::makeRect(0, 0, bounds.size.width, kSearchBarHeight));
     searchBar_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth);
     searchBar_->setPlaceholder("搜索攻略");
-    searchBar_->setBackgroundColor(orv::UIColor::colorWithRGB(0xD9D9DE));
     searchBar_->setDelegate(std::static_pointer_cast<orv::UISearchBarDelegate>(self));
-    searchBar_->setSearchFieldBackgroundColor(orv::UIColor::colorWithRGB(0xEFEFF4));
+    app::styleSearchBar(*searchBar_);
     searchBar_->searchField()->setAccessibilityLabel("搜索攻略");
     root->addSubview(searchBar_);
 

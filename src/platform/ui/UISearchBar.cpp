@@ -66,7 +66,7 @@ UISearchBar::UISearchBar(const Rect& frame) : UIView(frame) {
     backgroundView_->setUserInteractionEnabled(false);
     backgroundView_->setHidden(true);
     addSubview(backgroundView_);
-    fieldBackground_ = std::make_shared<UIView>(Rect{});
+    fieldBackground_ = std::make_shared<UIImageView>(Rect{});
     fieldBackground_->setBackgroundColor(UIColor::whiteColor());
     fieldBackground_->layer()->setCornerRadius(5);
     fieldBackground_->setUserInteractionEnabled(false);
@@ -135,6 +135,16 @@ void UISearchBar::setShowsCancelButton(bool shows, bool) {
 void UISearchBar::setSearchFieldBackgroundColor(const UIColor& color) {
     ORV_DCHECK_MAIN_THREAD();
     fieldBackground_->setBackgroundColor(color);
+}
+
+std::shared_ptr<UIImage> UISearchBar::searchFieldBackgroundImage() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return fieldBackground_->image();
+}
+
+void UISearchBar::setSearchFieldBackgroundImage(std::shared_ptr<UIImage> image) {
+    ORV_DCHECK_MAIN_THREAD();
+    fieldBackground_->setImage(std::move(image));
 }
 
 std::shared_ptr<UIImage> UISearchBar::backgroundImage() const {

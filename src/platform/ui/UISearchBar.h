@@ -64,6 +64,10 @@ public:
 
     // The rounded ground the field's text sits on (white by default).
     void setSearchFieldBackgroundColor(const UIColor& color);
+    // A picture drawn over that ground, filling it (stretched as its caps say): a frame or a
+    // texture in place of the plain rounded ground. None by default.
+    std::shared_ptr<UIImage> searchFieldBackgroundImage() const;
+    void setSearchFieldBackgroundImage(std::shared_ptr<UIImage> image);
     // A picture stretched over the whole bar, behind the field (none by default: the bar's
     // own colour shows).
     std::shared_ptr<UIImage> backgroundImage() const;
@@ -71,7 +75,7 @@ public:
 
     // The parts, for styling and tests (the field is also an ordinary subview).
     const std::shared_ptr<UITextField>& searchField() const { return field_; }
-    const std::shared_ptr<UIView>& searchFieldBackgroundView() const { return fieldBackground_; }
+    const std::shared_ptr<UIImageView>& searchFieldBackgroundView() const { return fieldBackground_; }
     const std::shared_ptr<UIButton>& cancelButton() const { return cancelButton_; }
     const std::shared_ptr<UIImageView>& backgroundView() const { return backgroundView_; }
 
@@ -83,7 +87,7 @@ private:
     void cancelTapped();
 
     std::shared_ptr<UIImageView> backgroundView_;
-    std::shared_ptr<UIView> fieldBackground_;
+    std::shared_ptr<UIImageView> fieldBackground_;
     std::shared_ptr<UITextField> field_;
     std::shared_ptr<UIButton> cancelButton_;
     std::shared_ptr<FieldDelegate> fieldDelegate_;

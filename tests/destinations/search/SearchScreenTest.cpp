@@ -11,6 +11,7 @@
 #include "store/items/MddItem.h"
 #include "store/items/TravelNoteItem.h"
 #include "support/screens/ScreenStandIns.h"
+#include "support/screens/SearchBarStyle.h"
 
 namespace {
 
@@ -69,6 +70,16 @@ TEST_F(SearchTab, WithoutAHotListTheNineBuiltInNamesShowWrappedAndTheServiceList
     EXPECT_EQ(area(7)->descLabel()->text(), "个国家或地区");
     EXPECT_TRUE(area(7)->numberLabel()->isHidden());
     EXPECT_EQ(screen->areaContentView()->frame().size.height, 244);
+}
+
+TEST_F(SearchTab, TheBarAndTheHotButtonsStretchTheirPicturesOnlyBetweenTheirCaps) {
+    EXPECT_TRUE(orv::test::hasTheSearchBarStyle(*screen->searchBar()));
+    const auto& buttons = screen->hotMddViewCollection();
+    ASSERT_FALSE(buttons.empty());
+    // The round ends keep 14 points, the top 12: the buttons are rounded bars, not ovals.
+    for (const auto& button : buttons)
+        EXPECT_TRUE(orv::test::stretchesBetween(button->currentBackgroundImage(), "icon_btn_round.png", {12, 14, 12, 13}))
+            << button->currentTitle();
 }
 
 TEST_F(SearchTab, AreasOpenTheirSubDestinationsExceptTheAntarcticWhichOpensItself) {

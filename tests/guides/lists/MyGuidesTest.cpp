@@ -21,6 +21,7 @@
 #include "support/MainThreadStatements.h"
 #include "support/SqliteSyncCount.h"
 #include "support/StoreDamage.h"
+#include "support/screens/SearchBarStyle.h"
 
 namespace liststest {
 namespace {
@@ -151,6 +152,11 @@ TEST_F(MyGuidesTest, UpdatingOneByOneLowersTheCountThenRemovesTheUpdateAllRow) {
     EXPECT_EQ(finishText("101"), "2");
     EXPECT_EQ(finishText("102"), "2");
     EXPECT_EQ(apptest::recordedEvents(*kit, "global_book_download").size(), 2u);
+}
+
+TEST_F(MyGuidesTest, TheSearchBarHasTheApplicationsStyle) {
+    auto screen = openScreen();
+    EXPECT_TRUE(orv::test::hasTheSearchBarStyle(*screen->searchBar()));
 }
 
 TEST_F(MyGuidesTest, SearchFindsTitlesByPinyinAndAnEmptyListRefusesIt) {

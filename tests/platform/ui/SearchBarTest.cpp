@@ -5,6 +5,8 @@
 
 #include "ControllerTestSupport.h"
 #include "platform/ui/DeviceInput.h"
+#include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UISearchDisplayController.h"
@@ -77,6 +79,37 @@ protected:
     std::shared_ptr<SearchJournal> journal;
     std::shared_ptr<UISearchDisplayController> display;
 };
+
+// The field's picture lies over its ground's colour and fills the ground, its frame kept
+// at the ground's edges by its caps; the bar's own picture fills the bar.
+TEST_F(SearchBarTest, TheFieldsPictureFramesItsGroundAndTheBarsPictureFillsTheBar) {
+    // 8 x 8 pixels at 2x: a red frame of one point round a clear middle.
+    RenderedImage frame{8, 8, {}};
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x) frame.pixels.push_back(x < 2 || y < 2 || x >= 6 || y >= 6 ? 0xFFFF0000u : 0u);
+    auto picture = UIImage::imageWithData(*frame.encodePNG(), 2);
+    ASSERT_TRUE(picture);
+    RenderedImage ground{2, 2, {0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu}};
+    auto blue = UIImage::imageWithData(*ground.encodePNG(), 2);
+    ASSERT_TRUE(blue);
+    bar->setText("");
+    bar->setSearchFieldBackgroundColor(UIColor::colorWithRGB(0x00FF00));
+    bar->setSearchFieldBackgroundImage(picture->stretchableImageWithLeftCapWidth(1, 1));
+    bar->setBackgroundImage(blue);
+    EXPECT_EQ(bar->searchFieldBackgroundImage()->capInsets(), (EdgeInsets{1, 1, 2, 2}));
+    const auto drawn = renderView(*bar, 2.0);
+    ASSERT_TRUE(drawn);
+    const Rect g = bar->searchFieldBackgroundView()->frame();
+    const auto at = [&](double x, double y) { return drawn->rgbAt(int32_t(x * 2), int32_t(y * 2)); };
+    const double midY = g.origin.y + g.size.height / 2;
+    EXPECT_EQ(at(g.origin.x + 0.25, midY), 0xFF0000u);                      // the frame's left edge
+    EXPECT_EQ(at(g.origin.x + g.size.width - 0.25, midY), 0xFF0000u);       // and its right edge
+    EXPECT_EQ(at(g.origin.x + g.size.width / 2, g.origin.y + 0.25), 0xFF0000u);  // its top
+    EXPECT_EQ(at(g.origin.x + 3, midY), 0x00FF00u);                         // the ground's colour inside
+    EXPECT_EQ(at(2, 2), 0x0000FFu);                                         // the bar's picture around
+    bar->setSearchFieldBackgroundImage(nullptr);
+    EXPECT_EQ(renderView(*bar, 2.0)->rgbAt(int32_t((g.origin.x + 0.5) * 2), int32_t(midY * 2)), 0x00FF00u);
+}
 
 TEST_F(SearchBarTest, TypingSearchesBelowTheBarAndCancelEndsTheSearch) {
     ASSERT_TRUE(DeviceInput::tap("搜索"));
