@@ -57,6 +57,7 @@
 #include "store/images/ImagePersistence.h"
 #include "store/items/BookItem.h"
 #include "store/models/UserFavoriteModels.h"
+#include "store/models/VXRBaseModel.h"
 #include "store/models/VXRLaunchDateStamp.h"
 
 namespace orv::app {
@@ -508,6 +509,8 @@ void AppDelegate::applicationDidEnterBackground(orv::UIApplication&) {
 
 void AppDelegate::applicationWillTerminate(orv::UIApplication&) {
     ORV_DCHECK_MAIN_THREAD();
+    // The kept copies still queued go first: one of them may fail and be held.
+    orv::store::VXRBaseModel::waitForPersistentWrites();
     orv::store::CacheDB::writeHeldValues();
 }
 

@@ -15,7 +15,6 @@
 #include "destinations/DestinationViewSupport.h"
 #include "destinations/VXRDestinationCells.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
@@ -56,6 +55,13 @@ std::shared_ptr<Cell> dequeue(orv::UICollectionView& grid, const orv::NSIndexPat
 }
 
 size_t countOf(const MddItem::Modules& modules) { return modules ? modules->size() : 0; }
+
+// What a failed wish says: a change this device could not keep was never sent, and says so in
+// words of its own; the network's words are for a request that failed.
+std::string wishFailureTipOf(const orv::ErrorPtr& error, bool adding) {
+    if (orv::store::VXRIsFavoriteNotKeptError(error)) return adding ? "加入想去列表失败" : "从想去列表中移除失败";
+    return views::failureTipOf(error);
+}
 
 }  // namespace
 
@@ -167,13 +173,10 @@ void VXRDestinationViewController::viewDidLoad() {
     // The want-to-go toggle follows the wish list wherever it changes (another screen, a
     // refresh, sign-out).
     auto weak = weakSelf();
-    orv::NotificationCenter::defaultCenter().addObserver(
-        orv::WeakReference(self), orv::store::kNotification_UserFavorite_Changed, [weak](const orv::Notification& note) {
-            auto screen = weak.lock();
-            if (screen && !screen->favoriteRequest_ &&
-                note.userInfo().value("model", "") == orv::store::UserMddModel::staticClassName())
-                screen->setFavoriteState();
-        });
+    orv::store::UserMddModel::defaultModel()->observeChanges(orv::WeakReference(self), [weak] {
+        auto screen = weak.lock();
+        if (screen && !screen->favoriteRequest_) screen->setFavoriteState();
+    });
 }
 
 void VXRDestinationViewController::viewWillAppear(bool animated) {
@@ -506,7 +509,7 @@ void VXRDestinationViewController::requestAdd() {
             screen->showTip("已成功加入想去列表");
             screen->setNumber(true);
         } else {
-            screen->showTip(views::failureTipOf(error));
+            screen->showTip(wishFailureTipOf(error, true));
         }
         screen->setFavoriteState();
     });
@@ -526,7 +529,7 @@ void VXRDestinationViewController::removeFavorite() {
                 screen->setNumber(false);
                 screen->showTip("已从想去列表中移除");
             } else {
-                screen->showTip(views::failureTipOf(error));
+                screen->showTip(wishFailureTipOf(error, false));
             }
             screen->setFavoriteState();
         });

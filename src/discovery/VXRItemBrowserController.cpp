@@ -43,6 +43,14 @@ void VXRItemBrowserController::setToolBarParts(const std::shared_ptr<orv::UIView
     activityViewFavorite_ = indicator;
     buttonShare_ = share;
     update2RecentlyFavoriteStatus();
+    auto model = favoriteModel();
+    if (!model || followsFavorites_) return;
+    followsFavorites_ = true;
+    std::weak_ptr<VXRItemBrowserController> weak = std::static_pointer_cast<VXRItemBrowserController>(shared_from_this());
+    model->observeChanges(orv::WeakReference(weak), [weak] {
+        auto page = weak.lock();
+        if (page && !page->favoriteRunning_) page->update2RecentlyFavoriteStatus();
+    });
 }
 
 void VXRItemBrowserController::initRefreshButton() {
@@ -75,6 +83,7 @@ void VXRItemBrowserController::startRefreshButtonAnimationWithNeedStopBlock(std:
 
 void VXRItemBrowserController::updateFavoriteStatus(int32_t state) {
     ORV_DCHECK_MAIN_THREAD();
+    favoriteRunning_ = state == kVXRFavoriteRunning;
     showFavoriteState(buttonFavorite_.lock().get(), activityViewFavorite_.lock().get(), pageItem() != nullptr, state);
 }
 

@@ -79,6 +79,8 @@ protected:
     void loadThroughItem(const std::string& itemId, ItemFetch fetch, ItemTake take);
 
     // The bottom bar's parts, kept by the view tree; a page sets them as it builds its bar.
+    // From then on the star follows every change of the favourite list (another page of the
+    // same item, a refresh, sign-out), except while the page's own request runs.
     void setToolBarParts(const std::shared_ptr<orv::UIView>& bar, const std::shared_ptr<orv::UIButton>& favorite,
                          const std::shared_ptr<orv::UIActivityIndicatorView>& indicator,
                          const std::shared_ptr<orv::UIButton>& share);
@@ -88,6 +90,10 @@ private:
     std::weak_ptr<orv::UIView> toolBarView_;
     std::weak_ptr<orv::UIActivityIndicatorView> activityViewFavorite_;
     bool refreshAnimationNeedStop_ = false;
+    // The star follows the favourite list of the page's kind from its bar's making on.
+    bool followsFavorites_ = false;
+    // A favourite request of this page is on its way (its spinner shows).
+    bool favoriteRunning_ = false;
 };
 
 }  // namespace orv::discovery

@@ -151,6 +151,13 @@ void VXRPOIDetailViewController::viewDidLoad() {
     layoutViews();
     loadItem();
     loadComments();
+    // The star follows the favourite places wherever they change (another screen of the same
+    // place, a refresh, sign-out), except while this screen's own request runs.
+    auto weak = weakSelf();
+    store::UserPoiModel::defaultModel()->observeChanges(orv::WeakReference(self()), [weak] {
+        auto screen = weak.lock();
+        if (screen && !screen->favoriteRunning_) screen->update2RecentlyFavoriteStatus();
+    });
 }
 
 void VXRPOIDetailViewController::viewWillAppear(bool animated) {
@@ -631,6 +638,7 @@ void VXRPOIDetailViewController::VXRTicketViewDidSelectIndex(VXRTicketView& view
 
 void VXRPOIDetailViewController::updateFavoriteStatus(int32_t status) {
     ORV_DCHECK_MAIN_THREAD();
+    favoriteRunning_ = item_ && status == kVXRPoiFavoriteRunning;
     const auto& navItem = navigationItem();
     if (!item_) {
         navItem->setRightBarButtonItem(nullptr);

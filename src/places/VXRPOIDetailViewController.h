@@ -192,6 +192,8 @@ private:
     // A visitor count that came while no place showed, for when one does.
     std::optional<std::string> pendingVisitedCount_;
     bool observing_ = false;
+    // A favourite request of this screen is on its way (its spinner shows).
+    bool favoriteRunning_ = false;
     std::shared_ptr<orv::UIScrollView> scrollView_;
     std::shared_ptr<VXRPOIHeadImage> headImageView_;
     std::shared_ptr<VXRRecommendedView> recommendView_;

@@ -23,6 +23,11 @@
 #include "store/items/ContentItems.h"
 #include "store/items/MddItem.h"
 #include "store/models/ModelTestSupport.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Sqlite.h"
+#include "store/db/CacheDB.h"
+#include "support/SmallDisk.h"
+#include "support/StoreDamage.h"
 #include "support/service/DestinationFixtures.h"
 #include "views/VXRLoadingView.h"
 
@@ -333,6 +338,84 @@ TEST_F(DestinationScreen, WantToGoSignsInFirstThenAddsAndRemovesWithTheCount) {
     ASSERT_TRUE(until([&] { return service.requestCount(kFavoritePath) == 3 && !screen->favoriteRequest(); }));
     EXPECT_EQ(toggle->view()->titleLabel()->textColor(), orv::UIColor::colorWithRGB(0x3CC7AE));
     EXPECT_EQ(title->titleView()->number(), "1");
+}
+
+// The screen on a home of its own that can be made full (a small disk mounted over it before
+// anything is written there).
+class DestinationScreenOnASmallDisk : public DestinationScreen {
+protected:
+    void SetUp() override {
+        const std::string refused = disk_.mount(orv::Sandbox::homeDirectory(), 64 << 20);
+        if (!refused.empty()) GTEST_SKIP() << "needs a tmpfs of its own: " << refused;
+        mounted_ = true;
+        DestinationScreen::SetUp();
+    }
+    void TearDown() override {
+        if (!mounted_) return;
+        DestinationScreen::TearDown();
+        disk_.unmount();
+    }
+    // Full: the cache's log folded into its file first, so that a write needs a new block.
+    void fill() {
+        ASSERT_TRUE(orv::test::untilNetworkQuiet());
+        orv::RunLoop::main().runUntilIdle();
+        orv::waitForSqliteCheckpoints();
+        orv::test::foldStoreLog(orv::store::DataCenter::workshopPath() + "/cachedb.sqlite");
+        ASSERT_TRUE(disk_.resize(disk_.usedBytes()));
+    }
+    void makeRoom() { ASSERT_TRUE(disk_.resize(64 << 20)); }
+    static std::string lastTip(const std::shared_ptr<VXRDestinationViewController>& s) {
+        std::string tip;
+        for (const auto& sub : s->view()->subviews())
+            if (auto label = std::dynamic_pointer_cast<orv::UILabel>(sub)) tip = label->text();
+        return tip;
+    }
+
+    orv::test::SmallDisk disk_;
+    bool mounted_ = false;
+};
+
+// A wish the device cannot keep is not sent and says that it could not be kept, the add and
+// the removal alike; the network's words stay for a request that failed.
+TEST_F(DestinationScreenOnASmallDisk, AWishTheDeviceCannotKeepSaysSoAndAFailedRequestBlamesTheNetwork) {
+    signInUser();
+    auto screen = open("10065", "北京");
+    ASSERT_TRUE(until([&] { return items(screen, 5) == 5; }));
+    auto toggle = cell<VXRDestinationTitleViewButtonCell>(screen, 1, 1);
+    ASSERT_TRUE(toggle);
+    const auto wanted = orv::UIColor::colorWithIntRed(238, 104, 99, 1);
+    const auto notWanted = orv::UIColor::colorWithRGB(0x3CC7AE);
+    struct Step {
+        const char* what;
+        bool full;
+        int status;
+        bool sent;
+        const char* tip;
+        orv::UIColor color;
+    };
+    const Step steps[] = {
+        {"an add on a full disk", true, 200, false, "加入想去列表失败", notWanted},
+        {"an add the service fails", false, 500, true, "失败了,网络不给力啊!", notWanted},
+        {"an add", false, 200, true, "已成功加入想去列表", wanted},
+        {"a removal on a full disk", true, 200, false, "从想去列表中移除失败", wanted},
+        {"a removal the service fails", false, 500, true, "失败了,网络不给力啊!", wanted},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.full) fill();
+        else makeRoom();
+        if (HasFatalFailure()) return;
+        service.setStatus(kFavoritePath, step.status);
+        ASSERT_TRUE(until([&] { return lastTip(screen).empty(); })) << "the tip before has gone";
+        const auto sent = service.requestCount(kFavoritePath);
+        screen->scrollView()->tapItemAtIndexPath({1, 1});
+        std::string tip;  // read as the request ends: it fades within a second
+        ASSERT_TRUE(until([&] { return !screen->favoriteRequest() && !(tip = lastTip(screen)).empty(); }));
+        Frame::settle();
+        EXPECT_EQ(service.requestCount(kFavoritePath), sent + (step.sent ? 1 : 0));
+        EXPECT_EQ(tip, step.tip);
+        EXPECT_EQ(toggle->view()->titleLabel()->textColor(), step.color);
+    }
 }
 
 TEST_F(DestinationScreen, TheShareButtonSharesTheDestinationsLinkTitleAndText) {

@@ -378,6 +378,36 @@ TEST_F(ItemPages, FavouringSignedOutSignsInFirstAndAMissingOrFailedNoteSaysSo) {
     ASSERT_TRUE(orv::sdk::WZKLoginManager::sharedInstance()->setAccessToken("", "", "9001"));
 }
 
+// One note or sale open twice in the stack: the star tapped on the upper page shows on the
+// page below at once, and there the next tap removes the favourite.
+TEST_F(ItemPages, TwoPagesOfOneItemShowTheStarTheFavouritesHold) {
+    signIn();
+    for (const char* url : {"orvianta://travelnote?Id=31002", "orvianta://sale?Id=9101"}) {
+        SCOPED_TRACE(url);
+        const size_t base = depth();
+        auto first = openUrl<VXRItemBrowserController>(url);
+        ASSERT_TRUE(first);
+        auto second = openUrl<VXRItemBrowserController>(url);
+        ASSERT_TRUE(second);
+        ASSERT_TRUE(waitFor([&] { return first->buttonFavorite()->isEnabled() && second->buttonFavorite()->isEnabled(); }));
+        EXPECT_EQ(imageName(first->buttonFavorite()), "travelnote_favorite_false");
+
+        const size_t sent = service.requestCount(kFavoritePath);
+        second->buttonFavorite()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+        ASSERT_TRUE(waitFor([&] { return service.requestCount(kFavoritePath) == sent + 1 && !second->buttonFavorite()->isHidden(); }));
+        EXPECT_EQ(imageName(second->buttonFavorite()), "travelnote_favorite_true");
+        EXPECT_EQ(imageName(first->buttonFavorite()), "travelnote_favorite_true");
+
+        popTo(base + 1);
+        EXPECT_EQ(imageName(first->buttonFavorite()), "travelnote_favorite_true");
+        first->buttonFavorite()->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+        ASSERT_TRUE(waitFor([&] { return service.requestCount(kFavoritePath) == sent + 2 && !first->buttonFavorite()->isHidden(); }));
+        EXPECT_EQ(sentParams(kFavoritePath).value("act", ""), "0") << "the first tap on the page below removes it";
+        EXPECT_EQ(imageName(first->buttonFavorite()), "travelnote_favorite_false");
+        popTo(base);
+    }
+}
+
 TEST_F(ItemPages, ThePageKeepsItsBottomReserveAfterEveryLayout) {
     struct Row {
         const char* url;
@@ -519,7 +549,7 @@ TEST_F(ItemPages, OfflineTheStarFollowsTheFavouriteNotesKept) {
     bool added = false;
     orv::store::UserTravelNoteModel::defaultModel()->requestAdd(note, [&](bool ok, const orv::ErrorPtr&) { added = ok; });
     ASSERT_TRUE(waitFor([&] { return added; }));
-    orv::RunLoop::main().runUntilIdle();
+    orv::store::VXRBaseModel::waitForPersistentWrites();
     // As after a new launch: the favourite notes are read again from the device's cache.
     orv::sdk::KSVDataCenter::sharedInstance()->removeDataModelForCategory("ListTravelNoteModel");
     service.stop();

@@ -352,6 +352,27 @@ TEST_F(PlaceScreen, FavouriteSignsInFirstAndTipsHowTheRequestWent) {
     EXPECT_EQ(signIns.size(), 1u);
 }
 
+// One place open twice in the stack: the star tapped on the upper screen shows on the screen
+// below at once, and there the next tap removes the favourite.
+TEST_F(PlaceScreen, TwoScreensOfOnePlaceShowTheStarTheFavouritesHold) {
+    signInUser();
+    auto first = showPlace({{"name", "某地"}});
+    auto second = showPlace({{"name", "某地"}});
+    EXPECT_EQ(favouriteImage(*first), "travelnote_favorite_false");
+    favouriteButton(*second)->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    ASSERT_TRUE(until([&] { return favouriteButton(*second) != nullptr; }));
+    EXPECT_EQ(favouriteImage(*second), "travelnote_favorite_true");
+    EXPECT_EQ(favouriteImage(*first), "travelnote_favorite_true");
+
+    pop();
+    EXPECT_EQ(favouriteImage(*first), "travelnote_favorite_true");
+    favouriteButton(*first)->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    ASSERT_TRUE(until([&] { return favouriteButton(*first) != nullptr; }));
+    EXPECT_EQ(service.requestCount(kFavoritePath), 2u);
+    EXPECT_EQ(service.lastRequest(kFavoritePath).param("act"), "0") << "the first tap on the screen below removes it";
+    EXPECT_EQ(favouriteImage(*first), "travelnote_favorite_false");
+}
+
 // Nobody signed in: 故宫's page shows the empty star, whatever flag the service's copy of the
 // place carries. The tap signs in first and then adds the place, also when the account's
 // favourites that the sign-in fetched meanwhile already name it: the tap asked to add.

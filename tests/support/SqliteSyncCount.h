@@ -1,5 +1,6 @@
 #pragma once
-// Counts the syncs SQLite asks of the disk, on each thread and in all, its truncations and the
+// Counts the syncs SQLite asks of the disk, on each thread and in all, its truncations, the bytes
+// it writes on each thread and the
 // database files it opens on each thread: a VFS of our own that hands every call to the file
 // layer the stores are opened through and counts them on the way; it can also hold the openings
 // of other threads. Installed under that layer's name, and as the default, while a SqliteSyncCount lives,
@@ -32,6 +33,8 @@ public:
     static uint64_t inAll() { return Shim::shared().all.load(); }
     // Files cut short or lengthened (SQLite's truncations) on the calling thread.
     static uint64_t truncationsOnThisThread() { return Shim::thisThreadTruncations(); }
+    // Bytes written to the stores' files (database, log, journal) on the calling thread.
+    static uint64_t bytesWrittenOnThisThread() { return Shim::thisThreadWritten(); }
 
     // While held, a file opened through the layer on any other thread than the holder's waits
     // until release() (the checkpoint queue's connection, for one, then starts after it).
@@ -74,6 +77,10 @@ private:
             return count;
         }
         static uint64_t& thisThreadTruncations() {
+            thread_local uint64_t count = 0;
+            return count;
+        }
+        static uint64_t& thisThreadWritten() {
             thread_local uint64_t count = 0;
             return count;
         }
@@ -120,6 +127,7 @@ private:
                 return inner(f)->pMethods->xRead(inner(f), p, n, at);
             };
             methods.xWrite = [](sqlite3_file* f, const void* p, int n, sqlite3_int64 at) {
+                thisThreadWritten() += static_cast<uint64_t>(n);
                 return inner(f)->pMethods->xWrite(inner(f), p, n, at);
             };
             methods.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {

@@ -20,6 +20,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Sqlite.h"
 #include "store/db/CatalogDatabase.h"
+#include "store/models/VXRBaseModel.h"
 #include "platform/net/NetworkQuiet.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
@@ -105,14 +106,16 @@ protected:
         return screen;
     }
 
-    // Taps the star and answers the tips it left on the screen.
+    // Taps the star, waits for the request's end, and answers the tips it left on the screen.
     static std::vector<std::string> tapStar(VXRTravelNoteBrowserController& screen, const std::function<void()>& afterTap = {}) {
         auto button = screen.buttonFavorite();
         EXPECT_TRUE(button && button->isEnabled());
         if (!button) return {};
         button->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
         if (afterTap) afterTap();
+        EXPECT_TRUE(orv::test::LoopTest::spin([&] { return !button->isHidden(); }, orv::test::kWaitBound));
         settleFullDiskScreens();
+        orv::store::VXRBaseModel::waitForPersistentWrites();
         return orv::test::labelTextsIn(*screen.view());
     }
 
@@ -121,7 +124,13 @@ protected:
     void tapWhileTheDiskFills(VXRTravelNoteBrowserController& screen) {
         orv::test::LoggedLines failed("cannot write");
         bool filled = false;
-        const auto tips = tapStar(screen, [&] { filled = disk_.resize(disk_.usedBytes()); });
+        const std::string path = "/nb/orvianta/favorite.php";
+        sample_.service.hold(path);
+        const auto tips = tapStar(screen, [&] {
+            EXPECT_TRUE(orv::test::LoopTest::spin([&] { return sample_.service.heldCount(path) == 1; }, orv::test::kWaitBound));
+            filled = disk_.resize(disk_.usedBytes());
+            sample_.service.release(path);
+        });
         ASSERT_TRUE(filled);
         EXPECT_NE(std::find(tips.begin(), tips.end(), "收藏成功"), tips.end());
         EXPECT_EQ(fullDiskNoteStar(screen), "travelnote_favorite_true");

@@ -5,6 +5,7 @@
 // it again. The restart is a second process of this binary on the same home, and opens the
 // place's page first.
 #include "OrviantaSession.h"
+#include "store/models/VXRBaseModel.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -180,6 +181,7 @@ TEST_F(OfflineFavourite, AFavouriteKeepsItsFullStarOfflineAndATapAsksToRemoveIt)
     }
     ASSERT_TRUE(orv::test::untilNetworkQuiet());
     orv::RunLoop::main().runUntilIdle();
+    orv::store::VXRBaseModel::waitForPersistentWrites();
     EXPECT_EQ(orv::test::runChildCase("OfflineAfterARestartFavouritesKeepTheirStars",
                                       {{"ORV_NOTE_HOME", orv::test::copyOfHome()},
                                        {"ORV_NOTE_KEYCHAIN", std::getenv("ORVIANTA_KEYCHAIN")},

@@ -4,6 +4,7 @@
 // full star (a tap asks to remove it, never to add it again). The restart is a second process
 // of this binary on the same home.
 #include "OrviantaSession.h"
+#include "store/models/VXRBaseModel.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -169,6 +170,7 @@ TEST_F(OfflineRestart, WhatWasSeenOnlineShowsOfflineInTheSameRunAndAfterARestart
     // Everything kept is on disk before the second process reads it.
     ASSERT_TRUE(orv::test::untilNetworkQuiet());
     orv::RunLoop::main().runUntilIdle();
+    orv::store::VXRBaseModel::waitForPersistentWrites();
     std::string joined;
     for (const auto& name : groups) joined += (joined.empty() ? "" : ",") + name;
     EXPECT_EQ(orv::test::runChildCase("OfflineAfterARestartShowsWhatWasSeen",

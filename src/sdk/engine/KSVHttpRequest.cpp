@@ -28,7 +28,10 @@ void KSVHttpRequest::setRequestParams(orv::Json params) {
     *requestParams_ = params.is_object() ? std::move(params) : orv::Json::object();
 }
 
-void KSVHttpRequest::cancel() { KSVHttpEngine::sharedInstance()->cancelHttpRequest(this); }
+void KSVHttpRequest::cancel() {
+    cancelled_ = true;
+    KSVHttpEngine::sharedInstance()->cancelHttpRequest(this);
+}
 
 std::string KSVHttpRequest::description() {
     std::string headers = "{";

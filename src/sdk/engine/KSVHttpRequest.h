@@ -84,8 +84,10 @@ public:
     bool signedAsUser() const { return signedAsUser_; }
     void setSignedAsUser(bool on) { signedAsUser_ = on; }
 
-    // Cancels this very request in the engine; no callback follows.
+    // Cancels this very request in the engine; no callback follows. A request not yet handed
+    // to the engine is marked: its owner hands it on no more.
     void cancel();
+    bool isCancelled() const { return cancelled_; }
     // " KSVHttpRequest>>\n <url> \n args:<parameters> \n headers:<headers>"
     std::string description();
     // Another request of this class (or a subclass) with the same URL and the same task
@@ -106,6 +108,7 @@ private:
     int32_t queueType_ = 0;
     bool isBackGroud_ = false;
     bool signedAsUser_ = false;
+    bool cancelled_ = false;
 };
 
 }  // namespace orv::sdk

@@ -8,7 +8,7 @@
 
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/StoreHealing.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "sdk/engine/KSVDataObserver.h"
 #include "sdk/engine/KSVHttpEngine.h"
@@ -112,6 +112,10 @@ void favoriteListChanged(BaseUserFavoriteModel& model) {
 }
 }  // namespace
 
+bool VXRIsFavoriteNotKeptError(const orv::ErrorPtr& error) {
+    return error && error->domain == kUserFavoriteErrorDomain && error->code == kUserFavoriteNotKept;
+}
+
 std::shared_ptr<BaseUserFavoriteModel> BaseUserFavoriteModel::defaultModelOfClass(
     const std::string& className) {
     static std::once_flag once;
@@ -171,17 +175,6 @@ std::shared_ptr<KSVHttpRequest> BaseUserFavoriteModel::sendFavorite(
         if (completion) completion(false, VXRArgumentError("参数为空"));
         return nullptr;
     }
-    // A change the service takes is kept on the device too, and a relaunch without the
-    // service shows the kept copy: a change this device cannot keep (a full disk, a home that
-    // takes no writes) would come back as it was before. So the kept copy is written first,
-    // and when it cannot be, the change fails here and the service is not asked. One whose
-    // copy fails later (the disk filled meanwhile) is held in memory and written again.
-    if (!keepsUserFavoritesNow()) {
-        if (completion)
-            completion(false, orv::makeError(kStoreLogTag, 0,
-                                             orv::Json{{"message", "the favourites cannot be kept on this device"}}));
-        return nullptr;
-    }
     const std::string id = item->id();
     auto request = KSVHttpRequest::dataRequest();
     request->setHttpMethod(KSVHttpMethodPost);
@@ -190,9 +183,8 @@ std::shared_ptr<KSVHttpRequest> BaseUserFavoriteModel::sendFavorite(
     for (auto it = params.begin(); it != params.end(); ++it)
         request->requestParams()[it.key()] = it.value();
     auto self = std::static_pointer_cast<BaseUserFavoriteModel>(shared_from_this());
-    request->setRequestCompleteCallback([self, item, id, add, completion = std::move(completion)](
-                                            const std::string&, const std::shared_ptr<KSVJson>& json,
-                                            const orv::ErrorPtr& transport) {
+    request->setRequestCompleteCallback([self, item, id, add, completion](const std::string&, const std::shared_ptr<KSVJson>& json,
+                                                                        const orv::ErrorPtr& transport) {
         orv::ErrorPtr error = transport ? transport : KSVServiceUtils::parseKSVServiceError(json);
         if (error) {
             if (completion) completion(false, error);
@@ -213,16 +205,36 @@ std::shared_ptr<KSVHttpRequest> BaseUserFavoriteModel::sendFavorite(
         favoriteListChanged(*self);
         if (completion) completion(true, nullptr);
     });
-    if (!KSVHttpEngine::sharedInstance()->addRequest(request)) return nullptr;
+    // A change the service takes is kept on the device too, and a relaunch without the
+    // service shows the kept copy: a change this device cannot keep (a full disk, a home that
+    // takes no writes) would come back as it was before. So the kept copy is written first,
+    // and when it cannot be, the change fails and the service is not asked. One whose copy
+    // fails later (the disk filled meanwhile) is held in memory and written again.
+    keepUserFavorites([request, completion = std::move(completion)](bool kept) {
+        if (request->isCancelled()) return;
+        if (!kept) {
+            if (completion)
+                completion(false, orv::makeError(kUserFavoriteErrorDomain, kUserFavoriteNotKept,
+                                                 orv::Json{{"message", "the favourites cannot be kept on this device"}}));
+            return;
+        }
+        if (!KSVHttpEngine::sharedInstance()->addRequest(request) && completion)
+            completion(false, orv::makeError(kUserFavoriteErrorDomain, kUserFavoriteNotSent,
+                                             orv::Json{{"message", "the request engine did not take the favourite"}}));
+    });
     return request;
 }
 
-bool BaseUserFavoriteModel::keepsUserFavoritesNow() {
+void BaseUserFavoriteModel::keepUserFavorites(std::function<void(bool kept)> done) {
+    ORV_DCHECK_MAIN_THREAD();
     auto model = modelOfUserFavorite();
-    if (!model) return true;
+    if (!model) {
+        if (done) orv::dispatchMain([done] { done(true); });
+        return;
+    }
     const std::string dataId = dataIdOfUserFavorite();
     model->holdPersistentCopyUntilWritten(dataId);
-    return model->persistentCurrentDataToCacheNow(dataId);
+    model->persistentCurrentDataToCache(dataId, std::move(done));
 }
 
 bool BaseUserFavoriteModel::isFavorite(const std::string& itemId) {
@@ -261,6 +273,16 @@ void BaseUserFavoriteModel::clearUserFavorites() {
     if (!model) return;
     model->deleteItemForDataId(dataIdOfUserFavorite(), [](const std::shared_ptr<BaseItem>&, size_t, bool&) { return true; });
     favoriteListChanged(*this);
+}
+
+void BaseUserFavoriteModel::observeChanges(const orv::WeakReference& owner, std::function<void()> changed) {
+    ORV_DCHECK_MAIN_THREAD();
+    if (!changed) return;
+    orv::NotificationCenter::defaultCenter().addObserver(
+        owner, kNotification_UserFavorite_Changed,
+        [kind = className(), changed = std::move(changed)](const orv::Notification& note) {
+            if (note.userInfo().value("model", "") == kind) changed();
+        });
 }
 
 // ---- the four kinds -------------------------------------------------------------------------

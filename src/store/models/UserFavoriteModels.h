@@ -25,6 +25,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Object.h"
+#include "platform/foundation/WeakReference.h"
 #include "store/items/BaseItem.h"
 
 namespace orv::sdk { class KSVHttpRequest; }
@@ -40,6 +41,15 @@ namespace orv::store {
 // marks of another list), or the lists emptied at sign-out. The first two are told once
 // followSignIn() has run; adds and removals always.
 inline constexpr const char* kNotification_UserFavorite_Changed = "kNotification_UserFavorite_Changed";
+
+// The error of a favourite change that this device could not keep (the favourite list's kept
+// copy could not be written): the change was not sent. Its user info's "message" says why.
+inline constexpr const char* kUserFavoriteErrorDomain = "UserFavorite";
+inline constexpr int64_t kUserFavoriteNotKept = 1;
+// The error of a favourite change the request engine would not take (none was sent).
+inline constexpr int64_t kUserFavoriteNotSent = 2;
+// Whether the error is that of a change this device could not keep (above).
+bool VXRIsFavoriteNotKeptError(const orv::ErrorPtr& error);
 
 class BaseUserFavoriteModel : public orv::Object {
     ORV_CLASS(BaseUserFavoriteModel, orv::Object)
@@ -58,11 +68,12 @@ public:
     virtual std::shared_ptr<VXRBaseModel> modelOfUserFavorite();
     virtual std::string dataIdOfUserFavorite();
 
-    // No item: the completion gets (false, "参数为空" error) and nothing is sent. Nor is
-    // anything sent when the favourite list's kept copy cannot be written now (a full disk):
-    // the completion gets (false, the store's error) at once. Otherwise the request when the
-    // engine took it; on success the item goes to the front of the favourite list unless it
-    // is already there.
+    // No item: the completion gets (false, "参数为空" error) at once, nothing is sent and the
+    // answer is null. Otherwise the answer is the request, which goes to the engine once the
+    // favourite list's kept copy has been written anew, off the main thread (a request
+    // cancelled meanwhile never goes): when it cannot be (a full disk), nothing is sent and
+    // the completion gets (false, a kUserFavoriteNotKept error). On success the item goes to
+    // the front of the favourite list unless it is already there.
     std::shared_ptr<KSVHttpRequest> requestAdd(const std::shared_ptr<BaseItemWithId>& item,
                                                Completion completion);
     // The same; on success every favourite with the item's id is removed.
@@ -71,8 +82,9 @@ public:
     bool isFavorite(const std::string& itemId);
     ItemArray listItem();
 
-    // Writes the favourite list's kept copy again at once; whether it could be written.
-    bool keepsUserFavoritesNow();
+    // Writes the favourite list's kept copy again, off the main thread, then tells `done` on
+    // the main thread whether it could be written.
+    void keepUserFavorites(std::function<void(bool kept)> done);
 
     // The four kinds (places, travel notes, sales, destinations).
     static std::vector<std::shared_ptr<BaseUserFavoriteModel>> allModels();
@@ -85,6 +97,9 @@ public:
     static void followSignIn();
     // Empties this kind's favourite list and its kept copy, and tells of it.
     void clearUserFavorites();
+    // Calls `changed` each time this kind's favourite list has changed (the notice above),
+    // while `owner` lives: a screen that shows an item of the kind follows it so.
+    void observeChanges(const orv::WeakReference& owner, std::function<void()> changed);
 
 protected:
     // {type, act, ids}

@@ -131,33 +131,58 @@ uint32_t VXRBaseModel::deleteItemForDataId(const std::string& dataId, const Item
     return static_cast<uint32_t>(indexes.size());
 }
 
+namespace {
+// The queue of the persistent copies: their writes leave the main thread, in the order posted.
+orv::SerialQueue& persistentWrites() {
+    static auto* queue = new orv::SerialQueue("orvianta.models.persistent-copies");
+    return *queue;
+}
+}  // namespace
+
 void VXRBaseModel::postCacheWrite(std::optional<std::string> text, const std::string& key) {
     // A failed write is logged by the statement; the model keeps its data in memory.
-    orv::dispatchMain([text = std::move(text), key] { (void)CacheDB::setValue(text, key); });
+    persistentWrites().async([text = std::move(text), key] { (void)CacheDB::setValue(text, key); });
+}
+
+void VXRBaseModel::waitForPersistentWrites() { persistentWrites().sync([] {}); }
+
+std::optional<std::string> VXRBaseModel::currentDataText(const std::string& dataId, bool whenEmpty) {
+    std::optional<orv::Json> copy;
+    {
+        std::lock_guard lock(dataLock());
+        auto data = jsonDataForDataId(dataId);
+        if (data && data->jsonObj() && (whenEmpty || data->count() > 0)) copy = *data->jsonObj();
+    }
+    if (!copy) return std::nullopt;
+    return KSVJson(std::move(*copy)).stringJson();
 }
 
 void VXRBaseModel::persistentCurrentDataToCacheForTaskId(const std::string& dataId) {
     if (!bSupportPersistentCache()) return;
     auto key = keyOfPersistentCacheForDataId(dataId);
     if (!key) return;
-    std::lock_guard lock(dataLock());
-    postCacheWrite(jsonDataForDataId(dataId)->stringJson(), *key);
+    auto self = std::static_pointer_cast<VXRBaseModel>(shared_from_this());
+    persistentWrites().async([self, dataId, key = *key] {
+        if (auto text = self->currentDataText(dataId, true)) (void)CacheDB::setValue(text, key);
+    });
 }
 
-bool VXRBaseModel::persistentCurrentDataToCacheNow(const std::string& dataId) {
-    if (!bSupportPersistentCache()) return true;
-    auto key = keyOfPersistentCacheForDataId(dataId);
-    if (!key) return true;
-    std::optional<std::string> text;
-    {
-        std::lock_guard lock(dataLock());
-        auto data = jsonDataForDataId(dataId);
-        if (data && data->count() > 0) text = data->stringJson();
+void VXRBaseModel::persistentCurrentDataToCache(const std::string& dataId, std::function<void(bool written)> done) {
+    auto answer = [done = std::move(done)](bool written) {
+        if (done) orv::dispatchMain([done, written] { done(written); });
+    };
+    auto key = bSupportPersistentCache() ? keyOfPersistentCacheForDataId(dataId) : std::nullopt;
+    if (!key) {
+        answer(true);
+        return;
     }
-    // With nothing held there is no copy to write (an empty one would read as a list loaded
-    // just now): whether the cache takes a write at all answers.
-    if (!text) return CacheDB::takesWrites();
-    return CacheDB::setValue(text, *key);
+    auto self = std::static_pointer_cast<VXRBaseModel>(shared_from_this());
+    persistentWrites().async([self, dataId, key = *key, answer] {
+        // With nothing held there is no copy to write (an empty one would read as a list
+        // loaded just now): whether the cache takes a write at all answers.
+        auto text = self->currentDataText(dataId, false);
+        answer(text ? CacheDB::setValue(text, key) : CacheDB::takesWrites());
+    });
 }
 
 void VXRBaseModel::holdPersistentCopyUntilWritten(const std::string& dataId) {

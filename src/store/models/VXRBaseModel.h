@@ -11,8 +11,9 @@
 // error raised by abstract naming operations).
 //
 // Thread-safety: replies are stored on the engine's parse thread, reads and local edits run on
-// the main thread; the parsed lists live under the model's own recursive lock (dataLock()), so
-// an edit made while a reply is stored (favourite keeping) may take it again.
+// the main thread, and the persistent copies are made and written on a queue of their own; the
+// parsed lists and the data live under the model's own recursive lock (dataLock()), so an edit
+// made while a reply is stored (favourite keeping) may take it again.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -90,18 +91,25 @@ public:
     // A copy of the kept list: a page stored meanwhile never changes what a screen shows.
     virtual ItemArray listModelItemForDataId(const std::string& dataId);
 
-    // Local edits; each also writes the identifier's whole data as its persistent copy.
+    // Local edits; each also writes the identifier's whole data as its persistent copy, off
+    // the main thread (below).
     bool appendModelItem(const std::shared_ptr<BaseItem>& item, const std::string& dataId);
     bool insertAheadModelItem(const std::shared_ptr<BaseItem>& item, const std::string& dataId);
     void removeListItemAntIndexSet(const std::set<size_t>& indexes, const std::string& dataId);
     // Removes the items that pass the test; answers how many.
     uint32_t deleteItemForDataId(const std::string& dataId, const ItemTest& test);
-    // Posts the write of the identifier's whole current data (all pages) to the main queue.
+    // Posts the write of the identifier's whole current data (all pages) to the queue of the
+    // persistent copies: there the data is copied under the model's lock, turned into text
+    // and stored, so that a list of thousands costs the main thread nothing. The writes of
+    // all models keep the order in which they were posted.
     void persistentCurrentDataToCacheForTaskId(const std::string& dataId);
-    // Writes the identifier's whole current data as its persistent copy at once; whether it
-    // was written (yes when the model keeps no copy of it). With no data held, nothing is
-    // written and the answer is CacheDB::takesWrites(). Main thread.
-    [[nodiscard]] bool persistentCurrentDataToCacheNow(const std::string& dataId);
+    // The same write, then `done` on the main thread with whether the copy was written (yes
+    // when the model keeps no copy of it). With no data held nothing is written, and the
+    // answer is CacheDB::takesWrites(). Main thread.
+    void persistentCurrentDataToCache(const std::string& dataId, std::function<void(bool written)> done);
+    // Waits until every persistent copy posted so far is written (the end of the process, for
+    // the held values after them; tests). Never from the queue of the copies.
+    static void waitForPersistentWrites();
     // The identifier's persistent copy is one whose failed writes are held and written again
     // (CacheDB::holdUntilWritten). Nothing when the model keeps no copy of it.
     void holdPersistentCopyUntilWritten(const std::string& dataId);
@@ -130,10 +138,16 @@ public:
                           const std::string& dataId) override;
 
 protected:
-    // Posts CacheDB::setValue(text, key) to the main queue (writes of one key keep their order).
+    // Posts CacheDB::setValue(text, key) to the queue of the persistent copies (writes of one
+    // key keep their order).
     static void postCacheWrite(std::optional<std::string> text, const std::string& key);
 
 private:
+    // On the queue of the persistent copies: the identifier's current data as text, copied
+    // under the lock and written out of it; nothing when no data is held (`whenEmpty`: an
+    // empty object's text then, as the local edits keep it).
+    std::optional<std::string> currentDataText(const std::string& dataId, bool whenEmpty);
+
     // The reply with the entries of its list whose id the kept list (or the page before them)
     // already holds left out; those are counted in repeatsDropped_. The reply itself when none.
     std::shared_ptr<KSVJson> withoutRepeats(const std::shared_ptr<KSVJson>& data, const std::string& key,

@@ -10,6 +10,7 @@
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/UIImageView.h"
+#include "store/models/VXRBaseModel.h"
 
 namespace hometest {
 namespace {
@@ -118,6 +119,7 @@ TEST_F(Banner, AReplyOfManyAdvertisementsShowsThemAll) {
 
     // The next start reads the kept copy.
     orv::RunLoop::main().runUntilIdle();
+    orv::store::VXRBaseModel::waitForPersistentWrites();
     orv::sdk::KSVDataCenter::sharedInstance()->removeDataModelForCategory("ListAdvertiseModel");
     auto next = make();
     EXPECT_EQ(next->adsData().size(), kMany);

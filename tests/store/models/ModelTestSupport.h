@@ -84,8 +84,10 @@ protected:
         env.userInfo()->setUid("");
     }
 
-    // The cached copy of a key, parsed (null when none).
+    // The cached copy of a key, parsed (null when none), once the copies posted so far are
+    // written.
     static orv::Json cachedJson(const std::string& key) {
+        VXRBaseModel::waitForPersistentWrites();
         auto text = CacheDB::valueForKey(key);
         if (!text) return nullptr;
         return orv::Json::parse(*text, nullptr, false);

@@ -8,6 +8,7 @@
 #include "store/models/UserFavoriteModels.h"
 #include "platform/foundation/Sandbox.h"
 #include "support/SmallDisk.h"
+#include "support/SqliteSyncCount.h"
 
 #include <algorithm>
 #include <functional>
@@ -144,6 +145,42 @@ TEST_F(ModelFixture, TheBaseFavouriteModelNamesNothing) {
     EXPECT_THROW(base.dataIdOfUserFavorite(), VXRNotImplemented);
 }
 
+// The stores' writes counted by thread, from before the first store opens.
+class FavouriteCopies : public ModelFixture {
+protected:
+    orv::test::SqliteSyncCount counted_;
+};
+
+// A tap and its answer write the kept list of the kind (hundreds of notes here) before the
+// request goes and again with the change, and neither writes it on the main thread.
+TEST_F(FavouriteCopies, ATapAndItsAnswerWriteTheKeptListOffTheMainThread) {
+    auto model = UserTravelNoteModel::defaultModel();
+    auto list = model->modelOfUserFavorite();
+    const std::string dataId = model->dataIdOfUserFavorite();
+    Json kept = Json::array();
+    for (int i = 0; i < 500; ++i) kept.push_back(Json{{"id", std::to_string(40000 + i)}, {"title", "游记"}});
+    ASSERT_TRUE(list->processCacheData(orv::sdk::KSVJson::jsonWithObject(Json{{"list", kept}, {"has_more", 0}}), dataId));
+    const std::string key = *list->keyOfPersistentCacheForDataId(dataId);
+
+    CacheDB::defaultCacheDB();  // made first, as the launch makes it
+    const uint64_t written = orv::test::SqliteSyncCount::bytesWrittenOnThisThread();
+    Outcome taken;
+    ASSERT_TRUE(model->requestAdd(BaseItem::withDictionary<TravelNoteItem>(Json{{"id", "31002"}, {"title", "长城"}}),
+                                  taken.completion()));
+    ASSERT_TRUE(spin([&] { return taken.called; }));
+    EXPECT_TRUE(taken.success);
+    // The copy read as the queue leaves it (a wait for the queue may run its work here).
+    Json copy;
+    ASSERT_TRUE(spin([&] {
+        auto text = CacheDB::valueForKey(key);
+        copy = text ? Json::parse(*text, nullptr, false) : Json();
+        return copy.is_object() && copy.value("list", Json::array()).size() == 501u;
+    }));
+    EXPECT_EQ(copy["list"][0]["id"], "31002");
+    EXPECT_EQ(orv::test::SqliteSyncCount::bytesWrittenOnThisThread(), written)
+        << "the kept list was written on the main thread";
+}
+
 // The four kinds on a small disk of the test's own (a tmpfs over the home, mounted before
 // anything is written there).
 class FullDiskFavourites : public ModelFixture {
@@ -196,19 +233,22 @@ TEST_F(FullDiskFavourites, AChangeTheDeviceCannotKeepIsNotSentAndOneTakenIsWritt
 
         ASSERT_TRUE(fill());
         Outcome refused;
-        EXPECT_EQ(model->requestAdd(item, refused.completion()), nullptr);
-        EXPECT_TRUE(refused.called);
+        EXPECT_TRUE(model->requestAdd(item, refused.completion()));
+        ASSERT_TRUE(spin([&] { return refused.called; }));
         EXPECT_FALSE(refused.success);
-        EXPECT_TRUE(refused.error);
+        EXPECT_TRUE(VXRIsFavoriteNotKeptError(refused.error));
         EXPECT_EQ(service.requestCount(path), sent);
         EXPECT_FALSE(model->isFavorite(item->id()));
 
         ASSERT_TRUE(makeRoom());
         Outcome taken;
+        service.hold(path);
         ASSERT_TRUE(model->requestAdd(item, taken.completion()));
+        ASSERT_TRUE(spin([&] { return service.heldCount(path) == 1; }));
         ASSERT_TRUE(fill());  // while the request is on its way
+        service.release(path);
         ASSERT_TRUE(spin([&] { return taken.called; }));
-        orv::RunLoop::main().runUntilIdle();
+        VXRBaseModel::waitForPersistentWrites();
         EXPECT_TRUE(taken.success);
         EXPECT_TRUE(model->isFavorite(item->id()));
         EXPECT_TRUE(CacheDB::holdsUnwrittenValue(key));
