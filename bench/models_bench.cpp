@@ -23,6 +23,7 @@
 #include "store/StoreRegistration.h"
 #include "store/db/CatalogDatabase.h"
 #include "sdk/engine/KSVHttpRequest.h"
+#include "store/db/CacheDB.h"
 #include "store/items/TravelNoteItem.h"
 #include "store/models/ListModels.h"
 #include "store/models/UserFavoriteModels.h"
@@ -151,7 +152,7 @@ void BM_FavouriteTapWith20000KeptNotes(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FavouriteTapWith20000KeptNotes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FavouriteTapWith20000KeptNotes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 void BM_FavouriteAnswerWith20000KeptNotes(benchmark::State& state) {
     keepTwentyThousandNotes();
@@ -176,7 +177,7 @@ void BM_FavouriteAnswerWith20000KeptNotes(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FavouriteAnswerWith20000KeptNotes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FavouriteAnswerWith20000KeptNotes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 // The reference: the kept list's text made and written on the calling thread.
 void BM_FavouriteListWrittenOnTheCallingThread(benchmark::State& state) {
@@ -193,7 +194,7 @@ void BM_FavouriteListWrittenOnTheCallingThread(benchmark::State& state) {
         if (!CacheDB::setValue(text, key)) state.SkipWithError("the copy was not written");
     }
 }
-BENCHMARK(BM_FavouriteListWrittenOnTheCallingThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FavouriteListWrittenOnTheCallingThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 }  // namespace
 
