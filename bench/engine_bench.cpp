@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "MustSucceed.h"
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Bundle.h"
@@ -95,7 +96,7 @@ struct Setup {
         for (const char* key : orv::info_keys::kServiceHostKeys) bundle.setInfoValue(key, service.baseUrl());
         KSVHttpEngine::setApiHost(service.baseUrl());
         WZKLoginManager::startWithXAuthConsumerKey(consumerKey, consumerSecret);
-        WZKLoginManager::sharedInstance()->setAccessToken(token, tokenSecret, "0");
+        orv::bench::mustSucceed(WZKLoginManager::sharedInstance()->setAccessToken(token, tokenSecret, "0"));
         KSVSdkEnvironment::sharedInstance()->setConsumerKey(consumerKey);
         KSVSdkEnvironment::sharedInstance()->setConsumerSecret(consumerSecret);
     }

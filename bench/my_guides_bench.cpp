@@ -225,7 +225,7 @@ void BM_Migrate(benchmark::State& state) {
         state.PauseTiming();
         auto db = orv::SqliteDatabase::open(orv::store::DataCenter::mainDatabasePath());
         orv::bench::mustSucceed(db->exec("delete from t_book_down"));
-        orv::store::CacheDB::setValue(std::nullopt, orv::guides::kDataTransferredKey);
+        orv::bench::mustSucceed(orv::store::CacheDB::setValue(std::nullopt, orv::guides::kDataTransferredKey));
         orv::bench::mustSucceed(orv::removeItem(orv::Sandbox::workshopDirectory() + "/down"));
         oldTree(sample.service, guides);
         state.ResumeTiming();
