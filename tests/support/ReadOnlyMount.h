@@ -23,6 +23,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/SmallDisk.h"
+
 namespace orv::test {
 
 class ReadOnlyMount {
@@ -83,13 +85,6 @@ public:
     }
 
 private:
-    static bool singleThreaded() {
-        std::error_code ec;
-        auto tasks = std::filesystem::directory_iterator("/proc/self/task", ec);
-        if (ec) return false;
-        return std::distance(tasks, std::filesystem::directory_iterator()) == 1;
-    }
-
     static bool writeProcFile(const char* path, const std::string& text) {
         const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
         if (fd < 0) return false;

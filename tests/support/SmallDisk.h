@@ -21,6 +21,15 @@
 
 namespace orv::test {
 
+// Whether the process runs one thread only: the kernel makes a mount namespace of its own only
+// for such a process's threads to share.
+inline bool singleThreaded() {
+    std::error_code ec;
+    auto tasks = std::filesystem::directory_iterator("/proc/self/task", ec);
+    if (ec) return false;
+    return std::distance(tasks, std::filesystem::directory_iterator()) == 1;
+}
+
 class SmallDisk {
 public:
     SmallDisk() = default;
@@ -70,13 +79,6 @@ public:
     }
 
 private:
-    static bool singleThreaded() {
-        std::error_code ec;
-        auto tasks = std::filesystem::directory_iterator("/proc/self/task", ec);
-        if (ec) return false;
-        return std::distance(tasks, std::filesystem::directory_iterator()) == 1;
-    }
-
     std::string folder_;
 };
 
