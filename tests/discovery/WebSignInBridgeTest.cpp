@@ -6,11 +6,12 @@
 #include <algorithm>
 #include "platform/foundation/JsonValue.h"
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Log.h"
+#include "support/LoggedLines.h"
 #include "platform/foundation/WebSession.h"
 #include "platform/web/EngineWebSession.h"
 #include "platform/web/WebTestSupport.h"
@@ -33,9 +34,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(orv::webtest::startEngine());
         orv::sdk::orv_sdk_registerAll();
-        orv::setLogSink([this](orv::LogLevel, const std::string& tag, const std::string& line) {
-            logged += tag + " " + line + "\n";
-        });
+        logged.emplace();
         session = std::make_shared<orv::EngineWebSession>();
         orv::WebSession::setShared(session);
         auto& bundle = orv::Bundle::mainBundle();
@@ -49,7 +48,7 @@ protected:
         bundle.setInfoValue(orv::info_keys::kLoginHost, service.baseUrl());
     }
     void TearDown() override {
-        orv::setLogSink({});
+        logged.reset();
         orv::WebSession::setShared(nullptr);
     }
 
@@ -87,7 +86,7 @@ protected:
 
     orv::test::LocalService service;
     std::shared_ptr<orv::EngineWebSession> session;
-    std::string logged;
+    std::optional<orv::test::LoggedLines> logged;
 };
 
 TEST_F(WebSignInBridge, SignInSetsTheSitesCookieAndSignOutDeletesOnlyTheSitesCookies) {
@@ -145,8 +144,9 @@ TEST_F(WebSignInBridge, SignInSetsTheSitesCookieAndSignOutDeletesOnlyTheSitesCoo
     ASSERT_TRUE(waitFor([&] { return ended.called; }));
     EXPECT_TRUE(ended.ok);
     EXPECT_EQ(ended.url.rfind(WZKH5UserInfoBridge::logoutURL() + "?", 0), 0u) << ended.url;
-    EXPECT_EQ(logged.find("session.php/login?"), std::string::npos) << logged;
-    EXPECT_EQ(logged.find("session.php/logout?"), std::string::npos) << logged;
+    const std::string said = logged->text();
+    EXPECT_EQ(said.find("session.php/login?"), std::string::npos) << said;
+    EXPECT_EQ(said.find("session.php/logout?"), std::string::npos) << said;
 }
 
 }  // namespace

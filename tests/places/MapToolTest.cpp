@@ -1,5 +1,6 @@
 // The map tool: regions of locations, membership, metres to degrees, the dialling table and
 // dialling, and the coordinate-offset requests against the local service.
+#include <optional>
 #include <vector>
 
 #include "platform/foundation/JsonValue.h"
@@ -7,7 +8,7 @@
 #include "PlacesTestSupport.h"
 #include "places/KSVMapTool.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Log.h"
+#include "support/LoggedLines.h"
 #include "platform/ui/UIApplication.h"
 #include "support/LoopTest.h"
 #include "support/service/MapFixtures.h"
@@ -168,10 +169,10 @@ protected:
         orv::test::installMapFixtures(service_);
         ASSERT_TRUE(service_.start());
         orv::Bundle::mainBundle().setInfoValue(orv::info_keys::kMapOffsetHost, service_.baseUrl());
-        orv::setLogSink([this](orv::LogLevel, const std::string&, const std::string& line) { log_ += line + "\n"; });
+        log_.emplace();
     }
     void TearDown() override {
-        orv::setLogSink(nullptr);
+        log_.reset();
         PlacesTest::TearDown();
     }
     // adjustLatLng through the settings, waited for.
@@ -187,7 +188,7 @@ protected:
         return got;
     }
     orv::test::LocalService service_;
-    std::string log_;
+    std::optional<orv::test::LoggedLines> log_;
 };
 
 TEST_F(MapToolOffsetTest, AGoodReplyIsTheCorrectedCoordinate) {
@@ -199,8 +200,8 @@ TEST_F(MapToolOffsetTest, AGoodReplyIsTheCorrectedCoordinate) {
     EXPECT_EQ(request.param("lat"), "39.916300");
     EXPECT_EQ(request.param("lon"), "116.397200");
     // Where the user is never reaches the log.
-    EXPECT_EQ(log_.find("39.9"), std::string::npos) << log_;
-    EXPECT_EQ(log_.find("116."), std::string::npos) << log_;
+    EXPECT_EQ(log_->text().find("39.9"), std::string::npos) << log_->text();
+    EXPECT_EQ(log_->text().find("116."), std::string::npos) << log_->text();
 }
 
 TEST_F(MapToolOffsetTest, AnUnusableReplyIsAskedOnceMoreThenZero) {
@@ -225,7 +226,7 @@ TEST_F(MapToolOffsetTest, AnUnusableReplyIsAskedOnceMoreThenZero) {
         EXPECT_EQ(got, (CLLocationCoordinate2D{0, 0}));
         EXPECT_EQ(service_.requestCount(orv::test::kMapOffsetPath), 2u);
     }
-    EXPECT_EQ(log_.find("39.9"), std::string::npos) << log_;
+    EXPECT_EQ(log_->text().find("39.9"), std::string::npos) << log_->text();
 
     // A first answer that fails and a second that is good: the second stands.
     service_.clearRequests();

@@ -21,6 +21,7 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sqlite.h"
+#include "support/LoggedLines.h"
 
 namespace orv::test {
 
@@ -181,23 +182,9 @@ inline int damageMiddleLeafOf(const std::string& path, const std::string& name) 
 }
 
 // The log lines (warnings and above) written while it lives, from any thread.
-class LogCapture {
+class LogCapture : public LoggedLines {
 public:
-    LogCapture() {
-        orv::setLogSink([this](orv::LogLevel level, const std::string&, const std::string& line) {
-            if (level < orv::LogLevel::Warning) return;
-            std::lock_guard lock(mutex_);
-            lines_.push_back(line);
-        });
-    }
-    ~LogCapture() { orv::setLogSink({}); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::vector<std::string> lines() const {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
+    LogCapture() : LoggedLines(atLeast(orv::LogLevel::Warning)) {}
     // The lines that hold every one of the texts.
     std::vector<std::string> linesWith(std::initializer_list<std::string> texts) const {
         std::vector<std::string> out;
@@ -208,14 +195,6 @@ public:
         }
         return out;
     }
-    void clear() {
-        std::lock_guard lock(mutex_);
-        lines_.clear();
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
 };
 
 // "a\nb\n" for failure messages.

@@ -179,9 +179,12 @@ void VXRBaseModel::persistentCurrentDataToCache(const std::string& dataId, std::
     auto self = std::static_pointer_cast<VXRBaseModel>(shared_from_this());
     persistentWrites().async([self, dataId, key = *key, answer] {
         // With nothing held there is no copy to write (an empty one would read as a list
-        // loaded just now): whether the cache takes a write at all answers.
+        // loaded just now): whether the cache takes a write at all answers. A copy that is
+        // already stored as it stands (written again within the second of its stamp) changes
+        // no byte, so the store writes nothing and succeeds even on a full disk: the answer
+        // then says nothing about the change that follows, and the check row does.
         auto text = self->currentDataText(dataId, false);
-        answer(text ? CacheDB::setValue(text, key) : CacheDB::takesWrites());
+        answer(text ? CacheDB::setValue(text, key) && CacheDB::takesWrites() : CacheDB::takesWrites());
     });
 }
 

@@ -2,10 +2,11 @@
 // each case needs once the fixture has written its databases.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "support/LoggedLines.h"
 #include "support/SmallDisk.h"
 #include "guides/book/BookFixture.h"
-#include "platform/foundation/Log.h"
 #include "support/service/ZipArchive.h"
 
 using namespace orv::guides;
@@ -19,11 +20,11 @@ protected:
         if (!refused.empty()) GTEST_SKIP() << "needs a tmpfs of its own: " << refused;
         mounted = true;
         BookFixture::SetUp();
-        orv::setLogSink([this](orv::LogLevel, const std::string&, const std::string& line) { logged.push_back(line); });
+        logged.emplace();
     }
     void TearDown() override {
         if (!mounted) return;
-        orv::setLogSink({});
+        logged.reset();
         BookFixture::TearDown();
         disk.unmount();
     }
@@ -38,17 +39,14 @@ protected:
     }
     // Room for `bytes` more than the home holds now.
     void leaveFree(uint64_t bytes) { ASSERT_TRUE(disk.resize(disk.usedBytes() + bytes)); }
-    bool loggedHas(const std::string& text) const {
-        return std::any_of(logged.begin(), logged.end(),
-                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
-    }
+    bool loggedHas(const std::string& text) const { return logged && logged->has(text); }
     std::string zipPath() { return orv::joinPath(folder("101"), "pkg.zip"); }
 
     static constexpr uint64_t kRoomy = 64 << 20;
     orv::test::SmallDisk disk;
     bool mounted = false;
     std::string zip;
-    std::vector<std::string> logged;
+    std::optional<orv::test::LoggedLines> logged;
 };
 
 }  // namespace

@@ -2,13 +2,14 @@
 // installing, failing, removing, updating, and the ids it refuses.
 #include <algorithm>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "app/NetStatusManager.h"
 #include "guides/book/BookFixture.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
-#include "platform/foundation/Log.h"
+#include "support/LoggedLines.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Uuid.h"
 #include "sdk/patch/ZipBuilder.h"
@@ -88,8 +89,7 @@ TEST_F(BookFixture, APackageThatWouldUnpackTooLargeFailsAndInstallsNothing) {
     auto& bundle = orv::Bundle::mainBundle();
     const char* key = orv::info_keys::kBookPackageMaxUnpackedBytes;
     orv::Json kept = bundle.objectForInfoDictionaryKey(key);
-    std::vector<std::string> logged;
-    orv::setLogSink([&](orv::LogLevel, const std::string&, const std::string& line) { logged.push_back(line); });
+    std::optional<orv::test::LoggedLines> logged(std::in_place);
     std::vector<orv::test::ZipFileEntry> empties;
     for (int i = 0; i < 4096; ++i) empties.push_back({"page" + std::to_string(i) + ".html", ""});
     struct Case {
@@ -116,10 +116,9 @@ TEST_F(BookFixture, APackageThatWouldUnpackTooLargeFailsAndInstallsNothing) {
         EXPECT_EQ(finishText(c.id), "4");
         EXPECT_FALSE(orv::fileExists(orv::joinPath(folder(c.id), "pkg")));
         EXPECT_EQ(orv::fileExists(orv::joinPath(folder(c.id), "pkg.zip")), c.kept);
-        EXPECT_TRUE(std::any_of(logged.begin(), logged.end(),
-                                [&](const std::string& line) { return line.find(c.reason) != std::string::npos; }));
+        EXPECT_TRUE(logged->has(c.reason));
     }
-    orv::setLogSink({});
+    logged.reset();
     bundle.setInfoValue(key, kept);
 }
 

@@ -13,7 +13,7 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Log.h"
+#include "support/LoggedLines.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "sdk/SdkRegistration.h"
@@ -117,9 +117,7 @@ protected:
     void SetUp() override {
         orv_sdk_registerAll();
         orv::setLogLevel(orv::LogLevel::Debug);
-        orv::setLogSink([this](orv::LogLevel, const std::string& tag, const std::string& line) {
-            logged += tag + " " + line + "\n";
-        });
+        log.emplace();
         auto& bundle = orv::Bundle::mainBundle();
         consumerKey = bundle.infoString(orv::info_keys::kConsumerKey);
         consumerSecret = bundle.infoString(orv::info_keys::kConsumerSecret);
@@ -136,7 +134,7 @@ protected:
     void TearDown() override {
         service.stop();
         orv::RunLoop::main().runUntilIdle();
-        orv::setLogSink({});
+        log.reset();
     }
 
     // The SDK start's part for the login kit: credentials, then the configured default pair.
@@ -158,7 +156,9 @@ protected:
 
     orv::test::LocalService service;
     std::string consumerKey, consumerSecret;
-    std::string logged;
+    // What was logged so far, each line as "tag line".
+    std::string logged() const { return log ? log->text() : std::string(); }
+    std::optional<orv::test::LoggedLines> log;
 };
 
 }  // namespace logintest

@@ -272,11 +272,12 @@ TEST_F(LoginTest, ADamagedKeychainAndArchiveAreSetAsideAndTheFetchedDefaultToken
     EXPECT_TRUE(orv::fileExists(keychain.path() + ".damaged"));
     EXPECT_TRUE(orv::fileExists(KSVUserInfo::cachePathOfMyUserInfo() + ".damaged"));
     for (const std::string& path : {keychain.path(), KSVUserInfo::cachePathOfMyUserInfo()}) {
+        const std::string said = logged();
         size_t lines = 0;
-        for (size_t at = logged.find(path + " is damaged"); at != std::string::npos;
-             at = logged.find(path + " is damaged", at + 1))
+        for (size_t at = said.find(path + " is damaged"); at != std::string::npos;
+             at = said.find(path + " is damaged", at + 1))
             ++lines;
-        EXPECT_EQ(lines, 1u) << path << "\n" << logged;
+        EXPECT_EQ(lines, 1u) << path << "\n" << said;
     }
 }
 
@@ -449,7 +450,7 @@ TEST_F(LoginTest, NoPasswordTokenSecretOrSignatureIsWrittenOutsideTheKeychain) {
     KSVUserLoginManager::sharedInstance()->logout();
     orv::RunLoop::main().runUntilIdle();
 
-    std::string written = logged;
+    std::string written = logged();
     written += task->dataIdentifier()->description() + "\n";
     collectFiles(orv::Sandbox::homeDirectory(), written);
     EXPECT_EQ(task->dataIdentifier()->dataId(), "0");
@@ -460,7 +461,7 @@ TEST_F(LoginTest, NoPasswordTokenSecretOrSignatureIsWrittenOutsideTheKeychain) {
         if (request.hasParam("oauth_signature")) secrets.push_back(request.param("oauth_signature"));
     ASSERT_GT(secrets.size(), 6u);
     for (const auto& secret : secrets) EXPECT_EQ(written.find(secret), std::string::npos) << secret;
-    EXPECT_NE(logged.find("noce:"), std::string::npos);  // the log was captured at all
+    EXPECT_NE(written.find("noce:"), std::string::npos);  // the log was captured at all
 }
 
 }  // namespace

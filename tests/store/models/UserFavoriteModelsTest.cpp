@@ -6,8 +6,12 @@
 #include "store/items/PoiItem.h"
 #include "store/items/TravelNoteItem.h"
 #include "store/models/UserFavoriteModels.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Sqlite.h"
+#include "store/db/CatalogDatabase.h"
 #include "support/SmallDisk.h"
+#include "support/StoreDamage.h"
 #include "support/SqliteSyncCount.h"
 
 #include <algorithm>
@@ -258,6 +262,37 @@ TEST_F(FullDiskFavourites, AChangeTheDeviceCannotKeepIsNotSentAndOneTakenIsWritt
         EXPECT_FALSE(CacheDB::holdsUnwrittenValue(key));
         EXPECT_EQ(cachedJson(key)["list"][0]["id"], item->id());
     }
+}
+
+// A change whose list is kept as it stands already (written again within the second of its
+// stamp, so that the rewrite changes no byte and the store writes nothing) is refused on a
+// full disk all the same: such a rewrite succeeds there, and says nothing about the change.
+TEST_F(FullDiskFavourites, AChangeIsRefusedOnAFullDiskThoughItsListIsKeptAsItStands) {
+    struct ClockReset {
+        ~ClockReset() { orv::Clock::reset(); }
+    } clockReset;
+    orv::Clock::setNow(orv::Clock::now());  // one stamp for every write
+    const std::string path = "/nb/orvianta/favorite.php";
+    auto model = UserMddModel::defaultModel();
+    auto item = BaseItem::withDictionary<MddItem>(Json{{"id", "10065"}, {"name", "北京"}});
+    Outcome added;
+    ASSERT_TRUE(model->requestAdd(item, added.completion()));
+    ASSERT_TRUE(spin([&] { return added.called; }));
+    ASSERT_TRUE(added.success);
+    VXRBaseModel::waitForPersistentWrites();
+    orv::waitForSqliteCheckpoints();
+    orv::test::foldStoreLog(DataCenter::workshopPath() + "/cachedb.sqlite");  // a write needs a new block
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(fill());
+
+    const auto sent = service.requestCount(path);
+    Outcome removed;
+    EXPECT_TRUE(model->requestRemove(item, removed.completion()));
+    ASSERT_TRUE(spin([&] { return removed.called; }));
+    EXPECT_FALSE(removed.success);
+    EXPECT_TRUE(VXRIsFavoriteNotKeptError(removed.error));
+    EXPECT_EQ(service.requestCount(path), sent);
+    EXPECT_TRUE(model->isFavorite(item->id()));
 }
 
 }  // namespace
