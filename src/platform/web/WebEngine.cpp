@@ -57,7 +57,9 @@ EngineState& state() {
 // What the engine's libraries read of the environment as they start: software drawing without
 // compositing (the machines this runs on have no GPU, and a snapshot of a composited page comes
 // back empty), the X toolkit backend, no accessibility bus (nobody reads it on a display without
-// a person), and pages drawn at the screen's scale, as the phone draws them.
+// a person: the toolkit's bridge stays off, and the web process is given no bus address, where
+// it would otherwise look for one and print a warning on every page's process when there is
+// none), and pages drawn at the screen's scale, as the phone draws them.
 struct EnvironmentSetting {
     const char* name;
     const char* value;
@@ -68,6 +70,7 @@ constexpr EnvironmentSetting kEngineEnvironment[] = {
     {"LIBGL_ALWAYS_SOFTWARE", "1", false},
     {"GDK_BACKEND", "x11", true},
     {"NO_AT_BRIDGE", "1", false},
+    {"WEBKIT_A11Y_BUS_ADDRESS", "", false},
     {"GDK_SCALE", "2", false},
 };
 
