@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,7 +22,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Sqlite.h"
-#include "support/ChildProcess.h"
+#include "support/ChildCase.h"
 #include "support/LoopTest.h"
 #include "support/SmallDisk.h"
 #include "support/SqliteSyncCount.h"
@@ -235,6 +234,38 @@ bool hasIndex(orv::SqliteDatabase& db, const std::string& name) {
 int64_t countRows(orv::SqliteDatabase& db, const std::string& table) {
     auto st = db.prepare("select count(*) from " + table);
     return st.step() ? st.integer(0) : -1;
+}
+
+// The child cases below: a new process of this binary (a fork of a process whose threads may
+// hold a lock, the allocator's among them, could leave it held in the child for good). The
+// notes store they open is named by this variable.
+constexpr const char* kNotesPathVariable = "ORV_NOTES_PATH";
+
+// Commits a note, then is killed before it can do anything else.
+ORV_CHILD_CASE(CommitsANoteAndIsKilled) {
+    auto killed = orv::SqliteDatabase::open(std::getenv(kNotesPathVariable));
+    ASSERT_TRUE(killed && killed->exec("insert into notes values('killed', 'b', 1)"));
+    ::kill(::getpid(), SIGKILL);
+}
+
+// Opens the notes store on a full disk, reads it whole and fails a write in one line.
+ORV_CHILD_CASE(OpensNotesOnAFullDiskAndFailsAWrite) {
+    const std::string path = std::getenv(kNotesPathVariable);
+    orv::test::LogCapture log;
+    auto db = orv::openSqliteStore(path, notesLayout());
+    ASSERT_TRUE(db);
+    EXPECT_EQ(countRows(*db, "notes"), 50);
+    EXPECT_EQ(countRows(*db, "replies"), 50);
+    orv::SqliteTransaction transaction(*db);
+    auto big = db->prepare("insert into replies values('big', zeroblob(65536))");
+    EXPECT_FALSE(big.execute() && transaction.commit()) << "the write landed";
+    orv::storeWriteFailed(path, db->lastError());
+    orv::storeWriteFailed(path, db->lastError());
+    // The line gives the commit's own reason, not that of the rollback after it.
+    EXPECT_EQ(log.linesWith({"cannot write " + path, "database or disk is full"}).size(), 1u);
+    EXPECT_EQ(log.linesWith({"cannot write " + path}).size(), 1u);
+    EXPECT_EQ(log.linesWith({"damaged"}).size(), 0u);
+    EXPECT_FALSE(orv::fileExists(path + ".damaged"));
 }
 
 // A store with `count` notes and as many replies.
@@ -594,17 +625,8 @@ TEST(StoreHealing, CommitsNeverWaitForTheDiskOnTheCallersThreadAndOutliveAKill) 
     db.reset();
 
     // A child commits and is killed at once: the next opening has the row, and no damage.
-    // Forked with no worker busy, none holding a lock the child would need.
-    ASSERT_TRUE(orv::waitForBackgroundWork(orv::test::kWaitBound));
-    auto child = orv::test::ChildProcess::fork();
-    ASSERT_TRUE(child.started());
-    if (child.isChild()) {
-        auto killed = orv::SqliteDatabase::open(path);
-        if (killed && killed->exec("insert into notes values('killed', 'b', 1)")) ::kill(::getpid(), SIGKILL);
-        _exit(1);
-    }
-    auto status = child.wait();
-    ASSERT_TRUE(status && WIFSIGNALED(*status)) << "the child could not commit";
+    ASSERT_EQ(orv::test::runChildCase("CommitsANoteAndIsKilled", {{kNotesPathVariable, path}}), -1)
+        << "the child could not commit";
     orv::test::LogCapture log;
     db = orv::openSqliteStore(path, notesLayout());
     ASSERT_TRUE(db);
@@ -629,26 +651,7 @@ TEST(StoreHealing, AStoreInALogReadsOnAFullDiskAndAWriteFailsInOneLine) {
     for (uint64_t left : {uint64_t{0}, uint64_t{4096}}) {
         SCOPED_TRACE(left);
         ASSERT_TRUE(disk.resize(disk.usedBytes() + left));
-        auto child = orv::test::ChildProcess::fork();
-        ASSERT_TRUE(child.started());
-        if (child.isChild()) {
-            orv::test::LogCapture log;
-            auto db = orv::openSqliteStore(path, notesLayout());
-            if (!db || countRows(*db, "notes") != 50 || countRows(*db, "replies") != 50) _exit(2);
-            orv::SqliteTransaction transaction(*db);
-            auto big = db->prepare("insert into replies values('big', zeroblob(65536))");
-            if (big.execute() && transaction.commit()) _exit(3);
-            orv::storeWriteFailed(path, db->lastError());
-            orv::storeWriteFailed(path, db->lastError());
-            // The line gives the commit's own reason, not that of the rollback after it.
-            if (log.linesWith({"cannot write " + path, "database or disk is full"}).size() != 1 ||
-                log.linesWith({"cannot write " + path}).size() != 1 || log.linesWith({"damaged"}).size() != 0)
-                _exit(4);
-            _exit(orv::fileExists(path + ".damaged") ? 5 : 0);
-        }
-        auto status = child.wait();
-        ASSERT_TRUE(status && WIFEXITED(*status)) << "the child did not end";
-        EXPECT_EQ(WEXITSTATUS(*status), 0) << "2: no read, 3: the write landed, 4: not one line, 5: set aside";
+        EXPECT_EQ(orv::test::runChildCase("OpensNotesOnAFullDiskAndFailsAWrite", {{kNotesPathVariable, path}}), 0);
     }
     ASSERT_TRUE(disk.resize(8 << 20));
     auto db = orv::openSqliteStore(path, notesLayout());
