@@ -21,6 +21,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/FirstShown.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
@@ -552,17 +553,21 @@ void VXRPOIDetailViewController::showVisitedTip(const std::string& count) {
     view()->addSubview(labelVisited_);
     std::weak_ptr<orv::UILabel> shown = labelVisited_;
     auto weak = weakSelf();
-    orv::UIView::animateWithDuration(
-        0.5,
-        [shown] {
-            if (auto label = shown.lock()) label->setAlpha(1);
-        },
-        [weak, shown](bool) {
-            orv::RunLoop::main().postDelayed(kVisitedTipSeconds, [weak, shown] {
-                auto screen = weak.lock();
-                if (screen && screen->labelVisited_ && screen->labelVisited_ == shown.lock()) screen->removeLabelVisited();
+    // It fades in, and counts its time, from the first frame that shows it.
+    orv::FirstShown::whenShown(labelVisited_, [weak, shown] {
+        orv::UIView::animateWithDuration(
+            0.5,
+            [shown] {
+                if (auto label = shown.lock()) label->setAlpha(1);
+            },
+            [weak, shown](bool) {
+                orv::RunLoop::main().postDelayed(kVisitedTipSeconds, [weak, shown] {
+                    auto screen = weak.lock();
+                    if (screen && screen->labelVisited_ && screen->labelVisited_ == shown.lock())
+                        screen->removeLabelVisited();
+                });
             });
-        });
+    });
 }
 
 void VXRPOIDetailViewController::removeLabelVisited() {

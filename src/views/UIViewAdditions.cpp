@@ -6,6 +6,7 @@
 
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/FirstShown.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UITextField.h"
@@ -50,7 +51,8 @@ std::shared_ptr<orv::UILabel> showTip(orv::UIView& view, const std::string& text
     label->setBackgroundColor(orv::UIColor::colorWithRGB(0, 0.6));
     view.addSubview(label);
     std::weak_ptr<orv::UILabel> weak = label;
-    orv::RunLoop::main().postDelayed(seconds, [weak] {
+    // Its time counts from the first frame that shows it.
+    orv::FirstShown::afterShownFor(label, seconds, [weak] {
         auto tip = weak.lock();
         if (!tip) return;
         orv::UIView::animateWithDuration(0.5, [&] { tip->setAlpha(0); }, [weak](bool) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <tuple>
 #include <vector>
 
 #include "ViewsTestSupport.h"
+#include "platform/ui/FirstShown.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UIImageView.h"
 #include "support/service/ImageFixtures.h"
@@ -199,6 +201,42 @@ TEST_F(Effects, TipsFadeOnTheirOwnTimers) {
     auto sized = showTip(*view, "提示", orv::Size{100, 40}, true, 3, 12, orv::Point{50, 50});
     EXPECT_EQ(sized->frame(), orv::makeRect(0, 30, 100, 40));
     EXPECT_EQ(sized->font().pointSize, 12);
+}
+
+// In a window that draws frames, a tip keeps its time and its fade from the first frame that
+// shows it: the main thread busy for seconds after the tip was added (no frame between) takes
+// nothing from the time a person has to read it.
+TEST_F(Effects, TipsCountTheirTimeFromTheFirstFrameThatShowsThem) {
+    struct Frames {
+        Frames() { orv::FirstShown::setFrameSource(true); }
+        ~Frames() { orv::FirstShown::setFrameSource(false); }
+    } frames;
+    auto window = viewstest::makeWindow();
+    auto screen = std::make_shared<orv::UIView>(window->bounds());
+    window->addSubview(screen);
+    const struct Case {
+        const char* name;
+        std::function<std::shared_ptr<orv::UILabel>()> show;
+        double seconds;
+    } cases[] = {{"the generic tip", [&] { return showTip(*screen, "已收藏"); }, 1.5},
+                 {"a destination's wish tip",
+                  [&] { return showTip(*screen, "已成功加入想去列表", {160, 44}, true, 0.5, 12, {160, 284}); }, 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tip = c.show();
+        advance(3);  // busy: no frame yet
+        EXPECT_EQ(tip->superview(), screen);
+        EXPECT_EQ(tip->alpha(), 1);
+        orv::FirstShown::framePresented();
+        EXPECT_EQ(orv::FirstShown::waitingCount(), 0u);
+        advance(c.seconds - 0.01);
+        EXPECT_EQ(tip->alpha(), 1) << "no fade before its time";
+        advance(0.02);
+        EXPECT_EQ(tip->alpha(), 0) << "fading";
+        EXPECT_EQ(tip->superview(), screen);
+        advance(0.5);
+        EXPECT_FALSE(tip->superview());
+    }
 }
 
 }  // namespace

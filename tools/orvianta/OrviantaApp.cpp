@@ -47,6 +47,7 @@
 #include "platform/kits/ImageCache.h"
 #include "platform/foundation/UrlText.h"
 #include "platform/kits/ShareKit.h"
+#include "platform/ui/FirstShown.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIWindow.h"
@@ -259,7 +260,7 @@ void showBottomLines(const std::string& text, int lines, double seconds) {
     line->setNumberOfLines(lines);
     window->addSubview(line);
     std::weak_ptr<UILabel> weak = line;
-    RunLoop::main().postDelayed(seconds, [weak] {
+    FirstShown::afterShownFor(line, seconds, [weak] {
         if (auto shown = weak.lock()) shown->removeFromSuperview();
     });
 }

@@ -10,6 +10,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/kits/ShareKit.h"
+#include "platform/ui/FirstShown.h"
 #include "platform/ui/UIActionSheet.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIFont.h"
@@ -36,7 +37,8 @@ void showShareStatusMessage(const std::string& text) {
     label->setTextAlignment(NSTextAlignment::Center);
     window->addSubview(label);
     std::weak_ptr<UILabel> shown = label;
-    RunLoop::main().postDelayed(kShareStatusMessageSeconds, [shown] {
+    // Counted from the first frame that shows it.
+    FirstShown::afterShownFor(label, kShareStatusMessageSeconds, [shown] {
         if (auto message = shown.lock()) message->removeFromSuperview();
     });
 }

@@ -11,6 +11,7 @@
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/DeviceInput.h"
+#include "platform/ui/FirstShown.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIPasteboard.h"
@@ -99,6 +100,9 @@ struct DesktopWindow::Impl final : web_module::WindowClient {
         // after it, such as a tap's new screen, is not held back a whole interval.
         const bool changed = renderFrame();
         if (changed) lastChangedFrameAt = now;
+        // The screen as it stands is on the display now (a render that found nothing changed
+        // left the last frame, which shows it): timed texts added since count from here.
+        FirstShown::framePresented();
         lastFrameAt = changed ? now : now - kFrameInterval + kUnchangedFramePause;
         // The next frame of an animation is due from the run loop, not from here: a render
         // that takes longer than the wait would otherwise be followed at once by the next,
@@ -287,6 +291,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(std::string* error) {
         size = WindowScaling::openingSize(size, Size{double(areaWidth), double(areaHeight)});
     d.window = toolkit->makeWindow(d, "orvianta", int(size.width), int(size.height));
     RunLoop::main().setBeforeWaitingObserver([impl = &d] { impl->scheduleFrame(); });
+    FirstShown::setFrameSource(true);
     UIPasteboard::generalPasteboard()->setChangeObserver([impl = &d](const UIPasteboard& board) {
         impl->pasteboardChanged(board);
     });
@@ -297,6 +302,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(std::string* error) {
 
 DesktopWindow::~DesktopWindow() {
     RunLoop::main().setBeforeWaitingObserver(nullptr);
+    FirstShown::setFrameSource(false);
     UIPasteboard::generalPasteboard()->setChangeObserver(nullptr);
     impl_->window.reset();
 }

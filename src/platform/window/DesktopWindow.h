@@ -12,7 +12,8 @@
 // frame follows at most one per 16 ms; while layers animate, frames keep coming at that
 // pace, with the run loop's own work between any two of them however long a render takes;
 // while nothing changes, nothing is drawn and the process sleeps. A frame draws and paints
-// only the pixels of the views that changed (ScreenCompositor). A resized window
+// only the pixels of the views that changed (ScreenCompositor); after each, FirstShown hears
+// that the screen as it stands is on the display (timed texts count from it). A resized window
 // scales the same screen (WindowScaling), and so does one opened on a display too small for
 // two pixels per point: it opens fitted to the display's work area. Closing the window calls
 // the close handler.

@@ -7,6 +7,7 @@
 #include "account/share/KSVShareManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/ShareKit.h"
+#include "platform/ui/FirstShown.h"
 #include "platform/ui/UIActionSheet.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
@@ -153,6 +154,36 @@ TEST_F(KSVShareSheetTest, AServiceTappedOnTheSheetTellsItsOutcomeOverTheStatusBa
         EXPECT_EQ(reports.back(), row.outcome);
         for (const auto& sub : window->subviews()) sub->removeFromSuperview();
     }
+}
+
+// In a window that draws frames, the outcome stays its two seconds from the first frame that
+// shows it, however long the main thread stays busy after it was put up.
+TEST_F(KSVShareSheetTest, TheOutcomeStaysItsTimeFromTheFirstFrameThatShowsIt) {
+    auto& loop = orv::RunLoop::main();
+    struct Restore {
+        ~Restore() {
+            orv::FirstShown::setFrameSource(false);
+            orv::RunLoop::main().resetForTesting();
+        }
+    } restore;
+    loop.setVirtualClock(true);
+    orv::FirstShown::setFrameSource(true);
+    auto& share = *KSVShare::sharedInstance();
+    share.connectWeChatWithAppId("wx");
+    auto window = keyWindow();
+    share.shareText("北京", nullptr, "http://www.orvianta.test/mdd/10065", "北京攻略",
+                    std::make_shared<orv::UIViewController>(), recorder());
+    auto sheets = orv::UIActionSheet::visibleActionSheets();
+    ASSERT_FALSE(sheets.empty());
+    sheets.back()->clickButtonAtIndex(sheets.back()->firstOtherButtonIndex());
+    loop.advance(5);  // busy: no frame yet
+    const std::vector<std::string> message{"分享失败：无法连接微信好友"};
+    EXPECT_EQ(messagesOver(*window), message);
+    orv::FirstShown::framePresented();
+    loop.advance(1.99);
+    EXPECT_EQ(messagesOver(*window), message);
+    loop.advance(0.02);
+    EXPECT_TRUE(messagesOver(*window).empty());
 }
 
 TEST_F(KSVShareSheetTest, TheSheetShowsEachServiceByItsMarkInAGridAboveTheCancelButton) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ControllerTestSupport.h"
+#include "platform/ui/FirstShown.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
@@ -105,6 +106,31 @@ TEST_F(ControllerTest, AnimatedPresentAndDismissRunOnTheClockWithTheLockHeld) {
     EXPECT_EQ(takeJournal(), (Journal{"Modal.didDisappear", "Root.didAppear", "dismissed"}));
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_EQ(modal->view()->superview(), nullptr);
+}
+
+// A text put on the covered screen while the screens over it go away (a tip of what a sign-in
+// asked for) shows, and starts its time, only once they have gone from the frames.
+TEST_F(ControllerTest, AViewBeneathAScreenGoingAwayShowsWhenItHasGone) {
+    struct Frames {
+        Frames() { FirstShown::setFrameSource(true); }
+        ~Frames() { FirstShown::setFrameSource(false); }
+    } frames;
+    auto root = screen("Root"), modal = screen("Modal");
+    window->setRootViewController(root);
+    modal->view()->setBackgroundColor(UIColor::whiteColor());
+    root->presentViewController(modal, false);
+    modal->dismissViewControllerAnimated(true);
+    auto tip = std::make_shared<UIView>(makeRect(80, 262, 160, 44));
+    root->view()->addSubview(tip);
+    bool shown = false;
+    FirstShown::whenShown(tip, [&] { shown = true; });
+    FirstShown::framePresented();
+    advance(0.34);
+    FirstShown::framePresented();
+    EXPECT_FALSE(shown) << "under the screen going away";
+    advance(0.01);
+    FirstShown::framePresented();
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(ControllerTest, PresentingFromAChildUsesTheTopAncestorAndRefusesASecondModal) {
