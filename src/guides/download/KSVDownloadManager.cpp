@@ -145,7 +145,9 @@ void KSVDownloadManager::loadTask() {
         prepareTasks(std::move(items), *loading);
         orv::dispatchMain([weak, loading] {
             auto self = weak.lock();
-            if (self && self->loading_ == loading) self->takeLoadedTasks();
+            if (!self || self->loading_ != loading) return;  // taken in already
+            self->takeLoadedTasks();
+            self->runNextWaiting();
         });
     });
 }
@@ -201,30 +203,54 @@ void KSVDownloadManager::takeLoadedTasks() {
         if (loaded.pathsMoved) db_->updatePaths(*loaded.item);
         if (loaded.stateReset) db_->updateState(loaded.item->state, loaded.item->uuid);
     }
-    auto waiting = std::move(whenLoaded_);
-    whenLoaded_.clear();
-    for (auto& then : waiting) then();
+}
+
+void KSVDownloadManager::runWaiting(size_t count) {
+    while (count-- > 0 && !whenLoaded_.empty()) {
+        auto then = std::move(whenLoaded_.front());
+        whenLoaded_.pop_front();
+        // What it asks of the manager takes the tasks as they are: the work queued after it
+        // stays behind it.
+        runningWaiting_ = true;
+        then();
+        runningWaiting_ = false;
+    }
+}
+
+void KSVDownloadManager::runNextWaiting() {
+    if (whenLoaded_.empty()) return;
+    std::weak_ptr<KSVDownloadManager> weak = weak_from_this();
+    orv::dispatchMain([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!self->runningWaiting_) self->runWaiting(1);
+        self->runNextWaiting();
+    });
 }
 
 void KSVDownloadManager::ensureLoaded() const {
-    if (!loading_) return;
+    if (settled()) return;
     ORV_DCHECK_MAIN_THREAD();
-    // The read is the store queue's, behind the writes asked for before it.
-    KSVDownloadDBHelp::waitForWrites();
-    const_cast<KSVDownloadManager*>(this)->takeLoadedTasks();
+    auto* self = const_cast<KSVDownloadManager*>(this);
+    if (loading_) {
+        // The read is the store queue's, behind the writes asked for before it.
+        KSVDownloadDBHelp::waitForWrites();
+        self->takeLoadedTasks();
+    }
+    if (!runningWaiting_) self->runWaiting(SIZE_MAX);
 }
 
 void KSVDownloadManager::whenTasksLoaded(std::function<void()> then) {
     ORV_DCHECK_MAIN_THREAD();
-    if (loading_)
-        whenLoaded_.push_back(std::move(then));
-    else
+    if (settled())
         then();
+    else
+        whenLoaded_.push_back(std::move(then));
 }
 
 bool KSVDownloadManager::deferredUntilLoaded(void (KSVDownloadManager::*op)()) {
-    if (!loading_) return false;
-    // Run by this manager's own takeLoadedTasks(), so while it lives.
+    if (settled()) return false;
+    // Run by this manager itself, so while it lives.
     whenLoaded_.push_back([this, op] { (this->*op)(); });
     return true;
 }
@@ -443,7 +469,9 @@ uint64_t KSVDownloadManager::getCount() const {
 }
 
 const std::vector<KSVDownloadTask*>& KSVDownloadManager::group(int32_t state) const {
-    ensureLoaded();
+    // The stored tasks come back neither running nor waiting, and every start takes them in
+    // first: until they are in, none runs or waits, and those groups need not wait for them.
+    if (state != KSVDownloadStateRunning && state != KSVDownloadStateWaiting) ensureLoaded();
     return itemStateGroups_[state];
 }
 

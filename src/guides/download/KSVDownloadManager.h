@@ -22,12 +22,14 @@
 // read, and the main thread takes them in on a later turn. A question or a change that needs the
 // tasks before then (a count, a look-up, a start, a delete) waits for that read and takes them
 // in at once; pause(), resume() and resumeFailedForWantOfNetwork() asked before then are done
-// once they are in, in the order asked (whenTasksLoaded). Nothing the main thread does is
+// once they are in, in the order asked (whenTasksLoaded), each on a turn of its own (or all at
+// once before a question that needs the tasks sooner). Nothing the main thread does is
 // overwritten by the read: it changes tasks only once they are in.
 //
 // Thread-safety: main thread only (make the shared managers on the main thread).
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -102,8 +104,9 @@ public:
     void stopAll();
     // Whether the store's tasks are in (see Loading above).
     bool tasksLoaded() const { return !loading_; }
-    // Runs `then` on the main thread once the store's tasks are in: at once when they are, else
-    // in the turn that takes them in, after what was asked before it.
+    // Runs `then` on the main thread once the store's tasks are in and what was asked before it
+    // has run: at once when nothing waits, else on a later turn (or when a question needs the
+    // tasks sooner).
     void whenTasksLoaded(std::function<void()> then);
 
     // Every running task pauses; resume() starts every paused one again behind the running
@@ -155,12 +158,19 @@ private:
     void loadTask();
     // Reads and checks the stored tasks, on the store's queue.
     static void prepareTasks(KSVDownloadDBHelp::Items items, Loading& loading);
-    // Takes the read tasks in, then does what waited for them.
+    // Takes the read tasks in.
     void takeLoadedTasks();
-    // Waits for the read of the tasks when it is under way and takes them in. The queries are
-    // const, the manager never is.
+    // Runs the first `count` of what waits for the tasks, in order.
+    void runWaiting(size_t count);
+    // Runs what waits for the tasks one a turn, so that no turn does all of it.
+    void runNextWaiting();
+    // The tasks are in and nothing waits for them, or what waited runs now (and what it asks
+    // of the manager takes the tasks as they are).
+    bool settled() const { return !loading_ && (whenLoaded_.empty() || runningWaiting_); }
+    // Before a question or a change: waits for the read of the tasks when it is under way,
+    // takes them in and runs what waited for them. The queries are const, the manager never is.
     void ensureLoaded() const;
-    // Before the tasks are in, queues `op` to run once they are: true then.
+    // Before the tasks are in (or what waited for them ran), queues `op` behind: true then.
     bool deferredUntilLoaded(void (KSVDownloadManager::*op)());
     void insertTask(std::unique_ptr<KSVDownloadTask> task);
     KSVDownloadTask* addTaskWithItem(std::shared_ptr<KSVDownloadItem> item);
@@ -183,7 +193,9 @@ private:
     InflatedSizeLimit inflatedSizeLimit_;
     // The read of the store's tasks until they are taken in; null from then on.
     std::shared_ptr<Loading> loading_;
-    std::vector<std::function<void()>> whenLoaded_;
+    // What waits for the tasks, in the order asked; run once they are in.
+    std::deque<std::function<void()>> whenLoaded_;
+    bool runningWaiting_ = false;
 };
 
 }  // namespace orv::guides
