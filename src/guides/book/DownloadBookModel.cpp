@@ -112,9 +112,16 @@ std::shared_ptr<DownloadBookModel> DownloadBookModel::defaultModel() {
         return made;
     }();
     // Then, once, what the model does as it starts: finishing interrupted installs posts
-    // notifications whose receivers may ask for the model again, and get it whole.
+    // notifications whose receivers may ask for the model again, and get it whole. What concerns
+    // the guides' downloads waits until the manager has its tasks in (read off the main thread).
     static std::atomic<bool> recovered{false};
-    if (!recovered.exchange(true)) model->recoverInterruptedBooks();
+    if (!recovered.exchange(true)) {
+        discardLeftoverUnpacks();
+        std::weak_ptr<DownloadBookModel> weak = model;
+        KSVDownloadManager::defaultManager()->whenTasksLoaded([weak] {
+            if (auto loaded = weak.lock()) loaded->recoverInterruptedBooks();
+        });
+    }
     return model;
 }
 
@@ -160,7 +167,6 @@ void DownloadBookModel::resumeDownloadsFailedForWantOfNetwork() {
 }
 
 void DownloadBookModel::recoverInterruptedBooks() {
-    discardLeftoverUnpacks();
     auto manager = KSVDownloadManager::defaultManager();
     // The guides left in the pipeline (c_finish 2) or by a failed install (4), read at once:
     // what is done below for one guide changes no other guide's row, and an installed guide

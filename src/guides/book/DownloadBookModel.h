@@ -79,7 +79,8 @@ class DownloadBookModel : public orv::Object, public DownloadBookModelStandIn {
 public:
     // The shared model, made whole on first use (which asks the default download manager to
     // resume and starts listening to it and to network changes), then finishing what an
-    // earlier run left in the download pipeline; main thread.
+    // earlier run left in the download pipeline once the manager has its tasks in (read off
+    // the main thread, so on a later turn); main thread.
     static std::shared_ptr<DownloadBookModel> defaultModel();
 
     // Whether an id may name a guide (and so a folder).
@@ -176,12 +177,13 @@ protected:
 
 private:
     void init();
-    // Run once when the model is made, which is at launch. A kill, a full disk or a damaged
+    // Run once after the model is made, which is at launch, as soon as the download manager has
+    // its tasks in (it resumes the paused ones first). A kill, a full disk or a damaged
     // task store can leave guides in the download pipeline that nothing moves on: a package
     // that arrived but was not installed (also one an install kept for lack of room) is
     // installed; a guide whose task is lost, or finished without its package, is queued
-    // again, or taken off the list when its package URL is unknown. Also clears what killed
-    // unzips left in their staging area.
+    // again, or taken off the list when its package URL is unknown. (What killed unzips left
+    // in their staging area is cleared as the model is made.)
     void recoverInterruptedBooks();
     // The guide id a notification of the default manager names, or nothing (another
     // manager's, a task that is gone, or a guide no longer listed).

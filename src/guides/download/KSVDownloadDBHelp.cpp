@@ -265,7 +265,16 @@ void KSVDownloadDBHelp::removeByID(const std::string& uuid) {
     printAll();
 }
 
-std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> KSVDownloadDBHelp::getAllItems() {
+void KSVDownloadDBHelp::getAllItemsThen(std::function<void(Items)> then) {
+    ORV_DCHECK_MAIN_THREAD();
+    storeQueue().async([path = path_, fresh = fresh_, ahead = std::move(readAhead_), then = std::move(then)] {
+        if (fresh) return then(std::make_unique<std::vector<std::shared_ptr<KSVDownloadItem>>>());
+        // Nothing was written since the read made ahead: what the queue read then still holds.
+        then(ahead ? std::move(ahead->items) : readAllItems(path));
+    });
+}
+
+KSVDownloadDBHelp::Items KSVDownloadDBHelp::getAllItems() {
     ORV_DCHECK_MAIN_THREAD();
     if (fresh_) return std::make_unique<std::vector<std::shared_ptr<KSVDownloadItem>>>();
     std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> items;

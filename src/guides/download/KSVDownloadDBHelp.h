@@ -9,6 +9,7 @@
 // (the file itself stays sound).
 //
 // Thread-safety: main thread only (checked where it is entered, in debug builds).
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,8 +42,12 @@ public:
     void removeByID(const std::string& uuid);
     // Writes the item's local and temporary paths to its row.
     void updatePaths(const KSVDownloadItem& item);
+    using Items = std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>>;
     // Store order; nullopt-like empty pointer when the file cannot be opened.
-    std::unique_ptr<std::vector<std::shared_ptr<KSVDownloadItem>>> getAllItems();
+    Items getAllItems();
+    // The same read without waiting for it: `then` gets the tasks on the queue, after the
+    // writes asked for before (so a caller that waits for the writes waits for it too).
+    void getAllItemsThen(std::function<void(Items)> then);
     // Returns once every write asked for so far is in the file.
     static void waitForWrites();
     void printAll() {}

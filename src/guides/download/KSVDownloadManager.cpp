@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <unordered_set>
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
@@ -124,46 +125,149 @@ std::string KSVDownloadManager::cachePath() {
     return path;
 }
 
+// The stored tasks as the store's queue read them, until the main thread takes them in.
+struct KSVDownloadManager::Loading {
+    struct Task {
+        std::shared_ptr<KSVDownloadItem> item;
+        KSVDownloadRecord record;
+        bool pathsMoved = false;  // its row is to get the paths it was given
+        bool stateReset = false;  // its row is to get the state it comes back with
+    };
+    std::mutex mutex;
+    std::vector<Task> tasks;
+};
+
 void KSVDownloadManager::loadTask() {
-    itemDict_.clear();
-    positions_.clear();
-    itemAll_.clear();
-    for (auto& g : itemStateGroups_) g.clear();
-    auto items = db_->getAllItems();
+    auto loading = std::make_shared<Loading>();
+    loading_ = loading;
+    std::weak_ptr<KSVDownloadManager> weak = weak_from_this();
+    db_->getAllItemsThen([weak, loading](KSVDownloadDBHelp::Items items) {
+        prepareTasks(std::move(items), *loading);
+        orv::dispatchMain([weak, loading] {
+            auto self = weak.lock();
+            if (!self || self->loading_ != loading) return;  // taken in already
+            self->takeLoadedTasks();
+            self->runNextWaiting();
+        });
+    });
+}
+
+void KSVDownloadManager::prepareTasks(KSVDownloadDBHelp::Items items, Loading& loading) {
     if (!items) return;
     const std::string home = orv::Sandbox::homeDirectory();
+    const std::string cache = cachePath();
+    std::vector<Loading::Task> tasks;
+    std::unordered_set<std::string> seen;
     bool rehomed = false;
     for (auto& item : *items) {
-        if (!KSVDownloadIsSafeID(item->uuid) || itemDict_.count(item->uuid)) continue;
+        if (!KSVDownloadIsSafeID(item->uuid) || !seen.insert(item->uuid).second) continue;
+        Loading::Task task;
         if (KSVDownloadRehomeItem(*item, home) && !rehomed) {
             rehomed = true;
             orv::logInfo(kManagerTag, "tasks made under another home folder are read under " + home);
         }
         // A row that names files elsewhere is never followed there: nothing outside is written.
-        if (auto moved = KSVDownloadConfineItem(*item, home, cachePath()); !moved.empty()) {
+        if (auto moved = KSVDownloadConfineItem(*item, home, cache); !moved.empty()) {
             orv::logWarning(kManagerTag, "task " + item->uuid + ": " + moved + "; set aside, the download starts over in " +
-                                             cachePath());
-            db_->updatePaths(*item);
+                                             cache);
+            task.pathsMoved = true;
         }
-        if (item->state < 0 || item->state > 6) item->state = KSVDownloadStateStop;
         // A task is "new" only between its creation and its start, in one turn; stored so, it
         // was started and killed before the start's write reached the store (the writes are
         // queued). Like a running one it comes back stopped, so that a later start is heard.
-        if (item->state == KSVDownloadStateNew || item->state == KSVDownloadStateRunning ||
-            item->state == KSVDownloadStateWaiting)
+        if (item->state < 0 || item->state > 6 || item->state == KSVDownloadStateNew ||
+            item->state == KSVDownloadStateRunning || item->state == KSVDownloadStateWaiting) {
             item->state = KSVDownloadStateStop;
-        addTaskWithItem(item);
+            task.stateReset = true;
+        }
+        task.record = KSVDownloadTask::readRecord(KSVDownloadTask::recordPath(item->tempPath));
+        task.item = std::move(item);
+        tasks.push_back(std::move(task));
     }
+    std::lock_guard lock(loading.mutex);
+    loading.tasks = std::move(tasks);
+}
+
+void KSVDownloadManager::takeLoadedTasks() {
+    ORV_DCHECK_MAIN_THREAD();
+    std::vector<Loading::Task> tasks;
+    {
+        std::lock_guard lock(loading_->mutex);
+        tasks = std::move(loading_->tasks);
+    }
+    loading_.reset();
+    for (auto& loaded : tasks) {
+        auto task = std::make_unique<KSVDownloadTask>(loaded.item, std::move(loaded.record));
+        task->setDelegate(this);
+        insertTask(std::move(task));
+        if (loaded.pathsMoved) db_->updatePaths(*loaded.item);
+        if (loaded.stateReset) db_->updateState(loaded.item->state, loaded.item->uuid);
+    }
+}
+
+void KSVDownloadManager::runWaiting(size_t count) {
+    while (count-- > 0 && !whenLoaded_.empty()) {
+        auto then = std::move(whenLoaded_.front());
+        whenLoaded_.pop_front();
+        // What it asks of the manager takes the tasks as they are: the work queued after it
+        // stays behind it.
+        runningWaiting_ = true;
+        then();
+        runningWaiting_ = false;
+    }
+}
+
+void KSVDownloadManager::runNextWaiting() {
+    if (whenLoaded_.empty()) return;
+    std::weak_ptr<KSVDownloadManager> weak = weak_from_this();
+    orv::dispatchMain([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!self->runningWaiting_) self->runWaiting(1);
+        self->runNextWaiting();
+    });
+}
+
+void KSVDownloadManager::ensureLoaded() const {
+    if (settled()) return;
+    ORV_DCHECK_MAIN_THREAD();
+    auto* self = const_cast<KSVDownloadManager*>(this);
+    if (loading_) {
+        // The read is the store queue's, behind the writes asked for before it.
+        KSVDownloadDBHelp::waitForWrites();
+        self->takeLoadedTasks();
+    }
+    if (!runningWaiting_) self->runWaiting(SIZE_MAX);
+}
+
+void KSVDownloadManager::whenTasksLoaded(std::function<void()> then) {
+    ORV_DCHECK_MAIN_THREAD();
+    if (settled())
+        then();
+    else
+        whenLoaded_.push_back(std::move(then));
+}
+
+bool KSVDownloadManager::deferredUntilLoaded(void (KSVDownloadManager::*op)()) {
+    if (settled()) return false;
+    // Run by this manager itself, so while it lives.
+    whenLoaded_.push_back([this, op] { (this->*op)(); });
+    return true;
+}
+
+void KSVDownloadManager::insertTask(std::unique_ptr<KSVDownloadTask> task) {
+    auto* raw = task.get();
+    itemDict_[raw->item()->uuid] = raw;
+    positions_[raw] = itemAll_.size();
+    itemStateGroups_[raw->item()->state].push_back(raw);
+    itemAll_.push_back(std::move(task));
 }
 
 KSVDownloadTask* KSVDownloadManager::addTaskWithItem(std::shared_ptr<KSVDownloadItem> item) {
     auto task = std::make_unique<KSVDownloadTask>(item);
     task->setDelegate(this);
     auto* raw = task.get();
-    itemDict_[item->uuid] = raw;
-    positions_[raw] = itemAll_.size();
-    itemAll_.push_back(std::move(task));
-    itemStateGroups_[item->state].push_back(raw);
+    insertTask(std::move(task));
     setTask(raw, item->state);
     return raw;
 }
@@ -171,6 +275,7 @@ KSVDownloadTask* KSVDownloadManager::addTaskWithItem(std::shared_ptr<KSVDownload
 uint64_t KSVDownloadManager::startDownloadFile(const std::string& url, const std::string& localPath,
                                                const std::string& uuid) {
     ORV_DCHECK_MAIN_THREAD();
+    ensureLoaded();
     std::string id = uuid.empty() ? orv::uuidString() : uuid;
     if (!KSVDownloadIsSafeID(id)) {
         orv::logWarning(kManagerTag, "refused a download id that is no plain name");
@@ -224,6 +329,7 @@ void KSVDownloadManager::stopByIndex(uint64_t index) {
 
 void KSVDownloadManager::startAll() {
     ORV_DCHECK_MAIN_THREAD();
+    ensureLoaded();
     std::vector<KSVDownloadTask*> all;
     for (auto& t : itemAll_) all.push_back(t.get());
     for (auto* t : all) startTask(t);
@@ -231,6 +337,7 @@ void KSVDownloadManager::startAll() {
 
 void KSVDownloadManager::stopAll() {
     ORV_DCHECK_MAIN_THREAD();
+    ensureLoaded();
     std::vector<KSVDownloadTask*> all;
     for (auto& t : itemAll_) all.push_back(t.get());
     for (auto* t : all) stopTask(t);
@@ -238,6 +345,7 @@ void KSVDownloadManager::stopAll() {
 
 void KSVDownloadManager::pause() {
     ORV_DCHECK_MAIN_THREAD();
+    if (deferredUntilLoaded(&KSVDownloadManager::pause)) return;
     auto running = group(KSVDownloadStateRunning);
     for (auto* t : running) setTask(t, KSVDownloadStatePause);
 }
@@ -247,12 +355,14 @@ void KSVDownloadManager::pause() {
 // (each running download holds its partial file and its connections open).
 void KSVDownloadManager::resume() {
     ORV_DCHECK_MAIN_THREAD();
+    if (deferredUntilLoaded(&KSVDownloadManager::resume)) return;
     auto paused = group(KSVDownloadStatePause);
     for (auto* t : paused) startTask(t);
 }
 
 void KSVDownloadManager::resumeFailedForWantOfNetwork() {
     ORV_DCHECK_MAIN_THREAD();
+    if (deferredUntilLoaded(&KSVDownloadManager::resumeFailedForWantOfNetwork)) return;
     auto failed = group(KSVDownloadStateError);
     for (auto* t : failed)
         if (t->failedForWantOfNetwork()) startTask(t);
@@ -283,6 +393,7 @@ void KSVDownloadManager::deleteByIndex(uint64_t index, bool ifFinishedDeleteFile
 
 void KSVDownloadManager::setMaxConcurrentDownloadCount(uint32_t count) {
     ORV_DCHECK_MAIN_THREAD();
+    ensureLoaded();
     maxConcurrentDownloadCount_ = count;
     while (group(KSVDownloadStateRunning).size() > count)
         setTask(group(KSVDownloadStateRunning).back(), KSVDownloadStateWaiting);
@@ -352,13 +463,27 @@ uint64_t KSVDownloadManager::indexOf(const KSVDownloadTask* task) const {
     return found == positions_.end() ? kKSVDownloadNoIndex : found->second;
 }
 
+uint64_t KSVDownloadManager::getCount() const {
+    ensureLoaded();
+    return itemAll_.size();
+}
+
+const std::vector<KSVDownloadTask*>& KSVDownloadManager::group(int32_t state) const {
+    // The stored tasks come back neither running nor waiting, and every start takes them in
+    // first: until they are in, none runs or waits, and those groups need not wait for them.
+    if (state != KSVDownloadStateRunning && state != KSVDownloadStateWaiting) ensureLoaded();
+    return itemStateGroups_[state];
+}
+
 KSVDownloadTask* KSVDownloadManager::getTaskByIndex(uint64_t index) const {
     ORV_DCHECK_MAIN_THREAD();
+    ensureLoaded();
     return index < itemAll_.size() ? itemAll_[index].get() : nullptr;
 }
 
 std::vector<std::string> KSVDownloadManager::getAllUUID() const {
     ORV_DCHECK_MAIN_THREAD();
+    ensureLoaded();
     std::vector<std::string> ids;
     for (auto& t : itemAll_) ids.push_back(t->item()->uuid);
     return ids;
@@ -396,12 +521,14 @@ std::shared_ptr<orv::Json> KSVDownloadManager::getUserInfoByIndex(uint64_t index
 
 uint64_t KSVDownloadManager::getIndexByUUID(const std::string& uuid) const {
     ORV_DCHECK_MAIN_THREAD();
+    ensureLoaded();
     auto it = itemDict_.find(uuid);
     return it == itemDict_.end() ? kKSVDownloadNoIndex : indexOf(it->second);
 }
 
 uint64_t KSVDownloadManager::getIndexByUrl(const std::string& url) const {
     ORV_DCHECK_MAIN_THREAD();
+    ensureLoaded();
     for (size_t i = 0; i < itemAll_.size(); ++i)
         if (itemAll_[i]->item()->url == url) return i;
     return kKSVDownloadNoIndex;

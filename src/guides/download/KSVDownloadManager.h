@@ -17,9 +17,19 @@
 // download folder or the home is given paths inside (KSVDownloadConfineItem), said in one log
 // line and written back to its row.
 //
+// Loading: making a manager costs the main thread nothing per task. The store's tasks are read
+// on the store's queue, where each row's paths are checked (above) and its resume record is
+// read, and the main thread takes them in on a later turn. A question or a change that needs the
+// tasks before then (a count, a look-up, a start, a delete) waits for that read and takes them
+// in at once; pause(), resume() and resumeFailedForWantOfNetwork() asked before then are done
+// once they are in, in the order asked (whenTasksLoaded), each on a turn of its own (or all at
+// once before a question that needs the tasks sooner). Nothing the main thread does is
+// overwritten by the read: it changes tasks only once they are in.
+//
 // Thread-safety: main thread only (make the shared managers on the main thread).
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -92,6 +102,13 @@ public:
     void stopByIndex(uint64_t index);
     void startAll();
     void stopAll();
+    // Whether the store's tasks are in (see Loading above).
+    bool tasksLoaded() const { return !loading_; }
+    // Runs `then` on the main thread once the store's tasks are in and what was asked before it
+    // has run: at once when nothing waits, else on a later turn (or when a question needs the
+    // tasks sooner).
+    void whenTasksLoaded(std::function<void()> then);
+
     // Every running task pauses; resume() starts every paused one again behind the running
     // limit, as any start (of five paused tasks three run and two wait).
     void pause();
@@ -108,7 +125,7 @@ public:
     uint32_t MaxConcurrentDownloadCount() const { return maxConcurrentDownloadCount_; }
     void setTask(KSVDownloadTask* task, int32_t state);
 
-    uint64_t getCount() const { return itemAll_.size(); }
+    uint64_t getCount() const;
     KSVDownloadTask* getTaskByIndex(uint64_t index) const;
     std::vector<std::string> getAllUUID() const;
     int32_t getStateByIndex(uint64_t index) const;
@@ -121,7 +138,7 @@ public:
     std::string getUUIDByUrl(const std::string& url) const;
     KSVDownloadProgress getProgressByIndex(uint64_t index) const;
 
-    const std::vector<KSVDownloadTask*>& group(int32_t state) const { return itemStateGroups_[state]; }
+    const std::vector<KSVDownloadTask*>& group(int32_t state) const;
     size_t curConcurrentDownloadCount() const { return group(KSVDownloadStateRunning).size(); }
     bool isMaxConcurrentDownload() const {
         return curConcurrentDownloadCount() < maxConcurrentDownloadCount_;
@@ -136,7 +153,26 @@ public:
     explicit KSVDownloadManager(const std::string& name);  // use initWithCatalogName()
 
 private:
+    struct Loading;
+    // Has the store's tasks read on its queue (then taken in on the main thread).
     void loadTask();
+    // Reads and checks the stored tasks, on the store's queue.
+    static void prepareTasks(KSVDownloadDBHelp::Items items, Loading& loading);
+    // Takes the read tasks in.
+    void takeLoadedTasks();
+    // Runs the first `count` of what waits for the tasks, in order.
+    void runWaiting(size_t count);
+    // Runs what waits for the tasks one a turn, so that no turn does all of it.
+    void runNextWaiting();
+    // The tasks are in and nothing waits for them, or what waited runs now (and what it asks
+    // of the manager takes the tasks as they are).
+    bool settled() const { return !loading_ && (whenLoaded_.empty() || runningWaiting_); }
+    // Before a question or a change: waits for the read of the tasks when it is under way,
+    // takes them in and runs what waited for them. The queries are const, the manager never is.
+    void ensureLoaded() const;
+    // Before the tasks are in (or what waited for them ran), queues `op` behind: true then.
+    bool deferredUntilLoaded(void (KSVDownloadManager::*op)());
+    void insertTask(std::unique_ptr<KSVDownloadTask> task);
     KSVDownloadTask* addTaskWithItem(std::shared_ptr<KSVDownloadItem> item);
     uint64_t indexOf(const KSVDownloadTask* task) const;
     void startWaitingItem();
@@ -155,6 +191,11 @@ private:
     uint64_t timer_ = 0;
     std::unique_ptr<KSVDownloadDBHelp> db_;
     InflatedSizeLimit inflatedSizeLimit_;
+    // The read of the store's tasks until they are taken in; null from then on.
+    std::shared_ptr<Loading> loading_;
+    // What waits for the tasks, in the order asked; run once they are in.
+    std::deque<std::function<void()>> whenLoaded_;
+    bool runningWaiting_ = false;
 };
 
 }  // namespace orv::guides

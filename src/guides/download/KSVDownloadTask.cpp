@@ -581,8 +581,13 @@ std::optional<KSVDownloadRange> KSVDownloadTaskRequest::splitBackHalf(float thre
 // ---- task ----------------------------------------------------------------------------------
 
 KSVDownloadTask::KSVDownloadTask(std::shared_ptr<KSVDownloadItem> item)
-    : item_(std::move(item)), configFile_(item_->tempPath + ".plist") {
+    : item_(std::move(item)), configFile_(recordPath(item_->tempPath)) {
     loadConfigFromFile();
+}
+
+KSVDownloadTask::KSVDownloadTask(std::shared_ptr<KSVDownloadItem> item, KSVDownloadRecord record)
+    : item_(std::move(item)), configFile_(recordPath(item_->tempPath)) {
+    useRecord(std::move(record));
 }
 
 KSVDownloadTask::~KSVDownloadTask() {
@@ -1170,16 +1175,15 @@ orv::ErrorPtr KSVDownloadTask::overwriteInPlace(const std::string& path, std::st
 
 void KSVDownloadTask::loadConfigFromFile() {
     ORV_DCHECK_MAIN_THREAD();
-    durableMissing_ = UINT64_MAX;
-    eTag_.clear();
-    lastUpdateString_.clear();
-    fileLength_ = 0;
-    undownloadingRanges_.clear();
+    useRecord(readRecord(configFile_));
+}
+
+KSVDownloadRecord KSVDownloadTask::readRecord(const std::string& path) {
     // A record that does not read (a write cut short, a folder in its place) is set aside and
     // logged like any other store: the download starts over, and its next record is written
     // where the damaged one was.
     orv::Plist dict;
-    auto state = orv::readStoreFile(configFile_, [&dict](const std::string& bytes) -> orv::ErrorPtr {
+    auto state = orv::readStoreFile(path, [&dict](const std::string& bytes) -> orv::ErrorPtr {
         auto read = orv::PropertyList::parse(bytes);
         if (read.error) return read.error;
         if (!read.value.is(orv::Plist::Type::Dictionary))
@@ -1187,19 +1191,28 @@ void KSVDownloadTask::loadConfigFromFile() {
         dict = std::move(read.value);
         return nullptr;
     });
-    if (state != orv::StoreFileState::Read) return;
-    if (auto* v = dict.find("lastUpdate")) lastUpdateString_ = v->stringValue();
-    if (auto* v = dict.find("etag")) eTag_ = v->stringValue();
-    if (auto* v = dict.find("fileLength")) fileLength_ = static_cast<uint64_t>(v->integerValue());
+    KSVDownloadRecord record;
+    if (state != orv::StoreFileState::Read) return record;
+    if (auto* v = dict.find("lastUpdate")) record.lastUpdate = v->stringValue();
+    if (auto* v = dict.find("etag")) record.eTag = v->stringValue();
+    if (auto* v = dict.find("fileLength")) record.fileLength = static_cast<uint64_t>(v->integerValue());
     if (auto* v = dict.find("ranges")) {
         const auto& list = v->arrayValue();
         for (size_t i = 0; i + 1 < list.size(); i += 2)
-            undownloadingRanges_.push_back({static_cast<uint64_t>(list[i].integerValue()),
-                                            static_cast<uint64_t>(list[i + 1].integerValue())});
+            record.missing.push_back({static_cast<uint64_t>(list[i].integerValue()),
+                                      static_cast<uint64_t>(list[i + 1].integerValue())});
     }
+    return record;
+}
+
+void KSVDownloadTask::useRecord(KSVDownloadRecord record) {
+    eTag_ = std::move(record.eTag);
+    lastUpdateString_ = std::move(record.lastUpdate);
+    fileLength_ = record.fileLength;
+    undownloadingRanges_ = std::move(record.missing);
     // Its writer synced what it claims before writing it.
-    if (!undownloadingRanges_.empty())
-        durableMissing_ = bytesInRanges(KSVDownloadMergeRanges(undownloadingRanges_));
+    durableMissing_ = undownloadingRanges_.empty() ? UINT64_MAX
+                                                   : bytesInRanges(KSVDownloadMergeRanges(undownloadingRanges_));
 }
 
 void KSVDownloadTask::removeConfig() {

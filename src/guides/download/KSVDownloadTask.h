@@ -216,6 +216,15 @@ public:
     virtual uint64_t KSVDownloadTaskMaxInflatedBytes(KSVDownloadTask*) { return kKSVDownloadMaxInflatedBytes; }
 };
 
+// What a resume record says: the validators of the file version its bytes belong to, the file's
+// length and the byte ranges still missing. Empty (fileLength 0) when there is none.
+struct KSVDownloadRecord {
+    std::string eTag;
+    std::string lastUpdate;
+    uint64_t fileLength = 0;
+    std::vector<KSVDownloadRange> missing;
+};
+
 // What inflating a gzip file into another came to.
 enum class KSVDownloadInflation { Done, TooLarge, Failed, Cancelled };
 // Inflates `from` into `to` through "<to>.inflating", stopping with nothing left behind once more
@@ -243,6 +252,12 @@ public:
 
     // Reads the resume record beside the item's temporary file.
     explicit KSVDownloadTask(std::shared_ptr<KSVDownloadItem> item);
+    // Takes the record as readRecord() read it (elsewhere, earlier): reads no file.
+    KSVDownloadTask(std::shared_ptr<KSVDownloadItem> item, KSVDownloadRecord record);
+    // The record beside a temporary file ("<tempPath>.plist"): one that does not read is set
+    // aside as "<record>.damaged" (logged) and an empty record answered. Any thread.
+    static std::string recordPath(const std::string& tempPath) { return tempPath + ".plist"; }
+    static KSVDownloadRecord readRecord(const std::string& path);
     ~KSVDownloadTask() override;
 
     void setDelegate(KSVDownloadTaskDelegate* delegate) { delegate_ = delegate; }
@@ -274,6 +289,7 @@ public:
     [[nodiscard]] static orv::ErrorPtr overwriteInPlace(const std::string& path, std::string text);
     // `text` grown to `size` bytes with blank space that readers skip.
     static std::string paddedRecord(std::string text, size_t size);
+    // Reads the record again (readRecord on the configFile()).
     void loadConfigFromFile();
     void removeConfig();
     static uint64_t fileSizeAtPath(const std::string& path);
@@ -326,6 +342,7 @@ private:
                             const std::string& text);
     void closeFile();
     bool openFile();
+    void useRecord(KSVDownloadRecord record);
     std::vector<KSVDownloadRange> missingRanges() const;
 
     std::shared_ptr<KSVDownloadItem> item_;

@@ -414,7 +414,12 @@ ORV_CHILD_CASE(PausedDownloadsAtALaunch) {
                                                          [&ticks](const orv::Notification&) { ++ticks; });
 
     orv_guides_registerAll();
+    // The list's tasks are read off the main thread: the launch takes none of them in before
+    // it turns the loop.
+    auto manager = KSVDownloadManager::defaultManager();
+    EXPECT_FALSE(manager->tasksLoaded());
     auto& loop = orv::RunLoop::main();
+    ASSERT_TRUE(loop.runUntil([&] { return manager->tasksLoaded(); }, orv::test::kWaitBound));
     loop.runUntilIdle();
     // The list's look for interrupted downloads reads it once, and the state changes of all the
     // resumed downloads are taken in one more read.

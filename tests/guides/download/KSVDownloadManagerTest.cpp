@@ -1,10 +1,15 @@
 // The manager's queue: the transition table, the running limit, the store and notifications.
 #include <unistd.h>
 
+#include <algorithm>
+#include <mutex>
+
 #include "guides/download/DownloadFixture.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sqlite.h"
 #include "platform/foundation/WeakReference.h"
+#include "support/LoggedLines.h"
 #include "support/WaitBound.h"
 
 #include "platform/foundation/JsonValue.h"
@@ -265,4 +270,117 @@ TEST_F(DownloadManagerTest, StoreBindsValuesAndRefusesUnsafeIds) {
     EXPECT_EQ((*info)["name"], "泰国 guide");
     again->deleteByIndex(0, true);
     EXPECT_EQ(KSVDownloadManager::initWithCatalogName("store")->getCount(), 0u);
+}
+
+// Making a manager costs the main thread nothing per stored task: each task's paths are checked
+// and its resume record read on another thread (what that work says in the log comes from
+// there), and the tasks come in on a later turn, each as its row and record say.
+TEST_F(DownloadManagerTest, StoredTasksAreCheckedAndTheirRecordsReadOffTheMainThread) {
+    const std::string home = orv::Sandbox::homeDirectory();
+    const std::string cache = KSVDownloadManager::cachePath();
+    {
+        KSVDownloadDBHelp store(KSVDownloadManager::storePath("offmain"));
+        auto add = [&](const std::string& id, const std::string& temp, const std::string& local, int32_t state) {
+            KSVDownloadItem item;
+            item.uuid = id;
+            item.url = files.url("f0");
+            item.tempPath = temp;
+            item.localPath = local;
+            item.state = state;
+            store.addItem(item);
+        };
+        // Half of a 100000-byte file, its record saying so.
+        add("half", cache + "/half.download", dest("half"), KSVDownloadStatePause);
+        ASSERT_EQ(orv::writeFileAtomically(cache + "/half.download", std::string(50000, 'a')), nullptr);
+        orv::Plist record = orv::Plist::dictionary();
+        record.set("fileLength", orv::Plist::integer(100000));
+        orv::Plist ranges = orv::Plist::array();
+        ranges.append(orv::Plist::integer(50000));
+        ranges.append(orv::Plist::integer(50000));
+        record.set("ranges", std::move(ranges));
+        ASSERT_EQ(orv::writeFileAtomically(cache + "/half.download.plist", orv::PropertyList::serialize(record)), nullptr);
+        // A record that does not read, a temporary file outside the download folder, and a
+        // task made under a home folder that has moved since (left waiting when killed).
+        add("damaged", cache + "/damaged.download", dest("damaged"), KSVDownloadStateStop);
+        ASSERT_EQ(orv::writeFileAtomically(cache + "/damaged.download.plist", "no record"), nullptr);
+        add("outside", home + "/Documents/outside.download", dest("outside"), KSVDownloadStatePause);
+        add("moved", "/gone/home/Library/DownloadCache/moved.download", "/gone/home/Documents/moved.zip",
+            KSVDownloadStateWaiting);
+        KSVDownloadDBHelp::waitForWrites();
+    }
+    struct Said {
+        bool onMain;
+        std::string line;
+    };
+    std::mutex mutex;
+    std::vector<Said> said;
+    orv::test::LoggedLines log([&](orv::LogLevel, const std::string&, const std::string& line) {
+        std::lock_guard lock(mutex);
+        said.push_back({orv::RunLoop::isMainThread(), line});
+        return false;
+    });
+
+    auto m = KSVDownloadManager::initWithCatalogName("offmain");
+    EXPECT_FALSE(m->tasksLoaded());
+    ASSERT_TRUE(orv::RunLoop::main().runUntil([&] { return m->tasksLoaded(); }, orv::test::kWaitBound));
+    for (const std::string& wanted :
+         std::vector<std::string>{"read under " + home, "task outside: its temporary file", "damaged.download.plist"}) {
+        std::lock_guard lock(mutex);
+        auto found = std::find_if(said.begin(), said.end(), [&](const Said& s) { return s.line.find(wanted) != std::string::npos; });
+        ASSERT_NE(found, said.end()) << wanted;
+        EXPECT_FALSE(found->onMain) << found->line;
+    }
+
+    EXPECT_EQ(m->getAllUUID(), (std::vector<std::string>{"half", "damaged", "outside", "moved"}));
+    EXPECT_EQ(states(m), (std::vector<int32_t>{KSVDownloadStatePause, KSVDownloadStateStop, KSVDownloadStatePause,
+                                               KSVDownloadStateStop}));
+    EXPECT_EQ(m->getProgressByIndex(0).totalLength, 100000u);
+    EXPECT_FLOAT_EQ(m->getProgressByIndex(0).percent, 0.5f);
+    EXPECT_EQ(m->getProgressByIndex(1).totalLength, 0u);
+    EXPECT_EQ(m->getTaskByIndex(2)->item()->tempPath, cache + "/outside.download");
+    EXPECT_EQ(m->getTaskByIndex(3)->item()->tempPath, cache + "/moved.download");
+    EXPECT_EQ(m->getLocalPathByIndex(3), home + "/Documents/moved.zip");
+    // The row set aside gets its new paths, the one left waiting its state; the moved home's
+    // row stays as it was.
+    KSVDownloadDBHelp::waitForWrites();
+    auto db = orv::SqliteDatabase::open(KSVDownloadManager::storePath("offmain"));
+    ASSERT_TRUE(db);
+    auto rows = db->prepare("select ID, TempPath, State from DownloadTasks order by ID");
+    std::vector<std::string> stored;
+    while (rows.step())
+        stored.push_back(rows.text(0).value_or("") + " " + rows.text(1).value_or("") + " " + std::to_string(rows.integer(2)));
+    EXPECT_EQ(stored, (std::vector<std::string>{"damaged " + cache + "/damaged.download 1", "half " + cache + "/half.download 4",
+                                                "moved /gone/home/Library/DownloadCache/moved.download 1",
+                                                "outside " + cache + "/outside.download 4"}));
+}
+
+// Until its tasks are in, a manager answers that none runs or waits without waiting for them,
+// and keeps a resume for when they are in. A change asked meanwhile waits for them (the resume
+// asked before it goes first), so the read never overwrites what the main thread did.
+TEST_F(DownloadManagerTest, WhatTheMainThreadDoesWhileTheTasksLoadIsKept) {
+    {
+        auto m = KSVDownloadManager::initWithCatalogName("during");
+        startFive(m);
+        m->pause();
+        m->pause();
+        m->stopByIndex(4);
+        EXPECT_EQ(states(m), (std::vector<int32_t>{4, 4, 4, 4, 1}));
+        KSVDownloadDBHelp::waitForWrites();
+    }
+    orv::RunLoop::main().runUntilIdle();
+
+    auto m = KSVDownloadManager::initWithCatalogName("during");
+    m->resume();
+    EXPECT_EQ(m->curConcurrentDownloadCount(), 0u);
+    EXPECT_TRUE(m->group(KSVDownloadStateWaiting).empty());
+    EXPECT_FALSE(m->tasksLoaded());
+    m->startDownloadFile(files.url("f0"), dest("new"), "new");
+    EXPECT_TRUE(m->tasksLoaded());
+    m->deleteByIndex(m->getIndexByUUID("id_4"), true);
+    orv::RunLoop::main().runUntilIdle();  // the read's own turn comes, and takes nothing in
+    const std::vector<std::string> ids{"id_0", "id_1", "id_2", "id_3", "new"};
+    EXPECT_EQ(m->getAllUUID(), ids);
+    EXPECT_EQ(states(m), (std::vector<int32_t>{2, 2, 2, 5, 5}));
+    m->stopAll();
+    EXPECT_EQ(KSVDownloadManager::initWithCatalogName("during")->getAllUUID(), ids);
 }
