@@ -16,6 +16,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/FileUtils.h"
@@ -51,6 +52,7 @@ inline void PrintTo(StoreDamage damage, std::ostream* os) { *os << damageName(da
 // Copies what an SQLite store's write-ahead log holds into the file and empties the log, so
 // that a damage of the file is a damage of all the store holds (as a checkpoint leaves it).
 inline void foldStoreLog(const std::string& path) {
+    orv::waitForSqliteCheckpoints();  // a checkpoint of the queue's would hold this one off
     if (!orv::fileExists(path + "-wal")) return;
     auto db = orv::SqliteDatabase::open(path);
     ASSERT_TRUE(db) << path;
@@ -180,6 +182,126 @@ inline int damageMiddleLeafOf(const std::string& path, const std::string& name) 
     ADD_FAILURE() << "no leaf in the middle of " << name << " in " << path;
     return -1;
 }
+
+// The pages of an SQLite store's file, its log folded in first, to damage one leaf of a table
+// as a disk damages it: its cell pointers torn, a bit of a row id flipped, the bytes of another
+// leaf written in its place. Each change is written into the file in place at once.
+class StorePages {
+public:
+    explicit StorePages(const std::string& path) : path_(path) {
+        foldStoreLog(path);
+        auto db = orv::SqliteDatabase::open(path);
+        auto size = db ? db->prepare("PRAGMA page_size") : orv::SqliteStatement();
+        pageSize_ = size.step() ? static_cast<size_t>(size.integer(0)) : 0;
+        auto roots = db ? db->prepare("SELECT name, rootpage FROM sqlite_master WHERE type = 'table'") : orv::SqliteStatement();
+        while (roots.step()) roots_.emplace_back(roots.text(0).value_or(""), roots.integer(1));
+        auto bytes = orv::readFile(path);
+        if (bytes) bytes_ = std::move(*bytes);
+        EXPECT_GT(pageSize_, 0u) << path;
+    }
+
+    // The leaf of `table` that the interior pages lead a seek of `rowId` to.
+    int64_t leafHolding(const std::string& table, int64_t rowId) const {
+        int64_t page = rootOf(table);
+        for (int depth = 0; depth < 16 && page > 0; ++depth) {
+            const size_t header = headerOf(page);
+            if (at(header) == 0x0D) return page;
+            if (at(header) != 0x05) break;
+            const size_t cells = two(header + 3);
+            int64_t next = four(header + 8);  // the right-most child
+            for (size_t i = 0; i < cells; ++i) {
+                const size_t cell = startOf(page) + two(header + 12 + 2 * i);
+                size_t offset = cell + 4;
+                if (varint(offset) >= rowId) {
+                    next = four(cell);
+                    break;
+                }
+            }
+            page = next;
+        }
+        ADD_FAILURE() << "no leaf of " << table << " for row id " << rowId;
+        return -1;
+    }
+
+    // The row ids on a leaf, in the order of its cells.
+    std::vector<int64_t> rowIdsOn(int64_t leaf) const {
+        std::vector<int64_t> ids;
+        for (const size_t cell : cellsOf(leaf)) {
+            size_t offset = cell;
+            varint(offset);  // the payload's size
+            ids.push_back(varint(offset));
+        }
+        return ids;
+    }
+
+    // Overwrites the leaf's cell pointers: none of its rows reads. The number of rows on it.
+    int tear(int64_t leaf) {
+        const size_t header = headerOf(leaf);
+        const size_t cells = two(header + 3);
+        write(header + 8, std::string(2 * cells, '\x5A'));
+        return static_cast<int>(cells);
+    }
+
+    // Sets the first byte of the row id of the row `rowId` on the leaf to 0xFF (a row id of two
+    // bytes or more, whose first byte only grows: the row reads on under a higher row id).
+    void flipRowId(int64_t leaf, int64_t rowId) {
+        for (const size_t cell : cellsOf(leaf)) {
+            size_t offset = cell;
+            varint(offset);
+            const size_t idAt = offset;
+            if (varint(offset) != rowId) continue;
+            ASSERT_GE(offset - idAt, 2u) << "a row id of one byte";
+            write(idAt, std::string(1, '\xFF'));
+            return;
+        }
+        ADD_FAILURE() << "no row id " << rowId << " on page " << leaf;
+    }
+
+    // Writes the bytes of page `from` over page `to`, as a write misdirected leaves them.
+    void copy(int64_t from, int64_t to) { write(startOf(to), bytes_.substr(startOf(from), pageSize_)); }
+
+private:
+    int64_t rootOf(const std::string& table) const {
+        for (const auto& [name, root] : roots_)
+            if (name == table) return root;
+        ADD_FAILURE() << "no table " << table << " in " << path_;
+        return -1;
+    }
+    size_t startOf(int64_t page) const { return static_cast<size_t>(page - 1) * pageSize_; }
+    size_t headerOf(int64_t page) const { return startOf(page) + (page == 1 ? 100 : 0); }
+    uint8_t at(size_t offset) const { return offset < bytes_.size() ? static_cast<uint8_t>(bytes_[offset]) : 0; }
+    size_t two(size_t offset) const { return static_cast<size_t>(at(offset) << 8 | at(offset + 1)); }
+    int64_t four(size_t offset) const { return static_cast<int64_t>(two(offset) << 16 | two(offset + 2)); }
+    // SQLite's variable-length integer at `offset`, which moves past it.
+    int64_t varint(size_t& offset) const {
+        uint64_t value = 0;
+        for (int i = 0; i < 9; ++i) {
+            const uint8_t byte = at(offset++);
+            if (i == 8) return static_cast<int64_t>(value << 8 | byte);
+            value = value << 7 | (byte & 0x7F);
+            if (!(byte & 0x80)) break;
+        }
+        return static_cast<int64_t>(value);
+    }
+    std::vector<size_t> cellsOf(int64_t leaf) const {
+        const size_t header = headerOf(leaf);
+        std::vector<size_t> cells;
+        for (size_t i = 0; i < two(header + 3); ++i) cells.push_back(startOf(leaf) + two(header + 8 + 2 * i));
+        return cells;
+    }
+    void write(size_t offset, const std::string& bytes) {
+        bytes_.replace(offset, bytes.size(), bytes);
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << path_;
+        EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+    }
+
+    std::string path_;
+    size_t pageSize_ = 0;
+    std::vector<std::pair<std::string, int64_t>> roots_;
+    std::string bytes_;
+};
 
 // The log lines (warnings and above) written while it lives, from any thread.
 class LogCapture : public LoggedLines {

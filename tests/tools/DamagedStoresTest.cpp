@@ -849,10 +849,12 @@ TEST_F(StoreLaunch, TemporariesOfWritesCutShortAreRemovedAtLaunch) {
     if (HasFatalFailure()) return;
     std::vector<std::string> leftovers;
     for (const Store& store : stores()) {
-        // SQLite and the partial file of a download write in place, through no temporary.
+        // SQLite and the partial file of a download write in place, through no temporary; the
+        // mark a check leaves beside an SQLite store is written through one.
         const std::string name0 = store.name;
-        if (name0 == "Catalog" || name0 == "KeyValueCache" || name0 == "TaskStore" || name0 == "PartialFile") continue;
-        std::string name = orv::writeTemporaryPatternFor(store.path());
+        if (name0 == "PartialFile") continue;
+        const bool sqlite = name0 == "Catalog" || name0 == "KeyValueCache" || name0 == "TaskStore";
+        std::string name = orv::writeTemporaryPatternFor(sqlite ? orv::unsoundMarkPathFor(store.path()) : store.path());
         const int fd = ::mkstemp(name.data());
         ASSERT_GE(fd, 0) << name;
         ASSERT_EQ(::write(fd, "cut", 3), 3);

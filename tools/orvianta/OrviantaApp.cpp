@@ -211,9 +211,15 @@ std::vector<WrittenFiles> filesWrittenThroughTemporaries() {
              const auto seed = safeJoin(seeds, name);
              return ImageCache::isCachedFileName(name) || (seed && fileExists(*seed) && !isDirectory(*seed));
          }},
-        // A download's resume record lies beside its partial file ("<name>.download.plist").
+        // The marks of the SQLite stores' checks lie beside them.
+        {DataCenter::workshopPath(),
+         byName({unsoundMarkPathFor(DataCenter::mainDatabasePath()), unsoundMarkPathFor(CacheDB::database())})},
+        // A download's resume record lies beside its partial file ("<name>.download.plist"),
+        // the task store's mark beside it.
         {guides::KSVDownloadManager::cachePath(),
-         [](std::string_view name) { return name.ends_with(".download.plist"); }},
+         [taskStore = byName({unsoundMarkPathFor(guides::KSVDownloadManager::storePath())})](std::string_view name) {
+             return name.ends_with(".download.plist") || taskStore(name);
+         }},
         {KSVLuaPatcher::patchCacheDirectory(),
          [](std::string_view name) { return KSVLuaPatcher::isPatchArchiveName(std::string(name)); }},
     };

@@ -540,7 +540,7 @@ void DownloadBookModel::startInstallBook(const std::string& bookId) {
             orv::logError(kTag, "install of guide " + bookId + " failed: " + error->infoString("reason") +
                                     (keep ? " (the package is kept)" : " (the package is dropped)"));
         model->updateBook(bookId, success ? 1 : 4);
-        if (!keep) orv::removeItemOrLog(zip, kTag);
+        if (!keep) orv::removeOwnFileOrLog(zip, kTag);
     });
     updateBook(bookId, 2);
 }

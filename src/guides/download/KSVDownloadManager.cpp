@@ -383,9 +383,9 @@ void KSVDownloadManager::deleteByIndex(uint64_t index, bool ifFinishedDeleteFile
     itemAll_.erase(itemAll_.begin() + static_cast<std::ptrdiff_t>(index));  // destroys the task
     for (size_t i = index; i < itemAll_.size(); ++i) positions_[itemAll_[i].get()] = i;
     if (orv::fileExists(item->tempPath))
-        orv::removeItemOrLog(item->tempPath, kManagerTag);
+        orv::removeOwnFileOrLog(item->tempPath, kManagerTag);
     if (ifFinishedDeleteFile && orv::fileExists(item->localPath))
-        orv::removeItemOrLog(item->localPath, kManagerTag);
+        orv::removeOwnFileOrLog(item->localPath, kManagerTag);
     // The freed running slot goes to the first waiting task.
     if (wasRunning) startWaitingItem();
     updateTimer();

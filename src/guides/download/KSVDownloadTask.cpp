@@ -156,7 +156,7 @@ KSVDownloadInflation KSVDownloadInflateFile(const std::string& from, const std::
     // Only the file this call wrote: another inflation may have begun at the same place since.
     struct stat there {};
     if (known && ::lstat(partial.c_str(), &there) == 0 && there.st_dev == mine.st_dev && there.st_ino == mine.st_ino)
-        orv::removeItemOrLog(partial, kTaskTag);
+        orv::removeOwnFileOrLog(partial, kTaskTag);
     return result;
 }
 
@@ -743,7 +743,7 @@ void KSVDownloadTask::useProbe(const orv::HttpResponse& head, std::optional<char
                                   item_->tempPath);
     if (!reuse) {
         closeFile();
-        orv::removeItemOrLog(item_->tempPath, kTaskTag);
+        orv::removeOwnFileOrLog(item_->tempPath, kTaskTag);
         removeConfig();
         undownloadingRanges_.clear();
     }
@@ -918,7 +918,7 @@ void KSVDownloadTask::putInPlace() {
         });
         return;
     }
-    orv::removeItemOrLog(item_->localPath, kTaskTag);
+    orv::removeOwnFileOrLog(item_->localPath, kTaskTag);
     inflated(orv::moveItem(item_->tempPath, item_->localPath) ? KSVDownloadInflation::Failed
                                                               : KSVDownloadInflation::Done,
              0);
@@ -939,7 +939,7 @@ void KSVDownloadTask::inflated(KSVDownloadInflation result, uint64_t limit) {
         failTask("cannot put the download in place");
         return;
     }
-    if (compressed_) orv::removeItemOrLog(item_->tempPath, kTaskTag);
+    if (compressed_) orv::removeOwnFileOrLog(item_->tempPath, kTaskTag);
     removeConfig();
     if (delegate_) delegate_->KSVDownloadTaskFinished(this);
 }
@@ -1054,7 +1054,7 @@ void KSVDownloadTask::clear() {
     lastUpdateString_.clear();
     fileLength_ = 0;
     durableMissing_ = UINT64_MAX;
-    orv::removeItemOrLog(item_->tempPath, kTaskTag);
+    orv::removeOwnFileOrLog(item_->tempPath, kTaskTag);
     removeConfig();
 }
 
@@ -1218,8 +1218,8 @@ void KSVDownloadTask::useRecord(KSVDownloadRecord record) {
 void KSVDownloadTask::removeConfig() {
     ORV_DCHECK_MAIN_THREAD();
     // Now, and again after the records queued before, which would bring it back.
-    orv::removeItemOrLog(configFile_, kTaskTag);
-    orv::afterFileSyncs([path = configFile_] { orv::removeItemOrLog(path, kTaskTag); });
+    orv::removeOwnFileOrLog(configFile_, kTaskTag);
+    orv::afterFileSyncs([path = configFile_] { orv::removeOwnFileOrLog(path, kTaskTag); });
 }
 
 uint64_t KSVDownloadTask::fileSizeAtPath(const std::string& path) {

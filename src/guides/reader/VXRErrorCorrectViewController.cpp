@@ -242,7 +242,7 @@ void VXRErrorCorrectViewController::commitClick() {
     auto request = orv::store::InstantBookModel::requestBookErrorCorrectForBookId(
         bookId_, chapterName_, bookVersion_, isOnline_, text, picturePath,
         [self, chapter, bookId, picturePath](const auto&, const orv::ErrorPtr& error) {
-            if (picturePath) orv::removeItemOrLog(*picturePath, kErrorCorrectTag);
+            if (picturePath) orv::removeOwnFileOrLog(*picturePath, kErrorCorrectTag);
             self->sending_ = false;
             if (self->rightBarButton_) self->rightBarButton_->setEnabled(true);
             auto window = orv::UIApplication::sharedApplication()->keyWindow();
@@ -257,7 +257,7 @@ void VXRErrorCorrectViewController::commitClick() {
             if (nav && nav->topViewController() == self) nav->popViewControllerAnimated(true);
         });
     if (!request) {
-        if (picturePath) orv::removeItemOrLog(*picturePath, kErrorCorrectTag);
+        if (picturePath) orv::removeOwnFileOrLog(*picturePath, kErrorCorrectTag);
         if (auto window = orv::UIApplication::sharedApplication()->keyWindow()) orv::views::showTip(*window, kFailed);
         return;
     }

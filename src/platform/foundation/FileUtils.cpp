@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>  // renameat2
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include "platform/foundation/JsonValue.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace orv {
@@ -290,6 +293,46 @@ ErrorPtr removeItem(const std::string& path) {
 
 bool removeItemOrLog(const std::string& path, const std::string& tag) {
     return logFailure(removeItem(path), tag, "cannot remove " + path);
+}
+
+ErrorPtr moveAsideToAFreeName(const std::string& path, std::string* movedTo) {
+    constexpr int kNamesTried = 1000;
+    for (int n = 1; n <= kNamesTried; ++n) {
+        const std::string to = path + ".moved-aside" + (n > 1 ? "-" + std::to_string(n) : std::string());
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+            const int code = errno;
+            if (code == EEXIST) continue;
+            // A file system that cannot refuse to replace: a name seen free is taken.
+            if (code != EINVAL && code != ENOSYS) return fileError(code, path);
+            struct stat st {};
+            if (::lstat(to.c_str(), &st) == 0) continue;
+            if (::rename(path.c_str(), to.c_str()) != 0) return fileError(errno, path);
+        }
+        if (movedTo) *movedTo = to;
+        return nullptr;
+    }
+    return fileError(EEXIST, path + ".moved-aside");
+}
+
+bool removeOwnFileOrLog(const std::string& path, const std::string& tag) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return false;
+        return logFailure(fileError(errno, path), tag, "cannot remove " + path);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        if (::unlink(path.c_str()) == 0 || errno == ENOENT) return false;
+        return logFailure(fileError(errno, path), tag, "cannot remove " + path);
+    }
+    std::string movedTo;
+    if (ErrorPtr error = moveAsideToAFreeName(path, &movedTo)) {
+        logWarning(tag, path + " is a folder where a file of ours goes: left as it is, with what it holds (it "
+                            "cannot be moved aside: " + reasonOf(error) + ")");
+        return true;
+    }
+    logWarning(tag, path + " is a folder where a file of ours goes: moved aside as " +
+                        movedTo.substr(movedTo.find_last_of('/') + 1) + ", with what it holds");
+    return false;
 }
 
 std::optional<std::vector<std::string>> listDirectory(const std::string& path, ErrorPtr* error) {

@@ -94,6 +94,18 @@ std::vector<std::string> removeWriteTemporaries(const std::string& folder,
 // in one line under `tag`. True when it failed.
 bool removeItemOrLog(const std::string& path, const std::string& tag);
 
+// Moves what is at `path` (a folder with what it holds, or any file) to the first free name
+// beside it: "<path>.moved-aside", then "<path>.moved-aside-2", ...; nothing there is replaced.
+// The name it now has goes to `movedTo`. nullptr once it is moved.
+[[nodiscard]] ErrorPtr moveAsideToAFreeName(const std::string& path, std::string* movedTo = nullptr);
+// Removes the file of the program's own at `path` (a mark, a cache entry, a partial download,
+// a temporary) for a caller that goes on past a failure. What a person or another program put
+// in its place is never removed with what it holds: a folder there is moved aside
+// (moveAsideToAFreeName), or left as it is when it cannot be; either is said in one line under
+// `tag`, as a failed removal is ("cannot remove <path>: <reason>"). A link goes, never what it
+// names. True when the place is not free now.
+bool removeOwnFileOrLog(const std::string& path, const std::string& tag);
+
 // Names in a folder (no "." or ".."), sorted by byte order so that listings are the same on
 // every file system. nullopt when the folder cannot be read.
 [[nodiscard]] std::optional<std::vector<std::string>> listDirectory(const std::string& path,

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <unordered_set>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -29,6 +30,12 @@ namespace {
 // made anew would be played into it.
 constexpr const auto& kJournalSuffixes = kSqliteCompanionSuffixes;
 
+// Anything at the path, a link itself included.
+bool lexists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 std::string fileNameOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -43,9 +50,12 @@ void logCannotSetAside(const std::string& path, const std::string& why, const Er
                                  reasonOf(moved) + "); it is left as it is");
 }
 
+// The journals of a file set aside before: files of SQLite's own, removed; a folder in the
+// place of one is moved aside with what it holds.
 [[nodiscard]] ErrorPtr removeJournals(const std::string& path) {
     for (const char* suffix : kJournalSuffixes)
-        if (ErrorPtr error = removeItem(path + suffix)) return error;
+        if (removeOwnFileOrLog(path + suffix, kStoreLogTag))
+            return makeError(kFileErrorDomain, EEXIST, Json{{"path", path + suffix}, {"message", "its place is taken"}});
     return nullptr;
 }
 
@@ -75,6 +85,8 @@ void storeRead(const std::string& path) { quietFailures().clear("read:" + path);
 }  // namespace
 
 std::string damagedPathFor(const std::string& path) { return path + ".damaged"; }
+
+std::string unsoundMarkPathFor(const std::string& path) { return path + ".unsound"; }
 
 namespace {
 // A regular file with more than one name is no file of the store's own: a hard link to a file
@@ -204,18 +216,21 @@ bool setDamagedStoreAside(const std::string& path, const std::string& why, const
 ErrorPtr moveDamagedStoreAside(const std::string& path) {
     const std::string aside = damagedPathFor(path);
     const std::optional<uint64_t> size = fileSize(path);
-    if (size && *size == 0 && fileExists(aside)) {
-        if (ErrorPtr error = removeItem(path)) return error;
+    if (size && *size == 0 && lexists(aside)) {
+        if (ErrorPtr error = removeItem(path)) return error;  // an empty regular file
         return removeJournals(path);
     }
-    if (ErrorPtr error = removeItem(aside)) return error;
+    // An older set-aside file goes (its rows were kept when it was set aside); a folder in its
+    // place, which a store set aside before may have been, is moved aside with what it holds.
+    if (removeOwnFileOrLog(aside, kStoreLogTag))
+        return makeError(kFileErrorDomain, EEXIST, Json{{"path", aside}, {"message", "its place is taken"}});
     if (ErrorPtr error = removeJournals(aside)) return error;
     if (ErrorPtr error = moveItem(path, aside)) return error;
     for (const char* suffix : kJournalSuffixes) {
-        if (!fileExists(path + suffix)) continue;
+        if (!lexists(path + suffix)) continue;
         // Kept with the damaged file it belongs to; never left for the new one.
-        if (moveItem(path + suffix, aside + suffix) != nullptr)
-            if (ErrorPtr error = removeItem(path + suffix)) return error;
+        if (moveItem(path + suffix, aside + suffix) != nullptr && removeOwnFileOrLog(path + suffix, kStoreLogTag))
+            return makeError(kFileErrorDomain, EEXIST, Json{{"path", path + suffix}, {"message", "its place is taken"}});
     }
     return nullptr;
 }
@@ -332,7 +347,24 @@ std::string joinedNames(const std::vector<std::string>& names, bool quoted) {
     return out;
 }
 
-int64_t copyTable(SqliteDatabase& from, SqliteDatabase& to, const SqliteStoreLayout::KeptRows& rows) {
+// What a test hears of each step of a healing (setHealingStepObserver).
+struct HealingSteps {
+    std::mutex mutex;
+    HealingStepObserver observer;
+};
+HealingSteps& healingSteps() {
+    static auto* steps = new HealingSteps();
+    return *steps;
+}
+HealingStepObserver healingStepObserver() {
+    std::lock_guard lock(healingSteps().mutex);
+    return healingSteps().observer;
+}
+
+// Copies the kept rows of one table; false in `committed` when the copy's transaction did not
+// commit (the copy then holds none of them).
+int64_t copyTable(SqliteDatabase& from, SqliteDatabase& to, const SqliteStoreLayout::KeptRows& rows,
+                  const std::function<void()>& copiedOne, bool& committed) {
     const std::vector<Column> theirs = columnsOf(from, rows.table);
     std::vector<std::string> common;
     for (const auto& column : columnsOf(to, rows.table)) {
@@ -354,9 +386,11 @@ int64_t copyTable(SqliteDatabase& from, SqliteDatabase& to, const SqliteStoreLay
         insert.clearBindings();
         for (size_t i = 0; i < common.size(); ++i) insert.bindColumn(static_cast<int>(i + 1), row, static_cast<int>(i));
         if (insert.execute() && to.changes() > 0) ++copied;
+        if (copiedOne) copiedOne();
     });
     insert = SqliteStatement();
-    return transaction.commit() ? copied : 0;
+    committed = transaction.commit();
+    return committed ? copied : 0;
 }
 
 // How a table of the store stands against the layout the code uses.
@@ -505,7 +539,7 @@ constexpr uint64_t kSqliteCheckedAtOpenBytes = uint64_t{1} << 20;
 
 // Where a check after the opening leaves its verdict for the next opening, which sets the
 // store aside before any connection holds it (connections open in this run still read it).
-std::string unsoundMarkPath(const std::string& path) { return path + ".unsound"; }
+std::string unsoundMarkPath(const std::string& path) { return unsoundMarkPathFor(path); }
 
 // The most a mark of ours holds: the check's verdict, cut to 200 bytes, and its prefix.
 constexpr uint64_t kUnsoundMarkMaxBytes = 300;
@@ -515,9 +549,13 @@ constexpr uint64_t kUnsoundMarkMaxBytes = 300;
 // than a mark holds, removed, and said in one line.
 std::string damageFoundEarlier(const std::string& path) {
     const std::string mark = unsoundMarkPath(path);
-    if (!fileExists(mark)) return {};
-    if (!fileExists(path)) {
-        removeItemOrLog(mark, kStoreLogTag);  // no store left to judge
+    struct stat placed {};
+    if (::lstat(mark.c_str(), &placed) != 0) return {};
+    const bool folder = S_ISDIR(placed.st_mode);
+    if (!lexists(path)) {
+        // No store left to judge: a mark of ours goes without a word; a folder in its place
+        // is no mark of ours, and is moved aside in one line.
+        (void)removeOwnFileOrLog(mark, kStoreLogTag);
         return {};
     }
     std::string notOurs = otherThanARegularFile(mark, false);
@@ -528,9 +566,22 @@ std::string damageFoundEarlier(const std::string& path) {
         notOurs = !verdict ? reasonOf(unread) : verdict->empty() ? "an empty file" : "";
     }
     if (!notOurs.empty()) {
-        logWarning(kStoreLogTag, mark + " is no mark of a check of ours (" + notOurs + "): removed, and " + path +
+        // Never removed with what it holds: a folder is moved aside. One line says what became
+        // of it, also when that failed (a read-only home).
+        std::string done;
+        if (folder) {
+            std::string movedTo;
+            ErrorPtr moved = moveAsideToAFreeName(mark, &movedTo);
+            done = moved ? "left as it is, with what it holds (it cannot be moved aside: " + reasonOf(moved) + ")"
+                         : "moved aside as " + fileNameOf(movedTo) + ", with what it holds";
+        } else {
+            ErrorPtr removed = ::unlink(mark.c_str()) == 0 || errno == ENOENT
+                                   ? nullptr
+                                   : makeError(kFileErrorDomain, errno, Json{{"path", mark}, {"message", std::strerror(errno)}});
+            done = removed ? "it cannot be removed (" + reasonOf(removed) + ")" : "removed";
+        }
+        logWarning(kStoreLogTag, mark + " is no mark of a check of ours (" + notOurs + "): " + done + ", and " + path +
                                      " opened as it is");
-        removeItemOrLog(mark, kStoreLogTag);
         return {};
     }
     std::replace(verdict->begin(), verdict->end(), '\n', ' ');
@@ -581,33 +632,176 @@ void boundLeftLog(SqliteDatabase& db) {
     queueSqliteCheckpoint(file, log > kSqliteLogBytesFarPast);
 }
 
-std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteStoreLayout& layout,
-                                         const std::string& damage, ErrorPtr* error) {
-    if (ErrorPtr moved = moveDamagedStoreAside(path)) {
-        logCannotSetAside(path, damage, moved);
-        if (error) *error = moved;
-        return nullptr;
+// Where a store is made anew, beside it, before it takes the store's place: under the first
+// name while its rows are copied, under the second once they are all in it.
+std::string healingPathFor(const std::string& path) { return path + ".healing"; }
+std::string healedPathFor(const std::string& path) { return path + ".healed"; }
+
+// Frees the place of a copy of ours (with the journals SQLite keeps beside one): a copy left
+// there is removed, a folder moved aside in one line. True once the place is free.
+bool clearCopyPlace(const std::string& copy) {
+    bool free = !removeOwnFileOrLog(copy, kStoreLogTag);
+    for (const char* suffix : kJournalSuffixes) free = !removeOwnFileOrLog(copy + suffix, kStoreLogTag) && free;
+    return free;
+}
+
+void tellStep(const HealingStepObserver& observer, HealingStep step, const std::string& path) {
+    if (observer) observer(step, path);
+}
+
+// Copies the kept rows of the file at `fromPath` into the copy being made; `committed` turns
+// false when a table's copy did not commit (a full disk).
+int64_t copyKeptRowsInto(const std::string& fromPath, SqliteDatabase& to, const std::vector<SqliteStoreLayout::KeptRows>& kept,
+                         const HealingStepObserver& observer, bool& committed) {
+    // A regular file only (SQLite would wait on a named pipe), never read through a link.
+    if (kept.empty() || !otherThanARegularFile(fromPath, false).empty() || !fileSize(fromPath)) return 0;
+    auto from = SqliteDatabase::openReadOnly(fromPath);
+    if (!from) return 0;
+    std::function<void()> copiedOne;
+    if (observer) copiedOne = [&] { observer(HealingStep::RowCopied, to.path()); };
+    int64_t copied = 0;
+    for (const auto& rows : kept) {
+        bool tableCommitted = true;
+        copied += copyTable(*from, to, rows, copiedOne, tableCommitted);
+        committed = committed && tableCommitted;
     }
+    return copied;
+}
+
+// The kept rows a store holds (those a copy of it was given).
+int64_t keptRowsIn(const std::string& path, const std::vector<SqliteStoreLayout::KeptRows>& kept) {
+    auto db = SqliteDatabase::openReadOnly(path);
+    int64_t rows = 0;
+    for (const auto& table : kept) {
+        SqliteStatement count = db ? db->prepare("SELECT count(*) FROM " + quotedName(table.table) +
+                                                 (table.where.empty() ? "" : " WHERE " + table.where))
+                                   : SqliteStatement();
+        if (count.valid() && count.step()) rows += count.integer(0);
+    }
+    return rows;
+}
+
+// Opens the store put in place, in a log when its layout keeps one; nullptr with its line.
+std::unique_ptr<SqliteDatabase> openMadeAnew(const std::string& path, const SqliteStoreLayout& layout, ErrorPtr* error) {
     ErrorPtr failure;
     auto db = SqliteDatabase::open(path, &failure);
     if (db && layout.writeAheadLog) db->useWriteAheadLog();  // before its first write
-    if (db && !(makeMissingTables(*db, layout.tables) && makeMissingIndexes(*db, layout.indexes))) {
-        failure = db->lastError();
-        db.reset();
-    }
     if (!db) {
-        logWarning(kStoreLogTag, damagedLine(path, damage) + ", and cannot be made anew");
+        ErrorPtr reported = storeWriteFailed(path, failure);
+        if (error) *error = reported;
+    }
+    return db;
+}
+
+// Makes the damaged store at `path` anew, so that the user's rows are in a file that its next
+// opening reads from at every instant, whenever the process ends:
+// 1. a copy is made beside it ("<path>.healing"), with its tables and the kept rows that read
+//    in the store, which stays in place, as it is, until the copy is whole: a copy cut short
+//    is removed at the next opening and made again from the store;
+// 2. the whole copy is renamed "<path>.healed";
+// 3. the store is set aside as "<path>.damaged", its mark removed, and the copy renamed into
+//    its place. An opening that finds "<path>.healed" finishes what a kill cut short there
+//    (finishHealingCutShort).
+// A store that gives none of the user's rows (an empty file, a folder in its place) also
+// gives the copy the rows of the file an earlier healing set aside, so that no set-aside file
+// is replaced before its rows are kept.
+// When no copy can be made (a full disk, a read-only home), the store is left as it is, read
+// as it stands, and said in one line.
+std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteStoreLayout& layout,
+                                         const std::string& damage, ErrorPtr* error) {
+    const HealingStepObserver observer = healingStepObserver();
+    const std::string healing = healingPathFor(path);
+    const std::string healed = healedPathFor(path);
+    ErrorPtr failure;
+    int64_t kept = 0;
+    bool made = false;
+    if (clearCopyPlace(healing) && clearCopyPlace(healed)) {
+        if (auto copy = SqliteDatabase::open(healing, &failure)) {
+            // A copy is worth neither a journal on the disk nor a sync: one cut short is made
+            // again from the store, which stays in place until it is whole.
+            made = copy->exec("PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF") &&
+                   makeMissingTables(*copy, layout.tables) && makeMissingIndexes(*copy, layout.indexes);
+            if (made) {
+                tellStep(observer, HealingStep::CopyMade, path);
+                kept = copyKeptRowsInto(path, *copy, layout.kept, observer, made);
+                const std::string aside = damagedPathFor(path);
+                if (made && kept == 0 && !layout.kept.empty() && otherThanARegularFile(aside, false).empty())
+                    kept = copyKeptRowsInto(aside, *copy, layout.kept, observer, made);
+            }
+            if (!made) failure = copy->lastError();
+        }
+    } else {
+        failure = makeError(kFileErrorDomain, EEXIST, Json{{"path", healing}, {"message", "its copy's place is taken"}});
+    }
+    if (made) {
+        tellStep(observer, HealingStep::CopyCommitted, path);
+        if (ErrorPtr renamed = moveItem(healing, healed)) {
+            failure = renamed;
+            made = false;
+        }
+    }
+    if (!made) {
+        (void)clearCopyPlace(healing);
+        logWarning(kStoreLogTag, path + " is damaged (" + damage + ") and cannot be made anew (" + reasonOf(failure) +
+                                     "); it is left as it is and read as it stands");
         ErrorPtr reported = storeWriteFailed(path, failure);
         if (error) *error = reported;
         return nullptr;
     }
-    std::string line = damagedLine(path, damage) + " and made anew";
-    if (!layout.kept.empty()) {
-        const int64_t kept = copyKeptRows(damagedPathFor(path), *db, layout.kept);
-        line += "; kept " + std::to_string(kept) + " of the user's rows";
+    tellStep(observer, HealingStep::CopyComplete, path);
+    if (ErrorPtr moved = moveDamagedStoreAside(path)) {
+        (void)clearCopyPlace(healed);
+        logCannotSetAside(path, damage, moved);
+        if (error) *error = moved;
+        return nullptr;
     }
+    tellStep(observer, HealingStep::SetAside, path);
+    if (lexists(unsoundMarkPath(path))) (void)removeOwnFileOrLog(unsoundMarkPath(path), kStoreLogTag);
+    tellStep(observer, HealingStep::MarkRemoved, path);
+    if (ErrorPtr placed = moveItem(healed, path)) {
+        logWarning(kStoreLogTag, damagedLine(path, damage) + ", and its copy made anew cannot be put in its place (" +
+                                     reasonOf(placed) + "); it is put there at the next opening");
+        if (error) *error = placed;
+        return nullptr;
+    }
+    tellStep(observer, HealingStep::InPlace, path);
+    auto db = openMadeAnew(path, layout, error);
+    std::string line = damagedLine(path, damage) + " and made anew";
+    if (!layout.kept.empty()) line += "; kept " + std::to_string(kept) + " of the user's rows";
     logWarning(kStoreLogTag, line);
     return db;
+}
+
+// What a healing cut short by the end of the process left beside the store at `path`: a copy
+// still being made is removed (the store it was made from is still in place and is healed
+// again); a whole copy takes the store's place now, the store set aside and its mark removed
+// as the healing would have, in one line.
+void finishHealingCutShort(const std::string& path, const SqliteStoreLayout& layout) {
+    const std::string healing = healingPathFor(path);
+    const std::string healed = healedPathFor(path);
+    if (lexists(healing) || lexists(healing + "-journal")) (void)clearCopyPlace(healing);
+    if (!lexists(healed)) return;
+    if (!otherThanARegularFile(healed, false).empty()) {
+        (void)clearCopyPlace(healed);
+        return;
+    }
+    const int64_t kept = layout.kept.empty() ? 0 : keptRowsIn(healed, layout.kept);
+    std::string line = path + " was being made anew when an earlier run ended: ";
+    if (lexists(path)) {
+        if (ErrorPtr moved = moveDamagedStoreAside(path)) {
+            logWarning(kStoreLogTag, line + "it cannot be set aside (" + reasonOf(moved) + "); it is left as it is");
+            return;
+        }
+        line += "set aside as " + fileNameOf(path) + ".damaged and ";
+    }
+    if (lexists(unsoundMarkPath(path))) (void)removeOwnFileOrLog(unsoundMarkPath(path), kStoreLogTag);
+    if (ErrorPtr placed = moveItem(healed, path)) {
+        logWarning(kStoreLogTag, line + "its copy cannot be put in its place (" + reasonOf(placed) + ")");
+        return;
+    }
+    line += "its copy made anew put in its place";
+    if (!layout.kept.empty()) line += "; kept " + std::to_string(kept) + " of the user's rows";
+    logWarning(kStoreLogTag, line);
 }
 
 }  // namespace
@@ -616,102 +810,162 @@ std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteSt
 
 namespace {
 
-// A walk of the table's rows from a row id on, in the order of the row ids: the rows it hands
-// on, and whether it reached the table's end or stopped at a part of the file that does not read.
-struct WalkFrom {
-    int64_t rows = 0;
-    int64_t lastRowId = 0;
-    bool ended = false;
-};
+constexpr int64_t kFirstRowId = std::numeric_limits<int64_t>::min();
+constexpr int64_t kLastRowId = std::numeric_limits<int64_t>::max();
 
-WalkFrom walkFrom(SqliteStatement& walk, int rowIdColumn, int64_t start,
-                  const std::function<void(const SqliteStatement&)>& row) {
-    WalkFrom walked;
-    walk.reset();
-    walk.bindInt(1, start);
-    while (walk.step()) {
-        const int64_t rowId = walk.integer(rowIdColumn);
-        // A row id out of order is no row of the table: a page read as garbage.
-        if (walked.rows > 0 && rowId <= walked.lastRowId) return walked;
-        ++walked.rows;
-        walked.lastRowId = rowId;
-        if (row) row(walk);
+// A walk of a table's rows as its pages give them, past the parts of the file that do not
+// read. Two things make that more than one pass of a cursor:
+// - A damaged page stops the cursor. The walk then seeks the first row id past it from which
+//   the table reads again: its interior pages, which lead a seek to the leaf a row id belongs
+//   in, still read. Whether a seek from a row id reads is asked of the table itself, never of
+//   the rows the caller picks: with damage on both sides of the only rows picked, a question
+//   about those would have no answer that moves on along the row ids.
+// - A page can give rows out of order (a row id with a bit flipped on the disk, a leaf
+//   written where another belongs): the cursor goes on through them in the pages' order, and
+//   a row id handed on once is not handed on again.
+class PastDamage {
+public:
+    PastDamage(SqliteDatabase& db, const std::string& table, const std::string& columns, const std::string& where,
+               const std::function<void(const SqliteStatement&)>& row)
+        : row_(row), picks_(!where.empty()) {
+        const std::string from = " FROM " + quotedName(table) + " NOT INDEXED WHERE rowid >= ? ORDER BY rowid";
+        walk_ = db.prepare("SELECT " + columns + ", rowid" +
+                           (picks_ ? ", CASE WHEN (" + where + ") THEN 1 ELSE 0 END" : std::string()) + from);
+        // The whole row, not its row id only: a seek finds a row id in a torn page's bytes that
+        // its row's own do not bear out.
+        probe_ = db.prepare("SELECT " + columns + ", rowid" + from + " LIMIT 1");
+        if (walk_.valid()) rowIdColumn_ = walk_.columnCount() - (picks_ ? 2 : 1);
     }
-    walked.ended = !walk.failed();
-    return walked;
-}
 
-// Whether a walk from `start` reaches a row or the table's end before a part that does not read.
-bool readsFrom(SqliteStatement& firstRow, int rowIdColumn, int64_t start) {
-    const WalkFrom walked = walkFrom(firstRow, rowIdColumn, start, nullptr);
-    return walked.rows > 0 || walked.ended;
-}
+    bool valid() const { return walk_.valid() && probe_.valid(); }
 
-// The first row id past `failed` (from which no row reads) from which the rows read again:
-// sought at growing distances, then narrowed down between the last that fails and the first
-// that reads, so that a damaged page costs the rows on it only. Nothing when none past it reads.
-std::optional<int64_t> firstStartThatReads(SqliteStatement& firstRow, int rowIdColumn, int64_t failed) {
-    constexpr int64_t kLast = std::numeric_limits<int64_t>::max();
-    int64_t fails = failed;
-    int64_t reads = 0;
-    for (int64_t distance = 1;; distance = distance > kLast / 2 ? distance : distance * 2) {
-        const int64_t at = fails > kLast - distance ? kLast : fails + distance;
-        if (readsFrom(firstRow, rowIdColumn, at)) {
-            reads = at;
-            break;
+    RowsWalked run() {
+        RowsWalked walked;
+        int64_t start = kFirstRowId;
+        for (;;) {
+            const Pass pass = walkFrom(start, walked);
+            if (pass.ended) break;
+            walked.damaged = true;
+            if (pass.rows > 0) {
+                // The cursor stopped past its last row: a seek of its own from the next row id on.
+                // A last row below where this pass began (a page out of order) says nothing of how
+                // far it came; the highest row id it read does, and each seek starts further on.
+                int64_t last = pass.last >= start ? pass.last : pass.highest;
+                last = std::max(last, start);
+                if (last == kLastRowId) break;
+                start = last + 1;
+                continue;
+            }
+            const std::optional<int64_t> next = firstStartThatReads(start);
+            if (!next) break;
+            start = *next;
         }
-        if (at == kLast) return std::nullopt;
-        fails = at;
+        return walked;
     }
-    // The distance in unsigned numbers: from the first row id there is no signed one.
-    auto distanceBetween = [](int64_t low, int64_t high) { return static_cast<uint64_t>(high) - static_cast<uint64_t>(low); };
-    while (distanceBetween(fails, reads) > 1) {
-        const int64_t middle = static_cast<int64_t>(static_cast<uint64_t>(fails) + distanceBetween(fails, reads) / 2);
-        if (readsFrom(firstRow, rowIdColumn, middle)) reads = middle;
-        else fails = middle;
+
+private:
+    struct Pass {
+        int64_t rows = 0;  // rows read, handed on or not
+        int64_t last = 0;  // the row id of the last one, in the pages' order
+        int64_t highest = kFirstRowId;
+        bool ended = false;
+    };
+
+    Pass walkFrom(int64_t start, RowsWalked& walked) {
+        Pass pass;
+        walk_.reset();
+        walk_.bindInt(1, start);
+        while (walk_.step()) {
+            const int64_t rowId = walk_.integer(rowIdColumn_);
+            ++pass.rows;
+            pass.last = rowId;
+            pass.highest = std::max(pass.highest, rowId);
+            if (!handedOn_.insert(rowId).second) continue;
+            if (picks_ && walk_.integer(rowIdColumn_ + 1) == 0) continue;
+            ++walked.rows;
+            if (row_) row_(walk_);
+        }
+        pass.ended = !walk_.failed();
+        return pass;
     }
-    return reads;
-}
+
+    // What a seek from `start` meets: a row that reads, the table's end, or a page that does not
+    // read.
+    enum class Seek { Row, End, Fails };
+    Seek seekFrom(int64_t start) {
+        probe_.reset();
+        probe_.bindInt(1, start);
+        if (probe_.step()) return Seek::Row;
+        return probe_.failed() ? Seek::Fails : Seek::End;
+    }
+
+    // The first row id past `failed` (from which a seek does not read) from which the table
+    // reads again, sought at distances that grow slowly (doubled after every eight seeks), so
+    // that no stretch of pages that read, between two that do not, is as narrow as a step
+    // over it; then narrowed down between the last that fails and the first that reads, so
+    // that a damaged page costs the rows on it only. Nothing when no row past it reads.
+    std::optional<int64_t> firstStartThatReads(int64_t failed) {
+        constexpr int kSeeksAStep = 8;
+        int64_t fails = failed;
+        int64_t reads = 0;
+        Seek met = Seek::Fails;
+        uint64_t distance = 1;
+        for (int seeks = 1;; ++seeks) {
+            const uint64_t room = static_cast<uint64_t>(kLastRowId) - static_cast<uint64_t>(fails);
+            const int64_t at = distance >= room ? kLastRowId : static_cast<int64_t>(static_cast<uint64_t>(fails) + distance);
+            met = seekFrom(at);
+            if (met != Seek::Fails) {
+                reads = at;
+                break;
+            }
+            if (at == kLastRowId) return std::nullopt;
+            fails = at;
+            if (seeks % kSeeksAStep == 0 && distance <= std::numeric_limits<uint64_t>::max() / 2) distance *= 2;
+        }
+        // The distance in unsigned numbers: from the first row id there is no signed one.
+        auto distanceBetween = [](int64_t low, int64_t high) { return static_cast<uint64_t>(high) - static_cast<uint64_t>(low); };
+        while (distanceBetween(fails, reads) > 1) {
+            const int64_t middle = static_cast<int64_t>(static_cast<uint64_t>(fails) + distanceBetween(fails, reads) / 2);
+            if (const Seek at = seekFrom(middle); at != Seek::Fails) {
+                reads = middle;
+                met = at;
+            } else {
+                fails = middle;
+            }
+        }
+        if (met == Seek::End) return std::nullopt;
+        return reads;
+    }
+
+    const std::function<void(const SqliteStatement&)>& row_;
+    const bool picks_;  // a condition picks the rows handed on
+    SqliteStatement walk_;
+    SqliteStatement probe_;
+    int rowIdColumn_ = 0;
+    std::unordered_set<int64_t> handedOn_;
+};
 
 }  // namespace
 
 RowsWalked walkRowsPastDamage(SqliteDatabase& db, const std::string& table, const std::string& columns,
                               const std::string& where, const std::function<void(const SqliteStatement&)>& row) {
+    PastDamage walk(db, table, columns, where, row);
+    if (walk.valid()) return walk.run();
+    // A table without row ids: walked once, up to a part that does not read.
     RowsWalked walked;
-    const std::string condition = where.empty() ? "" : " AND (" + where + ")";
-    // The table's own pages only (a damaged index must not hide rows that still read), by row
-    // id, from where a walk starts.
-    const std::string from = " FROM " + quotedName(table) + " NOT INDEXED WHERE rowid >= ?" + condition + " ORDER BY rowid";
-    SqliteStatement walk = db.prepare("SELECT " + columns + ", rowid" + from);
-    SqliteStatement firstRow = db.prepare("SELECT " + columns + ", rowid" + from + " LIMIT 1");
-    if (!walk.valid() || !firstRow.valid()) {
-        // A table without row ids: walked once, up to a part that does not read.
-        SqliteStatement plain = db.prepare("SELECT " + columns + " FROM " + quotedName(table) + " NOT INDEXED" +
-                                           (where.empty() ? "" : " WHERE " + where));
-        while (plain.step()) {
-            ++walked.rows;
-            if (row) row(plain);
-        }
-        walked.damaged = !plain.valid() || plain.failed();
-        return walked;
+    SqliteStatement plain = db.prepare("SELECT " + columns + " FROM " + quotedName(table) + " NOT INDEXED" +
+                                       (where.empty() ? "" : " WHERE " + where));
+    while (plain.step()) {
+        ++walked.rows;
+        if (row) row(plain);
     }
-    const int rowIdColumn = walk.columnCount() - 1;
-    int64_t start = std::numeric_limits<int64_t>::min();
-    for (;;) {
-        const WalkFrom part = walkFrom(walk, rowIdColumn, start, row);
-        walked.rows += part.rows;
-        if (part.ended) break;
-        walked.damaged = true;
-        if (part.rows > 0) {
-            if (part.lastRowId == std::numeric_limits<int64_t>::max()) break;
-            start = part.lastRowId + 1;  // a walk of its own from the next row on, by a seek
-            continue;
-        }
-        const std::optional<int64_t> next = firstStartThatReads(firstRow, rowIdColumn, start);
-        if (!next) break;
-        start = *next;
-    }
+    walked.damaged = !plain.valid() || plain.failed();
     return walked;
+}
+
+void setHealingStepObserver(HealingStepObserver observer) {
+    std::lock_guard lock(healingSteps().mutex);
+    healingSteps().observer = std::move(observer);
 }
 
 bool makeMissingTables(SqliteDatabase& db, const std::vector<SqliteStoreLayout::Table>& tables) {
@@ -728,16 +982,13 @@ bool makeMissingTables(SqliteDatabase& db, const std::vector<SqliteStoreLayout::
 
 int64_t copyKeptRows(const std::string& fromPath, SqliteDatabase& to,
                      const std::vector<SqliteStoreLayout::KeptRows>& kept) {
-    if (kept.empty() || !fileSize(fromPath)) return 0;  // a regular file only: SQLite waits on a named pipe
-    auto from = SqliteDatabase::openReadOnly(fromPath);
-    if (!from) return 0;
-    int64_t copied = 0;
-    for (const auto& rows : kept) copied += copyTable(*from, to, rows);
-    return copied;
+    bool committed = true;
+    return copyKeptRowsInto(fromPath, to, kept, nullptr, committed);
 }
 
 std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const SqliteStoreLayout& layout,
                                                 ErrorPtr* error) {
+    finishHealingCutShort(path, layout);
     // A link is never followed: it could lead the store's writes out of the home.
     std::string damage = otherThanARegularFile(path, false);
     // Nor one in the place of its journal, its log or the log's index, which SQLite writes
@@ -746,7 +997,7 @@ std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const S
     for (const char* suffix : kSqliteCompanionSuffixes) {
         if (!damage.empty()) break;
         damage = sqliteCompanionDamage(path, suffix);
-        if (!damage.empty()) removeItemOrLog(path + suffix, kStoreLogTag);
+        if (!damage.empty()) (void)removeOwnFileOrLog(path + suffix, kStoreLogTag);
     }
     if (damage.empty()) damage = damageFoundEarlier(path);
     if (!damage.empty()) {
@@ -781,9 +1032,7 @@ std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const S
             }
         }
     }
-    auto made = makeAnew(path, layout, damage, error);
-    if (made && fileExists(unsoundMarkPath(path))) removeItemOrLog(unsoundMarkPath(path), kStoreLogTag);
-    return made;
+    return makeAnew(path, layout, damage, error);
 }
 
 }  // namespace orv

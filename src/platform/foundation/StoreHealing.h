@@ -38,6 +38,9 @@ inline constexpr const char* kStoreLogTag = "Store";
 
 // "<path>.damaged".
 std::string damagedPathFor(const std::string& path);
+// "<path>.unsound": where a check of an SQLite store found after its opening that it is
+// damaged, for its next opening to set it aside (written whole through a temporary beside it).
+std::string unsoundMarkPathFor(const std::string& path);
 
 // What stands at a store's `path` when it is no regular file of its own, in the words of the
 // damage lines: "a folder in its place", "a link in its place" (only with `followLinks` false),
@@ -99,9 +102,11 @@ StoreFileState readPropertyListStore(const std::string& path, bool wantArray, Js
                                      ErrorPtr* error = nullptr, uint64_t maxBytes = kMaxStoreFileBytes);
 
 // Moves what is at `path` (a file or a folder, with SQLite's journal files beside it) to
-// "<path>.damaged", replacing an older set-aside copy, unless the damaged file is empty: then
+// "<path>.damaged", replacing an older set-aside file, unless the damaged file is empty: then
 // it is only removed, so that an empty file left by a full disk never replaces the older copy
-// that still holds the user's rows. Logs nothing. nullptr once the path is free.
+// that still holds the user's rows. A folder in the place of the older copy (or of a journal)
+// is never removed with what it holds: it is moved aside to a free name, in one line. Logs
+// nothing else. nullptr once the path is free.
 [[nodiscard]] ErrorPtr moveDamagedStoreAside(const std::string& path);
 
 // Sets aside what is at `path`, found damaged without being read (a folder where its file
@@ -168,6 +173,16 @@ struct SqliteStoreLayout {
 // all there. Existing tables are left as they are.
 [[nodiscard]] bool makeMissingTables(SqliteDatabase& db, const std::vector<SqliteStoreLayout::Table>& tables);
 
+// The steps of a store's healing (openSqliteStore), in their order: the copy made beside the
+// store with its tables; a kept row copied into it (each one); the copy's rows committed; the
+// copy whole under its second name; the store set aside; its mark removed; the copy in the
+// store's place.
+enum class HealingStep { CopyMade, RowCopied, CopyCommitted, CopyComplete, SetAside, MarkRemoved, InPlace };
+using HealingStepObserver = std::function<void(HealingStep step, const std::string& path)>;
+// Called at each step of every healing from now on (on the thread that heals), so that a test
+// can end the process there; an empty one stops it.
+void setHealingStepObserver(HealingStepObserver observer);
+
 // Opens the SQLite store at `path`, healing it first: a folder, a link or a named pipe
 // (anything that is no regular file) in its place, an empty file,
 // a file SQLite cannot open as a database, one that fails "PRAGMA quick_check" (a store past
@@ -176,7 +191,10 @@ struct SqliteStoreLayout {
 // its next opening), one whose
 // tables cannot be made, and one with a table of another layout whose rows cannot be kept is
 // set aside, made anew with its tables, given back the kept rows that still read, and logged
-// in one line. Tables of another layout whose rows can be kept are rebuilt in place, in one
+// in one line. The store made anew is a copy made beside the store while the store stays in
+// place, and takes its place only once it holds every kept row: at every instant the user's
+// rows are in a file that the next opening reads from, whenever the process ends; an opening
+// finishes a healing that the end of the process cut short, or makes it again. Tables of another layout whose rows can be kept are rebuilt in place, in one
 // transaction, and logged in one line:
 //   "<path> had tables of another layout (<table>: <why>, ...): rebuilt, kept <n> of <m> rows"
 // A store that cannot be written is logged once. Null, with `error`, when no usable
@@ -184,12 +202,15 @@ struct SqliteStoreLayout {
 std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const SqliteStoreLayout& layout,
                                                 ErrorPtr* error = nullptr);
 
-// The rows of a table with row ids, walked in the order of their row ids past the parts of the
-// file that no longer read: where a walk stops at a damaged page, the next row id from which
-// rows read again is sought (a damaged page costs the rows on it, not those after it). `columns`
+// The rows of a table with row ids, walked past the parts of the file that no longer read:
+// where a walk stops at a damaged page, the next row id from which the table reads again is
+// sought (a damaged page costs the rows on it, not those after it, whichever rows `where`
+// picks). Each row is handed on once, in the order its pages give them: by row id, but for a
+// page that gives rows out of order (a row id with a bit flipped on the disk, a page written
+// where another belongs), whose rows come as they stand and do not end the walk. `columns`
 // are the result columns and `where` a condition (both written in our own code, never outside
-// text; `where` may be empty); `row` gets each row read, its columns in that order (a further
-// last one holds its row id). Read through the table's own pages only: a damaged index hides no
+// text; `where` may be empty); `row` gets each row picked, its columns in that order (a further
+// one holds its row id). Read through the table's own pages only: a damaged index hides no
 // row. A table without row ids is walked once, up to its first part that does not read.
 struct RowsWalked {
     int64_t rows = 0;      // rows handed to `row`

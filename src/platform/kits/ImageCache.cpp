@@ -244,10 +244,10 @@ void ImageCache::removeImageForKey(const std::string& key, bool fromDisk) {
     forgetLocked(key);
     if (fromDisk) {
         const std::string path = defaultCachePathForKey(key);
-        removeItemOrLog(path, kImageCacheTag);
+        removeOwnFileOrLog(path, kImageCacheTag);
         diskBytes_.reset();
         // And again after the writes queued before, which would bring it back.
-        diskQueue_->async([path] { removeItemOrLog(path, kImageCacheTag); });
+        diskQueue_->async([path] { removeOwnFileOrLog(path, kImageCacheTag); });
     }
 }
 

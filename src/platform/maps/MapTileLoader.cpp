@@ -154,13 +154,13 @@ std::shared_ptr<UIImage> MapTileLoader::tileImage(const MapTileKey& key, Loaded 
     if (const uint64_t size = fileSize(path).value_or(0); size > kMaxTileBytes) {
         // Not read at all: removed and fetched again, as a damaged one is.
         logRefusedTile(key, std::to_string(size) + " bytes on the disk, more than " + std::to_string(kMaxTileBytes));
-        removeItemOrLog(path, kTag);
+        removeOwnFileOrLog(path, kTag);
     } else if (auto bytes = readFile(path)) {
         if (auto image = decodedTile(key, std::move(*bytes))) {
             remember(key, image);
             return image;
         }
-        removeItemOrLog(path, kTag);  // a damaged file is fetched again
+        removeOwnFileOrLog(path, kTag);  // a damaged file is fetched again
     }
     if (auto waiting = waiting_.find(key); waiting != waiting_.end()) {
         if (loaded) waiting->second.push_back(std::move(loaded));

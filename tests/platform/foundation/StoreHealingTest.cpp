@@ -374,66 +374,246 @@ TEST(StoreHealing, RowsOnEitherSideOfADamagedPageAreKeptAndOnlyTheKeptRowsOfATab
     EXPECT_FALSE(orv::fileExists(homePath("absent.sqlite"))) << "the set-aside file is only read";
 }
 
-// Pages of a table damaged where it begins, in its middle and where it ends, one or several:
-// every row on the other pages is walked, in the order of the row ids, whatever the row ids.
+// Leaves of a table damaged as a disk damages them: torn where the table begins, in its middle
+// and where it ends, one or several; a row id with a bit flipped, which the leaf then gives out
+// of order; a leaf holding the bytes of one further on; torn leaves on both sides of the only
+// rows a condition picks. Every row on the other leaves is walked once, whatever the row ids.
 TEST(StoreHealing, AWalkPastDamagedPagesReadsEveryRowOfTheOtherPages) {
+    enum class Damage { Torn, RowIdFlipped, HoldsALeafFurtherOn, TornOnBothSidesOfThePicked };
     struct Case {
         const char* name;
         int64_t firstRowId, rowIdStep;
-        std::vector<double> damagedAt;  // where in the table's leaves, 0 its first, 1 its last
+        Damage damage;
+        std::vector<int> damagedAt;  // notes whose leaves are damaged (0..499)
+        std::vector<int> tornToo = {};  // notes whose leaves are torn besides
     };
-    for (const Case& c : {Case{"the middle", 1, 1, {0.5}}, Case{"the first and the last", 1, 1, {0, 1}},
-                          Case{"three", 1, 1, {0.2, 0.5, 0.8}}, Case{"two side by side", 1, 1, {0.5, 0.52}},
-                          Case{"row ids far apart, some below zero", -4'000'000'000'000'000'000, 1'500'000'000'000'000, {0.5}}}) {
+    const std::vector<Case> cases = {
+        {"the middle", 1, 1, Damage::Torn, {250}},
+        {"the first and the last", 1, 1, Damage::Torn, {0, 499}},
+        {"three", 1, 1, Damage::Torn, {100, 250, 400}},
+        {"two side by side", 1, 1, Damage::Torn, {250, 255}},
+        {"row ids far apart, some below zero", -4'000'000'000'000'000'000, 1'500'000'000'000'000, Damage::Torn, {250}},
+        {"a row id out of order", 1, 1, Damage::RowIdFlipped, {250}},
+        {"a row id out of order before a torn leaf", 1, 1, Damage::RowIdFlipped, {250}, {300}},
+        {"a leaf holding the bytes of one further on", 1, 1, Damage::HoldsALeafFurtherOn, {150}},
+        {"torn leaves on both sides of the rows picked", 1, 1, Damage::TornOnBothSidesOfThePicked, {250}},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = homePath("walked.sqlite");
         ASSERT_EQ(orv::removeItem(path), nullptr);
+        auto rowIdOf = [&](int n) { return c.firstRowId + n * c.rowIdStep; };
         {
             auto db = orv::SqliteDatabase::open(path);
             ASSERT_TRUE(db->exec("create table notes(id text primary key, body text, n integer)"));
             orv::SqliteTransaction transaction(*db);
             for (int i = 0; i < 500; ++i) {
                 auto st = db->prepare("insert into notes(rowid, id, body, n) values(?, ?, ?, ?)");
-                st.bindInt(1, c.firstRowId + i * c.rowIdStep).bindText(2, "n" + std::to_string(i));
+                st.bindInt(1, rowIdOf(i)).bindText(2, "n" + std::to_string(i));
                 st.bindText(3, std::string(700, 'x')).bindInt(4, i);
                 ASSERT_TRUE(st.execute());
             }
             ASSERT_TRUE(transaction.commit());
         }
-        orv::test::foldStoreLog(path);
-        // Five notes to a leaf: a hundred leaves, their pages found by the notes' offsets.
-        auto bytes = orv::readFile(path);
-        ASSERT_TRUE(bytes);
-        int lost = 0;
-        std::set<size_t> damagedPages;
-        for (double at : c.damagedAt) {
-            const std::string marker = "n" + std::to_string(std::min(499, static_cast<int>(at * 500)));
-            // The page that holds the note's id: its text stands right before its body.
-            const size_t found = bytes->find(marker + std::string(700, 'x'));
-            ASSERT_NE(found, std::string::npos) << marker;
-            damagedPages.insert(found / 4096);
+        // Five notes to a leaf: a hundred leaves.
+        orv::test::StorePages pages(path);
+        std::vector<int64_t> leafOf(500);
+        for (int i = 0; i < 500; ++i) leafOf[static_cast<size_t>(i)] = pages.leafHolding("notes", rowIdOf(i));
+        std::set<int64_t> lostLeaves;
+        std::string where;
+        int pickedFrom = 0, pickedTo = 499;
+        for (int at : c.damagedAt) {
+            const int64_t leaf = leafOf[static_cast<size_t>(at)];
+            switch (c.damage) {
+                case Damage::Torn: lostLeaves.insert(leaf); break;
+                case Damage::RowIdFlipped: pages.flipRowId(leaf, rowIdOf(at)); break;
+                case Damage::HoldsALeafFurtherOn:
+                    pages.copy(leafOf[static_cast<size_t>(at + 200)], leaf);
+                    lostLeaves.insert(leaf);
+                    break;
+                case Damage::TornOnBothSidesOfThePicked:
+                    // The rows of one leaf picked; the leaves before and after it torn.
+                    pickedFrom = pickedTo = at;
+                    while (pickedFrom > 0 && leafOf[static_cast<size_t>(pickedFrom - 1)] == leaf) --pickedFrom;
+                    while (pickedTo < 499 && leafOf[static_cast<size_t>(pickedTo + 1)] == leaf) ++pickedTo;
+                    lostLeaves.insert(leafOf[static_cast<size_t>(pickedFrom - 1)]);
+                    lostLeaves.insert(leafOf[static_cast<size_t>(pickedTo + 1)]);
+                    where = "n BETWEEN " + std::to_string(pickedFrom) + " AND " + std::to_string(pickedTo);
+                    break;
+            }
         }
-        for (size_t page : damagedPages) {
-            const size_t header = page * 4096;
-            const int cells = static_cast<uint8_t>((*bytes)[header + 3]) << 8 | static_cast<uint8_t>((*bytes)[header + 4]);
-            ASSERT_EQ(static_cast<uint8_t>((*bytes)[header]), 0x0D) << "a leaf";
-            lost += cells;
-            for (int i = 0; i < 2 * cells; ++i) (*bytes)[header + 8 + static_cast<size_t>(i)] = '\x5A';
+        std::set<int64_t> torn;
+        for (int at : c.tornToo) torn.insert(leafOf[static_cast<size_t>(at)]);
+        if (c.damage != Damage::HoldsALeafFurtherOn) torn.insert(lostLeaves.begin(), lostLeaves.end());
+        for (int64_t leaf : torn) {
+            pages.tear(leaf);
+            lostLeaves.insert(leaf);
         }
-        ASSERT_EQ(orv::writeFileAtomically(path, *bytes), nullptr);
+        std::vector<int> expected;
+        for (int i = pickedFrom; i <= pickedTo; ++i)
+            if (!lostLeaves.count(leafOf[static_cast<size_t>(i)])) expected.push_back(i);
+        ASSERT_FALSE(expected.empty());
 
         auto db = orv::SqliteDatabase::openReadOnly(path);
         ASSERT_TRUE(db);
-        std::vector<int64_t> read;
-        const orv::RowsWalked walked = orv::walkRowsPastDamage(*db, "notes", "n, body", "", [&](const auto& row) {
+        std::vector<int> read;
+        const orv::RowsWalked walked = orv::walkRowsPastDamage(*db, "notes", "n, body", where, [&](const auto& row) {
             EXPECT_EQ(row.text(1), std::string(700, 'x'));
-            read.push_back(row.integer(0));
+            read.push_back(static_cast<int>(row.integer(0)));
         });
-        EXPECT_TRUE(walked.damaged);
+        EXPECT_EQ(walked.damaged, !torn.empty()) << "a page that does not read";
         EXPECT_EQ(walked.rows, static_cast<int64_t>(read.size()));
-        EXPECT_EQ(static_cast<int>(read.size()), 500 - lost) << lost << " on the damaged pages";
-        EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+        std::sort(read.begin(), read.end());
         EXPECT_EQ(std::adjacent_find(read.begin(), read.end()), read.end()) << "a row read twice";
+        EXPECT_EQ(read, expected) << read.size() << " read of " << expected.size();
+    }
+}
+
+// ---- a healing cut short -------------------------------------------------------------------
+
+// Where the child below is killed: the step's number and, for a copied row, how many rows in.
+constexpr const char* kKillStepVariable = "ORV_KILL_AT_STEP";
+constexpr const char* kKillAfterRowsVariable = "ORV_KILL_AFTER_ROWS";
+
+// Heals the notes store and is killed at a step of the healing.
+ORV_CHILD_CASE(HealsNotesAndIsKilledAtAStep) {
+    const int step = std::atoi(std::getenv(kKillStepVariable));
+    const int64_t afterRows = std::atoll(std::getenv(kKillAfterRowsVariable));
+    int64_t copied = 0;
+    orv::setHealingStepObserver([&](orv::HealingStep at, const std::string&) {
+        if (static_cast<int>(at) != step) return;
+        if (at == orv::HealingStep::RowCopied && ++copied < afterRows) return;
+        ::kill(::getpid(), SIGKILL);
+    });
+    (void)orv::openSqliteStore(std::getenv(kNotesPathVariable), notesLayout());
+    ADD_FAILURE() << "the healing ended without the step";
+}
+
+// The process ends at any step of a healing (a kill, a power cut's end of the process): the
+// next opening keeps every row that reads, whether it finishes what was cut short or heals the
+// store again, and leaves no copy behind; the opening after says nothing.
+TEST(StoreHealing, AHealingEndedAtAnyStepLosesNoRowAndTheNextOpeningFinishesIt) {
+    using Step = orv::HealingStep;
+    struct Case {
+        const char* name;
+        Step step;
+        int64_t afterRows = 0;
+        bool marked = true;  // a large store damaged as its check found it; else checked at its opening
+    };
+    const std::vector<Case> cases = {
+        {"the copy made", Step::CopyMade},
+        {"the first row copied", Step::RowCopied, 1},
+        {"half the rows copied", Step::RowCopied, 2000},
+        {"the rows committed", Step::CopyCommitted},
+        {"the copy whole", Step::CopyComplete},
+        {"the store set aside", Step::SetAside},
+        {"the mark removed", Step::MarkRemoved},
+        {"the copy in place", Step::InPlace},
+        {"a small store, half its rows copied", Step::RowCopied, 600, false},
+    };
+    const std::string path = homePath("notes.sqlite");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* suffix : {"", "-wal", ".damaged", ".damaged-wal", ".healing", ".healed", ".unsound"})
+            ASSERT_EQ(orv::removeItem(path + suffix), nullptr);
+        const int notes = c.marked ? 4000 : 2000;
+        fillNotes(path, notes);
+        const int onPage = orv::test::damageMiddleLeafOf(path, "notes");
+        ASSERT_GT(onPage, 0);
+        ASSERT_EQ(orv::fileSize(path).value_or(0) > (uint64_t{1} << 20), c.marked);
+        if (c.marked) {
+            ASSERT_EQ(orv::writeFileAtomically(path + ".unsound", "quick check: Tree 2 page 40 cell 0: ..."), nullptr);
+        }
+
+        ASSERT_EQ(orv::test::runChildCase("HealsNotesAndIsKilledAtAStep",
+                                          {{kNotesPathVariable, path},
+                                           {kKillStepVariable, std::to_string(static_cast<int>(c.step))},
+                                           {kKillAfterRowsVariable, std::to_string(c.afterRows)}}),
+                  -1)
+            << "not killed at the step";
+
+        orv::test::LogCapture log;
+        {
+            auto db = orv::openSqliteStore(path, notesLayout());
+            ASSERT_TRUE(db);
+            EXPECT_EQ(countRows(*db, "notes"), notes - onPage) << "every note that reads";
+            EXPECT_TRUE(db->exec("insert into notes values('after', 'b', 1)")) << "the store takes writes";
+            orv::waitForSqliteCheckpoints();
+        }
+        // One line says the rows kept; a kill after the copy took the store's place left nothing
+        // more to do or say.
+        const std::string kept = "kept " + std::to_string(notes - onPage) + " of the user's rows";
+        EXPECT_EQ(log.linesWith({path, kept}).size(), c.step == Step::InPlace ? 0u : 1u) << orv::test::joinLines(log.lines());
+        EXPECT_EQ(log.lines().size(), c.step == Step::InPlace ? 0u : 1u) << orv::test::joinLines(log.lines());
+        for (const char* left : {".healing", ".healed", ".unsound"}) EXPECT_FALSE(orv::fileExists(path + left)) << left;
+        EXPECT_TRUE(orv::fileExists(path + ".damaged"));
+
+        log.clear();
+        {
+            auto db = orv::openSqliteStore(path, notesLayout());
+            ASSERT_TRUE(db);
+            EXPECT_EQ(countRows(*db, "notes"), notes - onPage + 1);
+            orv::waitForSqliteCheckpoints();
+        }
+        EXPECT_TRUE(log.lines().empty()) << orv::test::joinLines(log.lines());
+    }
+}
+
+// A store that gives none of the user's rows (here one an earlier version made anew and was
+// killed before it copied them) never replaces the set-aside file that still holds them: the
+// store made anew gets them from it.
+TEST(StoreHealing, AStoreOfNoneOfTheUsersRowsGetsThemFromTheFileSetAsideBefore) {
+    const std::string path = homePath("notes.sqlite");
+    fillNotes(path, 300);
+    orv::test::foldStoreLog(path);
+    ASSERT_EQ(orv::moveItem(path, path + ".damaged"), nullptr);
+    ASSERT_TRUE(orv::openSqliteStore(path, notesLayout()));  // its tables, no rows
+    ASSERT_EQ(orv::writeFileAtomically(path + ".unsound", "quick check: found before"), nullptr);
+
+    orv::test::LogCapture log;
+    auto db = orv::openSqliteStore(path, notesLayout());
+    ASSERT_TRUE(db);
+    EXPECT_EQ(countRows(*db, "notes"), 300);
+    EXPECT_EQ(log.linesWith({path, "kept 300 of the user's rows"}).size(), 1u) << orv::test::joinLines(log.lines());
+}
+
+// What a person put where a file of ours goes (a folder with files in it) is never removed with
+// what it holds: it is moved aside to a free name and said in one line, with the store there or
+// not, where a mark goes, where the copy of a healing goes and where a set-aside file goes.
+TEST(StoreHealing, AFolderWhereAFileOfOursGoesIsMovedAsideWithWhatItHolds) {
+    struct Case {
+        const char* name;
+        const char* folder;  // beside the store
+        bool store;          // the store is there
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        {"a mark's place", ".unsound", true, "is no mark of a check of ours (a folder in its place): moved aside as"},
+        {"a mark's place, no store", ".unsound", false, "is a folder where a file of ours goes: moved aside as"},
+        {"a copy's place", ".healing", true, "is a folder where a file of ours goes: moved aside as"},
+        {"the place of a file set aside", ".damaged", true, "is a folder where a file of ours goes: moved aside as"},
+    };
+    const std::string path = homePath("notes.sqlite");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* suffix : {"", "-wal", ".damaged", ".damaged-wal", ".unsound", ".unsound.moved-aside", ".healing",
+                                   ".healing.moved-aside", ".damaged.moved-aside"})
+            ASSERT_EQ(orv::removeItem(path + suffix), nullptr);
+        if (c.store) fillNotes(path, 50);
+        const std::string folder = path + c.folder;
+        ASSERT_EQ(orv::makeDirectories(folder + "/sub"), nullptr);
+        ASSERT_EQ(orv::writeFileAtomically(folder + "/notes.txt", "mine"), nullptr);
+        ASSERT_EQ(orv::writeFileAtomically(folder + "/sub/y.txt", "mine too"), nullptr);
+        // A store damaged where it needs the place: set aside, made anew through a copy.
+        if (std::string(c.folder) != ".unsound") orv::test::damageStoreFile(path, StoreDamage::Half);
+
+        orv::test::LogCapture log;
+        EXPECT_TRUE(orv::openSqliteStore(path, notesLayout()));
+        const std::string moved = folder + ".moved-aside";
+        EXPECT_EQ(orv::readFile(moved + "/notes.txt").value_or(""), "mine");
+        EXPECT_EQ(orv::readFile(moved + "/sub/y.txt").value_or(""), "mine too");
+        EXPECT_EQ(log.linesWith({folder, c.said, "notes.sqlite" + std::string(c.folder) + ".moved-aside"}).size(), 1u)
+            << orv::test::joinLines(log.lines());
     }
 }
 
