@@ -9,7 +9,9 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Sqlite.h"
+#include "platform/foundation/StoreHealing.h"
 #include "support/ReadOnlyMount.h"
+#include "support/StoreDamage.h"
 
 using orv::SqliteDatabase;
 
@@ -107,6 +109,36 @@ TEST_F(ReadOnlyDisk, EveryStoreReadsWithWhatItsLogHoldsAndRefusesWrites) {
     EXPECT_FALSE(SqliteDatabase::open(folder_ + "/missing.sqlite", &error));
     EXPECT_TRUE(error);
     EXPECT_EQ(orv::listDirectory(folder_), before);
+}
+
+// On a read-only disk a folder where a store's mark goes (a person's files in it) can be
+// neither moved nor removed: one line says so and that the store opens as it is, nothing says
+// it was removed, and the store reads.
+TEST_F(ReadOnlyDisk, AFolderWhereAMarkGoesIsSaidInOneLineAndLeftAsItIs) {
+    const std::string path = folder_ + "/notes.sqlite";
+    leave(path, LeftStore::Left::InItsLog);
+    if (HasFatalFailure()) return;
+    const std::string mark = orv::unsoundMarkPathFor(path);
+    ASSERT_EQ(orv::makeDirectories(mark + "/sub"), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(mark + "/sub/y.txt", "mine"), nullptr);
+    ASSERT_EQ(disk_.mount(folder_), "");
+
+    orv::test::LogCapture log;
+    orv::SqliteStoreLayout layout;
+    layout.tables = {{"t", "create table t(k integer primary key, v text)"}};
+    auto db = orv::openSqliteStore(path, layout);
+    ASSERT_TRUE(db);
+    auto count = db->prepare("select count(*) from t");
+    ASSERT_TRUE(count.step());
+    EXPECT_EQ(count.integer(0), kRows);
+    EXPECT_EQ(log.linesWith({mark, "no mark of a check of ours (a folder in its place)", "left as it is",
+                             "Read-only file system", "opened as it is"})
+                  .size(),
+              1u)
+        << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.linesWith({mark}).size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_EQ(log.linesWith({"removed"}).size(), 0u) << orv::test::joinLines(log.lines());
+    EXPECT_EQ(orv::readFile(mark + "/sub/y.txt").value_or(""), "mine");
 }
 
 }  // namespace
