@@ -38,8 +38,10 @@ namespace healed_stores {
 // Rows of a page or so each, so that a store of them is past the size checked at its opening
 // and its leaves hold a few rows each.
 constexpr int kRows = 3000;
-// The user's own rows among a cache's replies: row ids 1001 to 1007.
-constexpr int kFirstOwnCacheRow = 1001;
+// The user's own rows among a cache's replies: the four favourite and wish lists at row ids
+// 1000 to 1003, the other keys of the user's at 10 to 12.
+constexpr int kFirstFavouriteRow = 1000;
+constexpr int kFirstOtherOwnRow = 10;
 
 struct HealedStore {
     const char* name;
@@ -71,10 +73,15 @@ void openTaskStore() {
     orv::guides::KSVDownloadDBHelp::waitForWrites();
 }
 
-bool isOwnCacheRow(int64_t rowId) {
-    return rowId >= kFirstOwnCacheRow &&
-           rowId < kFirstOwnCacheRow + static_cast<int64_t>(CacheDB::usersOwnKeys().size());
+// The key of the user's own at the row id, or "".
+std::string ownCacheKeyAt(int64_t rowId) {
+    const auto& own = CacheDB::usersOwnKeys();  // three keys, then the four lists
+    if (rowId >= kFirstOtherOwnRow && rowId < kFirstOtherOwnRow + 3) return own[static_cast<size_t>(rowId - kFirstOtherOwnRow)];
+    if (rowId >= kFirstFavouriteRow && rowId < kFirstFavouriteRow + 4) return own[static_cast<size_t>(rowId - kFirstFavouriteRow + 3)];
+    return {};
 }
+
+bool isOwnCacheRow(int64_t rowId) { return !ownCacheKeyAt(rowId).empty(); }
 
 const std::vector<HealedStore>& healedStores() {
     static const std::vector<HealedStore> stores = {
@@ -115,10 +122,10 @@ const std::vector<HealedStore>& healedStores() {
              { CacheDB made(CacheDB::database()); }
              auto db = orv::SqliteDatabase::open(CacheDB::database());
              orv::SqliteTransaction transaction(*db);
-             const auto& own = CacheDB::usersOwnKeys();
+             ASSERT_EQ(CacheDB::usersOwnKeys().size(), 7u);
              for (int i = 1; i <= kRows; ++i) {
-                 const std::string key = isOwnCacheRow(i) ? own[static_cast<size_t>(i - kFirstOwnCacheRow)]
-                                                          : "ListBookModel_reply" + std::to_string(i);
+                 const std::string own = ownCacheKeyAt(i);
+                 const std::string key = !own.empty() ? own : "ListBookModel_reply" + std::to_string(i);
                  ASSERT_TRUE(DBHelper::executeCacheSetValue("[\"" + std::string(1000, 'v') + "\"]", key,
                                                             "2026-12-01 00:00:00", *db));
              }
@@ -216,8 +223,8 @@ TEST_P(HealedStoreTest, KeepsEveryRowThatReadsAndTheNextOpeningSaysNothing) {
                 break;
             }
             case Damage::TornAroundTheKeptRows: {
-                // The leaves on either side of the leaves that hold row ids 1001 to 1007.
-                const int64_t first = leafOf[kFirstOwnCacheRow], last = leafOf[kFirstOwnCacheRow + 6];
+                // The leaves on either side of the leaves that hold row ids 1000 to 1003.
+                const int64_t first = leafOf[kFirstFavouriteRow], last = leafOf[kFirstFavouriteRow + 3];
                 tear(leafOf[static_cast<size_t>(rowsOf(first).front() - 1)]);
                 tear(leafOf[static_cast<size_t>(rowsOf(last).back() + 1)]);
                 break;

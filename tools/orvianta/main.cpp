@@ -26,6 +26,7 @@
 
 #include "DeviceDriver.h"
 #include "OrviantaApp.h"
+#include "guides/download/KSVDownloadDBHelp.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/HeapPreparation.h"
@@ -435,6 +436,9 @@ int main(int argc, char** argv) {
     if (input) input->stop();
     orv::UIApplication::sharedApplication()->terminate();
     orv::UserDefaults::standardUserDefaults().synchronize();
+    // The download tasks' writes asked for so far, and a healing of their store under way on
+    // its queue, are finished rather than cut short.
+    orv::guides::KSVDownloadDBHelp::waitForWrites();
     // A download's last resume record and the syncs of files written on the main thread are
     // on their queue: a run that ends keeps them, as it did when they were written in place.
     orv::waitForFileSyncs();

@@ -198,6 +198,31 @@ double SqliteStatement::real(int column) const {
 
 double SqliteStatement::real(std::string_view name) const { return real(columnIndex(name)); }
 
+uint64_t SqliteStatement::valuesHash(int columns) const {
+    uint64_t hash = 1469598103934665603ull;  // FNV-1a over each value's type and bytes
+    auto mix = [&hash](const void* bytes, size_t size) {
+        for (size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<const unsigned char*>(bytes)[i]) * 1099511628211ull;
+    };
+    for (int column = 0; stmt_ && column < columns && column < columnCount(); ++column) {
+        const int type = sqlite3_column_type(stmt_, column);
+        mix(&type, sizeof type);
+        if (type == SQLITE_INTEGER) {
+            const sqlite3_int64 value = sqlite3_column_int64(stmt_, column);
+            mix(&value, sizeof value);
+        } else if (type == SQLITE_FLOAT) {
+            const double value = sqlite3_column_double(stmt_, column);
+            mix(&value, sizeof value);
+        } else if (type == SQLITE_TEXT) {
+            const unsigned char* text = sqlite3_column_text(stmt_, column);
+            mix(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+        } else if (type == SQLITE_BLOB) {
+            const void* bytes = sqlite3_column_blob(stmt_, column);
+            mix(bytes, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+        }
+    }
+    return hash;
+}
+
 std::string SqliteStatement::blob(int column) const {
     if (isNull(column)) return {};
     const void* p = sqlite3_column_blob(stmt_, column);

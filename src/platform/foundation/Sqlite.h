@@ -96,6 +96,9 @@ public:
     // The column of that name in the result, or -1.
     int columnIndex(std::string_view name) const;
     bool isNull(int column) const;
+    // A hash of the values of the row's first `columns` columns, each by its own type (an
+    // integer and its text differ), read without converting them.
+    uint64_t valuesHash(int columns) const;
     // Text of the column (numbers as SQLite writes them); nothing for NULL.
     std::optional<std::string> text(int column) const;
     std::optional<std::string> text(std::string_view name) const;

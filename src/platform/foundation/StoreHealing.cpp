@@ -822,7 +822,7 @@ constexpr int64_t kLastRowId = std::numeric_limits<int64_t>::max();
 //   about those would have no answer that moves on along the row ids.
 // - A page can give rows out of order (a row id with a bit flipped on the disk, a leaf
 //   written where another belongs): the cursor goes on through them in the pages' order, and
-//   a row id handed on once is not handed on again.
+//   a row read once (its row id and values) is not handed on again.
 class PastDamage {
 public:
     PastDamage(SqliteDatabase& db, const std::string& table, const std::string& columns, const std::string& where,
@@ -880,7 +880,10 @@ private:
             ++pass.rows;
             pass.last = rowId;
             pass.highest = std::max(pass.highest, rowId);
-            if (!handedOn_.insert(rowId).second) continue;
+            // The same row read again (a leaf written where another belongs holds that one's
+            // rows too): its row id and values. A row whose row id a flipped bit made another's
+            // holds values of its own, and is handed on with it.
+            if (!handedOn_.insert(RowSeen{rowId, walk_.valuesHash(rowIdColumn_)}).second) continue;
             if (picks_ && walk_.integer(rowIdColumn_ + 1) == 0) continue;
             ++walked.rows;
             if (row_) row_(walk_);
@@ -942,7 +945,15 @@ private:
     SqliteStatement walk_;
     SqliteStatement probe_;
     int rowIdColumn_ = 0;
-    std::unordered_set<int64_t> handedOn_;
+    struct RowSeen {
+        int64_t rowId;
+        uint64_t values;
+        bool operator==(const RowSeen&) const = default;
+    };
+    struct RowSeenHash {
+        size_t operator()(const RowSeen& row) const { return std::hash<int64_t>{}(row.rowId) ^ (row.values * 31); }
+    };
+    std::unordered_set<RowSeen, RowSeenHash> handedOn_;
 };
 
 }  // namespace

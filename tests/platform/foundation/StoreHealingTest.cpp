@@ -395,6 +395,8 @@ TEST(StoreHealing, AWalkPastDamagedPagesReadsEveryRowOfTheOtherPages) {
         {"row ids far apart, some below zero", -4'000'000'000'000'000'000, 1'500'000'000'000'000, Damage::Torn, {250}},
         {"a row id out of order", 1, 1, Damage::RowIdFlipped, {250}},
         {"a row id out of order before a torn leaf", 1, 1, Damage::RowIdFlipped, {250}, {300}},
+        // Note 10's row id 960 read as 16320, note 250's.
+        {"a row id out of order, the same as another's", 320, 64, Damage::RowIdFlipped, {10}},
         {"a leaf holding the bytes of one further on", 1, 1, Damage::HoldsALeafFurtherOn, {150}},
         {"torn leaves on both sides of the rows picked", 1, 1, Damage::TornOnBothSidesOfThePicked, {250}},
     };
