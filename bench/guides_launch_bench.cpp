@@ -9,7 +9,9 @@
 //
 // Each iteration starts this program anew as a fresh process on a copy of a prepared home, whose
 // first run is over (discovery_home) and whose download list holds the installed guides (each
-// with its record, c_finish 1). The launch's day refresh asks the local service for every listed
+// with its record, c_finish 1); the copy is on the disk before the start (synced, as launch_bench
+// does), so that its write-back does not fall in the launch. The first frame is timed from the
+// launch call in that process, its loading not counted. The launch's day refresh asks the local service for every listed
 // guide, which answers each with a record of the same version; the check of paused downloads runs
 // 1 s after each activation.
 #include <benchmark/benchmark.h>

@@ -156,7 +156,8 @@ endfunction()
 
 # Runs the layer check on `map` now, stopping the configuration with the check's message when a
 # file or a link leaves its layer, and adds it to the build (target orv_layer_check, part of
-# every build and a dependency of every program), run again whenever a file of the tree changes.
+# every build and a dependency of every library and program), run again whenever a file of the
+# tree changes.
 function(orv_check_layers map)
   set(check ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/LayerCheck.cmake)
   execute_process(COMMAND ${CMAKE_COMMAND} -DMAP=${map} -P ${check}
@@ -180,11 +181,12 @@ function(orv_check_layers map)
                      DEPENDS ${watched} ${map} ${check}
                      COMMENT "Checking that every file keeps to its layer" VERBATIM)
   add_custom_target(orv_layer_check ALL DEPENDS ${stamp})
-  # A build of some programs only (scripts/run.sh builds the two it runs) checks too.
+  # A build of some targets only checks too: the two programs scripts/run.sh builds, one
+  # library (`cmake --build ... --target orv_sdk`), a benchmark.
   _orv_targets_below(${PROJECT_SOURCE_DIR} all)
   foreach(t ${all})
     get_target_property(type ${t} TYPE)
-    if(type STREQUAL "EXECUTABLE")
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
       add_dependencies(${t} orv_layer_check)
     endif()
   endforeach()

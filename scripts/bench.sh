@@ -26,9 +26,22 @@ for n in "${names[@]}"; do
     exit 2
   fi
 done
-# The references: nginx, the static server download_bench compares against, and the text
-# library text_bench compares against.
-bash scripts/setup.sh nginx libpango1.0-dev
+# What the build needs; then the references, each tried only for a benchmark that compares
+# against it and left out when it cannot be installed (no package registry within reach, say):
+# nginx, the second static server of download_bench, which then leaves out its nginx runs; and
+# Pango, the text library text_bench compares against, without which text_bench is not built.
+bash scripts/setup.sh
+wants() { [[ " ${names[*]} " == *" $1 "* ]]; }
+if wants download_bench && ! bash scripts/setup.sh nginx; then
+  echo "bench.sh: nginx could not be installed: download_bench runs without it, its nginx rows left out" >&2
+fi
+if wants text_bench && ! bash scripts/setup.sh libpango1.0-dev; then
+  echo "bench.sh: Pango could not be installed: text_bench is left out" >&2
+  kept=()
+  for n in "${names[@]}"; do [ "$n" = text_bench ] || kept+=("$n"); done
+  names=("${kept[@]}")
+  if [ ${#names[@]} -eq 0 ]; then exit 1; fi
+fi
 BUILD=${ORV_BENCH_BUILD:-build/bench}
 JOBS=${JOBS:-$(nproc)}
 WERROR=OFF

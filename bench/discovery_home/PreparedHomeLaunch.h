@@ -44,8 +44,9 @@ inline std::string preparedHome(const std::string& url, const std::vector<std::s
     return prepared;
 }
 
-// One start on a fresh copy of `prepared` (removed after): its `count` figures, the first of
-// which is negative on a failure; false with `failure` said when it gave none.
+// One start on a fresh copy of `prepared` (removed after), written to the disk first: its `count`
+// figures, the first of which is negative on a failure; false with `failure` said when it gave
+// none.
 inline bool launchOnCopy(const std::string& prepared, const std::string& url, size_t count, std::vector<double>& result,
                          std::string& failure) {
     const std::string run = copyOfHome(prepared);
@@ -53,6 +54,9 @@ inline bool launchOnCopy(const std::string& prepared, const std::string& url, si
         failure = "the prepared home could not be copied";
         return false;
     }
+    // The copy on the disk before the start, as a home left by an earlier run is (launch_bench
+    // does the same): its write-back must not fall in the launch.
+    ::sync();
     const bool ran = runAnew(childArguments(kLaunchPart, {url}),
                              {"ORVIANTA_HOME=" + run, "ORVIANTA_KEYCHAIN=" + run + "/keychain"}, "result", count, result);
     std::error_code ec;

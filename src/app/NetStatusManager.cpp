@@ -10,6 +10,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Uuid.h"
 
 namespace orv::app {
@@ -37,9 +38,13 @@ std::shared_ptr<Reachability> Reachability::reachabilityWithHostName(const std::
     return watcher;
 }
 
-NetworkStatus Reachability::currentReachabilityStatus() const { return deviceNetworkStatus(); }
+NetworkStatus Reachability::currentReachabilityStatus() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return deviceNetworkStatus();
+}
 
 bool Reachability::startNotifier() {
+    ORV_DCHECK_MAIN_THREAD();
     if (notifying_) return true;
     notifying_ = true;
     auto& d = device();
@@ -50,6 +55,7 @@ bool Reachability::startNotifier() {
 }
 
 void Reachability::stopNotifier() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!notifying_) return;
     notifying_ = false;
     auto& d = device();
@@ -95,6 +101,7 @@ std::string NetStatusManager::watchedHostName() {
 }
 
 void NetStatusManager::startNotifier() {
+    ORV_DCHECK_MAIN_THREAD();
     if (reachability_) reachability_->stopNotifier();
     reachability_ = Reachability::reachabilityWithHostName(watchedHostName());
     reachability_->startNotifier();
@@ -105,12 +112,17 @@ NetworkStatus NetStatusManager::statusNow() const {
 }
 
 bool NetStatusManager::networkStatusWifiOfWatcher() const {
+    ORV_DCHECK_MAIN_THREAD();
     return statusNow() == ReachableViaWiFi;
 }
 bool NetStatusManager::networkStatusWWANOfWatcher() const {
+    ORV_DCHECK_MAIN_THREAD();
     return statusNow() == ReachableViaWWAN;
 }
-bool NetStatusManager::networkStatusNetworkOfWatcher() const { return statusNow() != NotReachable; }
+bool NetStatusManager::networkStatusNetworkOfWatcher() const {
+    ORV_DCHECK_MAIN_THREAD();
+    return statusNow() != NotReachable;
+}
 
 bool NetStatusManager::networkStatusWifi() {
     return defaultManager()->networkStatusWifiOfWatcher();
@@ -123,6 +135,7 @@ bool NetStatusManager::networkStatusNetwork() {
 }
 
 std::string NetStatusManager::generateRequestId() const {
+    ORV_DCHECK_MAIN_THREAD();
     std::string id = orv::uuidString();
     std::erase(id, '-');
     for (auto& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -130,15 +143,18 @@ std::string NetStatusManager::generateRequestId() const {
 }
 
 orv::Json& NetStatusManager::dictConnection() {
+    ORV_DCHECK_MAIN_THREAD();
     if (!dictConnection_) dictConnection_ = std::make_unique<orv::Json>(orv::Json::object());
     return *dictConnection_;
 }
 
 void NetStatusManager::setDictConnection(const orv::Json& dictionary) {
+    ORV_DCHECK_MAIN_THREAD();
     dictConnection_ = std::make_unique<orv::Json>(dictionary);
 }
 
 void NetStatusManager::setReachability(std::shared_ptr<Reachability> watcher) {
+    ORV_DCHECK_MAIN_THREAD();
     reachability_ = std::move(watcher);
 }
 

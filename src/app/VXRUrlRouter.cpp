@@ -9,15 +9,15 @@ namespace orv::app {
 namespace {
 
 const char kRouterTag[] = "VXRUrlRouter";
-// A logged URL is cut here: a data: URL may carry a whole page.
+// A logged URL is cut here, shorter than the log's own bound: a data: URL may carry a whole
+// page, and the line is read for where it leads. The log escapes what it holds.
 constexpr size_t kLoggedUrlBytes = 160;
 
 std::string loggable(const std::string& url) {
-    std::string out = url.substr(0, kLoggedUrlBytes);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    if (url.size() > kLoggedUrlBytes) out += "...";
-    return out;
+    if (url.size() <= kLoggedUrlBytes) return url;
+    size_t cut = kLoggedUrlBytes;
+    while (cut > 0 && (static_cast<unsigned char>(url[cut]) & 0xC0) == 0x80) --cut;  // a whole character
+    return url.substr(0, cut) + "...";
 }
 
 // The parameters of the text's query: its "&"-separated pieces, 0 without a query.

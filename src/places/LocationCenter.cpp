@@ -13,7 +13,10 @@ const std::shared_ptr<LocationCenter>& LocationCenter::defaultCenter() {
     return center;
 }
 
-void LocationCenter::appLaunched() { startUpdatingUserLocation(); }
+void LocationCenter::appLaunched() {
+    ORV_DCHECK_MAIN_THREAD();
+    startUpdatingUserLocation();
+}
 
 void LocationCenter::startUpdatingUserLocation() {
     ORV_DCHECK_MAIN_THREAD();
@@ -28,11 +31,13 @@ void LocationCenter::startUpdatingUserLocation() {
 void LocationCenter::locationManagerDidUpdateToLocation(orv::CLLocationManager& manager,
                                                         const std::shared_ptr<orv::CLLocation>& newLocation,
                                                         const std::shared_ptr<orv::CLLocation>&) {
+    ORV_DCHECK_MAIN_THREAD();
     userLocation_ = newLocation;
     manager.stopMonitoringSignificantLocationChanges();
 }
 
 void LocationCenter::locationManagerDidFailWithError(orv::CLLocationManager& manager, const orv::ErrorPtr&) {
+    ORV_DCHECK_MAIN_THREAD();
     manager.stopMonitoringSignificantLocationChanges();
 }
 

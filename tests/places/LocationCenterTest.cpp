@@ -1,6 +1,10 @@
 // The location centre: one fix per start from the device's location source.
+#include <functional>
+#include <thread>
+
 #include "PlacesTestSupport.h"
 #include "places/LocationCenter.h"
+#include "platform/foundation/ThreadCheck.h"
 
 using namespace orv::places;
 
@@ -59,3 +63,20 @@ TEST_F(LocationCenterTest, ARefusalBeforeAnyFixLeavesNoPosition) {
     // The launch reaches the real centre once the places layer is registered.
     EXPECT_EQ(LocationCenterInterface::defaultCenter(), std::static_pointer_cast<LocationCenterInterface>(LocationCenter::defaultCenter()));
 }
+
+#if ORV_THREAD_CHECKS_ON
+// The centre's fix has no lock: a location source that answered from a worker stops there.
+TEST(LocationCenterDeathTest, AnswersFromAWorkerAreRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto center = std::make_shared<LocationCenter>();
+    auto manager = std::make_shared<orv::CLLocationManager>();
+    auto fix = orv::CLLocation::initWithLatitude(39.95, 116.45);
+    const auto onWorker = [](const std::function<void()>& work) { std::thread(work).join(); };
+    EXPECT_DEATH(onWorker([&] { center->locationManagerDidUpdateToLocation(*manager, fix, nullptr); }),
+                 "locationManagerDidUpdateToLocation .* must run on the main thread");
+    EXPECT_DEATH(onWorker([&] { center->locationManagerDidFailWithError(*manager, nullptr); }),
+                 "locationManagerDidFailWithError .* must run on the main thread");
+    center->locationManagerDidUpdateToLocation(*manager, fix, nullptr);
+    EXPECT_EQ(center->userLocation(), fix);
+}
+#endif

@@ -464,11 +464,13 @@ uint64_t KSVDownloadManager::indexOf(const KSVDownloadTask* task) const {
 }
 
 uint64_t KSVDownloadManager::getCount() const {
+    ORV_DCHECK_MAIN_THREAD();
     ensureLoaded();
     return itemAll_.size();
 }
 
 const std::vector<KSVDownloadTask*>& KSVDownloadManager::group(int32_t state) const {
+    ORV_DCHECK_MAIN_THREAD();
     // The stored tasks come back neither running nor waiting, and every start takes them in
     // first: until they are in, none runs or waits, and those groups need not wait for them.
     if (state != KSVDownloadStateRunning && state != KSVDownloadStateWaiting) ensureLoaded();

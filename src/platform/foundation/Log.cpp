@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -189,6 +190,50 @@ LogSink& currentSink() {
     return *sink;
 }
 
+// Appends an escape: its prefix ("\\x", "\\u00") and the byte in two hex digits.
+void appendEscape(std::string& out, const char* prefix, unsigned char byte) {
+    constexpr char kHex[] = "0123456789abcdef";
+    out += prefix;
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0x0f];
+}
+
+// The line as it may reach a terminal: every control character and every byte that is no
+// UTF-8 escaped, cut at the first character whose escape would pass the bound, with the mark
+// of what was left out.
+std::string boundedLine(std::string_view text) {
+    std::string out;
+    out.reserve(std::min(text.size(), kLogLineMaxBytes) + 32);
+    std::string piece;
+    size_t i = 0;
+    while (i < text.size()) {
+        piece.clear();
+        char32_t cp = 0;
+        size_t n = utf8Sequence(text, i, &cp);
+        if (n == 0) {
+            appendEscape(piece, "\\x", static_cast<unsigned char>(text[i]));
+            n = 1;
+        } else if (cp == '\n') {
+            piece = "\\n";
+        } else if (cp == '\r') {
+            piece = "\\r";
+        } else if (cp == '\t') {
+            piece = "\\t";
+        } else if (cp < 0x20 || cp == 0x7f) {
+            appendEscape(piece, "\\x", static_cast<unsigned char>(cp));
+        } else if (cp >= 0x80 && cp <= 0x9f) {
+            appendEscape(piece, "\\u00", static_cast<unsigned char>(cp));
+        } else {
+            piece.assign(text.substr(i, n));
+        }
+        if (out.size() + piece.size() > kLogLineMaxBytes) break;
+        out += piece;
+        i += n;
+    }
+    if (i < text.size()) out += " ... [" + std::to_string(text.size() - i) + " more bytes cut]";
+    return out;
+}
+
 void writeToStandardError(const std::string& line) {
     std::string withNewline = line + "\n";
     const char* p = withNewline.data();
@@ -216,7 +261,8 @@ void setLogSink(LogSink sink) {
 void log(LogLevel level, const std::string& tag, const std::string& message) {
     readLevelFromEnvironment();
     if (static_cast<int>(level) < gLevel.load(std::memory_order_relaxed)) return;
-    std::string line = redactSecrets(std::string(levelName(level)) + " [" + tag + "] " + message);
+    // Redacted whole before the cut, so that no secret is cut to a part that shows.
+    const std::string line = boundedLine(redactSecrets(std::string(levelName(level)) + " [" + tag + "] " + message));
     std::lock_guard<std::recursive_mutex> lock(sinkMutex());
     if (currentSink()) currentSink()(level, tag, line);
     else writeToStandardError(line);

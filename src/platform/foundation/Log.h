@@ -1,11 +1,21 @@
 #pragma once
 // Diagnostic log with component tags ("KSVSDK", "KSVClick", ...). Every line passes through
 // redaction first: values of passwords, tokens, secrets and signatures never reach the log.
+// Then it is made one bounded line, whatever text a caller put in it (a URL, a file's bytes):
+// control characters (C0, DEL, C1) and bytes that are no UTF-8 are written as escapes
+// ("\n", "\r", "\t", "\x1b", "\u0085", "\xff"), and a line longer than
+// kLogLineMaxBytes is cut at a character with a mark saying how many bytes were left out
+// ("... [10485012 more bytes cut]"). Redaction sees the whole line, so a cut never shows
+// part of a secret.
 // Thread-safety: any thread.
+#include <cstddef>
 #include <functional>
 #include <string>
 
 namespace orv {
+
+// The most bytes of a line that reach the sink, escapes included, before its cut mark.
+inline constexpr std::size_t kLogLineMaxBytes = 4096;
 
 enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
 
@@ -22,7 +32,7 @@ std::string redactSecrets(const std::string& text);
 // Lines below this level are dropped (default Info; ORVIANTA_LOG=debug lowers it).
 void setLogLevel(LogLevel level);
 
-// Where lines go (default: standard error). The sink gets the redacted line. Tests install a
+// Where lines go (default: standard error). The sink gets the redacted, escaped, bounded line. Tests install a
 // sink to capture what was logged; passing an empty function restores the default.
 using LogSink = std::function<void(LogLevel, const std::string& tag, const std::string& line)>;
 void setLogSink(LogSink sink);

@@ -2,8 +2,10 @@
 // device's network, on the main thread.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/JsonValue.h"
@@ -11,6 +13,7 @@
 #include "app/NetStatusManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/WeakReference.h"
 
 using namespace orv::app;
@@ -91,5 +94,26 @@ TEST(NetStatusManagerTest, RequestIdsAreFreshUpperCaseHex) {
     EXPECT_TRUE(manager.dictConnection().is_object());
     EXPECT_TRUE(manager.dictConnection().empty());
 }
+
+#if ORV_THREAD_CHECKS_ON
+// The manager's watcher has no lock: its answers and its start stop at a worker's call; the
+// device's network itself may be set and read from any thread.
+TEST(NetStatusManagerDeathTest, WorkersAreRefusedButTheDeviceNetworkIsAnyThreads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto& manager = *NetStatusManager::defaultManager();
+    manager.startNotifier();
+    const auto onWorker = [](const std::function<void()>& work) { std::thread(work).join(); };
+    EXPECT_DEATH(onWorker([] { NetStatusManager::networkStatusNetwork(); }),
+                 "networkStatusNetworkOfWatcher .* must run on the main thread");
+    EXPECT_DEATH(onWorker([&] { manager.startNotifier(); }), "startNotifier .* must run on the main thread");
+    EXPECT_DEATH(onWorker([&] { manager.reachability()->currentReachabilityStatus(); }),
+                 "currentReachabilityStatus .* must run on the main thread");
+    onWorker([] { Reachability::setDeviceNetworkStatus(ReachableViaWWAN); });
+    NetworkStatus seen = NotReachable;
+    onWorker([&] { seen = Reachability::deviceNetworkStatus(); });
+    EXPECT_EQ(seen, ReachableViaWWAN);
+    EXPECT_TRUE(NetStatusManager::networkStatusWWAN());
+}
+#endif
 
 }  // namespace

@@ -2,12 +2,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "guides/download/DownloadFixture.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sqlite.h"
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/WeakReference.h"
 #include "support/LoggedLines.h"
 #include "support/WaitBound.h"
@@ -271,6 +274,23 @@ TEST_F(DownloadManagerTest, StoreBindsValuesAndRefusesUnsafeIds) {
     again->deleteByIndex(0, true);
     EXPECT_EQ(KSVDownloadManager::initWithCatalogName("store")->getCount(), 0u);
 }
+
+#if ORV_THREAD_CHECKS_ON
+// The manager's task lists have no lock: once its tasks are in, a worker asking even for their
+// count stops at the call.
+TEST(KSVDownloadManagerDeathTest, ItsTaskListsRefuseWorkerThreads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto m = KSVDownloadManager::initWithCatalogName("worker");
+    EXPECT_EQ(m->getCount(), 0u);
+    ASSERT_TRUE(m->tasksLoaded());
+    const auto onWorker = [](const std::function<void()>& work) { std::thread(work).join(); };
+    EXPECT_DEATH(onWorker([&] { static_cast<void>(m->getCount()); }), "getCount .* must run on the main thread");
+    EXPECT_DEATH(onWorker([&] { static_cast<void>(m->group(KSVDownloadStatePause)); }),
+                 "group .* must run on the main thread");
+    EXPECT_DEATH(onWorker([&] { static_cast<void>(m->curConcurrentDownloadCount()); }),
+                 "group .* must run on the main thread");
+}
+#endif
 
 // Making a manager costs the main thread nothing per stored task: each task's paths are checked
 // and its resume record read on another thread (what that work says in the log comes from

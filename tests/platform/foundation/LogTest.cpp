@@ -102,6 +102,79 @@ TEST(Log, SinkGetsTheRedactedLineAtOrAboveTheLevel) {
     EXPECT_EQ(capture.lines[3].line, "DEBUG [KSVSDK] now shown");
 }
 
+TEST(Log, ControlsAndBytesThatAreNoUtf8AreWrittenEscaped) {
+    using namespace std::string_literals;
+    struct EscapeCase {
+        std::string message;
+        std::string line;
+    };
+    const EscapeCase cases[] = {
+        {"a\nb\rc\td", R"(a\nb\rc\td)"},
+        {"\x1b[2J\x1b]0;title\x07 bell", R"(\x1b[2J\x1b]0;title\x07 bell)"},
+        {"\x01\x1f del\x7f", R"(\x01\x1f del\x7f)"},
+        // C1 controls as UTF-8 (a terminal takes U+009B for ESC [); U+00A0 and after stay
+        {"next\xc2\x85line \xc2\x9b" "31m \xc2\xa0\xc3\xa9", R"(next\u0085line \u009b31m )" "\xc2\xa0\xc3\xa9"},
+        {"北京 東京 🗺", "北京 東京 🗺"},
+        // no UTF-8: stray bytes, a cut character, an overlong form, a surrogate
+        {"\xff\xfe", R"(\xff\xfe)"},
+        {"\xe5\x8c end", R"(\xe5\x8c end)"},
+        {"\xc0\xaf", R"(\xc0\xaf)"},
+        {"\xed\xa0\x80", R"(\xed\xa0\x80)"},
+        // the healing of a store logs the bytes of a file it found in a mark's place
+        {"maindb.sqlite.unsound: quick check: \x1b[31m\x07\0\r*** in database main ***"s,
+         R"(maindb.sqlite.unsound: quick check: \x1b[31m\x07\x00\r*** in database main ***)"},
+        // escaped after redaction: a secret is hidden whatever follows it
+        {"token=abc\x1b" "def password=p\nq", R"(token=*** password=***\nq)"},
+    };
+    LogCapture capture;
+    for (const auto& c : cases) {
+        orv::logWarning("T", c.message);
+        ASSERT_FALSE(capture.lines.empty());
+        EXPECT_EQ(capture.lines.back().line, "WARNING [T] " + c.line) << c.line;
+    }
+}
+
+// Every line is cut at the bound, at a whole character or escape, and says how much it left
+// out; a secret is hidden before the cut, so no part of it shows on either side.
+TEST(Log, LongLinesAreCutAtTheBoundWithAMark) {
+    LogCapture capture;
+    const std::string head = "INFO [T] ";
+    const size_t bound = orv::kLogLineMaxBytes;
+    const auto cutMark = [](size_t left) { return " ... [" + std::to_string(left) + " more bytes cut]"; };
+
+    const std::string huge(10u << 20, 'u');  // a push's "url:" command of 10 MB
+    orv::logInfo("T", huge);
+    ASSERT_EQ(capture.lines.size(), 1u);
+    EXPECT_EQ(capture.lines[0].line, head + huge.substr(0, bound - head.size()) + cutMark(head.size() + huge.size() - bound));
+
+    const std::string exact(bound - head.size(), 'x');  // at the bound: whole, no mark
+    orv::logInfo("T", exact);
+    EXPECT_EQ(capture.lines.back().line, head + exact);
+
+    // 3-byte characters and 4-byte escapes: never one cut in two
+    std::string cjk;
+    for (int i = 0; i < 2000; ++i) cjk += "京";
+    orv::logInfo("T", cjk);
+    const std::string& cjkLine = capture.lines.back().line;
+    const size_t shownChars = (bound - head.size()) / 3;
+    EXPECT_EQ(cjkLine, head + cjk.substr(0, shownChars * 3) + cutMark(cjk.size() - shownChars * 3));
+
+    orv::logInfo("T", "x" + std::string(2000, '\x1b'));
+    const std::string& escLine = capture.lines.back().line;
+    const size_t shownEscapes = (bound - head.size() - 1) / 4;
+    std::string escapes;
+    for (size_t i = 0; i < shownEscapes; ++i) escapes += "\\x1b";
+    EXPECT_EQ(escLine, head + "x" + escapes + cutMark(2000 - shownEscapes));
+
+    // a secret that begins before the bound and ends long after it
+    orv::logInfo("T", std::string(bound - 20, 'p') + " token=" + std::string(8000, 'S') + " user=bob");
+    const std::string& secretLine = capture.lines.back().line;
+    EXPECT_EQ(secretLine.find('S'), std::string::npos);
+    EXPECT_NE(secretLine.find(" token=***"), std::string::npos);
+    EXPECT_NE(secretLine.find(" more bytes cut]"), std::string::npos);
+    EXPECT_LE(secretLine.size(), bound + cutMark(0).size() + 8);
+}
+
 TEST(Log, ManyThreadsLogWholeLines) {
     LogCapture capture;  // the sink itself takes no lock: log() serialises the calls
     std::vector<std::thread> threads;

@@ -1,2 +1,4 @@
+#include "beta/Beta.h"
+
 #include "alpha/Alpha.h"
 int beta() { return alpha() + 1; }
