@@ -312,9 +312,13 @@ uint64_t KSVDownloadManager::startDownloadFile(const std::string& url, const std
 void KSVDownloadManager::startTask(KSVDownloadTask* task) {
     ORV_DCHECK_MAIN_THREAD();
     if (!task || task->item()->state == KSVDownloadStateRunning) return;
-    if (writeRefusal(task->item()->tempPath, task->item()->localPath)) return;
-    refusalSaid_ = false;
-    setTask(task, isMaxConcurrentDownload() ? KSVDownloadStateRunning : KSVDownloadStateWaiting);
+    // Only a task that would run now is asked: one that waits writes nothing until it runs.
+    const bool runs = isMaxConcurrentDownload();
+    if (runs) {
+        if (writeRefusal(task->item()->tempPath, task->item()->localPath)) return;
+        refusalSaid_ = false;
+    }
+    setTask(task, runs ? KSVDownloadStateRunning : KSVDownloadStateWaiting);
 }
 
 orv::ErrorPtr KSVDownloadManager::writeRefusalFor(const std::string& localPath) {

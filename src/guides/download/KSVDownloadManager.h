@@ -97,10 +97,10 @@ public:
     // when `uuid` is not a safe file name.
     uint64_t startDownloadFile(const std::string& url, const std::string& localPath,
                                const std::string& uuid = {});
-    // Starts the task behind the running limit. A task whose files cannot be written (its
-    // folders on a disk that takes no writes) would only fail, after asking its server: it is
-    // not started and keeps its state (a paused one stays paused, to resume once the disk
-    // takes writes again).
+    // Starts the task behind the running limit. A task that would run whose files cannot be
+    // written (its folders on a disk that takes no writes) would only fail, after asking its
+    // server: it is not started and keeps its state (a paused one stays paused, to resume once
+    // the disk takes writes again; a waiting one waits).
     void startTask(KSVDownloadTask* task);
     // Why a download to `localPath` cannot be written now (the download folder, or the folder
     // of `localPath`, on a disk that takes no writes); null when it can. Said in one line,
