@@ -473,8 +473,9 @@ bool launchApplication(const Json& launchOptions, std::string* error) {
     // in the log.
     if (launchOptions.is_object() && launchOptions.contains(UIApplicationLaunchOptionsURLKey) &&
         launchOptions[UIApplicationLaunchOptionsURLKey].is_string()) {
-        const std::string unopened = unopenedLaunchUrlText(launchOptions[UIApplicationLaunchOptionsURLKey].get<std::string>(),
-                                                           AppDelegate::sharedInstance()->launchUrlOpened().value_or(false));
+        const std::string unopened =
+            unopenedLaunchUrlText(launchOptions[UIApplicationLaunchOptionsURLKey].get<std::string>(),
+                                  AppDelegate::sharedInstance()->launchUrlOpened().value_or(false));
         if (!unopened.empty()) {
             text += (text.empty() ? "" : "\n") + unopened;
             lines += 2;

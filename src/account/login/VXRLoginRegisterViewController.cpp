@@ -529,7 +529,8 @@ void VXRLoginRegisterViewController::loginLogicSuccess() {
     const orv::ErrorPtr notKept = sdk::WZKLoginManager::sharedInstance()->signInNotKept();
     const auto below = presentingViewController();
     dismissViewControllerAnimated(true);
-    if (notKept && below && below->view()) orv::views::showTip(*below->view(), orv::views::failureTipOf(notKept, kSignInNotKeptTip));
+    if (notKept && below && below->view())
+        orv::views::showTip(*below->view(), orv::views::failureTipOf(notKept, kSignInNotKeptTip));
 }
 
 void VXRLoginRegisterViewController::loginViewControllerLoginResult(VXRLoginViewController&, bool success,

@@ -37,9 +37,9 @@
 #include "sdk/login/KSVUserInfo.h"
 #include "sdk/service/KSVSdkEnvironment.h"
 #include "views/UIAlertViewVXRSTYLE.h"
-#include "views/UIViewAdditions.h"
 #include "views/UIImageViewURLWithAnimation.h"
 #include "views/UILabelAdditions.h"
+#include "views/UIViewAdditions.h"
 #include "views/VXRUIStyleConfig.h"
 
 namespace orv::account {
@@ -96,7 +96,8 @@ constexpr const char* kClearFailedTitle = "清除失败";
 // Empties the cache's folder: the image cache's own through the cache, any other (tests) entry
 // by entry. The first failure, null when it is empty.
 orv::ErrorPtr clearCacheFolder(const std::string& folder) {
-    if (folder == orv::ImageCache::sharedImageCache().diskCachePath()) return orv::ImageCache::sharedImageCache().clearDisk();
+    auto& images = orv::ImageCache::sharedImageCache();
+    if (folder == images.diskCachePath()) return images.clearDisk();
     orv::ErrorPtr failed;
     for (const std::string& name : orv::listDirectory(folder).value_or(std::vector<std::string>{})) {
         const std::string path = orv::joinPath(folder, name);

@@ -287,7 +287,8 @@ void VXRBookListCell::btnClick() {
         model->bookDownloadStart(book->id(), &notStarted);
         // A download this device cannot keep does not start: the person hears why.
         if (const orv::ErrorPtr why = notAdded ? notAdded : notStarted)
-            if (auto shownIn = window()) orv::views::showTip(*shownIn, orv::views::failureTipOf(why, kDownloadRefusedTip));
+            if (auto shownIn = window())
+                orv::views::showTip(*shownIn, orv::views::failureTipOf(why, kDownloadRefusedTip));
     }
     if (flags & _stop) model->bookDownloadPause(book->id());
     if (flags & _update)

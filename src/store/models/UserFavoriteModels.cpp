@@ -214,12 +214,10 @@ std::shared_ptr<KSVHttpRequest> BaseUserFavoriteModel::sendFavorite(
     keepUserFavorites([request, completion = std::move(completion)](const orv::ErrorPtr& failure) {
         if (request->isCancelled()) return;
         if (failure) {
-            if (completion)
-                completion(false, orv::withStorageCause(
-                                      orv::makeError(kUserFavoriteErrorDomain, kUserFavoriteNotKept,
-                                                     orv::Json{{"message", "the favourites cannot be kept on this device: " +
-                                                                               orv::reasonOf(failure)}}),
-                                      failure));
+            if (!completion) return;
+            const orv::Json info{{"message", "the favourites cannot be kept on this device: " + orv::reasonOf(failure)}};
+            completion(false, orv::withStorageCause(orv::makeError(kUserFavoriteErrorDomain, kUserFavoriteNotKept, info),
+                                                    failure));
             return;
         }
         if (!KSVHttpEngine::sharedInstance()->addRequest(request) && completion)

@@ -169,7 +169,8 @@ void VXRBaseModel::persistentCurrentDataToCacheForTaskId(const std::string& data
     });
 }
 
-void VXRBaseModel::persistentCurrentDataToCache(const std::string& dataId, std::function<void(orv::ErrorPtr failure)> done) {
+void VXRBaseModel::persistentCurrentDataToCache(const std::string& dataId,
+                                               std::function<void(orv::ErrorPtr failure)> done) {
     auto answer = [done = std::move(done)](bool written) {
         // Read on the thread of the write, which set it.
         orv::ErrorPtr failure = written ? nullptr : CacheDB::lastWriteFailure();
