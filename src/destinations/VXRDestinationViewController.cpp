@@ -57,9 +57,11 @@ std::shared_ptr<Cell> dequeue(orv::UICollectionView& grid, const orv::NSIndexPat
 size_t countOf(const MddItem::Modules& modules) { return modules ? modules->size() : 0; }
 
 // What a failed wish says: a change this device could not keep was never sent, and says so in
-// words of its own; the network's words are for a request that failed.
+// words of its own (with the disk's, where it refused the write); the network's words are for
+// a request that failed.
 std::string wishFailureTipOf(const orv::ErrorPtr& error, bool adding) {
-    if (orv::store::VXRIsFavoriteNotKeptError(error)) return adding ? "加入想去列表失败" : "从想去列表中移除失败";
+    if (orv::store::VXRIsFavoriteNotKeptError(error))
+        return views::failureTipOf(error, adding ? "加入想去列表失败" : "从想去列表中移除失败");
     return views::failureTipOf(error);
 }
 

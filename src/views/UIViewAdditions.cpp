@@ -6,6 +6,7 @@
 
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/StorageFault.h"
 #include "platform/ui/FirstShown.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIButton.h"
@@ -62,9 +63,22 @@ std::shared_ptr<orv::UILabel> showTip(orv::UIView& view, const std::string& text
     return label;
 }
 
+std::string storageFaultWords(const orv::ErrorPtr& error) {
+    switch (orv::storageFaultOf(error)) {
+    case orv::StorageFault::Full: return kStorageFullWords;
+    case orv::StorageFault::ReadOnly: return kStorageReadOnlyWords;
+    case orv::StorageFault::None: break;
+    }
+    return {};
+}
+
 std::string failureTipOf(const orv::ErrorPtr& error, std::string_view words) {
-    return orv::sdk::KSVIsSessionRefusedError(error) ? std::string(orv::sdk::kKSVSessionRefusedMessage)
-                                                    : std::string(words);
+    if (orv::sdk::KSVIsSessionRefusedError(error)) return orv::sdk::kKSVSessionRefusedMessage;
+    const std::string disk = storageFaultWords(error);
+    if (disk.empty()) return std::string(words);
+    // The network's words would blame what did not fail.
+    if (words == kNetworkFailedTip) return disk;
+    return std::string(words) + "：" + disk;
 }
 
 std::shared_ptr<orv::UILabel> showTip(orv::UIView& view, const std::string& text) {

@@ -375,8 +375,9 @@ protected:
     bool mounted_ = false;
 };
 
-// A wish the device cannot keep is not sent and says that it could not be kept, the add and
-// the removal alike; the network's words stay for a request that failed.
+// A wish the device cannot keep is not sent and says that it could not be kept, and that the
+// disk is full, the add and the removal alike; the network's words stay for a request that
+// failed.
 TEST_F(DestinationScreenOnASmallDisk, AWishTheDeviceCannotKeepSaysSoAndAFailedRequestBlamesTheNetwork) {
     signInUser();
     auto screen = open("10065", "北京");
@@ -394,10 +395,10 @@ TEST_F(DestinationScreenOnASmallDisk, AWishTheDeviceCannotKeepSaysSoAndAFailedRe
         orv::UIColor color;
     };
     const Step steps[] = {
-        {"an add on a full disk", true, 200, false, "加入想去列表失败", notWanted},
+        {"an add on a full disk", true, 200, false, "加入想去列表失败：存储空间不足", notWanted},
         {"an add the service fails", false, 500, true, "失败了,网络不给力啊!", notWanted},
         {"an add", false, 200, true, "已成功加入想去列表", wanted},
-        {"a removal on a full disk", true, 200, false, "从想去列表中移除失败", wanted},
+        {"a removal on a full disk", true, 200, false, "从想去列表中移除失败：存储空间不足", wanted},
         {"a removal the service fails", false, 500, true, "失败了,网络不给力啊!", wanted},
     };
     for (const auto& step : steps) {

@@ -197,7 +197,7 @@ TEST_F(FullDiskFavourite, AFavouriteTappedOnAFullDiskFailsAndStaysUnsetAfterARel
     if (HasFatalFailure()) return;
     ASSERT_TRUE(disk_.resize(disk_.usedBytes()));
     const auto tips = tapStar(*screen);
-    EXPECT_NE(std::find(tips.begin(), tips.end(), "收藏失败"), tips.end());
+    EXPECT_NE(std::find(tips.begin(), tips.end(), "收藏失败：存储空间不足"), tips.end()) << "the disk is not named";
     EXPECT_EQ(std::find(tips.begin(), tips.end(), "收藏成功"), tips.end());
     EXPECT_EQ(fullDiskNoteStar(*screen), "travelnote_favorite_false");
     closeNote();

@@ -25,12 +25,17 @@ namespace {
 struct HomeProgramRun {
     int status = -1;
     std::string errors;  // what it said on its standard error
+    std::string output;  // what it said on its standard output
 };
 
-// Runs the program on `home` with no command (its input at its end): it launches and ends.
-HomeProgramRun runProgramOn(const std::string& home) {
+// Runs the program on `home` with no command (its input at its end), or with the commands of
+// `script`: it launches, runs them and ends.
+HomeProgramRun runProgramOn(const std::string& home, const std::string& script = "") {
     HomeProgramRun run;
     const std::string errors = std::string(std::getenv("ORVIANTA_HOME")) + ".program-errors";  // removed below
+    const std::string output = std::string(std::getenv("ORVIANTA_HOME")) + ".program-output";
+    const std::string commands = std::string(std::getenv("ORVIANTA_HOME")) + ".program-script";
+    if (!script.empty() && orv::writeFileAtomically(commands, script)) return run;
     std::vector<std::string> variables;
     for (char** v = environ; *v; ++v)
         if (std::string(*v).rfind("ORVIANTA_HOME=", 0) != 0) variables.emplace_back(*v);
@@ -41,16 +46,21 @@ HomeProgramRun runProgramOn(const std::string& home) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    char* argv[] = {const_cast<char*>(ORV_PROGRAM), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(ORV_PROGRAM)};
+    if (!script.empty()) {
+        argv.push_back(const_cast<char*>("--script"));
+        argv.push_back(const_cast<char*>(commands.c_str()));
+    }
+    argv.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, ORV_PROGRAM, &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&pid, ORV_PROGRAM, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return run;
-    ::waitpid(pid, &run.status, 0);
+    if (spawned == 0) ::waitpid(pid, &run.status, 0);
     run.errors = orv::readFile(errors).value_or("");
-    std::remove(errors.c_str());
+    run.output = orv::readFile(output).value_or("");
+    for (const std::string& file : {errors, output, commands}) std::remove(file.c_str());
     return run;
 }
 
@@ -90,6 +100,24 @@ TEST(HomeProgram, RunsOnAHomeItCannotWrite) {
     // Once per store.
     std::vector<std::string> said = saidLinesWith(run.errors, "cannot write ");
     for (const auto& line : said) EXPECT_EQ(saidLinesWith(run.errors, line).size(), 1u) << line;
+}
+
+// A home on a disk the system remounted read-only: the window says so once, as the launch's
+// first screen shows, before any change fails; a home it can write shows no such line.
+TEST(HomeProgram, SaysInTheWindowThatAHomeItCannotWriteKeepsNoChange) {
+    if (std::string why = orv::test::ReadOnlyMount::enter(); !why.empty()) GTEST_SKIP() << why;
+    const std::string home = std::string(std::getenv("ORVIANTA_HOME")) + "/read-only";
+    const std::string script = "idle\ndump\nquit\n";
+    HomeProgramRun first = runProgramOn(home, script);
+    ASSERT_TRUE(programEndedWell(first.status)) << first.status << "\n" << first.errors;
+    EXPECT_TRUE(saidLinesWith(first.output, "本次的改动").empty()) << first.output;
+    orv::test::ReadOnlyMount disk;
+    ASSERT_EQ(disk.mount(home), "");
+
+    HomeProgramRun run = runProgramOn(home, script);
+    disk.unmount();
+    EXPECT_TRUE(programEndedWell(run.status)) << run.status << "\n" << run.errors;
+    EXPECT_EQ(saidLinesWith(run.output, "存储为只读：本次的改动都无法保存").size(), 1u) << run.output;
 }
 
 // A home about 640 characters deep: SQLite opens none of its databases. The program says so

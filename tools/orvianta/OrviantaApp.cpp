@@ -40,6 +40,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/StorageFault.h"
 #include "platform/foundation/StoreHealing.h"
 #include "platform/foundation/TextUtils.h"
 #include "platform/foundation/Value.h"
@@ -371,6 +372,12 @@ std::string unopenedLaunchUrlText(const std::string& url, bool opened) {
     return std::string(kLaunchUrlNoScreenLine) + "\n" + unopenedUrlLine(url);
 }
 
+std::string unwritableHomeLine() {
+    const ErrorPtr refused = writeRefusalAt(Sandbox::homeDirectory());
+    if (!refused) return "";
+    return storageFaultOf(refused) == StorageFault::ReadOnly ? kReadOnlyHomeLine : kUnwritableHomeLine;
+}
+
 std::string defaultSearchPath() {
     const char* path = std::getenv("PATH");
     return path ? path : "";
@@ -463,15 +470,24 @@ bool launchApplication(const Json& launchOptions, std::string* error) {
         if (error) *error = "the application refused to launch";
         return false;
     }
+    // A home that cannot be written keeps none of this run's changes: the window says so once,
+    // as the log does, before a change fails.
+    std::string text = unwritableHomeLine();
+    int lines = text.empty() ? 0 : 1;
     // A URL handed over at the launch that the application does not open (only its own open
     // for another application, and only those a screen shows) is said on the screen, not only
     // in the log.
     if (launchOptions.is_object() && launchOptions.contains(UIApplicationLaunchOptionsURLKey) &&
         launchOptions[UIApplicationLaunchOptionsURLKey].is_string()) {
-        const std::string text = unopenedLaunchUrlText(launchOptions[UIApplicationLaunchOptionsURLKey].get<std::string>(),
-                                                       AppDelegate::sharedInstance()->launchUrlOpened().value_or(false));
-        if (!text.empty()) showBottomLines(text, 2, kUnopenedLaunchLineSeconds);
+        const std::string unopened =
+            unopenedLaunchUrlText(launchOptions[UIApplicationLaunchOptionsURLKey].get<std::string>(),
+                                  AppDelegate::sharedInstance()->launchUrlOpened().value_or(false));
+        if (!unopened.empty()) {
+            text += (text.empty() ? "" : "\n") + unopened;
+            lines += 2;
+        }
     }
+    if (!text.empty()) showBottomLines(text, lines, kUnopenedLaunchLineSeconds);
     return true;
 }
 

@@ -76,6 +76,13 @@ inline constexpr const char* kLaunchUrlOnlyOwnLine = "其他应用只能打开�
 inline constexpr const char* kLaunchUrlNoScreenLine = "本应用没有能打开此链接的页面";
 std::string unopenedLaunchUrlText(const std::string& url, bool opened);
 
+// A home that cannot be written (a disk the system remounted read-only, modes that refuse this
+// user) keeps none of the run's changes: the key window says so once at the launch, for a few
+// seconds, in this line (the first for a read-only disk); "" for a home that can be written.
+inline constexpr const char* kReadOnlyHomeLine = "存储为只读：本次的改动都无法保存";
+inline constexpr const char* kUnwritableHomeLine = "存储无法写入：本次的改动都无法保存";
+std::string unwritableHomeLine();
+
 // Prepares the home folder, registers the layers, connects the service SDK to the application
 // object, installs the delegate and runs the launch with `launchOptions`, then makes the
 // application active. False, with the reason, when the

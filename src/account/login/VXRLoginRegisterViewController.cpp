@@ -524,7 +524,13 @@ void VXRLoginRegisterViewController::closedClicked() {
 void VXRLoginRegisterViewController::loginLogicSuccess() {
     if (finished_) return;
     answer(true);
+    // A sign-in this device cannot keep holds until the program ends: the screen it leaves
+    // for says so.
+    const orv::ErrorPtr notKept = sdk::WZKLoginManager::sharedInstance()->signInNotKept();
+    const auto below = presentingViewController();
     dismissViewControllerAnimated(true);
+    if (notKept && below && below->view())
+        orv::views::showTip(*below->view(), orv::views::failureTipOf(notKept, kSignInNotKeptTip));
 }
 
 void VXRLoginRegisterViewController::loginViewControllerLoginResult(VXRLoginViewController&, bool success,

@@ -130,6 +130,10 @@ private:
     std::weak_ptr<VXRRegisterViewControllerDelegate> delegate_;
 };
 
+// What the screen under the container says after a sign-in this device cannot keep (it holds
+// until the program ends), with the disk's words when it refused the write.
+inline constexpr const char* kSignInNotKeptTip = "登录状态无法保存";
+
 // The container.
 class VXRLoginRegisterViewController : public VXRBaseViewController,
                                        public VXRLoginViewControllerDelegate,

@@ -20,6 +20,7 @@
 #include "app/click/VXRClickTrigger.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
@@ -38,6 +39,7 @@
 #include "views/UIAlertViewVXRSTYLE.h"
 #include "views/UIImageViewURLWithAnimation.h"
 #include "views/UILabelAdditions.h"
+#include "views/UIViewAdditions.h"
 #include "views/VXRUIStyleConfig.h"
 
 namespace orv::account {
@@ -86,6 +88,23 @@ std::mutex gFolderMutex;
 VXRSettingViewController::CacheFolder& cacheFolderSource() {
     static VXRSettingViewController::CacheFolder source;
     return source;
+}
+
+// The title of the alert of a clearing that failed, with the disk's words when it was the cause.
+constexpr const char* kClearFailedTitle = "清除失败";
+
+// Empties the cache's folder: the image cache's own through the cache, any other (tests) entry
+// by entry. The first failure, null when it is empty.
+orv::ErrorPtr clearCacheFolder(const std::string& folder) {
+    auto& images = orv::ImageCache::sharedImageCache();
+    if (folder == images.diskCachePath()) return images.clearDisk();
+    orv::ErrorPtr failed;
+    for (const std::string& name : orv::listDirectory(folder).value_or(std::vector<std::string>{})) {
+        const std::string path = orv::joinPath(folder, name);
+        orv::ErrorPtr removed = orv::removeItem(path);
+        if (orv::logFailure(removed, "Settings", "cannot clear " + path) && !failed) failed = removed;
+    }
+    return failed;
 }
 
 }  // namespace
@@ -554,13 +573,16 @@ void VXRSettingViewController::askToClearCache(const std::shared_ptr<app::VXRCli
             return;
         }
         app::VXRClickHelper::event_clean_cache_at_trigger(trigger, std::string("1"), self->cacheSize_);
-        const std::string folder = cacheFolder();
-        if (folder == orv::ImageCache::sharedImageCache().diskCachePath()) {
-            orv::ImageCache::sharedImageCache().clearDisk();
-        } else {
-            std::error_code ec;
-            for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-                std::filesystem::remove_all(entry.path(), ec);
+        const orv::ErrorPtr failed = clearCacheFolder(cacheFolder());
+        if (failed) {
+            // What could not be cleared is still there: the row measures it again, and the
+            // alert says why instead of a success.
+            self->cacheSize_ = kCacheSizePending;
+            self->reloadCacheCell();
+            self->loadCacheSize();
+            orv::UIAlertView::initWithTitle(orv::views::failureTipOf(failed, kClearFailedTitle), "", {},
+                                            std::string("知道了"))->show();
+            return;
         }
         // A measurement still running must not bring the old size back.
         ++self->measurement_;

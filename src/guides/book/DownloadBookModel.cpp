@@ -17,6 +17,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Sqlite.h"
+#include "platform/foundation/StorageFault.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Uuid.h"
@@ -36,8 +37,8 @@ constexpr const char* kTag = "DownloadBookModel";
 constexpr const char* kTable = "t_book_down";
 constexpr size_t kVisitedLimit = 10;
 
-std::unique_ptr<orv::SqliteDatabase> openMainDatabase() {
-    return orv::SqliteDatabase::open(DataCenter::mainDatabasePath());
+std::unique_ptr<orv::SqliteDatabase> openMainDatabase(orv::ErrorPtr* error = nullptr) {
+    return orv::SqliteDatabase::open(DataCenter::mainDatabasePath(), error);
 }
 
 // The package URL the catalog cache gives for a guide; "" when it has none.
@@ -188,7 +189,9 @@ void DownloadBookModel::recoverInterruptedBooks() {
         // The task is lost (an unreadable store), or finished with its package gone: the user
         // started this download, so it is queued again; without a package URL it cannot be,
         // and the guide goes back to not downloaded rather than wait for ever.
-        if (bookDownloadStart(bookId)) continue;
+        // One that cannot be written now waits for a disk that takes writes, as it is.
+        orv::ErrorPtr refused;
+        if (bookDownloadStart(bookId, &refused) || refused) continue;
         orv::logWarning(kTag, "guide " + bookId + " had no download and cannot get one; taken off the list");
         bookDownloadRemove(bookId);
         postStatusChanged(bookId);
@@ -222,7 +225,9 @@ bool DownloadBookModel::isValidBookId(const std::string& bookId) { return KSVDow
 
 // ---- queue operations ------------------------------------------------------------------------
 
-bool DownloadBookModel::bookDownloadAdd(const std::string& bookId) {
+bool DownloadBookModel::bookDownloadAdd(const std::string& bookId) { return bookDownloadAdd(bookId, nullptr); }
+
+bool DownloadBookModel::bookDownloadAdd(const std::string& bookId, orv::ErrorPtr* why) {
     ORV_DCHECK_MAIN_THREAD();
     if (!isValidBookId(bookId)) return false;
     if (bookFinishStatus(bookId) != 0) return true;
@@ -230,10 +235,15 @@ bool DownloadBookModel::bookDownloadAdd(const std::string& bookId) {
     // Without a package URL the download could only fail; keep the guide off the list.
     if (!item || item->file().empty() || !item->originDict()) return false;
     std::string json = item->originDict()->dump(2, ' ', false, orv::Json::error_handler_t::replace);
-    auto db = openMainDatabase();
-    if (!db) return false;
+    orv::ErrorPtr failure;
+    auto db = openMainDatabase(&failure);
+    if (!db) {
+        if (why) *why = failure;
+        return false;
+    }
     bool written = DBHelper::executeInsertOrUpdateTable(
         kTable, bookId, json, {{"title", item->title()}, {"ver", item->ver()}, {"c_finish", "2"}}, *db);
+    if (!written && why) *why = db->lastError();
     db.reset();
     if (!written) return false;
     bookDownloadStart(bookId);
@@ -243,19 +253,27 @@ bool DownloadBookModel::bookDownloadAdd(const std::string& bookId) {
     return true;
 }
 
-bool DownloadBookModel::bookDownloadStart(const std::string& bookId) {
+bool DownloadBookModel::bookDownloadStart(const std::string& bookId) { return bookDownloadStart(bookId, nullptr); }
+
+bool DownloadBookModel::bookDownloadStart(const std::string& bookId, orv::ErrorPtr* why) {
     ORV_DCHECK_MAIN_THREAD();
     auto folder = bookDownloadPath(bookId);
     if (!folder) return false;
+    std::string zip = packageZipPath(*folder);
+    auto manager = KSVDownloadManager::defaultManager();
+    // Neither a download nor an install can be written there (the manager says so once):
+    // the guide stays as it is until the disk takes writes again.
+    if (orv::ErrorPtr refused = manager->writeRefusalFor(zip)) {
+        if (why) *why = refused;
+        return false;
+    }
     // A folder that cannot be made fails the download's first write, which says so again.
     orv::logFailure(orv::makeDirectories(*folder), kTag, "cannot make " + *folder);
-    std::string zip = packageZipPath(*folder);
     std::string url = catalogPackageUrl(bookId);
     // Without the catalog's row (a cache refilled since), the URL the guide's own row kept
     // when it was added: a guide whose task is lost still comes back.
     if (url.empty())
         if (auto listed = getBookItem(bookId)) url = listed->file();
-    auto manager = KSVDownloadManager::defaultManager();
     // By the guide's id first: the catalog may name the package by another URL by now (a
     // moved host), and the package already here needs no URL at all.
     uint64_t index = manager->getIndexByUUID(bookId);
@@ -276,19 +294,45 @@ bool DownloadBookModel::bookDownloadPause(const std::string& bookId) {
     return true;
 }
 
-bool DownloadBookModel::bookDownloadRemove(const std::string& bookId) {
+bool DownloadBookModel::bookDownloadRemove(const std::string& bookId) { return bookDownloadRemove(bookId, nullptr); }
+
+bool DownloadBookModel::bookDownloadRemove(const std::string& bookId, orv::ErrorPtr* why) {
     ORV_DCHECK_MAIN_THREAD();
     auto folder = bookDownloadPath(bookId);
     if (!folder) return false;
-    bool deleted = false;
-    if (auto db = openMainDatabase()) deleted = DBHelper::executeDeleteTable(kTable, DBColumnValues{{"c_id", bookId}}, *db);
+    auto db = openMainDatabase();
+    orv::ErrorPtr rowError;
+    auto deleteRow = [&] {
+        if (!db) return false;
+        if (DBHelper::executeDeleteTable(kTable, DBColumnValues{{"c_id", bookId}}, *db)) return true;
+        rowError = db->lastError();
+        return false;
+    };
+    bool deleted = deleteRow();
+    const orv::StorageFault fault = orv::storageFaultOf(rowError);
+    if (!deleted && fault == orv::StorageFault::ReadOnly) {
+        // A disk that takes no writes keeps the guide as it is, listed, with its download and
+        // its files: nothing of it changes, so the list says no more than the truth.
+        if (why) *why = rowError;
+        return false;
+    }
     auto manager = KSVDownloadManager::defaultManager();
     manager->deleteByIndex(manager->getIndexByUUID(bookId), false);
     // An unzip still running for the guide must not bring the folder back.
     installs_.erase(bookId);
-    bool folderRemoved = true;
-    if (orv::fileExists(*folder)) folderRemoved = orv::removeItem(*folder) == nullptr;
-    return deleted && folderRemoved;
+    orv::ErrorPtr folderError;
+    if (orv::fileExists(*folder)) {
+        folderError = orv::removeItem(*folder);
+        orv::logFailure(folderError, kTag, "cannot remove " + *folder);
+    }
+    if (!deleted && fault == orv::StorageFault::Full) {
+        // The catalog's log had no room for the deletion: a person removes a guide to make
+        // room, and its files, just freed, make it.
+        rowError = nullptr;
+        deleted = deleteRow();
+    }
+    if (why) *why = deleted ? folderError : rowError;
+    return deleted && !folderError;
 }
 
 bool DownloadBookModel::bookDownloadUpdate(const std::string& bookId) {

@@ -10,6 +10,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/StorageFault.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/foundation/Value.h"
@@ -311,7 +312,29 @@ uint64_t KSVDownloadManager::startDownloadFile(const std::string& url, const std
 void KSVDownloadManager::startTask(KSVDownloadTask* task) {
     ORV_DCHECK_MAIN_THREAD();
     if (!task || task->item()->state == KSVDownloadStateRunning) return;
-    setTask(task, isMaxConcurrentDownload() ? KSVDownloadStateRunning : KSVDownloadStateWaiting);
+    // Only a task that would run now is asked: one that waits writes nothing until it runs.
+    const bool runs = isMaxConcurrentDownload();
+    if (runs) {
+        if (writeRefusal(task->item()->tempPath, task->item()->localPath)) return;
+        refusalSaid_ = false;
+    }
+    setTask(task, runs ? KSVDownloadStateRunning : KSVDownloadStateWaiting);
+}
+
+orv::ErrorPtr KSVDownloadManager::writeRefusalFor(const std::string& localPath) {
+    ORV_DCHECK_MAIN_THREAD();
+    return writeRefusal(orv::joinPath(cachePath(), lastPathComponent(localPath) + ".download"), localPath);
+}
+
+orv::ErrorPtr KSVDownloadManager::writeRefusal(const std::string& tempPath, const std::string& localPath) {
+    orv::ErrorPtr refused = orv::writeRefusalAt(orv::parentDirectory(tempPath));
+    if (!refused) refused = orv::writeRefusalAt(orv::parentDirectory(localPath));
+    if (refused && !refusalSaid_) {
+        refusalSaid_ = true;
+        orv::logWarning(kManagerTag, "downloads wait, since their files cannot be written: " + orv::reasonOf(refused) +
+                                         " (" + refused->infoString("path") + ")");
+    }
+    return refused;
 }
 
 void KSVDownloadManager::stopTask(KSVDownloadTask* task) {

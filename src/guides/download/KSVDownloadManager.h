@@ -40,6 +40,7 @@
 #include "guides/download/KSVDownloadDBHelp.h"
 #include "guides/download/KSVDownloadItem.h"
 #include "guides/download/KSVDownloadTask.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Json.h"
 
 namespace orv::guides {
@@ -96,7 +97,15 @@ public:
     // when `uuid` is not a safe file name.
     uint64_t startDownloadFile(const std::string& url, const std::string& localPath,
                                const std::string& uuid = {});
+    // Starts the task behind the running limit. A task that would run whose files cannot be
+    // written (its folders on a disk that takes no writes) would only fail, after asking its
+    // server: it is not started and keeps its state (a paused one stays paused, to resume once
+    // the disk takes writes again; a waiting one waits).
     void startTask(KSVDownloadTask* task);
+    // Why a download to `localPath` cannot be written now (the download folder, or the folder
+    // of `localPath`, on a disk that takes no writes); null when it can. Said in one line,
+    // until a download starts again.
+    orv::ErrorPtr writeRefusalFor(const std::string& localPath);
     void stopTask(KSVDownloadTask* task);
     void startByIndex(uint64_t index);
     void stopByIndex(uint64_t index);
@@ -172,6 +181,8 @@ private:
     void ensureLoaded() const;
     // Before the tasks are in (or what waited for them ran), queues `op` behind: true then.
     bool deferredUntilLoaded(void (KSVDownloadManager::*op)());
+    // writeRefusalFor a task's temporary file and destination.
+    orv::ErrorPtr writeRefusal(const std::string& tempPath, const std::string& localPath);
     void insertTask(std::unique_ptr<KSVDownloadTask> task);
     KSVDownloadTask* addTaskWithItem(std::shared_ptr<KSVDownloadItem> item);
     uint64_t indexOf(const KSVDownloadTask* task) const;
@@ -196,6 +207,8 @@ private:
     // What waits for the tasks, in the order asked; run once they are in.
     std::deque<std::function<void()>> whenLoaded_;
     bool runningWaiting_ = false;
+    // Why downloads cannot be written was said (writeRefusalFor), and no download started since.
+    bool refusalSaid_ = false;
 };
 
 }  // namespace orv::guides

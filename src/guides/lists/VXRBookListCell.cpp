@@ -23,6 +23,7 @@
 #include "sdk/utils/KSVJson.h"
 #include "store/items/BookItem.h"
 #include "views/UILabelAdditions.h"
+#include "views/UIViewAdditions.h"
 
 namespace orv::guides {
 
@@ -281,8 +282,13 @@ void VXRBookListCell::btnClick() {
     auto model = DownloadBookModel::defaultModel();
     if (flags & _start) {
         orv::app::VXRClickHelper::event_global_book_download_at_trigger(clickTrigger_, book, std::string("1"), false);
-        model->bookDownloadAdd(book->id());
-        model->bookDownloadStart(book->id());
+        orv::ErrorPtr notAdded, notStarted;
+        model->bookDownloadAdd(book->id(), &notAdded);
+        model->bookDownloadStart(book->id(), &notStarted);
+        // A download this device cannot keep does not start: the person hears why.
+        if (const orv::ErrorPtr why = notAdded ? notAdded : notStarted)
+            if (auto shownIn = window())
+                orv::views::showTip(*shownIn, orv::views::failureTipOf(why, kDownloadRefusedTip));
     }
     if (flags & _stop) model->bookDownloadPause(book->id());
     if (flags & _update)

@@ -59,6 +59,10 @@ enum VXRBookActionFlag : int32_t {
 // update takes the flags of status 6.
 int32_t bookActionFlags(int32_t status, bool needUpdate);
 
+// What the window says when a tap's download cannot start because this device cannot keep it
+// (a disk that takes no writes), with the disk's words.
+inline constexpr const char* kDownloadRefusedTip = "无法下载";
+
 class VXRBookListCellDelegate {
 public:
     virtual ~VXRBookListCellDelegate() = default;

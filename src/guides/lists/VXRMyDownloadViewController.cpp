@@ -19,6 +19,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITextField.h"
 #include "store/items/BookItem.h"
+#include "views/UIViewAdditions.h"
 
 namespace orv::guides {
 
@@ -26,6 +27,8 @@ namespace {
 constexpr const char* kBookCellId = "bookcell";
 constexpr const char* kUpdateAllCellId = "updateall";
 constexpr double kEmptyTipsDelay = 0.4;
+// What a removal the download list refused says, with the disk's words when it was the cause.
+constexpr const char* kRemoveFailedTip = "删除失败";
 }  // namespace
 
 VXRMyDownloadViewController::VXRMyDownloadViewController() : model_(DownloadBookModel::defaultModel()) {}
@@ -332,7 +335,13 @@ void VXRMyDownloadViewController::swipeableTableViewCellDidTriggerRightUtilityBu
     app::VXRClickHelper::event_global_book_download_at_trigger(triggerAtPoint(std::string("我的攻略"), nullptr), book,
                                                               std::string("-1"), false);
     if (!book) return;
-    if (!model_->bookDownloadRemove(book->id())) return;
+    orv::ErrorPtr why;
+    if (!model_->bookDownloadRemove(book->id(), &why)) {
+        // The row stays as the guide does; the person hears why.
+        swipeCell.hideUtilityButtonsAnimated(true);
+        orv::views::showTip(*view(), orv::views::failureTipOf(why, kRemoveFailedTip));
+        return;
+    }
     myBooksData_.erase(static_cast<size_t>(bookIndex));
     tableView_->beginUpdates();
     tableView_->deleteRowsAtIndexPaths({*path}, orv::UITableViewRowAnimation::Left);

@@ -2,9 +2,11 @@
 // "我的攻略": the guides of the guide download list, newest first, each in a row that follows
 // its download live. While some guides have a newer version, a row on top offers
 // "全部更新 (%d)". A swipe to the left on a row reveals "删除", which takes the guide off the
-// list and the device. The search bar above the list filters it by title through the pinyin
-// match engine (characters, pinyin or initials: "bj" finds 北京), its hits in the results
-// table of the search display controller. A tap on a row opens the guide in the reader.
+// list and the device; a removal the download list refuses closes the row's "删除" and says
+// why ("删除失败", with the disk's words when it refused). The search bar above the list
+// filters it by title through the pinyin match engine (characters, pinyin or initials: "bj"
+// finds 北京), its hits in the results table of the search display controller. A tap on a row
+// opens the guide in the reader.
 //
 // Each search begins with a fresh title index; the new index is made before the old one
 // goes, and the readings table that every index shares stays loaded while any index lives.

@@ -258,16 +258,23 @@ void ImageCache::clearMemory() {
     memoryBytes_ = 0;
 }
 
-void ImageCache::clearDisk() {
+ErrorPtr ImageCache::clearDisk() {
     auto clear = [this] {
         std::lock_guard lock(mutex_);
-        if (!logFailure(removeItem(diskCachePath_), kImageCacheTag, "cannot clear " + diskCachePath_))
-            logFailure(makeDirectories(diskCachePath_), kImageCacheTag, "cannot make " + diskCachePath_);
-        diskBytes_ = 0;
+        ErrorPtr failed = removeItem(diskCachePath_);
+        if (!logFailure(failed, kImageCacheTag, "cannot clear " + diskCachePath_)) {
+            failed = makeDirectories(diskCachePath_);
+            logFailure(failed, kImageCacheTag, "cannot make " + diskCachePath_);
+        }
+        // What is left is measured again when it is asked for.
+        if (failed) diskBytes_.reset();
+        else diskBytes_ = 0;
+        return failed;
     };
-    clear();
+    ErrorPtr failed = clear();
     // And again after the writes queued before.
-    diskQueue_->async(clear);
+    diskQueue_->async([clear] { (void)clear(); });  // said in the log
+    return failed;
 }
 
 // ---- WebImageManager ------------------------------------------------------------------------

@@ -111,8 +111,10 @@ public:
 
     void removeImageForKey(const std::string& key, bool fromDisk = true);
     void clearMemory();
-    // Empties the cache's own folder (read-only folders are left alone).
-    void clearDisk();
+    // Empties the cache's own folder (read-only folders are left alone), now and again after
+    // the writes queued before; the error of emptying it now (a disk that takes no writes),
+    // null once it is empty.
+    [[nodiscard]] ErrorPtr clearDisk();
 
 private:
     // Caller holds the mutex.

@@ -29,6 +29,8 @@ struct CredentialStore {
     std::string defaultToken, defaultTokenSecret;
     std::string userToken, userTokenSecret;
     std::string uid;
+    // Why the user's pair is held in memory only (its keychain write failed); null when kept.
+    orv::ErrorPtr userNotKept;
     WZKLoginManager::BindAccountStarter bindAccountStarter;
 };
 
@@ -196,18 +198,28 @@ bool WZKLoginManager::setAccessToken(const std::string& token, const std::string
                 store().uid = userId;
             }
         }
-        return keychain.write(kWZKKeychainService, account, tokenSecretSerialStr(userId, secret, token)) ==
-               nullptr;
+        orv::ErrorPtr failed = keychain.write(kWZKKeychainService, account, tokenSecretSerialStr(userId, secret, token));
+        if (!isDefault) {
+            std::lock_guard lock(store().mutex);
+            store().userNotKept = failed;
+        }
+        return failed == nullptr;
     }
     if (!isDefault) {
         std::lock_guard lock(store().mutex);
         store().userToken.clear();
         store().userTokenSecret.clear();
+        store().userNotKept = nullptr;
     }
     // An item that was never there is as gone as a deleted one.
     orv::ErrorPtr error = keychain.deleteItem(kWZKKeychainService, account);
     return !error || (error->domain == orv::kKeychainErrorDomain &&
                       error->code == orv::kKeychainItemNotFound);
+}
+
+orv::ErrorPtr WZKLoginManager::signInNotKept() const {
+    std::lock_guard lock(store().mutex);
+    return store().userNotKept;
 }
 
 bool WZKLoginManager::updateAccessToken(const std::string& token, const std::string& secret,

@@ -108,6 +108,12 @@ bool CacheDB::takesWrites() {
     return true;
 }
 
+namespace {
+thread_local orv::ErrorPtr lastFailureOnThisThread;
+}  // namespace
+
+orv::ErrorPtr CacheDB::lastWriteFailure() { return lastFailureOnThisThread; }
+
 bool CacheDB::holdsUnwrittenValue(const std::string& key) {
     CacheDB& cache = defaultCacheDB();
     std::lock_guard lock(cache.mutex_);
@@ -144,7 +150,7 @@ orv::SqliteDatabase* CacheDB::connection() {
     if (db_) return db_.get();
     orv::ErrorPtr error;
     db_ = orv::SqliteDatabase::open(path_, &error);
-    if (!db_) orv::storeWriteFailed(path_, error);
+    if (!db_) lastFailureOnThisThread = orv::storeWriteFailed(path_, error);
     return db_.get();
 }
 
@@ -168,6 +174,7 @@ bool CacheDB::writeValue(const std::optional<std::string>& value, const std::str
     bool ok = value ? DBHelper::executeCacheSetValue(*value, key, CacheItem::stampText(orv::Clock::now()), *db)
                     : DBHelper::executeCacheDeleteForKey(key, *db);
     if (ok) orv::storeWritten(path_);
+    else lastFailureOnThisThread = db->lastError();
     return ok;
 }
 

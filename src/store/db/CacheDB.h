@@ -19,6 +19,7 @@
 
 #include "store/Namespace.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Json.h"
 
 namespace orv { class SqliteDatabase; }
@@ -81,6 +82,10 @@ public:
     static bool writeHeldValues();
     // Whether the cache takes a write now (a row of its own written and removed again).
     static bool takesWrites();
+    // The error of the last write to the cache that failed on this thread (the disk's refusal,
+    // SQLITE_FULL or SQLITE_READONLY, where that was the cause), for a caller whose write
+    // answered false; null before any.
+    static orv::ErrorPtr lastWriteFailure();
     // Whether a value of the key waits in memory for a write to succeed.
     static bool holdsUnwrittenValue(const std::string& key);
 

@@ -9,6 +9,7 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/StorageFault.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "sdk/engine/KSVDataObserver.h"
 #include "sdk/engine/KSVHttpEngine.h"
@@ -210,12 +211,13 @@ std::shared_ptr<KSVHttpRequest> BaseUserFavoriteModel::sendFavorite(
     // takes no writes) would come back as it was before. So the kept copy is written first,
     // and when it cannot be, the change fails and the service is not asked. One whose copy
     // fails later (the disk filled meanwhile) is held in memory and written again.
-    keepUserFavorites([request, completion = std::move(completion)](bool kept) {
+    keepUserFavorites([request, completion = std::move(completion)](const orv::ErrorPtr& failure) {
         if (request->isCancelled()) return;
-        if (!kept) {
-            if (completion)
-                completion(false, orv::makeError(kUserFavoriteErrorDomain, kUserFavoriteNotKept,
-                                                 orv::Json{{"message", "the favourites cannot be kept on this device"}}));
+        if (failure) {
+            if (!completion) return;
+            const orv::Json info{{"message", "the favourites cannot be kept on this device: " + orv::reasonOf(failure)}};
+            completion(false, orv::withStorageCause(orv::makeError(kUserFavoriteErrorDomain, kUserFavoriteNotKept, info),
+                                                    failure));
             return;
         }
         if (!KSVHttpEngine::sharedInstance()->addRequest(request) && completion)
@@ -225,11 +227,11 @@ std::shared_ptr<KSVHttpRequest> BaseUserFavoriteModel::sendFavorite(
     return request;
 }
 
-void BaseUserFavoriteModel::keepUserFavorites(std::function<void(bool kept)> done) {
+void BaseUserFavoriteModel::keepUserFavorites(std::function<void(orv::ErrorPtr failure)> done) {
     ORV_DCHECK_MAIN_THREAD();
     auto model = modelOfUserFavorite();
     if (!model) {
-        if (done) orv::dispatchMain([done] { done(true); });
+        if (done) orv::dispatchMain([done] { done(nullptr); });
         return;
     }
     const std::string dataId = dataIdOfUserFavorite();

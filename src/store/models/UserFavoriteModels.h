@@ -43,7 +43,8 @@ namespace orv::store {
 inline constexpr const char* kNotification_UserFavorite_Changed = "kNotification_UserFavorite_Changed";
 
 // The error of a favourite change that this device could not keep (the favourite list's kept
-// copy could not be written): the change was not sent. Its user info's "message" says why.
+// copy could not be written): the change was not sent. Its user info's "message" says why, and
+// it carries the disk's fault when that was the cause (orv::storageFaultOf).
 inline constexpr const char* kUserFavoriteErrorDomain = "UserFavorite";
 inline constexpr int64_t kUserFavoriteNotKept = 1;
 // The error of a favourite change the request engine would not take (none was sent).
@@ -83,8 +84,8 @@ public:
     ItemArray listItem();
 
     // Writes the favourite list's kept copy again, off the main thread, then tells `done` on
-    // the main thread whether it could be written.
-    void keepUserFavorites(std::function<void(bool kept)> done);
+    // the main thread null when it could be written, else the failed write's error.
+    void keepUserFavorites(std::function<void(orv::ErrorPtr failure)> done);
 
     // The four kinds (places, travel notes, sales, destinations).
     static std::vector<std::shared_ptr<BaseUserFavoriteModel>> allModels();

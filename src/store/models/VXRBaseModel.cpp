@@ -1,8 +1,10 @@
 #include "store/models/VXRBaseModel.h"
 
+#include <cerrno>
 #include <cmath>
 #include <unordered_set>
 
+#include "platform/foundation/FileUtils.h"
 #include "platform/foundation/JsonValue.h"
 
 #include "platform/foundation/RunLoop.h"
@@ -167,9 +169,14 @@ void VXRBaseModel::persistentCurrentDataToCacheForTaskId(const std::string& data
     });
 }
 
-void VXRBaseModel::persistentCurrentDataToCache(const std::string& dataId, std::function<void(bool written)> done) {
+void VXRBaseModel::persistentCurrentDataToCache(const std::string& dataId,
+                                               std::function<void(orv::ErrorPtr failure)> done) {
     auto answer = [done = std::move(done)](bool written) {
-        if (done) orv::dispatchMain([done, written] { done(written); });
+        // Read on the thread of the write, which set it.
+        orv::ErrorPtr failure = written ? nullptr : CacheDB::lastWriteFailure();
+        if (!written && !failure)
+            failure = orv::makeError(orv::kFileErrorDomain, EIO, orv::Json{{"message", "the cache took no write"}});
+        if (done) orv::dispatchMain([done, failure] { done(failure); });
     };
     auto key = bSupportPersistentCache() ? keyOfPersistentCacheForDataId(dataId) : std::nullopt;
     if (!key) {

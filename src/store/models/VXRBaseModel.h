@@ -103,11 +103,12 @@ public:
     // and stored, so that a list of thousands costs the main thread nothing. The writes of
     // all models keep the order in which they were posted.
     void persistentCurrentDataToCacheForTaskId(const std::string& dataId);
-    // The same write, then `done` on the main thread with whether the copy was written and
-    // the cache takes writes (CacheDB::takesWrites(): a copy stored as it stands is no write);
-    // yes when the model keeps no copy of it. With no data held nothing is written, and the
-    // answer is CacheDB::takesWrites() alone. Main thread.
-    void persistentCurrentDataToCache(const std::string& dataId, std::function<void(bool written)> done);
+    // The same write, then `done` on the main thread with null when the copy was written and
+    // the cache takes writes (CacheDB::takesWrites(): a copy stored as it stands is no write),
+    // else the failed write's error (CacheDB::lastWriteFailure); null when the model keeps no
+    // copy of it. With no data held nothing is written, and CacheDB::takesWrites() alone
+    // answers. Main thread.
+    void persistentCurrentDataToCache(const std::string& dataId, std::function<void(orv::ErrorPtr failure)> done);
     // Waits until every persistent copy posted so far is written (the end of the process, for
     // the held values after them; tests). Never from the queue of the copies.
     static void waitForPersistentWrites();

@@ -12,7 +12,12 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UITextField.h"
+#include "platform/foundation/Sandbox.h"
+#include "sdk/login/WZKLoginManager.h"
+#include "support/ReadOnlyMount.h"
+#include "support/SmallDisk.h"
 #include "support/service/LoginFixtures.h"
 #include "views/VXRLoadingView.h"
 
@@ -139,6 +144,59 @@ TEST_F(LoginRegisterTest, ASignInAnswersYesOnceAndAFailureStays) {
     ASSERT_EQ(events("login").size(), 1u);
     EXPECT_EQ(events("login")[0].at("status"), "1");
     EXPECT_EQ(events("login")[0].at("reg"), "0");
+}
+
+// Every label's text below the view, tips among them.
+std::vector<std::string> loginTextsIn(const orv::UIView& view) {
+    std::vector<std::string> out;
+    if (auto label = dynamic_cast<const orv::UILabel*>(&view)) out.push_back(label->text());
+    for (const auto& sub : view.subviews())
+        for (auto& text : loginTextsIn(*sub)) out.push_back(std::move(text));
+    return out;
+}
+
+// The screens over a home on a small disk of its own, the keychain inside it (mounted before
+// anything is written there).
+class LoginOnASmallDisk : public LoginRegisterTest {
+protected:
+    void SetUp() override {
+        if (std::string refused = disk.mount(orv::Sandbox::homeDirectory(), 16 << 20); !refused.empty())
+            GTEST_SKIP() << "needs a tmpfs of its own: " << refused;
+        mounted = true;
+        setenv("ORVIANTA_KEYCHAIN", (orv::Sandbox::homeDirectory() + "/keychain").c_str(), 1);
+        LoginRegisterTest::SetUp();
+    }
+    void TearDown() override {
+        if (!mounted) return;
+        readOnly.unmount();
+        LoginRegisterTest::TearDown();
+        disk.unmount();
+    }
+    orv::test::SmallDisk disk;
+    // The home made read-only over the disk (files opened before stay as they were).
+    orv::test::ReadOnlyMount readOnly;
+    bool mounted = false;
+};
+
+// A sign-in the device cannot keep (its keychain on a disk that takes no writes) holds until
+// the program ends: it signs in, and the screen below the sign-in says that it is not kept.
+TEST_F(LoginOnASmallDisk, ASignInTheDeviceCannotKeepSaysSoOnTheScreenBelow) {
+    present();
+    ASSERT_TRUE(spin([&] { return !screen->isBeingPresented(); }));
+    ASSERT_EQ(readOnly.mount(orv::Sandbox::homeDirectory()), "");
+    auto login = screen->loginViewController();
+    login->accountInpput()->setText(fx::kFixtureAccount);
+    login->passwordInput()->setText(fx::kFixturePassword);
+    tap(login->loginBtn());
+    const std::string tip = std::string(kSignInNotKeptTip) + "：存储为只读";
+    auto tipShown = [&] {
+        const auto texts = loginTextsIn(*root->view());
+        return std::find(texts.begin(), texts.end(), tip) != texts.end();
+    };
+    EXPECT_TRUE(spin([&] { return !answers.empty() && tipShown(); })) << logged();
+    EXPECT_EQ(answers, (std::vector<bool>{true}));
+    EXPECT_TRUE(orv::sdk::KSVSdkEnvironment::sharedInstance()->hasLogin());
+    EXPECT_NE(orv::sdk::WZKLoginManager::sharedInstance()->signInNotKept(), nullptr);
 }
 
 // A social account not yet tied to one of ours opens the profile screen over the sign-in

@@ -11,8 +11,10 @@
 #include "account/screens/AccountTabsFixture.h"
 #include "account/settings/VXRSettingViewController.h"
 #include "account/version/Utils_Version.h"
+#include "platform/foundation/FileUtils.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/kits/ImageCache.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
@@ -21,6 +23,8 @@
 #include "platform/ui/UINavigationController.h"
 #include "sdk/login/KSVUserInfo.h"
 #include "sdk/service/KSVSdkEnvironment.h"
+#include "support/ReadOnlyMount.h"
+#include "support/SmallDisk.h"
 
 using namespace orv::account;
 using orv::Json;
@@ -250,6 +254,48 @@ TEST_F(SettingScreen, TheSizeIsMeasuredOffTheMainThreadAndClearingEmptiesTheFold
     EXPECT_EQ(cleans[0].at("status"), "0");
     EXPECT_EQ(cleans[1].at("status"), "1");
     EXPECT_EQ(cleans[1].at("size_img"), "2");
+}
+
+// The settings tab over a home on a small disk of its own (mounted before anything is
+// written there), clearing the image cache's own folder.
+class SettingScreenOnASmallDisk : public SettingScreen {
+protected:
+    void SetUp() override {
+        if (std::string refused = disk.mount(orv::Sandbox::homeDirectory(), 16 << 20); !refused.empty())
+            GTEST_SKIP() << "needs a tmpfs of its own: " << refused;
+        mounted = true;
+        SettingScreen::SetUp();
+        VXRSettingViewController::setCacheFolder(nullptr);
+    }
+    void TearDown() override {
+        if (!mounted) return;
+        readOnly.unmount();
+        SettingScreen::TearDown();
+        disk.unmount();
+    }
+    orv::test::SmallDisk disk;
+    // The home made read-only over the disk (files opened before stay as they were).
+    orv::test::ReadOnlyMount readOnly;
+    bool mounted = false;
+};
+
+// On a disk that takes no writes nothing can be cleared: the alert says so and why, not that
+// it is done, and the row shows the size still held, measured again.
+TEST_F(SettingScreenOnASmallDisk, AClearingTheDiskRefusesSaysSoAndTheSizeStays) {
+    const std::string images = orv::ImageCache::sharedImageCache().diskCachePath();
+    ASSERT_EQ(orv::makeDirectories(images), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(images + "/a.png", std::string(1048576, 'x')), nullptr);
+    open();
+    ASSERT_EQ(rightText(0, 2), "1.00MB");
+    ASSERT_EQ(readOnly.mount(orv::Sandbox::homeDirectory()), "");
+
+    screen->collectionView()->tapItemAtIndexPath(NSIndexPath{0, 2});
+    lastAlert()->clickButtonAtIndex(lastAlert()->firstOtherButtonIndex());
+    settle();
+    EXPECT_EQ(lastAlert()->title(), "清除失败：存储为只读");
+    ASSERT_TRUE(spin([&] { return screen->cacheSize() != VXRSettingViewController::kCacheSizePending; }));
+    EXPECT_EQ(rightText(0, 2), "1.00MB");
+    EXPECT_TRUE(orv::fileExists(images + "/a.png"));
 }
 
 TEST_F(SettingScreen, TheAppWallRowFollowsTheEntranceRule) {

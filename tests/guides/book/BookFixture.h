@@ -102,6 +102,18 @@ protected:
 
     std::string folder(const std::string& id) { return *model->bookDownloadPath(id); }
 
+    // Lists a guide of the catalog with a download that never ran, stopped (paused): queued
+    // behind a running limit of none, then paused, so that no request was made for it.
+    void listPausedWithoutARequest(const std::string& id) {
+        auto manager = KSVDownloadManager::defaultManager();
+        const uint32_t limit = manager->MaxConcurrentDownloadCount();
+        manager->setMaxConcurrentDownloadCount(0);
+        ASSERT_TRUE(model->bookDownloadAdd(id));
+        ASSERT_TRUE(model->bookDownloadPause(id));
+        manager->setMaxConcurrentDownloadCount(limit);
+        ASSERT_TRUE(waitStatus(id, BookStatusPaused));
+    }
+
     bool waitStatus(const std::string& id, int32_t status) {
         return spin([&] { return model->bookStatus(id) == status; });
     }

@@ -1,11 +1,14 @@
-// Guides on a disk that fills up: a tmpfs mounted over the test's home, given just the room
-// each case needs once the fixture has written its databases.
+// Guides on a disk that fills up, and on one that takes no writes: a tmpfs mounted over the
+// test's home, given just the room each case needs once the fixture has written its databases.
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
+#include "platform/foundation/StorageFault.h"
 #include "support/LoggedLines.h"
+#include "support/ReadOnlyMount.h"
 #include "support/SmallDisk.h"
+#include "support/StoreDamage.h"
 #include "guides/book/BookFixture.h"
 #include "support/service/ZipArchive.h"
 
@@ -24,6 +27,7 @@ protected:
     }
     void TearDown() override {
         if (!mounted) return;
+        readOnly.unmount();
         logged.reset();
         BookFixture::TearDown();
         disk.unmount();
@@ -44,6 +48,8 @@ protected:
 
     static constexpr uint64_t kRoomy = 64 << 20;
     orv::test::SmallDisk disk;
+    // The home made read-only over the disk (files opened before stay as they were).
+    orv::test::ReadOnlyMount readOnly;
     bool mounted = false;
     std::string zip;
     std::optional<orv::test::LoggedLines> logged;
@@ -103,4 +109,57 @@ TEST_F(FullDiskBookTest, APackageWithoutRoomToUnpackIsKeptAndInstallsOnceThereIs
     EXPECT_EQ(orv::test::GuidePackages::firstEntryNotInstalled(folder("101"), entries), "");
     EXPECT_FALSE(orv::fileExists(zipPath()));
     EXPECT_EQ(packages->files().hitCount(), 0u) << "downloaded again";
+}
+
+// A person removes a guide to make room on a full disk: the catalog's log has no room for the
+// row's deletion, so the guide's files go first and the row's deletion follows in the room they
+// leave. The guide is off the list and off the disk.
+TEST_F(FullDiskBookTest, ARemovalOnAFullDiskFreesTheGuideFirstAndTakesItOff) {
+    loadCatalog();
+    servePackage(3 << 20);
+    ASSERT_TRUE(model->bookDownloadAdd("101"));
+    ASSERT_TRUE(waitStatus("101", BookStatusInstalled));
+    settle();
+    // The catalog's log folded into its file: a deletion needs a new block.
+    orv::waitForSqliteCheckpoints();
+    orv::test::foldStoreLog(DataCenter::mainDatabasePath());
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(disk.resize(disk.usedBytes()));
+
+    orv::ErrorPtr why;
+    EXPECT_TRUE(model->bookDownloadRemove("101", &why)) << orv::reasonOf(why);
+    EXPECT_EQ(finishText("101"), "") << "the guide is still listed";
+    EXPECT_EQ(model->bookStatus("101"), BookStatusNone);
+    EXPECT_FALSE(orv::fileExists(folder("101")));
+    auto manager = KSVDownloadManager::defaultManager();
+    EXPECT_EQ(manager->getIndexByUUID("101"), kKSVDownloadNoIndex);
+}
+
+// On a disk that takes no writes a paused guide neither downloads nor goes: a start asks no
+// server and a removal changes nothing (its row, its task and its files stay), each saying
+// why. Once the disk takes writes again, the guide downloads where it was.
+TEST_F(FullDiskBookTest, OnADiskThatTakesNoWritesAPausedGuideStaysAsItIsAndSaysWhy) {
+    loadCatalog();
+    servePackage(1 << 20);
+    listPausedWithoutARequest("101");
+    if (HasFatalFailure()) return;
+    settle();
+    ASSERT_EQ(readOnly.mount(orv::Sandbox::homeDirectory()), "");
+
+    orv::ErrorPtr why;
+    EXPECT_FALSE(model->bookDownloadStart("101", &why));
+    EXPECT_EQ(orv::storageFaultOf(why), orv::StorageFault::ReadOnly) << orv::reasonOf(why);
+    why = nullptr;
+    EXPECT_FALSE(model->bookDownloadRemove("101", &why));
+    EXPECT_EQ(orv::storageFaultOf(why), orv::StorageFault::ReadOnly) << orv::reasonOf(why);
+    settle();
+    EXPECT_EQ(packages->files().hitCount(), 0u) << "a download that cannot be written asked its server";
+    EXPECT_EQ(model->bookStatus("101"), BookStatusPaused);
+    EXPECT_EQ(finishText("101"), "2");
+    auto manager = KSVDownloadManager::defaultManager();
+    EXPECT_NE(manager->getIndexByUUID("101"), kKSVDownloadNoIndex) << "the task is gone";
+
+    readOnly.unmount();
+    EXPECT_TRUE(model->bookDownloadStart("101"));
+    ASSERT_TRUE(waitStatus("101", BookStatusInstalled));
 }

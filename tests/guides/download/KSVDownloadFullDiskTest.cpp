@@ -1,6 +1,9 @@
-// Downloads on a disk that fills up: a tmpfs of a few MiB mounted over the test's home.
+// Downloads on a disk that fills up, and on one that takes no writes: a tmpfs of a few MiB
+// mounted over the test's home.
 #include <cstring>
 
+#include "support/LoggedLines.h"
+#include "support/ReadOnlyMount.h"
 #include "support/SmallDisk.h"
 #include "guides/download/DownloadFixture.h"
 #include "platform/foundation/PropertyList.h"
@@ -21,6 +24,7 @@ protected:
     }
     void TearDown() override {
         if (!mounted) return;
+        readOnly.unmount();
         DownloadFixture::TearDown();
         disk.unmount();
     }
@@ -39,6 +43,8 @@ protected:
     }
 
     orv::test::SmallDisk disk;
+    // The home made read-only over the disk (files opened before stay as they were).
+    orv::test::ReadOnlyMount readOnly;
     bool mounted = false;
 };
 
@@ -98,4 +104,36 @@ TEST_F(FullDiskDownloadTest, WithoutRoomForANewRecordTheWrittenBytesAreKept) {
     ASSERT_FALSE(orv::removeItem(task->configFile()));
     files.release();
     resumeFetchingOnly(m, index, missing);
+}
+
+// On a disk that takes no writes a download would only fail, after asking its server: however
+// many are started (a launch resuming hundreds), none is, none asks the server, each keeps its
+// state, and the log says it once. Once the disk takes writes again they start as before.
+TEST_F(FullDiskDownloadTest, OnADiskThatTakesNoWritesNoDownloadStartsAndEachKeepsItsState) {
+    files.put("small.bin", downloadTestBytes(1000, 3));
+    auto m = KSVDownloadManager::initWithCatalogName("readonly");
+    // Stopped tasks that never ran: queued behind a limit of none, then stopped.
+    m->setMaxConcurrentDownloadCount(0);
+    constexpr uint64_t kTasks = 12;
+    for (uint64_t i = 0; i < kTasks; ++i)
+        ASSERT_EQ(m->startDownloadFile(files.url("small.bin"), dest(std::to_string(i)), "guide_ro_" + std::to_string(i)), i);
+    m->stopAll();
+    m->setMaxConcurrentDownloadCount(3);
+    orv::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(files.hitCount(), 0u);
+
+    ASSERT_EQ(readOnly.mount(orv::Sandbox::homeDirectory()), "");
+    orv::test::LoggedLines said("cannot be written");
+    m->startAll();
+    const uint64_t added = m->startDownloadFile(files.url("small.bin"), dest("added"), "guide_ro_added");
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(files.hitCount(), 0u) << "a download that cannot be written asked its server";
+    for (uint64_t i = 0; i < kTasks; ++i) EXPECT_EQ(m->getStateByIndex(i), KSVDownloadStateStop) << i;
+    EXPECT_EQ(m->getStateByIndex(added), KSVDownloadStateNew);
+    EXPECT_EQ(said.lines().size(), 1u);
+
+    readOnly.unmount();
+    m->startByIndex(added);
+    ASSERT_TRUE(waitEnded(m, added));
+    EXPECT_EQ(m->getStateByIndex(added), KSVDownloadStateFinish);
 }

@@ -19,6 +19,8 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITextField.h"
 #include "support/MainThreadStatements.h"
+#include "support/ReadOnlyMount.h"
+#include "support/SmallDisk.h"
 #include "support/SqliteSyncCount.h"
 #include "support/StoreDamage.h"
 #include "support/screens/SearchBarStyle.h"
@@ -444,7 +446,20 @@ TEST_F(MyGuidesTest, AGuideWhosePackageIsRefusedIsListedAndDeletedByItsRow) {
     EXPECT_FALSE(orv::fileExists(folder("101")));
 }
 
-TEST_F(MyGuidesTest, ARemovalTheListRefusesKeepsTheRowAndTheGuide) {
+// Every label's text below the view, tips among them.
+std::vector<std::string> myGuidesTextsIn(const orv::UIView& view) {
+    std::vector<std::string> out;
+    if (auto label = dynamic_cast<const orv::UILabel*>(&view)) out.push_back(label->text());
+    for (const auto& sub : view.subviews())
+        for (auto& text : myGuidesTextsIn(*sub)) out.push_back(std::move(text));
+    return out;
+}
+bool myGuidesShow(const orv::UIView& view, const std::string& text) {
+    const auto texts = myGuidesTextsIn(view);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST_F(MyGuidesTest, ARemovalTheListRefusesKeepsTheRowAndTheGuideAndSaysSo) {
     // A row no folder can belong to: the download list will not remove it.
     listGuide("../71", "重庆", "1");
     listGuide("72", "北京", "1");
@@ -453,11 +468,63 @@ TEST_F(MyGuidesTest, ARemovalTheListRefusesKeepsTheRowAndTheGuide) {
     ASSERT_EQ(before.size(), 2u);
     auto cell = rowListing(*screen, "../71");
     ASSERT_TRUE(cell);
-    screen->swipeableTableViewCellDidTriggerRightUtilityButtonWithIndex(*cell, 0);
-    settle();
+    ASSERT_TRUE(deleteBySwipe(cell));
     EXPECT_EQ(ids(screen->myBooksData()), before);
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 2);
     EXPECT_EQ(apptest::recordedEvents(*kit, "global_book_download").size(), 1u);
+    EXPECT_FALSE(cell->utilityButtonsShown()) << "the red 删除 stays as if nothing happened";
+    EXPECT_TRUE(myGuidesShow(*screen->view(), "删除失败"));
+}
+
+// The screen over a home on a small disk of its own (mounted before anything is written).
+class MyGuidesOnASmallDisk : public MyGuidesTest {
+protected:
+    void SetUp() override {
+        if (std::string refused = disk.mount(orv::Sandbox::homeDirectory(), 64 << 20); !refused.empty())
+            GTEST_SKIP() << "needs a tmpfs of its own: " << refused;
+        mounted = true;
+        MyGuidesTest::SetUp();
+    }
+    void TearDown() override {
+        if (!mounted) return;
+        readOnly.unmount();
+        MyGuidesTest::TearDown();
+        disk.unmount();
+    }
+    orv::test::SmallDisk disk;
+    // The home made read-only over the disk (files opened before stay as they were).
+    orv::test::ReadOnlyMount readOnly;
+    bool mounted = false;
+};
+
+// On a disk that takes no writes the rows stay as their guides do, and each tap says why: a
+// removal closes its row's 删除, a download asks no server.
+TEST_F(MyGuidesOnASmallDisk, OnADiskThatTakesNoWritesTheRowsStayAndEachTapSaysWhy) {
+    loadCatalog({"101"});
+    listGuide("102", "上海", "1");
+    ASSERT_EQ(orv::makeDirectories(folder("102") + "/pkg"), nullptr);
+    listPausedWithoutARequest("101");
+    if (HasFatalFailure()) return;
+    auto screen = openScreen();
+    const auto before = ids(screen->myBooksData());
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(readOnly.mount(orv::Sandbox::homeDirectory()), "");
+
+    auto installed = rowListing(*screen, "102");
+    ASSERT_TRUE(installed);
+    ASSERT_TRUE(deleteBySwipe(installed));
+    EXPECT_EQ(ids(screen->myBooksData()), before);
+    EXPECT_FALSE(installed->utilityButtonsShown());
+    EXPECT_TRUE(myGuidesShow(*screen->view(), "删除失败：存储为只读"));
+    EXPECT_TRUE(orv::isDirectory(folder("102") + "/pkg"));
+
+    auto paused = rowListing(*screen, "101");
+    ASSERT_TRUE(paused);
+    paused->btnClick();
+    settle();
+    EXPECT_TRUE(myGuidesShow(*window, "无法下载：存储为只读"));
+    EXPECT_EQ(model->bookStatus("101"), BookStatusPaused);
+    EXPECT_EQ(packages->files().hitCount(), 0u);
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST(ImageCacheTest, MemoryDiskAndReadOnlyFolders) {
     EXPECT_EQ(orv::writeFileAtomically(home + "/kept/" + orv::ImageCache::cachedFileNameForKey(key),
                              image->data()), nullptr);
     cache.addReadOnlyCachePath(home + "/kept");
-    cache.clearDisk();
+    EXPECT_EQ(cache.clearDisk(), nullptr);
     cache.clearMemory();
     EXPECT_FALSE(cache.diskImageExistsWithKey(key));
     EXPECT_TRUE(cache.imageFromDiskCache(key));

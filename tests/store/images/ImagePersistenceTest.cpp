@@ -103,7 +103,7 @@ TEST_F(ImagePersistenceTest, AQueuedCoverIsKeptAndOutlivesTheCachesOwnFile) {
     EXPECT_EQ(orv::readFile(managed), pngBytes(4, 3));
 
     // The cache drops its own file: image views still get the cover, from the kept folder.
-    cache.clearDisk();
+    EXPECT_EQ(cache.clearDisk(), nullptr);
     cache.waitForDiskWrites();  // its second clear, after the writes queued before it
     cache.clearMemory();
     EXPECT_EQ(load(url), orv::ImageCacheType::Disk);

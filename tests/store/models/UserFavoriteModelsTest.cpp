@@ -11,6 +11,7 @@
 #include "platform/foundation/Sqlite.h"
 #include "store/db/CatalogDatabase.h"
 #include "support/SmallDisk.h"
+#include "platform/foundation/StorageFault.h"
 #include "support/StoreDamage.h"
 #include "support/SqliteSyncCount.h"
 
@@ -241,6 +242,7 @@ TEST_F(FullDiskFavourites, AChangeTheDeviceCannotKeepIsNotSentAndOneTakenIsWritt
         ASSERT_TRUE(spin([&] { return refused.called; }));
         EXPECT_FALSE(refused.success);
         EXPECT_TRUE(VXRIsFavoriteNotKeptError(refused.error));
+        EXPECT_EQ(orv::storageFaultOf(refused.error), orv::StorageFault::Full) << "the full disk is not named";
         EXPECT_EQ(service.requestCount(path), sent);
         EXPECT_FALSE(model->isFavorite(item->id()));
 
@@ -291,6 +293,7 @@ TEST_F(FullDiskFavourites, AChangeIsRefusedOnAFullDiskThoughItsListIsKeptAsItSta
     ASSERT_TRUE(spin([&] { return removed.called; }));
     EXPECT_FALSE(removed.success);
     EXPECT_TRUE(VXRIsFavoriteNotKeptError(removed.error));
+    EXPECT_EQ(orv::storageFaultOf(removed.error), orv::StorageFault::Full) << orv::reasonOf(removed.error);
     EXPECT_EQ(service.requestCount(path), sent);
     EXPECT_TRUE(model->isFavorite(item->id()));
 }
