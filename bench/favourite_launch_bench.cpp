@@ -21,6 +21,7 @@
 
 #include "OrviantaApp.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sqlite.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "sdk/KSVSdk.h"
@@ -84,6 +85,9 @@ double signInAndKeepNotes(int count) {
     auto notes = orv::store::ListTravelNoteModel::managedModelInstance();
     const auto key = notes->keyOfPersistentCacheForDataId(notes->dataIdOfUserFavorite());
     if (!key || !orv::store::CacheDB::setValue(keptNotesText(count), *key)) return -11;
+    // The cache's log copied into its file, as the queue of checkpoints leaves it after a list
+    // of this size: the launches open the file as a run that ended so finds it.
+    orv::waitForSqliteCheckpoints();
     orv::UserDefaults::standardUserDefaults().synchronize();
     return orv::sdk::KSVSdkEnvironment::sharedInstance()->hasLogin() ? 0 : -12;
 }
