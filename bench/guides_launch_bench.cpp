@@ -32,7 +32,6 @@
 
 #include "OrviantaApp.h"
 #include "guides/book/DownloadBookModel.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sqlite.h"
 #include "platform/foundation/UserDefaults.h"
@@ -135,13 +134,10 @@ void answerGuidesById(orv::test::SampleService& sample) {
 
 void BM_LaunchWithInstalledGuides(benchmark::State& state) {
     const int guides = static_cast<int>(state.range(0));
-    orv::Bundle settings(orv::Bundle::defaultResourcePath(),
-                         std::getenv("ORVIANTA_SETTINGS") ? std::getenv("ORVIANTA_SETTINGS") : "");
     orv::test::SampleService sample;
-    if (!sample.start(settings)) return state.SkipWithError("the local service did not start");
+    const std::string url = orvbench::startSampleService(sample);
+    if (url.empty()) return state.SkipWithError("the local service did not start");
     answerGuidesById(sample);
-    const std::string url = sample.baseUrl();
-    setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
     std::string failure;
     const std::string prepared = orvbench::preparedHome(url, {std::to_string(guides)}, failure);
     if (prepared.empty()) return state.SkipWithError(failure.c_str());

@@ -42,7 +42,6 @@
 #include "guides/download/KSVDownloadDBHelp.h"
 #include "guides/download/KSVDownloadManager.h"
 #include "guides/download/KSVDownloadTask.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
@@ -219,14 +218,11 @@ std::vector<double> launchAndWatch(const std::string& url) {
 void BM_LaunchWithPausedDownloads(benchmark::State& state) {
     const int paused = static_cast<int>(state.range(0));
     const auto kind = static_cast<int32_t>(state.range(1));
-    orv::Bundle settings(orv::Bundle::defaultResourcePath(),
-                         std::getenv("ORVIANTA_SETTINGS") ? std::getenv("ORVIANTA_SETTINGS") : "");
     orv::test::SampleService sample;
-    if (!sample.start(settings)) return state.SkipWithError("the local service did not start");
+    const std::string url = orvbench::startSampleService(sample);
+    if (url.empty()) return state.SkipWithError("the local service did not start");
     SilentServer packages;
     if (!packages.start()) return state.SkipWithError("the package server did not start");
-    const std::string url = sample.baseUrl();
-    setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
     std::string failure;
     const std::string prepared =
         orvbench::preparedHome(url, {std::to_string(paused), std::to_string(kind), packages.url()}, failure);

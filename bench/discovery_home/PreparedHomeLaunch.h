@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,11 +16,24 @@
 
 #include "../StartAnew.h"
 #include "DiscoveryHome.h"
+#include "platform/foundation/Bundle.h"
+#include "support/service/SampleService.h"
 
 namespace orvbench {
 
 inline constexpr const char* kPrepareHomePart = "prepare-home";
 inline constexpr const char* kLaunchPart = "launch";
+
+// Starts the local service with the sample content (its settings read apart from the
+// application's, which each child reads first) and keeps every transfer of the children on this
+// machine: the service's address, or "" when it did not start.
+inline std::string startSampleService(orv::test::SampleService& sample) {
+    orv::Bundle settings(orv::Bundle::defaultResourcePath(),
+                         std::getenv("ORVIANTA_SETTINGS") ? std::getenv("ORVIANTA_SETTINGS") : "");
+    if (!sample.start(settings)) return {};
+    setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
+    return sample.baseUrl();
+}
 
 // The home a child prepared against the service at `url`, the benchmark's `args` handed to its
 // preparation; "" with `failure` said when it could not be.

@@ -40,11 +40,18 @@ std::shared_ptr<KSVJson> KSVServiceModel::jsonDataForDataId(const std::string& d
             auto status = std::make_shared<KSVDataStatus>();
             status->setStatusType(KSVDataStatusLoadedFromCache);
             status->setRefreshDate(cacheDate);
+            takeFailureBeforeStatus(dataId, *status);
             dataStatusDic_[dataId] = status;
             return cached;
         }
     }
     return keepEmptyJson(dataId);
+}
+
+bool KSVServiceModel::holdsDataForDataId(const std::string& dataId) {
+    std::lock_guard lock(dataLock());
+    auto kept = keptJson(dataId);
+    return kept && kept->count() > 0;
 }
 
 std::shared_ptr<KSVJson> KSVServiceModel::listJsonForDataId(const std::string& dataId) {
@@ -84,8 +91,16 @@ std::shared_ptr<KSVDataStatus> KSVServiceModel::dataStatusForDataId(const std::s
     if (bSupportPersistentCache())
         if (auto cached = _loadDataSatusWithCacheDataForDataId(dataId)) return cached;
     auto status = std::make_shared<KSVDataStatus>();
+    takeFailureBeforeStatus(dataId, *status);
     dataStatusDic_[dataId] = status;
     return status;
+}
+
+void KSVServiceModel::takeFailureBeforeStatus(const std::string& dataId, KSVDataStatus& status) {
+    auto failed = failedBeforeStatus_.find(dataId);
+    if (failed == failedBeforeStatus_.end()) return;
+    status.setStatusType(failed->second);
+    failedBeforeStatus_.erase(failed);
 }
 
 std::shared_ptr<KSVJson> KSVServiceModel::boundedListData(const std::shared_ptr<KSVJson>& data) {
@@ -175,10 +190,16 @@ void KSVServiceModel::processFailRawData(const std::string& rawData,
                                          const std::shared_ptr<KSVHttpTask>& task) {
     if (!task || !task->dataIdentifier()) return;
     std::lock_guard lock(dataLock());
-    auto status = dataStatusForDataId(task->dataIdentifier()->dataId());
-    status->setStatusType(task->dataRequestType() == KSVDataRequestRefresh
-                              ? KSVDataStatusRefreshFailed
-                              : KSVDataStatusGetMoreFailed);
+    const std::string& dataId = task->dataIdentifier()->dataId();
+    const int32_t type =
+        task->dataRequestType() == KSVDataRequestRefresh ? KSVDataStatusRefreshFailed : KSVDataStatusGetMoreFailed;
+    // Making the status would read the persistent copy (a kept list of thousands, parsed for
+    // nothing but its date): the failure waits for the status to be made by whoever asks.
+    if (bSupportPersistentCache() && !dataStatusDic_.count(dataId)) {
+        failedBeforeStatus_[dataId] = type;
+        return;
+    }
+    dataStatusForDataId(dataId)->setStatusType(type);
 }
 
 bool KSVServiceModel::processServiceSuccRawData(const std::string& rawData,

@@ -60,6 +60,9 @@ public:
     // The kept data when it is not empty; else the persistent copy (status 1, its date) when
     // the model keeps one and it is accepted; else a new empty object.
     std::shared_ptr<KSVJson> jsonDataForDataId(const std::string& dataId) override;
+    // Whether data of the identifier is held (a reply, a local edit, its persistent copy once
+    // read), so that jsonDataForDataId() reads no persistent copy; nothing is read to answer.
+    bool holdsDataForDataId(const std::string& dataId);
     // Hook: the key of the list inside the data ("list").
     virtual std::string keyOfListData() { return "list"; }
     // Hook: the most entries of a list read from a reply or a persistent copy, the scale of the
@@ -82,7 +85,8 @@ public:
 
     bool processSuccRawData(const std::string& rawData, const std::shared_ptr<KSVJson>& parsedJson,
                             const std::shared_ptr<KSVHttpTask>& task) override;
-    // Status 3 for a refresh, 6 for any other request type.
+    // Status 3 for a refresh, 6 for any other request type. A failure reads no persistent
+    // copy: before the identifier's status is made, the status takes that type when it is.
     void processFailRawData(const std::string& rawData, const std::shared_ptr<KSVJson>& parsedJson,
                             const std::shared_ptr<KSVHttpTask>& task) override;
     // Hook: stores the data (refresh replaces, get-more extends the list); true.
@@ -107,7 +111,11 @@ private:
     std::shared_ptr<KSVJson> boundedListData(const std::shared_ptr<KSVJson>& data);
     bool addListItem(const orv::Json& item, const std::string& dataId, bool atFront);
 
+    // A status made now: the type of a failure told before it was (processFailRawData).
+    void takeFailureBeforeStatus(const std::string& dataId, KSVDataStatus& status);
+
     std::unordered_map<std::string, std::shared_ptr<KSVDataStatus>> dataStatusDic_;
+    std::unordered_map<std::string, int32_t> failedBeforeStatus_;
 };
 
 }  // namespace orv::sdk

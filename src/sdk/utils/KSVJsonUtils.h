@@ -14,6 +14,7 @@
 // valid UTF-8 is written with U+FFFD in their place rather than failing.
 //
 // Thread-safety: any thread.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,6 +40,16 @@ public:
     static std::vector<uint8_t> dataEncodingJsonObject(const orv::Json& object);
     // Compact JSON text of the value; nothing for null (nothing).
     static std::optional<std::string> stringEncodingJsonObject(const orv::Json& object);
+
+    // The ids of the first `bound` entries of the list under `listKey` of a JSON object's text,
+    // read without building the document (a kept list of thousands costs its ids, not its
+    // tree): each entry's `idKey` value as a text reads it (orv::stringReading: a number as its
+    // digits), "" for an entry that is no object or has none; of a key given twice, the last.
+    // Empty when the document is no object or its list no array; nothing when the text is no
+    // document that the parses above take.
+    static std::optional<std::vector<std::string>> listEntryIdsOfJsonText(std::string_view text,
+                                                                          std::string_view listKey,
+                                                                          std::string_view idKey, size_t bound);
 };
 
 // NSString(Json): jsonObject = KSVJsonUtils::parseJsonString, jsonMutableObject =

@@ -61,6 +61,23 @@ std::optional<std::string> CacheDB::valueForKey(const std::string& key) {
     return defaultCacheDB().getKVCacheValueForKey(key);
 }
 
+void CacheDB::readValueForKey(const std::string& key,
+                              const std::function<void(std::optional<std::string_view> value)>& read) {
+    CacheDB& cache = defaultCacheDB();  // the store opened (and healed) by its shared connection first
+    bool opened = false;
+    {
+        std::lock_guard lock(cache.mutex_);
+        opened = cache.connection() != nullptr;
+    }
+    auto reader = opened ? orv::SqliteDatabase::openReadOnly(cache.path_) : nullptr;
+    if (!reader) {
+        read(std::nullopt);
+        return;
+    }
+    auto rows = DBHelper::executeCacheSelectValueForKey(key, *reader);
+    read(rows.step() ? rows.textView(0) : std::nullopt);
+}
+
 void CacheDB::setValueArray(const orv::Json& array, const std::string& key) {
     if (!array.is_array()) return;
     // A failed write is logged by the statement.

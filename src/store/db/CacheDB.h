@@ -9,12 +9,14 @@
 // Thread-safety: any thread. The models' parse threads reach it as well as the main thread,
 // so every operation holds the shared instance's lock for its whole use of the connection
 // the instance keeps.
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/Namespace.h"
@@ -59,6 +61,12 @@ public:
     // does nothing (and is not written).
     [[nodiscard]] static bool setValue(const std::optional<std::string>& value, const std::string& key);
     static std::optional<std::string> valueForKey(const std::string& key);
+    // Reads the key's value without a copy, through a reading connection of the caller's own,
+    // so that neither the shared connection nor its lock waits for a large value: `read` gets
+    // its bytes, valid during the call, or nothing when the key holds none or the store cannot
+    // be read. For a worker: the whole value is read.
+    static void readValueForKey(const std::string& key,
+                                const std::function<void(std::optional<std::string_view> value)>& read);
     // Stores the list as pretty-printed JSON text. A value that is not a list is not stored.
     static void setValueArray(const orv::Json& array, const std::string& key);
     // The stored list; nothing when the key is absent or its text is not a JSON list.

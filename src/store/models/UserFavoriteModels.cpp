@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <unordered_set>
 
 #include "platform/foundation/JsonValue.h"
 
@@ -18,6 +19,7 @@
 #include "sdk/engine/KSVTask.h"
 #include "sdk/service/KSVSdkEnvironment.h"
 #include "sdk/service/KSVServiceUtils.h"
+#include "sdk/utils/KSVJsonUtils.h"
 #include "store/items/MddItem.h"
 #include "store/items/PoiItem.h"
 #include "store/models/ListModels.h"
@@ -35,6 +37,128 @@ std::vector<std::string> favoriteIdsOf(BaseUserFavoriteModel& model) {
     return ids;
 }
 
+// ---- the kept ids ----------------------------------------------------------------------------
+//
+// The launch parses no kept favourite list. Once it has settled, each kind's ids are read from
+// its kept copy on the queue of the persistent copies (the ids alone, as the parser walks the
+// text, never the list's tree) and taken in by the main thread on a later turn; a kind whose
+// list the model holds by then (the service's list came, as it does at a launch online) reads
+// nothing. The ids answer isFavorite() while the list model does not hold the list itself; once
+// it does (a screen read the list, a reply or a change came), the list answers and the ids are
+// dropped. A question asked before the ids are in starts their read at once and waits for it.
+
+// After the launch's first frames and replies (the usage events' fold waits as long).
+constexpr double kKeptIdsReadAfterSeconds = 1.0;
+
+// A read on the queue, until the main thread takes it in.
+struct KeptIdsReading {
+    std::mutex mutex;
+    std::vector<std::string> ids;
+};
+
+// Main thread.
+struct KeptIds {
+    std::weak_ptr<VXRBaseModel> list;  // the list model the ids are read for
+    std::string dataId;
+    bool waiting = false;  // the read is yet to start
+    std::shared_ptr<KeptIdsReading> reading;  // from its start until taken in
+    bool in = false;  // taken in, and still answering
+    std::vector<std::string> ids;  // in the list's order
+    std::unordered_set<std::string> lookup;
+};
+
+std::map<std::string, KeptIds>& keptIdsOfKinds() {
+    static auto* kinds = new std::map<std::string, KeptIds>();
+    return *kinds;
+}
+
+void keptIdsTaken(const std::string& kind, const std::vector<std::string>& ids);
+
+void dropKeptIds(const std::string& kind) {
+    auto& kinds = keptIdsOfKinds();
+    if (auto found = kinds.find(kind); found != kinds.end()) found->second = KeptIds{};
+}
+
+void takeKeptIds(const std::string& kind, std::shared_ptr<KeptIdsReading> reading) {
+    auto& kinds = keptIdsOfKinds();
+    auto found = kinds.find(kind);
+    if (found == kinds.end() || !reading || found->second.reading != reading) return;  // taken in, or dropped
+    KeptIds& kept = found->second;
+    kept.reading.reset();
+    {
+        std::lock_guard lock(reading->mutex);
+        kept.ids = std::move(reading->ids);
+    }
+    kept.lookup = std::unordered_set<std::string>(kept.ids.begin(), kept.ids.end());
+    kept.in = true;
+    keptIdsTaken(kind, kept.ids);
+}
+
+// Posts the read of the kind's kept ids, unless its list model holds the list by now.
+void startKeptIdsRead(const std::string& kind) {
+    auto& kinds = keptIdsOfKinds();
+    auto found = kinds.find(kind);
+    if (found == kinds.end() || !found->second.waiting) return;
+    KeptIds& kept = found->second;
+    kept.waiting = false;
+    auto list = kept.list.lock();
+    if (!list || list->holdsDataForDataId(kept.dataId)) {
+        dropKeptIds(kind);
+        return;
+    }
+    auto reading = std::make_shared<KeptIdsReading>();
+    kept.reading = reading;
+    // As the list reads its copy: the entries past its bound are left out.
+    list->readPersistentCopyText(kept.dataId, [reading, kind, listKey = list->keyOfListData(),
+                                               bound = list->maxCountOfListData()](std::optional<std::string_view> text) {
+        // A copy that does not read is an empty list, as it is to the list model.
+        auto ids = text ? sdk::KSVJsonUtils::listEntryIdsOfJsonText(*text, listKey, BaseItemWithId::idKey(), bound)
+                        : std::nullopt;
+        {
+            std::lock_guard lock(reading->mutex);
+            reading->ids = std::move(ids).value_or(std::vector<std::string>{});
+        }
+        orv::dispatchMain([kind, reading] { takeKeptIds(kind, reading); });
+    });
+}
+
+// Reads the kind's kept ids once the launch has settled; nothing when its list model holds the
+// list already.
+void readKeptIds(BaseUserFavoriteModel& model) {
+    auto list = model.modelOfUserFavorite();
+    const std::string dataId = model.dataIdOfUserFavorite();
+    if (!list || list->holdsDataForDataId(dataId)) return;
+    const std::string kind = model.className();
+    KeptIds& kept = keptIdsOfKinds()[kind];
+    kept = KeptIds{};
+    kept.list = list;
+    kept.dataId = dataId;
+    kept.waiting = true;
+    orv::RunLoop::main().postDelayed(kKeptIdsReadAfterSeconds, [kind] { startKeptIdsRead(kind); });
+}
+
+// The kind's kept ids while they answer for its list (its list model does not hold the list);
+// null when they do not. Reads them at once when they are not in yet.
+const KeptIds* answeringKeptIds(BaseUserFavoriteModel& model, const std::shared_ptr<VXRBaseModel>& list,
+                                const std::string& dataId) {
+    const std::string kind = model.className();
+    auto& kinds = keptIdsOfKinds();
+    auto found = kinds.find(kind);
+    if (found == kinds.end()) return nullptr;
+    KeptIds& kept = found->second;
+    if (!list || kept.list.lock() != list || list->holdsDataForDataId(dataId)) {
+        dropKeptIds(kind);
+        return nullptr;
+    }
+    startKeptIdsRead(kind);
+    if (kept.reading) {
+        // The read is the queue's, behind the writes posted before it.
+        VXRBaseModel::waitForPersistentWrites();
+        takeKeptIds(kind, kept.reading);
+    }
+    return kept.in ? &kept : nullptr;
+}
+
 void postFavoriteChanged(const BaseUserFavoriteModel& model) {
     orv::NotificationCenter::defaultCenter().post(kNotification_UserFavorite_Changed, nullptr,
                                                   orv::Json{{"model", model.className()}});
@@ -47,10 +171,15 @@ class FavoriteSignInFollower : public sdk::KSVDataObserver {
 public:
     void start(const std::shared_ptr<FavoriteSignInFollower>& self) {
         for (const auto& model : BaseUserFavoriteModel::allModels()) {
-            if (!model) continue;
-            seen_[model->className()] = favoriteIdsOf(*model);
-            if (auto list = model->modelOfUserFavorite())
-                sdk::KSVDataModel::addDataObserverForCategory(self, list->className());
+            auto list = model ? model->modelOfUserFavorite() : nullptr;
+            if (!list) continue;
+            // A list held already is read as it is; a kept one is not parsed here: its ids come
+            // on a later turn (keptIdsTaken).
+            if (list->holdsDataForDataId(model->dataIdOfUserFavorite()))
+                seen_[model->className()] = favoriteIdsOf(*model);
+            else
+                readKeptIds(*model);
+            sdk::KSVDataModel::addDataObserverForCategory(self, list->className());
         }
         auto& center = orv::NotificationCenter::defaultCenter();
         std::weak_ptr<FavoriteSignInFollower> weak = self;
@@ -74,16 +203,23 @@ public:
         for (const auto& model : BaseUserFavoriteModel::allModels()) {
             auto list = model ? model->modelOfUserFavorite() : nullptr;
             if (!list || list->className() != category) continue;
+            // A reply that changes the favourite list leaves it held (it is read to be changed):
+            // one not held is as it was, and is not read here.
+            if (!list->holdsDataForDataId(model->dataIdOfUserFavorite())) continue;
             auto ids = favoriteIdsOf(*model);
-            auto& seen = seen_[model->className()];
-            if (ids == seen) continue;
-            seen = std::move(ids);
+            // Before the kept ids are in, the list's change is not known: it is told.
+            auto seen = seen_.find(model->className());
+            if (seen != seen_.end() && ids == seen->second) continue;
+            seen_[model->className()] = std::move(ids);
+            dropKeptIds(model->className());
             postFavoriteChanged(*model);
         }
     }
     bool respondsToRequestFinishedWithModel() const override { return false; }
 
     void clearedOrChanged(BaseUserFavoriteModel& model) { seen_[model.className()] = favoriteIdsOf(model); }
+    // The kept ids of a kind are the list as the follower first sees it, unless a reply came first.
+    void keptIdsTaken(const std::string& kind, const std::vector<std::string>& ids) { seen_.try_emplace(kind, ids); }
 
 private:
     static void refreshFavoritesFromService() {
@@ -108,8 +244,13 @@ std::shared_ptr<FavoriteSignInFollower>& favoriteFollower() {
 }
 
 void favoriteListChanged(BaseUserFavoriteModel& model) {
+    dropKeptIds(model.className());
     if (auto& follower = favoriteFollower()) follower->clearedOrChanged(model);
     postFavoriteChanged(model);
+}
+
+void keptIdsTaken(const std::string& kind, const std::vector<std::string>& ids) {
+    if (auto& follower = favoriteFollower()) follower->keptIdsTaken(kind, ids);
 }
 }  // namespace
 
@@ -241,6 +382,8 @@ void BaseUserFavoriteModel::keepUserFavorites(std::function<void(orv::ErrorPtr f
 
 bool BaseUserFavoriteModel::isFavorite(const std::string& itemId) {
     ORV_DCHECK_MAIN_THREAD();
+    const std::string dataId = dataIdOfUserFavorite();
+    if (const KeptIds* kept = answeringKeptIds(*this, modelOfUserFavorite(), dataId)) return kept->lookup.count(itemId) > 0;
     for (const auto& item : listItem())
         if (favoriteIdOf(item) == itemId) return true;
     return false;

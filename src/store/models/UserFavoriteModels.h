@@ -80,7 +80,11 @@ public:
     // The same; on success every favourite with the item's id is removed.
     std::shared_ptr<KSVHttpRequest> requestRemove(const std::shared_ptr<BaseItemWithId>& item,
                                                   Completion completion);
+    // Whether the favourite list holds the id. Before the list itself is read, the kind's ids
+    // read from its kept copy after the launch answer (followSignIn); asked before they are
+    // in, it reads them at once and waits for them.
     bool isFavorite(const std::string& itemId);
+    // The favourite list, read from its kept copy when not held yet.
     ItemArray listItem();
 
     // Writes the favourite list's kept copy again, off the main thread, then tells `done` on
@@ -94,7 +98,10 @@ public:
     // favourite lists of the four kinds are fetched again (the service's record is the one
     // that counts: a kept copy whose write failed is mended so), and every change of a
     // favourite list that a reply brings is told (above); the kept copies are held in memory
-    // when their writes fail, until one succeeds (CacheDB::holdUntilWritten). Main thread.
+    // when their writes fail, until one succeeds (CacheDB::holdUntilWritten). No kept list is
+    // parsed here: once the launch has settled, the ids of each kind whose list is not held by
+    // then are read from its kept copy on the queue of the persistent copies and taken in on a
+    // later turn, for isFavorite(). Main thread.
     static void followSignIn();
     // Empties this kind's favourite list and its kept copy, and tells of it.
     void clearUserFavorites();

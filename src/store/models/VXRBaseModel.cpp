@@ -148,6 +148,18 @@ void VXRBaseModel::postCacheWrite(std::optional<std::string> text, const std::st
 
 void VXRBaseModel::waitForPersistentWrites() { persistentWrites().sync([] {}); }
 
+void VXRBaseModel::readPersistentCopyText(const std::string& dataId,
+                                          std::function<void(std::optional<std::string_view> text)> read) {
+    if (!read) return;
+    auto key = bSupportPersistentCache() ? keyOfPersistentCacheForDataId(dataId) : std::nullopt;
+    persistentWrites().async([key = std::move(key), read = std::move(read)] {
+        if (key)
+            CacheDB::readValueForKey(*key, read);
+        else
+            read(std::nullopt);
+    });
+}
+
 std::optional<std::string> VXRBaseModel::currentDataText(const std::string& dataId, bool whenEmpty) {
     std::optional<orv::Json> copy;
     {

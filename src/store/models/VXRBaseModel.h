@@ -21,6 +21,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "store/Namespace.h"
@@ -110,8 +111,15 @@ public:
     // answers. Main thread.
     void persistentCurrentDataToCache(const std::string& dataId, std::function<void(orv::ErrorPtr failure)> done);
     // Waits until every persistent copy posted so far is written (the end of the process, for
-    // the held values after them; tests). Never from the queue of the copies.
+    // the held values after them; tests), and every read posted so far has run (below). Never
+    // from the queue of the copies.
     static void waitForPersistentWrites();
+    // Reads the identifier's persistent copy as it is stored, on the queue of the persistent
+    // copies behind every write posted before, and hands its text to `read` there, valid
+    // during the call (nothing when none is stored or the model keeps no copy of it); the text
+    // is not copied, and no data of the model changes.
+    void readPersistentCopyText(const std::string& dataId,
+                                std::function<void(std::optional<std::string_view> text)> read);
     // The identifier's persistent copy is one whose failed writes are held and written again
     // (CacheDB::holdUntilWritten). Nothing when the model keeps no copy of it.
     void holdPersistentCopyUntilWritten(const std::string& dataId);

@@ -238,6 +238,8 @@ TEST(KSVJsonTest, EveryReaderRefusesDocumentsNestedPastTheLimit) {
         {"KSVClick::parseJsonString", [](const std::string& t) { return !KSVClick::parseJsonString(t).is_null(); }},
         {"WZKXAuthHttpRequest::parseJsonData",
          [](const std::string& t) { return WZKXAuthHttpRequest("http://127.0.0.1/").parseJsonData(t) != nullptr; }},
+        {"listEntryIdsOfJsonText",
+         [](const std::string& t) { return KSVJsonUtils::listEntryIdsOfJsonText(t, "list", "id", 10).has_value(); }},
     };
     const int limit = orv::kMaxNestingDepth;
     for (const Reader& reader : readers) {
@@ -250,6 +252,53 @@ TEST(KSVJsonTest, EveryReaderRefusesDocumentsNestedPastTheLimit) {
         // Brackets inside texts do not count; a stray closing one does not buy depth back.
         EXPECT_TRUE(reader.reads("[\"" + std::string(2000, '[') + "\"]"));
         EXPECT_FALSE(reader.reads("]" + deeplyNestedJson(limit + 1)));
+    }
+}
+
+// The ids of a list's entries, read as the parser walks the text: what the items made of the
+// parsed list would answer for "id", the entries past the bound left out.
+TEST(KSVJsonTest, TheIdsOfAListAreReadWithoutItsTree) {
+    using Ids = std::optional<std::vector<std::string>>;
+    using List = std::vector<std::string>;
+    struct Case {
+        std::string text;
+        size_t bound;
+        Ids ids;
+    };
+    const Case cases[] = {
+        {R"({"has_more":0,"list":[{"id":"1","title":"a"},{"id":2},{"id":2.5},{"id":true},{"id":null},{"title":"b"}]})",
+         10, List{"1", "2", "2.5", "1", "", ""}},
+        // Entries that are no objects, ids that are containers or lie deeper, an id given twice.
+        {R"({"list":[7,"x",[{"id":"9"}],{"id":{"id":"9"}},{"meta":{"id":"9"}},{"id":"a","id":"b"}]})", 10,
+         List{"", "", "", "", "", "b"}},
+        {R"({"list":[{"id":"1"}],"n":{"list":[{"id":"3"}]},"list":[{"id":"2"}]})", 10, List{"2"}},
+        {R"({"list":[{"id":"1"},{"id":"2"},{"id":"3"}],"has_more":1})", 2, List{"1", "2"}},
+        // No list: another key, no array, deeper down, a document that is an array.
+        {R"({"lists":[{"id":"1"}]})", 10, List{}},
+        {R"({"list":[{"id":"1"}],"list":{"id":"1"}})", 10, List{}},
+        {R"({"data":{"list":[{"id":"1"}]}})", 10, List{}},
+        {R"([{"list":[{"id":"1"}]}])", 10, List{}},
+        // No document the parses take.
+        {"", 10, std::nullopt},
+        {R"({"list":[{"id":"1"})", 10, std::nullopt},
+        {R"({"list":[{"id":"1"}]} {})", 10, std::nullopt},
+        {R"("list")", 10, std::nullopt},
+        {"{\"list\":[{\"id\":\"\xff\"}]}", 10, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(KSVJsonUtils::listEntryIdsOfJsonText(c.text, "list", "id", c.bound), c.ids);
+        // The same as the parsed document's items say.
+        if (auto parsed = KSVJson::jsonWithString(c.text); parsed && c.bound == 10) {
+            List fromTree;
+            if (auto list = parsed->jsonObj()->is_object() ? parsed->jsonForKey("list") : nullptr;
+                list && list->jsonObj()->is_array())
+                for (size_t i = 0; i < list->count(); ++i) {
+                    auto entry = list->jsonAtIndex(i);
+                    fromTree.push_back(entry ? entry->stringValueForKey("id") : "");
+                }
+            EXPECT_EQ(c.ids, Ids(fromTree));
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 #include "store/items/PoiItem.h"
 #include "store/items/TravelNoteItem.h"
 #include "store/models/UserFavoriteModels.h"
+#include "sdk/engine/KSVDataObserver.h"
+#include "sdk/engine/KSVDataStatus.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Sqlite.h"
@@ -109,6 +111,83 @@ TEST_F(ModelFixture, FavouritesOfAnEarlierRunAreReadFromTheCopy) {
                       "ListTravelNoteModel_{\"type\":\"0\"}"));
     EXPECT_TRUE(UserTravelNoteModel::defaultModel()->isFavorite("30001"));
     EXPECT_FALSE(UserTravelNoteModel::defaultModel()->isFavorite("30002"));
+}
+
+// Told of each finished request of a list model's category.
+struct FinishedRequests : orv::sdk::KSVDataObserver {
+    int count = 0;
+    bool respondsToRequestFinishedWithModel() const override { return false; }
+    void requestFinishedForTask(const std::shared_ptr<orv::sdk::KSVHttpTask>&, bool, const orv::ErrorPtr&) override {
+        ++count;
+    }
+};
+
+// A launch signed in parses no kept favourite list on the main thread: the stars answer from the
+// kept list's ids, read off it (a question asked before they are in waits for them), a reply of
+// another list of the model neither reads the favourite list nor tells of a change, and the
+// service's favourites, once they come, are the ones that count and are told.
+TEST_F(ModelFixture, ALaunchSignedInAnswersTheStarsFromTheKeptIdsWithoutParsingTheList) {
+    const std::string path = "/nb/orvianta/travelnote.php";
+    signInUser();
+    auto notes = ListTravelNoteModel::managedModelInstance();
+    const std::string favourites = notes->dataIdOfUserFavorite();
+    ASSERT_TRUE(CacheDB::setValue(R"({"has_more":0,"list":[{"id":"30001","title":"故宫雪后"},{"id":30002}]})",
+                                  *notes->keyOfPersistentCacheForDataId(favourites)));
+    auto finished = std::make_shared<FinishedRequests>();
+    ListTravelNoteModel::addDataObserver(finished);
+    auto model = UserTravelNoteModel::defaultModel();
+    int told = 0;
+    auto screen = std::make_shared<orv::Object>();
+    model->observeChanges(orv::WeakReference(screen), [&] { ++told; });
+
+    // The reply of another list comes after the launch began, the service's favourites last.
+    service.hold(path);
+    ASSERT_TRUE(notes->requestRefresh(notes->argParamsOfRecommend()));
+    ASSERT_TRUE(spin([&] { return service.heldCount(path) == 1; }));
+    BaseUserFavoriteModel::followSignIn();
+    EXPECT_EQ(notes->countOfReceivedListDataForDataId(favourites), 0u) << "the launch parsed the kept list";
+    EXPECT_TRUE(model->isFavorite("30001"));
+    EXPECT_TRUE(model->isFavorite("30002"));
+    EXPECT_FALSE(model->isFavorite("30013"));
+    ASSERT_TRUE(spin([&] { return service.heldCount(path) == 2; }));
+    service.releaseOne(path);
+    ASSERT_TRUE(spin([&] { return finished->count == 1; }));
+    EXPECT_EQ(notes->countOfReceivedListDataForDataId(favourites), 0u) << "another list's reply parsed the kept list";
+    EXPECT_EQ(told, 0);
+    EXPECT_TRUE(model->isFavorite("30001"));
+
+    service.release(path);
+    ASSERT_TRUE(spin([&] { return told == 1; }));
+    EXPECT_TRUE(model->isFavorite("30013"));
+    EXPECT_FALSE(model->isFavorite("30001"));
+    EXPECT_EQ(idsOf(model->listItem()), std::vector<std::string>{"30013"});
+}
+
+// Offline, the launch's refresh of a kept favourite list fails without reading the list: its
+// status says so once asked for, with the kept list and its date, as when the list was read
+// first.
+TEST_F(ModelFixture, AFailedRefreshReadsNoKeptListAndItsStatusSaysSoOnceRead) {
+    signInUser();
+    auto notes = ListTravelNoteModel::managedModelInstance();
+    const std::string favourites = notes->dataIdOfUserFavorite();
+    ASSERT_TRUE(CacheDB::setValue(R"({"has_more":0,"list":[{"id":"30001"},{"id":"30002"}]})",
+                                  *notes->keyOfPersistentCacheForDataId(favourites)));
+    service.setStatus("/nb/orvianta/travelnote.php", 503);
+    auto finished = std::make_shared<FinishedRequests>();
+    ListTravelNoteModel::addDataObserver(finished);
+    ASSERT_TRUE(notes->requestRefresh(notes->argParamsOfUserFavorite()));
+    ASSERT_TRUE(spin([&] { return finished->count == 1; }));
+    EXPECT_EQ(notes->countOfReceivedListDataForDataId(favourites), 0u) << "the failure read the kept list";
+
+    auto status = notes->dataStatusForDataId(favourites);
+    EXPECT_EQ(status->statusType(), orv::sdk::KSVDataStatusRefreshFailed);
+    EXPECT_TRUE(status->refreshDate().has_value());
+    EXPECT_EQ(idsOf(notes->listModelItemForDataId(favourites)), (std::vector<std::string>{"30001", "30002"}));
+    // A next page after the failed first page asks for the first page again.
+    ASSERT_TRUE(notes->requestGetMore(notes->argParamsOfUserFavorite()));
+    ASSERT_TRUE(spin([&] { return finished->count == 2; }));
+    EXPECT_EQ(sentParams("/nb/orvianta/travelnote.php").value("start", ""), "0");
+    EXPECT_EQ(notes->dataStatusForDataId(favourites)->statusType(), orv::sdk::KSVDataStatusRefreshFailed);
 }
 
 // A cache set aside as damaged keeps the favourite lists: the key of every kind's kept copy is
