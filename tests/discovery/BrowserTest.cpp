@@ -396,8 +396,10 @@ TEST_F(WebPage, ScriptDialogsShowAsTheApplicationsAlertAndThePageKeepsTakingTaps
 
 // A page holding frames of two other sites (another host name, another port): each dialog is
 // titled with the host of the frame that asks, never with the page's, also when the frame's
-// script writes a message that looks like the engine's own mark of an origin, and when it asks
-// through a blank frame it made.
+// script writes a message that looks like the engine's own mark of an origin; a frame whose
+// host cannot be told (a blank frame another site's frame made, a sandboxed frame of no
+// origin) is titled so, never left untitled, where the first line of its message would stand
+// in for a title.
 TEST_F(WebPage, AFramesDialogIsTitledWithTheFramesHostNotThePages) {
     orv::test::LocalService second, third;
     ASSERT_TRUE(second.start());
@@ -414,13 +416,16 @@ TEST_F(WebPage, AFramesDialogIsTitledWithTheFramesHostNotThePages) {
               framePage("alert('甲的提示');"
                         "alert('\\u0001' + 'f00d\\u0001http://" + pageHost + "\\u0001冒充');"
                         "var blank = document.createElement('iframe'); document.body.appendChild(blank);"
-                        "blank.contentWindow.alert('空白框')"));
+                        "blank.contentWindow.alert('" + pageHost + "\\n空白框')"));
     servePage(third, "/h5/frame-b.html", framePage("confirm('乙确认？')"));
     servePage(service, "/h5/framed-dialogs.html",
               "<html><head><title>-</title></head><body>"
               "<iframe id='a' src='http://" + secondHost + "/h5/frame-a.html'></iframe>"
-              "<iframe id='b' src='http://" + thirdHost + "/h5/frame-b.html'></iframe><script>"
-              "var frames = [document.getElementById('a'), document.getElementById('b')], next = 0;"
+              "<iframe id='b' src='http://" + thirdHost + "/h5/frame-b.html'></iframe>"
+              "<iframe id='c' sandbox='allow-scripts allow-modals' srcdoc=\"" +
+                  framePage("alert(&quot;" + pageHost + "\\n沙箱框&quot;)") + "\"></iframe><script>"
+              "var frames = [document.getElementById('a'), document.getElementById('b'), document.getElementById('c')],"
+              "    next = 0;"
               "function askNext() { if (next < frames.length) frames[next++].contentWindow.postMessage('ask', '*');"
               "  else alert('页面的提示'); }"
               "window.addEventListener('message', askNext);"
@@ -433,8 +438,10 @@ TEST_F(WebPage, AFramesDialogIsTitledWithTheFramesHostNotThePages) {
     } asked[] = {
         {"甲的提示", secondHost},
         {std::string("\u0001") + "f00d\u0001http://" + pageHost + "\u0001冒充", secondHost},
-        {"空白框", ""},  // a frame the engine's mark may not reach: no host rather than the page's
+        // A frame the engine's mark may not reach: its maker's host, or words that say so.
+        {pageHost + "\n空白框", ""},
         {"乙确认？", thirdHost},
+        {pageHost + "\n沙箱框", "来源不明的网页"},
         {"页面的提示", pageHost},
     };
     for (const Asked& ask : asked) {
@@ -442,7 +449,7 @@ TEST_F(WebPage, AFramesDialogIsTitledWithTheFramesHostNotThePages) {
         auto alert = scriptAlert(ask.message);
         ASSERT_TRUE(alert);
         if (ask.title.empty())
-            EXPECT_TRUE(alert->title() == secondHost || alert->title().empty()) << alert->title();
+            EXPECT_TRUE(alert->title() == secondHost || alert->title() == "来源不明的网页") << alert->title();
         else
             EXPECT_EQ(alert->title(), ask.title);
         alert->clickButtonAtIndex(alert->cancelButtonIndex());
@@ -517,6 +524,9 @@ TEST_F(WebPage, APageThatAsksAgainAfterEveryAnswerIsLeftWithinTwoAnswers) {
         auto first = scriptAlert("x");
         ASSERT_TRUE(first);
         ASSERT_EQ(first->numberOfButtons(), loop.confirm ? 2 : 1);
+        const auto onScreen = [](const orv::UIView& v) { return v.convertRectToView(v.bounds(), nullptr); };
+        std::vector<orv::Rect> answersAt;
+        for (const auto& button : first->buttons()) answersAt.push_back(onScreen(*button));
         orv::RunLoop::main().advance(loop.pause);
         ASSERT_TRUE(orv::DeviceInput::tapView(first->buttons()[0]));
         // Second answer: the repeated dialog offers the way out.
@@ -526,6 +536,16 @@ TEST_F(WebPage, APageThatAsksAgainAfterEveryAnswerIsLeftWithinTwoAnswers) {
         ASSERT_EQ(second->numberOfButtons(), loop.secondConfirm ? 3 : 2);
         const auto stop = second->buttons().back();
         EXPECT_EQ(second->buttonTitleAtIndex(second->numberOfButtons() - 1), "不再显示此页的对话框");
+        // The answers stay where the first dialog had them (a tap meant for 确定 lands on it);
+        // the way out lies elsewhere.
+        if (loop.confirm == loop.secondConfirm) {
+            for (size_t i = 0; i < answersAt.size(); ++i) {
+                EXPECT_EQ(onScreen(*second->buttons()[i]), answersAt[i]) << i;
+            }
+        }
+        for (size_t i = 0; i + 1 < second->buttons().size(); ++i) {
+            EXPECT_FALSE(orv::rectIntersectsRect(onScreen(*stop), onScreen(*second->buttons()[i]))) << i;
+        }
         orv::RunLoop::main().advance(loop.pause);
         ASSERT_TRUE(orv::DeviceInput::tapView(stop));
 

@@ -15,6 +15,7 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/DeviceInput.h"
+#include "platform/ui/FirstShown.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIWindow.h"
 #include "support/LoopTest.h"
@@ -104,6 +105,27 @@ TEST_F(SystemUrls, ALaunchURLOfTheApplicationThatNoScreenOpensSaysSoInTheWindow)
     ASSERT_TRUE(said);
     EXPECT_TRUE(said->isDescendantOfView(orv::UIApplication::sharedApplication()->keyWindow().get()));
     EXPECT_EQ(orv::app::unopenedLaunchUrlText(url, true), "");
+}
+
+// On a first launch the welcome tour lies over the line: the line waits for the tour to go
+// before its time runs, so that a person who closes the tour still reads why the link did not
+// open.
+TEST_F(SystemUrls, ALaunchURLsLineOnAFirstLaunchCountsItsTimeOnceTheWelcomeTourHasGone) {
+    const std::string url = "orvianta://page/nothing-here";
+    orv::app::LaunchRequest request;
+    request.url = url;
+    launch(request);
+    auto tour = orv::app::WelcomeView::showingWelcome();
+    ASSERT_TRUE(tour) << "a first launch";
+    const std::string text = orv::app::unopenedLaunchUrlText(url, false);
+    ASSERT_FALSE(text.empty());
+    auto said = orv::DeviceInput::viewWithText(text);
+    ASSERT_TRUE(said);
+    EXPECT_EQ(orv::FirstShown::waitingCount(), 1u) << "its time waits under the tour";
+    tour->btnClick();
+    ASSERT_TRUE(spin([] { return !orv::app::WelcomeView::showingWelcome(); }));
+    ASSERT_TRUE(spin([] { return orv::FirstShown::waitingCount() == 0; }));
+    EXPECT_TRUE(said->superview()) << "its time starts now";
 }
 
 // A launch URL of a page's length shows its start only: the label holds a bounded text,

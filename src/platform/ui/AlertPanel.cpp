@@ -24,6 +24,8 @@ constexpr double kButtonPadding = 8;
 constexpr double kScreenMargin = 20;
 // A title that does not fit keeps at most this many lines.
 constexpr int32_t kCutTitleLines = 3;
+// The row of a button set apart, above the title.
+constexpr double kApartRowHeight = 36;
 
 double maxPanelHeight() { return UIScreen::mainScreen().bounds().size.height - 2 * kScreenMargin; }
 
@@ -45,7 +47,8 @@ AlertPanelCore::~AlertPanelCore() {
     if (dismissTimer) RunLoop::main().cancel(dismissTimer);
 }
 
-int64_t AlertPanelCore::addButton(UIView& panel, const std::string& title, std::function<void(int64_t)> tapped) {
+int64_t AlertPanelCore::addButton(UIView& panel, const std::string& title, std::function<void(int64_t)> tapped,
+                                  bool apart) {
     ORV_DCHECK_MAIN_THREAD();
     const auto index = static_cast<int64_t>(titles.size());
     titles.push_back(title);
@@ -57,7 +60,18 @@ int64_t AlertPanelCore::addButton(UIView& panel, const std::string& title, std::
     }, UIControlEventTouchUpInside);
     buttons.push_back(button);
     pictures.push_back(nullptr);
-    panel.addSubview(button);
+    if (!apart || apartRow) {
+        panel.addSubview(button);
+        return index;
+    }
+    // In a row of its own, not among the panel's buttons: it keeps its quieter look where the
+    // application restyles the alerts' buttons.
+    apartIndex = index;
+    button->titleLabel()->setFont(UIFont::systemFontOfSize(13));
+    button->setTitleColor(UIColor::colorWithRGB(0x8E8E93), UIControlStateNormal);
+    apartRow = std::make_shared<UIView>(Rect{});
+    apartRow->addSubview(button);
+    panel.addSubview(apartRow);
     return index;
 }
 
@@ -86,15 +100,18 @@ void AlertPanelCore::hideSeparatorsFrom(size_t n) {
     for (size_t i = n; i < separators.size(); ++i) separators[i]->setHidden(true);
 }
 
-double AlertPanelCore::layout(UIView& panel, double width, bool sideBySide) {
-    ORV_DCHECK_MAIN_THREAD();
+AlertPanelCore::Body AlertPanelCore::layoutBody(UIView& panel, double width, bool sideBySide, double maxHeight,
+                                                double top) {
     // Two buttons stand side by side when both titles fit half the width; else one per row,
-    // so that no title is cut.
-    bool pair = sideBySide && buttons.size() == 2;
-    for (size_t i = 0; pair && i < buttons.size(); ++i)
-        pair = TextLayout::measure(titles[i], buttons[i]->titleLabel()->font(), 0).size.width <=
-               width / 2 - 2 * kButtonPadding;
-    const double buttonsHeight = pair ? kButtonHeight : kButtonHeight * static_cast<double>(buttons.size());
+    // so that no title is cut. The button set apart stands above them all (layout).
+    std::vector<size_t> column;
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (static_cast<int64_t>(i) != apartIndex) column.push_back(i);
+    bool pair = sideBySide && column.size() == 2;
+    for (size_t i : column)
+        pair = pair && TextLayout::measure(titles[i], buttons[i]->titleLabel()->font(), 0).size.width <=
+                           width / 2 - 2 * kButtonPadding;
+    const double buttonsHeight = pair ? kButtonHeight : kButtonHeight * static_cast<double>(column.size());
     const double textWidth = width - 2 * kAlertMargin;
     auto shows = [](const std::shared_ptr<UILabel>& label) { return label && !label->text().empty(); };
     double titleHeight = shows(titleLabel) ? titleLabel->sizeThatFits(Size{textWidth, 0}).height : 0;
@@ -104,7 +121,7 @@ double AlertPanelCore::layout(UIView& panel, double width, bool sideBySide) {
     // them: texts too long for the room above the buttons are cut to whole lines, the title
     // to a few, the message to what is left, and the labels draw the cut with an ellipsis.
     const double labelGaps = (shows(titleLabel) ? 8 : 0) + (shows(messageLabel) ? 8 : 0);
-    const double room = maxPanelHeight() - kAlertMargin - labelGaps - 8 - buttonsHeight;
+    const double room = maxHeight - kAlertMargin - labelGaps - 8 - buttonsHeight;
     if (titleHeight + messageHeight > room) {
         auto cut = [textWidth](const UILabel& label, int32_t lines, double height) {
             return TextLayout::measure(label.text(), label.font(), textWidth, lines, height, label.lineBreakMode())
@@ -114,7 +131,7 @@ double AlertPanelCore::layout(UIView& panel, double width, bool sideBySide) {
         if (shows(messageLabel)) messageHeight = cut(*messageLabel, 0, std::max(room - titleHeight, 1.0));
     }
 
-    double y = kAlertMargin;
+    double y = top + kAlertMargin;
     for (const auto& [label, height] : {std::pair{titleLabel, titleHeight}, std::pair{messageLabel, messageHeight}}) {
         if (!shows(label)) {
             if (label) label->setFrame(Rect{});
@@ -126,20 +143,41 @@ double AlertPanelCore::layout(UIView& panel, double width, bool sideBySide) {
     y += 8;
     size_t lines = 0;
     if (pair) {
-        buttons[0]->setFrame(makeRect(0, y, width / 2, kButtonHeight));
-        buttons[1]->setFrame(makeRect(width / 2, y, width / 2, kButtonHeight));
+        buttons[column[0]]->setFrame(makeRect(0, y, width / 2, kButtonHeight));
+        buttons[column[1]]->setFrame(makeRect(width / 2, y, width / 2, kButtonHeight));
         placeSeparator(panel, lines++, makeRect(0, y, width, kPanelHairline));
         placeSeparator(panel, lines++, makeRect(width / 2, y, kPanelHairline, kButtonHeight));
-        hideSeparatorsFrom(lines);
-        return y + kButtonHeight;
+        return Body{y + kButtonHeight, lines};
     }
-    for (const auto& b : buttons) {
-        b->setFrame(makeRect(0, y, width, kButtonHeight));
+    for (size_t i : column) {
+        buttons[i]->setFrame(makeRect(0, y, width, kButtonHeight));
         placeSeparator(panel, lines++, makeRect(0, y, width, kPanelHairline));
         y += kButtonHeight;
     }
+    return Body{y, lines};
+}
+
+double AlertPanelCore::layout(UIView& panel, double width, bool sideBySide) {
+    ORV_DCHECK_MAIN_THREAD();
+    const Body alone = layoutBody(panel, width, sideBySide, maxPanelHeight(), 0);
+    centreShift = 0;
+    if (apartIndex < 0 || apartIndex >= static_cast<int64_t>(buttons.size())) {
+        hideSeparatorsFrom(alone.lines);
+        return alone.bottom;
+    }
+    // The button set apart stands above the title, and the panel grows upwards for it: every
+    // other button stays where it stands without it, its bottom where the centred panel's
+    // would be, so that a tap meant for one of them cannot land on it. The texts are cut
+    // further only where the screen has no room above.
+    const double room = (maxPanelHeight() + alone.bottom) / 2 - kApartRowHeight;
+    const Body body = layoutBody(panel, width, sideBySide, room < alone.bottom ? room : maxPanelHeight(), kApartRowHeight);
+    apartRow->setFrame(makeRect(0, 0, width, kApartRowHeight));
+    buttons[static_cast<size_t>(apartIndex)]->setFrame(apartRow->bounds());
+    size_t lines = body.lines;
+    placeSeparator(panel, lines++, makeRect(0, kApartRowHeight, width, kPanelHairline));
     hideSeparatorsFrom(lines);
-    return y;
+    centreShift = (alone.bottom - body.bottom) / 2;
+    return body.bottom;
 }
 
 double AlertPanelCore::layoutSheet(UIView& panel, double width, int64_t cancelIndex) {
@@ -207,7 +245,7 @@ void AlertPanelCore::setPicture(UIView& panel, int64_t index, std::shared_ptr<UI
     panel.setNeedsLayout();
 }
 
-void AlertPanelCore::showPanel(const std::shared_ptr<UIView>& panel, bool atBottom) {
+void AlertPanelCore::showPanel(const std::shared_ptr<UIView>& panel, bool atBottom) const {
     auto& r = registry();
     if (!r.window) {
         r.window = std::make_shared<UIWindow>();
@@ -219,7 +257,7 @@ void AlertPanelCore::showPanel(const std::shared_ptr<UIView>& panel, bool atBott
     const Rect b = r.window->bounds();
     Rect f = panel->frame();
     f.origin.x = (b.size.width - f.size.width) / 2;
-    f.origin.y = atBottom ? b.size.height - f.size.height : (b.size.height - f.size.height) / 2;
+    f.origin.y = atBottom ? b.size.height - f.size.height : (b.size.height - f.size.height) / 2 + centreShift;
     panel->setFrame(f);
     r.window->setHidden(false);
 }

@@ -41,20 +41,36 @@ public:
     std::vector<std::shared_ptr<UIView>> separators;
     bool visible = false;
     RunLoop::TimerId dismissTimer = 0;
+    // The button set apart (-1: none) and the row that holds it, above the title.
+    int64_t apartIndex = -1;
+    std::shared_ptr<UIView> apartRow;
+    // How far the laid-out panel stands from the middle of the screen (down > 0): a panel with a
+    // button set apart grows upwards, its other buttons where they would be without it.
+    double centreShift = 0;
 
-    int64_t addButton(UIView& panel, const std::string& title, std::function<void(int64_t)> tapped);
+    // `apart`: the button stands apart from the others (the first such; later ones join them).
+    int64_t addButton(UIView& panel, const std::string& title, std::function<void(int64_t)> tapped, bool apart = false);
     std::string titleAt(int64_t index) const;
     // Lays the labels and buttons out in a column `width` wide; answers the height, which
-    // stays within the screen (less a margin): long texts are cut to whole lines to fit.
+    // stays within the screen (less a margin): long texts are cut to whole lines to fit. A
+    // button set apart gets a row above the title, and moves none of the others (centreShift).
     double layout(UIView& panel, double width, bool sideBySide);
     // An action sheet: the title, the buttons (in rows, or a grid of four across when they
     // have pictures), then the cancel button apart below a band; answers the height.
     double layoutSheet(UIView& panel, double width, int64_t cancelIndex);
     void setPicture(UIView& panel, int64_t index, std::shared_ptr<UIImage> image);
-    // Puts the panel into the alert window (made and shown on first use), centred or along
-    // the bottom; takes it out and hides the window once no panel is left.
-    static void showPanel(const std::shared_ptr<UIView>& panel, bool atBottom);
+    // Puts the panel into the alert window (made and shown on first use), centred (less the
+    // shift of its layout) or along the bottom; takes it out and hides the window once no
+    // panel is left.
+    void showPanel(const std::shared_ptr<UIView>& panel, bool atBottom) const;
 private:
+    struct Body {
+        double bottom;
+        size_t lines;  // separators placed
+    };
+    // The labels and the buttons but the one set apart, from `top` down, cut to fit
+    // `maxHeight`; the separators from the first on.
+    Body layoutBody(UIView& panel, double width, bool sideBySide, double maxHeight, double top);
     // The n-th separator (made and put over the panel when new), framed; the rest are hidden.
     void placeSeparator(UIView& panel, size_t n, const Rect& frame, bool band = false);
     void hideSeparatorsFrom(size_t n);

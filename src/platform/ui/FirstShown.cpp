@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "platform/foundation/ThreadCheck.h"
-#include "platform/ui/UIView.h"
+#include "platform/ui/CALayer.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIWindow.h"
 
 namespace orv {
 
@@ -31,34 +33,72 @@ bool containsRect(const Rect& outer, const Rect& inner) {
            rectGetMaxX(outer) >= rectGetMaxX(inner) && rectGetMaxY(outer) >= rectGetMaxY(inner);
 }
 
-// Whether `over` (drawn above the area) or a view in it hides all of `area` (window points):
-// shown, at full alpha, with a ground of full alpha over the whole of it.
-bool hidesArea(const UIView& over, const Rect& area, const UIView& window) {
-    if (over.isHidden() || over.alpha() < 0.99) return false;
-    if (!containsRect(over.convertRectToView(over.bounds(), &window), area)) return false;
-    if (over.backgroundColor() && over.backgroundColor()->alpha >= 0.99) return true;
+// How much of a ground must show for it to cover what lies beneath: a dimming's is plenty; a
+// screen faded all but out at the end of its going is not.
+constexpr double kCoveringAlpha = 0.01;
+
+// Whether `over` (drawn above the area), or a view in it, lays a ground over all of `area`
+// (screen points) as the screen shows it now: shown, with its animations played to the loop's
+// time, a ground seen through no more than `opacity` of what it is in. A dimming covers too:
+// a text under it is not yet the text a person reads.
+bool coversArea(const UIView& over, const Rect& area, double opacity) {
+    if (over.isHidden()) return false;
+    const CALayerPresentation shown = over.layer()->presentation();
+    opacity *= shown.opacity;
+    if (opacity < kCoveringAlpha) return false;
+    if (!containsRect(over.convertRectToView(over.bounds(), nullptr), area)) return false;
+    if (shown.backgroundColor && shown.backgroundColor->alpha * opacity >= kCoveringAlpha) return true;
     for (const auto& sub : over.subviews())
-        if (hidesArea(*sub, area, window)) return true;
+        if (coversArea(*sub, area, opacity)) return true;
     return false;
 }
 
-// In a window, with nothing above it hidden, and not under a screen drawn over it (the
-// sign-in screens still going away, say).
+// Whether a window drawn above the view's own covers it (the welcome tour, the alert window's
+// dimming under an alert or a sheet).
+bool coveredByWindowAbove(const UIView& view, const Rect& area) {
+    const auto window = view.window();
+    if (!window) return false;
+    const auto windows = UIApplication::sharedApplication()->windows();
+    auto above = std::find(windows.begin(), windows.end(), window);
+    if (above == windows.end()) return false;
+    for (++above; above != windows.end(); ++above)
+        if (coversArea(**above, area, 1)) return true;
+    return false;
+}
+
+// In a window, with nothing above it hidden, and nothing drawn over it: no later view of its
+// window (a screen still going away) and no window above its own.
 bool onScreen(const UIView& view) {
     const auto window = view.window();
     if (!window) return false;
     for (const UIView* v = &view; v; v = v->superview().get())
         if (v->isHidden()) return false;
-    const Rect area = view.convertRectToView(view.bounds(), window.get());
+    const Rect area = view.convertRectToView(view.bounds(), nullptr);
     for (const UIView* v = &view; v != window.get(); v = v->superview().get()) {
         const auto parent = v->superview();
         const auto& siblings = parent->subviews();
         auto above = std::find_if(siblings.begin(), siblings.end(), [&](const auto& s) { return s.get() == v; });
         if (above == siblings.end()) continue;
         for (++above; above != siblings.end(); ++above)
-            if (hidesArea(**above, area, *window)) return false;
+            if (coversArea(**above, area, 1)) return false;
     }
-    return true;
+    return !coveredByWindowAbove(view, area);
+}
+
+// With no frame source: the loop's next turn, unless a window lies over the view then; such a
+// view waits until a window hides (FirstShown::windowHidden).
+void showWithoutFrames(const std::weak_ptr<UIView>& weak, Task shown) {
+    RunLoop::main().post([weak, shown = std::move(shown)]() mutable {
+        auto view = weak.lock();
+        if (!view) return;
+        State& s = state();
+        // Frames came meanwhile: the view waits for one.
+        if (s.frameSource || coveredByWindowAbove(*view, view->convertRectToView(view->bounds(), nullptr))) {
+            s.waiting.push_back(Waiting{weak, std::move(shown)});
+            return;
+        }
+        shown();
+    });
 }
 
 }  // namespace
@@ -68,10 +108,7 @@ void FirstShown::whenShown(const std::shared_ptr<UIView>& view, Task shown) {
     if (!view || !shown) return;
     State& s = state();
     if (!s.frameSource) {
-        std::weak_ptr<UIView> weak = view;
-        RunLoop::main().post([weak, shown = std::move(shown)] {
-            if (!weak.expired()) shown();
-        });
+        showWithoutFrames(view, std::move(shown));
         return;
     }
     s.waiting.push_back(Waiting{view, std::move(shown)});
@@ -90,6 +127,15 @@ void FirstShown::setFrameSource(bool on) {
     std::vector<Waiting> left = std::exchange(s.waiting, {});
     for (Waiting& w : left)
         if (auto view = w.view.lock()) whenShown(view, std::move(w.shown));
+}
+
+void FirstShown::windowHidden() {
+    ORV_DCHECK_MAIN_THREAD();
+    State& s = state();
+    // With frames, the next frame looks again.
+    if (s.frameSource || s.waiting.empty()) return;
+    std::vector<Waiting> left = std::exchange(s.waiting, {});
+    for (Waiting& w : left) showWithoutFrames(w.view, std::move(w.shown));
 }
 
 bool FirstShown::hasFrameSource() { return state().frameSource; }

@@ -56,12 +56,16 @@ void UIAlertView::setMessage(std::string message) {
     relayout();
 }
 
-int64_t UIAlertView::addButtonWithTitle(const std::string& title) {
+int64_t UIAlertView::addButtonWithTitle(const std::string& title) { return addButton(title, false); }
+
+int64_t UIAlertView::addButtonApartWithTitle(const std::string& title) { return addButton(title, true); }
+
+int64_t UIAlertView::addButton(const std::string& title, bool apart) {
     ORV_DCHECK_MAIN_THREAD();
     UIView* self = this;
     int64_t index = core_.addButton(*this, title, [self](int64_t i) {
         static_cast<UIAlertView*>(self)->clickButtonAtIndex(i);
-    });
+    }, apart);
     relayout();
     return index;
 }
@@ -74,12 +78,13 @@ int64_t UIAlertView::firstOtherButtonIndex() const {
 }
 
 void UIAlertView::relayout() {
+    const double shiftBefore = core_.centreShift;
     const double h = core_.layout(*this, kAlertWidth, true);
     Rect f = frame();
     const Point c = center();
     f.size = Size{kAlertWidth, h};
     setFrame(f);
-    if (superview()) setCenter(c);
+    if (superview()) setCenter(Point{c.x, c.y + core_.centreShift - shiftBefore});
 }
 
 namespace {

@@ -89,6 +89,11 @@ public:
     void setClickedHandler(std::function<void(UIAlertView&, int64_t)> handler) { clicked_ = std::move(handler); }
 
     int64_t addButtonWithTitle(const std::string& title);
+    // A button for a choice that a tap meant for another button must never make (a page's way
+    // to stop its dialogs): it stands apart, in a row above the title in smaller grey words,
+    // and moves none of the others, the alert growing upwards for it. Its index follows those
+    // added before it, as any button's; an alert has one (a second is added as a plain button).
+    int64_t addButtonApartWithTitle(const std::string& title);
     int64_t numberOfButtons() const { return static_cast<int64_t>(core_.titles.size()); }
     // "" out of range.
     std::string buttonTitleAtIndex(int64_t index) const { return core_.titleAt(index); }
@@ -111,6 +116,7 @@ public:
     void layoutSubviews() override;
 
 private:
+    int64_t addButton(const std::string& title, bool apart);
     void relayout();
     std::string title_, message_;
     std::weak_ptr<UIAlertViewDelegate> delegate_;

@@ -10,6 +10,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/FirstShown.h"
 #include "platform/ui/UIWindow.h"
 
 namespace orv {
@@ -104,10 +105,12 @@ void UIApplication::windowDidShow(const std::shared_ptr<UIWindow>& window) {
 
 void UIApplication::windowDidHide(const UIWindow* window) {
     ORV_DCHECK_MAIN_THREAD();
+    const size_t before = windows_.size();
     std::erase_if(windows_, [window](const auto& w) {
         auto s = w.lock();
         return !s || s.get() == window;
     });
+    if (windows_.size() != before) FirstShown::windowHidden();
     if (keyWindow_.lock().get() == window) {
         keyWindow_.reset();
         for (const auto& w : windows())

@@ -61,6 +61,9 @@ constexpr double kClickReportLifetime = 2.0;
 // way to stop their dialogs.
 constexpr double kDialogRepeatWindow = 3.0;
 const char kStopDialogsTitle[] = "不再显示此页的对话框";
+// The titles of dialogs whose asking frame has no host to name.
+const char kLocalPageDialogTitle[] = "本地网页";
+const char kUnknownOriginDialogTitle[] = "来源不明的网页";
 
 // In every frame, before the page's own scripts: reports the frame's URL, and each click of
 // a person (never a script's) on a link with the frame it happened in, ahead of the
@@ -167,16 +170,22 @@ void screenMayHaveChanged(std::shared_ptr<UIWebView> keep = nullptr) {
     RunLoop::main().post([keep = std::move(keep)] {});
 }
 
-// The host of the asking frame's origin, naming who asks in a script dialog ("" for a file,
-// an opaque origin, or an origin the engine could not tell).
-std::string dialogTitleFor(const std::string& url) {
-    const size_t scheme = url.find("://");
-    if (scheme == std::string::npos) return "";
-    const size_t start = scheme + 3;
-    const size_t end = url.find_first_of("/?#", start);
-    std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
-    return authority;
+// Who asks in a script dialog, as its title: the host of the asking frame's origin; a local
+// file's words for a page of this device (a guide's); and for an origin that names no host (an
+// opaque one: a data: or sandboxed frame) or one the engine could not tell (a blank frame that
+// a page made, which the engine's mark does not reach), words that say it is unknown. Never
+// empty, so that no first line of a message can stand where the title stands.
+std::string dialogTitleFor(const std::string& origin) {
+    const size_t scheme = origin.find("://");
+    if (scheme != std::string::npos) {
+        if (origin.compare(0, scheme, "file") == 0) return kLocalPageDialogTitle;
+        const size_t start = scheme + 3;
+        const size_t end = origin.find_first_of("/?#", start);
+        std::string authority = origin.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+        if (!authority.empty()) return authority;
+    }
+    return kUnknownOriginDialogTitle;
 }
 
 // The script dialogs of one screen: the controller whose view holds the web view (the browser,
@@ -448,8 +457,8 @@ struct UIWebView::Engine final : web_module::PageClient {
     }
 
     // A script's alert or confirm shows as the application's alert, above everything, titled
-    // with the host of the frame that asked, and its script waits for the person's answer; the
-    // page takes taps again once it is answered.
+    // with the host of the frame that asked (dialogTitleFor), and its script waits for the
+    // person's answer; the page takes taps again once it is answered.
     // What nobody could answer is answered at once: a prompt (an alert has no field to type
     // in), the confirmation asked before a page is left (it is left), and any dialog of a view
     // that is on no screen.
@@ -458,8 +467,9 @@ struct UIWebView::Engine final : web_module::PageClient {
     // person to each other, each asking as it loads) would hold the person on the screen, the
     // alert over the back button. The screen counts the dialogs it shows, whatever page, site
     // or view asks: from the second one in a run, the alert adds the choice
-    // "不再显示此页的对话框", which answers it as dismissed (a confirm as cancelled) and has the
-    // screen's later dialogs answered so at once, for as long as the screen lives.
+    // "不再显示此页的对话框", set apart from the answers (which stay where they were), which
+    // answers it as dismissed (a confirm as cancelled) and has the screen's later dialogs
+    // answered so at once, for as long as the screen lives.
     void scriptDialog(const web_module::ScriptDialog& dialog, web_module::ScriptDialogAnswer answer) override {
         using Kind = web_module::ScriptDialog::Kind;
         auto keep = keepOwner();
@@ -480,12 +490,13 @@ struct UIWebView::Engine final : web_module::PageClient {
         const bool confirm = dialog.kind == Kind::Confirm;
         std::vector<std::string> others;
         if (confirm) others.emplace_back("确定");
-        if (offerStop) others.emplace_back(kStopDialogsTitle);
         // Under the host of the frame that asked, which may be another site's than the page's:
         // no frame speaks in the page's name.
         auto alert = UIAlertView::initWithTitle(dialogTitleFor(dialog.origin), dialog.message, {},
                                                 std::string(confirm ? "取消" : "确定"), others);
-        const int64_t stopIndex = offerStop ? alert->numberOfButtons() - 1 : -1;
+        // Apart from the answers, which stay where the page's earlier dialogs had them: a tap
+        // meant for 确定 never stops the page's dialogs.
+        const int64_t stopIndex = offerStop ? alert->addButtonApartWithTitle(kStopDialogsTitle) : -1;
         alert->setClickedHandler([this, alive = std::weak_ptr<bool>(this->alive), answer = std::move(answer), screen,
                                   stopIndex](UIAlertView& shown, int64_t index) {
             screen->answeredAt = RunLoop::main().now();

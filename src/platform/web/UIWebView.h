@@ -22,15 +22,18 @@
 // for a load the application itself asked for (`fromApplication`). A caller that gives rights
 // by origin checks all of them.
 //
-// A script's alert() and confirm() show as the application's alert, titled with the page's
-// host (alert: "确定"; confirm: "取消" and "确定", answering the script), while the script waits;
-// a prompt() is answered as cancelled at once, and so is every dialog of a view on no screen.
-// A view that goes while its dialog shows takes the alert away and cancels the dialog. The
-// dialogs are counted by screen (the controller whose view holds the web view), whatever page,
-// site or view of it asks: from the second dialog asked while one shows or within a few seconds
-// of the last answer (a loop, a timer, pages that send the person to each other), the alert
-// offers "不再显示此页的对话框": chosen, that screen's later dialogs are answered at once (a
-// confirm as cancelled) and never shown, for as long as the screen lives.
+// A script's alert() and confirm() show as the application's alert, titled with the host of
+// the frame that asked ("本地网页" for a local file's, "来源不明的网页" where no host can be told:
+// an opaque origin, a blank frame a page made), never untitled (alert: "确定"; confirm: "取消"
+// and "确定", answering the script), while the script waits; a prompt() is answered as
+// cancelled at once, and so is every dialog of a view on no screen. A view that goes while its
+// dialog shows takes the alert away and cancels the dialog. The dialogs are counted by screen
+// (the controller whose view holds the web view), whatever page, site or view of it asks: from
+// the second dialog asked while one shows or within a few seconds of the last answer (a loop, a
+// timer, pages that send the person to each other), the alert offers "不再显示此页的对话框",
+// set apart above the title, so that the answers stay where the earlier dialogs had them:
+// chosen, that screen's later dialogs are answered at once (a confirm as cancelled) and never
+// shown, for as long as the screen lives.
 //
 // Thread-safety: main thread only. The first view made starts the engine (WebEngine::start());
 // without an engine the view stays blank and fails every load with "WebEngineUnavailable".

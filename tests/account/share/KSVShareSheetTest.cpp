@@ -157,7 +157,8 @@ TEST_F(KSVShareSheetTest, AServiceTappedOnTheSheetTellsItsOutcomeOverTheStatusBa
 }
 
 // In a window that draws frames, the outcome stays its two seconds from the first frame that
-// shows it, however long the main thread stays busy after it was put up.
+// shows it, neither a frame drawn while the sheet's dimming still lies over it nor however long
+// the main thread stays busy after it was put up.
 TEST_F(KSVShareSheetTest, TheOutcomeStaysItsTimeFromTheFirstFrameThatShowsIt) {
     auto& loop = orv::RunLoop::main();
     struct Restore {
@@ -176,8 +177,12 @@ TEST_F(KSVShareSheetTest, TheOutcomeStaysItsTimeFromTheFirstFrameThatShowsIt) {
     auto sheets = orv::UIActionSheet::visibleActionSheets();
     ASSERT_FALSE(sheets.empty());
     sheets.back()->clickButtonAtIndex(sheets.back()->firstOtherButtonIndex());
-    loop.advance(5);  // busy: no frame yet
     const std::vector<std::string> message{"分享失败：无法连接微信好友"};
+    // Up while the sheet goes: under its dimming, a frame does not count as showing it.
+    loop.runUntilIdle();
+    ASSERT_EQ(messagesOver(*window), message);
+    orv::FirstShown::framePresented();
+    loop.advance(5);  // busy: no frame yet
     EXPECT_EQ(messagesOver(*window), message);
     orv::FirstShown::framePresented();
     loop.advance(1.99);

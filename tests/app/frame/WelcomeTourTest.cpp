@@ -8,6 +8,7 @@
 #include "app/WelcomeView.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/DeviceInput.h"
+#include "platform/ui/FirstShown.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UIGraphics.h"
 #include "platform/ui/UILabel.h"
@@ -139,6 +140,46 @@ TEST_F(WelcomeTour, StartButtonClosesTheTourAndItIgnoresTouchesMeanwhile) {
     advance(0.15);
     EXPECT_EQ(WelcomeView::showingWelcome(), nullptr);
     EXPECT_TRUE(tour->isHidden());
+}
+
+// A timed text put up under the tour (the launch's line of a link that opens nothing, on a
+// first launch) counts its time only once the tour has gone, with frames and without: drawn
+// under the tour or under its fading, it is not yet read.
+TEST_F(WelcomeTour, ATimedTextUnderTheTourCountsItsTimeOnceTheTourHasGone) {
+    struct Frames {
+        ~Frames() { orv::FirstShown::setFrameSource(false); }
+    } restore;
+    for (bool frames : {true, false}) {
+        SCOPED_TRACE(frames ? "with frames" : "without frames");
+        orv::FirstShown::setFrameSource(frames);
+        WelcomeView::showWelcome(true);
+        auto tour = WelcomeView::showingWelcome();
+        ASSERT_TRUE(tour);
+        auto line = std::make_shared<orv::UILabel>(orv::makeRect(10, 380, 300, 44));
+        line->setBackgroundColor(orv::UIColor::colorWithWhite(0, 0.75));
+        window->addSubview(line);
+        bool shown = false, underTheTour = false;
+        orv::FirstShown::whenShown(line, [&] {
+            shown = true;
+            underTheTour = WelcomeView::showingWelcome() != nullptr;
+        });
+        advance(20);  // the opening, and a person looking at the tour
+        if (frames) orv::FirstShown::framePresented();
+        EXPECT_FALSE(shown) << "under the tour";
+        tour->btnClick();
+        advance(0.5);
+        if (frames) orv::FirstShown::framePresented();
+        EXPECT_FALSE(shown) << "under the tour fading out";
+        advance(0.3);
+        ASSERT_FALSE(WelcomeView::showingWelcome());
+        if (frames) {
+            EXPECT_FALSE(shown) << "before a frame without the tour";
+            orv::FirstShown::framePresented();
+        }
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(underTheTour);
+        line->removeFromSuperview();
+    }
 }
 
 TEST(WelcomeIcons, ThumbScaleGrowingOnceAndFlashPoints) {

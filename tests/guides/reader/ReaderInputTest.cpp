@@ -161,6 +161,7 @@ TEST_F(ReaderInputTest, AGuidePagesScriptDialogsAreAnsweredAndTheLinksStillFollo
                               {});
     auto alert = guideDialog("注意");
     ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "本地网页") << "a page of this device's, not an untitled one";
     ASSERT_EQ(alert->numberOfButtons(), 1);
     ASSERT_TRUE(orv::DeviceInput::tapView(alert->buttons()[0]));
     auto confirm = guideDialog("继续？");

@@ -131,6 +131,59 @@ TEST_F(AlertTest, LongTextsAreCutSoThatTheAlertFitsTheScreenAndItsButtonsTakeTap
     }
 }
 
+// A button set apart (a page's way to stop its dialogs) stands above the title, and every
+// other button keeps the place it has in the same alert without it: one button, a pair, and
+// texts that fill the screen. A tap meant for them answers them; the one set apart answers
+// with its own index.
+TEST_F(AlertTest, AButtonSetApartMovesNoOtherButton) {
+    std::string filling;
+    for (int i = 0; i < 1300; ++i) filling += "长";
+    const struct Case {
+        const char* name;
+        std::string message;
+        std::vector<std::string> others;
+    } cases[] = {{"one button", "你好", {}},
+                 {"a pair", "确定吗？", {"确定"}},
+                 {"a text nearly as tall as the screen", std::string(22, '\n') + "末尾", {}},
+                 {"a text filling the screen", filling, {}},
+                 {"a pair under a text filling the screen", filling, {"确定"}}};
+    const Rect screen = UIScreen::mainScreen().bounds();
+    const auto onScreen = [](const UIView& v) { return v.convertRectToView(v.bounds(), nullptr); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cancel = c.others.empty() ? "确定" : "取消";
+        auto plain = UIAlertView::initWithTitle("127.0.0.1:8080", c.message, {}, cancel, c.others);
+        plain->show();
+        std::vector<Rect> places;
+        for (const auto& button : plain->buttons()) places.push_back(onScreen(*button));
+        plain->dismissWithClickedButtonIndex(0, false);
+
+        auto answers = std::make_shared<AlertJournal>();
+        auto alert = UIAlertView::initWithTitle("127.0.0.1:8080", c.message, answers, cancel, c.others);
+        const int64_t apart = alert->addButtonApartWithTitle("不再显示此页的对话框");
+        EXPECT_EQ(apart, static_cast<int64_t>(places.size()));
+        alert->show();
+        for (size_t i = 0; i < places.size(); ++i) EXPECT_EQ(onScreen(*alert->buttons()[i]), places[i]) << i;
+        const Rect stop = onScreen(*alert->buttons()[size_t(apart)]);
+        const Rect title = onScreen(*alert->subviews()[0]);
+        EXPECT_LE(stop.origin.y + stop.size.height, title.origin.y);
+        EXPECT_GT(stop.size.height, 0);
+        const Rect panel = alert->frame();
+        EXPECT_GE(panel.origin.y, screen.origin.y);
+        EXPECT_LE(panel.origin.y + panel.size.height, screen.origin.y + screen.size.height);
+
+        ASSERT_TRUE(DeviceInput::tapAt(Point{places[0].origin.x + places[0].size.width / 2,
+                                             places[0].origin.y + places[0].size.height / 2}));
+        EXPECT_EQ(answers->log, (Journal{"willPresent", "didPresent", "clicked 0", "willDismiss 0"}));
+        advance(0.2);
+        alert->show();
+        ASSERT_TRUE(DeviceInput::tap("不再显示此页的对话框"));
+        EXPECT_EQ(answers->log.back(), "willDismiss " + std::to_string(apart));
+        advance(0.2);
+        EXPECT_TRUE(UIAlertView::visibleAlertViews().empty());
+    }
+}
+
 TEST_F(AlertTest, ActionSheetNumbersDestructiveFirstAndCancelLast) {
     auto sheet = UIActionSheet::initWithTitle("分享", delegate, std::string("取消"), std::string("删除"),
                                               {"微信", "微博"});
