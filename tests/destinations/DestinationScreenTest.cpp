@@ -259,7 +259,7 @@ TEST_F(DestinationScreen, OfflineTheCopyShowsElseAFailureWhoseButtonAsksAgain) {
     const int port = service.port();
     service.stop();
 
-    auto unheld = open("10083", "东京");
+    auto unheld = open("10198", "东京");
     ASSERT_TRUE(until([&] { return unheld->showsLoadFailure(); }));
     ASSERT_TRUE(service.start(port));
     orv::views::errReloadButton(*unheld->view())->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);

@@ -18,12 +18,16 @@
 #include "OrviantaApp.h"
 #include "app/VXRUrl.h"
 #include "app/VXRUrlCenter.h"
+#include "destinations/search/VXRSearchViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/kits/ShareKit.h"
 #include "platform/net/HttpClient.h"
+#include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIImageView.h"
 #include "sdk/service/KSVXAuthUtils.h"
 #include "store/items/DiscoveryItems.h"
 #include "support/LoopTest.h"
@@ -233,7 +237,7 @@ TEST_F(SampleContent, TheContentAgreesWithItselfAndWithToday) {
 
     // A destination's sights tile counts the sights its list holds, 东京's among them.
     for (const auto& [mdd, sights] : std::vector<std::pair<std::string, size_t>>{
-             {"10065", 13}, {"10083", 6}, {"10099", 2}, {"10208", 1}}) {
+             {"10065", 13}, {"10198", 6}, {"10099", 2}, {"10208", 1}}) {
         SCOPED_TRACE(mdd);
         EXPECT_EQ(wholeList("/nb/orvianta/poi.php", {{"type", "2"}, {"mddid", mdd}, {"type_id", "3"}}).size(), sights);
         const Json found = listOf("/nb/orvianta/mdd.php", {{"type", "7"}, {"ids", mdd}});
@@ -270,6 +274,66 @@ TEST_F(SampleContent, TheContentAgreesWithItselfAndWithToday) {
     for (const Json& note : recommended)
         EXPECT_GE(std::stoll(note.value("using_date", "0")), std::stoll(note.value("ctime", "0"))) << note.value("title", "");
 
+    // Every day the content gives (a note's, a guide's, a comment's, a note's page's) is of the
+    // fifteen months up to today: the content's days move with today's, and none lies ahead.
+    const std::string today = orv::test::sampleDay(0), longAgo = orv::test::sampleDay(-456);
+    auto dayOf = [](const std::string& seconds) { return orv::DateFormatter("yyyy-MM-dd").stringFromDate(std::stod(seconds)); };
+    std::vector<std::pair<std::string, std::string>> days;  // what, its day
+    std::map<std::string, std::vector<Json>> notesById;      // every copy of each note
+    for (const auto& params : std::vector<std::vector<std::pair<std::string, std::string>>>{
+             {{"type", "1"}, {"mddid", "10065"}}, {{"type", "1"}, {"mddid", "10183"}}, {{"type", "2"}}, {{"type", "4"}}})
+        for (const Json& note : wholeList("/nb/orvianta/travelnote.php", params)) {
+            days.push_back({note.value("title", ""), dayOf(note.value("ctime", "0"))});
+            notesById[note.value("id", "")].push_back(note);
+        }
+    for (const char* type : {"1", "2", "3", "4"})
+        for (const Json& book : wholeList("/nb/orvianta/book.php", {{"type", type}}))
+            days.push_back({"guide " + book.value("title", ""), dayOf(book.value("utime", "0"))});
+    for (const char* place : {orv::test::kCommentedPlace, "8301"})
+        for (const Json& comment : wholeList("/nb/orvianta/poi_comment.php", {{"poi_id", place}})) {
+            const std::string text = comment.value("ctime", "");
+            const size_t at = text.find_first_of("0123456789");
+            days.push_back({"comment " + comment.value("comment", ""), at == std::string::npos ? "" : text.substr(at, 10)});
+        }
+    ASSERT_GT(days.size(), 60u);
+    for (const auto& [what, day] : days) {
+        EXPECT_LE(day, today) << what;
+        EXPECT_GE(day, longAgo) << what;
+    }
+    ASSERT_FALSE(notesById["30003"].empty());
+    const Json& listed = notesById["30003"].front();
+    EXPECT_NE(get(listed.value("url", "")).body.find(dayOf(listed.value("ctime", "0"))), std::string::npos)
+        << "the page's day is the note's";
+
+    // A note is one record wherever it is given, by id too (as the favourite notes ask for it):
+    // one day, one count of visits and of comments, one cover, banner and big picture.
+    ASSERT_GT(notesById.size(), 20u);
+    for (auto& [id, copies] : notesById) {
+        for (const Json& found : listOf("/nb/orvianta/travelnote.php", {{"type", "2"}, {"ids", id}})) copies.push_back(found);
+        SCOPED_TRACE(id);
+        ASSERT_GT(copies.size(), 1u);
+        for (const Json& copy : copies)
+            for (const char* key : {"ctime", "num_visit", "num_comment", "cover", "img_banner", "img_big"})
+                EXPECT_EQ(copy.value(key, ""), copies.front().value(key, "")) << key;
+    }
+    // Its cover, banner and big picture show one scene, each at its size: the near ridge (a
+    // tenth in from the left, four fifths down) has one colour in all three.
+    auto ridge = [&](const std::string& url) -> uint32_t {
+        auto image = orv::UIImage::imageWithData(get(url).body);
+        if (!image) return 0;
+        auto view = std::make_shared<orv::UIImageView>(image);
+        view->setFrame(orv::Rect{{0, 0}, image->size()});
+        const auto drawn = orv::renderView(*view, 1.0);
+        return drawn ? drawn->rgbAt(drawn->width / 10, drawn->height * 4 / 5) : 0;
+    };
+    const Json& snow = notesById[orv::test::kNoteWithComments].front();
+    const uint32_t cover = ridge(snow.value("cover", ""));
+    ASSERT_NE(cover, 0u);
+    for (const char* key : {"img_banner", "img_big"}) {
+        const uint32_t other = ridge(snow.value(key, ""));
+        for (int shift : {0, 8, 16}) EXPECT_NEAR(int(other >> shift & 0xFF), int(cover >> shift & 0xFF), 12) << key;
+    }
+
     // The weather starts today.
     const Json weather = listOf("/nb/public/weather.php", {{"type", "1"}, {"mddid", "10065"}});
     ASSERT_FALSE(weather.empty());
@@ -294,6 +358,29 @@ TEST_F(SampleContent, TheContentAgreesWithItselfAndWithToday) {
     ASSERT_EQ(place.size(), 1u);
     EXPECT_EQ(place[0].value("num_comment", ""),
               std::to_string(wholeList("/nb/orvianta/poi_comment.php", {{"poi_id", orv::test::kCommentedPlace}}).size()));
+}
+
+// The search tab's built-in hot destinations, which it shows until the service's hot list
+// comes, open what they name: each id is the destination of that name in the service's
+// answer, one with a picture and something to open.
+TEST_F(SampleContent, TheSearchTabsBuiltInHotDestinationsAreWhatTheyName) {
+    const auto builtIn = orv::destinations::VXRSearchViewController::defaultHotMddData();
+    ASSERT_EQ(builtIn.size(), 9u);
+    for (const Json& hot : builtIn) {
+        const std::string id = hot.value("id", ""), name = hot.value("name", "");
+        SCOPED_TRACE(id + " " + name);
+        const Json json = Json::parse(get(sample.service.url("/nb/orvianta/mdd.php"), {{"type", "7"}, {"ids", id}}).body,
+                                      nullptr, false);
+        ASSERT_TRUE(json.is_object() && json["data"].contains("list"));
+        const Json& found = json["data"]["list"];
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].value("id", ""), id);
+        EXPECT_EQ(found[0].value("name", ""), name);
+        EXPECT_EQ(get(found[0].value("img", "")).status, 200);
+        size_t tiles = 0;
+        for (const char* key : {"modules_poi", "modules_else", "modules_mdd"}) tiles += found[0].value(key, Json::array()).size();
+        EXPECT_GT(tiles, 0u) << "nothing to open";
+    }
 }
 
 // Every count the sample content shows promises what its list holds, for every destination and
@@ -347,9 +434,9 @@ TEST_F(SampleContent, EveryCountPromisesWhatItsListHolds) {
         }
     }
     EXPECT_EQ(counted["10065"], "");  // 北京's own tiles are the place types
-    EXPECT_EQ(counted["10083"], "6个景点");
+    EXPECT_EQ(counted["10198"], "6个景点");
     EXPECT_EQ(counted["10099"], "2个景点");
-    EXPECT_EQ(counted.count("10156"), 0u) << "成都 has no sights here";
+    EXPECT_EQ(counted.count("10035"), 0u) << "成都 has no sights here";
 
     // Every place of every destination's lists and of the content: its row, its page, its
     // comments and its photos agree.
@@ -558,7 +645,7 @@ TEST_F(SampleContent, WhatEachScreenPromisesIsWhatItOpens) {
     };
     EXPECT_EQ(weather("10065"), "-8 2 晴");
     std::set<std::string> climates;
-    for (const char* mdd : {"10065", "10083", "10030", "11045", "10186"}) EXPECT_TRUE(climates.insert(weather(mdd)).second) << mdd;
+    for (const char* mdd : {"10065", "10198", "10030", "11045", "10186"}) EXPECT_TRUE(climates.insert(weather(mdd)).second) << mdd;
     std::set<std::string> visitors;
     for (const char* place : {orv::test::kCommentedPlace, "8301", "5040", "5025"}) {
         const std::string total = json("/nb/orvianta/poi_viewed.php", {{"poi_id", place}})["data"].value("total", "");
@@ -849,12 +936,12 @@ TEST_F(ServiceAccounts, AWishMovesTheDestinationsWishCountByOne) {
     auto counts = [&](const Account& account) {
         std::set<std::string> seen;
         for (const auto& params : std::vector<orv::sdk::KSVXAuthUtils::ParameterPairs>{
-                 {{"type", "7"}, {"ids", "10156,10065"}}, {{"type", "1"}}, {{"type", "0"}}}) {
+                 {{"type", "7"}, {"ids", "10035,10065"}}, {{"type", "1"}}, {{"type", "0"}}}) {
             const Json json = Json::parse(post(sample, "/nb/orvianta/mdd.php", params, account.token, account.secret).body,
                                           nullptr, false);
             if (!json.is_object() || !json["data"].contains("list")) return std::set<std::string>{"no list"};
             for (const Json& mdd : json["data"]["list"])
-                if (mdd.value("id", "") == "10156" || mdd.value("id", "") == "10065")
+                if (mdd.value("id", "") == "10035" || mdd.value("id", "") == "10065")
                     seen.insert(mdd.value("id", "") + " " + mdd.value("num_want_go", ""));
         }
         return seen;
@@ -865,14 +952,14 @@ TEST_F(ServiceAccounts, AWishMovesTheDestinationsWishCountByOne) {
                       .status,
                   200);
     };
-    EXPECT_EQ(counts(owner), (std::set<std::string>{"10156 2156", "10065 2065"}));
-    wish(owner, "1", "10156");
-    EXPECT_EQ(counts(owner), (std::set<std::string>{"10156 2157", "10065 2065"}));
-    wish(fresh, "1", "10156");
+    EXPECT_EQ(counts(owner), (std::set<std::string>{"10035 2156", "10065 2065"}));
+    wish(owner, "1", "10035");
+    EXPECT_EQ(counts(owner), (std::set<std::string>{"10035 2157", "10065 2065"}));
+    wish(fresh, "1", "10035");
     wish(owner, "0", "10065");
-    EXPECT_EQ(counts(fresh), (std::set<std::string>{"10156 2158", "10065 2064"}));
-    wish(fresh, "0", "10156");
-    EXPECT_EQ(counts(owner), (std::set<std::string>{"10156 2157", "10065 2064"}));
+    EXPECT_EQ(counts(fresh), (std::set<std::string>{"10035 2158", "10065 2064"}));
+    wish(fresh, "0", "10035");
+    EXPECT_EQ(counts(owner), (std::set<std::string>{"10035 2157", "10065 2064"}));
     sample.service.stop();
 }
 
@@ -954,7 +1041,7 @@ TEST_F(ServiceAccounts, EveryFavouriteFlagIsTheAskingAccountsOwn) {
     };
     const std::string note = orv::test::kNoteCoverOnly;
     const Ask asks[] = {
-        {"/nb/orvianta/mdd.php", {{"type", "7"}, {"ids", "10065,10083"}}},
+        {"/nb/orvianta/mdd.php", {{"type", "7"}, {"ids", "10065,10198"}}},
         {"/nb/orvianta/mdd.php", {{"type", "2"}}},
         {"/nb/orvianta/poi.php", {{"type", "1"}, {"ids", "5024,6101,7201"}}},
         {"/nb/orvianta/poi.php", {{"type", "2"}, {"mddid", "10065"}, {"type_id", "1"}}},
@@ -983,7 +1070,7 @@ TEST_F(ServiceAccounts, EveryFavouriteFlagIsTheAskingAccountsOwn) {
     EXPECT_EQ(favouritesSeen(fresh), std::set<std::string>{});
     EXPECT_EQ(favouritesSeen(nobody), std::set<std::string>{});
     const std::set<std::string> sampleFavourites = favouritesSeen(sampleAccount);
-    for (const char* expected : {"/nb/orvianta/mdd.php 10065", "/nb/orvianta/mdd.php 10083", "/nb/orvianta/poi.php 5024",
+    for (const char* expected : {"/nb/orvianta/mdd.php 10065", "/nb/orvianta/mdd.php 10198", "/nb/orvianta/poi.php 5024",
                                  "/nb/orvianta/poi_list.php 5024", "/nb/orvianta/travelnote.php 30013"})
         EXPECT_EQ(sampleFavourites.count(expected), 1u) << expected;
 

@@ -63,7 +63,7 @@ TEST_F(WishListWalk, AHeartAndSignOutReachMineAtOnce) {
     launchSignedIn();
     if (HasFatalFailure()) return;
     // The sign-in fetches the wish list before any screen asks for it.
-    ASSERT_TRUE(spin([&] { return heldWishIds() == std::vector<std::string>{"10065", "10083"}; }));
+    ASSERT_TRUE(spin([&] { return heldWishIds() == std::vector<std::string>{"10065", "10198"}; }));
 
     ASSERT_TRUE(run("tapat 40 543").ok);  // the mine tab
     settle();
@@ -74,7 +74,7 @@ TEST_F(WishListWalk, AHeartAndSignOutReachMineAtOnce) {
     EXPECT_EQ(mine->myFavoriteMddTotalCount(), 2u);
 
     // 东京's heart, on its own screen over 我的.
-    auto tokyo = openDestination("10083", "东京");
+    auto tokyo = openDestination("10198", "东京");
     ASSERT_TRUE(tokyo);
     ASSERT_TRUE(spin([&] { return wanted(*tokyo) == std::optional<bool>(true); }));
     const size_t sent = sample_.service.requestCount("/nb/orvianta/favorite.php");

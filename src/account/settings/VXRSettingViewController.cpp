@@ -70,6 +70,9 @@ std::shared_ptr<orv::UIImageView> settingBottomLine(double x, double height, dou
     return line;
 }
 
+// The sign-in row's title while signed in (signed out, the list's own title: "登录").
+constexpr const char* kSignOutTitle = "退出登录";
+
 // The click point (and event name) of a row kind; none for the kinds a tap ignores.
 std::optional<std::string> pointOfType(int32_t type) {
     switch (type) {
@@ -461,6 +464,8 @@ std::shared_ptr<orv::UICollectionViewCell> VXRSettingViewController::collectionV
         auto env = sdk::KSVSdkEnvironment::sharedInstance();
         auto user = env->userInfo();
         if (env->hasLogin() && user) {
+            // Signed in, a tap signs out: the row says so beside the account's picture.
+            cell->titleLabel()->setText(kSignOutTitle);
             // An account without a picture (or one whose picture cannot be had) shows the
             // default profile picture, as the mine tab does: a signed-in row never looks empty.
             cell->supplementaryImageView()->setHidden(false);

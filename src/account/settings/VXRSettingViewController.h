@@ -1,8 +1,9 @@
 #pragma once
 // The settings tab ("更多"): a grid of rows in sections read from the bundle's property list
 // "SettingConfig". Each row's "typeid" picks what it shows on its right and what a tap does:
-// 1 sign in or out, 2 the share accounts, 3 feedback, 5 rating, 6 about (with the version),
-// 8 the app wall, 9 the image cache's size (clearing it on a tap); others show a plain row.
+// 1 sign in or out (titled "退出登录" beside the account's picture while signed in), 2 the
+// share accounts, 3 feedback, 5 rating, 6 about (with the version), 8 the app wall, 9 the
+// image cache's size (clearing it on a tap); others show a plain row.
 // The list's positions are a contract: section 0 row 0 is the sign-in row, section 0 row 2 the
 // cache row, section 2 row 0 the recommended applications, and the app-wall row is the last
 // of section 2 (hidden, with the wall's entrance rule, by counting one row fewer).

@@ -66,7 +66,7 @@ int32_t bookActionFlags(int32_t status, bool needUpdate) {
     static constexpr int32_t configArr[8] = {
         _yellow | _downImage | _start | _sizeTxt,          // 0 not listed
         _yellow | _percent | _stop | _downloadingTxt,      // 1 downloading
-        _yellow | _percent | _stop | _downloadingTxt,      // 2 waiting
+        _yellow | _percent | _stop | _waitingTxt,          // 2 waiting
         _yellow | _pauseImage | _start | _puaseTxt,        // 3 paused
         _yellow | _percent | _installTxt,                  // 4 installing
         _yellow | _completeImage | _open | _alreadyFinishTxt,  // 5 installed
@@ -242,6 +242,9 @@ void VXRBookListCell::updateStatus() {
         text = "暂停中";
     } else if (flags & _downloadingTxt) {
         text = "下载中";
+    } else if (flags & _waitingTxt) {
+        // Queued behind the running downloads: nothing comes yet.
+        text = "等待中";
     } else if (flags & _sizeTxt) {
         const int64_t size = bookItemData_ ? orv::longLongValue(bookItemData_->size()) : 0;
         if (size > 0) text = NSString_FileSize::stringByFileSize(static_cast<uint64_t>(size));

@@ -1,9 +1,10 @@
 #pragma once
 // The row of one guide in the guide lists: cover, title, date, tags, and at its right end one
 // round action button whose face follows the guide's download live (download icon and size,
-// a ring with the percentage, a pause sign, "安装中", a finished sign with "已离线", a green
-// "更新"). A tap on the button starts, pauses or resumes the download itself, and hands
-// updating and opening to the row's delegate.
+// a ring with the percentage and "下载中" or, queued behind the running ones, "等待中", a
+// pause sign, "安装中", a finished sign with "已离线", a green "更新"). A tap on the button
+// starts, pauses or resumes the download itself, and hands updating and opening to the row's
+// delegate.
 //
 // The face and the tap of every status come from one table (bookActionFlags). The row
 // listens to the list's status and percentage notifications only while it is in a window,
@@ -53,6 +54,7 @@ enum VXRBookActionFlag : int32_t {
     _update = 16384,
     _open = 32768,
     _failedTxt = 65536,
+    _waitingTxt = 131072,
 };
 
 // The flags of a guide status (0 to 7; others: none); an installed guide that needs an

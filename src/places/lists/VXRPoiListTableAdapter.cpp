@@ -24,6 +24,9 @@ void VXRPushPOIDetail(VXRBaseViewController& screen, const std::shared_ptr<orv::
     auto registry = VXRControllerManager::shareManager();
     auto item = registry->dataItemWithName("VXRPOIDetailViewController", orv::Json{{"POIID", place->id()}});
     auto detail = std::dynamic_pointer_cast<orv::UIViewController>(registry->controllerWithDataItem(item));
+    // The list knows the place's name: the page is titled before it has the place, and stays
+    // so when the place cannot be had.
+    if (detail && !place->name().empty()) detail->setTitle(place->name());
     auto nav = screen.navigationContext();
     if (detail && nav) nav->pushViewControllerWithTrigger(screen.triggerAtPoint(std::nullopt, nullptr), detail, true);
 }

@@ -19,7 +19,8 @@ namespace orv::store { class PoiItem; }
 namespace orv::places {
 
 // Pushes the place detail screen of the place (by its registered name, with the place's id)
-// on the screen's navigation stack, with a click trigger of that screen.
+// on the screen's navigation stack, with a click trigger of that screen, titled with the
+// place's name until the page has the place (a page that cannot load it keeps that title).
 void VXRPushPOIDetail(VXRBaseViewController& screen, const std::shared_ptr<orv::store::PoiItem>& place);
 
 class VXRPoiListTableAdapter : public orv::views::VXRModel2TableViewAdapter {

@@ -1,5 +1,7 @@
 #include "platform/ui/UINavigationBar.h"
 
+#include <algorithm>
+
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
@@ -119,6 +121,7 @@ void UINavigationBar::rebuildItemViews() {
     removeAll(leftViews_);
     removeAll(rightViews_);
     if (titleView_) titleView_->removeFromSuperview();
+    auto previousTitle = std::move(titleView_);
     titleView_.reset();
     titleLabel_.reset();
     if (backButton_) backButton_->removeFromSuperview();
@@ -141,6 +144,8 @@ void UINavigationBar::rebuildItemViews() {
         titleLabel_->sizeToFit();
         titleView_ = titleLabel_;
     }
+    // A title view this bar has not placed yet comes with its own width.
+    if (titleView_ != previousTitle) titleWidthGiven_ = -1;
     addSubview(titleView_);
 
     for (const auto& item : top->leftBarButtonItems()) {
@@ -199,7 +204,21 @@ void UINavigationBar::layoutSubviews() {
         place(v, right);
         right -= kGap;
     }
-    if (titleView_) titleView_->setCenter(Point{b.size.width / 2, midY});
+    if (titleView_) placeTitle(x, right);
+}
+
+void UINavigationBar::placeTitle(double left, double right) {
+    // The view's own width: the one it came with, or one its owner gave it since; not the one
+    // this bar cut it to.
+    const Rect frame = titleView_->frame();
+    if (frame.size.width != titleWidthGiven_) titleWidth_ = frame.size.width;
+    const double width = std::min(titleWidth_, std::max(0.0, right - left));
+    // Centred on the bar when it fits there, else as near the centre as the buttons leave it.
+    const double midX = bounds().size.width / 2;
+    const double x = std::clamp(midX - width / 2, left, std::max(left, right - width));
+    titleView_->setFrame(makeRect(x, bounds().size.height / 2 - frame.size.height / 2, width, frame.size.height));
+    // The view may take less than it was given (a text measured within the width).
+    titleWidthGiven_ = titleView_->frame().size.width;
 }
 
 Size UINavigationBar::sizeThatFits(const Size& size) const {

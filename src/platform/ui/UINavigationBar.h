@@ -7,9 +7,13 @@
 // background view shows the platform's own light bar colour (#F7F7F7, opaque), so a bar the
 // application leaves alone is still visible; the title label is dark, bold 17 points, centred.
 //
-// Layout, in the bar's space (44 points high): the title view keeps its size and sits at the
-// centre; left items from x 5 rightwards, right items from the right edge minus 5 leftwards,
-// each centred vertically; a title-only item shows as a button sized to fit its title.
+// Layout, in the bar's space (44 points high): left items from x 5 rightwards, right items
+// from the right edge minus 5 leftwards, each centred vertically; a title-only item shows as a
+// button sized to fit its title. The title view keeps its height and its own width where that
+// fits between the buttons (8 points from each), centred on the bar or, where the buttons
+// leave the centre no room, as near it as they let it; a wider one is cut to the room between
+// them (a title view lays its text out in the width it is given, the title label ends in
+// "…"), and takes its own width again when the room grows.
 //
 // Thread-safety: main thread only.
 #include <cstdint>
@@ -117,6 +121,8 @@ private:
     void showBackground();
     void rebuildItemViews();
     std::shared_ptr<UIView> viewForItem(const std::shared_ptr<UIBarButtonItem>& item);
+    // Puts the title view between the buttons, which leave it from `left` to `right`.
+    void placeTitle(double left, double right);
 
     std::vector<std::shared_ptr<UINavigationItem>> items_;
     std::function<void()> backHandler_;
@@ -130,6 +136,8 @@ private:
     std::shared_ptr<UIImageView> backgroundImageView_;
     std::shared_ptr<UIImageView> hairline_;
     std::shared_ptr<UIView> titleView_;  // the item's title view or our label
+    double titleWidth_ = 0;              // its own width, before the bar cut it to fit
+    double titleWidthGiven_ = -1;        // the width it took when the bar last placed it
     std::shared_ptr<UILabel> titleLabel_;
     std::shared_ptr<UIButton> backButton_;
     std::vector<std::shared_ptr<UIView>> leftViews_, rightViews_;

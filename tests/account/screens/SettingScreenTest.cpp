@@ -182,6 +182,9 @@ TEST_F(SettingScreen, TapsRecordTheirPointAndOpenTheirScreen) {
 
 TEST_F(SettingScreen, SignInWhenSignedOutAndSignOutAfterConfirming) {
     open();
+    // The row says what a tap does: the list's title signed out, "退出登录" signed in.
+    auto title = [&] { return settingCell(0, 0)->titleLabel()->text(); };
+    EXPECT_EQ(title(), "登录");
     screen->collectionView()->tapItemAtIndexPath(NSIndexPath{0, 0});
     settle();
     EXPECT_EQ(moreClicks(), std::vector<std::string>{"登录"});
@@ -192,6 +195,7 @@ TEST_F(SettingScreen, SignInWhenSignedOutAndSignOutAfterConfirming) {
     signIn();
     screen->collectionView()->reloadData();
     EXPECT_FALSE(settingCell(0, 0)->supplementaryImageView()->isHidden());
+    EXPECT_EQ(title(), "退出登录");
     screen->collectionView()->tapItemAtIndexPath(NSIndexPath{0, 0});
     auto alert = lastAlert();
     ASSERT_TRUE(alert);
@@ -206,11 +210,12 @@ TEST_F(SettingScreen, SignInWhenSignedOutAndSignOutAfterConfirming) {
     ASSERT_FALSE(logins.empty());
     EXPECT_EQ(logins.back().at("status"), "-1");
     EXPECT_EQ(rightText(0, 0), "未登录");
+    EXPECT_EQ(title(), "登录");
 }
 
 TEST_F(SettingScreen, ASignedInRowShowsTheAccountsPictureOrTheDefaultOne) {
-    // An account without a picture shows the default profile picture beside "登录", never an
-    // empty row that reads as signed out.
+    // An account without a picture shows the default profile picture beside "退出登录", never
+    // an empty row that reads as signed out.
     signIn(orv::test::kFixtureAccount2, orv::test::kFixturePassword2);
     ASSERT_EQ(orv::sdk::KSVSdkEnvironment::sharedInstance()->userInfo()->logoUrl(), "");
     open();

@@ -33,7 +33,7 @@ TEST(GuideRowFlags, OneTableMapsEveryStatusToItsFaceAndTap) {
     const Face faces[] = {
         {0, false, "yellow", _downImage, _sizeTxt, _start},
         {1, false, "yellow", _percent, _downloadingTxt, _stop},
-        {2, false, "yellow", _percent, _downloadingTxt, _stop},
+        {2, false, "yellow", _percent, _waitingTxt, _stop},
         {3, false, "yellow", _pauseImage, _puaseTxt, _start},
         {4, false, "yellow", _percent, _installTxt, _nothing},
         {5, false, "yellow", _completeImage, _alreadyFinishTxt, _open},
@@ -47,7 +47,8 @@ TEST(GuideRowFlags, OneTableMapsEveryStatusToItsFaceAndTap) {
         const int32_t flags = bookActionFlags(f.status, f.needUpdate);
         EXPECT_EQ(std::string(flags & _yellow ? "yellow" : flags & _green ? "green" : ""), f.ring);
         EXPECT_EQ(flags & (_percent | _downImage | _pauseImage | _completeImage | _needupdate), f.centre);
-        EXPECT_EQ(flags & (_puaseTxt | _downloadingTxt | _sizeTxt | _installTxt | _alreadyFinishTxt | _failedTxt),
+        EXPECT_EQ(flags & (_puaseTxt | _downloadingTxt | _waitingTxt | _sizeTxt | _installTxt | _alreadyFinishTxt |
+                           _failedTxt),
                   f.text);
         EXPECT_EQ(flags & (_start | _stop | _update | _open), f.action);
     }
@@ -186,7 +187,7 @@ TEST_F(GuideRowTest, DrawsEachListedStateAndHandsTapsOn) {
         {"51", "2048", "icon_cell_finish", "", "已离线", 0xF39C11},
         {"52", "2048", "", "更新", sizeText, 0x76C082},
         {"53", "2048", "icon_cell_download", "", "下载失败", 0xF39C11},
-        {"54", "2048", "", "", "下载中", 0xF39C11},
+        {"54", "2048", "", "", "等待中", 0xF39C11},
         {"55", "2048", "", "更新", sizeText, 0x76C082},
     };
     auto delegate = std::make_shared<Delegate>();
@@ -299,16 +300,16 @@ TEST_F(GuideRowTest, ListensOnlyInAWindowAndOnlyToItsOwnGuide) {
         orv::NotificationCenter::defaultCenter().post(kNotificationBookStatusChanged, model,
                                                                       orv::Json{{kNotificationBookIdKey, id}});
     };
-    ASSERT_EQ(row->stateInfoLabel()->text(), "下载中");
+    ASSERT_EQ(row->stateInfoLabel()->text(), "等待中");
     listGuide("61", "书", "1");  // now installed, but nobody said so yet
     post("61");
-    EXPECT_EQ(row->stateInfoLabel()->text(), "下载中") << "heard outside a window";
+    EXPECT_EQ(row->stateInfoLabel()->text(), "等待中") << "heard outside a window";
 
     window->addSubview(row);
     EXPECT_TRUE(row->isListening());
     post("610");
     post("6");
-    EXPECT_EQ(row->stateInfoLabel()->text(), "下载中") << "acted on another guide";
+    EXPECT_EQ(row->stateInfoLabel()->text(), "等待中") << "acted on another guide";
     post("61");
     EXPECT_EQ(row->stateInfoLabel()->text(), "已离线");
 

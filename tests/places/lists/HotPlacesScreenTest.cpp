@@ -6,6 +6,7 @@
 #include "PlaceListFixture.h"
 #include "app/VXRControllerManager.h"
 #include "app/VXRUrlCenter.h"
+#include "places/VXRPOIDetailViewController.h"
 #include "places/lists/VXRDestinationHotPoiViewController.h"
 #include "places/lists/VXRPOICell.h"
 #include "places/lists/VXRPoiListTableAdapter.h"
@@ -72,12 +73,21 @@ TEST_F(HotPlaces, PagesOfPlacesWithRankMarksAndATapOpensThePlace) {
     EXPECT_TRUE(row(*screen, 12)->labelPosition()->isHidden());
 
     ASSERT_TRUE(row(*screen, 1));
+    const std::string name = row(*screen, 1)->item()->name();
+    // The page is titled with the row's place at once, and keeps that title when the place
+    // cannot be had.
+    service.setStatus(kHotPlacesPath, 500);
     screen->tableView()->tapRowAtIndexPath(orv::NSIndexPath{0, 1});
     Frame::settle();
     EXPECT_EQ(topName(), "VXRPOIDetailViewController");
     auto item = controllerDataItem(*nav->topViewController());
     ASSERT_TRUE(item);
     EXPECT_EQ(item->dict(), (orv::Json{{"POIID", "5025"}}));
+    auto page = std::dynamic_pointer_cast<VXRPOIDetailViewController>(nav->topViewController());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(until([&] { return page->showsLoadFailure(); }));
+    EXPECT_EQ(page->title(), name);
+    EXPECT_FALSE(name.empty());
 }
 
 TEST_F(HotPlaces, TheOpeningEventOnceAndTheOffsetKeptWhileAway) {

@@ -154,6 +154,60 @@ TEST_F(NavigationTest, BarShowsTitleTitleViewAndTitledItems) {
     EXPECT_EQ(taps, 1);
 }
 
+// A title keeps clear of the bar's buttons (8 points from each): centred on the bar where it
+// fits, moved towards the roomier side where the centre has no room, cut to the room between
+// them where it is wider, and given its own width again when the room grows.
+TEST_F(NavigationTest, TheTitleStaysBetweenTheButtons) {
+    const auto& bar = nav->navigationBar();
+    auto button = [](double width) {
+        return UIBarButtonItem::initWithCustomView(std::make_shared<UIView>(makeRect(0, 0, width, 30)));
+    };
+    const struct {
+        double title, left, right;  // widths; 0: no button on that side
+        double x, width;             // where the title lies
+    } cases[] = {
+        {100, 40, 40, 110, 100},  // centred
+        {150, 100, 20, 113, 150}, // moved right, clear of the wide left button
+        {150, 20, 100, 57, 150},  // moved left
+        {260, 40, 40, 53, 214},   // cut: from 5 + 40 + 8 to 320 - 5 - 40 - 8
+        {330, 0, 0, 5, 310},      // no buttons: the bar's edges
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto titleView = std::make_shared<UIView>(makeRect(0, 0, c.title, 30));
+        const auto& item = root->navigationItem();
+        item->setTitleView(titleView);
+        item->setLeftBarButtonItem(c.left > 0 ? button(c.left) : nullptr);
+        item->setRightBarButtonItem(c.right > 0 ? button(c.right) : nullptr);
+        bar->setNeedsLayout();
+        window->layoutIfNeeded();
+        EXPECT_DOUBLE_EQ(titleView->frame().origin.x, c.x);
+        EXPECT_DOUBLE_EQ(titleView->frame().size.width, c.width);
+        EXPECT_DOUBLE_EQ(titleView->center().y, 22);
+    }
+    // A cut title takes its own width again once a button goes.
+    const auto& item = root->navigationItem();
+    auto wide = std::make_shared<UIView>(makeRect(0, 0, 260, 30));
+    item->setTitleView(wide);
+    item->setLeftBarButtonItem(button(40));
+    item->setRightBarButtonItem(button(40));
+    window->layoutIfNeeded();
+    ASSERT_DOUBLE_EQ(wide->frame().size.width, 214);
+    item->setRightBarButtonItem(nullptr);
+    window->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(wide->frame().origin.x, 53);
+    EXPECT_DOUBLE_EQ(wide->frame().size.width, 260);
+
+    // A title in the bar's own label is cut the same way.
+    item->setTitleView(nullptr);
+    root->setTitle("一个很长很长很长很长很长很长很长很长很长很长的标题");
+    item->setRightBarButtonItem(button(40));
+    window->layoutIfNeeded();
+    ASSERT_NE(bar->titleLabel(), nullptr);
+    EXPECT_DOUBLE_EQ(bar->titleLabel()->frame().origin.x, 53);
+    EXPECT_DOUBLE_EQ(rectGetMaxX(bar->titleLabel()->frame()), 267);
+}
+
 TEST_F(NavigationTest, HairlineIsAnImageViewAlongTheBarsBottom) {
     const auto& bar = nav->navigationBar();
     const auto& line = bar->shadowImageView();

@@ -28,7 +28,7 @@ void installAccountFixtures(LocalService& service, const std::shared_ptr<Message
     list.push_back({{"msg_id", "1002"},
                     {"msg_type", "system"},
                     {"msg_title", "北京游记精选"},
-                    {"msg_content", "秋天的北京最美：看看旅行者们写下的北京游记。"},
+                    {"msg_content", "看看旅行者们最近写下的北京游记。"},
                     {"msg_icon", ""},
                     {"url", "orvianta://notes?MddID=10065&MddName=北京"},
                     {"timestamp", std::to_string(std::max(newestTimestamp(list) + 1,

@@ -109,6 +109,7 @@ Json comments() {
                             {"travelnote_id", c.noteId}});
         ++index;
     }
+    moveSampleDates(list);
     return list;
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -21,9 +23,61 @@ namespace orv::test {
 
 namespace {
 
+// A file of the content, its dates moved to this year's.
 Json readContent(const std::string& name) {
     std::ifstream in(serviceDataDirectory() + "/content/" + name);
-    return Json::parse(in, nullptr, false);
+    Json content = Json::parse(in, nullptr, false);
+    moveSampleDates(content);
+    return content;
+}
+
+// The day the content is written as of.
+constexpr int kSampleContentYear = 2014, kSampleContentMonth = 12, kSampleContentDay = 10;
+
+bool isSampleNumber(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// A date in seconds, moved by whole years (a 29 February that has none in its new year
+// becomes the first of March).
+int64_t sampleSecondsMoved(int64_t seconds, int years) {
+    const time_t at = static_cast<time_t>(seconds);
+    std::tm day{};
+    if (!gmtime_r(&at, &day)) return seconds;
+    day.tm_year += years;
+    return static_cast<int64_t>(timegm(&day));
+}
+
+// The text with the year of its first "yyyy-" moved.
+std::string sampleDateTextMoved(const std::string& text, int years) {
+    for (size_t i = 0; i + 5 <= text.size(); ++i) {
+        if (i > 0 && std::isdigit(static_cast<unsigned char>(text[i - 1]))) continue;
+        const std::string year = text.substr(i, 4);
+        if (text[i + 4] != '-' || !isSampleNumber(year)) continue;
+        return text.substr(0, i) + std::to_string(std::stoi(year) + years) + text.substr(i + 4);
+    }
+    return text;
+}
+
+void moveSampleDatesBy(Json& json, int years) {
+    if (json.is_array()) {
+        for (Json& value : json) moveSampleDatesBy(value, years);
+        return;
+    }
+    if (!json.is_object()) return;
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        Json& value = it.value();
+        const bool dated = it.key() == "ctime" || it.key() == "utime" || it.key() == "using_date" || it.key() == "publish_time";
+        if (!dated || !value.is_string()) {
+            moveSampleDatesBy(value, years);
+            continue;
+        }
+        const std::string text = value.get<std::string>();
+        if (!text.empty() && isSampleNumber(text))
+            value = std::to_string(sampleSecondsMoved(std::stoll(text), years));
+        else
+            value = sampleDateTextMoved(text, years);
+    }
 }
 
 // List models escape their values once before the form encoding does, so the service reads
@@ -114,6 +168,22 @@ void answerPage(const Json& listsOfPath, const ServiceRequest& request, ServiceR
 }
 
 }  // namespace
+
+int sampleContentYearsMoved() {
+    const time_t now = static_cast<time_t>(Clock::now());
+    std::tm today{};
+    if (!gmtime_r(&now, &today)) return 0;
+    const int year = today.tm_year + 1900;
+    const int month = today.tm_mon + 1;
+    const bool dayPassed =
+        month > kSampleContentMonth || (month == kSampleContentMonth && today.tm_mday >= kSampleContentDay);
+    return year - kSampleContentYear - (dayPassed ? 0 : 1);
+}
+
+void moveSampleDates(Json& json) {
+    const int years = sampleContentYearsMoved();
+    if (years != 0) moveSampleDatesBy(json, years);
+}
 
 std::string sampleDay(int daysFromToday, const std::string& pattern) {
     const DateFormatter format(pattern, TimeZone::systemTimeZone(), Locale::withIdentifier("zh_CN"));

@@ -50,6 +50,16 @@ const Json& sampleContentPath(const std::string& path);
 Json contentEnvelope(Json data);
 // The non-empty parts of `text` between the separators ("1,,2" gives "1" and "2").
 std::vector<std::string> splitContentList(const std::string& text, char separator = ',');
+// The sample content is written as of one day, 10 December 2014: its notes, guides and
+// comments are dated before it. It is served in the latest year that puts that day on or
+// before today (on the application's clock), every date of it moved by the same whole years:
+// a date keeps its day of the year, so that a winter's note stays a winter's, and no date lies
+// after today. The years the content is moved by:
+int sampleContentYearsMoved();
+// Moves the dates of the content in `json` by those years: every "ctime", "utime",
+// "using_date" and "publish_time", given in seconds or as text ("2014-11-30 18:40:21",
+// whatever surrounds it).
+void moveSampleDates(Json& json);
 // The day `daysFromToday` after today on the application's clock (a test that pins it gets the
 // same days each run), in the device's time zone, written with the date pattern in Chinese
 // ("EEE": "周一"): the sample content's days that a person reads against today.

@@ -76,9 +76,28 @@ Json japan() {
         {"modules_else",
          Json::array({module("签证", "", "单次旅游签证", destinationPage(kSampleCountryId, "visa"), ""),
                       module("游记", "3", "篇游记", "orvianta://notes?MddID=10183&MddName=日本", "")})},
-        {"modules_mdd", Json::array({subDestination("10083", "东京"), subDestination("10222", "京都"),
-                                     subDestination("10184", "大阪"), subDestination("10185", "北海道")})},
+        {"modules_mdd", Json::array({subDestination("10198", "东京"), subDestination("10222", "京都"),
+                                     subDestination("10199", "大阪"), subDestination("10185", "北海道")})},
     };
+}
+
+// A country or region that the search tab's built-in hot list names: its picture and its
+// cities of the content as its sub-destinations.
+Json region(const std::string& id, const std::string& name, const std::string& parentId,
+            const std::string& parentName, const std::string& wantGo,
+            const std::vector<std::pair<std::string, std::string>>& cities) {
+    Json tiles = Json::array();
+    for (const auto& [cityId, cityName] : cities) tiles.push_back(subDestination(cityId, cityName));
+    return Json{{"id", id},
+                {"name", name},
+                {"p_mddid", parentId},
+                {"p_mddname", parentName},
+                {"num_want_go", wantGo},
+                {"num_mdd", std::to_string(cities.size())},
+                {"img", picture(id)},
+                {"modules_poi", Json::array()},
+                {"modules_else", Json::array()},
+                {"modules_mdd", std::move(tiles)}};
 }
 
 // The destinations that only a tile names (a sample destination's places nearby), as plain
@@ -98,7 +117,7 @@ Json tileDestinations() {
                            {"modules_else", Json::array()},
                            {"modules_mdd", Json::array()}});
     };
-    for (const Json& parent : Json::array({beijing(), japan()}))
+    for (const Json& parent : sampleDestinations())
         for (const Json& tile : parent["modules_mdd"]) {
             const std::string url = tile.value("url", "");
             const size_t at = url.find("Id=");
@@ -219,7 +238,11 @@ void installDestinationPages(LocalService& service) {
 
 }  // namespace
 
-Json sampleDestinations() { return Json::array({beijing(), japan()}); }
+Json sampleDestinations() {
+    return Json::array({beijing(), japan(), region("10083", "泰国", "10000", "亚洲", "6083", {{"11045", "曼谷"}, {"10300", "清迈"}}),
+                        region("10184", "韩国", "10000", "亚洲", "5184", {{"10754", "首尔"}}),
+                        region("12684", "台湾", "10001", "中国", "6684", {{"12938", "台北"}})});
+}
 
 namespace {
 
@@ -248,17 +271,18 @@ const std::map<std::string, SampleWeather> kWeathers = {
 };
 
 const SampleClimate kClimates[] = {
-    {"10065", -8, 2, "north"},     {"10083", 3, 11, "sunny"},    {"10183", 3, 11, "sunny"},
-    {"10184", 3, 11, "south"},     {"10185", -7, 0, "snow"},     {"10222", 2, 10, "sunny"},
-    {"10099", 3, 9, "south"},      {"10208", -4, 5, "north"},    {"10156", 4, 10, "overcast"},
-    {"10088", 3, 10, "south"},     {"10684", 0, 14, "sunny"},    {"10487", 4, 16, "sunny"},
-    {"10035", 11, 18, "south"},    {"10444", 7, 14, "south"},    {"10030", 20, 27, "tropical"},
-    {"10132", -3, 5, "north"},     {"10186", -9, 7, "sunny"},    {"10190", 2, 9, "south"},
-    {"10207", 7, 11, "overcast"},  {"10460", 1, 8, "south"},     {"10189", 15, 20, "south"},
+    {"10065", -8, 2, "north"},     {"10198", 3, 11, "sunny"},    {"10183", 3, 11, "sunny"},
+    {"10199", 3, 11, "south"},     {"10185", -7, 0, "snow"},     {"10222", 2, 10, "sunny"},
+    {"10099", 3, 9, "south"},      {"10208", -4, 5, "north"},    {"10035", 4, 10, "overcast"},
+    {"10156", 3, 10, "south"},     {"10684", 0, 14, "sunny"},    {"10487", 4, 16, "sunny"},
+    {"10132", 11, 18, "south"},    {"10444", 7, 14, "south"},    {"10030", 20, 27, "tropical"},
+    {"10133", -3, 5, "north"},     {"10186", -9, 7, "sunny"},    {"10190", 2, 9, "south"},
+    {"10207", 7, 11, "overcast"},  {"10461", 1, 8, "south"},     {"10189", 15, 20, "south"},
     {"10097", 14, 19, "south"},    {"12938", 14, 20, "rain"},    {"10754", -6, 3, "north"},
     {"11045", 23, 32, "tropical"}, {"10300", 15, 29, "sunny"},   {"10057", 3, 8, "rain"},
-    {"10171", 5, 14, "south"},     {"10093", 24, 30, "tropical"}, {"12699", 24, 31, "tropical"},
+    {"10171", 5, 14, "south"},     {"10093", 24, 30, "tropical"}, {"10460", 24, 31, "tropical"},
     {"10163", 4, 9, "rain"},       {"10560", -2, 6, "north"},    {"11233", 18, 26, "sunny"},
+    {"10083", 22, 33, "sunny"},    {"10184", -5, 4, "north"},    {"12684", 16, 22, "rain"},
 };
 
 // A destination's climate: its own, its city's for a part of a city ("10065001" is in 北京),

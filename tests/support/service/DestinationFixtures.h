@@ -5,7 +5,11 @@
 // sub-destinations, whose tiles link to screens of the application and to pages of the mobile
 // site about what each tile says (北京's route, transport and festivals, 日本's visa; every
 // destination's "行程推荐" its route from the content's routes.json). 日本 has no guide of its
-// own and shows no guide tile. Other
+// own and shows no guide tile. The countries and regions of the search tab's built-in hot list
+// are here too, each with its cities of the content as its sub-destinations: 泰国 (10083),
+// 韩国 (10184) and 台湾 (12684); every other name of that list is a city of the content under
+// the id the list gives it (厦门 10132, 香港 10189, 杭州 10156, 北京 10065, 成都 10035,
+// 巴厘岛 10460). Other
 // requests of the path get the sample content's answer; asked for by id, a destination that
 // only a tile names (a sub-destination) is a plain destination of its own. Every destination
 // has one id wherever the content names it, and no two share one. A destination's place tiles

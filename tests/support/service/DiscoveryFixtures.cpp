@@ -155,7 +155,7 @@ Json discoveryGroups() {
         group("12", "热门目的地", "大家都在去",
               Json::array({member("5011", "北京", "帝都的四季", mdd + "10065&title=北京"),
                            member("5012", "日本", "樱花与温泉", mdd + "10183&title=日本"),
-                           member("5013", "东京", "不眠的都市", mdd + "10083&title=东京"),
+                           member("5013", "东京", "不眠的都市", mdd + "10198&title=东京"),
                            member("5014", "三亚", "椰风海韵", mdd + "10030&title=三亚"),
                            member("5015", "丽江", "古城慢时光", mdd + "10684&title=丽江"),
                            member("5016", "西安", "十三朝古都", mdd + "10208&title=西安")})),

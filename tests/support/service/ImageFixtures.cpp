@@ -144,6 +144,17 @@ std::string jpegOf(cairo_surface_t* surface) {
 
 std::string folderOf(const std::string& path) { return path.substr(0, path.find('/')); }
 
+// What a picture shows: its path without the size it is drawn at. A note's cover, banner and
+// big picture ("note/30001.jpg", "note/30001_banner.jpg", "note/30001_b.jpg") are one picture,
+// as a photo and its square ("_s") are: one scene at every size.
+std::string pictureSubjectOf(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    const std::string stem = path.substr(0, dot), extension = dot == std::string::npos ? "" : path.substr(dot);
+    for (const std::string suffix : {"_banner", "_b", "_s"})
+        if (endsWith(stem, suffix)) return stem.substr(0, stem.size() - suffix.size()) + extension;
+    return path;
+}
+
 std::string servedPath(const std::string& path) { return "/img/" + path; }
 
 }  // namespace
@@ -179,8 +190,8 @@ std::string sampleImageBytes(const std::string& path) {
     const bool png = endsWith(path, ".png");
     cairo_surface_t* surface = cairo_image_surface_create(png ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, w, h);
     cairo_t* cr = cairo_create(surface);
-    if (png) drawIcon(cr, w, h, hashOf(path));
-    else drawPhoto(cr, w, h, hashOf(path));
+    if (png) drawIcon(cr, w, h, hashOf(pictureSubjectOf(path)));
+    else drawPhoto(cr, w, h, hashOf(pictureSubjectOf(path)));
     cairo_destroy(cr);
     std::string bytes = png ? pngOf(surface) : jpegOf(surface);
     cairo_surface_destroy(surface);

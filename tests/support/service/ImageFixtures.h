@@ -5,7 +5,8 @@
 // the address: a landscape (JPEG) for photos and covers, a round badge (PNG) for icons, each
 // in the pixel size its kind takes on screen at 2x (a travel note's cover 212 x 140, an
 // advertisement 608 x 242 as its list asks, a portrait 120 x 120 ...). The same address always
-// gives the same bytes. Picture requests carry no signature.
+// gives the same bytes, and the sizes of one picture (a note's cover, banner and big picture,
+// a photo and its "_s" square) show one scene. Picture requests carry no signature.
 //
 // Thread-safety: install on any thread; the handlers and applyImageUrls run on the service's
 // threads (pictures are drawn once, under a lock).

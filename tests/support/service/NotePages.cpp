@@ -105,29 +105,32 @@ std::string saleOrderHtml(const Json& sale) {
     return "";
 }
 
+// The two notes of these pages, as the content lists them (one record wherever a note is
+// given: its pictures, its day and its counts), with their pages and the first one's comment
+// page on this service. The second has a cover only, no big picture or banner.
 Json notes(const LocalService& service) {
-    const std::string img = service.url("/img/note/");
-    return Json::array({
-        Json{{"id", kNoteWithComments}, {"title", "雪后故宫，一个人的紫禁城"}, {"mddname", "北京"},
-             {"user", {{"id", "88001"}, {"name", "背包阿楠"}, {"province", "北京"}, {"logo", service.url("/img/u/88001.jpg")}}},
-             {"ctime", "1416528000"},
-             {"img_big", img + "30001_b.jpg"}, {"img_banner", img + "30001_banner.jpg"},
-             {"cover", img + "30001.jpg"}, {"url", service.url(notePagePath(kNoteWithComments))},
-             {"url_comment", service.url(noteCommentPagePath(kNoteWithComments))}, {"num_comment", "2"},
-             {"favorite_status", ""}},
-        Json{{"id", kNoteCoverOnly}, {"title", "长城脚下的三天两夜"}, {"mddname", "北京"},
-             {"user", {{"id", "88002"}, {"name", "小鹿乱撞"}, {"province", "上海"}, {"logo", service.url("/img/u/88002.jpg")}}},
-             {"ctime", "1416355200"}, {"img_big", ""},
-             {"img_banner", ""}, {"cover", img + "30002.jpg"}, {"url", service.url(notePagePath(kNoteCoverOnly))},
-             {"url_comment", ""}, {"num_comment", "0"}, {"favorite_status", ""}},
-    });
+    const Json& lists = sampleContentPath("/nb/orvianta/travelnote.php");
+    Json out = Json::array();
+    for (const std::string id : {kNoteWithComments, kNoteCoverOnly}) {
+        Json note;
+        for (const Json& list : lists.value("lists", Json::object()))
+            for (const Json& item : list)
+                if (note.is_null() && item.value("id", "") == id) note = item;
+        if (note.is_null()) continue;
+        applyImageUrls(service, note);
+        note["url"] = service.url(notePagePath(id));
+        note["url_comment"] = id == kNoteWithComments ? service.url(noteCommentPagePath(id)) : "";
+        note["favorite_status"] = "";
+        out.push_back(std::move(note));
+    }
+    return out;
 }
 
 // The sales these pages book, as the discovery lists give them.
 Json bookedSales(const LocalService& service) { return discoverySales(service, false); }
 
 // A note of these pages is the same in every list as on its own: a list's entry of it becomes
-// the note, with what only the list gives (the destination, the visits, the favourite state).
+// the note, with the list's favourite state.
 void replaceListedNotes(const LocalService& service, ServiceReply& reply) {
     Json answer = Json::parse(reply.body, nullptr, false);
     if (!answer.is_object() || !answer.contains("data") || !answer["data"].is_object() ||

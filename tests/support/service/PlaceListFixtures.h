@@ -3,7 +3,7 @@
 //   - type "2": the places of one destination ("mddid") and one place type ("type_id"), in pages
 //     of 10 by "start" with "has_more"; 北京 (10065) has 13 sights, 2 foods, 2 hotels (one with
 //     a star and a grade), 1 shop and no entertainment; 上海 and 西安 have a few of each, 东京
-//     (10083) six sights;
+//     (10198) six sights;
 //   - type "0": the favourite places of the user the request's token names, all in one page;
 //     the signed-in sample user (uid 1234) starts with places of 北京 (two sights, a food and a
 //     hotel) and one of 上海; a request without a user's token gets an empty list;

@@ -94,6 +94,7 @@ void answer(ServiceReply& reply, Json data) {
 
 void installSearchFixtures(LocalService& service) {
     auto lists = readData("content/lists.json");
+    moveSampleDates(lists);
     auto catalog = std::make_shared<Catalog>();
     if (lists.is_object()) {
         if (lists.contains(kMddPath)) catalog->mdds = Catalog::uniqueItems(lists[kMddPath]["lists"]);
