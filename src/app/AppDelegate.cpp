@@ -443,13 +443,16 @@ void AppDelegate::checkAutoResumeDownload() {
     auto model = DownloadBookModelInterface::defaultModel();
     bool downloading = false, waiting = false;
     std::vector<std::string> paused;
-    // The guides whose status is 1 to 4, in list order, read at once: however many guides are
-    // installed, none of theirs is read.
+    // The guides in the download pipeline, in list order, read at once: however many guides
+    // are installed, none of theirs is read.
     for (const auto& [bookId, status] : model->queuedBookStatuses()) {
         switch (status) {
         case 1: downloading = true; break;
         case 2: waiting = true; break;
-        case 3: paused.push_back(bookId); break;
+        // A failed download (the service was down, the package refused) is tried again as a
+        // paused one goes on: it shows failed only so that the person knows why it stopped.
+        case 3:
+        case 7: paused.push_back(bookId); break;
         case 4: model->bookDownloadStart(bookId); break;  // installs the finished package
         default: break;
         }
@@ -483,12 +486,16 @@ void AppDelegate::resumeDownloadsFrom(std::shared_ptr<const std::vector<std::str
     // Each start reads the guide's record and queues its download (the downloader runs a few
     // at once, the rest wait): a list of thousands is started a batch a turn, so that the
     // main loop answers in between. A guide of a later batch is started only when it is still
-    // paused: the user may have started, paused or removed it meanwhile.
+    // paused or failed: the user may have started, paused or removed it meanwhile.
     auto model = DownloadBookModelInterface::defaultModel();
     const size_t end = std::min(bookIds->size(), from + kResumedPerTurn);
     for (size_t i = from; i < end; ++i) {
         const std::string& bookId = (*bookIds)[i];
-        if (from == 0 || model->bookStatus(bookId) == 3) model->bookDownloadStart(bookId);
+        if (from > 0) {
+            const int32_t status = model->bookStatus(bookId);
+            if (status != 3 && status != 7) continue;
+        }
+        model->bookDownloadStart(bookId);
     }
     if (end == bookIds->size()) return;
     std::weak_ptr<AppDelegate> weak = self();

@@ -129,8 +129,9 @@ public:
     // ---- life cycle ----------------------------------------------------------------------------
     // Schedules checkAutoResumeDownload after 1.0 s, renews the stamp, clears the badge.
     void applicationDidBecomeActive(orv::UIApplication& app) override;
-    // Resumes paused guides when nothing is downloading or waiting: silently on Wi-Fi, after
-    // asking on cellular data; a downloaded guide is installed in any case.
+    // Resumes paused guides, and downloads that failed, when nothing is downloading or
+    // waiting: silently on Wi-Fi, after asking on cellular data; a downloaded guide is
+    // installed in any case.
     void checkAutoResumeDownload();
     // Starts the guides' downloads, kResumedPerTurn of them a turn of the main loop.
     void resumeDownloadByBookIds(const std::vector<std::string>& bookIds);

@@ -6,7 +6,8 @@ resources/ as 2x PNG files:
     icon_play, icon_plan, icon_jieri, icon_information, icon_traffic_neibu, icon_traffic_waibu,
     icon_travel, icon_youji, icon_default
                          the chapter buttons' icons, orange glyphs 24 x 25 points
-    home_icon_border     a chapter button's frame, 70 points square, scaled to the button
+    home_icon_border     a chapter button's frame, 70 points square, stretched at its middle
+                         to the button
     content_tit_bg       a chapter line's ground with its bottom line, 300 x 40 points
     home_btn_bg          the orange disc behind the head's buttons, 24 points square
     back_icon_white      the head's back chevron, white with a soft shadow, 12 x 20 points

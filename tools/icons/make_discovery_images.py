@@ -12,7 +12,8 @@ PNG files:
     travelnote_daily_button_more_shadow   a shadow fading upwards, 320 x 6 points
     icon_clock           the clock before a date, 12 points square
     dot, dot_hover       a topic dot at rest and lit, 3 points square
-    tit_bar              the title bubble over the lit dot, 40 x 30 points
+    tit_bar              the title bubble over the lit dot, 40 x 30 points; it stretches at 6
+                         points from its left, so its point lies left of that, over the dot
     top_num_bg           the rank badge of a top list's picture, 30 points square
     none_list, none_list_sale, none_favorite_note, none_favorite_mdd
                          the pictures of empty lists (a list, a tag, a note, a pin), 120 x 90
@@ -133,7 +134,7 @@ def shadow(width, height):
 def bubble(s):
     w, h = 40 * s, 30 * s
     body = rect(0, 0, w, 22 * s)
-    tail = polygon([(3 * s, 21 * s), (9 * s, 21 * s), (4.5 * s, 27 * s)])
+    tail = polygon([(0.5 * s, 21 * s), (5.5 * s, 21 * s), (1.5 * s, 27 * s)])
     return union(body, tail)
 
 

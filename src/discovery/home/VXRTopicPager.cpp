@@ -91,7 +91,10 @@ std::shared_ptr<orv::UIImage> CubeIndicator::imageFitInCenterForSize(const orv::
 // ---- Indicator row ------------------------------------------------------------------------------
 
 VXRTopicPageIndicatorView::VXRTopicPageIndicatorView(const orv::Rect& frame) : orv::UIView(frame) {
-    titleView_ = std::make_shared<orv::UIImageView>(orv::UIImage::imageNamed("tit_bar"));
+    // The bubble grows with its title; its point keeps its size.
+    auto bubble = orv::UIImage::imageNamed("tit_bar");
+    titleView_ =
+        std::make_shared<orv::UIImageView>(bubble ? bubble->stretchableImageWithLeftCapWidth(6, 10) : nullptr);
     titleLabel_ = home::clearLabel(orv::Rect{}, 12, 0xFFFFFF);
     titleView_->addSubview(titleLabel_);
     setBackgroundColor(orv::UIColor::clearColor());

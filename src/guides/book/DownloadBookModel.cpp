@@ -680,9 +680,11 @@ void DownloadBookModel::handlerNotificationDownloadChanged(const orv::Notificati
     // Any other state: the guide is in the download pipeline (c_finish 2) and its rows redraw.
     // A failed download shows as failed (its row offers to download again) rather than as
     // paused without a word; one that failed for want of a network starts again by itself when
-    // the network comes back. The changes that arrive in one go (a launch or an activation
-    // resumes every paused download, each posting its change) are taken together on the next
-    // turn, with one read of the catalog for all of them rather than one each.
+    // the network comes back, and the activation's check tries every failed one again as it
+    // goes on with the paused ones (the service may have been down). The changes that arrive
+    // in one go (a launch or an activation resumes every paused download, each posting its
+    // change) are taken together on the next turn, with one read of the catalog for all of
+    // them rather than one each.
     if (statusChanges_.empty()) {
         std::weak_ptr<DownloadBookModel> weak = std::static_pointer_cast<DownloadBookModel>(shared_from_this());
         orv::dispatchMain([weak] {

@@ -1,5 +1,7 @@
 #include "guides/reader/VXRCityLeadBtnView.h"
 
+#include <cmath>
+
 #include "guides/reader/VXRChapterItem.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/UIImage.h"
@@ -12,7 +14,10 @@ namespace orv::guides {
 VXRCityLeadBtnView::VXRCityLeadBtnView(const orv::Rect& frame) : orv::UIButton(frame) {
     background_ = std::make_shared<orv::UIImageView>(bounds());
     background_->setAutoresizingMask(orv::UIViewAutoresizingFlexibleWidth | orv::UIViewAutoresizingFlexibleHeight);
-    background_->setImage(orv::UIImage::imageNamed("home_icon_border"));
+    // The border keeps its corners whatever the button's size: it stretches at its middle.
+    if (auto border = orv::UIImage::imageNamed("home_icon_border"))
+        background_->setImage(border->stretchableImageWithLeftCapWidth(std::floor(border->size().width / 2),
+                                                                       std::floor(border->size().height / 2)));
     addSubview(background_);
 }
 

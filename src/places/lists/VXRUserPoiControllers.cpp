@@ -457,10 +457,9 @@ void VXRUserPoiController::onSmallMapClick() {
     ORV_DCHECK_MAIN_THREAD();
     if (!isFullMap_) return;
     const auto path = tableView_->indexPathForRowAtPoint(orv::Point{1, tableView_->contentOffset().y + kMapHeight + 1});
-    // No card at the point (no places left): nothing to return to.
-    if (!path) return;
     setIsFullMap(false);
-    tableView_->scrollToRowAtIndexPath(*path, orv::UITableViewScrollPosition::Top, false);
+    // The list comes back even with no card to scroll to (the last place removed).
+    if (path) tableView_->scrollToRowAtIndexPath(*path, orv::UITableViewScrollPosition::Top, false);
 }
 
 // ---- Removal --------------------------------------------------------------------------------

@@ -16,6 +16,11 @@ bool sameName(const std::string& a, const std::string& b) {
 }
 }  // namespace
 
+void HttpRequest::setServiceTimeout(double seconds) {
+    timeoutSeconds = seconds;
+    totalTimeoutSeconds = seconds * kWholeTransferTimeoutFactor;
+}
+
 void HttpHeaders::set(const std::string& name, const std::string& value) {
     auto first = std::find_if(fields_.begin(), fields_.end(),
                               [&](const Field& f) { return sameName(f.first, name); });

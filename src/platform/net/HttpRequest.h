@@ -128,6 +128,12 @@ struct HttpRequest {
     // off. For long downloads, which no total time-out fits.
     uint64_t lowSpeedBytesPerSecond = 0;
     double lowSpeedSeconds = 0;
+    // A service call's time-out as the platforms count one: `seconds` without a byte moving
+    // (connecting included) fail the transfer, and a reply whose bytes keep coming loads
+    // however long it takes, up to a far longer bound on the whole transfer
+    // (kWholeTransferTimeoutFactor times `seconds`), which ends a server that trickles for ever.
+    static constexpr double kWholeTransferTimeoutFactor = 10;
+    void setServiceTimeout(double seconds);
     bool followRedirects = false;
     int maxRedirects = 5;
     // Asks for a gzip or deflate body and hands it on decoded. When off, a compressed body

@@ -63,8 +63,7 @@ struct KSVClickUploader::State {
         request.method = orv::HttpMethod::Post;
         request.url = bundle.infoString(orv::info_keys::kClickHost) + kKSVClickCollectorPath;
         request.body = formBody(batch, bundle.infoString(orv::info_keys::kClickSigningKey));
-        request.timeoutSeconds = kUploadTimeout;
-        request.totalTimeoutSeconds = kUploadTimeout;  // from the start, however bytes trickle
+        request.setServiceTimeout(kUploadTimeout);
         request.acceptCompressed = false;
         KSVClick::log("[url:" + request.url + "][post(" + std::to_string(request.body.size()) + "):" +
                       request.body + "]");

@@ -209,10 +209,9 @@ bool KSVHttpEngine::addRequest(const std::shared_ptr<KSVHttpRequest>& request,
     http.parameters = std::move(params);
     if (post) addFileParts(*request, http);
     for (const auto& [name, value] : request->headerParams()) http.headers.set(name, value);
-    // The request's time-out bounds the whole transfer, from its start: a server that trickles
-    // its reply fails it as one that is silent does.
-    http.timeoutSeconds = request->timeOutSeconds();
-    http.totalTimeoutSeconds = request->timeOutSeconds();
+    // The request's time-out is the time without a byte: a long reply that keeps coming over
+    // a slow network loads.
+    http.setServiceTimeout(request->timeOutSeconds());
     http.followRedirects = true;
     if (const auto& task = request->task()) {
         auto download = task->downloadProgressDelegate();

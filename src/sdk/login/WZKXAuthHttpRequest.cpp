@@ -146,8 +146,7 @@ void WZKXAuthHttpRequest::startAsynchronous() {
                                        consumerSecret, token, tokenSecret);
 
     orv::HttpRequest request;
-    request.timeoutSeconds = kTimeoutSeconds;
-    request.totalTimeoutSeconds = kTimeoutSeconds;  // from the start, however bytes trickle
+    request.setServiceTimeout(kTimeoutSeconds);
     if (isPost) {
         request.method = orv::HttpMethod::Post;
         request.url = requestURL_;

@@ -114,7 +114,7 @@ std::vector<DownloadBookModelInterface::QueuedBook> DownloadBookModelInterface::
     for (const auto& book : getListDownload()) {
         if (!book) continue;
         const int32_t status = bookStatus(book->id());
-        if (status >= 1 && status <= 4) out.push_back({book->id(), status});
+        if ((status >= 1 && status <= 4) || status == 7) out.push_back({book->id(), status});
     }
     return out;
 }
@@ -223,11 +223,12 @@ std::vector<DownloadBookModelStandIn::IdWithFinish> DownloadBookModelStandIn::fi
 }
 
 std::vector<DownloadBookModelInterface::QueuedBook> DownloadBookModelStandIn::queuedBookStatuses() {
-    // Only a guide in the download pipeline (c_finish 2) has a status of 1 to 4.
+    // Only a guide in the download pipeline (c_finish 2) has a status of 1 to 4; one of those
+    // that is failed (7) failed in its download, not in its install (c_finish 4).
     std::vector<QueuedBook> out;
     for (const auto& row : listedWithFinish({2})) {
         const int32_t status = statusOfFinish(row.bookId, readsFinishOf(row.bookId) ? row.finish : 0);
-        if (status >= 1 && status <= 4) out.push_back({row.bookId, status});
+        if ((status >= 1 && status <= 4) || status == 7) out.push_back({row.bookId, status});
     }
     return out;
 }

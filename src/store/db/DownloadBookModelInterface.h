@@ -68,9 +68,11 @@ public:
     virtual void countListDownloadThen(std::function<void(int64_t)> counted);
     // getListDownloadIds: the ids of those guides, in its order.
     virtual std::vector<std::string> getListDownloadIds();
-    // queuedBookStatuses: the listed guides whose bookStatus is 1 to 4 (downloading, waiting,
-    // paused, downloaded), in list order, each with that status. Only a guide in the download
-    // pipeline can have one; an installed guide's record is not read.
+    // queuedBookStatuses: the guides in the download pipeline, in list order, each with its
+    // bookStatus: 1 to 4 (downloading, waiting, paused, downloaded), or 7 when its download
+    // failed. An installed guide's record is not read, and one whose install failed has left
+    // the pipeline. The default, which knows only the statuses, answers every listed guide
+    // whose status is one of those.
     struct QueuedBook {
         std::string bookId;
         int32_t status = 0;

@@ -249,6 +249,21 @@ TEST_F(LifeCycleTest, ManyPausedGuidesResumeABatchATurnLeavingThoseChangedMeanwh
     EXPECT_EQ(list->started, wanted);
 }
 
+// A download that failed (the service was down) is tried again as a paused one goes on, in the
+// first batch as in the later ones.
+TEST_F(LifeCycleTest, FailedDownloadsGoOnWithThePausedOnesInEveryBatch) {
+    Ids wanted;
+    for (size_t i = 0; i < AppDelegate::kResumedPerTurn + 4; ++i) {
+        const std::string id = "g" + std::to_string(i);
+        downloads->add(id, i % 2 ? 7 : 3);
+        wanted.push_back(id);
+    }
+    downloads->add("installed", 5);
+    reactivate();
+    settle(1.0);
+    EXPECT_EQ(downloads->started, wanted);
+}
+
 TEST_F(LifeCycleTest, RemoteNotificationsAndTheTokenReachTheSdk) {
     // A payload without a command changes nothing on screen; what matters is that no handler
     // is missing between the platform and the SDK.

@@ -9,6 +9,7 @@
 #include "discovery/home/VXRTravelNoteDailyController.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/ui/DeviceInput.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIImageView.h"
@@ -258,6 +259,32 @@ TEST_F(Views, TopicDotsStandSixApartAndTheBubbleSlidesBeforeTheDotLights) {
     titles->count = 0;
     view->reload();
     EXPECT_TRUE(view->subviews().empty());
+}
+
+// The bubble grows with a long title between its ends: its point stays at its size, over the
+// lit dot, and the orange runs along under the whole title.
+TEST_F(Views, TheTopicBubbleStretchesAlongItsTitleKeepingItsPointOverTheDot) {
+    struct LongTitle : Titles {
+        std::string topicPageIndicatorViewTitleForIndicatorIndex(VXRTopicPageIndicatorView&, uint32_t) override {
+            return "一个标题很长很长很长的专题";
+        }
+    };
+    auto view = std::make_shared<VXRTopicPageIndicatorView>(orv::makeRect(0, 0, 320, 40));
+    auto titles = std::make_shared<LongTitle>();
+    view->setDataSource(titles);
+    const orv::Rect bubble = view->titleView()->frame();
+    ASSERT_GT(bubble.size.width, 4 * 40) << "the picture is 40 points wide";
+    auto drawn = orv::renderView(*view, 1);
+    ASSERT_TRUE(drawn);
+    auto orange = [&](double x, double y) {
+        return orv::RenderedImage::alphaOf(drawn->pixel(int32_t(bubble.origin.x + x), int32_t(y))) > 0;
+    };
+    // The point, below the body (22 points high), over the dot's middle and nowhere else.
+    EXPECT_TRUE(orange(2, 24));
+    EXPECT_FALSE(orange(10, 24));
+    EXPECT_FALSE(orange(bubble.size.width - 3, 24));
+    // The body under the title, to the bubble's end.
+    for (double x : {2.0, bubble.size.width / 2, bubble.size.width - 3}) EXPECT_TRUE(orange(x, 11)) << x;
 }
 
 }  // namespace

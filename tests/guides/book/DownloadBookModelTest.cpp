@@ -5,6 +5,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/AppDelegate.h"
 #include "app/NetStatusManager.h"
 #include "guides/book/BookFixture.h"
 #include "platform/foundation/Bundle.h"
@@ -12,6 +13,7 @@
 #include "support/LoggedLines.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Uuid.h"
+#include "platform/ui/UIApplication.h"
 #include "sdk/patch/ZipBuilder.h"
 #include "support/WaitBound.h"
 #include "support/service/RangeFiles.h"
@@ -162,6 +164,37 @@ TEST_F(BookFixture, AFailedDownloadShowsFailedAndOneForWantOfANetworkResumesWhen
     EXPECT_TRUE(model->bookDownloadStart("102"));
     EXPECT_TRUE(waitStatus("102", BookStatusInstalled));
     watcher->stopNotifier();
+    back.stop();
+}
+
+// The service goes down while a guide downloads, then comes back: the network never changed,
+// so no network notice starts the guide again. The application's return to the screen does (its
+// activation's check, a second later), as it goes on with a paused guide, and the guide installs.
+TEST_F(BookFixture, ADownloadCutByTheServiceGoingDownGoesOnWhenTheApplicationIsActiveAgain) {
+    loadCatalog();
+    const auto* package = packages->package("101");
+    orv::test::RangeFiles down;
+    down.put(package->fileName, package->bytes);
+    down.stall(256);
+    ASSERT_TRUE(down.start());
+    const int port = down.port();
+    cacheBook("101", package->ver, "", down.url(package->fileName));
+    auto app = orv::UIApplication::sharedApplication();
+    app->setDelegate(AppDelegate::sharedInstance());
+    NetStatusManager::defaultManager()->startNotifier();
+    ASSERT_TRUE(model->bookDownloadAdd("101"));
+    auto manager = KSVDownloadManager::defaultManager();
+    ASSERT_TRUE(spin([&] { return manager->getProgressByIndex(manager->getIndexByUUID("101")).percent > 0; }));
+    down.stop();
+    ASSERT_TRUE(waitStatus("101", BookStatusFailed));
+
+    orv::test::RangeFiles back;
+    back.put(package->fileName, package->bytes);
+    ASSERT_TRUE(back.start(port));
+    app->setApplicationState(orv::UIApplicationState::Background);
+    app->setApplicationState(orv::UIApplicationState::Active);
+    EXPECT_TRUE(waitStatus("101", BookStatusInstalled));
+    EXPECT_EQ(orv::test::GuidePackages::firstEntryNotInstalled(folder("101"), package->entries), "");
     back.stop();
 }
 

@@ -9,6 +9,7 @@
 #include "guides/reader/VXRChapterGroupView.h"
 #include "guides/reader/VXRChapterItem.h"
 #include "guides/reader/VXRCityLeadBtnView.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UIImage.h"
 #include "views/UIImageViewURLWithAnimation.h"
 #include "views/UIViewSetFrame.h"
@@ -67,6 +68,18 @@ TEST_F(ChapterViews, AGuideEntryPicksItsIconByItsExactTitleUnlessItHasAURL) {
     button->setHighlighted(false);
     EXPECT_EQ(button->alpha(), 1.0);
     EXPECT_TRUE(waitForLoads(1));
+}
+
+// The frame keeps its corners and its one-point line at any size of the button: it stretches
+// at its middle rather than scaling. A button three times as wide as the picture: the line at
+// each side, and clear just inside it.
+TEST_F(ChapterViews, AGuideEntrysFrameStretchesAtItsMiddleKeepingItsLine) {
+    auto button = std::make_shared<VXRCityLeadBtnView>(orv::makeRect(0, 0, 210, 70));
+    auto drawn = orv::renderView(*button, 2);
+    ASSERT_TRUE(drawn);
+    const int32_t middle = drawn->height / 2;
+    for (int32_t x : {0, drawn->width - 1}) EXPECT_GT(orv::RenderedImage::alphaOf(drawn->pixel(x, middle)), 0) << x;
+    for (int32_t x : {4, drawn->width - 5}) EXPECT_EQ(orv::RenderedImage::alphaOf(drawn->pixel(x, middle)), 0) << x;
 }
 
 class RecordingGroupDelegate : public VXRChapterGroupViewDelegate {

@@ -1,4 +1,5 @@
-// The reader's other pieces: the catalog's sliding presentation and the pull-edge page view.
+// The reader's other pieces: the catalog's edge cases and its sliding presentation, and the
+// pull-edge page view.
 #include <gtest/gtest.h>
 
 #include "guides/reader/VXRCatalogView.h"
@@ -24,15 +25,20 @@ protected:
         window->setHidden(true);
         orv::RunLoop::main().runUntilIdle();
     }
+    // A catalog over the window with `chapters` titles, 第1章 on.
+    std::shared_ptr<VXRCatalogView> catalogOf(int chapters) {
+        auto catalog = VXRCatalogView::initWithFrame(window->bounds());
+        window->addSubview(catalog);
+        std::vector<std::string> titles;
+        for (int i = 0; i < chapters; ++i) titles.push_back("第" + std::to_string(i + 1) + "章");
+        catalog->setTitles(titles);
+        return catalog;
+    }
     std::shared_ptr<orv::UIWindow> window;
 };
 
 TEST_F(ReaderKitTest, TheCatalogsSlidingPresentationMovesRowsInTurnAndFadesAtTheEnd) {
-    auto catalog = VXRCatalogView::initWithFrame(window->bounds());
-    window->addSubview(catalog);
-    std::vector<std::string> titles;
-    for (int i = 0; i < 20; ++i) titles.push_back("第" + std::to_string(i + 1) + "章");
-    catalog->setTitles(titles);
+    auto catalog = catalogOf(20);
     catalog->setShow(true, 0, 0);
     window->layoutIfNeeded();
     auto rows = [&] {
@@ -74,6 +80,73 @@ TEST_F(ReaderKitTest, TheCatalogsSlidingPresentationMovesRowsInTurnAndFadesAtThe
         EXPECT_DOUBLE_EQ(r->titlePanel()->alpha(), 0);
     }
     EXPECT_DOUBLE_EQ(catalog->alpha(), 0);
+}
+
+struct ChosenRows : VXRCatalogViewDelegate {
+    void VXRCatalogView_didSelectIndex(VXRCatalogView&, uint32_t index) override { chosen.push_back(index); }
+    std::vector<uint32_t> chosen;
+};
+
+// The catalog's edges, each from the bar collapsed at the fourth title: a call for the state it
+// is in changes nothing (no touches held, nothing animates), an index outside the titles leaves
+// the bar's offset and the open list's scroll position as they were, and time 0 collapses at
+// once to the bar showing the index's title. Rows are numbered from "01.", the last without
+// its underline, and a row chosen is told even when it is the current one.
+TEST_F(ReaderKitTest, TheCatalogsEdgeCases) {
+    constexpr double kBarAtFourth = 3 * VXRCatalogView::kRowHeight;
+    const struct {
+        const char* name;
+        bool show;
+        int64_t index;
+        double seconds;
+        bool changes;          // whether a change runs (touches held until it ends)
+        double offset;         // the table's offset once it ended
+        bool expanded;
+    } cases[] = {
+        {"the same state, animated", false, 3, 0.4, false, kBarAtFourth, false},
+        {"collapsed at once at another title", false, 7, 0, true, 7 * VXRCatalogView::kRowHeight, false},
+        {"collapsed past the last title", false, 20, 0, true, kBarAtFourth, false},
+        {"collapsed at no title", false, -1, 0, true, kBarAtFourth, false},
+        {"opened past the last title", true, 20, 0, true, kBarAtFourth, true},
+        {"opened at no title", true, -1, 0.4, true, kBarAtFourth, true},
+    };
+    auto app = orv::UIApplication::sharedApplication();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto catalog = catalogOf(20);
+        catalog->setShow(false, 3, 0);
+        ASSERT_EQ(catalog->tableView()->contentOffset().y, kBarAtFourth);
+
+        catalog->setShow(c.show, c.index, c.seconds);
+        EXPECT_EQ(app->isIgnoringInteractionEvents(), c.changes && c.seconds > 0);
+        orv::RunLoop::main().advance(c.seconds + 0.01);
+        orv::RunLoop::main().runUntilIdle();
+        EXPECT_FALSE(app->isIgnoringInteractionEvents());
+        EXPECT_FALSE(catalog->isAnimating());
+        EXPECT_EQ(catalog->show(), c.show);
+        EXPECT_EQ(catalog->tableView()->contentOffset().y, c.offset);
+        EXPECT_EQ(catalog->tableView()->frame(),
+                  c.expanded ? catalog->bounds()
+                             : orv::makeRect(0, catalog->bounds().size.height - VXRCatalogView::kRowHeight,
+                                             catalog->bounds().size.width, VXRCatalogView::kRowHeight));
+        catalog->removeFromSuperview();
+    }
+
+    auto catalog = catalogOf(3);
+    auto delegate = std::make_shared<ChosenRows>();
+    catalog->setDelegate(delegate);
+    catalog->setShow(true, 1, 0);
+    window->layoutIfNeeded();
+    for (int64_t row = 0; row < 3; ++row) {
+        auto cell = std::dynamic_pointer_cast<VXRCatalogViewCell>(
+            catalog->tableView()->cellForRowAtIndexPath(orv::NSIndexPath::indexPathForRow(row, 0)));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->numberLbl()->text(), "0" + std::to_string(row + 1) + ".");
+        EXPECT_EQ(cell->underLine()->isHidden(), row == 2);
+    }
+    catalog->tableView()->tapRowAtIndexPath(orv::NSIndexPath::indexPathForRow(1, 0));
+    catalog->tableView()->tapRowAtIndexPath(orv::NSIndexPath::indexPathForRow(2, 0));
+    EXPECT_EQ(delegate->chosen, (std::vector<uint32_t>{1, 2}));
 }
 
 TEST_F(ReaderKitTest, ThePullEdgeViewLabelsThePullAndRunsTheBlockOfAFarEnoughRelease) {

@@ -288,16 +288,29 @@ TEST_F(FavoritePlaces, ASidewaysDragOnTheStripPagesAndAClickOpensThePlace) {
     EXPECT_EQ(topName(), "VXRPOIDetailViewController");
 }
 
-TEST_F(FavoritePlaces, ReturningFromAnEmptyFullMapDoesNothing) {
-    // 西安 has no saved places: the strip has no card to return to.
-    auto screen = VXRUserPoiController::initWithMddid("10208");
+// 上海's only saved place removed, then the full map: its strip has no card left, and the
+// button back still brings the list with the small map over it.
+TEST_F(FavoritePlaces, TheFullMapWithNoCardLeftReturnsToTheList) {
+    openGroups();
+    auto screen = VXRUserPoiController::initWithMddid("10099");
     push(screen);
-    EXPECT_EQ(screen->title(), "收藏");
+    auto only = cell(*screen, 0, 0);
+    ASSERT_TRUE(only);
+    swipeDelete(*only);
+    ASSERT_TRUE(until([&] { return screen->mapView()->items().empty(); }));
+    EXPECT_EQ(screen->tableView()->numberOfSections(), 0);
     screen->onFullMapClick();
     Frame::settle();
     ASSERT_TRUE(screen->isFullMap());
-    screen->onSmallMapClick();
+
+    auto back = std::dynamic_pointer_cast<orv::UIButton>(screen->mapScaleButton()->subviews().back());
+    ASSERT_TRUE(back);
+    back->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
     Frame::settle();
-    EXPECT_TRUE(screen->isFullMap());
+    EXPECT_FALSE(screen->isFullMap());
+    EXPECT_EQ(screen->mapView()->frame(), orv::makeRect(0, 63, screen->view()->bounds().size.width, 162));
+    EXPECT_EQ(screen->tableView()->tableHeaderView(), screen->mapButton());
+    EXPECT_FALSE(screen->mapButton()->isHidden());
+    EXPECT_TRUE(screen->mapScaleButton()->isHidden());
     EXPECT_FALSE(orv::UIApplication::sharedApplication()->isIgnoringInteractionEvents());
 }

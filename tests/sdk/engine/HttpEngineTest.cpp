@@ -249,9 +249,49 @@ TEST_F(HttpEngineTest, BlockRequestsGetRawBytesAndOnlyTheParseError) {
     EXPECT_EQ(calls, 2);
 }
 
-// A reply that never goes silent but trickles ends at the request's time-out, counted from its
-// start; one that inflates past the client's bound is refused as it passes it, and its bytes
-// go: the block gets none of them (nor a parse of them).
+// The request's time-out counts the time without a byte: a reply whose bytes keep coming loads
+// however long it takes in all, and one that stops sending fails once it has been silent that
+// long.
+TEST_F(HttpEngineTest, TheTimeOutCountsTheSilenceNotTheWholeReply) {
+    const std::string path = "/nb/notify/post.php";
+    // 40 bytes, a byte every 0.1 s: twice the time-out in all, never silent for a tenth of it.
+    std::string body = R"({"rc":0,"data":{"n":1}})";
+    body.resize(40, ' ');
+    constexpr double kTimeOut = 2;
+    const struct {
+        const char* name;
+        size_t sentBeforeSilence;
+        bool loads;
+    } cases[] = {{"keeps coming", SIZE_MAX, true}, {"stops sending", 8, false}};
+    int calls = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.clearBehaviours(path);
+        service.setRawBody(path, body, "application/json");
+        service.setTrickle(path, 0.1, c.sentBeforeSilence);
+        std::shared_ptr<KSVJson> json;
+        orv::ErrorPtr error;
+        auto request = blockRequest(path, KSVHttpMethodPost, &calls, nullptr, &json, &error);
+        request->setTimeOutSeconds(kTimeOut);
+        const int before = calls;
+        ASSERT_TRUE(KSVHttpEngine::sharedInstance()->addRequest(request));
+        ASSERT_TRUE(spin([&] { return calls == before + 1; }));
+        if (c.loads) {
+            EXPECT_EQ(error, nullptr) << error->description();
+            ASSERT_NE(json, nullptr);
+            EXPECT_EQ(json->jsonForKey("data")->intValueForKey("n"), 1);
+        } else {
+            ASSERT_NE(error, nullptr);
+            EXPECT_EQ(error->code, 10000);
+            EXPECT_EQ(json, nullptr);
+        }
+    }
+}
+
+// A reply that is never silent but trickles for ever ends at the bound of the whole transfer,
+// counted from its start (far longer than the time-out); one that inflates past the client's
+// bound is refused as it passes it, and its bytes go: the block gets none of them (nor a parse
+// of them).
 TEST_F(HttpEngineTest, TricklingOrOversizedRepliesFailAtTheirBoundsKeepingNoBytes) {
     const std::string path = "/nb/notify/post.php";
     // 40 MB of JSON text (a list cut off by the bound), a few hundred kilobytes compressed.
@@ -260,11 +300,12 @@ TEST_F(HttpEngineTest, TricklingOrOversizedRepliesFailAtTheirBoundsKeepingNoByte
     struct Case {
         const char* name;
         std::function<void()> arrange;
-        double timeOut;  // for the trickle, far above its silences of 0.05 s
+        double timeOut;  // for the trickle, far above its silences of 0.05 s; 5 s in all
         bool keepsNoBytes;
     } cases[] = {
         {"trickling", [&] {
-             service.setRawBody(path, R"({"rc":0,"data":{}})" + std::string(4000, ' '), "application/json");
+             // Closed at its end only: no part of it that came before the cut parses.
+             service.setRawBody(path, R"({"rc":0,"data":{})" + std::string(4000, ' ') + "}", "application/json");
              service.setTrickle(path, 0.05);
          }, 0.5, false},
         {"oversized", [&] { service.setRawBody(path, oversized, "application/json"); }, 30, true},

@@ -36,6 +36,7 @@ struct Behaviour {
     double delaySeconds = 0;
     bool closeConnection = false;
     double trickleSeconds = 0;  // between two bytes of the body
+    size_t trickleBytes = SIZE_MAX;  // how many bytes of the body trickle before it goes silent
     std::optional<bool> verify;
 };
 
@@ -229,12 +230,19 @@ struct LocalService::Impl {
         res.status = out.status;
         for (const auto& [key, value] : out.headers) res.set_header(key.c_str(), value);
         if (behaviour.trickleSeconds > 0 && !out.body.empty()) {
-            // The head at once, then the body a byte at a time; stop() lets it go.
+            // The head at once, then the body a byte at a time, up to the bytes that go before
+            // a silence; stop() lets it go.
             auto body = std::make_shared<std::string>(out.body);
             const auto pause = std::chrono::duration<double>(behaviour.trickleSeconds);
+            const size_t silentAfter = behaviour.trickleBytes;
             res.set_content_provider(
                 body->size(), out.contentType,
-                [this, body, pause](size_t offset, size_t, httplib::DataSink& sink) {
+                [this, body, pause, silentAfter](size_t offset, size_t, httplib::DataSink& sink) {
+                    if (offset >= silentAfter) {
+                        std::unique_lock<std::mutex> lock(mutex);
+                        changed.wait(lock, [this] { return stopping; });
+                        return false;
+                    }
                     if (offset >= body->size() || !sink.write(body->data() + offset, 1)) return false;
                     std::unique_lock<std::mutex> lock(mutex);
                     return !changed.wait_for(lock, pause, [this] { return stopping; });
@@ -382,9 +390,10 @@ void LocalService::setCloseConnection(const std::string& path, bool on) {
     impl_->behaviours[routeOf(path)].closeConnection = on;
 }
 
-void LocalService::setTrickle(const std::string& path, double secondsPerByte) {
+void LocalService::setTrickle(const std::string& path, double secondsPerByte, size_t silentAfterBytes) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->behaviours[routeOf(path)].trickleSeconds = secondsPerByte;
+    impl_->behaviours[routeOf(path)].trickleBytes = silentAfterBytes;
 }
 
 void LocalService::setVerifySignature(const std::string& path, bool on) {

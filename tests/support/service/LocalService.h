@@ -12,6 +12,7 @@
 //
 // Thread-safety: every member may be called from any thread; handlers run on the server's
 // own threads.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -102,8 +103,9 @@ public:
     void setCloseConnection(const std::string& path, bool on = true);
     // Sends the status line and the headers at once, then the body one byte every
     // `secondsPerByte` (0: at once again), so that something always moves but the reply
-    // takes its body's length in such pauses.
-    void setTrickle(const std::string& path, double secondsPerByte);
+    // takes its body's length in such pauses. After `silentAfterBytes` of the body nothing
+    // more is sent, until stop().
+    void setTrickle(const std::string& path, double secondsPerByte, size_t silentAfterBytes = SIZE_MAX);
     void setVerifySignature(const std::string& path, bool on);
     void clearBehaviours(const std::string& path);
 
