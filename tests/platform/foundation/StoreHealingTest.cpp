@@ -730,6 +730,27 @@ TEST(StoreHealing, AMarkThatNoCheckOfOursLeftIsReadNoFurtherRemovedAndSaid) {
     }
 }
 
+// A mark's bytes reach the damage line escaped: a terminal showing the log gets no control
+// byte of it (an escape sequence, a bell, a NUL, a carriage return over the line's start).
+TEST(StoreHealing, AMarksControlBytesReachTheDamageLineEscaped) {
+    const std::string path = homePath("notes.sqlite");
+    fillNotes(path, 20);
+    static constexpr char kBytes[] = "torn \x1b]0;owned\x07page\0 at\rleaf \xc2\x9b" "2J";
+    const std::string verdict(kBytes, sizeof kBytes - 1);
+    ASSERT_EQ(orv::writeFileAtomically(path + ".unsound", verdict), nullptr);
+    orv::test::LogCapture log;
+    {
+        auto db = orv::openSqliteStore(path, notesLayout());
+        ASSERT_TRUE(db);
+        EXPECT_EQ(countRows(*db, "notes"), 20);
+        orv::waitForSqliteCheckpoints();
+    }
+    const auto lines = log.linesWith({path, "last run's check", "kept 20"});
+    ASSERT_EQ(lines.size(), 1u) << orv::test::joinLines(log.lines());
+    EXPECT_NE(lines[0].find("torn \\x1b]0;owned\\x07page\\x00 at\\rleaf \\u009b2J"), std::string::npos) << lines[0];
+    for (unsigned char c : lines[0]) EXPECT_FALSE(c < 0x20 || c == 0x7f) << "raw control byte " << int(c);
+}
+
 // A damage the check after the opening finds in a table's middle page: the run goes on with
 // the store, and what it writes after the check is kept at the next opening, with every row
 // on the other pages.
