@@ -159,6 +159,87 @@ std::string filterScratchDirectory() {
     return elsewhere;
 }
 
+namespace {
+
+struct ProcessEntry {
+    pid_t pid = 0;
+    pid_t parent = 0;
+    std::string name;
+};
+
+// Every process of the system as /proc lists it now: its id, its parent's and its name.
+std::vector<ProcessEntry> processesNow() {
+    std::vector<ProcessEntry> all;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string id = entry.path().filename().string();
+        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
+        auto stat = readFile("/proc/" + id + "/stat", nullptr, 4096, false);
+        if (!stat) continue;  // ended meanwhile
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const size_t open = stat->find('(');
+        const size_t close = stat->rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        ProcessEntry e;
+        e.pid = static_cast<pid_t>(std::atol(id.c_str()));
+        e.name = stat->substr(open + 1, close - open - 1);
+        const size_t ppidAt = stat->find(' ', close + 2);
+        if (ppidAt == std::string::npos) continue;
+        e.parent = static_cast<pid_t>(std::atol(stat->c_str() + ppidAt + 1));
+        all.push_back(std::move(e));
+    }
+    return all;
+}
+
+// Whether any process below `pid` is other than a sandbox.
+bool holdsAProgram(const std::vector<ProcessEntry>& all, pid_t pid, const std::string& sandboxName, int depth = 0) {
+    if (depth > 16) return true;  // deeper than any sandbox goes: not one in the making
+    for (const ProcessEntry& e : all)
+        if (e.parent == pid && (e.name != sandboxName || holdsAProgram(all, e.pid, sandboxName, depth + 1))) return true;
+    return false;
+}
+
+// Waits for a killed child, a little at most (it could be in the kernel's hands for a moment).
+void reap(pid_t pid) {
+    for (int i = 0; i < 200; ++i) {
+        const pid_t got = ::waitpid(pid, nullptr, WNOHANG);
+        if (got == pid || (got < 0 && errno != EINTR)) return;  // reaped, here or by its watcher
+        ::usleep(10 * 1000);
+    }
+}
+
+void endUnstartedBwrapSandboxes() { endUnstartedSandboxes("bwrap"); }
+
+}  // namespace
+
+void endUnstartedSandboxes(const char* sandboxName) {
+    const pid_t self = ::getpid();
+    // Each round kills the sandboxes in the making that are children of this process; one
+    // whose first process went comes to this process (it takes in orphans) for the next round.
+    for (int round = 0; round < 64; ++round) {
+        const auto all = processesNow();
+        bool killed = false;
+        for (const ProcessEntry& e : all) {
+            if (e.parent != self || e.name != sandboxName || holdsAProgram(all, e.pid, sandboxName)) continue;
+            if (::kill(e.pid, SIGKILL) == 0) {
+                reap(e.pid);
+                killed = true;
+            }
+        }
+        if (!killed) return;
+    }
+}
+
+void endUnstartedSandboxesAtExit() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
+        logWarning(kEngineTag, std::string("cannot take in the orphans of the page processes: ") + std::strerror(errno));
+    std::atexit(endUnstartedBwrapSandboxes);
+    std::at_quick_exit(endUnstartedBwrapSandboxes);
+}
+
 bool startTried() { return state().tried; }
 
 void whenStarted(std::function<void()> work) {
@@ -210,6 +291,7 @@ bool WebEngine::start(std::string* error) {
     const bool retry = s.tried && !s.started && std::chrono::steady_clock::now() - s.failedAt >= s.retryPause;
     if (!s.tried || retry) {
         s.tried = true;
+        web_internal::endUnstartedSandboxesAtExit();
         s.error.clear();
         startEngine(s);
         if (!s.started) {

@@ -1,6 +1,6 @@
 #pragma once
 // What the web view and the web session need of the engine; only the .cpp files of this
-// folder include it. Main thread only.
+// folder (and the engine's tests) include it. Main thread only.
 //
 // Thread-safety: main thread only.
 #include <functional>
@@ -23,6 +23,20 @@ web_module::Engine* engine();
 // compiled): the home's temporary folder, or, where that cannot be written (a read-only
 // home), a folder of the process's own in the system's temporary folder.
 std::string filterScratchDirectory();
+
+// The engine starts each page process inside a sandbox of two processes: the first, in this
+// process's namespace, makes the second, which becomes the first process of a namespace of its
+// own, waits for the first to set that namespace up, and then starts the page process. A
+// process that ends while such a start is under way (a page process made ahead for a next page)
+// takes the first with it through its death signal, and leaves the second waiting for ever,
+// holding the program's standard output. From this call on, this process takes in the orphans
+// of its children, and at its end (a return from main, exit or quick_exit) it kills every
+// sandbox of its that holds no program yet, and each one that comes to it as its first goes,
+// until none is left. A sandbox that holds its page process is left to end as it does (its page
+// process ends with this process's connection). Called once, as the engine first starts.
+void endUnstartedSandboxesAtExit();
+// Kills them now (what the end does); the sandboxes' name is `sandboxName`.
+void endUnstartedSandboxes(const char* sandboxName = "bwrap");
 
 // Whether WebEngine::start() was called (whatever came of it).
 bool startTried();

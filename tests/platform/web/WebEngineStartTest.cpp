@@ -6,9 +6,12 @@
 // unconfined.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/FileUtils.h"
@@ -16,6 +19,7 @@
 #include "platform/web/EngineWebSession.h"
 #include "platform/web/UIWebView.h"
 #include "platform/web/WebEngine.h"
+#include "platform/web/WebEngineInternal.h"
 #include "platform/web/WebTestSupport.h"
 #include "support/ChildCase.h"
 #include "support/ReadOnlyMount.h"
@@ -99,6 +103,81 @@ ORV_CHILD_CASE(EngineStartAddsNoEnvironmentVariable) {
 
 TEST(WebEngineEnvironment, StartingTheEngineAddsNoVariable) {
     EXPECT_EQ(test::runChildCase("EngineStartAddsNoEnvironmentVariable"), 0);
+}
+
+// Sandboxes as the engine starts them, played by scripts of the sandbox's name: "<dir>/a/bwrap
+// INNER..." starts INNER and waits for it, writing "its id, INNER's id" to the file the
+// environment names; "<dir>/b/bwrap" is a sleep of the sandbox's name.
+constexpr const char* kSandboxDirVariable = "ORV_SANDBOX_DIR";
+constexpr const char* kSandboxIdsVariable = "ORV_SANDBOX_IDS";
+
+std::vector<std::pair<pid_t, pid_t>> sandboxIds(const std::string& file) {
+    std::vector<std::pair<pid_t, pid_t>> ids;
+    std::istringstream lines(readFile(file).value_or(""));
+    long outer = 0, inner = 0;
+    while (lines >> outer >> inner) ids.emplace_back(pid_t(outer), pid_t(inner));
+    return ids;
+}
+
+bool processRuns(pid_t pid) {
+    auto stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return false;
+    const size_t close = stat->rfind(')');
+    return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] != 'Z';
+}
+
+// One sandbox in the making (its second process waits for ever) and one that holds its
+// program, then the end of the process.
+ORV_CHILD_CASE(StartsTwoSandboxesAndEnds) {
+    web_internal::endUnstartedSandboxesAtExit();
+    const std::string dir = std::getenv(kSandboxDirVariable);
+    auto start = [](std::vector<std::string> args) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        return pid;
+    };
+    ASSERT_GT(start({dir + "/a/bwrap", dir + "/b/bwrap", "600"}), 0);
+    ASSERT_GT(start({dir + "/a/bwrap", dir + "/a/bwrap", "/bin/sleep", "600"}), 0);
+    ASSERT_TRUE(webtest::waitFor([&] { return sandboxIds(std::getenv(kSandboxIdsVariable)).size() == 3; }));
+}
+
+TEST(WebEngineSandboxes, OnesInTheMakingEndWithTheProcessAndOnesHoldingTheirProgramAreLeft) {
+    const std::string dir = Sandbox::temporaryDirectory() + "/sandboxes";
+    const std::string ids = dir + "/ids";
+    ASSERT_EQ(makeDirectories(dir + "/a"), nullptr);
+    ASSERT_EQ(makeDirectories(dir + "/b"), nullptr);
+    ASSERT_EQ(writeFileAtomically(dir + "/a/bwrap", "#!/bin/sh\n\"$@\" &\necho \"$$ $!\" >> \"$ORV_SANDBOX_IDS\"\nwait\n"),
+              nullptr);
+    ASSERT_EQ(::chmod((dir + "/a/bwrap").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("/bin/sleep", (dir + "/b/bwrap").c_str()), 0);
+    struct EndAll {
+        std::string file;
+        ~EndAll() {
+            for (auto [outer, inner] : sandboxIds(file)) {
+                ::kill(inner, SIGKILL);
+                ::kill(outer, SIGKILL);
+            }
+        }
+    } endAll{ids};
+
+    ASSERT_EQ(test::runChildCase("StartsTwoSandboxesAndEnds", {{kSandboxDirVariable, dir}, {kSandboxIdsVariable, ids}}), 0);
+    const auto started = sandboxIds(ids);
+    ASSERT_EQ(started.size(), 3u);
+    // The lines come as the scripts run: the waiting sleep's, the inner script's, its program's.
+    int waiting = 0, holding = 0;
+    for (auto [outer, inner] : started) {
+        const std::string name = readFile("/proc/" + std::to_string(inner) + "/comm").value_or("");
+        if (processRuns(inner) && name == "sleep\n") ++holding;
+        else if (!processRuns(inner) && !processRuns(outer)) ++waiting;
+    }
+    EXPECT_EQ(waiting, 1) << "the sandbox in the making, both of its processes, ended";
+    EXPECT_EQ(holding, 1) << "the sandbox holding its program is left to end as it does";
 }
 
 TEST(WebEngineSession, KeepsItsWorkForTheFirstViewAndRunsItBeforeThatViewsPage) {
