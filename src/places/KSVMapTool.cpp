@@ -17,7 +17,7 @@ namespace orv::places {
 
 namespace {
 
-constexpr const char* kTag = "[KSVMapTool]";
+constexpr const char* kTag = "KSVMapTool";
 constexpr double kOffsetTimeoutSeconds = 30;
 constexpr double kProbeDegrees = 0.0001;
 

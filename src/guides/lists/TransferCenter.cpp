@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kTransferTag = "[Transfer]";
+constexpr const char* kTransferTag = "Transfer";
 // The bundle identifier of the tablet edition, whose 4.0 tree is always merged.
 constexpr const char* kTabletBundleIdentifier = "com.orvianta.hd";
 

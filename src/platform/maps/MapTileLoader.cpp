@@ -17,7 +17,7 @@ namespace orv {
 
 namespace {
 
-constexpr const char* kTag = "[MapTiles]";
+constexpr const char* kTag = "MapTiles";
 
 std::shared_ptr<MapTileLoader>& sharedSlot() {
     static std::shared_ptr<MapTileLoader> loader;
