@@ -27,6 +27,17 @@ std::map<std::string, NibBuilder>& nibs() {
     return *table;
 }
 
+// What the disk said when it refused a write (orv::storageFaultOf), for the fault the error
+// names: no room, or no writes at all; "" when it names none.
+std::string storageFaultWords(const orv::ErrorPtr& error) {
+    switch (orv::storageFaultOf(error)) {
+    case orv::StorageFault::Full: return "存储空间不足";
+    case orv::StorageFault::ReadOnly: return "存储为只读";
+    case orv::StorageFault::None: break;
+    }
+    return {};
+}
+
 }  // namespace
 
 // ---- Tips -----------------------------------------------------------------------------------
@@ -61,15 +72,6 @@ std::shared_ptr<orv::UILabel> showTip(orv::UIView& view, const std::string& text
         });
     });
     return label;
-}
-
-std::string storageFaultWords(const orv::ErrorPtr& error) {
-    switch (orv::storageFaultOf(error)) {
-    case orv::StorageFault::Full: return kStorageFullWords;
-    case orv::StorageFault::ReadOnly: return kStorageReadOnlyWords;
-    case orv::StorageFault::None: break;
-    }
-    return {};
 }
 
 std::string failureTipOf(const orv::ErrorPtr& error, std::string_view words) {

@@ -34,11 +34,6 @@ inline constexpr const char* kRemoveFavoriteFailedTip = "取消收藏失败";
 inline constexpr const char* kAddFavoriteFailedTip = "收藏失败";
 // The tip of a request that failed for the network (lists, searches, a destination's pages).
 inline constexpr const char* kNetworkFailedTip = "失败了,网络不给力啊!";
-// What the disk said when it refused a write (orv::storageFaultOf): no room, or no writes at all.
-inline constexpr const char* kStorageFullWords = "存储空间不足";
-inline constexpr const char* kStorageReadOnlyWords = "存储为只读";
-// Those words for the fault the error names; "" when it names none.
-std::string storageFaultWords(const orv::ErrorPtr& error);
 // What a screen says of a failed request or change, the one place that turns an error into
 // words: the words of a refused session (sign in again) for a session the service refused,
 // else the screen's own words for the failure (`words`; kNetworkFailedTip unless the screen

@@ -131,58 +131,6 @@ inline void corruptSqlitePage(const std::string& path, const std::string& name) 
     ASSERT_EQ(orv::writeFileAtomically(path, *bytes), nullptr);
 }
 
-// Overwrites the cell-pointer array of a leaf page in the middle of the table `name` (down the
-// middle child of each interior page from its root), as a write torn across it leaves it: the
-// rows on that page no longer read, the rows of the pages on either side do. The number of rows
-// on it; -1 (with a failure) when the table has no such page.
-inline int damageMiddleLeafOf(const std::string& path, const std::string& name) {
-    foldStoreLog(path);
-    int64_t page = 0;
-    int64_t pageSize = 0;
-    {
-        auto db = orv::SqliteDatabase::open(path);
-        auto root = db ? db->prepare("SELECT rootpage FROM sqlite_master WHERE name = ?") : orv::SqliteStatement();
-        root.bindText(1, name);
-        if (!root.step()) {
-            ADD_FAILURE() << "no table " << name << " in " << path;
-            return -1;
-        }
-        page = root.integer(0);
-        auto size = db->prepare("PRAGMA page_size");
-        pageSize = size.step() ? size.integer(0) : 0;
-    }
-    auto bytes = orv::readFile(path);
-    if (!bytes || pageSize <= 0) {
-        ADD_FAILURE() << "cannot read " << path;
-        return -1;
-    }
-    auto at = [&](size_t offset) { return static_cast<uint8_t>((*bytes)[offset]); };
-    auto two = [&](size_t offset) { return static_cast<size_t>(at(offset) << 8 | at(offset + 1)); };
-    auto four = [&](size_t offset) { return static_cast<int64_t>(two(offset) << 16 | two(offset + 2)); };
-    for (int depth = 0; depth < 16; ++depth) {
-        const size_t start = static_cast<size_t>((page - 1) * pageSize);
-        const size_t header = start + (page == 1 ? 100 : 0);
-        if (header + 12 > bytes->size()) break;
-        const size_t cells = two(header + 3);
-        if (at(header) == 0x0D) {  // a leaf of a table
-            // In place, as a disk damages it: the file's connections see it at their next read
-            // of that page.
-            const std::string damage(2 * cells, '\x5A');
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-            EXPECT_GE(fd, 0) << path;
-            EXPECT_EQ(::pwrite(fd, damage.data(), damage.size(), static_cast<off_t>(header + 8)),
-                      static_cast<ssize_t>(damage.size()));
-            ::close(fd);
-            return static_cast<int>(cells);
-        }
-        if (at(header) != 0x05) break;  // no interior page of a table
-        page = cells == 0 ? four(header + 8) : four(start + two(header + 12 + 2 * (cells / 2)));
-        if (page == 1 && depth == 0) break;
-    }
-    ADD_FAILURE() << "no leaf in the middle of " << name << " in " << path;
-    return -1;
-}
-
 // The pages of an SQLite store's file, its log folded in first, to damage one leaf of a table
 // as a disk damages it: its cell pointers torn, a bit of a row id flipped, the bytes of another
 // leaf written in its place. Each change is written into the file in place at once.
@@ -220,6 +168,20 @@ public:
             page = next;
         }
         ADD_FAILURE() << "no leaf of " << table << " for row id " << rowId;
+        return -1;
+    }
+
+    // The leaf down the middle child of each interior page from the table's root.
+    int64_t middleLeaf(const std::string& table) const {
+        int64_t page = rootOf(table);
+        for (int depth = 0; depth < 16 && page > 1; ++depth) {
+            const size_t header = headerOf(page);
+            if (at(header) == 0x0D) return page;
+            if (at(header) != 0x05) break;  // no interior page of a table
+            const size_t cells = two(header + 3);
+            page = cells == 0 ? four(header + 8) : four(startOf(page) + two(header + 12 + 2 * (cells / 2)));
+        }
+        ADD_FAILURE() << "no leaf in the middle of " << table << " in " << path_;
         return -1;
     }
 
@@ -302,6 +264,16 @@ private:
     std::vector<std::pair<std::string, int64_t>> roots_;
     std::string bytes_;
 };
+
+// Overwrites the cell-pointer array of a leaf page in the middle of the table `name` (down the
+// middle child of each interior page from its root), as a write torn across it leaves it: the
+// rows on that page no longer read, the rows of the pages on either side do. The number of rows
+// on it; -1 (with a failure) when the table has no such page.
+inline int damageMiddleLeafOf(const std::string& path, const std::string& name) {
+    StorePages pages(path);
+    const int64_t leaf = pages.middleLeaf(name);
+    return leaf > 0 ? pages.tear(leaf) : -1;
+}
 
 // The log lines (warnings and above) written while it lives, from any thread.
 class LogCapture : public LoggedLines {

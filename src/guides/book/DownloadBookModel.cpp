@@ -225,8 +225,6 @@ bool DownloadBookModel::isValidBookId(const std::string& bookId) { return KSVDow
 
 // ---- queue operations ------------------------------------------------------------------------
 
-bool DownloadBookModel::bookDownloadAdd(const std::string& bookId) { return bookDownloadAdd(bookId, nullptr); }
-
 bool DownloadBookModel::bookDownloadAdd(const std::string& bookId, orv::ErrorPtr* why) {
     ORV_DCHECK_MAIN_THREAD();
     if (!isValidBookId(bookId)) return false;
@@ -293,8 +291,6 @@ bool DownloadBookModel::bookDownloadPause(const std::string& bookId) {
     manager->stopByIndex(manager->getIndexByUUID(bookId));
     return true;
 }
-
-bool DownloadBookModel::bookDownloadRemove(const std::string& bookId) { return bookDownloadRemove(bookId, nullptr); }
 
 bool DownloadBookModel::bookDownloadRemove(const std::string& bookId, orv::ErrorPtr* why) {
     ORV_DCHECK_MAIN_THREAD();

@@ -90,8 +90,7 @@ public:
     // Lists the guide and starts its download. YES also for a guide already listed (nothing
     // else is done then); NO for a guide the catalog cache lacks or has no package URL for.
     // `why` gets the error of a row that could not be written.
-    bool bookDownloadAdd(const std::string& bookId);
-    bool bookDownloadAdd(const std::string& bookId, orv::ErrorPtr* why);
+    bool bookDownloadAdd(const std::string& bookId, orv::ErrorPtr* why = nullptr);
     // (Re)starts the package download of a listed guide. A package that is already here (a
     // finished download, or one kept by an install that failed for the disk) is installed
     // instead, whatever its task's state or the catalog say. NO when the catalog gives no
@@ -105,8 +104,7 @@ public:
     // and the folder go first and the row's deletion is tried again in the room they leave; on
     // a disk that takes no writes nothing of the guide changes. `why` gets the failure's error
     // (null for an id that names no guide).
-    bool bookDownloadRemove(const std::string& bookId);
-    bool bookDownloadRemove(const std::string& bookId, orv::ErrorPtr* why);
+    bool bookDownloadRemove(const std::string& bookId, orv::ErrorPtr* why = nullptr);
     // A fresh download of the catalog's current version: NO, with the guide left as it is,
     // when it could not be added again.
     bool bookDownloadUpdate(const std::string& bookId);

@@ -120,8 +120,13 @@ KSVDownloadManager::~KSVDownloadManager() {
     if (timer_) orv::RunLoop::main().cancel(timer_);
 }
 
+namespace {
+// Where the temporaries and the task store go, made or not.
+std::string downloadCacheFolder() { return orv::joinPath(orv::Sandbox::libraryDirectory(), "DownloadCache"); }
+}  // namespace
+
 std::string KSVDownloadManager::cachePath() {
-    std::string path = orv::joinPath(orv::Sandbox::libraryDirectory(), "DownloadCache");
+    std::string path = downloadCacheFolder();
     if (!orv::isDirectory(path)) orv::logFailure(orv::makeDirectories(path), kManagerTag, "cannot make " + path);
     return path;
 }
@@ -315,7 +320,8 @@ void KSVDownloadManager::startTask(KSVDownloadTask* task) {
     // Only a task that would run now is asked: one that waits writes nothing until it runs.
     const bool runs = isMaxConcurrentDownload();
     if (runs) {
-        if (writeRefusal(task->item()->tempPath, task->item()->localPath)) return;
+        if (writeRefusal(orv::parentDirectory(task->item()->tempPath), orv::parentDirectory(task->item()->localPath)))
+            return;
         refusalSaid_ = false;
     }
     setTask(task, runs ? KSVDownloadStateRunning : KSVDownloadStateWaiting);
@@ -323,12 +329,13 @@ void KSVDownloadManager::startTask(KSVDownloadTask* task) {
 
 orv::ErrorPtr KSVDownloadManager::writeRefusalFor(const std::string& localPath) {
     ORV_DCHECK_MAIN_THREAD();
-    return writeRefusal(orv::joinPath(cachePath(), lastPathComponent(localPath) + ".download"), localPath);
+    // The temporaries' folder as it is: one not made yet is judged by the folder it goes in.
+    return writeRefusal(downloadCacheFolder(), orv::parentDirectory(localPath));
 }
 
-orv::ErrorPtr KSVDownloadManager::writeRefusal(const std::string& tempPath, const std::string& localPath) {
-    orv::ErrorPtr refused = orv::writeRefusalAt(orv::parentDirectory(tempPath));
-    if (!refused) refused = orv::writeRefusalAt(orv::parentDirectory(localPath));
+orv::ErrorPtr KSVDownloadManager::writeRefusal(const std::string& tempFolder, const std::string& localFolder) {
+    orv::ErrorPtr refused = orv::writeRefusalAt(tempFolder);
+    if (!refused) refused = orv::writeRefusalAt(localFolder);
     if (refused && !refusalSaid_) {
         refusalSaid_ = true;
         orv::logWarning(kManagerTag, "downloads wait, since their files cannot be written: " + orv::reasonOf(refused) +

@@ -181,8 +181,8 @@ private:
     void ensureLoaded() const;
     // Before the tasks are in (or what waited for them ran), queues `op` behind: true then.
     bool deferredUntilLoaded(void (KSVDownloadManager::*op)());
-    // writeRefusalFor a task's temporary file and destination.
-    orv::ErrorPtr writeRefusal(const std::string& tempPath, const std::string& localPath);
+    // writeRefusalFor the folders of a task's temporary file and of its destination.
+    orv::ErrorPtr writeRefusal(const std::string& tempFolder, const std::string& localFolder);
     void insertTask(std::unique_ptr<KSVDownloadTask> task);
     KSVDownloadTask* addTaskWithItem(std::shared_ptr<KSVDownloadItem> item);
     uint64_t indexOf(const KSVDownloadTask* task) const;

@@ -314,18 +314,21 @@ ErrorPtr moveAsideToAFreeName(const std::string& path, std::string* movedTo) {
     return fileError(EEXIST, path + ".moved-aside");
 }
 
-bool removeOwnFileOrLog(const std::string& path, const std::string& tag) {
+ErrorPtr removeOwnFile(const std::string& path, bool* folder, std::string* movedTo) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) return false;
-        return logFailure(fileError(errno, path), tag, "cannot remove " + path);
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        if (::unlink(path.c_str()) == 0 || errno == ENOENT) return false;
-        return logFailure(fileError(errno, path), tag, "cannot remove " + path);
-    }
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? nullptr : fileError(errno, path);
+    if (folder) *folder = S_ISDIR(st.st_mode);
+    if (S_ISDIR(st.st_mode)) return moveAsideToAFreeName(path, movedTo);
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return nullptr;
+    return fileError(errno, path);
+}
+
+bool removeOwnFileOrLog(const std::string& path, const std::string& tag) {
+    bool folder = false;
     std::string movedTo;
-    if (ErrorPtr error = moveAsideToAFreeName(path, &movedTo)) {
+    const ErrorPtr error = removeOwnFile(path, &folder, &movedTo);
+    if (!folder) return error && logFailure(error, tag, "cannot remove " + path);
+    if (error) {
         logWarning(tag, path + " is a folder where a file of ours goes: left as it is, with what it holds (it "
                             "cannot be moved aside: " + reasonOf(error) + ")");
         return true;

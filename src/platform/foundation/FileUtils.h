@@ -98,8 +98,13 @@ bool removeItemOrLog(const std::string& path, const std::string& tag);
 // beside it: "<path>.moved-aside", then "<path>.moved-aside-2", ...; nothing there is replaced.
 // The name it now has goes to `movedTo`. nullptr once it is moved.
 [[nodiscard]] ErrorPtr moveAsideToAFreeName(const std::string& path, std::string* movedTo = nullptr);
+// Removes the file of the program's own at `path` (nothing there is no failure). A folder in
+// its place is never removed with what it holds: it is moved aside (moveAsideToAFreeName) and
+// `movedTo` gets its new name; `folder` tells that it was one. A link goes, never what it
+// names. nullptr once the place is free.
+[[nodiscard]] ErrorPtr removeOwnFile(const std::string& path, bool* folder = nullptr, std::string* movedTo = nullptr);
 // Removes the file of the program's own at `path` (a mark, a cache entry, a partial download,
-// a temporary) for a caller that goes on past a failure. What a person or another program put
+// a temporary) for a caller that goes on past a failure (removeOwnFile). What a person or another program put
 // in its place is never removed with what it holds: a folder there is moved aside
 // (moveAsideToAFreeName), or left as it is when it cannot be; either is said in one line under
 // `tag`, as a failed removal is ("cannot remove <path>: <reason>"). A link goes, never what it

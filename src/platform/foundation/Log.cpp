@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/foundation/TextUtils.h"
 #include "platform/foundation/Value.h"
 
 namespace orv {
@@ -192,10 +193,8 @@ LogSink& currentSink() {
 
 // Appends an escape: its prefix ("\\x", "\\u00") and the byte in two hex digits.
 void appendEscape(std::string& out, const char* prefix, unsigned char byte) {
-    constexpr char kHex[] = "0123456789abcdef";
     out += prefix;
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0x0f];
+    out += hexText(&byte, 1);
 }
 
 // The line as it may reach a terminal: every control character and every byte that is no

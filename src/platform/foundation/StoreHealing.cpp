@@ -50,12 +50,17 @@ void logCannotSetAside(const std::string& path, const std::string& why, const Er
                                  reasonOf(moved) + "); it is left as it is");
 }
 
+// Why a file of ours cannot go where it goes: something it may not remove holds the place.
+ErrorPtr placeTaken(const std::string& path) {
+    return makeError(kFileErrorDomain, EEXIST, Json{{"path", path}, {"message", "its place is taken"}});
+}
+
 // The journals of a file set aside before: files of SQLite's own, removed; a folder in the
 // place of one is moved aside with what it holds.
 [[nodiscard]] ErrorPtr removeJournals(const std::string& path) {
     for (const char* suffix : kJournalSuffixes)
         if (removeOwnFileOrLog(path + suffix, kStoreLogTag))
-            return makeError(kFileErrorDomain, EEXIST, Json{{"path", path + suffix}, {"message", "its place is taken"}});
+            return placeTaken(path + suffix);
     return nullptr;
 }
 
@@ -223,14 +228,14 @@ ErrorPtr moveDamagedStoreAside(const std::string& path) {
     // An older set-aside file goes (its rows were kept when it was set aside); a folder in its
     // place, which a store set aside before may have been, is moved aside with what it holds.
     if (removeOwnFileOrLog(aside, kStoreLogTag))
-        return makeError(kFileErrorDomain, EEXIST, Json{{"path", aside}, {"message", "its place is taken"}});
+        return placeTaken(aside);
     if (ErrorPtr error = removeJournals(aside)) return error;
     if (ErrorPtr error = moveItem(path, aside)) return error;
     for (const char* suffix : kJournalSuffixes) {
         if (!lexists(path + suffix)) continue;
         // Kept with the damaged file it belongs to; never left for the new one.
         if (moveItem(path + suffix, aside + suffix) != nullptr && removeOwnFileOrLog(path + suffix, kStoreLogTag))
-            return makeError(kFileErrorDomain, EEXIST, Json{{"path", path + suffix}, {"message", "its place is taken"}});
+            return placeTaken(path + suffix);
     }
     return nullptr;
 }
@@ -539,7 +544,6 @@ constexpr uint64_t kSqliteCheckedAtOpenBytes = uint64_t{1} << 20;
 
 // Where a check after the opening leaves its verdict for the next opening, which sets the
 // store aside before any connection holds it (connections open in this run still read it).
-std::string unsoundMarkPath(const std::string& path) { return unsoundMarkPathFor(path); }
 
 // The most a mark of ours holds: the check's verdict, cut to 200 bytes, and its prefix.
 constexpr uint64_t kUnsoundMarkMaxBytes = 300;
@@ -548,7 +552,7 @@ constexpr uint64_t kUnsoundMarkMaxBytes = 300;
 // that no check of ours left (a larger one, an empty one, no regular file) is read no further
 // than a mark holds, removed, and said in one line.
 std::string damageFoundEarlier(const std::string& path) {
-    const std::string mark = unsoundMarkPath(path);
+    const std::string mark = unsoundMarkPathFor(path);
     struct stat placed {};
     if (::lstat(mark.c_str(), &placed) != 0) return {};
     const bool folder = S_ISDIR(placed.st_mode);
@@ -568,18 +572,12 @@ std::string damageFoundEarlier(const std::string& path) {
     if (!notOurs.empty()) {
         // Never removed with what it holds: a folder is moved aside. One line says what became
         // of it, also when that failed (a read-only home).
-        std::string done;
-        if (folder) {
-            std::string movedTo;
-            ErrorPtr moved = moveAsideToAFreeName(mark, &movedTo);
-            done = moved ? "left as it is, with what it holds (it cannot be moved aside: " + reasonOf(moved) + ")"
-                         : "moved aside as " + fileNameOf(movedTo) + ", with what it holds";
-        } else {
-            ErrorPtr removed = ::unlink(mark.c_str()) == 0 || errno == ENOENT
-                                   ? nullptr
-                                   : makeError(kFileErrorDomain, errno, Json{{"path", mark}, {"message", std::strerror(errno)}});
-            done = removed ? "it cannot be removed (" + reasonOf(removed) + ")" : "removed";
-        }
+        std::string movedTo;
+        const ErrorPtr failed = removeOwnFile(mark, nullptr, &movedTo);
+        const std::string done =
+            folder ? (failed ? "left as it is, with what it holds (it cannot be moved aside: " + reasonOf(failed) + ")"
+                             : "moved aside as " + fileNameOf(movedTo) + ", with what it holds")
+                   : (failed ? "it cannot be removed (" + reasonOf(failed) + ")" : "removed");
         logWarning(kStoreLogTag, mark + " is no mark of a check of ours (" + notOurs + "): " + done + ", and " + path +
                                      " opened as it is");
         return {};
@@ -595,7 +593,7 @@ void queueQuickCheck(const std::string& path) {
         ErrorPtr trouble;
         const std::string damage = quickCheckOf(*db, trouble);
         if (damage.empty()) return;
-        ErrorPtr marked = writeFileAtomically(unsoundMarkPath(path), damage);
+        ErrorPtr marked = writeFileAtomically(unsoundMarkPathFor(path), damage);
         logWarning(kStoreLogTag, path + " is damaged (" + damage + "): " +
                                      (marked ? "it cannot be marked (" + reasonOf(marked) + "); checked again at its next opening"
                                              : "set aside at its next opening"));
@@ -725,8 +723,7 @@ std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteSt
                 tellStep(observer, HealingStep::CopyMade, path);
                 kept = copyKeptRowsInto(path, *copy, layout.kept, observer, made);
                 const std::string aside = damagedPathFor(path);
-                if (made && kept == 0 && !layout.kept.empty() && otherThanARegularFile(aside, false).empty())
-                    kept = copyKeptRowsInto(aside, *copy, layout.kept, observer, made);
+                if (made && kept == 0) kept = copyKeptRowsInto(aside, *copy, layout.kept, observer, made);
             }
             if (!made) failure = copy->lastError();
         }
@@ -756,7 +753,7 @@ std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteSt
         return nullptr;
     }
     tellStep(observer, HealingStep::SetAside, path);
-    if (lexists(unsoundMarkPath(path))) (void)removeOwnFileOrLog(unsoundMarkPath(path), kStoreLogTag);
+    (void)removeOwnFileOrLog(unsoundMarkPathFor(path), kStoreLogTag);
     tellStep(observer, HealingStep::MarkRemoved, path);
     if (ErrorPtr placed = moveItem(healed, path)) {
         logWarning(kStoreLogTag, damagedLine(path, damage) + ", and its copy made anew cannot be put in its place (" +
@@ -794,7 +791,7 @@ void finishHealingCutShort(const std::string& path, const SqliteStoreLayout& lay
         }
         line += "set aside as " + fileNameOf(path) + ".damaged and ";
     }
-    if (lexists(unsoundMarkPath(path))) (void)removeOwnFileOrLog(unsoundMarkPath(path), kStoreLogTag);
+    (void)removeOwnFileOrLog(unsoundMarkPathFor(path), kStoreLogTag);
     if (ErrorPtr placed = moveItem(healed, path)) {
         logWarning(kStoreLogTag, line + "its copy cannot be put in its place (" + reasonOf(placed) + ")");
         return;

@@ -42,11 +42,10 @@ constexpr double kCoveringAlpha = 0.01;
 // time, a ground seen through no more than `opacity` of what it is in. A dimming covers too:
 // a text under it is not yet the text a person reads.
 bool coversArea(const UIView& over, const Rect& area, double opacity) {
-    if (over.isHidden()) return false;
+    if (over.isHidden() || !containsRect(over.convertRectToView(over.bounds(), nullptr), area)) return false;
     const CALayerPresentation shown = over.layer()->presentation();
     opacity *= shown.opacity;
     if (opacity < kCoveringAlpha) return false;
-    if (!containsRect(over.convertRectToView(over.bounds(), nullptr), area)) return false;
     if (shown.backgroundColor && shown.backgroundColor->alpha * opacity >= kCoveringAlpha) return true;
     for (const auto& sub : over.subviews())
         if (coversArea(*sub, area, opacity)) return true;

@@ -122,7 +122,6 @@ void UINavigationBar::rebuildItemViews() {
     removeAll(rightViews_);
     if (titleView_) titleView_->removeFromSuperview();
     auto previousTitle = std::move(titleView_);
-    titleView_.reset();
     titleLabel_.reset();
     if (backButton_) backButton_->removeFromSuperview();
     backButton_.reset();

@@ -13,12 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ProcessTable.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/ThreadCheck.h"
@@ -161,41 +163,17 @@ std::string filterScratchDirectory() {
 
 namespace {
 
-struct ProcessEntry {
-    pid_t pid = 0;
-    pid_t parent = 0;
-    std::string name;
-};
-
-// Every process of the system as /proc lists it now: its id, its parent's and its name.
-std::vector<ProcessEntry> processesNow() {
-    std::vector<ProcessEntry> all;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string id = entry.path().filename().string();
-        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
-        auto stat = readFile("/proc/" + id + "/stat", nullptr, 4096, false);
-        if (!stat) continue;  // ended meanwhile
-        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
-        const size_t open = stat->find('(');
-        const size_t close = stat->rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close < open) continue;
-        ProcessEntry e;
-        e.pid = static_cast<pid_t>(std::atol(id.c_str()));
-        e.name = stat->substr(open + 1, close - open - 1);
-        const size_t ppidAt = stat->find(' ', close + 2);
-        if (ppidAt == std::string::npos) continue;
-        e.parent = static_cast<pid_t>(std::atol(stat->c_str() + ppidAt + 1));
-        all.push_back(std::move(e));
-    }
-    return all;
-}
-
-// Whether any process below `pid` is other than a sandbox.
-bool holdsAProgram(const std::vector<ProcessEntry>& all, pid_t pid, const std::string& sandboxName, int depth = 0) {
+// Whether any process below `pid` is other than a sandbox, by the table's children of each.
+bool holdsAProgram(const std::multimap<int, int>& children, const std::map<int, ProcessEntry>& table, int pid,
+                   const std::string& sandboxName, int depth = 0) {
     if (depth > 16) return true;  // deeper than any sandbox goes: not one in the making
-    for (const ProcessEntry& e : all)
-        if (e.parent == pid && (e.name != sandboxName || holdsAProgram(all, e.pid, sandboxName, depth + 1))) return true;
+    auto [first, last] = children.equal_range(pid);
+    for (auto it = first; it != last; ++it) {
+        auto child = table.find(it->second);
+        if (child == table.end()) continue;
+        if (child->second.name != sandboxName || holdsAProgram(children, table, child->first, sandboxName, depth + 1))
+            return true;
+    }
     return false;
 }
 
@@ -217,12 +195,16 @@ void endUnstartedSandboxes(const char* sandboxName) {
     // Each round kills the sandboxes in the making that are children of this process; one
     // whose first process went comes to this process (it takes in orphans) for the next round.
     for (int round = 0; round < 64; ++round) {
-        const auto all = processesNow();
+        const auto table = processTable();
+        std::multimap<int, int> children;
+        for (const auto& [pid, entry] : table) children.emplace(entry.parent, pid);
         bool killed = false;
-        for (const ProcessEntry& e : all) {
-            if (e.parent != self || e.name != sandboxName || holdsAProgram(all, e.pid, sandboxName)) continue;
-            if (::kill(e.pid, SIGKILL) == 0) {
-                reap(e.pid);
+        auto [first, last] = children.equal_range(self);
+        for (auto it = first; it != last; ++it) {
+            const int pid = it->second;
+            if (table.at(pid).name != sandboxName || holdsAProgram(children, table, pid, sandboxName)) continue;
+            if (::kill(pid, SIGKILL) == 0) {
+                reap(pid);
                 killed = true;
             }
         }

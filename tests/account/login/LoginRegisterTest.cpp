@@ -16,8 +16,7 @@
 #include "platform/ui/UITextField.h"
 #include "platform/foundation/Sandbox.h"
 #include "sdk/login/WZKLoginManager.h"
-#include "support/ReadOnlyMount.h"
-#include "support/SmallDisk.h"
+#include "support/HomeOnASmallDisk.h"
 #include "support/service/LoginFixtures.h"
 #include "views/VXRLoadingView.h"
 
@@ -157,25 +156,12 @@ std::vector<std::string> loginTextsIn(const orv::UIView& view) {
 
 // The screens over a home on a small disk of its own, the keychain inside it (mounted before
 // anything is written there).
-class LoginOnASmallDisk : public LoginRegisterTest {
+class LoginOnASmallDisk : public orv::test::HomeOnASmallDisk<LoginRegisterTest, 16 << 20> {
 protected:
     void SetUp() override {
-        if (std::string refused = disk.mount(orv::Sandbox::homeDirectory(), 16 << 20); !refused.empty())
-            GTEST_SKIP() << "needs a tmpfs of its own: " << refused;
-        mounted = true;
         setenv("ORVIANTA_KEYCHAIN", (orv::Sandbox::homeDirectory() + "/keychain").c_str(), 1);
-        LoginRegisterTest::SetUp();
+        HomeOnASmallDisk::SetUp();
     }
-    void TearDown() override {
-        if (!mounted) return;
-        readOnly.unmount();
-        LoginRegisterTest::TearDown();
-        disk.unmount();
-    }
-    orv::test::SmallDisk disk;
-    // The home made read-only over the disk (files opened before stay as they were).
-    orv::test::ReadOnlyMount readOnly;
-    bool mounted = false;
 };
 
 // A sign-in the device cannot keep (its keychain on a disk that takes no writes) holds until

@@ -23,8 +23,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "sdk/login/KSVUserInfo.h"
 #include "sdk/service/KSVSdkEnvironment.h"
-#include "support/ReadOnlyMount.h"
-#include "support/SmallDisk.h"
+#include "support/HomeOnASmallDisk.h"
 
 using namespace orv::account;
 using orv::Json;
@@ -263,25 +262,12 @@ TEST_F(SettingScreen, TheSizeIsMeasuredOffTheMainThreadAndClearingEmptiesTheFold
 
 // The settings tab over a home on a small disk of its own (mounted before anything is
 // written there), clearing the image cache's own folder.
-class SettingScreenOnASmallDisk : public SettingScreen {
+class SettingScreenOnASmallDisk : public orv::test::HomeOnASmallDisk<SettingScreen, 16 << 20> {
 protected:
     void SetUp() override {
-        if (std::string refused = disk.mount(orv::Sandbox::homeDirectory(), 16 << 20); !refused.empty())
-            GTEST_SKIP() << "needs a tmpfs of its own: " << refused;
-        mounted = true;
-        SettingScreen::SetUp();
-        VXRSettingViewController::setCacheFolder(nullptr);
+        HomeOnASmallDisk::SetUp();
+        if (!IsSkipped()) VXRSettingViewController::setCacheFolder(nullptr);
     }
-    void TearDown() override {
-        if (!mounted) return;
-        readOnly.unmount();
-        SettingScreen::TearDown();
-        disk.unmount();
-    }
-    orv::test::SmallDisk disk;
-    // The home made read-only over the disk (files opened before stay as they were).
-    orv::test::ReadOnlyMount readOnly;
-    bool mounted = false;
 };
 
 // On a disk that takes no writes nothing can be cleared: the alert says so and why, not that

@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "support/LoggedLines.h"
-#include "support/ReadOnlyMount.h"
-#include "support/SmallDisk.h"
+#include "support/HomeOnASmallDisk.h"
 #include "guides/download/DownloadFixture.h"
 #include "platform/foundation/PropertyList.h"
 #include "support/WaitBound.h"
@@ -13,22 +12,8 @@ using namespace orv::guides;
 
 namespace {
 
-class FullDiskDownloadTest : public DownloadFixture {
+class FullDiskDownloadTest : public orv::test::HomeOnASmallDisk<DownloadFixture, 4 << 20> {
 protected:
-    void SetUp() override {
-        // Over the home before anything is written there.
-        std::string refused = disk.mount(orv::Sandbox::homeDirectory(), 4 << 20);
-        if (!refused.empty()) GTEST_SKIP() << "needs a tmpfs of its own: " << refused;
-        mounted = true;
-        DownloadFixture::SetUp();
-    }
-    void TearDown() override {
-        if (!mounted) return;
-        readOnly.unmount();
-        DownloadFixture::TearDown();
-        disk.unmount();
-    }
-
     // Starts the task again once the replies of its last run are over: it finishes with the
     // served file after the probe's byte and the `missing` bytes, no more.
     void resumeFetchingOnly(const std::shared_ptr<KSVDownloadManager>& m, uint64_t index, uint64_t missing) {
@@ -41,11 +26,6 @@ protected:
         EXPECT_TRUE(orv::readFile(dest()).value_or("") == content) << "the saved file is not the served one";
         EXPECT_LE(files.takeBodyBytesSent(), missing + 1) << "written bytes fetched again";
     }
-
-    orv::test::SmallDisk disk;
-    // The home made read-only over the disk (files opened before stay as they were).
-    orv::test::ReadOnlyMount readOnly;
-    bool mounted = false;
 };
 
 uint64_t missingInRecord(const std::string& config) {

@@ -19,8 +19,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITextField.h"
 #include "support/MainThreadStatements.h"
-#include "support/ReadOnlyMount.h"
-#include "support/SmallDisk.h"
+#include "support/HomeOnASmallDisk.h"
 #include "support/SqliteSyncCount.h"
 #include "support/StoreDamage.h"
 #include "support/screens/SearchBarStyle.h"
@@ -477,25 +476,7 @@ TEST_F(MyGuidesTest, ARemovalTheListRefusesKeepsTheRowAndTheGuideAndSaysSo) {
 }
 
 // The screen over a home on a small disk of its own (mounted before anything is written).
-class MyGuidesOnASmallDisk : public MyGuidesTest {
-protected:
-    void SetUp() override {
-        if (std::string refused = disk.mount(orv::Sandbox::homeDirectory(), 64 << 20); !refused.empty())
-            GTEST_SKIP() << "needs a tmpfs of its own: " << refused;
-        mounted = true;
-        MyGuidesTest::SetUp();
-    }
-    void TearDown() override {
-        if (!mounted) return;
-        readOnly.unmount();
-        MyGuidesTest::TearDown();
-        disk.unmount();
-    }
-    orv::test::SmallDisk disk;
-    // The home made read-only over the disk (files opened before stay as they were).
-    orv::test::ReadOnlyMount readOnly;
-    bool mounted = false;
-};
+using MyGuidesOnASmallDisk = orv::test::HomeOnASmallDisk<MyGuidesTest, 64 << 20>;
 
 // On a disk that takes no writes the rows stay as their guides do, and each tap says why: a
 // removal closes its row's 删除, a download asks no server.

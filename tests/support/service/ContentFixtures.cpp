@@ -292,9 +292,9 @@ const Json& sampleContentPath(const std::string& path) {
 
 void answerContentList(const LocalService& service, const std::string& path, const ServiceRequest& request,
                        ServiceReply& reply) {
-    static const Json lists = readContent("lists.json");
-    if (lists.is_object() && lists.contains(path))
-        answerPage(lists[path], request, reply, service);
+    const Json& list = sampleContentPath(path);
+    if (!list.empty())
+        answerPage(list, request, reply, service);
     else
         reply.body = contentEnvelope(Json{{"list", Json::array()}}).dump();
 }

@@ -93,22 +93,17 @@ void answer(ServiceReply& reply, Json data) {
 }  // namespace
 
 void installSearchFixtures(LocalService& service) {
-    auto lists = readData("content/lists.json");
-    moveSampleDates(lists);
+    // The content's lists as the content's own replies give them (read once, dates moved).
+    auto listsOf = [](const char* path) { return sampleContentPath(path).value("lists", Json()); };
     auto catalog = std::make_shared<Catalog>();
-    if (lists.is_object()) {
-        if (lists.contains(kMddPath)) catalog->mdds = Catalog::uniqueItems(lists[kMddPath]["lists"]);
-        if (lists.contains(kNotePath)) {
-            // The notes found newest first, as every list of notes runs.
-            catalog->notes = Catalog::uniqueItems(lists[kNotePath]["lists"]);
-            std::stable_sort(catalog->notes.begin(), catalog->notes.end(), [](const Json& a, const Json& b) {
-                return std::atoll(a.value("ctime", "0").c_str()) > std::atoll(b.value("ctime", "0").c_str());
-            });
-        }
-        if (lists.contains(kBookPath))
-            for (const auto& book : Catalog::uniqueItems(lists[kBookPath]["lists"]))
-                if (book.contains("title") && book["title"].is_string()) catalog->bookTitles.push_back(book["title"]);
-    }
+    catalog->mdds = Catalog::uniqueItems(listsOf(kMddPath));
+    // The notes found newest first, as every list of notes runs.
+    catalog->notes = Catalog::uniqueItems(listsOf(kNotePath));
+    std::stable_sort(catalog->notes.begin(), catalog->notes.end(), [](const Json& a, const Json& b) {
+        return std::atoll(a.value("ctime", "0").c_str()) > std::atoll(b.value("ctime", "0").c_str());
+    });
+    for (const auto& book : Catalog::uniqueItems(listsOf(kBookPath)))
+        if (book.contains("title") && book["title"].is_string()) catalog->bookTitles.push_back(book["title"]);
     if (auto readings = readData("search/pinyin.json"); readings.is_object()) catalog->readings = std::move(readings);
     // The continents the search tab counts are destinations too, each counting the destinations
     // its list holds.
