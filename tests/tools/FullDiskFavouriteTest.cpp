@@ -19,6 +19,7 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Sqlite.h"
+#include "store/db/CacheDB.h"
 #include "store/db/CatalogDatabase.h"
 #include "store/models/VXRBaseModel.h"
 #include "platform/net/NetworkQuiet.h"
@@ -128,6 +129,12 @@ protected:
         sample_.service.hold(path);
         const auto tips = tapStar(screen, [&] {
             EXPECT_TRUE(orv::test::LoopTest::spin([&] { return sample_.service.heldCount(path) == 1; }, orv::test::kWaitBound));
+            // The cache's log cut to nothing first: a log the queue of checkpoints had started
+            // over would take the list's write in the room it already holds on the disk.
+            orv::waitForSqliteCheckpoints();
+            auto cache = orv::SqliteDatabase::open(orv::store::CacheDB::database());
+            EXPECT_TRUE(cache && cache->exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+            cache.reset();
             filled = disk_.resize(disk_.usedBytes());
             sample_.service.release(path);
         });
