@@ -220,7 +220,10 @@ public:
     }
 
     // Writes the bytes of page `from` over page `to`, as a write misdirected leaves them.
-    void copy(int64_t from, int64_t to) { write(startOf(to), bytes_.substr(startOf(from), pageSize_)); }
+    void copy(int64_t from, int64_t to) { put(page(from), to); }
+    // The bytes of a page as they are now; an image of a page written over page `to`.
+    std::string page(int64_t number) const { return bytes_.substr(startOf(number), pageSize_); }
+    void put(const std::string& image, int64_t to) { write(startOf(to), image); }
 
 private:
     int64_t rootOf(const std::string& table) const {

@@ -55,7 +55,18 @@ struct HealedStore {
     std::function<bool(int64_t rowId)> keeps;
     // The user's rows it holds now.
     std::function<int64_t()> keptRows;
+    // A statement that writes the row of a row id anew, in place (a later version of it, shorter
+    // than the first), and how many of the user's rows hold such a version now.
+    const char* rewrite;
+    std::function<int64_t()> rewritten;
 };
+
+// The user's own keys of the cache, as a list of SQL strings.
+std::string ownCacheKeys() {
+    std::string keys;
+    for (const auto& key : CacheDB::usersOwnKeys()) keys += (keys.empty() ? "'" : ",'") + key + "'";
+    return keys;
+}
 
 int64_t countOf(const std::string& path, const std::string& query) {
     auto db = orv::SqliteDatabase::openReadOnly(path);
@@ -100,7 +111,12 @@ const std::vector<HealedStore>& healedStores() {
              ASSERT_TRUE(transaction.commit());
          },
          [] { EXPECT_TRUE(DataCenter::defaultCenter().createDatabase()); }, [](int64_t) { return true; },
-         [] { return countOf(DataCenter::mainDatabasePath(), "SELECT count(*) FROM t_book_down"); }},
+         [] { return countOf(DataCenter::mainDatabasePath(), "SELECT count(*) FROM t_book_down"); },
+         "UPDATE t_book_down SET title = '新标题', ver = '2' WHERE rowid = ?",
+         [] {
+             return countOf(DataCenter::mainDatabasePath(),
+                            "SELECT count(*) FROM t_book_down WHERE title = '新标题' AND ver = '2'");
+         }},
         {"TaskStore", "DownloadTasks", taskStorePath,
          [] {
              ASSERT_EQ(orv::makeDirectories(orv::guides::KSVDownloadManager::cachePath()), nullptr);
@@ -116,7 +132,9 @@ const std::vector<HealedStore>& healedStores() {
              orv::guides::KSVDownloadDBHelp::waitForWrites();
          },
          openTaskStore, [](int64_t) { return true; },
-         [] { return countOf(taskStorePath(), "SELECT count(*) FROM DownloadTasks"); }},
+         [] { return countOf(taskStorePath(), "SELECT count(*) FROM DownloadTasks"); },
+         "UPDATE DownloadTasks SET State = 4 WHERE rowid = ?",
+         [] { return countOf(taskStorePath(), "SELECT count(*) FROM DownloadTasks WHERE State = 4"); }},
         {"KeyValueCache", "t_cache", CacheDB::database,
          [] {
              { CacheDB made(CacheDB::database()); }
@@ -132,17 +150,18 @@ const std::vector<HealedStore>& healedStores() {
              ASSERT_TRUE(transaction.commit());
          },
          [] { CacheDB opened(CacheDB::database()); }, isOwnCacheRow,
+         [] { return countOf(CacheDB::database(), "SELECT count(*) FROM t_cache WHERE c_key IN (" + ownCacheKeys() + ")"); },
+         "UPDATE t_cache SET c_value = '[\"新\"]' WHERE rowid = ?",
          [] {
-             std::string keys;
-             for (const auto& key : CacheDB::usersOwnKeys()) keys += (keys.empty() ? "'" : ",'") + key + "'";
-             return countOf(CacheDB::database(), "SELECT count(*) FROM t_cache WHERE c_key IN (" + keys + ")");
+             return countOf(CacheDB::database(), "SELECT count(*) FROM t_cache WHERE c_value = '[\"新\"]' AND c_key IN (" +
+                                                     ownCacheKeys() + ")");
          }},
     };
     return stores;
 }
 
 // How a case damages the store's table, and where.
-enum class Damage { TornMiddle, RowIdOutOfOrder, LeafOfALeafFurtherOn, TornAroundTheKeptRows };
+enum class Damage { TornMiddle, RowIdOutOfOrder, LeafOfALeafFurtherOn, OlderImageOfALeafFurtherOn, TornAroundTheKeptRows };
 
 struct Case {
     const char* name;
@@ -160,6 +179,7 @@ const Case kCases[] = {
     {"KilledAfterItWasSetAside", Damage::TornMiddle, orv::HealingStep::SetAside},
     {"ARowIdOutOfOrder", Damage::RowIdOutOfOrder},
     {"ALeafHoldingTheBytesOfAnother", Damage::LeafOfALeafFurtherOn},
+    {"ALeafHoldingAnOlderImageOfALaterOne", Damage::OlderImageOfALeafFurtherOn},
     {"TornLeavesAroundTheKeptRows", Damage::TornAroundTheKeptRows},
 };
 
@@ -199,6 +219,7 @@ TEST_P(HealedStoreTest, KeepsEveryRowThatReadsAndTheNextOpeningSaysNothing) {
     ASSERT_GT(orv::fileSize(path).value_or(0), uint64_t{1} << 20) << "checked after its opening";
 
     std::set<int64_t> lost;  // row ids that no longer read
+    int64_t rewritten = 0;   // the user's rows written anew that still read
     {
         orv::test::StorePages pages(path);
         std::vector<int64_t> leafOf(kRows + 1);
@@ -220,6 +241,30 @@ TEST_P(HealedStoreTest, KeepsEveryRowThatReadsAndTheNextOpeningSaysNothing) {
                 const int64_t overwritten = leafOf[kRows / 3];
                 pages.copy(leafOf[2 * kRows / 3], overwritten);
                 for (int64_t id : rowsOf(overwritten)) lost.insert(id);
+                break;
+            }
+            case Damage::OlderImageOfALeafFurtherOn: {
+                // A leaf's bytes, then its rows written anew; the older image written over a leaf
+                // before it, as a write of an earlier version that went to the wrong page leaves it.
+                // Of the cache, the leaf of the favourite lists; of the others, one two thirds in.
+                const bool cache = store.table == std::string("t_cache");
+                const int64_t later = leafOf[cache ? kFirstFavouriteRow : 2 * kRows / 3];
+                const int64_t overwritten = leafOf[cache ? kFirstFavouriteRow / 2 : kRows / 3];
+                const std::string image = pages.page(later);
+                {
+                    auto db = orv::SqliteDatabase::open(path);
+                    for (int64_t id : rowsOf(later)) {
+                        auto st = db->prepare(store.rewrite);
+                        st.bindInt(1, id);
+                        ASSERT_TRUE(st.execute());
+                    }
+                }
+                orv::test::StorePages after(path);
+                ASSERT_EQ(after.leafHolding(store.table, rowsOf(later).front()), later) << "written in place";
+                after.put(image, overwritten);
+                for (int64_t id : rowsOf(overwritten)) lost.insert(id);
+                for (int64_t id : rowsOf(later)) rewritten += store.keeps(id);
+                ASSERT_GT(rewritten, 0);
                 break;
             }
             case Damage::TornAroundTheKeptRows: {
@@ -252,6 +297,7 @@ TEST_P(HealedStoreTest, KeepsEveryRowThatReadsAndTheNextOpeningSaysNothing) {
     orv::test::LogCapture log;
     store.open();
     EXPECT_EQ(store.keptRows(), keptThatRead);
+    EXPECT_EQ(store.rewritten(), rewritten) << "the rows written anew hold what they were written";
     EXPECT_EQ(log.linesWith({path, "kept " + std::to_string(keptThatRead) + " of the user's rows"}).size(), 1u)
         << orv::test::joinLines(log.lines());
     for (const char* left : {".healing", ".healed", ".unsound"}) EXPECT_FALSE(orv::fileExists(path + left)) << left;

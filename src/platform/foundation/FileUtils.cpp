@@ -156,6 +156,14 @@ bool syncFile(int fd, FileSyncKind kind) {
     return true;
 }
 
+ErrorPtr syncPathNow(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return fileError(errno, path);
+    const int code = syncNow(fd, FileSyncKind::Full) == 0 ? 0 : errno;
+    ::close(fd);
+    return code == 0 ? nullptr : fileError(code, path);
+}
+
 void afterFileSyncs(std::function<void()> work) { laterSyncs().async(std::move(work)); }
 
 void waitForFileSyncs() {

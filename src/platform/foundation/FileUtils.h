@@ -38,6 +38,10 @@ enum class FileSyncKind { Full, Data };
 // outlives a killed process either way; only a crash of the system before the queue's turn
 // may lose it.
 [[nodiscard]] bool syncFile(int fd, FileSyncKind kind = FileSyncKind::Full);
+// Makes what was written to the file or the folder at `path` durable before it returns, on the
+// calling thread whichever it is: only for a step that may not be taken before the disk has
+// it (a store made anew, synced before the damaged one is set aside). nullptr once synced.
+[[nodiscard]] ErrorPtr syncPathNow(const std::string& path);
 // Runs `work` on that queue, after the syncs (and works) handed to it before: a write that
 // may claim what they make durable (a download's resume record) goes there.
 void afterFileSyncs(std::function<void()> work);

@@ -198,12 +198,12 @@ double SqliteStatement::real(int column) const {
 
 double SqliteStatement::real(std::string_view name) const { return real(columnIndex(name)); }
 
-uint64_t SqliteStatement::valuesHash(int columns) const {
+uint64_t SqliteStatement::valuesHash(int first, int end) const {
     uint64_t hash = 1469598103934665603ull;  // FNV-1a over each value's type and bytes
     auto mix = [&hash](const void* bytes, size_t size) {
         for (size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<const unsigned char*>(bytes)[i]) * 1099511628211ull;
     };
-    for (int column = 0; stmt_ && column < columns && column < columnCount(); ++column) {
+    for (int column = first; stmt_ && column < end && column < columnCount(); ++column) {
         const int type = sqlite3_column_type(stmt_, column);
         mix(&type, sizeof type);
         if (type == SQLITE_INTEGER) {

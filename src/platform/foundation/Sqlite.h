@@ -98,7 +98,9 @@ public:
     bool isNull(int column) const;
     // A hash of the values of the row's first `columns` columns, each by its own type (an
     // integer and its text differ), read without converting them.
-    uint64_t valuesHash(int columns) const;
+    uint64_t valuesHash(int columns) const { return valuesHash(0, columns); }
+    // The same of the columns from `first` up to `end` (not included).
+    uint64_t valuesHash(int first, int end) const;
     // Text of the column (numbers as SQLite writes them); nothing for NULL.
     std::optional<std::string> text(int column) const;
     std::optional<std::string> text(std::string_view name) const;

@@ -332,6 +332,16 @@ std::vector<Column> columnsOf(SqliteDatabase& db, const std::string& table) {
     return columns;
 }
 
+// The column that is the table's row id under a name of its own (a lone INTEGER PRIMARY KEY),
+// or "".
+std::string rowIdAliasOf(SqliteDatabase& db, const std::string& table) {
+    SqliteStatement st = db.prepare(
+        "SELECT name FROM pragma_table_info(?1, 'main') WHERE pk = 1 AND upper(type) = 'INTEGER' "
+        "AND (SELECT count(*) FROM pragma_table_info(?1, 'main') WHERE pk > 0) = 1");
+    st.bindText(1, table);
+    return st.step() ? st.text(0).value_or("") : std::string();
+}
+
 const Column* findColumn(const std::vector<Column>& columns, const std::string& name) {
     for (const auto& column : columns)
         if (sqlite3_stricmp(column.name.c_str(), name.c_str()) == 0) return &column;
@@ -631,7 +641,7 @@ void boundLeftLog(SqliteDatabase& db) {
 }
 
 // Where a store is made anew, beside it, before it takes the store's place: under the first
-// name while its rows are copied, under the second once they are all in it.
+// name while its rows are copied, under the second once they are all in it and on the disk.
 std::string healingPathFor(const std::string& path) { return path + ".healing"; }
 std::string healedPathFor(const std::string& path) { return path + ".healed"; }
 
@@ -691,18 +701,249 @@ std::unique_ptr<SqliteDatabase> openMadeAnew(const std::string& path, const Sqli
     return db;
 }
 
+// ---- a store and its companions ------------------------------------------------------------
+//
+// A store's latest commits can be in its log (or undone by its journal) rather than in the
+// file: the two are one store, and never part. A companion beside no file is never left where
+// a later file of that name would read it as its own (SQLite would play another file's log
+// into it): a store is moved with its companions first, removed with its companions first.
+
+// Moves the store at `from` with its companions to `to`, where nothing but companions a move
+// cut short put there stands: the companions first, then the store. A kill between leaves the
+// store in place without the companions already moved (it reads as it stood at its last
+// checkpoint, never with another file's log), and those beside no file at `to`, where the
+// next move of the store joins them again.
+[[nodiscard]] ErrorPtr moveStoreWithCompanions(const std::string& from, const std::string& to) {
+    for (const char* suffix : kJournalSuffixes) {
+        if (!lexists(from + suffix)) continue;
+        // A folder there is moved aside with what it holds; a file is replaced by the rename.
+        if (otherThanARegularFile(to + suffix, false) == "a folder in its place" &&
+            removeOwnFileOrLog(to + suffix, kStoreLogTag))
+            return placeTaken(to + suffix);
+        if (ErrorPtr error = moveItem(from + suffix, to + suffix)) return error;
+    }
+    return moveItem(from, to);
+}
+
+// Removes the store at `path` with its companions, the companions first. A folder in the place
+// of any is moved aside with what it holds, in one line.
+[[nodiscard]] ErrorPtr removeStoreWithCompanions(const std::string& path) {
+    if (ErrorPtr error = removeJournals(path)) return error;
+    if (removeOwnFileOrLog(path, kStoreLogTag)) return placeTaken(path);
+    return nullptr;
+}
+
+// Removes the companions beside no store at `path` (a store another program removed without
+// them, a move an earlier version cut short), in one line, so that no file made there later
+// reads them as its own.
+void removeCompanionsOfNoStore(const std::string& path) {
+    if (lexists(path)) return;
+    for (const char* suffix : kJournalSuffixes) {
+        if (!lexists(path + suffix)) continue;
+        if (!removeOwnFileOrLog(path + suffix, kStoreLogTag))
+            logWarning(kStoreLogTag, path + suffix + " was beside no store: removed, so that no store made there reads it");
+    }
+}
+
+// ---- rows an older set-aside store holds -----------------------------------------------------
+
+// A store's value of the columns that tell its rows apart: its primary key, or all its columns.
+struct RowIdentity {
+    std::vector<std::string> columns;
+    SqliteStatement held;  // 1 when the store holds a row of the bound values
+};
+
+RowIdentity identityIn(SqliteDatabase& store, const std::string& table) {
+    RowIdentity identity;
+    const std::vector<Column> columns = columnsOf(store, table);
+    for (const auto& column : columns)
+        if (column.keyPosition != 0) identity.columns.push_back(column.name);
+    if (identity.columns.empty())
+        for (const auto& column : columns) identity.columns.push_back(column.name);
+    if (identity.columns.empty()) return identity;
+    std::string where;
+    for (size_t i = 0; i < identity.columns.size(); ++i)
+        where += (i ? " AND " : "") + quotedName(identity.columns[i]) + " IS ?" + std::to_string(i + 1);
+    identity.held = store.prepare("SELECT 1 FROM " + quotedName(table) + " WHERE " + where + " LIMIT 1");
+    return identity;
+}
+
+// Whether the store holds the row (its identity's columns first in `row`).
+bool holds(RowIdentity& identity, const SqliteStatement& row) {
+    identity.held.reset();
+    identity.held.clearBindings();
+    for (size_t i = 0; i < identity.columns.size(); ++i)
+        identity.held.bindColumn(static_cast<int>(i + 1), row, static_cast<int>(i));
+    return identity.held.step();
+}
+
+// Where the user's rows that an older set-aside store held and the store lacked are kept, once
+// that older store goes. A store of the user's rows only, of the layout's tables.
+std::string rowsSetAsidePathFor(const std::string& path) { return path + ".rows-set-aside"; }
+
+// What the rows set aside hold after a healing: how many came from the older store now, how
+// many there are in all.
+struct RowsSetAside {
+    int64_t added = 0;
+    int64_t held = 0;
+};
+
+// Before the older set-aside store at `older` goes: keeps the kept rows that read in it and
+// that `store` (the copy about to take the store's place, on the disk) lacks, by their key, in
+// the rows set aside beside `path`, committed and on the disk before this returns. Rows set
+// aside that `store` holds again leave that file, and a file left with none goes: it holds
+// no more than the user's rows that no store holds. nullptr, or why the rows cannot be kept
+// (the older store must then stay).
+[[nodiscard]] ErrorPtr keepRowsTheStoreLacks(const std::string& path, const std::string& older,
+                                             const std::string& store, const SqliteStoreLayout& layout,
+                                             RowsSetAside& kept) {
+    const std::string rowsPath = rowsSetAsidePathFor(path);
+    const bool olderReads = otherThanARegularFile(older, false).empty() && fileSize(older).value_or(0) > 0;
+    const bool rowsThere = otherThanARegularFile(rowsPath, false).empty() && lexists(rowsPath);
+    if (layout.kept.empty() || (!olderReads && !rowsThere)) return nullptr;
+    ErrorPtr failure;
+    auto in = SqliteDatabase::openReadOnly(store, &failure);
+    if (!in) return failure;
+    auto from = olderReads ? SqliteDatabase::openReadOnly(older) : nullptr;
+    std::unique_ptr<SqliteDatabase> rows;
+    auto openRows = [&]() -> SqliteDatabase* {
+        if (rows) return rows.get();
+        // A journal on the disk and a sync at the commit: the older store goes once this returns.
+        rows = SqliteDatabase::open(rowsPath, &failure);
+        if (!rows) return nullptr;
+        std::vector<SqliteStoreLayout::Table> tables;
+        for (const auto& keptRows : layout.kept)
+            for (const auto& table : layout.tables)
+                if (table.name == keptRows.table) tables.push_back(table);
+        if (!rows->exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL") || !makeMissingTables(*rows, tables) ||
+            !rows->exec("BEGIN IMMEDIATE")) {
+            failure = rows->lastError();
+            rows.reset();
+        }
+        return rows.get();
+    };
+    if (rowsThere && !openRows()) return failure;
+    for (const auto& keptRows : layout.kept) {
+        RowIdentity identity = identityIn(*in, keptRows.table);
+        if (identity.columns.empty()) continue;
+        // Those set aside before that the store holds again.
+        if (rows) {
+            std::vector<int64_t> held;
+            SqliteStatement walk = rows->prepare("SELECT " + joinedNames(identity.columns, true) + ", rowid FROM " +
+                                                 quotedName(keptRows.table));
+            const int rowIdColumn = static_cast<int>(identity.columns.size());
+            while (walk.valid() && walk.step())
+                if (holds(identity, walk)) held.push_back(walk.integer(rowIdColumn));
+            walk = SqliteStatement();
+            SqliteStatement drop = rows->prepare("DELETE FROM " + quotedName(keptRows.table) + " WHERE rowid = ?");
+            for (int64_t rowId : held) {
+                drop.reset();
+                drop.bindInt(1, rowId);
+                if (!drop.execute()) return rows->lastError();
+            }
+        }
+        if (!from) continue;
+        // The older store's rows that the store lacks, by the columns both have.
+        const std::vector<Column> theirs = columnsOf(*from, keptRows.table);
+        std::vector<std::string> common;
+        bool identified = true;
+        for (const auto& name : identity.columns) identified = identified && findColumn(theirs, name);
+        if (!identified) continue;  // no row of it can be told apart from the store's
+        common = identity.columns;
+        for (const auto& column : columnsOf(*in, keptRows.table))
+            if (findColumn(theirs, column.name) &&
+                std::find(common.begin(), common.end(), column.name) == common.end())
+                common.push_back(column.name);
+        const std::string names = joinedNames(common, true);
+        std::string marks;
+        for (size_t i = 0; i < common.size(); ++i) marks += i ? ",?" : "?";
+        SqliteStatement insert;
+        ErrorPtr insertFailed;
+        walkRowsPastDamage(*from, keptRows.table, names, keptRows.where, [&](const SqliteStatement& row) {
+            if (insertFailed || holds(identity, row)) return;
+            if (!insert.valid()) {
+                if (!openRows()) {
+                    insertFailed = failure;
+                    return;
+                }
+                insert = rows->prepare("INSERT OR IGNORE INTO " + quotedName(keptRows.table) + " (" + names +
+                                       ") VALUES (" + marks + ")");
+            }
+            insert.reset();
+            insert.clearBindings();
+            for (size_t i = 0; i < common.size(); ++i) insert.bindColumn(static_cast<int>(i + 1), row, static_cast<int>(i));
+            if (!insert.execute()) insertFailed = rows->lastError();
+            else kept.added += rows->changes();
+        });
+        if (insertFailed) return insertFailed;
+    }
+    if (!rows) return nullptr;
+    if (!rows->exec("COMMIT")) return rows->lastError();
+    for (const auto& keptRows : layout.kept) {
+        SqliteStatement count = rows->prepare("SELECT count(*) FROM " + quotedName(keptRows.table));
+        if (count.valid() && count.step()) kept.held += count.integer(0);
+    }
+    rows.reset();
+    if (kept.held == 0) return removeStoreWithCompanions(rowsPath);
+    return nullptr;
+}
+
+// Sets the damaged store at `path` aside as "<path>.damaged" with its companions, once its copy
+// made anew is whole and on the disk at `healed`. An older set-aside store there goes first,
+// but never with a row that reads in it and that the copy lacks: those are kept in the rows set
+// aside (keepRowsTheStoreLacks), said in one line, before it goes.
+[[nodiscard]] ErrorPtr setStoreAside(const std::string& path, const std::string& healed, const SqliteStoreLayout& layout) {
+    const std::string aside = damagedPathFor(path);
+    if (lexists(aside)) {
+        RowsSetAside rows;
+        if (ErrorPtr unkept = keepRowsTheStoreLacks(path, aside, healed, layout, rows)) return unkept;
+        if (rows.added > 0)
+            logWarning(kStoreLogTag, path + ": the store set aside before, " + fileNameOf(aside) + ", held " +
+                                         std::to_string(rows.added) + " of the user's rows that the store lacks: " +
+                                         "they are kept in " + fileNameOf(rowsSetAsidePathFor(path)) + " (" +
+                                         std::to_string(rows.held) + " rows in all)");
+        if (ErrorPtr error = removeStoreWithCompanions(aside)) return error;
+    }
+    return moveStoreWithCompanions(path, aside);
+}
+
+// Puts the copy at `healed`, whole and on the disk, in the store's place, and has the folder
+// keep the rename (on the queue of syncs from the main thread). No companion of another file
+// is beside that place by then: the store's moved with it.
+[[nodiscard]] ErrorPtr putCopyInPlace(const std::string& path, const std::string& healed) {
+    for (const char* suffix : kJournalSuffixes)
+        if (removeOwnFileOrLog(path + suffix, kStoreLogTag)) return placeTaken(path + suffix);
+    if (ErrorPtr error = moveItem(healed, path)) return error;
+    const std::string folder = parentDirectory(path);
+    if (const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        (void)syncFile(fd);
+        ::close(fd);
+    }
+    return nullptr;
+}
+
+// Makes the copy at `healing`, whole, durable and then "<path>.healed": its bytes reach the
+// disk before its second name does, and the name before the damaged store is set aside, so that
+// a power cut that keeps a later rename never leaves a copy whose blocks it lost in the store's
+// place. These syncs run on the healer's thread, the main thread among them (the catalog and the
+// cache heal as they open): the next step may not be taken before the disk has the copy.
+[[nodiscard]] ErrorPtr makeCopyDurable(const std::string& healing, const std::string& healed) {
+    if (ErrorPtr error = syncPathNow(healing)) return error;
+    if (ErrorPtr error = moveItem(healing, healed)) return error;
+    return syncPathNow(parentDirectory(healed));
+}
+
 // Makes the damaged store at `path` anew, so that the user's rows are in a file that its next
-// opening reads from at every instant, whenever the process ends:
+// opening reads from at every instant, whenever the process ends and whatever a power cut keeps:
 // 1. a copy is made beside it ("<path>.healing"), with its tables and the kept rows that read
 //    in the store, which stays in place, as it is, until the copy is whole: a copy cut short
 //    is removed at the next opening and made again from the store;
-// 2. the whole copy is renamed "<path>.healed";
-// 3. the store is set aside as "<path>.damaged", its mark removed, and the copy renamed into
-//    its place. An opening that finds "<path>.healed" finishes what a kill cut short there
-//    (finishHealingCutShort).
+// 2. the whole copy is synced and renamed "<path>.healed", and the folder synced;
+// 3. the store is set aside as "<path>.damaged" with its companions (setStoreAside), its mark
+//    removed, and the copy renamed into its place. An opening that finds "<path>.healed"
+//    finishes what a kill cut short there (finishHealingCutShort).
 // A store that gives none of the user's rows (an empty file, a folder in its place) also
-// gives the copy the rows of the file an earlier healing set aside, so that no set-aside file
-// is replaced before its rows are kept.
+// gives the copy the rows of the file an earlier healing set aside.
 // When no copy can be made (a full disk, a read-only home), the store is left as it is, read
 // as it stands, and said in one line.
 std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteStoreLayout& layout,
@@ -710,19 +951,23 @@ std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteSt
     const HealingStepObserver observer = healingStepObserver();
     const std::string healing = healingPathFor(path);
     const std::string healed = healedPathFor(path);
+    const std::string aside = damagedPathFor(path);
+    // No healing is under way (an opening finishes one first): companions beside no set-aside
+    // store are no one's, and must not join the one set aside now.
+    removeCompanionsOfNoStore(aside);
     ErrorPtr failure;
     int64_t kept = 0;
     bool made = false;
     if (clearCopyPlace(healing) && clearCopyPlace(healed)) {
         if (auto copy = SqliteDatabase::open(healing, &failure)) {
-            // A copy is worth neither a journal on the disk nor a sync: one cut short is made
-            // again from the store, which stays in place until it is whole.
+            // The copy is worth neither a journal on the disk nor a sync of each commit: one cut
+            // short is made again from the store, which stays in place until it is whole; the
+            // whole copy is synced once.
             made = copy->exec("PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF") &&
                    makeMissingTables(*copy, layout.tables) && makeMissingIndexes(*copy, layout.indexes);
             if (made) {
                 tellStep(observer, HealingStep::CopyMade, path);
                 kept = copyKeptRowsInto(path, *copy, layout.kept, observer, made);
-                const std::string aside = damagedPathFor(path);
                 if (made && kept == 0) kept = copyKeptRowsInto(aside, *copy, layout.kept, observer, made);
             }
             if (!made) failure = copy->lastError();
@@ -732,13 +977,14 @@ std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteSt
     }
     if (made) {
         tellStep(observer, HealingStep::CopyCommitted, path);
-        if (ErrorPtr renamed = moveItem(healing, healed)) {
-            failure = renamed;
+        if (ErrorPtr durable = makeCopyDurable(healing, healed)) {
+            failure = durable;
             made = false;
         }
     }
     if (!made) {
         (void)clearCopyPlace(healing);
+        (void)clearCopyPlace(healed);
         logWarning(kStoreLogTag, path + " is damaged (" + damage + ") and cannot be made anew (" + reasonOf(failure) +
                                      "); it is left as it is and read as it stands");
         ErrorPtr reported = storeWriteFailed(path, failure);
@@ -746,8 +992,8 @@ std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteSt
         return nullptr;
     }
     tellStep(observer, HealingStep::CopyComplete, path);
-    if (ErrorPtr moved = moveDamagedStoreAside(path)) {
-        (void)clearCopyPlace(healed);
+    if (ErrorPtr moved = setStoreAside(path, healed, layout)) {
+        // Whatever of it moved is joined again by the next opening, which finishes this.
         logCannotSetAside(path, damage, moved);
         if (error) *error = moved;
         return nullptr;
@@ -755,7 +1001,7 @@ std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteSt
     tellStep(observer, HealingStep::SetAside, path);
     (void)removeOwnFileOrLog(unsoundMarkPathFor(path), kStoreLogTag);
     tellStep(observer, HealingStep::MarkRemoved, path);
-    if (ErrorPtr placed = moveItem(healed, path)) {
+    if (ErrorPtr placed = putCopyInPlace(path, healed)) {
         logWarning(kStoreLogTag, damagedLine(path, damage) + ", and its copy made anew cannot be put in its place (" +
                                      reasonOf(placed) + "); it is put there at the next opening");
         if (error) *error = placed;
@@ -769,36 +1015,70 @@ std::unique_ptr<SqliteDatabase> makeAnew(const std::string& path, const SqliteSt
     return db;
 }
 
-// What a healing cut short by the end of the process left beside the store at `path`: a copy
-// still being made is removed (the store it was made from is still in place and is healed
-// again); a whole copy takes the store's place now, the store set aside and its mark removed
-// as the healing would have, in one line.
-void finishHealingCutShort(const std::string& path, const SqliteStoreLayout& layout) {
+// What a healing cut short by the end of the process (a kill, a power cut) left beside the
+// store at `path`. A copy still being made is removed (the store it was made from is still in
+// place and is healed again). A whole copy is on the disk (it was synced before its second
+// name): it takes the store's place now, the store set aside with its companions and its mark
+// removed as the healing would have, in one line; companions the set-aside cut short left
+// beside no file join the store set aside. A copy under its second name that does not read
+// whole (a disk that lost blocks it said it kept) is removed, and the store, put back in its
+// place if it was set aside, is healed again. With no healing under way, companions beside no
+// store are removed. False when a whole copy is left that could not be put in place (said in
+// one line): the healing is still under way, for a later opening to finish.
+bool finishHealingCutShort(const std::string& path, const SqliteStoreLayout& layout) {
     const std::string healing = healingPathFor(path);
     const std::string healed = healedPathFor(path);
+    const std::string aside = damagedPathFor(path);
     if (lexists(healing) || lexists(healing + "-journal")) (void)clearCopyPlace(healing);
-    if (!lexists(healed)) return;
-    if (!otherThanARegularFile(healed, false).empty()) {
-        (void)clearCopyPlace(healed);
-        return;
+    if (!lexists(healed)) {
+        removeCompanionsOfNoStore(path);
+        removeCompanionsOfNoStore(aside);
+        return true;
+    }
+    if (!otherThanARegularFile(healed, false).empty()) return clearCopyPlace(healed);
+    std::string line = path + " was being made anew when an earlier run ended: ";
+    {
+        ErrorPtr trouble;
+        auto copy = SqliteDatabase::openReadOnly(healed);
+        const std::string damage = copy ? quickCheckOf(*copy, trouble) : "it cannot be opened";
+        copy.reset();
+        if (!damage.empty() || trouble) {
+            line += "its copy does not read whole (" + (damage.empty() ? reasonOf(trouble) : damage) + "): removed";
+            (void)clearCopyPlace(healed);
+            if (!lexists(path) && lexists(aside)) {
+                line += ", and the store set aside put back to be made anew";
+                if (ErrorPtr back = moveStoreWithCompanions(aside, path))
+                    line += " (it cannot be: " + reasonOf(back) + ")";
+            }
+            logWarning(kStoreLogTag, line);
+            return true;
+        }
     }
     const int64_t kept = layout.kept.empty() ? 0 : keptRowsIn(healed, layout.kept);
-    std::string line = path + " was being made anew when an earlier run ended: ";
     if (lexists(path)) {
-        if (ErrorPtr moved = moveDamagedStoreAside(path)) {
+        if (ErrorPtr moved = setStoreAside(path, healed, layout)) {
             logWarning(kStoreLogTag, line + "it cannot be set aside (" + reasonOf(moved) + "); it is left as it is");
-            return;
+            return false;
         }
-        line += "set aside as " + fileNameOf(path) + ".damaged and ";
+        line += "set aside as " + fileNameOf(aside) + " and ";
+    } else {
+        // Set aside, and the process ended before its companions followed (as an earlier version
+        // moved them): they are that store's, and go with it, never with the copy.
+        for (const char* suffix : kJournalSuffixes) {
+            if (!lexists(path + suffix) || lexists(aside + suffix) || !lexists(aside)) continue;
+            if (ErrorPtr moved = moveItem(path + suffix, aside + suffix))
+                logWarning(kStoreLogTag, line + path + suffix + " cannot join the store set aside (" + reasonOf(moved) + ")");
+        }
     }
     (void)removeOwnFileOrLog(unsoundMarkPathFor(path), kStoreLogTag);
-    if (ErrorPtr placed = moveItem(healed, path)) {
+    if (ErrorPtr placed = putCopyInPlace(path, healed)) {
         logWarning(kStoreLogTag, line + "its copy cannot be put in its place (" + reasonOf(placed) + ")");
-        return;
+        return false;
     }
     line += "its copy made anew put in its place";
     if (!layout.kept.empty()) line += "; kept " + std::to_string(kept) + " of the user's rows";
     logWarning(kStoreLogTag, line);
+    return true;
 }
 
 }  // namespace
@@ -820,21 +1100,45 @@ constexpr int64_t kLastRowId = std::numeric_limits<int64_t>::max();
 // - A page can give rows out of order (a row id with a bit flipped on the disk, a leaf
 //   written where another belongs): the cursor goes on through them in the pages' order, and
 //   a row read once (its row id and values) is not handed on again.
+// - A page can hold an older image of another (a write that went to the wrong page, of an
+//   earlier version of that one): its rows read, with their old values, wherever the cursor
+//   meets them. The table knows which of two rows of one row id is current: a seek of the row
+//   id through its interior pages leads to the leaf the row belongs on. A row whose row id the
+//   table seeks to other values of the same row (the same primary key, or, in a table without
+//   one, any) is such an old image and is passed over; a row whose row id leads to no row, or
+//   to a row of another key (a flipped bit made its row id another's), or whose seek meets a
+//   page that does not read, is handed on as it reads.
 class PastDamage {
 public:
     PastDamage(SqliteDatabase& db, const std::string& table, const std::string& columns, const std::string& where,
                const std::function<void(const SqliteStatement&)>& row)
         : row_(row), picks_(!where.empty()) {
+        // The table's own key, where it declares one that is not its row id.
+        std::vector<std::string> key;
+        for (const Column& column : columnsOf(db, table))
+            if (column.keyPosition != 0) key.push_back(column.name);
+        const bool keyIsRowId = key.size() == 1 && rowIdAliasOf(db, table) == key.front();
+        std::string keyColumns;
+        if (!keyIsRowId && !key.empty()) keyColumns = ", " + joinedNames(key, true);
         const std::string from = " FROM " + quotedName(table) + " NOT INDEXED WHERE rowid >= ? ORDER BY rowid";
         walk_ = db.prepare("SELECT " + columns + ", rowid" +
-                           (picks_ ? ", CASE WHEN (" + where + ") THEN 1 ELSE 0 END" : std::string()) + from);
+                           (picks_ ? ", CASE WHEN (" + where + ") THEN 1 ELSE 0 END" : std::string()) + keyColumns +
+                           from);
         // The whole row, not its row id only: a seek finds a row id in a torn page's bytes that
         // its row's own do not bear out.
         probe_ = db.prepare("SELECT " + columns + ", rowid" + from + " LIMIT 1");
-        if (walk_.valid()) rowIdColumn_ = walk_.columnCount() - (picks_ ? 2 : 1);
+        // Where the table keeps the row of a row id (NOT INDEXED: a row id is sought through
+        // the table's own pages).
+        current_ = db.prepare("SELECT " + columns + ", rowid" + keyColumns + " FROM " + quotedName(table) +
+                              " NOT INDEXED WHERE rowid = ?");
+        if (walk_.valid()) {
+            keyEnd_ = walk_.columnCount();
+            keyFirst_ = keyEnd_ - static_cast<int>(keyColumns.empty() ? 0 : key.size());
+            rowIdColumn_ = keyFirst_ - (picks_ ? 2 : 1);
+        }
     }
 
-    bool valid() const { return walk_.valid() && probe_.valid(); }
+    bool valid() const { return walk_.valid() && probe_.valid() && current_.valid(); }
 
     RowsWalked run() {
         RowsWalked walked;
@@ -880,13 +1184,31 @@ private:
             // The same row read again (a leaf written where another belongs holds that one's
             // rows too): its row id and values. A row whose row id a flipped bit made another's
             // holds values of its own, and is handed on with it.
-            if (!handedOn_.insert(RowSeen{rowId, walk_.valuesHash(rowIdColumn_)}).second) continue;
+            const uint64_t values = walk_.valuesHash(rowIdColumn_);
+            if (handedOn_.count(RowSeen{rowId, values})) continue;
+            if (isOlderImage(rowId, values)) continue;
+            handedOn_.insert(RowSeen{rowId, values});
             if (picks_ && walk_.integer(rowIdColumn_ + 1) == 0) continue;
             ++walked.rows;
             if (row_) row_(walk_);
         }
         pass.ended = !walk_.failed();
         return pass;
+    }
+
+    // Whether the row just read (its row id and the hash of its values) is an older image of a
+    // row the table keeps elsewhere: a seek of its row id finds other values of a row of the same
+    // key.
+    bool isOlderImage(int64_t rowId, uint64_t values) {
+        current_.reset();
+        current_.bindInt(1, rowId);
+        if (!current_.step()) return false;  // no such row, or its leaf does not read
+        if (current_.valuesHash(rowIdColumn_) == values) return false;
+        // A table with a key of its own tells a row whose row id a flipped bit made another's:
+        // its key is its own.
+        const int keys = keyEnd_ - keyFirst_;
+        return keys == 0 || current_.valuesHash(rowIdColumn_ + 1, rowIdColumn_ + 1 + keys) ==
+                                walk_.valuesHash(keyFirst_, keyEnd_);
     }
 
     // What a seek from `start` meets: a row that reads, the table's end, or a page that does not
@@ -941,7 +1263,10 @@ private:
     const bool picks_;  // a condition picks the rows handed on
     SqliteStatement walk_;
     SqliteStatement probe_;
+    SqliteStatement current_;
     int rowIdColumn_ = 0;
+    int keyFirst_ = 0;  // the walk's columns of the table's key: [keyFirst_, keyEnd_)
+    int keyEnd_ = 0;
     struct RowSeen {
         int64_t rowId;
         uint64_t values;
@@ -996,7 +1321,16 @@ int64_t copyKeptRows(const std::string& fromPath, SqliteDatabase& to,
 
 std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const SqliteStoreLayout& layout,
                                                 ErrorPtr* error) {
-    finishHealingCutShort(path, layout);
+    if (!finishHealingCutShort(path, layout)) {
+        // A healing still under way (said): no copy is made again over the one it left, and the
+        // store is read as it stands, where it still is, until an opening can finish it.
+        ErrorPtr failure;
+        std::unique_ptr<SqliteDatabase> db;
+        if (otherThanARegularFile(path, false).empty() && lexists(path)) db = SqliteDatabase::open(path, &failure);
+        else failure = makeError(kFileErrorDomain, ENOENT, Json{{"path", path}, {"message", "its copy made anew is not in its place yet"}});
+        if (!db && error) *error = storeWriteFailed(path, failure);
+        return db;
+    }
     // A link is never followed: it could lead the store's writes out of the home.
     std::string damage = otherThanARegularFile(path, false);
     // Nor one in the place of its journal, its log or the log's index, which SQLite writes

@@ -101,12 +101,12 @@ StoreFileState readStoreFile(const std::string& path,
 StoreFileState readPropertyListStore(const std::string& path, bool wantArray, Json& value,
                                      ErrorPtr* error = nullptr, uint64_t maxBytes = kMaxStoreFileBytes);
 
-// Moves what is at `path` (a file or a folder, with SQLite's journal files beside it) to
-// "<path>.damaged", replacing an older set-aside file, unless the damaged file is empty: then
-// it is only removed, so that an empty file left by a full disk never replaces the older copy
-// that still holds the user's rows. A folder in the place of the older copy (or of a journal)
-// is never removed with what it holds: it is moved aside to a free name, in one line. Logs
-// nothing else. nullptr once the path is free.
+// Moves what is at `path` (a file read whole, or a folder in its place) to "<path>.damaged",
+// replacing an older set-aside file (one that did not read either), unless the damaged file is
+// empty: then it is only removed, so that an empty file left by a full disk never replaces the
+// older copy. A folder in the place of the older copy is never removed with what it holds: it
+// is moved aside to a free name, in one line. Logs nothing else. nullptr once the path is free.
+// (An SQLite store is set aside by openSqliteStore, with its companions and its rows kept.)
 [[nodiscard]] ErrorPtr moveDamagedStoreAside(const std::string& path);
 
 // Sets aside what is at `path`, found damaged without being read (a folder where its file
@@ -175,8 +175,9 @@ struct SqliteStoreLayout {
 
 // The steps of a store's healing (openSqliteStore), in their order: the copy made beside the
 // store with its tables; a kept row copied into it (each one); the copy's rows committed; the
-// copy whole under its second name; the store set aside; its mark removed; the copy in the
-// store's place.
+// copy whole, on the disk, under its second name; the store set aside; its mark removed; the
+// copy in the store's place. (A test that ends the process at any file operation, not only at
+// these, counts them from outside.)
 enum class HealingStep { CopyMade, RowCopied, CopyCommitted, CopyComplete, SetAside, MarkRemoved, InPlace };
 using HealingStepObserver = std::function<void(HealingStep step, const std::string& path)>;
 // Called at each step of every healing from now on (on the thread that heals), so that a test
@@ -192,10 +193,19 @@ void setHealingStepObserver(HealingStepObserver observer);
 // tables cannot be made, and one with a table of another layout whose rows cannot be kept is
 // set aside, made anew with its tables, given back the kept rows that still read, and logged
 // in one line. The store made anew is a copy made beside the store while the store stays in
-// place, and takes its place only once it holds every kept row: at every instant the user's
-// rows are in a file that the next opening reads from, whenever the process ends; an opening
-// finishes a healing that the end of the process cut short, or makes it again. Tables of another layout whose rows can be kept are rebuilt in place, in one
-// transaction, and logged in one line:
+// place, and takes its place only once it holds every kept row and is on the disk: at every
+// instant the user's rows are in a file that the next opening reads from, whenever the process
+// ends (at any file operation) and whatever a power cut keeps of the renames; an opening
+// finishes a healing that the end of the process cut short, or makes it again. A store moves
+// and goes with its companions (journal, log, the log's index), companions first, so that no
+// file ever reads another's log. An older set-aside store goes when a later one is set aside,
+// but never with a kept row that reads in it and that the store lacks: those are kept in
+// "<path>.rows-set-aside" (a store of those rows only, synced before the older one goes, and
+// emptied of the rows the store holds again), said in one line:
+//   "<path>: the store set aside before, <name>.damaged, held <n> of the user's rows that the
+//    store lacks: they are kept in <name>.rows-set-aside (<m> rows in all)"
+// Tables of another layout whose rows can be kept are rebuilt in place, in one transaction,
+// and logged in one line:
 //   "<path> had tables of another layout (<table>: <why>, ...): rebuilt, kept <n> of <m> rows"
 // A store that cannot be written is logged once. Null, with `error`, when no usable
 // connection could be had (the reason is logged).
@@ -207,7 +217,10 @@ std::unique_ptr<SqliteDatabase> openSqliteStore(const std::string& path, const S
 // sought (a damaged page costs the rows on it, not those after it, whichever rows `where`
 // picks). Each row is handed on once, in the order its pages give them: by row id, but for a
 // page that gives rows out of order (a row id with a bit flipped on the disk, a page written
-// where another belongs), whose rows come as they stand and do not end the walk. `columns`
+// where another belongs), whose rows come as they stand and do not end the walk. A row that a
+// seek of its row id through the table's interior pages finds elsewhere with other values of
+// the same key (an older image of a page, written where another belongs) is passed over: the
+// current one is handed on where the table keeps it. `columns`
 // are the result columns and `where` a condition (both written in our own code, never outside
 // text; `where` may be empty); `row` gets each row picked, its columns in that order (a further
 // one holds its row id). Read through the table's own pages only: a damaged index hides no

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -23,12 +25,16 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Sqlite.h"
 #include "support/ChildCase.h"
+#include "support/FileOperationKill.h"
 #include "support/LoopTest.h"
 #include "support/SmallDisk.h"
 #include "support/SqliteSyncCount.h"
 #include "support/StoreDamage.h"
 
 using orv::StoreFileState;
+
+// File operations are counted, and a process killed at one, in this program's child cases.
+ORV_FILE_OPERATION_KILL_DEFINITIONS
 using orv::test::StoreDamage;
 
 namespace {
@@ -376,16 +382,21 @@ TEST(StoreHealing, RowsOnEitherSideOfADamagedPageAreKeptAndOnlyTheKeptRowsOfATab
 
 // Leaves of a table damaged as a disk damages them: torn where the table begins, in its middle
 // and where it ends, one or several; a row id with a bit flipped, which the leaf then gives out
-// of order; a leaf holding the bytes of one further on; torn leaves on both sides of the only
-// rows a condition picks. Every row on the other leaves is walked once, whatever the row ids.
+// of order; a leaf holding the bytes of one further on, as they are or as they were before its
+// rows changed (a write of an older version that went to the wrong page), before or after the
+// real one, in a table with a key or without; torn leaves on both sides of the only rows a
+// condition picks. Every row on the other leaves is walked once, whatever the row ids, with the
+// values the table holds now.
 TEST(StoreHealing, AWalkPastDamagedPagesReadsEveryRowOfTheOtherPages) {
-    enum class Damage { Torn, RowIdFlipped, HoldsALeafFurtherOn, TornOnBothSidesOfThePicked };
+    enum class Damage { Torn, RowIdFlipped, HoldsALeafFurtherOn, HoldsAnOlderImageOfAnother, TornOnBothSidesOfThePicked };
     struct Case {
         const char* name;
         int64_t firstRowId, rowIdStep;
         Damage damage;
         std::vector<int> damagedAt;  // notes whose leaves are damaged (0..499)
         std::vector<int> tornToo = {};  // notes whose leaves are torn besides
+        int imageOf = 200;  // HoldsAnOlderImageOfAnother: the leaf of the note this many further on
+        bool keyed = true;  // the table has a primary key of its own
     };
     const std::vector<Case> cases = {
         {"the middle", 1, 1, Damage::Torn, {250}},
@@ -399,6 +410,10 @@ TEST(StoreHealing, AWalkPastDamagedPagesReadsEveryRowOfTheOtherPages) {
         {"a row id out of order, the same as another's", 320, 64, Damage::RowIdFlipped, {10}},
         {"a leaf holding the bytes of one further on", 1, 1, Damage::HoldsALeafFurtherOn, {150}},
         {"torn leaves on both sides of the rows picked", 1, 1, Damage::TornOnBothSidesOfThePicked, {250}},
+        {"an older image of a leaf further on", 1, 1, Damage::HoldsAnOlderImageOfAnother, {150}},
+        {"an older image of a leaf before it", 1, 1, Damage::HoldsAnOlderImageOfAnother, {350}, {}, -200},
+        {"an older image of a leaf further on, no key", 1, 1, Damage::HoldsAnOlderImageOfAnother, {150}, {}, 200, false},
+        {"an older image of a leaf before it, no key", 1, 1, Damage::HoldsAnOlderImageOfAnother, {350}, {}, -200, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,7 +422,8 @@ TEST(StoreHealing, AWalkPastDamagedPagesReadsEveryRowOfTheOtherPages) {
         auto rowIdOf = [&](int n) { return c.firstRowId + n * c.rowIdStep; };
         {
             auto db = orv::SqliteDatabase::open(path);
-            ASSERT_TRUE(db->exec("create table notes(id text primary key, body text, n integer)"));
+            ASSERT_TRUE(db->exec(c.keyed ? "create table notes(id text primary key, body text, n integer)"
+                                         : "create table notes(id text, body text, n integer)"));
             orv::SqliteTransaction transaction(*db);
             for (int i = 0; i < 500; ++i) {
                 auto st = db->prepare("insert into notes(rowid, id, body, n) values(?, ?, ?, ?)");
@@ -418,8 +434,25 @@ TEST(StoreHealing, AWalkPastDamagedPagesReadsEveryRowOfTheOtherPages) {
             ASSERT_TRUE(transaction.commit());
         }
         // Five notes to a leaf: a hundred leaves.
-        orv::test::StorePages pages(path);
         std::vector<int64_t> leafOf(500);
+        std::map<int, std::string> bodies;  // the notes whose body is no longer the first one's
+        std::string olderImage;             // HoldsAnOlderImageOfAnother: the leaf's bytes before
+        if (c.damage == Damage::HoldsAnOlderImageOfAnother) {
+            // The leaf's bytes, then its notes written anew (as long as before, in place).
+            orv::test::StorePages before(path);
+            const int of = c.damagedAt.front() + c.imageOf;
+            const int64_t leaf = before.leafHolding("notes", rowIdOf(of));
+            olderImage = before.page(leaf);
+            auto db = orv::SqliteDatabase::open(path);
+            for (int i = 0; i < 500; ++i) {
+                if (before.leafHolding("notes", rowIdOf(i)) != leaf) continue;
+                auto st = db->prepare("update notes set body = ? where n = ?");
+                st.bindText(1, std::string(700, 'y')).bindInt(2, i);
+                ASSERT_TRUE(st.execute());
+                bodies[i] = std::string(700, 'y');
+            }
+        }
+        orv::test::StorePages pages(path);
         for (int i = 0; i < 500; ++i) leafOf[static_cast<size_t>(i)] = pages.leafHolding("notes", rowIdOf(i));
         std::set<int64_t> lostLeaves;
         std::string where;
@@ -431,6 +464,12 @@ TEST(StoreHealing, AWalkPastDamagedPagesReadsEveryRowOfTheOtherPages) {
                 case Damage::RowIdFlipped: pages.flipRowId(leaf, rowIdOf(at)); break;
                 case Damage::HoldsALeafFurtherOn:
                     pages.copy(leafOf[static_cast<size_t>(at + 200)], leaf);
+                    lostLeaves.insert(leaf);
+                    break;
+                case Damage::HoldsAnOlderImageOfAnother:
+                    ASSERT_EQ(pages.page(leafOf[static_cast<size_t>(at + c.imageOf)]).size(), olderImage.size());
+                    ASSERT_NE(pages.page(leafOf[static_cast<size_t>(at + c.imageOf)]), olderImage) << "written in place";
+                    pages.put(olderImage, leaf);
                     lostLeaves.insert(leaf);
                     break;
                 case Damage::TornOnBothSidesOfThePicked:
@@ -446,7 +485,8 @@ TEST(StoreHealing, AWalkPastDamagedPagesReadsEveryRowOfTheOtherPages) {
         }
         std::set<int64_t> torn;
         for (int at : c.tornToo) torn.insert(leafOf[static_cast<size_t>(at)]);
-        if (c.damage != Damage::HoldsALeafFurtherOn) torn.insert(lostLeaves.begin(), lostLeaves.end());
+        if (c.damage != Damage::HoldsALeafFurtherOn && c.damage != Damage::HoldsAnOlderImageOfAnother)
+            torn.insert(lostLeaves.begin(), lostLeaves.end());
         for (int64_t leaf : torn) {
             pages.tear(leaf);
             lostLeaves.insert(leaf);
@@ -459,10 +499,13 @@ TEST(StoreHealing, AWalkPastDamagedPagesReadsEveryRowOfTheOtherPages) {
         auto db = orv::SqliteDatabase::openReadOnly(path);
         ASSERT_TRUE(db);
         std::vector<int> read;
+        int oldValues = 0;
         const orv::RowsWalked walked = orv::walkRowsPastDamage(*db, "notes", "n, body", where, [&](const auto& row) {
-            EXPECT_EQ(row.text(1), std::string(700, 'x'));
-            read.push_back(static_cast<int>(row.integer(0)));
+            const int n = static_cast<int>(row.integer(0));
+            oldValues += row.text(1) != (bodies.count(n) ? bodies[n] : std::string(700, 'x'));
+            read.push_back(n);
         });
+        EXPECT_EQ(oldValues, 0) << "rows read with values the table no longer holds";
         EXPECT_EQ(walked.damaged, !torn.empty()) << "a page that does not read";
         EXPECT_EQ(walked.rows, static_cast<int64_t>(read.size()));
         std::sort(read.begin(), read.end());
@@ -559,6 +602,257 @@ TEST(StoreHealing, AHealingEndedAtAnyStepLosesNoRowAndTheNextOpeningFinishesIt) 
         }
         EXPECT_TRUE(log.lines().empty()) << orv::test::joinLines(log.lines());
     }
+}
+
+// ---- a kill at any file operation, and what a power cut leaves -----------------------------
+
+// The files of the store at `path` and of its healing (its name and anything after it), by
+// name, with their bytes: a home as a step of a healing leaves it, to start from again.
+using StoreFiles = std::map<std::string, std::string>;
+
+StoreFiles storeFilesOf(const std::string& path) {
+    StoreFiles files;
+    const std::string folder = orv::parentDirectory(path);
+    const std::string name = path.substr(folder.size() + 1);
+    for (const std::string& entry : orv::listDirectory(folder).value_or(std::vector<std::string>{}))
+        if (entry.rfind(name, 0) == 0) files[entry] = orv::readFile(orv::joinPath(folder, entry)).value_or("");
+    return files;
+}
+
+void restoreStoreFiles(const std::string& path, const StoreFiles& files) {
+    orv::waitForSqliteCheckpoints();
+    const std::string folder = orv::parentDirectory(path);
+    for (const auto& [entry, bytes] : storeFilesOf(path)) ASSERT_EQ(orv::removeItem(orv::joinPath(folder, entry)), nullptr);
+    for (const auto& [entry, bytes] : files)
+        ASSERT_EQ(orv::writeFileAtomically(orv::joinPath(folder, entry), bytes, 0644, orv::FileSync::None), nullptr);
+}
+
+// The ids of the notes that read in the SQLite file at `path` (with its own log), past damage.
+std::set<std::string> noteIdsIn(const std::string& path) {
+    std::set<std::string> ids;
+    if (!orv::otherThanARegularFile(path, false).empty() || !orv::fileSize(path)) return ids;
+    auto db = orv::SqliteDatabase::openReadOnly(path);
+    if (db) orv::walkRowsPastDamage(*db, "notes", "id", "", [&](const auto& row) { ids.insert(row.text(0).value_or("")); });
+    return ids;
+}
+
+// A store as a killed run leaves it: notes (the user's) and replies (the service's), the last
+// of each only in its log; a torn leaf among the notes in the file, and a mark of its check.
+// The number of notes that read.
+int makeDamagedStoreWithALog(const std::string& path, int inFile, int inLog) {
+    fillNotes(path, inFile);
+    const int onPage = orv::test::damageMiddleLeafOf(path, "notes");  // the log folded in first
+    {
+        auto db = orv::SqliteDatabase::open(path);
+        orv::SqliteTransaction transaction(*db);
+        for (int i = inFile; i < inFile + inLog; ++i) {
+            auto note = db->prepare("insert into notes values(?, ?, ?)");
+            note.bindText(1, "n" + std::to_string(i)).bindText(2, std::string(300, 'y')).bindInt(3, i);
+            auto reply = db->prepare("insert into replies values(?, ?)");
+            reply.bindText(1, "r" + std::to_string(i)).bindText(2, std::string(300, 'r'));
+            EXPECT_TRUE(note.execute() && reply.execute());
+        }
+        EXPECT_TRUE(transaction.commit());
+    }
+    EXPECT_GT(orv::fileSize(path + "-wal").value_or(0), 0u) << "the last rows are in the log";
+    EXPECT_EQ(orv::writeFileAtomically(path + ".unsound", "quick check: Tree 2 page 9 cell 0: ..."), nullptr);
+    return inFile + inLog - onPage;
+}
+
+// Opens the notes store, its file operations counted (and killed at one) as the environment
+// asks.
+ORV_CHILD_CASE(OpensNotesCountingItsFileOperations) {
+    orv::test::countFileOperationsFromNow();
+    EXPECT_TRUE(orv::openSqliteStore(std::getenv(kNotesPathVariable), notesLayout()));
+}
+
+// Every note that read before the healing is in the store after two more openings, and the
+// second of them says nothing; no copy is left beside it.
+void expectEveryNoteKept(const std::string& path, const std::set<std::string>& notes) {
+    orv::test::LogCapture log;
+    {
+        auto db = orv::openSqliteStore(path, notesLayout());
+        ASSERT_TRUE(db);
+        orv::waitForSqliteCheckpoints();
+    }
+    const std::set<std::string> kept = noteIdsIn(path);
+    EXPECT_TRUE(kept == notes) << kept.size() << " notes kept of " << notes.size();
+    for (const char* left : {".healing", ".healed", ".unsound", "-journal"}) EXPECT_FALSE(orv::fileExists(path + left)) << left;
+    log.clear();
+    {
+        auto db = orv::openSqliteStore(path, notesLayout());
+        ASSERT_TRUE(db);
+        EXPECT_EQ(countRows(*db, "notes"), static_cast<int64_t>(notes.size()));
+        orv::waitForSqliteCheckpoints();
+    }
+    EXPECT_TRUE(log.lines().empty()) << orv::test::joinLines(log.lines());
+}
+
+// A kill at any file operation of a healing (a rename, an unlink, a sync, whoever makes it),
+// and at any of the opening after it that finishes what the kill cut short, with the store's
+// latest commits in its log: no note is lost, and no log meets another file.
+TEST(StoreHealing, AKillAtAnyFileOperationOfAHealingOrOfItsFinishingLosesNoRow) {
+    const std::string path = homePath("notes.sqlite");
+    const int reads = makeDamagedStoreWithALog(path, 600, 150);
+    const std::set<std::string> notes = noteIdsIn(path);
+    ASSERT_EQ(static_cast<int>(notes.size()), reads);
+    const StoreFiles damaged = storeFilesOf(path);
+    const std::string operations = homePath("operations.log");
+    // The child's exit status, or -1 when it was killed.
+    auto open = [&](long killAt) {
+        EXPECT_EQ(orv::removeItem(operations), nullptr);
+        return orv::test::runChildCase("OpensNotesCountingItsFileOperations",
+                                       {{kNotesPathVariable, path},
+                                        {orv::test::kFileOperationsVariable, operations},
+                                        {orv::test::kKillAtFileOperationVariable, std::to_string(killAt)}});
+    };
+    ASSERT_EQ(open(0), 0);
+    const std::vector<std::string> healing = orv::test::fileOperationsIn(operations);
+    ASSERT_GT(healing.size(), 5u);
+    size_t finishingsKilled = 0;
+    std::set<StoreFiles> met;  // a kill before a sync leaves the files as the one before it
+    for (size_t at = 1; at <= healing.size(); ++at) {
+        SCOPED_TRACE("killed before " + healing[at - 1]);
+        restoreStoreFiles(path, damaged);
+        ASSERT_EQ(open(static_cast<long>(at)), -1) << "not killed";
+        const StoreFiles killed = storeFilesOf(path);
+        if (!met.insert(killed).second) continue;
+        if (killed.count("notes.sqlite.healed")) {
+            // The opening that finishes it, killed at each of its own operations.
+            restoreStoreFiles(path, killed);
+            ASSERT_EQ(open(0), 0);
+            const std::vector<std::string> finishing = orv::test::fileOperationsIn(operations);
+            for (size_t again = 1; again <= finishing.size(); ++again) {
+                SCOPED_TRACE("then killed before " + finishing[again - 1]);
+                restoreStoreFiles(path, killed);
+                ASSERT_EQ(open(static_cast<long>(again)), -1) << "not killed";
+                expectEveryNoteKept(path, notes);
+                ++finishingsKilled;
+            }
+        }
+        restoreStoreFiles(path, killed);
+        expectEveryNoteKept(path, notes);
+    }
+    EXPECT_GT(finishingsKilled, 0u) << "no kill left a copy to finish";
+}
+
+// What a power cut can leave at each step of a healing, where the disk kept some renames and
+// not the blocks of a file that was not synced (a copy cut short, its later half zeros, or
+// empty) or lost the renames: no note that read in the damaged store is on no file of the
+// folder, and a set-aside store that holds a note the store in place lacks is never removed.
+TEST(StoreHealing, NoRowIsOnNoFileWhateverAPowerCutKeptOfAHealing) {
+    const std::string path = homePath("notes.sqlite");
+    // The damaged store, and the copy its healing makes.
+    makeDamagedStoreWithALog(path, 1200, 300);
+    const std::set<std::string> notes = noteIdsIn(path);
+    const StoreFiles damaged = storeFilesOf(path);
+    {
+        auto healed = orv::openSqliteStore(path, notesLayout());
+        ASSERT_TRUE(healed);
+    }
+    orv::test::foldStoreLog(path);
+    const std::string copy = orv::readFile(path).value_or("");
+    ASSERT_EQ(noteIdsIn(path), notes);
+    const std::string original = damaged.at("notes.sqlite");
+    const std::string originalLog = damaged.at("notes.sqlite-wal");
+    auto laterHalfZeros = [](std::string bytes) {
+        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2), bytes.end(), '\0');
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        StoreFiles files;
+    };
+    const std::vector<Case> cases = {
+        {"the copy under its second name, its later half zeros; the renames after it lost",
+         {{"notes.sqlite", original}, {"notes.sqlite-wal", originalLog}, {"notes.sqlite.unsound", "quick check: x"},
+          {"notes.sqlite.healed", laterHalfZeros(copy)}}},
+        {"the copy under its second name, empty; the renames after it lost",
+         {{"notes.sqlite", original}, {"notes.sqlite-wal", originalLog}, {"notes.sqlite.unsound", "quick check: x"},
+          {"notes.sqlite.healed", ""}}},
+        {"the copy under its second name, cut short, the store set aside",
+         {{"notes.sqlite.damaged", original}, {"notes.sqlite.damaged-wal", originalLog},
+          {"notes.sqlite.healed", copy.substr(0, copy.size() / 3)}}},
+        {"the copy in place, its later half zeros, its log gone, the store set aside",
+         {{"notes.sqlite", laterHalfZeros(copy)}, {"notes.sqlite.damaged", original},
+          {"notes.sqlite.damaged-wal", originalLog}}},
+        {"the copy in place, empty, the store set aside",
+         {{"notes.sqlite", ""}, {"notes.sqlite.damaged", original}, {"notes.sqlite.damaged-wal", originalLog}}},
+        {"the copy in place, cut short, the store set aside",
+         {{"notes.sqlite", copy.substr(0, copy.size() / 3)}, {"notes.sqlite.damaged", original},
+          {"notes.sqlite.damaged-wal", originalLog}}},
+        {"every rename kept, the copy whole", {{"notes.sqlite", copy}, {"notes.sqlite.damaged", original},
+                                               {"notes.sqlite.damaged-wal", originalLog}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restoreStoreFiles(path, c.files);
+        orv::test::LogCapture log;
+        for (int opening = 0; opening < 3; ++opening) {  // a large store's check marks it for the next
+            auto db = orv::openSqliteStore(path, notesLayout());
+            ASSERT_TRUE(db);
+            orv::waitForSqliteCheckpoints();
+        }
+        std::set<std::string> onAFile;
+        for (const auto& [name, bytes] : storeFilesOf(path)) {
+            if (name.find("-wal") != std::string::npos || name.find("-journal") != std::string::npos) continue;
+            const std::set<std::string> ids = noteIdsIn(orv::joinPath(orv::parentDirectory(path), name));
+            onAFile.insert(ids.begin(), ids.end());
+        }
+        std::vector<std::string> lost;
+        std::set_difference(notes.begin(), notes.end(), onAFile.begin(), onAFile.end(), std::back_inserter(lost));
+        EXPECT_TRUE(lost.empty()) << lost.size() << " notes on no file\n" << orv::test::joinLines(log.lines());
+        EXPECT_FALSE(orv::fileExists(path + ".healed"));
+    }
+}
+
+// A set-aside store goes when a later one is set aside, but never with a row that reads in it
+// and that the store lacks: those are kept in the rows set aside beside it, said in one line,
+// and leave that file once the store holds them again (the file goes when none is left). So the
+// files set aside hold the latest damaged store whole, and of the older ones only the user's
+// rows that no store holds.
+TEST(StoreHealing, AnOlderSetAsideStoreGoesOnlyWithRowsTheStoreHoldsAndTheRestAreKept) {
+    const std::string path = homePath("notes.sqlite");
+    auto notesFrom = [&](const std::string& file, int from, int to) {
+        auto db = orv::SqliteDatabase::open(file);
+        ASSERT_TRUE(db->exec("create table if not exists notes(id text primary key, body text, n integer)"));
+        for (int i = from; i < to; ++i) {
+            auto st = db->prepare("insert or replace into notes values(?, 'b', ?)");
+            st.bindText(1, "n" + std::to_string(i)).bindInt(2, i);
+            ASSERT_TRUE(st.execute());
+        }
+    };
+    // Set aside before: notes 0 to 149; the store now: notes 0 to 99 (the rest lost since).
+    notesFrom(path + ".damaged", 0, 150);
+    notesFrom(path, 0, 100);
+    ASSERT_EQ(orv::writeFileAtomically(path + ".unsound", "quick check: found"), nullptr);
+    const std::string rows = path + ".rows-set-aside";
+    {
+        orv::test::LogCapture log;
+        auto db = orv::openSqliteStore(path, notesLayout());
+        ASSERT_TRUE(db);
+        EXPECT_EQ(countRows(*db, "notes"), 100);
+        EXPECT_EQ(log.linesWith({path, "notes.sqlite.damaged, held 50 of the user's rows that the store lacks",
+                                 "kept in notes.sqlite.rows-set-aside (50 rows in all)"}).size(), 1u)
+            << orv::test::joinLines(log.lines());
+        EXPECT_EQ(noteIdsIn(path + ".damaged").size(), 100u) << "the store set aside now, whole";
+        EXPECT_EQ(noteIdsIn(rows).size(), 50u);
+        EXPECT_TRUE(noteIdsIn(rows).count("n149"));
+    }
+    // The notes come back into the store; set aside again, nothing is left to keep apart.
+    notesFrom(path, 100, 150);
+    ASSERT_EQ(orv::writeFileAtomically(path + ".unsound", "quick check: found again"), nullptr);
+    orv::test::LogCapture log;
+    auto db = orv::openSqliteStore(path, notesLayout());
+    ASSERT_TRUE(db);
+    EXPECT_EQ(countRows(*db, "notes"), 150);
+    EXPECT_EQ(noteIdsIn(path + ".damaged").size(), 150u);
+    EXPECT_FALSE(orv::fileExists(rows)) << "the rows set aside went with the last of them";
+    EXPECT_EQ(log.linesWith({"rows-set-aside"}).size(), 0u) << orv::test::joinLines(log.lines());
+    for (const auto& [name, bytes] : storeFilesOf(path))
+        EXPECT_TRUE(name == "notes.sqlite" || name == "notes.sqlite-wal" || name == "notes.sqlite.damaged" ||
+                    name == "notes.sqlite.damaged-wal")
+            << name << " is left beside the store";
 }
 
 // A store that gives none of the user's rows (here one an earlier version made anew and was
