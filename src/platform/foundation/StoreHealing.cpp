@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <unordered_set>
 
 #include "platform/foundation/JsonValue.h"
@@ -713,9 +714,16 @@ std::unique_ptr<SqliteDatabase> openMadeAnew(const std::string& path, const Sqli
 // store in place without the companions already moved (it reads as it stood at its last
 // checkpoint, never with another file's log), and those beside no file at `to`, where the
 // next move of the store joins them again.
+// The log's index ("-shm", which no connection of ours makes, but an older version or another
+// program may have left) holds nothing the log does not: no connection holds the store now, and
+// whoever reads it rebuilds the index from the log, so it is removed rather than moved.
 [[nodiscard]] ErrorPtr moveStoreWithCompanions(const std::string& from, const std::string& to) {
     for (const char* suffix : kJournalSuffixes) {
         if (!lexists(from + suffix)) continue;
+        if (std::string_view(suffix) == "-shm") {
+            if (removeOwnFileOrLog(from + suffix, kStoreLogTag)) return placeTaken(from + suffix);
+            continue;
+        }
         // A folder there is moved aside with what it holds; a file is replaced by the rename.
         if (otherThanARegularFile(to + suffix, false) == "a folder in its place" &&
             removeOwnFileOrLog(to + suffix, kStoreLogTag))

@@ -839,9 +839,11 @@ TEST(StoreHealing, AnOlderSetAsideStoreGoesOnlyWithRowsTheStoreHoldsAndTheRestAr
         EXPECT_EQ(noteIdsIn(rows).size(), 50u);
         EXPECT_TRUE(noteIdsIn(rows).count("n149"));
     }
-    // The notes come back into the store; set aside again, nothing is left to keep apart.
+    // The notes come back into the store; set aside again, nothing is left to keep apart. An
+    // index of its log that another program left beside it goes, not aside with it.
     notesFrom(path, 100, 150);
     ASSERT_EQ(orv::writeFileAtomically(path + ".unsound", "quick check: found again"), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(path + "-shm", std::string(32768, '\0')), nullptr);
     orv::test::LogCapture log;
     auto db = orv::openSqliteStore(path, notesLayout());
     ASSERT_TRUE(db);
