@@ -819,12 +819,12 @@ struct RowsSetAside {
         // A journal on the disk and a sync at the commit: the older store goes once this returns.
         rows = SqliteDatabase::open(rowsPath, &failure);
         if (!rows) return nullptr;
-        std::vector<SqliteStoreLayout::Table> tables;
+        // Its tables, and all it is given, in one transaction: one commit, one wait for the disk.
+        bool ready = rows->exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN IMMEDIATE");
         for (const auto& keptRows : layout.kept)
             for (const auto& table : layout.tables)
-                if (table.name == keptRows.table) tables.push_back(table);
-        if (!rows->exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL") || !makeMissingTables(*rows, tables) ||
-            !rows->exec("BEGIN IMMEDIATE")) {
+                if (ready && table.name == keptRows.table && !rows->tableIsExist(table.name)) ready = rows->exec(table.create);
+        if (!ready) {
             failure = rows->lastError();
             rows.reset();
         }

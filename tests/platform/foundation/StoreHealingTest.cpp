@@ -668,7 +668,10 @@ ORV_CHILD_CASE(OpensNotesCountingItsFileOperations) {
 
 // Every note that read before the healing is in the store after two more openings, and the
 // second of them says nothing; no copy is left beside it.
-void expectEveryNoteKept(const std::string& path, const std::set<std::string>& notes) {
+// The notes of an older set-aside store that the store lacks are in the rows set aside (or in
+// the older store, while it is still there).
+void expectEveryNoteKept(const std::string& path, const std::set<std::string>& notes,
+                         const std::set<std::string>& olderOnly = {}) {
     orv::test::LogCapture log;
     {
         auto db = orv::openSqliteStore(path, notesLayout());
@@ -677,6 +680,10 @@ void expectEveryNoteKept(const std::string& path, const std::set<std::string>& n
     }
     const std::set<std::string> kept = noteIdsIn(path);
     EXPECT_TRUE(kept == notes) << kept.size() << " notes kept of " << notes.size();
+    std::set<std::string> setAside = noteIdsIn(path + ".rows-set-aside");
+    for (const std::string& id : noteIdsIn(path + ".damaged")) setAside.insert(id);
+    EXPECT_TRUE(std::includes(setAside.begin(), setAside.end(), olderOnly.begin(), olderOnly.end()))
+        << "notes of the older set-aside store on no file";
     for (const char* left : {".healing", ".healed", ".unsound", "-journal"}) EXPECT_FALSE(orv::fileExists(path + left)) << left;
     log.clear();
     {
@@ -690,12 +697,28 @@ void expectEveryNoteKept(const std::string& path, const std::set<std::string>& n
 
 // A kill at any file operation of a healing (a rename, an unlink, a sync, whoever makes it),
 // and at any of the opening after it that finishes what the kill cut short, with the store's
-// latest commits in its log: no note is lost, and no log meets another file.
-TEST(StoreHealing, AKillAtAnyFileOperationOfAHealingOrOfItsFinishingLosesNoRow) {
+// latest commits in its log, a first healing or one after an earlier one whose set-aside store
+// holds notes the store lacks: no note is lost, and no log meets another file.
+class KilledHealing : public ::testing::TestWithParam<bool> {};
+
+TEST_P(KilledHealing, AKillAtAnyFileOperationOfItOrOfItsFinishingLosesNoRow) {
     const std::string path = homePath("notes.sqlite");
     const int reads = makeDamagedStoreWithALog(path, 600, 150);
     const std::set<std::string> notes = noteIdsIn(path);
     ASSERT_EQ(static_cast<int>(notes.size()), reads);
+    std::set<std::string> olderOnly;
+    if (GetParam()) {
+        // Set aside by an earlier healing: notes the store has and 40 it lacks, in its log.
+        auto older = orv::SqliteDatabase::open(path + ".damaged");
+        older->useWriteAheadLog();
+        ASSERT_TRUE(older->exec("create table notes(id text primary key, body text, n integer)"));
+        for (int i = 0; i < 40; ++i) {
+            const std::string id = "older" + std::to_string(i);
+            ASSERT_TRUE(older->exec("insert into notes values('" + id + "', 'o', 0), ('n" + std::to_string(i) + "', 'o', 0)"));
+            olderOnly.insert(id);
+        }
+        ASSERT_GT(orv::fileSize(path + ".damaged-wal").value_or(0), 0u);
+    }
     const StoreFiles damaged = storeFilesOf(path);
     const std::string operations = homePath("operations.log");
     // The child's exit status, or -1 when it was killed.
@@ -709,9 +732,16 @@ TEST(StoreHealing, AKillAtAnyFileOperationOfAHealingOrOfItsFinishingLosesNoRow) 
     ASSERT_EQ(open(0), 0);
     const std::vector<std::string> healing = orv::test::fileOperationsIn(operations);
     ASSERT_GT(healing.size(), 5u);
+    // A kill before a sync leaves the files as a kill before the operation after it, and one
+    // before an operation on no file of the store (the child's own home removed at its end) as
+    // one after the last: the kills that leave other files are those before the others.
+    auto changesFiles = [](const std::string& operation) {
+        return operation.find(" sync ") == std::string::npos && operation.find("notes.sqlite") != std::string::npos;
+    };
     size_t finishingsKilled = 0;
-    std::set<StoreFiles> met;  // a kill before a sync leaves the files as the one before it
+    std::set<StoreFiles> met;
     for (size_t at = 1; at <= healing.size(); ++at) {
+        if (!changesFiles(healing[at - 1])) continue;
         SCOPED_TRACE("killed before " + healing[at - 1]);
         restoreStoreFiles(path, damaged);
         ASSERT_EQ(open(static_cast<long>(at)), -1) << "not killed";
@@ -723,18 +753,22 @@ TEST(StoreHealing, AKillAtAnyFileOperationOfAHealingOrOfItsFinishingLosesNoRow) 
             ASSERT_EQ(open(0), 0);
             const std::vector<std::string> finishing = orv::test::fileOperationsIn(operations);
             for (size_t again = 1; again <= finishing.size(); ++again) {
+                if (!changesFiles(finishing[again - 1])) continue;
                 SCOPED_TRACE("then killed before " + finishing[again - 1]);
                 restoreStoreFiles(path, killed);
                 ASSERT_EQ(open(static_cast<long>(again)), -1) << "not killed";
-                expectEveryNoteKept(path, notes);
+                expectEveryNoteKept(path, notes, olderOnly);
                 ++finishingsKilled;
             }
         }
         restoreStoreFiles(path, killed);
-        expectEveryNoteKept(path, notes);
+        expectEveryNoteKept(path, notes, olderOnly);
     }
     EXPECT_GT(finishingsKilled, 0u) << "no kill left a copy to finish";
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstOrAfterAnother, KilledHealing, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AfterAnEarlierOne" : "AFirstOne"; });
 
 // What a power cut can leave at each step of a healing, where the disk kept some renames and
 // not the blocks of a file that was not synced (a copy cut short, its later half zeros, or
