@@ -200,7 +200,11 @@ public:
     virtual void backspacePressed() = 0;
     // Ctrl+A.
     virtual void selectAllPressed() = 0;
+    // The window took the keyboard's focus, or lost it.
+    virtual void focusGained() = 0;
     virtual void focusLost() = 0;
+    // The window was hidden (unmapped, minimised) or shown again; told on each change only.
+    virtual void shownChanged(bool shown) = 0;
     // A person closed the window; false leaves it to the toolkit (which hides it).
     virtual bool closeRequested() = 0;
     // The timer of Window::startTimer ran out.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -203,7 +204,43 @@ struct DesktopWindow::Impl final : web_module::WindowClient {
         return true;
     }
 
-    void focusLost() override { pointer.cancel(); }
+    // ---- the application's life cycle ----------------------------------------------------------
+    // Each activation comes once however the events meet: the focus gives back only what its
+    // own loss took (not the launch's inactive moment, nor the driver's background), and a
+    // window shown again is active before the focus follows.
+    bool resignedForFocus = false;
+
+    void focusGained() override {
+        const bool resigned = std::exchange(resignedForFocus, false);
+        const auto& app = UIApplication::sharedApplication();
+        if (resigned && app->applicationState() == UIApplicationState::Inactive) {
+            app->setApplicationState(UIApplicationState::Active);
+            scheduleFrame();
+        }
+    }
+
+    void focusLost() override {
+        pointer.cancel();
+        const auto& app = UIApplication::sharedApplication();
+        if (app->applicationState() != UIApplicationState::Active) return;
+        resignedForFocus = true;
+        app->setApplicationState(UIApplicationState::Inactive);
+        scheduleFrame();
+    }
+
+    void shownChanged(bool shown) override {
+        resignedForFocus = false;
+        const auto& app = UIApplication::sharedApplication();
+        if (!shown) {
+            pointer.cancel();
+            app->setApplicationState(UIApplicationState::Background);
+        } else if (app->applicationState() == UIApplicationState::Background) {
+            // Only from the background: a window shown at the launch leaves the launch's own
+            // steps alone.
+            app->setApplicationState(UIApplicationState::Active);
+        }
+        scheduleFrame();
+    }
 
     // ---- keys and text ------------------------------------------------------------------------
 

@@ -18,6 +18,11 @@
 // two pixels per point: it opens fitted to the display's work area. Closing the window calls
 // the close handler.
 //
+// The window moves the application (UIApplication) through its life cycle: hidden (unmapped or
+// minimised) to the background, shown again to the foreground and active; the focus lost, an
+// active application resigns active, and the focus back makes it active again. Each
+// activation comes once however the events meet (a map and the focus-in after it).
+//
 // Thread-safety: main thread only.
 #include <cstdint>
 #include <functional>

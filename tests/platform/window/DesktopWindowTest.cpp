@@ -14,6 +14,7 @@
 #include "platform/maps/MKMapView.h"
 #include "platform/maps/MapTileLoader.h"
 #include "platform/ui/DeviceInput.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIPasteboard.h"
 #include "platform/ui/ScreenRenderer.h"
@@ -462,4 +463,62 @@ TEST(DesktopWindowTest, AnimationsRedrawTheWindowOnceForEachChangeOfTheClockAndT
         EXPECT_EQ(desktop->framesRendered(), rendered);
         EXPECT_EQ(desktop->framesShown(), shown);
     }
+}
+
+namespace {
+
+// The application's life-cycle calls, in order.
+struct LifeCycleLog : UIApplicationDelegate {
+    std::vector<std::string> calls;
+    void applicationWillResignActive(UIApplication&) override { calls.push_back("resign"); }
+    void applicationDidEnterBackground(UIApplication&) override { calls.push_back("background"); }
+    void applicationWillEnterForeground(UIApplication&) override { calls.push_back("foreground"); }
+    void applicationDidBecomeActive(UIApplication&) override { calls.push_back("active"); }
+};
+
+std::string joined(const std::vector<std::string>& calls) {
+    std::string text;
+    for (const auto& call : calls) text += (text.empty() ? "" : " ") + call;
+    return text;
+}
+
+}  // namespace
+
+// The window's life is the application's: unmapped (a minimise on a bare X server) it goes to
+// the background, mapped again to the foreground and active, once even when the focus comes
+// back with the map; the focus lost and given back resigns and activates it. Each step waits
+// for the whole list of calls so far, so a second activation of an earlier step shows too.
+TEST(DesktopWindowTest, HidingShowingAndTheFocusMoveTheApplicationThroughItsLifeCycle) {
+    std::string why;
+    ASSERT_TRUE(XvfbDisplay::ensure(&why)) << why;
+    OneScreen screen;
+    const auto& app = UIApplication::sharedApplication();
+    auto log = std::make_shared<LifeCycleLog>();
+    app->setDelegate(log);
+    ASSERT_EQ(app->applicationState(), UIApplicationState::Active);
+    // The pointer off the window: the focus is only where the steps put it.
+    ASSERT_TRUE(run("xdotool mousemove " + std::to_string(xwininfoField("root", "Width") - 1) + " " +
+                    std::to_string(xwininfoField("root", "Height") - 1)));
+    std::unique_ptr<DesktopWindow> desktop = DesktopWindow::open(&why);
+    ASSERT_NE(desktop, nullptr) << why;
+    ASSERT_TRUE(spin([&] { return desktop->framesShown() > 0; }));
+    const std::string id = windowArg(*desktop);
+    ASSERT_TRUE(run("xdotool windowfocus --sync " + id));
+
+    auto reaches = [&](const std::string& calls, UIApplicationState state) {
+        const bool reached = spin([&] { return joined(log->calls) == calls && app->applicationState() == state; });
+        EXPECT_TRUE(reached) << joined(log->calls);
+        return reached;
+    };
+    ASSERT_TRUE(run("xdotool windowunmap --sync " + id));
+    ASSERT_TRUE(reaches("resign background", UIApplicationState::Background));
+    // Mapped and focused together: one activation.
+    ASSERT_TRUE(run("xdotool windowmap --sync " + id + " windowfocus --sync " + id));
+    ASSERT_TRUE(reaches("resign background foreground active", UIApplicationState::Active));
+    // The focus to the desktop (the root window) and back.
+    ASSERT_TRUE(run("xdotool search --maxdepth 0 --name '' windowfocus --sync"));
+    ASSERT_TRUE(reaches("resign background foreground active resign", UIApplicationState::Inactive));
+    ASSERT_TRUE(run("xdotool windowfocus --sync " + id));
+    ASSERT_TRUE(reaches("resign background foreground active resign active", UIApplicationState::Active));
+    app->setDelegate(nullptr);
 }

@@ -40,6 +40,7 @@ public:
         g_signal_connect(window_, "key-release-event", G_CALLBACK(&GtkDesktopWindow::onKey), this);
         g_signal_connect(window_, "focus-in-event", G_CALLBACK(&GtkDesktopWindow::onFocus), this);
         g_signal_connect(window_, "focus-out-event", G_CALLBACK(&GtkDesktopWindow::onFocus), this);
+        g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkDesktopWindow::onState), this);
         g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkDesktopWindow::onDelete), this);
         im_ = gtk_im_multicontext_new();
         g_signal_connect(im_, "commit", G_CALLBACK(&GtkDesktopWindow::onCommit), this);
@@ -52,6 +53,9 @@ public:
         gtk_im_context_set_client_window(im_, nullptr);
         g_signal_handlers_disconnect_by_data(im_, this);
         g_object_unref(im_);
+        // Nothing of the client is called while the window goes.
+        g_signal_handlers_disconnect_by_data(window_, this);
+        g_signal_handlers_disconnect_by_data(area_, this);
         gtk_widget_destroy(window_);
     }
 
@@ -226,9 +230,22 @@ private:
         auto* w = static_cast<GtkDesktopWindow*>(data);
         if (e->in) {
             gtk_im_context_focus_in(w->im_);
+            w->client_.focusGained();
         } else {
             gtk_im_context_focus_out(w->im_);
             w->client_.focusLost();
+        }
+        return FALSE;
+    }
+
+    // Withdrawn (unmapped by the program or another) or minimised: hidden. Without a window
+    // manager an unmap by another program shows here as minimised.
+    static gboolean onState(GtkWidget*, GdkEventWindowState* e, gpointer data) {
+        auto* w = static_cast<GtkDesktopWindow*>(data);
+        const bool shown = !(e->new_window_state & (GDK_WINDOW_STATE_WITHDRAWN | GDK_WINDOW_STATE_ICONIFIED));
+        if (shown != w->shown_) {
+            w->shown_ = shown;
+            w->client_.shownChanged(shown);
         }
         return FALSE;
     }
@@ -243,6 +260,7 @@ private:
     GtkWidget* window_ = nullptr;
     GtkWidget* area_ = nullptr;
     GtkIMContext* im_ = nullptr;
+    bool shown_ = false;
     guint timer_ = 0;
     // A clipboard request still out holds this weakly.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
