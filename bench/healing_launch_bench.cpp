@@ -110,11 +110,12 @@ int tornCopyOf(const std::string& prepared, std::string& torn) {
     const std::string catalog = torn + kCatalog;
     const int rows = orv::test::damageMiddleLeafOf(catalog, "t_book_down");
     if (rows <= 0) return -2;
-    auto db = orv::SqliteDatabase::open(catalog);
-    auto check = db ? db->prepare("PRAGMA quick_check") : orv::SqliteStatement();
-    const std::string verdict = check.valid() && check.step() ? check.text(0).value_or("ok") : "ok";
+    std::string verdict = "ok";
+    if (auto db = orv::SqliteDatabase::open(catalog)) {
+        auto check = db->prepare("PRAGMA quick_check");
+        if (check.valid() && check.step()) verdict = check.text(0).value_or("ok");
+    }
     if (verdict == "ok") return -3;
-    db.reset();
     if (orv::writeFileAtomically(orv::unsoundMarkPathFor(catalog), "quick check: " + verdict.substr(0, 200))) return -4;
     return rows;
 }
