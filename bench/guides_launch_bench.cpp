@@ -33,12 +33,9 @@
 #include "OrviantaApp.h"
 #include "guides/book/DownloadBookModel.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Sqlite.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/UIApplication.h"
-#include "store/db/CatalogDatabase.h"
-#include "store/db/DBHelper.h"
 #include "support/service/SampleService.h"
 #include "MainLoopProbe.h"
 #include "Percentile.h"
@@ -52,27 +49,10 @@ using orvbench::msSince;
 
 constexpr double kWatchSeconds = 15;
 
-std::string guideId(int i) { return std::to_string(300000 + i); }
-
 // In the child: lists `guides` installed guides in the prepared home (the first launch is over),
 // and forgets the day's refresh so that the next launch makes it.
-double listInstalledGuides(int guides) {
-    auto db = orv::SqliteDatabase::open(orv::store::DataCenter::mainDatabasePath());
-    if (!db) return -20;
-    orv::SqliteTransaction transaction(*db);
-    for (int i = 0; i < guides; ++i) {
-        const std::string id = guideId(i);
-        const std::string title = "攻略" + std::to_string(i);
-        orv::Json book = {{"id", id},         {"title", title},           {"ver", "1"},
-                          {"size", "1048576"}, {"utime", "1417363200"},    {"mddname", "北京"},
-                          {"unique", {"故宫", "长城"}}, {"file", "http://127.0.0.1:9/" + id + ".zip"}};
-        if (!orv::store::DBHelper::executeInsertOrUpdateTable("t_book_down", id, book.dump(2),
-                                                              {{"title", title}, {"ver", "1"}, {"c_finish", "1"}}, *db))
-            return -21;
-    }
-    if (!transaction.commit()) return -22;
-    // Folded into the file, as a home that has run a while keeps its catalog.
-    if (!db->exec("PRAGMA wal_checkpoint(TRUNCATE)")) return -23;
+double listGuidesForTheRefresh(int guides) {
+    if (const double listed = orvbench::listInstalledGuides(guides); listed < 0) return listed;
     auto& defaults = orv::UserDefaults::standardUserDefaults();
     defaults.removeObject(orv::guides::kUserBookModelLastUpdateKey);
     defaults.synchronize();
@@ -164,6 +144,6 @@ BENCHMARK(BM_LaunchWithInstalledGuides)
 int main(int argc, char** argv) {
     return orvbench::preparedHomeMain(
         argc, argv,
-        [](const std::vector<std::string>& args) { return args.size() == 1 ? listInstalledGuides(std::atoi(args[0].c_str())) : -2; },
+        [](const std::vector<std::string>& args) { return args.size() == 1 ? listGuidesForTheRefresh(std::atoi(args[0].c_str())) : -2; },
         launchAndWatch);
 }

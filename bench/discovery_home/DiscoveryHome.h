@@ -24,4 +24,10 @@ double prepareDiscoveryHome(const std::string& url);
 // A fresh copy of the prepared home for one start ("<prepared>-run"); "" when it cannot be made.
 std::string copyOfHome(const std::string& prepared);
 
+// The prepared home's download list holds `guides` installed guides more (ids from 300000 up,
+// each with its record, c_finish 1), written with the catalog's own statements in one
+// transaction, and its log folded into the file, as a home that has run a while keeps its
+// catalog: 0, or a negative step that failed. Run where the home is this process's own.
+double listInstalledGuides(int guides);
+
 }  // namespace orvbench
