@@ -357,6 +357,22 @@ void VXRBaseBrowserController::refuseUnaskedNativeScreen(const std::string& link
                                  "gesture (further such asks of this page are refused silently): " + link);
 }
 
+void VXRBaseBrowserController::refuseOutsidePageLink(const std::string& link,
+                                                     const orv::UIWebViewNavigation& navigation) {
+    if (isFromPerson(navigation)) {
+        // The person tapped something that does nothing: say why, each time.
+        if (const auto& shown = viewIfLoaded()) views::showTip(*shown, kPageCannotOpenApplicationTip);
+        orv::logWarning(kBrowserTag, "refused: a page outside the site cannot open the application's screens: " +
+                                         link.substr(0, 160));
+        return;
+    }
+    // Once a page: a page that keeps asking would fill the log.
+    if (refusedOutsideUnasked_) return;
+    refusedOutsideUnasked_ = true;
+    orv::logWarning(kBrowserTag, "refused: a page outside the site asked for the application's screens (further "
+                                 "such asks of this page are refused silently): " + link.substr(0, 160));
+}
+
 void VXRBaseBrowserController::showStorePage(const std::string& link) {
     if (webView_) webView_->stopLoading();
     appStoreURL_ = link;
@@ -497,6 +513,7 @@ std::optional<bool> VXRBaseBrowserController::webViewShouldStartLoadWithRequest(
         app::VXRClickHelper::event_default_browser_click_at_trigger(triggerAtPoint(std::nullopt, nullptr), url_,
                                                                    getCurrentUrl(), getCurrentTitle(), link);
     }
+    const app::VXRUrlRouting routing = app::VXRUrlRouter::route(link);
     if (mayDriveApplication(navigation)) {
         // Sign-in links keep working from a page's script too (the site's pages send them so),
         // once a page load, and never again once the person closed sign-in.
@@ -517,10 +534,15 @@ std::optional<bool> VXRBaseBrowserController::webViewShouldStartLoadWithRequest(
             showStorePage(link);
             return false;
         }
-    } else if (isLoginURL(link) || isAppStoreLink(link)) {
-        orv::logWarning(kBrowserTag, "a page outside the site cannot open sign-in or store pages");
+    } else if (isAppSchemeURL(link) || routing.route == app::VXRUrlRoute::AppStore) {
+        // Refused here, not left to the engine: it cannot load them, and the failed load would
+        // be said as the network's and retried as the application's own load, which opens them.
+        refuseOutsidePageLink(link, navigation);
+        return false;
+    } else if (isAppStoreLink(link)) {
+        orv::logWarning(kBrowserTag, "a page outside the site cannot open store pages: the link loads as a web page");
     }
-    if (const app::VXRUrlRouting routing = app::VXRUrlRouter::route(link); routing.route == app::VXRUrlRoute::System) {
+    if (routing.route == app::VXRUrlRoute::System) {
         handSystemLink(routing.url, navigation);
         return false;
     }

@@ -9,7 +9,11 @@
 // store pages are opened only when every document that may have started the navigation is
 // trusted (VXRWebTrust: the clicked frame, else the page and all its frames; a load the
 // application itself asked for counts as trusted), and a sign-in "callback" is loaded only
-// when it is an http(s) URL of a trusted site. Everything else loads in place.
+// when it is an http(s) URL of a trusted site. A link of the application's scheme or a store
+// link (itms-apps) that any other page asks for is refused at once, the page staying as it was:
+// a person's tap is told so in a tip, never as a failed load (the engine cannot load such a
+// link, and a failed load's retry is the application's own load, which would open it).
+// Everything else loads in place.
 //
 // A native screen is pushed only for a person: a gesture in the page (the engine tells), or
 // the application's own load. A trusted page's script, timer or redirect that asks for a URL
@@ -43,6 +47,10 @@ class UINavigationController;
 }  // namespace orv
 
 namespace orv::discovery {
+
+// What a person is told whose tap on a page off the maker's sites asked for a screen of the
+// application (its scheme, sign-in, a store page).
+inline constexpr const char* kPageCannotOpenApplicationTip = "此网页无法打开应用内的页面";
 
 class VXRBaseBrowserController : public app::VXRBaseViewController, public orv::UIWebViewDelegate {
     ORV_CLASS(VXRBaseBrowserController, app::VXRBaseViewController)
@@ -145,6 +153,10 @@ private:
     bool pushNativeScreen(const std::string& link, const orv::UIWebViewNavigation& navigation);
     // Logs the first navigation to the application's scheme that no person asked for.
     void refuseUnaskedNativeScreen(const std::string& link);
+    // Refuses a link of the application's scheme or a store link that a page off the maker's
+    // sites asked for: a person's tap is told so (kPageCannotOpenApplicationTip) and logged,
+    // the first ask no person made logged. The page stays as it was.
+    void refuseOutsidePageLink(const std::string& link, const orv::UIWebViewNavigation& navigation);
     // Shows the store page for a store link (the page itself loads nothing for it).
     void showStorePage(const std::string& link);
     // A call, mail or message link (as the URL rule reads it): handed to the system when a
@@ -179,6 +191,7 @@ private:
     std::string failedUrl_;
     bool refusedUnasked_ = false;
     bool refusedUnaskedSystemLink_ = false;
+    bool refusedOutsideUnasked_ = false;
     bool scriptSignInThisLoad_ = false;  // a script of the page load shown opened sign-in
     bool signInClosed_ = false;          // the person closed sign-in opened from this screen
     bool refusedScriptSignIn_ = false;

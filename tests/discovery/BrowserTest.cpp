@@ -9,8 +9,10 @@
 #include "platform/foundation/JsonValue.h"
 
 #include "BrowserFixture.h"
+#include "RefusalTips.h"
 #include "app/KSVApplicationPlatformUI.h"
 #include "app/VXRControllerManager.h"
+#include "app/VXRUrlRouter.h"
 #include "platform/ui/DeviceInput.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/ScreenRenderer.h"
@@ -28,6 +30,8 @@ namespace {
 
 using orv::sdk::UIApplicationShowNetwork;
 using orv::webtest::waitFor;
+
+using discoverytest::newRefusalTips;
 
 // The flooding pages' titles, "<load>:<asks>": the time their load began, or how many times
 // they asked.
@@ -226,6 +230,15 @@ void servePage(orv::test::LocalService& service, const std::string& path, std::s
     });
 }
 
+void serveRedirect(orv::test::LocalService& service, const std::string& path, std::string location) {
+    service.setVerifySignature(path, false);
+    service.on("GET", path, [location](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
+        reply.status = 302;
+        reply.headers.push_back({"Location", location});
+        reply.body.clear();
+    });
+}
+
 TEST_F(WebPage, APageThatFloodsTheApplicationSchemeByScriptPushesNothing) {
     // The page sends its frame to a place screen ten times a millisecond; its title counts.
     // No person asked: every ask is refused, and the log says so once.
@@ -251,36 +264,90 @@ TEST_F(WebPage, APageThatFloodsTheApplicationSchemeByScriptPushesNothing) {
     EXPECT_NE(lines[0].find("orvianta://poi?POIID=5024"), std::string::npos) << lines[0];
 }
 
-TEST_F(WebPage, APageOffTheSitesOrAForeignFrameCannotDriveTheApplication) {
-    // Another origin on this machine stands for a host off the list.
+TEST_F(WebPage, APageOffTheSitesIsToldItCannotOpenTheApplicationsScreensAndNoRetryOpensThem) {
+    // Another origin on this machine stands for a host off the list. Each link leads to a
+    // screen of the application (or to its scheme): left to the engine, which cannot load it,
+    // it failed as if the network had, and the failure's retry, the application's own load,
+    // opened the screen.
     const std::string foreign = "http://localhost:" + std::to_string(service.port());
-    const std::string offSite = foreign + orv::test::kWebSitePage;
+    serveRedirect(service, "/h5/to-place", "orvianta://poi?POIID=5024");
+    struct Row {
+        const char* id;
+        std::string href;
+        const char* target;
+    };
+    const Row rows[] = {
+        {"destination", "orvianta://mdd?Id=10065&title=%E5%8C%97%E4%BA%AC", ""},
+        {"place", "orvianta://poi?POIID=5024", ""},
+        {"sign-in", "orvianta://page/login?type=h5&callback=" + encodeComponent(service.url(orv::test::kWebSitePage)),
+         ""},
+        {"share", "orvianta://page/share", ""},
+        {"upper-case", "ORVIANTA://mdd?Id=10183", ""},
+        {"store", "itms-apps://itunes.apple.com/cn/app/id712406597", ""},
+        {"new-window", "orvianta://mdd?Id=10065", "_blank"},
+        {"redirected", "/h5/to-place", ""},
+    };
+    std::string body;
+    for (const Row& row : rows)
+        body += std::string("<a id='") + row.id + "' href='" + row.href + "' target='" + row.target +
+                "' style='display:block;height:40px'>" + row.id + "</a>";
+    // Loaded with "?script", the page's own timer asks for a screen three times once it has loaded.
+    servePage(service, "/h5/outside.html",
+              "<html><head><title>outside</title></head><body style='margin:0'>" + body +
+                  "<script>if (location.search == '?script') window.addEventListener('load', function () {"
+                  "  setTimeout(function () { for (var n = 0; n < 3; ++n) location.href = 'orvianta://mdd?Id=10065&n=' + n;"
+                  "  document.title = 'asked'; }, 0); });</script></body></html>");
+    const std::string outside = foreign + "/h5/outside.html";
     auto page = std::make_shared<VXRBrowserController>();
-    page->initWithUrl(offSite);
+    page->initWithUrl(outside);
     page->setWebViewDelegate(inPlace);
-    ASSERT_TRUE(open(page, offSite));
+    ASSERT_TRUE(open(page, outside));
     auto& web = *page->webView();
     const size_t depth = stackDepth();
     const auto& app = orv::UIApplication::sharedApplication();
     const size_t opened = app->openedURLs().size();
+    std::vector<std::shared_ptr<orv::UIView>> told;
 
-    // Its links to a screen, to sign-in and to the store are left to load in place.
-    for (const char* id : {"mdd", "login", "store"}) {
-        SCOPED_TRACE(id);
-        const std::string link = hrefOf(web, id);
-        ASSERT_TRUE(tap(web, id));
-        ASSERT_TRUE(forwarded(link));
-        ASSERT_TRUE(loaded(*page, offSite));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        ASSERT_TRUE(tap(web, row.id));
+        // Said in the page's own words, and the page stays as it was: nothing failed, so there
+        // is nothing to retry.
+        ASSERT_TRUE(waitFor([&] { return newRefusalTips(*page, told) == 1; }));
+        ASSERT_TRUE(loaded(*page, outside));
+        EXPECT_FALSE(page->showsLoadFailure());
+        page->retryLoad();
+        settle();
+        EXPECT_EQ(stackDepth(), depth);
+        ASSERT_TRUE(loaded(*page, outside));
     }
-    EXPECT_EQ(stackDepth(), depth);
     EXPECT_TRUE(signIns.empty());
     EXPECT_TRUE(storePages.empty());
     EXPECT_EQ(app->openedURLs().size(), opened);
-    EXPECT_EQ(eventCount("general_browser_click"), 3u) << "clicks are recorded all the same";
+    EXPECT_EQ(eventCount("convert2page"), 0u);
+    EXPECT_EQ(eventCount("general_browser_click"), std::size(rows)) << "clicks are recorded all the same";
+    for (const std::string& asked : inPlace->urls)
+        EXPECT_EQ(orv::app::VXRUrlRouter::route(asked).route, orv::app::VXRUrlRoute::Browser) << asked;
 
-    // A page of the site holding a foreign frame: the frame's links (to sign-in, a native
-    // screen, the store) have no rights, nor has a script while the frame is there (it may be
-    // the frame's).
+    // The page's script asking for a screen is refused without a tip (no person asked), said
+    // once in the log however often it asks.
+    const orv::test::LoggedLines refused("a page outside the site");
+    web.loadRequest(outside + "?script");
+    ASSERT_TRUE(waitFor([&] { return refused.size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return web.title() == "asked"; }));
+    ASSERT_TRUE(loaded(*page, outside + "?script"));
+    EXPECT_EQ(refused.size(), 1u) << refused.text();
+    EXPECT_EQ(newRefusalTips(*page, told), 0u);
+    EXPECT_FALSE(page->showsLoadFailure());
+    EXPECT_EQ(stackDepth(), depth);
+}
+
+TEST_F(WebPage, AForeignFrameCannotDriveTheApplicationNorSignInSendThePersonOffTheSites) {
+    // A page of the site holding a frame of another origin on this machine (a host off the
+    // list): the frame's links (to sign-in, a native screen, the store) have no rights, nor has
+    // a script while the frame is there (it may be the frame's).
+    const std::string foreign = "http://localhost:" + std::to_string(service.port());
+    const std::string offSite = foreign + orv::test::kWebSitePage;
     const std::string signInToForeign =
         "orvianta://page/login?callback=" + encodeComponent(offSite);
     servePage(service, "/h5/framed.html",
@@ -296,22 +363,33 @@ TEST_F(WebPage, APageOffTheSitesOrAForeignFrameCannotDriveTheApplication) {
         frameBody += "<a href='" + link + "' style='display:block;height:50px'>link</a>";
     servePage(service, "/h5/frame.html", "<html><body style='margin:0'>" + frameBody + "</body></html>");
     const std::string framed = service.url("/h5/framed.html");
+    auto page = std::make_shared<VXRBrowserController>();
+    page->initWithUrl(framed);
+    page->setWebViewDelegate(inPlace);
+    ASSERT_TRUE(open(page, framed));
+    auto& web = *page->webView();
+    const size_t depth = stackDepth();
+    const auto& app = orv::UIApplication::sharedApplication();
+    const size_t opened = app->openedURLs().size();
+    std::vector<std::shared_ptr<orv::UIView>> told;
+
     for (size_t i = 0; i < std::size(frameLinks); ++i) {
         SCOPED_TRACE(frameLinks[i]);
-        // Afresh each time: the frame's own failed load of a link may leave it blank.
         web.stringByEvaluatingJavaScriptFromString("document.title='stale'");
         web.loadRequest(framed);
         ASSERT_TRUE(loaded(*page, framed));
         ASSERT_TRUE(waitFor([&] { return web.title() == "frame loaded"; }));
         web.clickAtPoint(orv::Point{160, 25 + 50 * double(i)});
-        ASSERT_TRUE(forwarded(frameLinks[i]));
+        ASSERT_TRUE(waitFor([&] { return newRefusalTips(*page, told) == 1; }));
     }
+    const orv::test::LoggedLines refused("a page outside the site");
     web.evaluateJavaScript("location.href='orvianta://page/login?by=script'", {});
-    ASSERT_TRUE(forwarded("orvianta://page/login?by=script"));
+    ASSERT_TRUE(waitFor([&] { return refused.size() == 1; }));
     EXPECT_TRUE(signIns.empty());
     EXPECT_TRUE(storePages.empty());
     EXPECT_EQ(stackDepth(), depth);
     EXPECT_EQ(app->openedURLs().size(), opened);
+    EXPECT_FALSE(page->showsLoadFailure());
 
     // The page's own sign-in link opens sign-in, but a callback off the list is not loaded.
     ASSERT_TRUE(tap(web, "away"));
@@ -321,7 +399,7 @@ TEST_F(WebPage, APageOffTheSitesOrAForeignFrameCannotDriveTheApplication) {
     const std::string marker = service.url(orv::test::kWebTopicPage);
     web.loadRequest(marker);
     ASSERT_TRUE(loaded(*page, marker));
-    EXPECT_EQ(std::count(inPlace->urls.begin(), inPlace->urls.end(), offSite), 1) << "only the first load";
+    EXPECT_EQ(std::count(inPlace->urls.begin(), inPlace->urls.end(), offSite), 0);
 }
 
 // The alert of a script dialog, once it shows with this message.
@@ -735,12 +813,7 @@ TEST_F(WebPage, APageScriptsSignInShowsOnlyWhileThePageShowsAndIsRefusedOnceWhil
 
 TEST_F(WebPage, AServerRedirectToAScreenOpensItForAPersonsClickOnly) {
     const orv::test::LoggedLines refused("without a person's gesture");
-    service.setVerifySignature("/h5/to-place", false);
-    service.on("GET", "/h5/to-place", [](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
-        reply.status = 302;
-        reply.headers.push_back({"Location", "orvianta://poi?POIID=5024"});
-        reply.body.clear();
-    });
+    serveRedirect(service, "/h5/to-place", "orvianta://poi?POIID=5024");
     // Loaded with "?script", the page's own timer goes there once it has loaded.
     servePage(service, "/h5/redirecting.html",
               "<html><head><title>redirecting</title></head><body style='margin:0'>"

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/JsonValue.h"
 
+#include "RefusalTips.h"
 #include "app/AppDelegate.h"
 #include "app/VXRControllerManager.h"
 #include "app/VXRNavigationController.h"
@@ -493,6 +494,41 @@ TEST_F(ItemPages, BuyingTakesTheUrlFirstThenTheScriptOnTheSalesPageElseNothing) 
     ASSERT_TRUE(loaded(*neither, service.url(orv::test::salePagePath(orv::test::kSaleNotBookable))));
     EXPECT_FALSE(neither->buttonBuy()->isEnabled());
     EXPECT_TRUE(neither->buttonFavorite()->isEnabled());
+}
+
+// A note whose page is off the maker's sites (another origin on this machine): a clicked link
+// of a note's page opens as a new screen, and so its links to a screen of the application and
+// to the store opened them at once. They are refused, said in a tip, and the note stays.
+TEST_F(ItemPages, ANotesPageOffTheSitesIsToldItCannotOpenTheApplicationsScreens) {
+    const std::string path = "/h5/outside-note.html";
+    service.setVerifySignature(path, false);
+    service.on("GET", path, [](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = "<html><head><title>outside</title></head><body style='margin:0'>"
+                     "<a id='destination' href='orvianta://mdd?Id=10065' style='display:block;height:60px'>北京</a>"
+                     "<a id='store' href='itms-apps://itunes.apple.com/cn/app/id712406597' "
+                     "style='display:block;height:60px'>App Store</a></body></html>";
+    });
+    const std::string outside = "http://localhost:" + std::to_string(service.port()) + path;
+    auto note = std::make_shared<orv::store::TravelNoteItem>();
+    note->initWithDictionary(orv::Json{{"id", orv::test::kNoteWithComments}, {"title", "北京"}, {"url", outside}});
+    auto page = orv::app::VXRMakeWithItem<VXRTravelNoteBrowserController>("VXRTravelNoteBrowserController", note);
+    ASSERT_TRUE(page);
+    nav->pushViewControllerWithTrigger(topTrigger(), page, true);
+    Frame::settle();
+    ASSERT_TRUE(loaded(*page, outside));
+    const size_t d = depth();
+    std::vector<std::shared_ptr<orv::UIView>> told;
+    for (const char* id : {"destination", "store"}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(tapLink(*page->webView(), id));
+        ASSERT_TRUE(waitFor([&] { return discoverytest::newRefusalTips(*page, told) == 1; }));
+        Frame::settle();
+        EXPECT_EQ(depth(), d);
+        EXPECT_FALSE(page->showsLoadFailure());
+        EXPECT_TRUE(loaded(*page, outside));
+    }
+    EXPECT_TRUE(frame.events("convert2page").empty());
 }
 
 // Two notes whose pages send the application to each other's note screen by script, five

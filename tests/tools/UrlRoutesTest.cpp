@@ -213,6 +213,9 @@ TEST_F(UrlRoutes, EachKindOfURLLeadsWhereItsEntryTakesIt) {
         link.url = url;
         link.navigationType = orv::UIWebViewNavigationType::LinkClicked;
         link.userGesture = true;
+        // On a page of the site (the service stands in for it): a page off the sites opens none
+        // of the application's screens.
+        link.initiators = {sample_.baseUrl() + "/h5/note.html"};
         // The note's own page never follows a link in place.
         EXPECT_EQ(note->webViewShouldStartLoadWithRequest(*note->webView(), link), false);
     };
