@@ -20,6 +20,10 @@
 
 namespace orv::app {
 
+// What a person is told of a link of the application's own (orvianta://) that no screen of it
+// opens.
+inline constexpr const char* kNoScreenForLinkText = "本应用没有能打开此链接的页面";
+
 class VXRUrl {
 public:
     VXRUrl() = default;

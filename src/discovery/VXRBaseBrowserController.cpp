@@ -548,6 +548,14 @@ std::optional<bool> VXRBaseBrowserController::webViewShouldStartLoadWithRequest(
     }
     if (auto d = webViewDelegate_.lock())
         if (auto answer = d->webViewShouldStartLoadWithRequest(webView, navigation)) return answer;
+    if (isAppSchemeURL(link)) {
+        // A link of the application's own that no screen of it opens: the engine cannot load it,
+        // and its failed load would be said as the network's. Said as what it is; the page stays.
+        orv::logWarning(kBrowserTag, "no screen of the application opens " + link.substr(0, 160));
+        if (isFromPerson(navigation))
+            if (const auto& shown = viewIfLoaded()) views::showTip(*shown, app::kNoScreenForLinkText);
+        return false;
+    }
     return true;
 }
 

@@ -342,6 +342,31 @@ TEST_F(WebPage, APageOffTheSitesIsToldItCannotOpenTheApplicationsScreensAndNoRet
     EXPECT_EQ(stackDepth(), depth);
 }
 
+TEST_F(WebPage, ALinkOfTheApplicationsOwnThatNoScreenOpensIsSaidSoAndThePageStays) {
+    // A page of the site: its links may open the application's screens, but these name none.
+    // Left to the engine, which cannot load them, they failed as if the network had.
+    servePage(service, "/h5/unknown-screens.html",
+              "<html><head><title>unknown</title></head><body style='margin:0'>"
+              "<a id='page' href='orvianta://page/nothing-here' style='display:block;height:40px'>a</a>"
+              "<a id='host' href='orvianta://no-such-screen?Id=1' style='display:block;height:40px'>b</a>"
+              "</body></html>");
+    const std::string site = service.url("/h5/unknown-screens.html");
+    auto page = std::make_shared<VXRBrowserController>();
+    page->initWithUrl(site);
+    page->setWebViewDelegate(inPlace);
+    ASSERT_TRUE(open(page, site));
+    const size_t depth = stackDepth();
+    std::vector<std::shared_ptr<orv::UIView>> told;
+    for (const char* id : {"page", "host"}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(tap(*page->webView(), id));
+        ASSERT_TRUE(waitFor([&] { return newRefusalTips(*page, told, orv::app::kNoScreenForLinkText) == 1; }));
+        ASSERT_TRUE(loaded(*page, site));
+        EXPECT_FALSE(page->showsLoadFailure()) << "nothing failed, and the network least of all";
+        EXPECT_EQ(stackDepth(), depth);
+    }
+}
+
 TEST_F(WebPage, AForeignFrameCannotDriveTheApplicationNorSignInSendThePersonOffTheSites) {
     // A page of the site holding a frame of another origin on this machine (a host off the
     // list): the frame's links (to sign-in, a native screen, the store) have no rights, nor has

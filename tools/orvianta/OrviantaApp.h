@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/VXRUrl.h"
 #include "platform/foundation/Json.h"
 
 namespace orv::app {
@@ -73,7 +74,7 @@ std::string unopenedUrlLine(const std::string& url);
 // kLaunchUrlNoScreenLine, then the same line. This answers that text, or "" for a URL of the
 // application's own that opened its screen.
 inline constexpr const char* kLaunchUrlOnlyOwnLine = "其他应用只能打开本应用的链接（orvianta://）";
-inline constexpr const char* kLaunchUrlNoScreenLine = "本应用没有能打开此链接的页面";
+inline constexpr const char* kLaunchUrlNoScreenLine = kNoScreenForLinkText;
 std::string unopenedLaunchUrlText(const std::string& url, bool opened);
 
 // A home that cannot be written (a disk the system remounted read-only, modes that refuse this
