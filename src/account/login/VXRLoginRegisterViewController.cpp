@@ -9,6 +9,7 @@
 #include "app/click/VXRClickHelper.h"
 #include "app/click/VXRClickTrigger.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadCheck.h"
 #include "views/ValueAdditions.h"
 #include "platform/ui/UIAlertView.h"
@@ -525,12 +526,16 @@ void VXRLoginRegisterViewController::loginLogicSuccess() {
     if (finished_) return;
     answer(true);
     // A sign-in this device cannot keep holds until the program ends: the screen it leaves
-    // for says so.
-    const orv::ErrorPtr notKept = sdk::WZKLoginManager::sharedInstance()->signInNotKept();
-    const auto below = presentingViewController();
+    // for says so. The user record's write was queued before the sign-in was answered, so a
+    // look queued now comes after it and sees a failure of either the keychain or the record.
+    std::weak_ptr<orv::UIViewController> below = presentingViewController();
     dismissViewControllerAnimated(true);
-    if (notKept && below && below->view())
-        orv::views::showTip(*below->view(), orv::views::failureTipOf(notKept, kSignInNotKeptTip));
+    orv::dispatchMain([below] {
+        const orv::ErrorPtr notKept = sdk::WZKLoginManager::sharedInstance()->signInNotKept();
+        const auto screen = below.lock();
+        if (notKept && screen && screen->view())
+            orv::views::showTip(*screen->view(), orv::views::failureTipOf(notKept, kSignInNotKeptTip));
+    });
 }
 
 void VXRLoginRegisterViewController::loginViewControllerLoginResult(VXRLoginViewController&, bool success,

@@ -562,6 +562,9 @@ void VXRSettingViewController::requestLogout() {
                                                  user ? std::optional(user->nickName()) : std::nullopt, std::nullopt);
         sdk::KSVSdk::accountLogout();
         if (self->collectionView_) self->collectionView_->reloadItemsAtIndexPaths({orv::NSIndexPath{0, 0}});
+        // Signed out for this run all the same; the row's "未登录" would otherwise promise more.
+        if (const orv::ErrorPtr notKept = sdk::KSVSdkEnvironment::sharedInstance()->signOutNotKept())
+            orv::views::showTip(*self->view(), orv::views::failureTipOf(notKept, kSignOutNotKeptTip));
     });
     alert->show();
 }

@@ -112,6 +112,10 @@ std::string VXRSettingCacheSizeText(uint64_t bytes);
 // The bytes of the regular files under a folder (0 for a missing one); any thread.
 uint64_t VXRFolderSizeInBytes(const std::string& path);
 
+// What the screen says after a sign-out the next start would undo (the device kept the
+// sign-in's record and token), with the disk's words when it refused to remove them.
+inline constexpr const char* kSignOutNotKeptTip = "退出登录无法保存";
+
 class VXRSettingViewController : public app::VXRTabRootViewController,
                                  public orv::UICollectionViewDataSource,
                                  public orv::UICollectionViewDelegateFlowLayout,

@@ -41,7 +41,9 @@ std::shared_ptr<KSVUserInfo> KSVUserInfo::loadFromDisk() {
     return info;
 }
 
-bool KSVUserInfo::synchronizeToDisk() const {
+bool KSVUserInfo::synchronizeToDisk() const { return writeArchive() == nullptr; }
+
+orv::ErrorPtr KSVUserInfo::writeArchive() const {
     orv::Plist archive;
     {
         std::lock_guard lock(mutex_);
@@ -54,17 +56,16 @@ bool KSVUserInfo::synchronizeToDisk() const {
     const std::string path = cachePathOfMyUserInfo();
     orv::ErrorPtr error = orv::makeDirectories(orv::Sandbox::documentsDirectory());
     if (!error) error = orv::PropertyList::writeFile(path, archive, 0600);
-    if (error) {
-        orv::storeWriteFailed(path, error);
-        return false;
-    }
+    if (error) return orv::storeWriteFailed(path, error);
     orv::storeWritten(path);
-    return true;
+    return nullptr;
 }
 
-bool KSVUserInfo::clear() {
+bool KSVUserInfo::clear(orv::ErrorPtr* left) {
     std::string path = cachePathOfMyUserInfo();
-    bool deleted = orv::fileExists(path) && orv::removeItem(path) == nullptr;
+    const bool there = orv::fileExists(path);
+    orv::ErrorPtr removal = there ? orv::removeItem(path) : nullptr;
+    if (left) *left = removal;
     // The fields go whatever the file did: a sign-out that came before the queued archive
     // write must not leave the old user in memory.
     std::lock_guard lock(mutex_);
@@ -72,7 +73,7 @@ bool KSVUserInfo::clear() {
     nickName_.clear();
     logoUrl_.clear();
     level_ = 0;
-    return deleted;
+    return there && !removal;
 }
 
 bool KSVUserInfo::updateInfoFromUserJsonData(const std::shared_ptr<KSVJson>& json) {
@@ -91,12 +92,14 @@ bool KSVUserInfo::updateInfoFromUserJsonData(const std::shared_ptr<KSVJson>& jso
     return true;
 }
 
-void KSVUserInfo::queueSynchronizeToDisk() {
+void KSVUserInfo::queueSynchronizeToDisk(WriteFailedBlock failed) {
     auto self = std::static_pointer_cast<KSVUserInfo>(shared_from_this());
     // A record emptied before the write came round (a sign-out) has nobody left to keep.
-    orv::dispatchMain([self] {
+    orv::dispatchMain([self, failed = std::move(failed)] {
+        if (self->uid().empty()) return;
         // A write that fails is said by the store's log; the next change writes the record whole.
-        if (!self->uid().empty()) (void)self->synchronizeToDisk();
+        orv::ErrorPtr why = self->writeArchive();
+        if (why && failed) failed(why);
     });
 }
 

@@ -8,10 +8,12 @@
 //
 // Thread-safety: any thread (one lock).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
 
 namespace orv::sdk { class KSVJson; }
@@ -28,9 +30,13 @@ public:
 
     // Writes the archive atomically; the write's result.
     [[nodiscard]] bool synchronizeToDisk() const;
+    // synchronizeToDisk() answering why the write failed (null when written); the store's
+    // log says each failure once.
+    [[nodiscard]] orv::ErrorPtr writeArchive() const;
     // Deletes the archive and empties uid, nick name, logo and level (gender and extra stay);
-    // true when a file was deleted.
-    bool clear();
+    // true when a file was deleted. `left`, when given, is set to why the archive is still
+    // there (a home that takes no writes), null when none is.
+    bool clear(orv::ErrorPtr* left = nullptr);
     // From a user object ("uid", "uname", "avatar", "level", "gender", "extra"): true when it
     // has "uid"; the archive write is then queued on the main queue.
     bool updateInfoFromUserJsonData(const std::shared_ptr<KSVJson>& json);
@@ -51,9 +57,11 @@ public:
     std::shared_ptr<KSVJson> extra() const;
     void setExtra(std::shared_ptr<KSVJson> extra);
 
-    // Queues synchronizeToDisk() on the main queue (it runs after the current call returned);
-    // a record whose uid is empty by then is not written.
-    void queueSynchronizeToDisk();
+    // Queues synchronizeToDisk() on the main queue (it runs after the current call returned,
+    // before any work the caller posts there later); a record whose uid is empty by then is
+    // not written. `failed`, when given, hears why a write that was made failed.
+    using WriteFailedBlock = std::function<void(const orv::ErrorPtr& why)>;
+    void queueSynchronizeToDisk(WriteFailedBlock failed = nullptr);
 
 private:
     mutable std::mutex mutex_;

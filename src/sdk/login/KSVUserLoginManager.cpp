@@ -152,7 +152,15 @@ std::shared_ptr<KSVUserInfo> KSVUserLoginManager::parseUserInfo(const orv::Json*
     record->setLogoUrl(base.stringValueForKey("ulogo"));
     record->setLevel(static_cast<uint32_t>(base.intValueForKey("urank")));
     record->setGender(static_cast<uint32_t>(base.intValueForKey("ugender")));
-    if (!record->uid().empty()) record->queueSynchronizeToDisk();
+    if (!record->uid().empty()) {
+        // The kit has kept the token by now; a record the next start cannot read would leave
+        // that token without its user, so the kit takes it back and holds the sign-in in
+        // memory only (the screens say so through signInNotKept()).
+        record->queueSynchronizeToDisk([uid = record->uid()](const orv::ErrorPtr& why) {
+            auto& kit = *WZKLoginManager::sharedInstance();
+            if (kit.uid() == uid) kit.signInCannotBeKept(why);
+        });
+    }
     env.setAccessToken(base.stringValueForKey("oauth_token"));
     env.setTokenSecret(base.stringValueForKey("oauth_token_secret"));
     return record;

@@ -52,7 +52,9 @@ public:
     void logout();
 
     // Fills the environment's record and token pair from the kit's base information; null
-    // when both are null.
+    // when both are null. The record's write is queued on the main queue before the caller
+    // hears of the sign-in (work the caller's block posts there runs after it): a write that
+    // fails leaves the kit's sign-in held in memory only (WZKLoginManager::signInNotKept).
     std::shared_ptr<KSVUserInfo> parseUserInfo(const orv::Json* baseInfo, const orv::Json* extraInfo);
     bool handleUserTokenSucc(const std::shared_ptr<KSVJson>& reply);
     // Handlers of a service reply that carries a token (the engine-based login).

@@ -74,6 +74,13 @@ std::string uidOf(const orv::Json* baseInfo) {
     return "";
 }
 
+// A keychain deletion's error, null for an item that was never there (as gone as a deleted one).
+orv::ErrorPtr removedItem(const orv::ErrorPtr& error) {
+    if (error && error->domain == orv::kKeychainErrorDomain && error->code == orv::kKeychainItemNotFound)
+        return nullptr;
+    return error;
+}
+
 std::string errorText(const orv::ErrorPtr& error) {
     return error ? error->description() : std::string("(none)");
 }
@@ -210,16 +217,27 @@ bool WZKLoginManager::setAccessToken(const std::string& token, const std::string
         store().userToken.clear();
         store().userTokenSecret.clear();
         store().userNotKept = nullptr;
+        return removeUserItem() == nullptr;
     }
-    // An item that was never there is as gone as a deleted one.
-    orv::ErrorPtr error = keychain.deleteItem(kWZKKeychainService, account);
-    return !error || (error->domain == orv::kKeychainErrorDomain &&
-                      error->code == orv::kKeychainItemNotFound);
+    return removedItem(keychain.deleteItem(kWZKKeychainService, account)) == nullptr;
+}
+
+orv::ErrorPtr WZKLoginManager::removeUserItem() {
+    return removedItem(orv::Keychain::defaultKeychain().deleteItem(kWZKKeychainService, kWZKKeychainRealUser));
 }
 
 orv::ErrorPtr WZKLoginManager::signInNotKept() const {
     std::lock_guard lock(store().mutex);
     return store().userNotKept;
+}
+
+void WZKLoginManager::signInCannotBeKept(const orv::ErrorPtr& why) {
+    if (!hasLogin()) return;
+    orv::ErrorPtr left = removeUserItem();
+    if (left)
+        orv::logFailure(left, kLoginTag, "cannot take the sign-in without its user record back from the keychain: the next start drops it");
+    std::lock_guard lock(store().mutex);
+    if (!store().userNotKept) store().userNotKept = why;
 }
 
 bool WZKLoginManager::updateAccessToken(const std::string& token, const std::string& secret,
@@ -401,17 +419,19 @@ bool WZKLoginManager::loginWith3rdPartAppKey(const std::string& appKey,
     return true;
 }
 
-void WZKLoginManager::logout() {
-    if (!hasLogin()) return;
-    if (!setAccessToken("", "", uid()))
-        orv::logWarning(kLoginTag, "cannot remove the sign-in from the keychain: the next start may find it");
+orv::ErrorPtr WZKLoginManager::logout() {
+    if (!hasLogin()) return nullptr;
     {
         std::lock_guard lock(store().mutex);
         store().userToken.clear();
         store().userTokenSecret.clear();
+        store().userNotKept = nullptr;
     }
+    orv::ErrorPtr left = removeUserItem();
+    if (left) orv::logFailure(left, kLoginTag, "cannot remove the sign-in from the keychain");
     WZKH5UserInfoBridge::updateH5UserCookie();
     orv::NotificationCenter::defaultCenter().post(kWZKUserDidLogout);
+    return left;
 }
 
 void WZKLoginManager::cancelLoginOrRegistration() {

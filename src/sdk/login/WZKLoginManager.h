@@ -112,10 +112,16 @@ public:
     // item. True when the keychain change succeeded; false for an empty user id.
     [[nodiscard]] bool setAccessToken(const std::string& token, const std::string& secret,
                         const std::string& userId);
-    // Why the signed-in user's token pair is held in memory only (its keychain write failed:
-    // a disk that takes no writes, one without room): the sign-in holds until the program
-    // ends. Null when it is kept, and when nobody is signed in.
+    // Why the signed-in user's token pair is held in memory only (its keychain write failed,
+    // or the user record that goes with it could not be written: a disk that takes no writes,
+    // one without room): the sign-in holds until the program ends. Null when it is kept, and
+    // when nobody is signed in.
     orv::ErrorPtr signInNotKept() const;
+    // The user record of the sign-in could not be written (`why`): a next start would find the
+    // token without its user, so the user's keychain item is taken back (where that fails too,
+    // the next start drops it) and the sign-in is held in memory only; signInNotKept() then
+    // answers its first cause. Nothing while nobody is signed in.
+    void signInCannotBeKept(const orv::ErrorPtr& why);
     // False without doing anything while a user is signed in.
     [[nodiscard]] bool updateAccessToken(const std::string& token, const std::string& secret,
                            const std::string& uid);
@@ -148,7 +154,9 @@ public:
                                 int32_t thirdPartType, const std::string& nickName,
                                 const std::string& logoUrl, StartBindBlock startBindBlock,
                                 OperationFinishedBlock finishedBlock);
-    void logout();
+    // Why the user's keychain item is still there afterwards (a disk that takes no writes);
+    // null when it is gone, and when nobody was signed in.
+    orv::ErrorPtr logout();
     void cancelLoginOrRegistration();
     void startBindThirdPartAccount(const std::shared_ptr<WZKThirdPartInfo>& info);
 
@@ -187,6 +195,8 @@ private:
     void startAccountOperation(const std::string& url, orv::Json params, int operationType,
                                OperationFinishedBlock finishedBlock);
     void failOperation(const orv::ErrorPtr& error);
+    // Deletes the user's keychain item; null when it is gone (or never was).
+    orv::ErrorPtr removeUserItem();
 
     std::shared_ptr<WZKXAuthHttpRequest> currentRequest_;
     std::shared_ptr<WZKXAuthHttpRequest> defaultTokenRequest_;

@@ -10,6 +10,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceIdentifier.h"
 #include "platform/foundation/Keychain.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "sdk/login/KSVUserInfo.h"
@@ -103,15 +104,41 @@ void KSVSdkEnvironment::setUpSignIn() {
             }
         }
     }
-    if (!isSet(accessToken())) userInfo_->clear();
+    if (isSet(accessToken())) return;
+    userInfo_->clear();
+    // A token the kit kept without its user record (whose write failed after the kit's, or
+    // whose removal at a sign-out did, or which was set aside as damaged) signs nobody in
+    // here: the kit lets it go too, so that no request is signed as a user the screens say
+    // is signed out. Only a started kit holds a user's pair.
+    if (!WZKLoginManager::xauthInfo().userXAuthToken.empty()) {
+        auto& kit = *WZKLoginManager::sharedInstance();
+        orv::logWarning("KSVSDK", "the keychain's sign-in of " + kit.uid() +
+                                      " has no user record: signed out");
+        if (!kit.setAccessToken("", "", kit.uid()))
+            orv::logWarning("KSVSDK", "cannot remove the sign-in without its user record from the keychain");
+    }
 }
 
 void KSVSdkEnvironment::handleUserLogout() {
     setAccessToken(std::nullopt);
     setTokenSecret(std::nullopt);
-    WZKLoginManager::sharedInstance()->logout();
-    userInfo_->clear();
+    orv::ErrorPtr tokenLeft = WZKLoginManager::sharedInstance()->logout();
+    orv::ErrorPtr recordLeft;
+    userInfo_->clear(&recordLeft);
+    // The next start signs in again only where it finds both the record and the kit's token.
+    orv::ErrorPtr notKept = tokenLeft && recordLeft ? recordLeft : nullptr;
+    if (notKept)
+        orv::logFailure(notKept, "KSVSDK", "the sign-out is not kept: the next start finds the user signed in");
+    {
+        std::lock_guard lock(mutex_);
+        signOutNotKept_ = notKept;
+    }
     orv::NotificationCenter::defaultCenter().post(kSDK_Notify_UserDidLogout);
+}
+
+orv::ErrorPtr KSVSdkEnvironment::signOutNotKept() const {
+    std::lock_guard lock(mutex_);
+    return signOutNotKept_;
 }
 
 std::string KSVSdkEnvironment::tokenSecretSerialStr(const std::string& secret,

@@ -9,7 +9,8 @@
 //
 // Sign-out: on "kSDK_Notify_UserWillLogout" the environment drops its token pair, signs the
 // login kit out, clears the user record (the archive goes) and posts
-// "kSDK_Notify_UserDidLogout", all inside the poster's call.
+// "kSDK_Notify_UserDidLogout", all inside the poster's call; signOutNotKept() then says whether
+// the next start would undo it.
 //
 // An older keychain record of the user's pair (service "keychain_token", the uid as account,
 // the JSON text [secret, token]) is handed to the login kit once at creation and deleted.
@@ -23,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
 
 namespace orv::sdk { struct KSVClientConfig; }
@@ -54,10 +56,15 @@ public:
     void fillClientConfig(const KSVClientConfig& config);
 
     // The user record from "user.data" and the token pair from the login kit or the older
-    // keychain record; without a token the record is cleared. Main thread.
+    // keychain record; without a token the record is cleared, and without a record the
+    // kit's user pair is dropped (memory and keychain). Main thread.
     void setUpSignIn();
     // The reaction to "kSDK_Notify_UserWillLogout". Main thread.
     void handleUserLogout();
+    // Why the last sign-out will not hold at the next start: the user record and the login
+    // kit's token both stayed on disk (a home that takes no writes), and the next start finds
+    // the user signed in again. Null when it holds (either one gone is enough).
+    orv::ErrorPtr signOutNotKept() const;
 
     // The older record's text: the JSON array [secret, token].
     std::string tokenSecretSerialStr(const std::string& secret, const std::string& token) const;
@@ -132,6 +139,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::shared_ptr<KSVUserInfo> userInfo_;
+    orv::ErrorPtr signOutNotKept_;
     Text ksvSDKVersion_, consumerKey_, consumerSecret_, accessToken_, tokenSecret_,
         defaultToken_, defaultTokenSecret_, appId_, channelId_, appVersion_, appCode_, openUDID_,
         systemVersion_, hardwareModel_, deviceName_, pushDeviceToken_;

@@ -15,6 +15,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITextField.h"
 #include "platform/foundation/Sandbox.h"
+#include "sdk/KSVSdk.h"
 #include "sdk/login/WZKLoginManager.h"
 #include "support/HomeOnASmallDisk.h"
 #include "support/service/LoginFixtures.h"
@@ -35,6 +36,7 @@ protected:
         auto trigger = orv::app::VXRClickTrigger::triggerWithPage("我的", "登录", nullptr, nullptr);
         screen = VXRLoginRegisterViewController::presentWithClickTrigger(trigger, [this](bool signedIn) {
             answers.push_back(signedIn);
+            if (onAnswer) onAnswer();
         });
         ASSERT_NE(screen, nullptr);
         ASSERT_EQ(root->presentedViewController(), screen);
@@ -51,6 +53,8 @@ protected:
 
     std::shared_ptr<VXRLoginRegisterViewController> screen;
     std::vector<bool> answers;
+    // Runs as each answer comes.
+    std::function<void()> onAnswer;
 };
 
 TEST_F(LoginRegisterTest, ClosingAnswersNoOnceAndRecordsTheLoginEvent) {
@@ -164,25 +168,42 @@ protected:
     }
 };
 
-// A sign-in the device cannot keep (its keychain on a disk that takes no writes) holds until
-// the program ends: it signs in, and the screen below the sign-in says that it is not kept.
+// A sign-in the device cannot keep holds until the program ends: it signs in, and the screen
+// below the sign-in says that it is not kept, and why. The keychain may refuse the token (a
+// disk that takes no writes), or take it while the user record, written after the sign-in is
+// answered, finds no room (a cache's write took the last of it in between).
 TEST_F(LoginOnASmallDisk, ASignInTheDeviceCannotKeepSaysSoOnTheScreenBelow) {
-    present();
-    ASSERT_TRUE(spin([&] { return !screen->isBeingPresented(); }));
-    ASSERT_EQ(readOnly.mount(orv::Sandbox::homeDirectory()), "");
-    auto login = screen->loginViewController();
-    login->accountInpput()->setText(fx::kFixtureAccount);
-    login->passwordInput()->setText(fx::kFixturePassword);
-    tap(login->loginBtn());
-    const std::string tip = std::string(kSignInNotKeptTip) + "：存储为只读";
-    auto tipShown = [&] {
-        const auto texts = loginTextsIn(*root->view());
-        return std::find(texts.begin(), texts.end(), tip) != texts.end();
-    };
-    EXPECT_TRUE(spin([&] { return !answers.empty() && tipShown(); })) << logged();
-    EXPECT_EQ(answers, (std::vector<bool>{true}));
-    EXPECT_TRUE(orv::sdk::KSVSdkEnvironment::sharedInstance()->hasLogin());
-    EXPECT_NE(orv::sdk::WZKLoginManager::sharedInstance()->signInNotKept(), nullptr);
+    const struct {
+        bool readOnly;
+        const char* words;
+    } cases[] = {{true, "存储为只读"}, {false, "存储空间不足"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        present();
+        ASSERT_TRUE(spin([&] { return !screen->isBeingPresented(); }));
+        if (c.readOnly) ASSERT_EQ(readOnly.mount(orv::Sandbox::homeDirectory()), "");
+        else onAnswer = [&] { EXPECT_TRUE(disk.resize(disk.usedBytes())); };
+        auto login = screen->loginViewController();
+        login->accountInpput()->setText(fx::kFixtureAccount);
+        login->passwordInput()->setText(fx::kFixturePassword);
+        tap(login->loginBtn());
+        const std::string tip = std::string(kSignInNotKeptTip) + "：" + c.words;
+        auto tipShown = [&] {
+            const auto texts = loginTextsIn(*root->view());
+            return std::find(texts.begin(), texts.end(), tip) != texts.end();
+        };
+        EXPECT_TRUE(spin([&] { return !answers.empty() && tipShown(); })) << logged();
+        EXPECT_EQ(answers, (std::vector<bool>{true}));
+        EXPECT_TRUE(orv::sdk::KSVSdkEnvironment::sharedInstance()->hasLogin());
+        EXPECT_NE(orv::sdk::WZKLoginManager::sharedInstance()->signInNotKept(), nullptr);
+        // Signed out again on a disk with room, for the next case.
+        readOnly.unmount();
+        onAnswer = nullptr;
+        ASSERT_TRUE(disk.resize(16 << 20));
+        ASSERT_TRUE(spin([&] { return !stillPresented(); }));
+        orv::sdk::KSVSdk::accountLogout();
+        answers.clear();
+    }
 }
 
 // A social account not yet tied to one of ours opens the profile screen over the sign-in

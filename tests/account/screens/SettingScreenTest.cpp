@@ -289,6 +289,30 @@ TEST_F(SettingScreenOnASmallDisk, AClearingTheDiskRefusesSaysSoAndTheSizeStays) 
     EXPECT_TRUE(orv::fileExists(images + "/a.png"));
 }
 
+// The same with the keychain inside the home, so that neither the user record nor the token
+// can be removed.
+class SettingScreenOnAHomeWithItsKeychain : public SettingScreenOnASmallDisk {
+protected:
+    void SetUp() override {
+        setenv("ORVIANTA_KEYCHAIN", (orv::Sandbox::homeDirectory() + "/keychain").c_str(), 1);
+        SettingScreenOnASmallDisk::SetUp();
+    }
+};
+
+// A sign-out the next start would undo signs out for this run, and says so where it was made.
+TEST_F(SettingScreenOnAHomeWithItsKeychain, ASignOutTheNextStartWouldUndoSaysSo) {
+    signIn();
+    open();
+    ASSERT_EQ(readOnly.mount(orv::Sandbox::homeDirectory()), "");
+    screen->collectionView()->tapItemAtIndexPath(NSIndexPath{0, 0});
+    lastAlert()->clickButtonAtIndex(lastAlert()->firstOtherButtonIndex());
+    EXPECT_EQ(labelTexts(*screen->view()), std::vector<std::string>{std::string(kSignOutNotKeptTip) + "：存储为只读"})
+        << logged();
+    settle();
+    EXPECT_FALSE(orv::sdk::KSVSdkEnvironment::sharedInstance()->hasLogin());
+    EXPECT_EQ(rightText(0, 0), "未登录");
+}
+
 TEST_F(SettingScreen, TheAppWallRowFollowsTheEntranceRule) {
     auto env = orv::sdk::KSVSdkEnvironment::sharedInstance();
     const struct {

@@ -12,6 +12,7 @@
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/StorageFault.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "sdk/engine/KSVDataIdentifier.h"
@@ -24,6 +25,7 @@
 #include "sdk/service/KSVClientConfig.h"
 #include "sdk/utils/KSVJson.h"
 #include "support/ChildCase.h"
+#include "support/HomeOnASmallDisk.h"
 #include "support/StoreDamage.h"
 #include "support/WaitBound.h"
 
@@ -153,6 +155,101 @@ TEST_F(LoginTest, ARestartRestoresTheUserFromItsArchive) {
               0)
         << "the restarted process did not find the user";
 }
+
+// The second half of a sign-in or sign-out the disk could not keep: a new process on the same
+// home and keychain, which finds the user signed in or not as ORV_LOGIN_RESTART_SIGNED_IN says,
+// and the kit's token in the keychain only with the user.
+ORV_CHILD_CASE(LoginRestartAfterAFailedWrite) {
+    setenv("ORVIANTA_HOME", std::getenv("ORV_LOGIN_RESTART_HOME"), 1);
+    setenv("ORVIANTA_KEYCHAIN", std::getenv("ORV_LOGIN_RESTART_KEYCHAIN"), 1);
+    const bool signedIn = std::string(std::getenv("ORV_LOGIN_RESTART_SIGNED_IN")) == "1";
+    auto& bundle = orv::Bundle::mainBundle();
+    bundle.setInfoValue(orv::info_keys::kLoginHost, std::getenv("ORV_LOGIN_RESTART_SERVICE"));
+    WZKLoginManager::startWithXAuthConsumerKey(bundle.infoString(orv::info_keys::kConsumerKey),
+                                               bundle.infoString(orv::info_keys::kConsumerSecret));
+    EXPECT_EQ(env().hasLogin(), signedIn);
+    EXPECT_EQ(WZKLoginManager::sharedInstance()->hasLogin(), signedIn)
+        << "the kit signs as a user the screens do not name";
+    std::string token, secret;
+    WZKLoginManager::getSignatureToken(token, secret);
+    EXPECT_EQ(token == fx::kFixtureToken, signedIn);
+    EXPECT_EQ(orv::Keychain::defaultKeychain().read(kWZKKeychainService, kWZKKeychainRealUser).found(), signedIn);
+    orv::RunLoop::main().runUntil(
+        [] { return !WZKLoginManager::sharedInstance()->defaultTokenRequest(); }, orv::test::kWaitBound);
+}
+
+// A home on a small disk of its own; the keychain inside it (true) or beside it (false).
+class HalfKeptSignIn : public orv::test::HomeOnASmallDisk<LoginTest, 16 << 20>,
+                       public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam()) setenv("ORVIANTA_KEYCHAIN", (orv::Sandbox::homeDirectory() + "/keychain").c_str(), 1);
+        HomeOnASmallDisk::SetUp();
+    }
+    // Starts this home again in a new process: 0 when it finds the user signed in or not as
+    // `signedIn` says.
+    int restart(bool signedIn) {
+        return orv::test::runChildCase("LoginRestartAfterAFailedWrite",
+                                       {{"ORV_LOGIN_RESTART_HOME", orv::Sandbox::homeDirectory()},
+                                        {"ORV_LOGIN_RESTART_KEYCHAIN", orv::Keychain::defaultKeychain().path()},
+                                        {"ORV_LOGIN_RESTART_SERVICE", service.baseUrl()},
+                                        {"ORV_LOGIN_RESTART_SIGNED_IN", signedIn ? "1" : "0"}});
+    }
+};
+
+// The disk fills between the kit's keychain write and the user record's (queued) write: the
+// sign-in holds for this run and says it is not kept, and the next start agrees, signed out
+// with no token left behind, whether or not the keychain could take the token back at once.
+TEST_P(HalfKeptSignIn, IsSaidNotKeptAndTheNextStartIsSignedOut) {
+    startKitAndSettle();
+    bool answered = false;
+    ASSERT_TRUE(KSVUserLoginManager::sharedInstance()->loginWithKSVUserName(
+        fx::kFixtureAccount, fx::kFixturePassword,
+        [&](bool ok, const std::shared_ptr<KSVUserInfo>&, const orv::ErrorPtr&) {
+            EXPECT_TRUE(ok);
+            EXPECT_TRUE(orv::Keychain::defaultKeychain().read(kWZKKeychainService, kWZKKeychainRealUser).found());
+            EXPECT_TRUE(disk.resize(disk.usedBytes()));
+            answered = true;
+        }));
+    ASSERT_TRUE(spin([&] { return answered; }));
+    orv::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(orv::fileExists(KSVUserInfo::cachePathOfMyUserInfo()));
+    EXPECT_TRUE(env().hasLogin()) << "held until the program ends";
+    EXPECT_EQ(orv::storageFaultOf(WZKLoginManager::sharedInstance()->signInNotKept()), orv::StorageFault::Full)
+        << logged();
+    // Beside the home the keychain takes the token back at once; inside it the disk has no
+    // room for that either.
+    EXPECT_EQ(orv::Keychain::defaultKeychain().read(kWZKKeychainService, kWZKKeychainRealUser).found(), GetParam());
+
+    ASSERT_TRUE(disk.resize(16 << 20));
+    EXPECT_EQ(restart(false), 0);
+}
+
+// A sign-out on a home that takes no writes leaves the user record in place. With the keychain
+// on that disk too, the token stays and the next start finds the user signed in again: the
+// sign-out says it is not kept. With the keychain beside the home the token goes, and the
+// next start is signed out as the sign-out said.
+TEST_P(HalfKeptSignIn, ASignOutSaysWhetherTheNextStartUndoesIt) {
+    startKitAndSettle();
+    Result result;
+    signIn(this, result);
+    ASSERT_TRUE(result.success);
+    ASSERT_TRUE(orv::fileExists(KSVUserInfo::cachePathOfMyUserInfo()));
+    ASSERT_EQ(readOnly.mount(orv::Sandbox::homeDirectory()), "");
+    KSVUserLoginManager::sharedInstance()->logout();
+    EXPECT_FALSE(env().hasLogin());
+    EXPECT_FALSE(WZKLoginManager::sharedInstance()->hasLogin());
+    EXPECT_TRUE(orv::fileExists(KSVUserInfo::cachePathOfMyUserInfo()));
+    if (GetParam())
+        EXPECT_EQ(orv::storageFaultOf(env().signOutNotKept()), orv::StorageFault::ReadOnly) << logged();
+    else
+        EXPECT_EQ(env().signOutNotKept(), nullptr);
+    EXPECT_EQ(restart(GetParam()), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Keychain, HalfKeptSignIn, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "InsideTheHome" : "BesideTheHome");
+                         });
 
 // The first launch of another home, with no keychain named: that home's first start clears its
 // signed-in user.

@@ -8,6 +8,7 @@
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/net/NetworkQuiet.h"
+#include "sdk/login/KSVUserInfo.h"
 #include "sdk/login/WZKThirdPartInfo.h"
 #include "sdk/login/WZKXAuthHttpRequest.h"
 
@@ -75,6 +76,9 @@ TEST_F(LoginTest, FirstStartDeletesAStaleUserAndStoresTheDefaultTokenWithoutSign
 
 TEST_F(LoginTest, ALaterStartRestoresBothPairsAndTheRestoredDefaultWins) {
     makeMarker();
+    KSVUserInfo user;  // the user record a sign-in leaves beside the keychain's pair
+    user.setUid("1234");
+    ASSERT_TRUE(user.synchronizeToDisk());
     auto& keychain = orv::Keychain::defaultKeychain();
     ASSERT_EQ(keychain.write(kWZKKeychainService, kWZKKeychainRealUser, "1234|&|usecret|&|utoken"), nullptr);
     ASSERT_EQ(keychain.write(kWZKKeychainService, kWZKKeychainDefaultUser, "0|&|dsecret|&|dtoken"), nullptr);
