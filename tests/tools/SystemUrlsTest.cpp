@@ -3,8 +3,12 @@
 // screen when there is none. The opener is a stand-in here: no desktop program starts.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +22,9 @@
 #include "platform/ui/FirstShown.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/web/WebEngine.h"
 #include "support/LoopTest.h"
+#include "support/process/ProcessTable.h"
 
 namespace {
 
@@ -201,6 +207,45 @@ TEST_F(DesktopOpener, TheOneFoundOnThePathGetsTheURLAsItsOneArgument) {
     EXPECT_TRUE(*opened);
     ASSERT_TRUE(orv::fileExists(said));
     EXPECT_EQ(orv::readFile(said).value_or(""), "1|" + url);
+}
+
+// Once a page of the web has started the engine, the program takes in the orphans of its
+// children. The opener leaves one program running and one that ends right after the opener:
+// the one that ended is reaped (else it stays a zombie until the program ends), and the other
+// runs on. A script stands in for the opener.
+TEST_F(DesktopOpener, WhatItLeavesIsReapedWhenItEndsAndRunsOnUntilThen) {
+    std::string why;
+    ASSERT_TRUE(orv::WebEngine::start(&why)) << why;
+    const std::string bin = std::string(std::getenv("ORVIANTA_HOME")) + "/bin";
+    const std::string ids = bin + "/ids";
+    ASSERT_EQ(orv::makeDirectories(bin), nullptr);
+    ASSERT_EQ(orv::writeFileAtomically(bin + "/xdg-open",
+                                       "#!/bin/sh\nsleep 600 </dev/null >/dev/null 2>&1 &\nruns=$!\n"
+                                       // Reads until the opener has ended (and closed the pipe).
+                                       "mkfifo \"$0.fifo\"\ncat \"$0.fifo\" >/dev/null &\nexec 3>\"$0.fifo\"\n"
+                                       "echo \"$! $runs\" > " + ids + ".tmp && mv " + ids + ".tmp " + ids + "\n",
+                                       0755),
+              nullptr);
+    long ended = 0, runs = 0;
+    struct EndLeft {
+        long& pid;
+        ~EndLeft() {
+            if (pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0) ::waitpid(pid_t(pid), nullptr, 0);
+        }
+    } endLeft{runs};
+    auto launcher = orv::app::findDesktopUrlLauncher(bin);
+    ASSERT_TRUE(launcher);
+    std::optional<bool> opened;
+    launcher("mailto:a@example.com", [&](bool done) { opened = done; });
+    ASSERT_TRUE(spin([&] { return opened.has_value(); }));
+    EXPECT_TRUE(*opened);
+    std::istringstream(orv::readFile(ids).value_or("")) >> ended >> runs;
+    ASSERT_GT(ended, 0);
+    ASSERT_GT(runs, 0);
+    EXPECT_TRUE(spin([&] { return orv::test::processState(int(ended)) != 'Z'; }))
+        << "what the opener left that ended is never reaped";
+    const char state = orv::test::processState(int(runs));
+    EXPECT_TRUE(state != 0 && state != 'Z') << "what the opener left running ended";
 }
 
 }  // namespace

@@ -313,7 +313,10 @@ std::string findOnPath(const std::string& name, const std::string& folders) {
 
 // Starts `argv` without a shell, reading nothing of the terminal and holding none of this
 // process's files, and reaps it on a thread of its own when it ends; `ended` learns, on the
-// main run loop, whether it started and ended with success.
+// main run loop, whether it started and ended with success. It leads a session of its own: what
+// it leaves running (a browser a person opened) is no part of this process's session and
+// outlives it, and what it leaves that ends under this process is reaped
+// (platform/foundation/Orphans.h).
 void startDetached(const std::vector<std::string>& argv, std::function<void(bool succeeded)> ended) {
     auto tell = [ended = std::move(ended)](bool succeeded) {
         if (ended) dispatchMain([ended, succeeded] { ended(succeeded); });
@@ -322,14 +325,22 @@ void startDetached(const std::vector<std::string>& argv, std::function<void(bool
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
     if (::posix_spawn_file_actions_init(&actions) != 0) {
+        tell(false);
+        return;
+    }
+    if (::posix_spawnattr_init(&attributes) != 0) {
+        ::posix_spawn_file_actions_destroy(&actions);
         tell(false);
         return;
     }
     ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int failed = ::posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
         tell(false);

@@ -52,8 +52,8 @@ using DesktopUrlLauncher = std::function<void(const std::string& url, std::funct
 // PATH, or "" without one.
 std::string defaultSearchPath();
 // The desktop's opener: "xdg-open", else "gio open", found in the folders of `searchPath` (PATH
-// by default) and started with the URL as its one argument (no shell), reaped when it ends;
-// empty when neither is installed.
+// by default) and started with the URL as its one argument (no shell), in a session of its own,
+// reaped when it ends; empty when neither is installed.
 DesktopUrlLauncher findDesktopUrlLauncher(const std::string& searchPath = defaultSearchPath());
 // From now on the URLs the application hands to the system (a call, mail, a web page) go to
 // `launcher`, but for those the device shows itself (store links show the store page; the

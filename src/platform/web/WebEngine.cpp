@@ -20,6 +20,7 @@
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Orphans.h"
 #include "platform/foundation/ProcessTable.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -192,6 +193,7 @@ void endUnstartedBwrapSandboxes() { endUnstartedSandboxes("bwrap"); }
 
 void endUnstartedSandboxes(const char* sandboxName) {
     const pid_t self = ::getpid();
+    const OrphanReapingPause killedOnesAreWaitedForHere;
     // Each round kills the sandboxes in the making that are children of this process; one
     // whose first process went comes to this process (it takes in orphans) for the next round.
     for (int round = 0; round < 64; ++round) {
@@ -216,8 +218,8 @@ void endUnstartedSandboxesAtExit() {
     static bool registered = false;
     if (registered) return;
     registered = true;
-    if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
-        logWarning(kEngineTag, std::string("cannot take in the orphans of the page processes: ") + std::strerror(errno));
+    if (std::string why; !takeInOrphans(&why))
+        logWarning(kEngineTag, "cannot take in the orphans of the page processes: " + why);
     std::atexit(endUnstartedBwrapSandboxes);
     std::at_quick_exit(endUnstartedBwrapSandboxes);
 }

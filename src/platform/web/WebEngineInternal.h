@@ -30,9 +30,10 @@ std::string filterScratchDirectory();
 // process that ends while such a start is under way (a page process made ahead for a next page)
 // takes the first with it through its death signal, and leaves the second waiting for ever,
 // holding the program's standard output. From this call on, this process takes in the orphans
-// of its children, and at its end (a return from main, exit or quick_exit) it kills every
-// sandbox of its that holds no program yet, and each one that comes to it as its first goes,
-// until none is left. A sandbox that holds its page process is left to end as it does (its page
+// of its children and reaps those that end (platform/foundation/Orphans.h: the second process
+// of a sandbox whose first went is one), and at its end (a return from main, exit or
+// quick_exit) it kills every sandbox of its that holds no program yet, and each one that comes
+// to it as its first goes, until none is left. A sandbox that holds its page process is left to end as it does (its page
 // process ends with this process's connection). Called once, as the engine first starts.
 void endUnstartedSandboxesAtExit();
 // Kills them now (what the end does); the sandboxes' name is `sandboxName`.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/foundation/Sandbox.h"
@@ -23,6 +24,7 @@
 #include "platform/web/WebTestSupport.h"
 #include "support/ChildCase.h"
 #include "support/ReadOnlyMount.h"
+#include "support/process/ProcessTable.h"
 #include "support/service/LocalService.h"
 
 namespace orv {
@@ -120,10 +122,8 @@ std::vector<std::pair<pid_t, pid_t>> sandboxIds(const std::string& file) {
 }
 
 bool processRuns(pid_t pid) {
-    auto stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat) return false;
-    const size_t close = stat->rfind(')');
-    return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] != 'Z';
+    const char state = test::processState(pid);
+    return state != 0 && state != 'Z';
 }
 
 // One sandbox in the making (its second process waits for ever) and one that holds its
@@ -178,6 +178,61 @@ TEST(WebEngineSandboxes, OnesInTheMakingEndWithTheProcessAndOnesHoldingTheirProg
     }
     EXPECT_EQ(waiting, 1) << "the sandbox in the making, both of its processes, ended";
     EXPECT_EQ(holding, 1) << "the sandbox holding its program is left to end as it does";
+}
+
+// The children of this process that have ended and wait to be reaped.
+size_t endedChildren() {
+    size_t ended = 0;
+    for (const auto& [pid, entry] : test::processTable())
+        if (entry.parent == ::getpid() && test::processState(pid) == 'Z') ++ended;
+    return ended;
+}
+
+size_t entriesOf(const std::string& folder) {
+    std::error_code ec;
+    return size_t(std::distance(std::filesystem::directory_iterator(folder, ec), {}));
+}
+
+constexpr const char* kPagesUrlVariable = "ORV_PAGES_URL";
+
+// Pages opened and closed one after another, as a person opens notes and goes back: each
+// page's sandbox ends with its page, and what of it this process took in is reaped. The threads
+// and open files grow by less than one a page after the first few (the engine opens a few
+// files of its own once, a while after it starts).
+ORV_CHILD_CASE(OpensPagesOneAfterAnother) {
+    ASSERT_TRUE(webtest::startEngine());
+    constexpr int kPages = 25, kFirstFew = 5;
+    size_t threadsAfterFew = 0, filesAfterFew = 0;
+    for (int i = 1; i <= kPages; ++i) {
+        auto ends = std::make_shared<LoadEnds>();
+        auto view = std::make_shared<UIWebView>(Rect{Point{0, 0}, Size{320, 200}});
+        view->setDelegate(ends);
+        view->loadRequest(std::string(std::getenv(kPagesUrlVariable)) + "?" + std::to_string(i));
+        ASSERT_TRUE(waitFor([&] { return !ends->finished.empty() || !ends->failures.empty(); }));
+        ASSERT_TRUE(ends->failures.empty()) << ends->failures.front()->description();
+        view.reset();
+        if (i == kFirstFew || i == kPages) {
+            ASSERT_TRUE(waitFor([] { return endedChildren() == 0; }))
+                << endedChildren() << " ended children never reaped, after " << i << " pages";
+        }
+        if (i == kFirstFew) {
+            threadsAfterFew = entriesOf("/proc/self/task");
+            filesAfterFew = entriesOf("/proc/self/fd");
+        }
+    }
+    EXPECT_LT(entriesOf("/proc/self/task"), threadsAfterFew + (kPages - kFirstFew));
+    EXPECT_LT(entriesOf("/proc/self/fd"), filesAfterFew + (kPages - kFirstFew));
+}
+
+TEST(WebEngineSandboxes, PagesOpenedOneAfterAnotherLeaveNoEndedProcessAndNoGrowth) {
+    LocalService service;
+    service.setVerifySignatures(false);
+    service.on("GET", "/note.html", [](const ServiceRequest&, ServiceReply& reply) {
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = "<html><head><title>游记</title></head><body>雪后故宫</body></html>";
+    });
+    ASSERT_TRUE(service.start());
+    EXPECT_EQ(test::runChildCase("OpensPagesOneAfterAnother", {{kPagesUrlVariable, service.url("/note.html")}}), 0);
 }
 
 TEST(WebEngineSession, KeepsItsWorkForTheFirstViewAndRunsItBeforeThatViewsPage) {

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <string>
+
+#include "platform/foundation/FileUtils.h"
+
 namespace orv::test {
 
 std::set<int> processTreeOfSelf(const std::map<int, ProcessEntry>& table) {
@@ -17,6 +21,14 @@ std::set<int> processTreeOfSelf(const std::map<int, ProcessEntry>& table) {
         if (below) tree.insert(pid);
     }
     return tree;
+}
+
+char processState(int pid) {
+    auto stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return 0;
+    // "pid (name) state ...": the name may hold blanks and parentheses.
+    const size_t close = stat->rfind(')');
+    return close != std::string::npos && close + 2 < stat->size() ? (*stat)[close + 2] : 0;
 }
 
 }  // namespace orv::test

@@ -15,4 +15,8 @@ using orv::processTable;
 // This process and every process below it.
 std::set<int> processTreeOfSelf(const std::map<int, ProcessEntry>& table = processTable());
 
+// The state the kernel shows for a process ('Z': ended, not yet reaped by its parent); 0 for
+// none (reaped, or never there).
+char processState(int pid);
+
 }  // namespace orv::test
