@@ -11,6 +11,7 @@
 // Thread-safety: as VXRListModel. Pages are stored, and their favourite keeping and catalog
 // writes run, on the engine's parse thread under the model's lock; items-by-ids completions
 // and their side effects run on the main thread.
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,7 +42,14 @@ public:
                                  const ItemArray& items);
 };
 
+// The user's favourite list of such a model is read whole from its kept copy: pages, taps and
+// the favourite flags of other lists grow it past what one reply lists, and it is the one record
+// of the user's favourites (a copy cut there would lose the rest when written back).
 #define VXR_FAVORITE_KEEPING_OPERATIONS                                                       \
+    size_t maxCountOfKeptListData(const std::string& dataId) override {                       \
+        return dataId == dataIdOfUserFavorite() ? std::numeric_limits<size_t>::max()         \
+                                                : maxCountOfListData();                       \
+    }                                                                                         \
     void cacheUserFavoriteItemsIfNeeded(const ItemArray& items) {                             \
         VXRFavoriteKeeping::cacheUserFavoriteItemsIfNeeded(*this, dataIdOfUserFavorite(), items); \
     }                                                                                         \

@@ -46,6 +46,7 @@ std::vector<std::string> favoriteIdsOf(BaseUserFavoriteModel& model) {
 // nothing. The ids answer isFavorite() while the list model does not hold the list itself; once
 // it does (a screen read the list, a reply or a change came), the list answers and the ids are
 // dropped. A question asked before the ids are in starts their read at once and waits for it.
+// Every entry's id is read, however long the kept list (maxCountOfKeptListData).
 
 // After the launch's first frames and replies (the usage events' fold waits as long).
 constexpr double kKeptIdsReadAfterSeconds = 1.0;
@@ -108,9 +109,9 @@ void startKeptIdsRead(const std::string& kind) {
     }
     auto reading = std::make_shared<KeptIdsReading>();
     kept.reading = reading;
-    // As the list reads its copy: the entries past its bound are left out.
+    // As the list reads its copy.
     list->readPersistentCopyText(kept.dataId, [reading, kind, listKey = list->keyOfListData(),
-                                               bound = list->maxCountOfListData()](std::optional<std::string_view> text) {
+                                               bound = list->maxCountOfKeptListData(kept.dataId)](std::optional<std::string_view> text) {
         // A copy that does not read is an empty list, as it is to the list model.
         auto ids = text ? sdk::KSVJsonUtils::listEntryIdsOfJsonText(*text, listKey, BaseItemWithId::idKey(), bound)
                         : std::nullopt;
