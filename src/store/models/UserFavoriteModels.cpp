@@ -45,7 +45,8 @@ std::vector<std::string> favoriteIdsOf(BaseUserFavoriteModel& model) {
 // list the model holds by then (the service's list came, as it does at a launch online) reads
 // nothing. The ids answer isFavorite() while the list model does not hold the list itself; once
 // it does (a screen read the list, a reply or a change came), the list answers and the ids are
-// dropped. A question asked before the ids are in starts their read at once and waits for it.
+// dropped. A question asked before the ids are in starts their read at once and waits for it,
+// also one asked before the launch follows the sign-in (the page of a link the launch opened).
 // Every entry's id is read, however long the kept list (maxCountOfKeptListData).
 
 // After the launch's first frames and replies (the usage events' fold waits as long).
@@ -123,34 +124,43 @@ void startKeptIdsRead(const std::string& kind) {
     });
 }
 
+// The kind's kept ids for the list, made anew (their read yet to start) when there are none for it.
+KeptIds& keptIdsFor(const std::string& kind, const std::shared_ptr<VXRBaseModel>& list, const std::string& dataId) {
+    KeptIds& kept = keptIdsOfKinds()[kind];
+    if (kept.list.lock() != list || kept.dataId != dataId) {
+        kept = KeptIds{};
+        kept.list = list;
+        kept.dataId = dataId;
+        kept.waiting = true;
+    }
+    return kept;
+}
+
 // Reads the kind's kept ids once the launch has settled; nothing when its list model holds the
-// list already.
+// list already. Ids a star asked for before (a page the launch's link opened) are kept.
 void readKeptIds(BaseUserFavoriteModel& model) {
     auto list = model.modelOfUserFavorite();
     const std::string dataId = model.dataIdOfUserFavorite();
     if (!list || list->holdsDataForDataId(dataId)) return;
     const std::string kind = model.className();
-    KeptIds& kept = keptIdsOfKinds()[kind];
-    kept = KeptIds{};
-    kept.list = list;
-    kept.dataId = dataId;
-    kept.waiting = true;
-    orv::RunLoop::main().postDelayed(kKeptIdsReadAfterSeconds, [kind] { startKeptIdsRead(kind); });
+    const KeptIds& kept = keptIdsFor(kind, list, dataId);
+    if (kept.in)
+        keptIdsTaken(kind, kept.ids);
+    else if (kept.waiting)
+        orv::RunLoop::main().postDelayed(kKeptIdsReadAfterSeconds, [kind] { startKeptIdsRead(kind); });
 }
 
 // The kind's kept ids while they answer for its list (its list model does not hold the list);
-// null when they do not. Reads them at once when they are not in yet.
+// null when they do not. Reads them at once when they are not in yet, also before the launch
+// has asked for them: the list's tree is never parsed on the main thread to answer a star.
 const KeptIds* answeringKeptIds(BaseUserFavoriteModel& model, const std::shared_ptr<VXRBaseModel>& list,
                                 const std::string& dataId) {
     const std::string kind = model.className();
-    auto& kinds = keptIdsOfKinds();
-    auto found = kinds.find(kind);
-    if (found == kinds.end()) return nullptr;
-    KeptIds& kept = found->second;
-    if (!list || kept.list.lock() != list || list->holdsDataForDataId(dataId)) {
+    if (!list || list->holdsDataForDataId(dataId)) {
         dropKeptIds(kind);
         return nullptr;
     }
+    KeptIds& kept = keptIdsFor(kind, list, dataId);
     startKeptIdsRead(kind);
     if (kept.reading) {
         // The read is the queue's, behind the writes posted before it.
