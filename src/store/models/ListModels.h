@@ -28,7 +28,8 @@ using VXROptionalIds = std::optional<std::vector<std::string>>;
 
 // Favourite keeping shared by the models with favourites. A non-empty "favorite_status" is a
 // truth value (boolValue); an empty one says nothing. Adds run before removals. Nothing is
-// kept while nobody is signed in.
+// kept while nobody is signed in. Flags that the kept favourite list already says (its ids, read
+// without parsing it, while the model does not hold it) leave the list unread.
 class VXRFavoriteKeeping {
 public:
     static void cacheUserFavoriteItemsIfNeeded(VXRBaseModel& model, const std::string& favoriteDataId,
