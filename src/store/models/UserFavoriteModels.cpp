@@ -56,6 +56,7 @@ constexpr double kKeptIdsReadAfterSeconds = 1.0;
 struct KeptIdsReading {
     std::mutex mutex;
     std::vector<std::string> ids;
+    std::unordered_set<std::string> lookup;  // made there too: tens of thousands of ids
 };
 
 // Main thread.
@@ -90,8 +91,8 @@ void takeKeptIds(const std::string& kind, std::shared_ptr<KeptIdsReading> readin
     {
         std::lock_guard lock(reading->mutex);
         kept.ids = std::move(reading->ids);
+        kept.lookup = std::move(reading->lookup);
     }
-    kept.lookup = std::unordered_set<std::string>(kept.ids.begin(), kept.ids.end());
     kept.in = true;
     keptIdsTaken(kind, kept.ids);
 }
@@ -119,6 +120,7 @@ void startKeptIdsRead(const std::string& kind) {
         {
             std::lock_guard lock(reading->mutex);
             reading->ids = std::move(ids).value_or(std::vector<std::string>{});
+            reading->lookup = std::unordered_set<std::string>(reading->ids.begin(), reading->ids.end());
         }
         orv::dispatchMain([kind, reading] { takeKeptIds(kind, reading); });
     });
