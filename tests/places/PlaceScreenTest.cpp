@@ -352,6 +352,27 @@ TEST_F(PlaceScreen, FavouriteSignsInFirstAndTipsHowTheRequestWent) {
     EXPECT_EQ(signIns.size(), 1u);
 }
 
+// A page shown before the launch follows the sign-in (that of a link the launch opened) asks for
+// its star before the kept favourite ids are read: they are read then, the kept list is not
+// parsed on the main thread for it, and the tap on the star is taken.
+TEST_F(PlaceScreen, AStarAskedBeforeTheKeptIdsAreReadShowsThemAndItsTapIsTaken) {
+    signInUser();
+    auto places = ListPoiModel::managedModelInstance();
+    const std::string favourites = places->dataIdOfUserFavorite();
+    const Json kept = Json::array({Json{{"id", "700001"}}, Json{{"id", kUnknownPlace}}, Json{{"id", "700003"}}});
+    ASSERT_TRUE(CacheDB::setValue(Json{{"has_more", 0}, {"list", kept}}.dump(),
+                                  *places->keyOfPersistentCacheForDataId(favourites)));
+    auto screen = showPlace({{"name", "某地"}});
+    EXPECT_EQ(favouriteImage(*screen), "travelnote_favorite_true");
+    EXPECT_EQ(places->countOfReceivedListDataForDataId(favourites), 0u) << "the kept list was parsed on the main thread";
+
+    favouriteButton(*screen)->sendActionsForControlEvents(orv::UIControlEventTouchUpInside);
+    ASSERT_TRUE(until([&] { return favouriteButton(*screen) != nullptr; }));
+    EXPECT_EQ(service.requestCount(kFavoritePath), 1u);
+    EXPECT_EQ(service.lastRequest(kFavoritePath).param("act"), "0");
+    EXPECT_EQ(favouriteImage(*screen), "travelnote_favorite_false");
+}
+
 // One place open twice in the stack: the star tapped on the upper screen shows on the screen
 // below at once, and there the next tap removes the favourite.
 TEST_F(PlaceScreen, TwoScreensOfOnePlaceShowTheStarTheFavouritesHold) {

@@ -35,7 +35,7 @@ std::shared_ptr<KSVJson> KSVServiceModel::jsonDataForDataId(const std::string& d
     if (kept && kept->count() > 0) return kept;
     if (bSupportPersistentCache()) {
         std::optional<orv::Date> cacheDate;
-        auto cached = boundedListData(_loadCacheDataForDataId(dataId, cacheDate));
+        auto cached = boundedListData(_loadCacheDataForDataId(dataId, cacheDate), maxCountOfKeptListData(dataId));
         if (cached && processCacheData(cached, dataId)) {
             auto status = std::make_shared<KSVDataStatus>();
             status->setStatusType(KSVDataStatusLoadedFromCache);
@@ -103,10 +103,9 @@ void KSVServiceModel::takeFailureBeforeStatus(const std::string& dataId, KSVData
     failedBeforeStatus_.erase(failed);
 }
 
-std::shared_ptr<KSVJson> KSVServiceModel::boundedListData(const std::shared_ptr<KSVJson>& data) {
+std::shared_ptr<KSVJson> KSVServiceModel::boundedListData(const std::shared_ptr<KSVJson>& data, size_t bound) {
     const orv::Json* object = data ? data->jsonObj() : nullptr;
     const std::string key = keyOfListData();
-    const size_t bound = maxCountOfListData();
     if (!object) return data;
     if (key.empty()) return boundedListJson(data, bound, className());
     if (!object->is_object()) return data;
@@ -165,7 +164,7 @@ bool KSVServiceModel::processSuccRawData(const std::string& rawData,
                                          const std::shared_ptr<KSVHttpTask>& task) {
     if (!parsedJson || !task || !task->dataIdentifier()) return false;
     if (parsedJson->longlongValueForKey("rc", 0) != 0) return false;
-    auto data = boundedListData(parsedJson->jsonForKey("data"));
+    auto data = boundedListData(parsedJson->jsonForKey("data"), maxCountOfListData());
     std::lock_guard lock(dataLock());
     if (!processServiceSuccRawData(rawData, data, task)) return false;
 

@@ -69,6 +69,9 @@ public:
     // model's lists (kMaxListDataCount unless the model says more); the first ones are kept,
     // the rest dropped with one line in the log.
     virtual size_t maxCountOfListData() { return kMaxListDataCount; }
+    // Hook: the most entries of the identifier's list read from its persistent copy
+    // (maxCountOfListData() unless the model says otherwise), cut as above.
+    virtual size_t maxCountOfKeptListData(const std::string& dataId) { return maxCountOfListData(); }
     // The list inside the data, made a mutable array when missing. A value that is not an
     // array is logged ("listJson NOT JSON ARRAY ->...") and handed out as it is.
     std::shared_ptr<KSVJson> listJsonForDataId(const std::string& dataId);
@@ -107,8 +110,8 @@ public:
     }
 
 private:
-    // The data with its list cut to maxCountOfListData() (a new object when cut).
-    std::shared_ptr<KSVJson> boundedListData(const std::shared_ptr<KSVJson>& data);
+    // The data with its list cut to `bound` entries (a new object when cut).
+    std::shared_ptr<KSVJson> boundedListData(const std::shared_ptr<KSVJson>& data, size_t bound);
     bool addListItem(const orv::Json& item, const std::string& dataId, bool atFront);
 
     // A status made now: the type of a failure told before it was (processFailRawData).

@@ -10,6 +10,8 @@
 #include "sdk/engine/KSVHttpTask.h"
 #include "sdk/service/KSVSdkEnvironment.h"
 #include "sdk/utils/KSVJson.h"
+#include "sdk/utils/KSVJsonUtils.h"
+#include "store/db/CacheDB.h"
 #include "store/db/CatalogDatabase.h"
 #include "store/items/BookItem.h"
 #include "store/items/ContentItems.h"
@@ -27,6 +29,27 @@ orv::Json typeParams(const char* type) { return orv::Json{{"type", type}}; }
 std::string idOf(const std::shared_ptr<BaseItem>& item) {
     if (!item) return {};
     return item->stringForKey("id").value_or("");
+}
+
+// The ids of the favourite list's kept copy while the model does not hold the list, read as
+// the parser walks the text (no tree, no items); nothing when it holds the list or the copy does
+// not read as a list. A reply's flags that the kept list already says change nothing, and a
+// list of thousands is then not parsed for them. Any thread, under the model's lock.
+std::optional<std::unordered_set<std::string>> keptFavoriteIds(VXRBaseModel& model, const std::string& favoriteDataId) {
+    if (model.holdsDataForDataId(favoriteDataId)) return std::nullopt;
+    auto key = model.bSupportPersistentCache() ? model.keyOfPersistentCacheForDataId(favoriteDataId) : std::nullopt;
+    if (!key) return std::nullopt;
+    std::optional<std::unordered_set<std::string>> kept;
+    CacheDB::readValueForKey(*key, [&](std::optional<std::string_view> text) {
+        if (!text) {
+            kept.emplace();  // no copy: an empty list
+            return;
+        }
+        if (auto ids = sdk::KSVJsonUtils::listEntryIdsOfJsonText(*text, model.keyOfListData(), BaseItemWithId::idKey(),
+                                                                 model.maxCountOfKeptListData(favoriteDataId)))
+            kept.emplace(ids->begin(), ids->end());
+    });
+    return kept;
 }
 
 // Writes a reply to a request of guides by id into the catalog, and removes the copies of the
@@ -99,8 +122,10 @@ void VXRFavoriteKeeping::cacheUserFavoriteItemsIfNeeded(VXRBaseModel& model,
 void VXRFavoriteKeeping::cacheAddItems(VXRBaseModel& model, const std::string& favoriteDataId,
                                        const ItemArray& items) {
     std::lock_guard lock(model.dataLock());
+    const auto kept = keptFavoriteIds(model, favoriteDataId);
     for (const auto& item : items) {
         const std::string id = idOf(item);
+        if (kept && kept->count(id)) continue;
         auto favorites = model.listModelItemForDataId(favoriteDataId);
         bool held = std::any_of(favorites.begin(), favorites.end(),
                                 [&](const auto& favorite) { return idOf(favorite) == id; });
@@ -112,6 +137,9 @@ void VXRFavoriteKeeping::cacheDeleteItems(VXRBaseModel& model, const std::string
                                           const ItemArray& items) {
     std::vector<std::string> ids;
     for (const auto& item : items) ids.push_back(idOf(item));
+    std::lock_guard lock(model.dataLock());
+    if (const auto kept = keptFavoriteIds(model, favoriteDataId))
+        if (std::none_of(ids.begin(), ids.end(), [&](const std::string& id) { return kept->count(id) > 0; })) return;
     model.deleteItemForDataId(favoriteDataId, [&](const std::shared_ptr<BaseItem>& favorite,
                                                   size_t, bool&) {
         return std::find(ids.begin(), ids.end(), idOf(favorite)) != ids.end();

@@ -11,6 +11,7 @@
 // Thread-safety: as VXRListModel. Pages are stored, and their favourite keeping and catalog
 // writes run, on the engine's parse thread under the model's lock; items-by-ids completions
 // and their side effects run on the main thread.
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +28,8 @@ using VXROptionalIds = std::optional<std::vector<std::string>>;
 
 // Favourite keeping shared by the models with favourites. A non-empty "favorite_status" is a
 // truth value (boolValue); an empty one says nothing. Adds run before removals. Nothing is
-// kept while nobody is signed in.
+// kept while nobody is signed in. Flags that the kept favourite list already says (its ids, read
+// without parsing it, while the model does not hold it) leave the list unread.
 class VXRFavoriteKeeping {
 public:
     static void cacheUserFavoriteItemsIfNeeded(VXRBaseModel& model, const std::string& favoriteDataId,
@@ -41,7 +43,14 @@ public:
                                  const ItemArray& items);
 };
 
+// The user's favourite list of such a model is read whole from its kept copy: pages, taps and
+// the favourite flags of other lists grow it past what one reply lists, and it is the one record
+// of the user's favourites (a copy cut there would lose the rest when written back).
 #define VXR_FAVORITE_KEEPING_OPERATIONS                                                       \
+    size_t maxCountOfKeptListData(const std::string& dataId) override {                       \
+        return dataId == dataIdOfUserFavorite() ? std::numeric_limits<size_t>::max()         \
+                                                : maxCountOfListData();                       \
+    }                                                                                         \
     void cacheUserFavoriteItemsIfNeeded(const ItemArray& items) {                             \
         VXRFavoriteKeeping::cacheUserFavoriteItemsIfNeeded(*this, dataIdOfUserFavorite(), items); \
     }                                                                                         \

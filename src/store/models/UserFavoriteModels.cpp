@@ -45,7 +45,9 @@ std::vector<std::string> favoriteIdsOf(BaseUserFavoriteModel& model) {
 // list the model holds by then (the service's list came, as it does at a launch online) reads
 // nothing. The ids answer isFavorite() while the list model does not hold the list itself; once
 // it does (a screen read the list, a reply or a change came), the list answers and the ids are
-// dropped. A question asked before the ids are in starts their read at once and waits for it.
+// dropped. A question asked before the ids are in starts their read at once and waits for it,
+// also one asked before the launch follows the sign-in (the page of a link the launch opened).
+// Every entry's id is read, however long the kept list (maxCountOfKeptListData).
 
 // After the launch's first frames and replies (the usage events' fold waits as long).
 constexpr double kKeptIdsReadAfterSeconds = 1.0;
@@ -54,6 +56,7 @@ constexpr double kKeptIdsReadAfterSeconds = 1.0;
 struct KeptIdsReading {
     std::mutex mutex;
     std::vector<std::string> ids;
+    std::unordered_set<std::string> lookup;  // made there too: tens of thousands of ids
 };
 
 // Main thread.
@@ -88,8 +91,8 @@ void takeKeptIds(const std::string& kind, std::shared_ptr<KeptIdsReading> readin
     {
         std::lock_guard lock(reading->mutex);
         kept.ids = std::move(reading->ids);
+        kept.lookup = std::move(reading->lookup);
     }
-    kept.lookup = std::unordered_set<std::string>(kept.ids.begin(), kept.ids.end());
     kept.in = true;
     keptIdsTaken(kind, kept.ids);
 }
@@ -108,48 +111,58 @@ void startKeptIdsRead(const std::string& kind) {
     }
     auto reading = std::make_shared<KeptIdsReading>();
     kept.reading = reading;
-    // As the list reads its copy: the entries past its bound are left out.
+    // As the list reads its copy.
     list->readPersistentCopyText(kept.dataId, [reading, kind, listKey = list->keyOfListData(),
-                                               bound = list->maxCountOfListData()](std::optional<std::string_view> text) {
+                                               bound = list->maxCountOfKeptListData(kept.dataId)](std::optional<std::string_view> text) {
         // A copy that does not read is an empty list, as it is to the list model.
         auto ids = text ? sdk::KSVJsonUtils::listEntryIdsOfJsonText(*text, listKey, BaseItemWithId::idKey(), bound)
                         : std::nullopt;
         {
             std::lock_guard lock(reading->mutex);
             reading->ids = std::move(ids).value_or(std::vector<std::string>{});
+            reading->lookup = std::unordered_set<std::string>(reading->ids.begin(), reading->ids.end());
         }
         orv::dispatchMain([kind, reading] { takeKeptIds(kind, reading); });
     });
 }
 
+// The kind's kept ids for the list, made anew (their read yet to start) when there are none for it.
+KeptIds& keptIdsFor(const std::string& kind, const std::shared_ptr<VXRBaseModel>& list, const std::string& dataId) {
+    KeptIds& kept = keptIdsOfKinds()[kind];
+    if (kept.list.lock() != list || kept.dataId != dataId) {
+        kept = KeptIds{};
+        kept.list = list;
+        kept.dataId = dataId;
+        kept.waiting = true;
+    }
+    return kept;
+}
+
 // Reads the kind's kept ids once the launch has settled; nothing when its list model holds the
-// list already.
+// list already. Ids a star asked for before (a page the launch's link opened) are kept.
 void readKeptIds(BaseUserFavoriteModel& model) {
     auto list = model.modelOfUserFavorite();
     const std::string dataId = model.dataIdOfUserFavorite();
     if (!list || list->holdsDataForDataId(dataId)) return;
     const std::string kind = model.className();
-    KeptIds& kept = keptIdsOfKinds()[kind];
-    kept = KeptIds{};
-    kept.list = list;
-    kept.dataId = dataId;
-    kept.waiting = true;
-    orv::RunLoop::main().postDelayed(kKeptIdsReadAfterSeconds, [kind] { startKeptIdsRead(kind); });
+    const KeptIds& kept = keptIdsFor(kind, list, dataId);
+    if (kept.in)
+        keptIdsTaken(kind, kept.ids);
+    else if (kept.waiting)
+        orv::RunLoop::main().postDelayed(kKeptIdsReadAfterSeconds, [kind] { startKeptIdsRead(kind); });
 }
 
 // The kind's kept ids while they answer for its list (its list model does not hold the list);
-// null when they do not. Reads them at once when they are not in yet.
+// null when they do not. Reads them at once when they are not in yet, also before the launch
+// has asked for them: the list's tree is never parsed on the main thread to answer a star.
 const KeptIds* answeringKeptIds(BaseUserFavoriteModel& model, const std::shared_ptr<VXRBaseModel>& list,
                                 const std::string& dataId) {
     const std::string kind = model.className();
-    auto& kinds = keptIdsOfKinds();
-    auto found = kinds.find(kind);
-    if (found == kinds.end()) return nullptr;
-    KeptIds& kept = found->second;
-    if (!list || kept.list.lock() != list || list->holdsDataForDataId(dataId)) {
+    if (!list || list->holdsDataForDataId(dataId)) {
         dropKeptIds(kind);
         return nullptr;
     }
+    KeptIds& kept = keptIdsFor(kind, list, dataId);
     startKeptIdsRead(kind);
     if (kept.reading) {
         // The read is the queue's, behind the writes posted before it.

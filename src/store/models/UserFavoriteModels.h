@@ -80,9 +80,10 @@ public:
     // The same; on success every favourite with the item's id is removed.
     std::shared_ptr<KSVHttpRequest> requestRemove(const std::shared_ptr<BaseItemWithId>& item,
                                                   Completion completion);
-    // Whether the favourite list holds the id. Before the list itself is read, the kind's ids
-    // read from its kept copy after the launch answer (followSignIn); asked before they are
-    // in, it reads them at once and waits for them.
+    // Whether the favourite list holds the id. Before the list itself is read, the ids of its
+    // kept copy answer, every one of them, read off the main thread after the launch
+    // (followSignIn); asked before they are in (before followSignIn too), it reads them at once
+    // and waits for them. It never parses the kept list on the main thread.
     bool isFavorite(const std::string& itemId);
     // The favourite list, read from its kept copy when not held yet.
     ItemArray listItem();

@@ -254,6 +254,33 @@ TEST_F(ModelFixture, TravelNotePagesKeepTheFavouriteList) {
     EXPECT_EQ(cachedJson("ListTravelNoteModel_" + favorites)["list"].size(), 3u);
 }
 
+// Flags that the kept favourite list already says (a place's page fetching the place, as a launch
+// that opens it does) leave the list unparsed however long it is; one that changes it reads it.
+TEST_F(ModelFixture, FlagsTheKeptFavouritesAlreadySayLeaveTheListUnread) {
+    signInUser();
+    auto pois = m<ListPoiModel>();
+    const std::string favorites = pois->dataIdOfUserFavorite();
+    const std::string key = *pois->keyOfPersistentCacheForDataId(favorites);
+    ASSERT_TRUE(CacheDB::setValue(R"({"has_more":0,"list":[{"id":"5024"},{"id":"5026"}]})", key));
+    Json reply;
+    service.on("", "/nb/orvianta/poi.php", [&reply](const orv::test::ServiceRequest&, orv::test::ServiceReply& out) {
+        out.body = Json{{"rc", 0}, {"data", {{"list", reply}}}}.dump();
+    });
+    auto fetch = [&](Json list) {
+        reply = std::move(list);
+        bool done = false;
+        ASSERT_TRUE(pois->requestListByIds({"5024"}, [&](const auto&, const auto&, const orv::ErrorPtr&) { done = true; }));
+        ASSERT_TRUE(spin([&] { return done; }));
+    };
+    fetch({{{"id", "5024"}, {"favorite_status", "1"}}, {{"id", "6101"}, {"favorite_status", "0"}}});
+    EXPECT_EQ(pois->countOfReceivedListDataForDataId(favorites), 0u) << "the kept list was parsed for nothing";
+    EXPECT_EQ(cachedJson(key)["list"].size(), 2u);
+
+    fetch({{{"id", "5026"}, {"favorite_status", "0"}}});
+    EXPECT_EQ(idsOf(pois->listModelItemForDataId(favorites)), std::vector<std::string>{"5024"});
+    EXPECT_EQ(cachedJson(key)["list"].size(), 1u);
+}
+
 // Signed out, a flag is nobody's: the favourite lists keep nothing of it.
 TEST_F(ModelFixture, PlacePagesKeepFavouritePlacesAsPlacesOnlyForTheSignedInUser) {
     auto pois = m<ListPoiModel>();

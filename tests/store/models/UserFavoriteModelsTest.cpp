@@ -163,6 +163,40 @@ TEST_F(ModelFixture, ALaunchSignedInAnswersTheStarsFromTheKeptIdsWithoutParsingT
     EXPECT_EQ(idsOf(model->listItem()), std::vector<std::string>{"30013"});
 }
 
+// A kept favourite list grows past what one reply lists (pages, taps, the flags of other lists):
+// offline, every one of its entries keeps its star, from the ids read after the launch and from
+// the list once read, and a tap keeps them all.
+TEST_F(ModelFixture, EveryKeptFavouriteAnswersHoweverLongTheKeptList) {
+    signInUser();
+    service.setStatus("/nb/orvianta/poi.php", 503);
+    auto places = ListPoiModel::managedModelInstance();
+    const std::string favourites = places->dataIdOfUserFavorite();
+    const std::string key = *places->keyOfPersistentCacheForDataId(favourites);
+    const size_t count = 2 * orv::sdk::kMaxListDataCount;
+    Json list = Json::array();
+    for (size_t i = 1; i <= count; ++i) list.push_back(Json{{"id", std::to_string(600000 + i)}});
+    ASSERT_TRUE(CacheDB::setValue(Json{{"has_more", 0}, {"list", std::move(list)}}.dump(), key));
+    const std::string entry15000 = std::to_string(600000 + 15000), last = std::to_string(600000 + count);
+
+    BaseUserFavoriteModel::followSignIn();
+    auto model = UserPoiModel::defaultModel();
+    EXPECT_TRUE(model->isFavorite(entry15000));
+    EXPECT_TRUE(model->isFavorite(last));
+    EXPECT_FALSE(model->isFavorite("5024"));
+    EXPECT_EQ(places->countOfReceivedListDataForDataId(favourites), 0u) << "the kept list was parsed";
+
+    EXPECT_EQ(model->listItem().size(), count);
+    EXPECT_TRUE(model->isFavorite(entry15000));
+    Outcome added;
+    ASSERT_TRUE(model->requestAdd(place("5024", "10065", "北京", "3"), added.completion()));
+    ASSERT_TRUE(spin([&] { return added.called; }));
+    EXPECT_TRUE(added.success);
+    const Json kept = cachedJson(key);
+    ASSERT_EQ(kept["list"].size(), count + 1);
+    EXPECT_EQ(kept["list"][0]["id"], "5024");
+    EXPECT_EQ(kept["list"][count]["id"], last);
+}
+
 // Offline, the launch's refresh of a kept favourite list fails without reading the list: its
 // status says so once asked for, with the kept list and its date, as when the list was read
 // first.
