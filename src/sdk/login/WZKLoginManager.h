@@ -115,7 +115,7 @@ public:
     // Why the signed-in user's token pair is held in memory only (its keychain write failed:
     // a disk that takes no writes, one without room): the sign-in holds until the program
     // ends. Null when it is kept, and when nobody is signed in.
-    orv::ErrorPtr signInNotKept() const;
+    [[nodiscard]] orv::ErrorPtr signInNotKept() const;
     // False without doing anything while a user is signed in.
     [[nodiscard]] bool updateAccessToken(const std::string& token, const std::string& secret,
                            const std::string& uid);
