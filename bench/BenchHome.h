@@ -22,11 +22,12 @@ inline int runInTemporaryHome(int argc, char** argv, const char* resourcesDir,
     if (resourcesDir && !getenv("ORVIANTA_RESOURCES")) setenv("ORVIANTA_RESOURCES", resourcesDir, 1);
     if (prepare) prepare();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const bool unknown = benchmark::ReportUnrecognizedArguments(argc, argv);
+    if (!unknown) benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::error_code ec;
     fs::remove_all(home, ec);
-    return 0;
+    return unknown ? 1 : 0;
 }
 
 }  // namespace orvbench

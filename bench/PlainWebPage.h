@@ -14,8 +14,19 @@
 namespace bench {
 
 struct PlainWebPage {
+    // The engine's site data and cache as it keeps them, but in the run's temporary folder
+    // rather than the user's (under the program's name in ~/.cache and ~/.local/share).
+    WebKitWebContext* context = [] {
+        const std::string folder = std::string(g_get_tmp_dir()) + "/plain-web-page";
+        WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+            "base-data-directory", (folder + "/data").c_str(), "base-cache-directory", (folder + "/cache").c_str(),
+            nullptr);
+        WebKitWebContext* made = webkit_web_context_new_with_website_data_manager(data);
+        g_object_unref(data);
+        return made;
+    }();
     GtkWidget* window = gtk_offscreen_window_new();
-    WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
     bool failed = false;
     bool drawn = false;
 
@@ -27,7 +38,10 @@ struct PlainWebPage {
         g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), this);
         gtk_widget_show_all(window);
     }
-    ~PlainWebPage() { gtk_widget_destroy(window); }
+    ~PlainWebPage() {
+        gtk_widget_destroy(window);
+        g_object_unref(context);
+    }
 
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         if (event != WEBKIT_LOAD_FINISHED) return;

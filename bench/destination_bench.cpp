@@ -202,4 +202,14 @@ BENCHMARK(BM_DestinationUrlToFirstFrame)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The application launched above goes on writing on its queues (its usage events' pending
+    // list folded into the defaults): those writes end before the run's temporary folder is
+    // removed at the exit, or one of them would make the home's folders there again.
+    orv::waitForBackgroundWork(60);
+    return 0;
+}

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchHome.h"
 #include "MustSucceed.h"
 #include "platform/foundation/JsonValue.h"
 
@@ -315,8 +316,6 @@ BENCHMARK(BM_EngineAgainstCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(3
 int main(int argc, char** argv) {
     setenv("ORVIANTA_LOOPBACK_ONLY", "1", 1);
     orv::RunLoop::main();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // A home of its own: the engine's sign-in state and keychain would otherwise be the user's.
+    return orvbench::runInTemporaryHome(argc, argv, nullptr, nullptr);
 }

@@ -188,9 +188,12 @@ void oldTree(orv::test::LocalService& service, int guides) {
         insert.bindText(1, id).bindText(2, "旧攻略" + id);
         orv::bench::mustSucceed(insert.execute());
         orv::bench::mustSucceed(orv::makeDirectories(TransferCenter::htmlBookPathById(id)));
+        // Unsynced: on the main thread each synced write hands a descriptor to the queue of
+        // syncs, and 30,000 of them at once passed the process's limit of open files.
         for (int p = 0; p < 3; ++p)
             orv::bench::mustSucceed(orv::writeFileAtomically(
-                TransferCenter::htmlBookPathById(id) + "/page" + std::to_string(p) + ".html", std::string(4096, 'x')));
+                TransferCenter::htmlBookPathById(id) + "/page" + std::to_string(p) + ".html", std::string(4096, 'x'),
+                0644, orv::FileSync::None));
         // A full record ("data_type" "0"), as the service sends: the catalog keeps only such.
         list.push_back({{"id", id}, {"data_type", "0"}, {"title", "攻略" + id}, {"ver", "2"},
                         {"file", "http://x/" + id + ".zip"}});

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchHome.h"
 #include "PeakMemory.h"
 #include "StartAnew.h"
 #include "platform/foundation/Bundle.h"
@@ -235,9 +236,7 @@ int main(int argc, char** argv) {
         std::fflush(nullptr);
         _exit(ok && orvbench::report("values", values) ? 0 : 1);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The warm-up benchmark's engine, in this process, keeps its site data in a home of its own
+    // (each child is given one too).
+    return orvbench::runInTemporaryHome(argc, argv, nullptr, nullptr);
 }

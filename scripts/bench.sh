@@ -2,7 +2,8 @@
 # Builds the benchmarks optimised and runs them: all of them, or only those named (and then
 # builds only those). `--build-only` compiles without running. (CI compiles the benchmarks in
 # its sanitizer test build instead, through ORV_BUILD_BENCH=1, so that they keep building.)
-# JOBS sets the build's parallelism; ORV_WERROR=1 turns warnings into errors.
+# JOBS sets the build's parallelism; ORV_WERROR=1 turns warnings into errors; the files are
+# compiled in batches unless ORV_UNITY=0.
 # Usage: bash scripts/bench.sh [--build-only] [name_bench ...]
 case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
 set -euo pipefail
@@ -46,8 +47,12 @@ BUILD=${ORV_BENCH_BUILD:-build/bench}
 JOBS=${JOBS:-$(nproc)}
 WERROR=OFF
 if [ "${ORV_WERROR:-0}" = 1 ]; then WERROR=ON; fi
+# Files are compiled in batches, as run.sh and test.sh build them (ORV_UNITY=0 compiles them
+# one by one, quicker after a small edit).
+UNITY=ON
+if [ "${ORV_UNITY:-1}" = 0 ]; then UNITY=OFF; fi
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_TESTS=OFF -DORV_BENCH=ON \
-      -DORV_WERROR="$WERROR" >/dev/null
+      -DORV_WERROR="$WERROR" -DORV_UNITY="$UNITY" >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target "${names[@]}"
 if [ "$run" = 0 ]; then exit 0; fi
 export ORVIANTA_RESOURCES=${ORVIANTA_RESOURCES:-$PWD/resources}

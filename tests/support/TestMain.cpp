@@ -106,7 +106,13 @@ int main(int argc, char** argv) {
     // removed with it (outside it, as tests may remove the home or make it read-only).
     const fs::path tmp = home.string() + ".tmp";
     std::error_code tmpError;
-    if (fs::create_directory(tmp, tmpError)) setenv("TMPDIR", tmp.c_str(), 1);
+    if (fs::create_directory(tmp, tmpError)) {
+        setenv("TMPDIR", tmp.c_str(), 1);
+        // Without a session's runtime folder the web engine keeps its sandboxes' files in the
+        // user's cache folder (~/.cache/.flatpak) and leaves them there, a few per page.
+        fs::permissions(tmp, fs::perms::owner_all, tmpError);
+        if (!getenv("XDG_RUNTIME_DIR")) setenv("XDG_RUNTIME_DIR", tmp.c_str(), 1);
+    }
     // The keychain file lives outside the home folder; keep tests from sharing one.
     setenv("ORVIANTA_KEYCHAIN", (home.string() + ".keychain").c_str(), 1);
     // Tests talk only to services on this machine.

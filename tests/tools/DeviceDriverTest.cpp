@@ -2,6 +2,7 @@
 // content, and driven through the device driver's command lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include "platform/foundation/JsonValue.h"
@@ -15,6 +16,7 @@
 #include "app/NetStatusManager.h"
 #include "app/VXRNavigationController.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/ui/UIApplication.h"
@@ -271,6 +273,25 @@ TEST(DeviceDriverResult, TheResultLineIsALineOfItsOwn) {
         {{false, "opened tel:1", "no view"}, "opened tel:1\nerror: no view\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.result.text(), c.text) << c.result.output;
+}
+
+// A command from a file or a pipe is echoed, and the reason that quotes it printed, as the log
+// writes a line: a terminal's controls escaped, a line of megabytes cut with its mark.
+TEST(DeviceDriverResult, EchoAndReasonPrintNoControlsAndNoLineOfMegabytes) {
+    const std::string controls = "\x1b]0;title\x07\xc2\x9b" "2J\xe2\x80\xae";
+    const std::string escaped = R"(\x1b]0;title\x07\u009b2J\u202e)";
+    EXPECT_EQ(DeviceDriver::echo("fly " + controls), "> fly " + escaped + "\n");
+    const DeviceDriver::Result refused{false, "", "unknown command \"" + controls + "\""};
+    EXPECT_EQ(refused.text(), "error: unknown command \"" + escaped + "\"\n");
+
+    const std::string push = "push {\"url\":\"" + controls + std::string(10u << 20, 'u') + "\"}";
+    const std::string echoed = DeviceDriver::echo(push);
+    EXPECT_EQ(echoed.rfind("> push {\"url\":\"" + escaped + "uuu", 0), 0u);
+    EXPECT_LE(echoed.size(), orv::kLogLineMaxBytes + 64);
+    EXPECT_EQ(std::count(echoed.begin(), echoed.end(), '\n'), 1);
+    EXPECT_NE(echoed.find("more bytes cut]\n"), std::string::npos);
+    const DeviceDriver::Result tooLong{false, "", "push needs a JSON object: " + push};
+    EXPECT_LE(tooLong.text().size(), orv::kLogLineMaxBytes + 64);
 }
 
 TEST_F(OrviantaSession, GuidePrintsItsInstalledLineBeforeTheResultLine) {

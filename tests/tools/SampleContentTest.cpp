@@ -690,6 +690,37 @@ TEST_F(SampleContent, ANotesCommentPageShowsItsCommentsOrThatItHasNone) {
     EXPECT_NE(none.find("还没有评论"), std::string::npos);
 }
 
+// The content itself is nobody's: without the accounts' favourites (a model test's service, or
+// the program before they are installed) only a favourites list says its items are favourites;
+// an item asked for by its id, or in any other list, carries no flag.
+TEST(SampleContentFlags, OnlyTheFavouritesListsFlagTheirItems) {
+    orv::test::LocalService service;
+    service.setVerifySignatures(false);
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(orv::test::installContentFixtures(service));
+    std::vector<orv::test::ContentRequest> asks = orv::test::sampleContentRequests();
+    asks.push_back({"/nb/orvianta/mdd.php", {{"type", "7"}, {"ids", "10065,10198"}}});
+    asks.push_back({"/nb/orvianta/poi.php", {{"type", "1"}, {"ids", "5024,6101,7201"}}});
+    asks.push_back({"/nb/orvianta/travelnote.php", {{"type", "2"}, {"ids", "30013"}}});
+    asks.push_back({"/nb/orvianta/sale.php", {{"type", "2"}, {"ids", "9001,9003"}}});
+    std::set<std::string> flagged;
+    for (const auto& ask : asks) {
+        orv::HttpRequest request;
+        request.url = service.url(ask.path);
+        request.parameters = ask.params;
+        const Json json = Json::parse(sampleServiceReply(std::move(request), ask.path).body, nullptr, false);
+        if (!json.is_object() || !json.contains("data") || !json["data"].is_object() || !json["data"].contains("list"))
+            continue;
+        std::string asked = ask.path;
+        for (const auto& [key, value] : ask.params) asked += " " + key + "=" + value;
+        for (const Json& item : json["data"]["list"])
+            if (item.is_object() && item.value("favorite_status", "") == "1") flagged.insert(asked);
+    }
+    EXPECT_EQ(flagged, (std::set<std::string>{"/nb/orvianta/mdd.php type=0", "/nb/orvianta/poi.php type=0",
+                                              "/nb/orvianta/sale.php type=0", "/nb/orvianta/travelnote.php type=0"}));
+    service.stop();
+}
+
 }  // namespace
 
 namespace {

@@ -88,6 +88,15 @@ set -e
 printf 'help\nidle\n' | "$app" --service "$base" >"$work/out" 2>"$work/err" || fail "piped run exited with $?"
 grep -q '^> help$' "$work/out" && grep -q 'screenshot FILE.png' "$work/out" || fail "help was not printed"
 [ "$(grep -c '^ok$' "$work/out")" = 2 ] || fail "not one result line per command"
+# A command with a terminal's controls and a megabyte in it is echoed, and refused, escaped and
+# cut as a log line is: no control reaches the terminal, no line passes the log's bound.
+long=$(head -c 1048576 /dev/zero | tr '\0' u)
+printf '\033]0;title\007\302\2332J%s\nidle\n' "$long" | "$app" --service "$base" >"$work/out" 2>"$work/err" \
+  || fail "piped run with controls exited with $?"
+grep -q '^> \\x1b]0;title\\x07\\u009b2Juuu.* more bytes cut\]$' "$work/out" || fail "the command was not echoed escaped and cut"
+grep -q '^error: unknown command "\\x1b]0;title\\x07\\u009b2Juuu' "$work/out" || fail "the refusal does not quote the command escaped"
+! LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f]\|\xc2[\x80-\x9f]' "$work/out" || fail "a control reached standard output"
+LC_ALL=C awk 'length > 4200 { found = 1 } END { exit found }' "$work/out" || fail "a line of the output passes the log's bound"
 # The service as the README starts it, with its port: the one the first service had (another
 # program may take it once it is free; then one more service on a free port lends its own).
 port=${base##*:}

@@ -82,9 +82,10 @@ int main(int argc, char** argv) {
     sample.dataFolder = dataFolder;
     const orv::Bundle& bundle = orv::Bundle::mainBundle();
     orv::test::LocalService& service = sample.service;
-    // Listening comes first, as in the tests: the guide packages are built once, and their
-    // pages name the service's address.
-    if (!service.start(port)) {
+    // The port is reserved first: the guide packages are built once, and their pages name the
+    // service's address. It opens once every route is in place (below), so that whoever
+    // connects at once is answered from the whole content, the accounts' favourites among it.
+    if (!service.reservePort(port)) {
         std::fprintf(stderr, "orvianta-service: cannot listen on 127.0.0.1:%d\n", port);
         return 1;
     }
@@ -101,6 +102,10 @@ int main(int argc, char** argv) {
         for (const auto& package : sample.guidePackages->packages())
             if (package.bookId == "107" || package.bookId == "108")
                 sample.guidePackages->files().setPace(package.fileName, std::max<size_t>(package.bytes.size() / 40, 1));
+    if (!service.start()) {
+        std::fprintf(stderr, "orvianta-service: cannot listen on 127.0.0.1:%d\n", service.port());
+        return 1;
+    }
     // The URL once everything is served: whoever reads it may start at once.
     std::printf("%s\n", service.baseUrl().c_str());
     std::fflush(stdout);

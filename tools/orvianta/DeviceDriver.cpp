@@ -24,6 +24,7 @@
 #include "store/items/PoiItem.h"
 #include "store/models/ListModels.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Log.h"
 #include "platform/kits/ShareKit.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TextUtils.h"
@@ -501,8 +502,10 @@ std::string DeviceDriver::Result::text() const {
     std::string text = output;
     // The result line is a line of its own, also after an answer given without its line end.
     if (!text.empty() && text.back() != '\n') text += '\n';
-    return text + (ok ? std::string("ok\n") : "error: " + error + "\n");
+    return text + (ok ? std::string("ok\n") : "error: " + boundedLine(error) + "\n");
 }
+
+std::string DeviceDriver::echo(const std::string& line) { return "> " + boundedLine(line) + "\n"; }
 
 const char* DeviceDriver::commandsHelp() {
     return "Commands (one a line; each answers \"ok\" or \"error: <why>\"):\n"
@@ -562,7 +565,7 @@ DeviceDriver::Result DeviceDriver::execute(const std::string& line) {
     for (; urlsSeen_ < opened.size(); ++urlsSeen_) {
         const std::string& url = opened[urlsSeen_];
         for (const char* scheme : {"tel:", "mailto:", "sms:", "maps:"})
-            if (url.rfind(scheme, 0) == 0) handedOff += "opened " + url + "\n";
+            if (url.rfind(scheme, 0) == 0) handedOff += "opened " + boundedLine(url) + "\n";
     }
     result.output = handedOff + result.output;
     return result;

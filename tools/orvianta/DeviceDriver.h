@@ -5,7 +5,7 @@
 // An unknown or malformed command is an error line like any other and changes nothing.
 // Calls, mail, messages and routes that the application handed to the system while a command
 // ran ("tel:", "mailto:", "sms:" and "maps:" URLs) are printed first, one "opened <URL>" line
-// each.
+// each (the URL escaped and bounded as a log line is: a page wrote it).
 //
 //     tap <label|text|path>      a finger tap on the view found (DeviceInput::findView)
 //     tapat X Y                  a tap at a point of the frontmost window
@@ -51,9 +51,15 @@ public:
         std::string output;  // lines before the result line ("" or ending in "\n")
         std::string error;   // the reason when !ok
 
-        // `output` followed by "ok\n" or "error: <why>\n".
+        // `output` followed by "ok\n" or "error: <why>\n"; the reason (which may quote the
+        // command) escaped and bounded as a log line is (orv::boundedLine).
         std::string text() const;
     };
+
+    // The line a session prints for a command it runs: "> " and the command, escaped and
+    // bounded as a log line is, so that a command that came from a file or a pipe prints no
+    // terminal controls and no line of megabytes.
+    static std::string echo(const std::string& line);
 
     // The list of commands, as `help` and `orvianta --help` print it.
     static const char* commandsHelp();

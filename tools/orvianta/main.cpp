@@ -252,7 +252,7 @@ private:
             return endOfCommands();
         }
         if (!DeviceDriver::isSilent(*line)) {
-            if (echo) print("> " + *line + "\n");
+            if (echo) print(DeviceDriver::echo(*line));
             print(driver_.execute(*line).text());
         }
         orv::RunLoop::main().post([this] { pump(); });

@@ -98,7 +98,7 @@ constexpr const char* kClearFailedTitle = "清除失败";
 
 // Empties the cache's folder: the image cache's own through the cache, any other (tests) entry
 // by entry. The first failure, null when it is empty.
-orv::ErrorPtr clearCacheFolder(const std::string& folder) {
+[[nodiscard]] orv::ErrorPtr clearCacheFolder(const std::string& folder) {
     auto& images = orv::ImageCache::sharedImageCache();
     if (folder == images.diskCachePath()) return images.clearDisk();
     orv::ErrorPtr failed;

@@ -105,7 +105,7 @@ public:
     // Why a download to `localPath` cannot be written now (the download folder, or the folder
     // of `localPath`, on a disk that takes no writes); null when it can. Said in one line,
     // until a download starts again.
-    orv::ErrorPtr writeRefusalFor(const std::string& localPath);
+    [[nodiscard]] orv::ErrorPtr writeRefusalFor(const std::string& localPath);
     void stopTask(KSVDownloadTask* task);
     void startByIndex(uint64_t index);
     void stopByIndex(uint64_t index);
@@ -182,7 +182,7 @@ private:
     // Before the tasks are in (or what waited for them ran), queues `op` behind: true then.
     bool deferredUntilLoaded(void (KSVDownloadManager::*op)());
     // writeRefusalFor the folders of a task's temporary file and of its destination.
-    orv::ErrorPtr writeRefusal(const std::string& tempFolder, const std::string& localFolder);
+    [[nodiscard]] orv::ErrorPtr writeRefusal(const std::string& tempFolder, const std::string& localFolder);
     void insertTask(std::unique_ptr<KSVDownloadTask> task);
     KSVDownloadTask* addTaskWithItem(std::shared_ptr<KSVDownloadItem> item);
     uint64_t indexOf(const KSVDownloadTask* task) const;

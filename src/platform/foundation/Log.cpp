@@ -191,18 +191,27 @@ LogSink& currentSink() {
     return *sink;
 }
 
-// Appends an escape: its prefix ("\\x", "\\u00") and the byte in two hex digits.
-void appendEscape(std::string& out, const char* prefix, unsigned char byte) {
+// Appends an escape: its prefix ("\\x", "\\u") and the value in hex digits, two a byte.
+void appendEscape(std::string& out, const char* prefix, char32_t value, size_t bytes) {
+    unsigned char digits[4];
+    for (size_t k = 0; k < bytes; ++k) digits[k] = static_cast<unsigned char>(value >> (8 * (bytes - 1 - k)));
     out += prefix;
-    out += hexText(&byte, 1);
+    out += hexText(digits, bytes);
 }
 
-// The line as it may reach a terminal: every control character and every byte that is no
-// UTF-8 escaped, cut at the first character whose escape would pass the bound, with the mark
-// of what was left out.
-std::string boundedLine(std::string_view text) {
+// The marks that change the order or the lines in which a terminal shows the text after them
+// (a link's "\u202e" would show "gnp.exe" as "exe.png"): the embeddings, overrides and
+// isolates of bidirectional text, the two direction marks, and the line and paragraph
+// separators.
+bool reordersWhatFollows(char32_t cp) {
+    return cp == 0x200e || cp == 0x200f || (cp >= 0x2028 && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
+}  // namespace
+
+std::string boundedLine(std::string_view text, size_t maxBytes) {
     std::string out;
-    out.reserve(std::min(text.size(), kLogLineMaxBytes) + 32);
+    out.reserve(std::min(text.size(), maxBytes) + 32);
     std::string piece;
     size_t i = 0;
     while (i < text.size()) {
@@ -210,7 +219,7 @@ std::string boundedLine(std::string_view text) {
         char32_t cp = 0;
         size_t n = utf8Sequence(text, i, &cp);
         if (n == 0) {
-            appendEscape(piece, "\\x", static_cast<unsigned char>(text[i]));
+            appendEscape(piece, "\\x", static_cast<unsigned char>(text[i]), 1);
             n = 1;
         } else if (cp == '\n') {
             piece = "\\n";
@@ -219,19 +228,21 @@ std::string boundedLine(std::string_view text) {
         } else if (cp == '\t') {
             piece = "\\t";
         } else if (cp < 0x20 || cp == 0x7f) {
-            appendEscape(piece, "\\x", static_cast<unsigned char>(cp));
-        } else if (cp >= 0x80 && cp <= 0x9f) {
-            appendEscape(piece, "\\u00", static_cast<unsigned char>(cp));
+            appendEscape(piece, "\\x", cp, 1);
+        } else if ((cp >= 0x80 && cp <= 0x9f) || reordersWhatFollows(cp)) {
+            appendEscape(piece, "\\u", cp, 2);
         } else {
             piece.assign(text.substr(i, n));
         }
-        if (out.size() + piece.size() > kLogLineMaxBytes) break;
+        if (out.size() + piece.size() > maxBytes) break;
         out += piece;
         i += n;
     }
     if (i < text.size()) out += " ... [" + std::to_string(text.size() - i) + " more bytes cut]";
     return out;
 }
+
+namespace {
 
 void writeToStandardError(const std::string& line) {
     std::string withNewline = line + "\n";

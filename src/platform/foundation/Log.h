@@ -2,8 +2,10 @@
 // Diagnostic log with component tags ("KSVSDK", "KSVClick", ...). Every line passes through
 // redaction first: values of passwords, tokens, secrets and signatures never reach the log.
 // Then it is made one bounded line, whatever text a caller put in it (a URL, a file's bytes):
-// control characters (C0, DEL, C1) and bytes that are no UTF-8 are written as escapes
-// ("\n", "\r", "\t", "\x1b", "\u0085", "\xff"), and a line longer than
+// control characters (C0, DEL, C1), the marks that reorder what a terminal shows of the rest of
+// the line (bidirectional embeddings, overrides, isolates and marks; the line and paragraph
+// separators) and bytes that are no UTF-8 are written as escapes ("\n", "\r", "\t", "\x1b",
+// "\u0085", "\u202e", "\xff"), and a line longer than
 // kLogLineMaxBytes is cut at a character with a mark saying how many bytes were left out
 // ("... [10485012 more bytes cut]"). Redaction sees the whole line, so a cut never shows
 // part of a secret.
@@ -11,11 +13,17 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace orv {
 
 // The most bytes of a line that reach the sink, escapes included, before its cut mark.
 inline constexpr std::size_t kLogLineMaxBytes = 4096;
+
+// `text` made one line as the log writes it (escaped as above, cut at `maxBytes` with the mark),
+// without redaction: for a program's own output of text it did not write, such as a command
+// echoed back.
+std::string boundedLine(std::string_view text, std::size_t maxBytes = kLogLineMaxBytes);
 
 enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
 

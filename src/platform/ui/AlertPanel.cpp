@@ -246,6 +246,7 @@ void AlertPanelCore::setPicture(UIView& panel, int64_t index, std::shared_ptr<UI
 }
 
 void AlertPanelCore::showPanel(const std::shared_ptr<UIView>& panel, bool atBottom) const {
+    ORV_DCHECK_MAIN_THREAD();
     auto& r = registry();
     if (!r.window) {
         r.window = std::make_shared<UIWindow>();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/foundation/ThreadCheck.h"
 #include "platform/ui/ImageSurfaces.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIView.h"
@@ -79,6 +80,7 @@ void UIGraphicsImageContext::drawImage(const UIImage& image, const Rect& rect, d
 }
 
 void UIGraphicsImageContext::drawView(const UIView& view, const Point& origin) {
+    ORV_DCHECK_MAIN_THREAD();
     if (!context_) return;
     cairo_save(context_);
     cairo_translate(context_, origin.x, origin.y);

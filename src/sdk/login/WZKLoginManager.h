@@ -116,7 +116,7 @@ public:
     // or the user record that goes with it could not be written: a disk that takes no writes,
     // one without room): the sign-in holds until the program ends. Null when it is kept, and
     // when nobody is signed in.
-    orv::ErrorPtr signInNotKept() const;
+    [[nodiscard]] orv::ErrorPtr signInNotKept() const;
     // The user record of the sign-in could not be written (`why`): a next start would find the
     // token without its user, so the user's keychain item is taken back (where that fails too,
     // the next start drops it) and the sign-in is held in memory only; signInNotKept() then

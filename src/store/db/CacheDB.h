@@ -93,7 +93,7 @@ public:
     // The error of the last write to the cache that failed on this thread (the disk's refusal,
     // SQLITE_FULL or SQLITE_READONLY, where that was the cause), for a caller whose write
     // answered false; null before any.
-    static orv::ErrorPtr lastWriteFailure();
+    [[nodiscard]] static orv::ErrorPtr lastWriteFailure();
     // Whether a value of the key waits in memory for a write to succeed.
     static bool holdsUnwrittenValue(const std::string& key);
 

@@ -50,7 +50,7 @@ public:
                                                                          orv::ErrorPtr error);
     const std::string& requestId() const { return requestId_; }
     void setRequestId(std::string requestId) { requestId_ = std::move(requestId); }
-    const orv::ErrorPtr& error() const { return error_; }
+    [[nodiscard]] const orv::ErrorPtr& error() const { return error_; }
     void setError(orv::ErrorPtr error) { error_ = std::move(error); }
     bool success() const { return !error_; }
     // "requestId:<id>[succeeded]\n" or "requestId:<id>[failed]\n[<error>]\n"

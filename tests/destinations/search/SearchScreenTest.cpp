@@ -41,7 +41,16 @@ TEST(HotButtonLayout, WrapsAtTheLineEndIntoAtMostThreeLines) {
               VXRHotMddButton::kMaxWidth);
 }
 
-TEST_F(SearchTab, WithoutAHotListTheNineBuiltInNamesShowWrappedAndTheServiceListReplacesThem) {
+// The service holds its answers to the screen's first requests (the hot list, the areas'
+// counts) until the test lets them go: what the screen shows without them is read first,
+// however fast they would come back.
+class SearchTabAnswersHeld : public SearchTab {
+protected:
+    void beforeTheScreenShows() override { service.hold(kMddPath); }
+};
+
+TEST_F(SearchTabAnswersHeld, WithoutAHotListTheNineBuiltInNamesShowWrappedAndTheServiceListReplacesThem) {
+    auto area = [&](int type) { return std::dynamic_pointer_cast<VXRAreaView>(screen->areaContentView()->viewWithTag(1000 + type)); };
     const auto& buttons = screen->hotMddViewCollection();
     ASSERT_FALSE(buttons.empty());
     std::set<double> lines;
@@ -56,12 +65,13 @@ TEST_F(SearchTab, WithoutAHotListTheNineBuiltInNamesShowWrappedAndTheServiceList
     EXPECT_LE(lines.size(), 3u);
     EXPECT_EQ(names.front(), "厦门");
     EXPECT_EQ(names.size(), 9u);
+    EXPECT_EQ(area(2)->mddCount(), 0);
 
     // The screen's own hot-list task lays the service's list out.
+    service.release(kMddPath);
     ASSERT_TRUE(until([&] { return screen->hotMddViewCollection().front()->currentTitle() == "北京"; }));
     EXPECT_EQ(requestsOfType(kMddPath, "8"), 1u);
     // Counts of the areas come from the service (欧洲 opens its three); 0 shows none.
-    auto area = [&](int type) { return std::dynamic_pointer_cast<VXRAreaView>(screen->areaContentView()->viewWithTag(1000 + type)); };
     ASSERT_TRUE(until([&] { return area(2)->mddCount() == 3; }));
     Frame::settle();
     EXPECT_EQ(area(2)->numberLabel()->text(), "3");

@@ -26,9 +26,13 @@ protected:
         ScreenFixture::SetUp();
         screen = std::make_shared<VXRSearchViewController>();
         tabNav = VXRNavigationController::initWithRootViewController(screen);
+        beforeTheScreenShows();
         frame.show(tabNav);
         adapter = screen->mySearchDisplayController();
     }
+
+    // What a fixture sets up before the screen shows and sends its first requests (a hold).
+    virtual void beforeTheScreenShows() {}
 
     void activate() {
         ASSERT_TRUE(screen->searchBar()->becomeFirstResponder());

@@ -115,6 +115,13 @@ TEST(Log, ControlsAndBytesThatAreNoUtf8AreWrittenEscaped) {
         // C1 controls as UTF-8 (a terminal takes U+009B for ESC [); U+00A0 and after stay
         {"next\xc2\x85line \xc2\x9b" "31m \xc2\xa0\xc3\xa9", R"(next\u0085line \u009b31m )" "\xc2\xa0\xc3\xa9"},
         {"北京 東京 🗺", "北京 東京 🗺"},
+        // the marks that reorder what a terminal shows after them: "gnp.exe" would show as
+        // "exe.png"; U+200D (a joiner) and U+2070 stay
+        {"photo\xe2\x80\xaegnp.exe", R"(photo\u202egnp.exe)"},
+        {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad", R"(\u202a\u202b\u202c\u202d)"},
+        {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", R"(\u2066\u2067\u2068\u2069)"},
+        {"\xe2\x80\x8e\xe2\x80\x8f line\xe2\x80\xa8next\xe2\x80\xa9", R"(\u200e\u200f line\u2028next\u2029)"},
+        {"\xe2\x80\x8d\xe2\x81\xb0\xe2\x80\xa7", "\xe2\x80\x8d\xe2\x81\xb0\xe2\x80\xa7"},
         // no UTF-8: stray bytes, a cut character, an overlong form, a surrogate
         {"\xff\xfe", R"(\xff\xfe)"},
         {"\xe5\x8c end", R"(\xe5\x8c end)"},

@@ -6,7 +6,9 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadCheck.h"
+#include "platform/ui/AlertPanel.h"
 #include "platform/ui/TextLayout.h"
+#include "platform/ui/UIGraphics.h"
 #include "platform/ui/UIView.h"
 #include "support/WaitBound.h"
 
@@ -45,6 +47,23 @@ TEST(MainThreadCheckDeathTest, TextLayoutRefusesWorkerThreadsButNotTheFontsStart
             worker.join();
         },
         "at .* must run on the main thread");
+}
+
+// A view drawn into an image, a panel put into the alert window: both read or change views,
+// and stop at the call when made on a worker.
+TEST(MainThreadCheckDeathTest, DrawingAViewIntoAnImageAndShowingAPanelRefuseWorkerThreads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    orv::UIGraphicsImageContext context({10, 10}, false, 1);
+    auto view = std::make_shared<orv::UIView>(orv::makeRect(0, 0, 10, 10));
+    orv::detail::AlertPanelCore panels;
+    const auto onWorker = [](const std::function<void()>& work) {
+        std::thread worker(work);
+        worker.join();
+    };
+    EXPECT_DEATH(onWorker([&] { context.drawView(*view, {0, 0}); }), "drawView .* must run on the main thread");
+    EXPECT_DEATH(onWorker([&] { panels.showPanel(view, false); }), "showPanel .* must run on the main thread");
+    context.drawView(*view, {0, 0});
+    EXPECT_TRUE(context.image());
 }
 #endif
 

@@ -160,6 +160,11 @@ void answerPage(const Json& listsOfPath, const ServiceRequest& request, ServiceR
     const size_t start = static_cast<size_t>(std::max(0L, std::strtol(param(request, "start").c_str(), nullptr, 10)));
     Json page = Json::array();
     for (size_t i = start; i < list.size() && i < start + pageSize; ++i) page.push_back(list[i]);
+    // The content holds no account's favourite flag: its favourites list flags what it lists
+    // as it answers, and any other answer leaves each item's flag empty.
+    if (listsOfPath.contains("favorites") && select == listsOfPath["favorites"].get<std::string>())
+        for (Json& item : page)
+            if (item.contains("favorite_status")) item["favorite_status"] = "1";
     const int hasMore = start + pageSize < list.size() ? 1 : 0;
     // Guide books point at the real packages when the service serves them.
     GuidePackages::applyFileUrls(service, page);

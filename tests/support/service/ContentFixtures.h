@@ -44,7 +44,9 @@ std::vector<ContentRequest> sampleContentRequests();
 Json sampleContentReply(const std::string& path);
 // One of the sample content's list paths as the file holds it (an empty object when it has
 // none): its "lists" by the value of its selecting parameter ("*": the list for any value),
-// its "page_size". Read once.
+// its "page_size", and for the paths with favourites the value that picks the favourites list
+// ("favorites"; the content's own flags are all empty, that list's are "1" as it is answered).
+// Read once.
 const Json& sampleContentPath(const std::string& path);
 // The service's answer of success: {"rc": 0, "rm": "", "data": data}.
 Json contentEnvelope(Json data);

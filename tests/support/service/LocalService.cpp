@@ -84,6 +84,7 @@ struct LocalService::Impl {
     std::unique_ptr<httplib::Server> server;
     std::thread listener;
     int port = 0;
+    bool portReserved = false;  // reservePort() named `port`; start() listens there
 
     std::map<std::string, Json> replies;
     std::map<std::pair<std::string, std::string>, ServiceHandler> handlers;  // (method, route)
@@ -272,7 +273,17 @@ LocalService::LocalService() : impl_(std::make_unique<Impl>()) { loadFixtures(se
 
 LocalService::~LocalService() { stop(); }
 
+bool LocalService::reservePort(int port) {
+    const int held = holdLoopbackPort(port);
+    if (held <= 0) return false;
+    impl_->port = held;
+    impl_->portReserved = true;
+    return true;
+}
+
 bool LocalService::start(int port) {
+    if (port == 0 && impl_->portReserved) port = impl_->port;
+    impl_->portReserved = false;
     stop();
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);

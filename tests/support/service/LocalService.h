@@ -69,8 +69,14 @@ public:
     LocalService();  // loads the fixture replies of the source tree
     ~LocalService();
 
-    // Listens on 127.0.0.1 at `port` (0: a free port chosen by the system).
+    // Listens on 127.0.0.1 at `port` (0: a free port chosen by the system, or the port
+    // reserved before).
     bool start(int port = 0);
+    // Holds 127.0.0.1:`port` (0: a free port) for this service without listening: port(),
+    // baseUrl() and url() name it from now on, a connection to it is refused, and start()
+    // listens there. For the replies that name the service's address (a guide's pages), made
+    // before anyone can connect. False when the port is another process's.
+    bool reservePort(int port = 0);
     // Lets held replies go and stops; waits for the server's threads.
     void stop();
     int port() const;

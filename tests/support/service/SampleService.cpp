@@ -55,7 +55,7 @@ bool SampleService::install(const Bundle& bundle, int filesPort) {
 }
 
 bool SampleService::start(const Bundle& bundle, int port, int filesPort) {
-    return service.start(port) && install(bundle, filesPort);
+    return service.reservePort(port) && install(bundle, filesPort) && service.start();
 }
 
 }  // namespace orv::test

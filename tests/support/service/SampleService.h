@@ -30,16 +30,17 @@ struct SampleService {
     // Last, so that it stops (and its handlers end) before the fixtures go.
     LocalService service;
 
-    // Listens on 127.0.0.1:port (0: a free port), then installs the sample content with the
+    // Reserves 127.0.0.1:port (0: a free port), installs the sample content with the
     // credentials of `bundle` (another one than the application's lets a benchmark keep the
-    // application's untouched): in this order, because the guide packages are built once and
-    // their pages name the service's address, which is only known once it listens. Missing
-    // credentials are installed as none: every signed request is then refused. The guide
-    // packages are served on 127.0.0.1:filesPort (0, or that port taken: a free one).
-    // False when the service cannot listen or the content cannot be read.
+    // application's untouched), then listens: the guide packages' pages name the service's
+    // address, known once the port is reserved, and whoever connects the moment the port opens
+    // is answered by every route, the accounts' favourites among them. Missing credentials are
+    // installed as none: every signed request is then refused. The guide packages are served
+    // on 127.0.0.1:filesPort (0, or that port taken: a free one). False when the port is
+    // another process's, the content cannot be read or the service cannot listen.
     bool start(const Bundle& bundle = Bundle::mainBundle(), int port = 0, int filesPort = 0);
-    // The content part of start(), for a caller that tells its two failures apart: false
-    // when the service does not listen yet or the content cannot be read.
+    // The content part of start(), for a caller that tells its failures apart: false when the
+    // service has no port yet (LocalService::reservePort) or the content cannot be read.
     bool install(const Bundle& bundle = Bundle::mainBundle(), int filesPort = 0);
     std::string baseUrl() const { return service.baseUrl(); }
 };
