@@ -125,7 +125,7 @@ TEST_F(WebSignInBridge, SignInSetsTheSitesCookieAndSignOutDeletesOnlyTheSitesCoo
 
     // Signing out deletes the site's cookies and signs out with the default token; the other
     // site's cookie stays.
-    WZKLoginManager::sharedInstance()->logout();
+    EXPECT_EQ(WZKLoginManager::sharedInstance()->logout(), nullptr);
     ASSERT_TRUE(waitFor([&] { return service.requestCount(orv::test::kWebSessionLogout) == 1; }));
     ASSERT_TRUE(cookiesBecome([](const auto& c) {
         return !find(c, orv::test::kWebSessionCookie) && !find(c, "site_pref") && find(c, "elsewhere");

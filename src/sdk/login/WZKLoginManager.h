@@ -156,7 +156,7 @@ public:
                                 OperationFinishedBlock finishedBlock);
     // Why the user's keychain item is still there afterwards (a disk that takes no writes);
     // null when it is gone, and when nobody was signed in.
-    orv::ErrorPtr logout();
+    [[nodiscard]] orv::ErrorPtr logout();
     void cancelLoginOrRegistration();
     void startBindThirdPartAccount(const std::shared_ptr<WZKThirdPartInfo>& info);
 
@@ -196,7 +196,7 @@ private:
                                OperationFinishedBlock finishedBlock);
     void failOperation(const orv::ErrorPtr& error);
     // Deletes the user's keychain item; null when it is gone (or never was).
-    orv::ErrorPtr removeUserItem();
+    [[nodiscard]] orv::ErrorPtr removeUserItem();
 
     std::shared_ptr<WZKXAuthHttpRequest> currentRequest_;
     std::shared_ptr<WZKXAuthHttpRequest> defaultTokenRequest_;

@@ -64,7 +64,7 @@ public:
     // Why the last sign-out will not hold at the next start: the user record and the login
     // kit's token both stayed on disk (a home that takes no writes), and the next start finds
     // the user signed in again. Null when it holds (either one gone is enough).
-    orv::ErrorPtr signOutNotKept() const;
+    [[nodiscard]] orv::ErrorPtr signOutNotKept() const;
 
     // The older record's text: the JSON array [secret, token].
     std::string tokenSecretSerialStr(const std::string& secret, const std::string& token) const;

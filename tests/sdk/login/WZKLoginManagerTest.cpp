@@ -210,13 +210,13 @@ TEST_F(LoginTest, LogoutClearsTheUsersPairOnceAndKeepsTheDefault) {
     startKitAndSettle();
     auto& kit = *WZKLoginManager::sharedInstance();
     NotificationLog notices({kWZKUserDidLogout});
-    kit.logout();  // signed out: nothing
+    EXPECT_EQ(kit.logout(), nullptr);  // signed out: nothing
     EXPECT_TRUE(notices.heard.empty());
 
     ASSERT_TRUE(kit.setAccessToken(fx::kFixtureToken, fx::kFixtureTokenSecret, fx::kFixtureUid));
     EXPECT_FALSE(kit.updateAccessToken("other", "pair", "77"));  // signed in: refused
     EXPECT_EQ(kit.uid(), fx::kFixtureUid);
-    kit.logout();
+    EXPECT_EQ(kit.logout(), nullptr);
     EXPECT_EQ(notices.count(kWZKUserDidLogout), 1u);
     EXPECT_FALSE(kit.hasLogin());
     EXPECT_EQ(kit.uid(), fx::kFixtureUid);  // the kit keeps the last id
