@@ -80,6 +80,12 @@ if [ -z "${ORVIANTA_HOME:-}" ]; then
 fi
 rm -rf "$DEMO/screenshots"
 mkdir -p "$DEMO/screenshots"
+# Without a session's runtime folder (a bare X server, a machine without a login session) the
+# web engine's sandboxes keep their files in the user's cache folder and leave them there.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -p -m 700 "$DEMO/runtime"
+  export XDG_RUNTIME_DIR=$DEMO/runtime
+fi
 
 # The service prints its base URL on its first line once it listens.
 rm -f "$DEMO/service.url"

@@ -19,6 +19,9 @@ for part in bin/orvianta bin/orvianta-service lib/orvianta/orvianta-toolkit.so l
 done
 unset ORVIANTA_RESOURCES ORVIANTA_SETTINGS ORVIANTA_WEB_ENGINE_MODULE
 export ORVIANTA_HOME=$work/home ORVIANTA_KEYCHAIN=$work/keychain
+# Without a session's runtime folder the web engine's sandboxes keep their files in the user's
+# cache folder and leave them there: the run's folder stands in for it.
+[ -n "${XDG_RUNTIME_DIR:-}" ] || export XDG_RUNTIME_DIR=$work
 
 sed -i '/<key>CFBundleShortVersionString<\/key>/{n;s|<string>[^<]*</string>|<string>7.7.7-installed</string>|}' \
   "$prefix/share/orvianta/resources/Info.plist"

@@ -15,6 +15,9 @@ cleanup() {
 }
 trap cleanup EXIT
 export ORVIANTA_HOME=$work/home ORVIANTA_KEYCHAIN=$work/keychain
+# Without a session's runtime folder the web engine's sandboxes keep their files in the user's
+# cache folder and leave them there: the run's folder stands in for it.
+[ -n "${XDG_RUNTIME_DIR:-}" ] || export XDG_RUNTIME_DIR=$work
 # Not set here on purpose: `--service` with a service on this machine must turn it on itself.
 unset ORVIANTA_LOOPBACK_ONLY
 
