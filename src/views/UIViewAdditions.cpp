@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Log.h"
@@ -38,6 +39,48 @@ std::string storageFaultWords(const orv::ErrorPtr& error) {
     return {};
 }
 
+// The tips still shown, for the next one to find room beside them (main thread only).
+std::vector<std::weak_ptr<orv::UILabel>>& shownTips() {
+    static auto* tips = new std::vector<std::weak_ptr<orv::UILabel>>();
+    return *tips;
+}
+
+// The view at the top of `view`'s tree: its window when it is in one.
+const orv::UIView* rootOf(const orv::UIView& view) {
+    const orv::UIView* root = &view;
+    for (auto up = view.superview(); up; up = up->superview()) root = up.get();
+    return root;
+}
+
+// Two tips at once (a screen's, and the one of the screen below that a change just closed)
+// would be drawn one over the other, the newer hiding the older's words: the new tip moves
+// down, below every tip of its window that its place would cover, so that both are read.
+void placeBesideShownTips(const std::shared_ptr<orv::UILabel>& label) {
+    orv::UILabel& tip = *label;
+    auto& tips = shownTips();
+    std::erase_if(tips, [](const std::weak_ptr<orv::UILabel>& weak) {
+        auto shown = weak.lock();
+        return !shown || !shown->superview();
+    });
+    const orv::UIView* root = rootOf(tip);
+    constexpr double kGap = 6;
+    for (bool moved = true; moved;) {
+        moved = false;
+        const orv::Rect mine = tip.convertRectToView(tip.bounds(), root);
+        for (const auto& weak : tips) {
+            auto other = weak.lock();
+            if (!other || other->isHidden() || rootOf(*other) != root) continue;
+            const orv::Rect theirs = other->convertRectToView(other->bounds(), root);
+            if (!orv::rectIntersectsRect(mine, theirs)) continue;
+            const double down = orv::rectGetMaxY(theirs) + kGap - orv::rectGetMinY(mine);
+            tip.setCenter(orv::Point{tip.center().x, tip.center().y + down});
+            moved = true;
+            break;
+        }
+    }
+    tips.push_back(label);
+}
+
 }  // namespace
 
 // ---- Tips -----------------------------------------------------------------------------------
@@ -62,6 +105,7 @@ std::shared_ptr<orv::UILabel> showTip(orv::UIView& view, const std::string& text
     label->setCenter(center);
     label->setBackgroundColor(orv::UIColor::colorWithRGB(0, 0.6));
     view.addSubview(label);
+    placeBesideShownTips(label);
     std::weak_ptr<orv::UILabel> weak = label;
     // Its time counts from the first frame that shows it.
     orv::FirstShown::afterShownFor(label, seconds, [weak] {

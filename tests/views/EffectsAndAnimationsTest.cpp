@@ -203,6 +203,35 @@ TEST_F(Effects, TipsFadeOnTheirOwnTimers) {
     EXPECT_EQ(sized->font().pointSize, 12);
 }
 
+// A change that closes a screen can end with two tips at once: the page's own ("收藏失败",
+// placed where the page puts it) and the screen below's. Each is read: the newer goes below
+// the older rather than over it, in another view of the window as in the same one, and a tip
+// shown once they are gone takes the middle again.
+TEST_F(Effects, TipsShownAtOnceAreEachReadNoneOverAnother) {
+    auto window = viewstest::makeWindow();
+    auto below = std::make_shared<orv::UIView>(window->bounds());
+    window->addSubview(below);
+    auto page = std::make_shared<orv::UIView>(orv::makeRect(0, 64, 320, 460));
+    window->addSubview(page);
+    auto inWindow = [&](const std::shared_ptr<orv::UILabel>& tip) {
+        return tip->convertRectToView(tip->bounds(), window.get());
+    };
+    auto pages = showTip(*page, "收藏失败：存储空间不足", {160, 44}, true, 0.5, 12, {160, 220});
+    auto screens = showTip(*below, "登录状态无法保存：存储空间不足");
+    auto again = showTip(*below, "登录状态无法保存：存储空间不足");
+    EXPECT_EQ(inWindow(pages), orv::makeRect(80, 262, 160, 44));
+    EXPECT_FALSE(orv::rectIntersectsRect(inWindow(pages), inWindow(screens))) << inWindow(screens);
+    EXPECT_FALSE(orv::rectIntersectsRect(inWindow(again), inWindow(screens))) << inWindow(again);
+    EXPECT_FALSE(orv::rectIntersectsRect(inWindow(again), inWindow(pages))) << inWindow(again);
+    EXPECT_EQ(inWindow(screens).origin.x, inWindow(again).origin.x);  // still centred across
+
+    advance(3.0);
+    EXPECT_FALSE(pages->superview());
+    EXPECT_FALSE(screens->superview());
+    auto later = showTip(*below, "已收藏");
+    EXPECT_EQ(later->center(), boundsCenter(*below));
+}
+
 // In a window that draws frames, a tip keeps its time and its fade from the first frame that
 // shows it: the main thread busy for seconds after the tip was added (no frame between) takes
 // nothing from the time a person has to read it.
