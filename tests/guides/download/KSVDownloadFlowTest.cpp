@@ -97,6 +97,9 @@ TEST_F(DownloadFixture, ThreeRangesAfterOneProbeByteIdentical) {
         bytesAsked += last + 1 - first;
     }
     EXPECT_EQ(bytesAsked, kSize);
+    // The server counts a block once its write has returned, which can be just after the task
+    // has the bytes: every reply has gone out whole before its count is read.
+    ASSERT_TRUE(files.waitUntilNoReplyUnderWay(orv::test::kWaitBound));
     EXPECT_EQ(files.takeBodyBytesSent(), kSize) << "the server sent the file's bytes, and no more";
     EXPECT_EQ(orv::readFile(dest()).value_or(""), content);
     EXPECT_EQ(cacheFilesEnding(".download"), 0u);
