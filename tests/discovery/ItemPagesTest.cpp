@@ -49,6 +49,7 @@ using orv::webtest::waitFor;
 
 constexpr const char* kFavoritePath = "/nb/orvianta/favorite.php";
 constexpr const char* kNotePath = "/nb/orvianta/travelnote.php";
+constexpr const char* kSalePath = "/nb/orvianta/sale.php";
 
 class ItemPages : public modeltest::ModelFixture {
 protected:
@@ -445,11 +446,15 @@ TEST_F(ItemPages, ThePageKeepsItsBottomReserveAfterEveryLayout) {
 TEST_F(ItemPages, BuyingTakesTheUrlFirstThenTheScriptOnTheSalesPageElseNothing) {
     signIn();
     // By script: the button is off until the sale is known, then runs the script in the page.
+    // The service holds the sale until the button has been read without it, however quickly
+    // the sale would come back.
+    service.hold(kSalePath);
     auto byScript = openUrl<VXRSaleBrowserController>("orvianta://sale?Id=9101");
     ASSERT_TRUE(byScript);
     EXPECT_EQ(byScript->title(), "特价");
-    // (The sale's reply may already be in when the screen is up.)
-    EXPECT_EQ(byScript->buttonBuy()->isEnabled(), byScript->item() != nullptr);
+    EXPECT_FALSE(byScript->item());
+    EXPECT_FALSE(byScript->buttonBuy()->isEnabled());
+    service.release(kSalePath);
     const std::string saleUrl = service.url(orv::test::salePagePath(orv::test::kSaleByScript));
     ASSERT_TRUE(loaded(*byScript, saleUrl));
     EXPECT_TRUE(byScript->buttonBuy()->isEnabled());
