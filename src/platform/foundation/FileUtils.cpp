@@ -142,16 +142,43 @@ std::optional<std::string> readFile(const std::string& path, ErrorPtr* error, ui
     return out;
 }
 
+namespace {
+
+// The descriptors the queue of syncs holds at most. A burst of writes on the main thread
+// (thousands of files in one turn) would otherwise hold one each until the disk caught up, and
+// run the process out of descriptors (a desktop's limit is often 1,024), failing its other
+// opens too. Past the bound, a write's sync is left to one sync of every file system, queued
+// once for all the writes that come while it waits: it runs after the syncs queued before it,
+// so it makes each of them durable, in the queue's order as ever.
+constexpr int kMostDescriptorsHeldForSyncs = 256;
+std::atomic<int> descriptorsHeldForSyncs{0};
+std::atomic<bool> syncOfEverythingQueued{false};
+
+}  // namespace
+
 bool syncFile(int fd, FileSyncKind kind) {
     if (!RunLoop::isMainThread()) return syncNow(fd, kind) == 0;
+    if (descriptorsHeldForSyncs.load() >= kMostDescriptorsHeldForSyncs) {
+        if (!syncOfEverythingQueued.exchange(true))
+            laterSyncs().async([] {
+                // Writes from here on are not sure to be in this one: they queue another.
+                syncOfEverythingQueued = false;
+                ++syncsOnThisThread;
+                ++syncsInAll;
+                ::sync();
+            });
+        return true;
+    }
     // A descriptor of its own that only reads: a writable one held open would keep the file
     // from being run (a script written and started at once).
     int copy = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (copy < 0) copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return false;
+    ++descriptorsHeldForSyncs;
     laterSyncs().async([copy, kind] {
         syncNow(copy, kind);
         ::close(copy);
+        --descriptorsHeldForSyncs;
     });
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,6 +99,34 @@ TEST(FileUtils, AWriteOnTheMainThreadLeavesItsSyncsToTheQueue) {
     }).join();
     EXPECT_EQ(worker, 2u) << "the file's and its folder's, before it returned";
     EXPECT_EQ(orv::fileSyncsOnThisThread(), mine);
+}
+
+// A burst of writes on the main thread while the disk is slow (here the queue of syncs held
+// up) keeps a bounded number of descriptors for their syncs: thousands of files written in one
+// turn would otherwise run the process out of descriptors, its other opens failing with them.
+// Each write succeeds, and each is durable once the queue has caught up.
+TEST(FileUtils, ABurstOfWritesOnTheMainThreadHoldsBoundedDescriptorsForItsSyncs) {
+    ASSERT_TRUE(orv::RunLoop::isMainThread());
+    const std::string folder = scratch("burst");
+    auto descriptors = [] { return orv::listDirectory("/proc/self/fd").value_or(std::vector<std::string>{}).size(); };
+    std::promise<void> disk;
+    std::shared_future<void> slow = disk.get_future().share();
+    orv::afterFileSyncs([slow] { slow.wait(); });
+    const size_t before = descriptors();
+    constexpr int kFiles = 1500;
+    for (int i = 0; i < kFiles; ++i)
+        ASSERT_EQ(orv::writeFileAtomically(orv::joinPath(folder, std::to_string(i)), std::to_string(i)), nullptr) << i;
+    const size_t during = descriptors();
+    disk.set_value();
+    EXPECT_LE(during, before + 300) << "descriptors held for the syncs of " << kFiles << " files";
+    const uint64_t all = orv::fileSyncsInAll();
+    std::atomic<bool> caughtUp{false};
+    orv::afterFileSyncs([&] { caughtUp = true; });
+    ASSERT_TRUE(orv::test::LoopTest::spin([&] { return caughtUp.load(); }));
+    EXPECT_GT(orv::fileSyncsInAll(), all);
+    EXPECT_LE(descriptors(), before);
+    for (int i : {0, 299, kFiles - 1})
+        EXPECT_EQ(orv::readFile(orv::joinPath(folder, std::to_string(i))), std::to_string(i));
 }
 
 TEST(FileUtils, TemporariesOfWritesCutShortAreRemovedAndNothingElse) {
