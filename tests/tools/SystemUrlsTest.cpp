@@ -105,7 +105,7 @@ TEST_F(SystemUrls, ALaunchURLOfTheApplicationThatNoScreenOpensSaysSoInTheWindow)
     launch(request);
     EXPECT_EQ(orv::app::AppDelegate::sharedInstance()->launchUrlOpened(), false);
     const std::string text = orv::app::unopenedLaunchUrlText(url, false);
-    EXPECT_EQ(text, std::string(orv::app::kLaunchUrlNoScreenLine) + "\n" +
+    EXPECT_EQ(text, std::string(orv::app::kNoScreenForLinkText) + "\n" +
                         "无法打开：orvianta://page/webapp?url=http://127.0.0.1:9/h5/topic.html");
     auto said = orv::DeviceInput::viewWithText(text);
     ASSERT_TRUE(said);

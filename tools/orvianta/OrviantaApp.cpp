@@ -380,7 +380,7 @@ std::string unopenedLaunchUrlText(const std::string& url, bool opened) {
     if (!VXRUrlRouter::route(url).opensForOtherApplication())
         return std::string(kLaunchUrlOnlyOwnLine) + "\n" + unopenedUrlLine(url);
     if (opened) return "";
-    return std::string(kLaunchUrlNoScreenLine) + "\n" + unopenedUrlLine(url);
+    return std::string(kNoScreenForLinkText) + "\n" + unopenedUrlLine(url);
 }
 
 std::string unwritableHomeLine() {

@@ -71,10 +71,9 @@ std::string unopenedUrlLine(const std::string& url);
 // the application's own screens. For any other the key window shows, for a few seconds, why
 // it was not opened: kLaunchUrlOnlyOwnLine, then the URL's unopenedUrlLine; for one of the
 // application's own that opened no screen (`opened` false: none is made for it),
-// kLaunchUrlNoScreenLine, then the same line. This answers that text, or "" for a URL of the
+// kNoScreenForLinkText (app/VXRUrl.h, what a page's such link says too), then the same line. This answers that text, or "" for a URL of the
 // application's own that opened its screen.
 inline constexpr const char* kLaunchUrlOnlyOwnLine = "其他应用只能打开本应用的链接（orvianta://）";
-inline constexpr const char* kLaunchUrlNoScreenLine = kNoScreenForLinkText;
 std::string unopenedLaunchUrlText(const std::string& url, bool opened);
 
 // A home that cannot be written (a disk the system remounted read-only, modes that refuse this

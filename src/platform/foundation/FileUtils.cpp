@@ -42,9 +42,13 @@ SerialQueue& laterSyncs() {
     return *queue;
 }
 
-int syncNow(int fd, FileSyncKind kind) {
+void countSync() {
     ++syncsOnThisThread;
     ++syncsInAll;
+}
+
+int syncNow(int fd, FileSyncKind kind) {
+    countSync();
     return kind == FileSyncKind::Data ? ::fdatasync(fd) : ::fsync(fd);
 }
 
@@ -163,8 +167,7 @@ bool syncFile(int fd, FileSyncKind kind) {
             laterSyncs().async([] {
                 // Writes from here on are not sure to be in this one: they queue another.
                 syncOfEverythingQueued = false;
-                ++syncsOnThisThread;
-                ++syncsInAll;
+                countSync();
                 ::sync();
             });
         return true;
