@@ -164,7 +164,10 @@ bool KSVServiceModel::processSuccRawData(const std::string& rawData,
                                          const std::shared_ptr<KSVHttpTask>& task) {
     if (!parsedJson || !task || !task->dataIdentifier()) return false;
     if (parsedJson->longlongValueForKey("rc", 0) != 0) return false;
-    auto data = boundedListData(parsedJson->jsonForKey("data"), maxCountOfListData());
+    // A reply is bounded as the list it fills is kept: a list that is the one record of what
+    // the user holds (the favourites) is not cut where its reply lists more.
+    auto data = boundedListData(parsedJson->jsonForKey("data"),
+                                maxCountOfKeptListData(task->dataIdentifier()->dataId()));
     std::lock_guard lock(dataLock());
     if (!processServiceSuccRawData(rawData, data, task)) return false;
 

@@ -69,8 +69,8 @@ public:
     // model's lists (kMaxListDataCount unless the model says more); the first ones are kept,
     // the rest dropped with one line in the log.
     virtual size_t maxCountOfListData() { return kMaxListDataCount; }
-    // Hook: the most entries of the identifier's list read from its persistent copy
-    // (maxCountOfListData() unless the model says otherwise), cut as above.
+    // Hook: the most entries of the identifier's list read from its persistent copy or from a
+    // reply for it (maxCountOfListData() unless the model says otherwise), cut as above.
     virtual size_t maxCountOfKeptListData(const std::string& dataId) { return maxCountOfListData(); }
     // The list inside the data, made a mutable array when missing. A value that is not an
     // array is logged ("listJson NOT JSON ARRAY ->...") and handed out as it is.

@@ -197,6 +197,27 @@ TEST_F(ModelFixture, EveryKeptFavouriteAnswersHoweverLongTheKeptList) {
     EXPECT_EQ(kept["list"][count]["id"], last);
 }
 
+// The service's answer to the sign-in's refresh lists every favourite in one reply: kept whole,
+// past the bound of other lists, so that each keeps its star.
+TEST_F(ModelFixture, AFavouriteListTheServiceSendsWholeIsKeptWhole) {
+    signInUser();
+    auto places = ListPoiModel::managedModelInstance();
+    const std::string favourites = places->dataIdOfUserFavorite();
+    const std::string key = *places->keyOfPersistentCacheForDataId(favourites);
+    const size_t count = orv::sdk::kMaxListDataCount + 5000;
+    Json list = Json::array();
+    for (size_t i = 1; i <= count; ++i) list.push_back(Json{{"id", std::to_string(700000 + i)}});
+    const std::string body = Json{{"rc", 0}, {"data", Json{{"has_more", 0}, {"list", std::move(list)}}}}.dump();
+    service.on("", "/nb/orvianta/poi.php", [body](const orv::test::ServiceRequest&, orv::test::ServiceReply& reply) {
+        reply.body = body;
+    });
+    BaseUserFavoriteModel::followSignIn();
+    ASSERT_TRUE(spin([&] { return places->countOfReceivedListDataForDataId(favourites) > 0; }));
+    EXPECT_EQ(places->countOfReceivedListDataForDataId(favourites), count);
+    EXPECT_TRUE(UserPoiModel::defaultModel()->isFavorite(std::to_string(700000 + count)));
+    ASSERT_TRUE(spin([&] { return cachedJson(key)["list"].size() == count; }));
+}
+
 // Offline, the launch's refresh of a kept favourite list fails without reading the list: its
 // status says so once asked for, with the kept list and its date, as when the list was read
 // first.
